@@ -1,0 +1,57 @@
+# One static library per layout folder.
+#
+# Sources are collected from the folder itself (*.cpp), so that a module is added by adding its
+# two files; unit tests live in the folder's tests/ subfolder and form one GoogleTest executable
+# per folder, registered with ctest as "unit.<name>".
+#
+# Folders may depend on one another in both directions (the kernel's modules are layered per
+# module, not per folder); CMake repeats static libraries on the link line for such cycles.
+
+function(trialdeck_module name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
+  else()
+    # Nothing built in this folder yet: an interface library keeps the dependency graph whole.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
+  endif()
+
+  file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+  if(test_sources AND TRIALDECK_UNIT_TESTS)
+    add_executable(${name}_unittests ${test_sources})
+    target_link_libraries(${name}_unittests PRIVATE ${name} GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name}_unittests PRIVATE
+      TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
+    add_test(NAME unit.${name} COMMAND ${name}_unittests)
+    set_tests_properties(unit.${name} PROPERTIES LABELS unit)
+    add_dependencies(${name}_unittests trialdeck_native)
+  endif()
+endfunction()
+
+# A stand-in of an outside library: a shared library under native/<dir>, placed in the program
+# folder under the file name the loader maps the library's own name to. It is never linked into
+# the program; the program loads it at run time as it would load the real one.
+function(trialdeck_native_library name dir file_stem)
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_library(${name} SHARED ${sources})
+  target_link_libraries(${name} PRIVATE trialdeck_options ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${file_stem}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${TRIALDECK_BIN_DIR}"
+    CXX_VISIBILITY_PRESET hidden)
+  add_dependencies(trialdeck_native ${name})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+  if(test_sources AND TRIALDECK_UNIT_TESTS)
+    add_executable(${name}_unittests ${test_sources})
+    target_link_libraries(${name}_unittests PRIVATE platform GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name}_unittests PRIVATE TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
+    add_dependencies(${name}_unittests ${name})
+    add_test(NAME unit.${name} COMMAND ${name}_unittests)
+    set_tests_properties(unit.${name} PROPERTIES LABELS unit)
+  endif()
+endfunction()

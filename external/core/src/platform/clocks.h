@@ -1,0 +1,19 @@
+#pragma once
+// Clocks: processor time, a wall-clock count with its rate, and the local date and time.
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// Processor time used by the process so far, in seconds.
+double processorSeconds();
+
+// A wall-clock count and the number of counts per second (64-bit, as the run time gives them).
+void systemClock(std::int64_t& count, std::int64_t& countRate);
+
+// The local date and time as eight numbers: year, month, day, difference from UTC in minutes,
+// hour, minute, second, millisecond.
+std::array<int, 8> localDateTime();
+
+} // namespace platform

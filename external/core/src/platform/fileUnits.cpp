@@ -1,0 +1,136 @@
+#include "platform/fileUnits.h"
+
+#include "platform/paths.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+// The unit table: one entry per unit number, guarded by one lock.
+struct UnitTable {
+  struct Entry {
+    std::FILE* file = nullptr;
+    std::string name;      // as given by the caller
+    std::string portable;  // as opened
+  };
+  std::mutex lock;
+  std::array<Entry, lastUnit + 1> units{};
+};
+UnitTable& table() {
+  static UnitTable t;
+  return t;
+}
+
+constexpr int errorBadUnit = 1001;
+constexpr int errorUnitInUse = 1002;
+constexpr int errorNotOpen = 1003;
+
+bool validUnit(int unit) { return unit >= firstUnit && unit <= lastUnit; }
+} // namespace
+
+int openUnit(int unit, std::string_view path, FileMode mode) {
+  if (!validUnit(unit)) return errorBadUnit;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  auto& entry = t.units[static_cast<std::size_t>(unit)];
+  if (entry.file) return errorUnitInUse;
+  const std::string portable = portablePath(path);
+  const char* how = mode == FileMode::Read ? "rb" : mode == FileMode::Replace ? "wb" : "ab";
+  errno = 0;
+  std::FILE* file = std::fopen(portable.c_str(), how);
+  if (!file) return errno > 0 ? errno : EIO;
+  entry.file = file;
+  entry.name = std::string(path);
+  entry.portable = portable;
+  return ioOk;
+}
+
+bool isUnitOpen(int unit) {
+  if (!validUnit(unit)) return false;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  return t.units[static_cast<std::size_t>(unit)].file != nullptr;
+}
+
+bool isFileOpen(std::string_view path) {
+  std::error_code ec;
+  const auto wanted = std::filesystem::weakly_canonical(portablePath(path), ec);
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  for (const auto& entry : t.units) {
+    if (!entry.file) continue;
+    std::error_code ec2;
+    if (std::filesystem::weakly_canonical(entry.portable, ec2) == wanted) return true;
+  }
+  return false;
+}
+
+std::string unitFileName(int unit) {
+  if (!validUnit(unit)) return {};
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  const auto& entry = t.units[static_cast<std::size_t>(unit)];
+  return entry.file ? entry.name : std::string();
+}
+
+int closeUnit(int unit, bool deleteFile) {
+  if (!validUnit(unit)) return errorBadUnit;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  auto& entry = t.units[static_cast<std::size_t>(unit)];
+  if (!entry.file) return ioOk;
+  int status = std::fclose(entry.file) == 0 ? ioOk : EIO;
+  if (deleteFile) std::remove(entry.portable.c_str());
+  entry = {};
+  return status;
+}
+
+int writeLine(int unit, std::string_view line) {
+  if (!validUnit(unit)) return errorBadUnit;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
+  if (!file) return errorNotOpen;
+  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size()) return EIO;
+  if (std::fputc('\n', file) == EOF) return EIO;
+  return ioOk;
+}
+
+int readLine(int unit, std::string& line) {
+  if (!validUnit(unit)) return errorBadUnit;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
+  if (!file) return errorNotOpen;
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (std::ferror(file)) return EIO;
+  if (!any) return ioEndOfFile;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return ioOk;
+}
+
+std::string ioErrorText(int status) {
+  switch (status) {
+    case ioOk: return "no error";
+    case ioEndOfFile: return "end of file";
+    case errorBadUnit: return "unit number out of range";
+    case errorUnitInUse: return "unit already open";
+    case errorNotOpen: return "unit not open";
+    default: return std::strerror(status);
+  }
+}
+
+} // namespace platform

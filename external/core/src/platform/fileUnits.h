@@ -1,0 +1,46 @@
+#pragma once
+// File units: every file of the system is opened on a numbered unit (11 to 99, handed out by
+// getFreeLuNumber), read or written line by line and closed right after use. The table of units
+// is shared by the whole process and safe to use from several threads.
+//
+// Names pass through portablePath. Lines are written with a newline; lines read lose their
+// newline and a carriage return before it (files written on Windows read the same).
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Status of a unit operation, as a run-time library reports it.
+constexpr int ioOk = 0;          // success
+constexpr int ioEndOfFile = -1;  // a read met the end of the file
+// Positive values: an error (see ioErrorText).
+
+constexpr int firstUnit = 1;
+constexpr int lastUnit = 99;
+
+enum class FileMode {
+  Read,     // an existing file, read from its start
+  Replace,  // created or emptied, written from its start
+  Append,   // created when missing, written at its end
+};
+
+// Opens `path` on `unit`. Fails when the unit is out of range or already open, or the file
+// cannot be opened in that mode.
+int openUnit(int unit, std::string_view path, FileMode mode);
+bool isUnitOpen(int unit);
+// True when a file of this name is open on some unit.
+bool isFileOpen(std::string_view path);
+// The name the unit was opened with; empty when it is not open.
+std::string unitFileName(int unit);
+// Closes the unit (a unit that is not open is no error); deletes the file when asked.
+int closeUnit(int unit, bool deleteFile = false);
+
+int writeLine(int unit, std::string_view line);
+// Reads the next line into `line`; ioEndOfFile at the end.
+int readLine(int unit, std::string& line);
+
+// A readable text for a status.
+std::string ioErrorText(int status);
+
+} // namespace platform

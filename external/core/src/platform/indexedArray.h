@@ -1,0 +1,119 @@
+#pragma once
+// Arrays indexed as the kernel specifies them: 1-based positions, arrays indexed by a database id
+// from 0 or any other lower bound, and column-major matrices with 1-based row and column. The
+// index arithmetic lives here and nowhere else, so that no "- 1" is scattered over the kernel.
+//
+// Indices are checked in debug builds (the sanitizer build is one); optimised builds do not check.
+
+#include <cassert>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+namespace platform {
+
+template <class T>
+class Array {
+public:
+  using value_type = T;
+
+  Array() = default;
+  // `size` elements, indexed from `lower` (1 by default).
+  explicit Array(std::ptrdiff_t size, const T& init = T{}, std::ptrdiff_t lower = 1)
+      : lower_(lower), values_(static_cast<std::size_t>(size > 0 ? size : 0), init) {}
+  Array(std::initializer_list<T> values, std::ptrdiff_t lower = 1) : lower_(lower), values_(values) {}
+  explicit Array(std::vector<T> values, std::ptrdiff_t lower = 1) : lower_(lower), values_(std::move(values)) {}
+
+  // Elements lower..upper inclusive.
+  static Array withBounds(std::ptrdiff_t lower, std::ptrdiff_t upper, const T& init = T{}) {
+    return Array(upper - lower + 1, init, lower);
+  }
+
+  T& operator()(std::ptrdiff_t i) { return values_[offset(i)]; }
+  const T& operator()(std::ptrdiff_t i) const { return values_[offset(i)]; }
+
+  std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(values_.size()); }
+  bool empty() const { return values_.empty(); }
+  std::ptrdiff_t lower() const { return lower_; }
+  std::ptrdiff_t upper() const { return lower_ + size() - 1; }
+
+  // Keeps the lower bound and the values that still fit; new elements get `init`.
+  void resize(std::ptrdiff_t size, const T& init = T{}) {
+    values_.resize(static_cast<std::size_t>(size > 0 ? size : 0), init);
+  }
+  void assign(std::ptrdiff_t size, const T& init = T{}, std::ptrdiff_t lower = 1) {
+    lower_ = lower;
+    values_.assign(static_cast<std::size_t>(size > 0 ? size : 0), init);
+  }
+  void fill(const T& value) { values_.assign(values_.size(), value); }
+
+  T* data() { return values_.data(); }
+  const T* data() const { return values_.data(); }
+  auto begin() { return values_.begin(); }
+  auto end() { return values_.end(); }
+  auto begin() const { return values_.begin(); }
+  auto end() const { return values_.end(); }
+  std::vector<T>& values() { return values_; }
+  const std::vector<T>& values() const { return values_; }
+
+  bool operator==(const Array&) const = default;
+
+private:
+  std::size_t offset(std::ptrdiff_t i) const {
+    assert(i >= lower_ && i - lower_ < size() && "array index out of bounds");
+    return static_cast<std::size_t>(i - lower_);
+  }
+
+  std::ptrdiff_t lower_ = 1;
+  std::vector<T> values_;
+};
+
+// A column-major matrix with 1-based row and column: element (i, j) follows (i - 1, j), and the
+// first column is stored whole before the second, as the kernel's routines and files expect.
+template <class T>
+class Matrix {
+public:
+  using value_type = T;
+
+  Matrix() = default;
+  Matrix(std::ptrdiff_t rows, std::ptrdiff_t columns, const T& init = T{})
+      : rows_(rows > 0 ? rows : 0), columns_(columns > 0 ? columns : 0),
+        values_(static_cast<std::size_t>(rows_ * columns_), init) {}
+
+  T& operator()(std::ptrdiff_t i, std::ptrdiff_t j) { return values_[offset(i, j)]; }
+  const T& operator()(std::ptrdiff_t i, std::ptrdiff_t j) const { return values_[offset(i, j)]; }
+
+  std::ptrdiff_t rows() const { return rows_; }
+  std::ptrdiff_t columns() const { return columns_; }
+  std::ptrdiff_t size() const { return rows_ * columns_; }
+
+  void assign(std::ptrdiff_t rows, std::ptrdiff_t columns, const T& init = T{}) {
+    rows_ = rows > 0 ? rows : 0;
+    columns_ = columns > 0 ? columns : 0;
+    values_.assign(static_cast<std::size_t>(rows_ * columns_), init);
+  }
+  void fill(const T& value) { values_.assign(values_.size(), value); }
+
+  // Column j as contiguous storage of `rows()` elements.
+  T* column(std::ptrdiff_t j) { return values_.data() + offset(1, j); }
+  const T* column(std::ptrdiff_t j) const { return values_.data() + offset(1, j); }
+
+  T* data() { return values_.data(); }
+  const T* data() const { return values_.data(); }
+  std::vector<T>& values() { return values_; }
+  const std::vector<T>& values() const { return values_; }
+
+  bool operator==(const Matrix&) const = default;
+
+private:
+  std::size_t offset(std::ptrdiff_t i, std::ptrdiff_t j) const {
+    assert(i >= 1 && i <= rows_ && j >= 1 && j <= columns_ && "matrix index out of bounds");
+    return static_cast<std::size_t>((j - 1) * rows_ + (i - 1));
+  }
+
+  std::ptrdiff_t rows_ = 0;
+  std::ptrdiff_t columns_ = 0;
+  std::vector<T> values_;
+};
+
+} // namespace platform

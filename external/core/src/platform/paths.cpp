@@ -1,0 +1,111 @@
+#include "platform/paths.h"
+
+#include "platform/fixedText.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+struct DriveRoots {
+  std::mutex lock;
+  std::map<char, std::string> folders;  // upper-case letter -> folder
+};
+DriveRoots& driveRoots() {
+  static DriveRoots roots;
+  return roots;
+}
+
+std::string driveFolder(char letter) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  {
+    auto& roots = driveRoots();
+    std::lock_guard guard(roots.lock);
+    auto found = roots.folders.find(upper);
+    if (found != roots.folders.end()) return found->second;
+  }
+  const std::string variable = std::string("TRIALDECK_DRIVE_") + upper;
+  if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
+  return std::string("drive-") + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
+} // namespace
+
+void setDriveRoot(char letter, std::string folder) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  auto& roots = driveRoots();
+  std::lock_guard guard(roots.lock);
+  if (folder.empty()) roots.folders.erase(upper);
+  else roots.folders[upper] = std::move(folder);
+}
+
+std::string portablePath(std::string_view path) {
+  std::string result = trimRight(path);
+  for (char& c : result)
+    if (c == '\\') c = '/';
+  // A drive root: "x:" followed by a slash or nothing.
+  if (result.size() >= 2 && std::isalpha(static_cast<unsigned char>(result[0])) && result[1] == ':' &&
+      (result.size() == 2 || result[2] == '/')) {
+    std::string folder = driveFolder(result[0]);
+    std::string rest = result.size() > 3 ? result.substr(3) : std::string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    result = folder + rest;
+  }
+  return result;
+}
+
+bool fileExists(std::string_view path) {
+  std::error_code ec;
+  return fs::is_regular_file(portablePath(path), ec);
+}
+
+bool deleteFile(std::string_view path) {
+  std::error_code ec;
+  const std::string p = portablePath(path);
+  fs::remove(p, ec);
+  return !fs::exists(p, ec);
+}
+
+bool createFolder(std::string_view path) {
+  std::error_code ec;
+  const std::string p = portablePath(path);
+  fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+bool changeFolder(std::string_view path) {
+  std::error_code ec;
+  fs::current_path(portablePath(path), ec);
+  return !ec;
+}
+
+bool copyFile(std::string_view from, std::string_view to, std::string* error) {
+  std::error_code ec;
+  fs::copy_file(portablePath(from), portablePath(to), fs::copy_options::overwrite_existing, ec);
+  if (ec && error) *error = ec.message();
+  return !ec;
+}
+
+std::string currentFolder() {
+  std::error_code ec;
+  return fs::current_path(ec).string();
+}
+
+std::string programPath() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
+std::string programFolder() {
+  std::string folder = fs::path(programPath()).parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+} // namespace platform

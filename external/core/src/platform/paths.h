@@ -1,0 +1,38 @@
+#pragma once
+// Paths, files and folders.
+//
+// The data and the specification give Windows paths ("..\..\bin\", "x:\databases\"). Every file
+// the system opens passes through portablePath, which turns them into paths of this platform:
+// backslashes become slashes and a drive root ("x:\") maps to a folder. A drive maps to the
+// folder set by setDriveRoot, else to the folder named by the environment variable
+// TRIALDECK_DRIVE_<LETTER> (for example TRIALDECK_DRIVE_X), else to the folder "drive-<letter>"
+// in the working folder.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The portable form of a path given in Windows or portable form; trailing blanks are dropped.
+std::string portablePath(std::string_view path);
+
+// Maps drive `letter` (either case) to `folder`; an empty folder removes the mapping.
+void setDriveRoot(char letter, std::string folder);
+
+bool fileExists(std::string_view path);
+// Deletes a file; true when it is gone afterwards (also when it never existed).
+bool deleteFile(std::string_view path);
+// Creates a folder and its parents; true when it exists afterwards.
+bool createFolder(std::string_view path);
+// Changes the working folder of the process; false when that fails.
+bool changeFolder(std::string_view path);
+// Copies a file, replacing the target; false with the reason in `error` when that fails.
+bool copyFile(std::string_view from, std::string_view to, std::string* error = nullptr);
+
+std::string currentFolder();
+// The full path of the running program, and its folder (with a trailing slash).
+std::string programPath();
+std::string programFolder();
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the optimised build (unit tests and the test-set checks of the
+# verification program), then the unit tests again under the address and undefined-behaviour
+# sanitizers.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+"$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the verification program and runs a test set (default "QM",
+# the program's own default) in a fresh working folder, leaving its HTML report there.
+#   scripts/trialdeck.sh [TESTSET] [RUNLEVEL]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+cmake --preset default -S "$root" >/dev/null
+cmake --build --preset default -j "$(nproc)"
+
+run="$root/build/default/run"
+work="$run/manual/work"
+"$root/scripts/prepare-workdir.sh" "$root/run" "$work"
+cd "$work"
+status=0
+"$run/bin/trialdeck" "$@" /s || status=$?
+# A run that died inside a test resumes where it stopped when started again.
+runs=1
+while [ -f trialdeck.lst ] && [ $runs -lt 100 ]; do
+  runs=$((runs + 1))
+  status=0
+  "$run/bin/trialdeck" "$@" /s || status=$?
+done
+echo
+echo "HTML report: $work/trialdeck.html"
+exit $status
