@@ -1,0 +1,227 @@
+// Unit tests of the platform module's small services: fixed-length texts, indexed arrays, file
+// units, paths, dynamic libraries and clocks.
+
+#include "platform/clocks.h"
+#include "platform/dynamicLibrary.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "platform/indexedArray.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+// Runs each test in its own empty working folder and returns to the old one afterwards.
+class InTempFolder : public ::testing::Test {
+protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    folder_ = fs::temp_directory_path() /
+              ("platformTests-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(folder_);
+  }
+  fs::path old_, folder_;
+};
+
+std::string slurp(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(FixedText, PadCutTrimAdjust) {
+  EXPECT_EQ(padTo("ab", 4), "ab  ");
+  EXPECT_EQ(padTo("abcdef", 4), "abcd");
+  EXPECT_EQ(padTo("", 0), "");
+  EXPECT_EQ(cutTo("abcdef", 3), "abc");
+  EXPECT_EQ(cutTo("ab", 3), "ab");
+  EXPECT_EQ(trimRight("  a b  "), "  a b");
+  EXPECT_EQ(trimLeft("  a b  "), "a b  ");
+  EXPECT_EQ(trim("  a b  "), "a b");
+  EXPECT_EQ(trim("    "), "");
+  // Only blanks are trimmed: a tab is part of the text, as in a fixed-length text.
+  EXPECT_EQ(trimRight("a\t"), "a\t");
+  EXPECT_EQ(adjustLeft("  ab "), "ab   ");
+  EXPECT_EQ(adjustRight(" ab  "), "   ab");
+}
+
+TEST(FixedText, LibraryBuffers) {
+  char buffer[6];
+  toPaddedBuffer("abc", buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, 6), "abc   ");
+  toPaddedBuffer("abcdefgh", buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+
+  toNulTerminatedBuffer("abcdefgh", buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer), "abcde");  // cut so that the NUL fits
+  toNulTerminatedBuffer("ab", buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer), "ab");
+
+  const char filled[8] = {'n', 'a', 'm', 'e', ' ', '\0', 'x', 'y'};
+  EXPECT_EQ(fromLibraryBuffer(filled, sizeof filled), "name");
+  const char unterminated[4] = {'a', 'b', ' ', ' '};
+  EXPECT_EQ(fromLibraryBuffer(unterminated, sizeof unterminated), "ab");
+
+  EXPECT_EQ(nulToBlanks(std::string("ab\0cd", 5)), "ab   ");
+  EXPECT_EQ(nulToBlanks(std::string("\0cd", 3)), "   ");
+  EXPECT_EQ(nulToBlanks("abc"), "abc");
+}
+
+TEST(FixedText, CaseOfLettersAToZOnly) {
+  EXPECT_EQ(upperCase("aZ 1-é_q"), "AZ 1-é_Q");
+  EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
+}
+
+TEST(IndexedArray, BoundsAndColumnMajorOrder) {
+  Array<int> oneBased(3, 7);
+  EXPECT_EQ(oneBased.lower(), 1);
+  EXPECT_EQ(oneBased.upper(), 3);
+  oneBased(3) = 9;
+  EXPECT_EQ(oneBased.values(), (std::vector<int>{7, 7, 9}));
+
+  auto byId = Array<double>::withBounds(0, 4, -1.0);  // ids 0..4, -1 for "not set"
+  EXPECT_EQ(byId.size(), 5);
+  byId(0) = 2.5;
+  EXPECT_EQ(byId.data()[0], 2.5);
+
+  Matrix<int> m(2, 3);
+  int k = 0;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 2; ++i) m(i, j) = ++k;
+  // Column-major: (2,1) is stored before (1,2).
+  EXPECT_EQ(m.values(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(m.column(2)[1], 4);
+}
+
+TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
+  ASSERT_EQ(openUnit(11, "a.txt", FileMode::Replace), ioOk);
+  EXPECT_TRUE(isUnitOpen(11));
+  EXPECT_TRUE(isFileOpen("a.txt"));
+  EXPECT_TRUE(isFileOpen("./a.txt"));
+  EXPECT_EQ(unitFileName(11), "a.txt");
+  EXPECT_NE(openUnit(11, "b.txt", FileMode::Replace), ioOk) << "a unit in use cannot be opened again";
+  EXPECT_EQ(writeLine(11, "first"), ioOk);
+  EXPECT_EQ(writeLine(11, ""), ioOk);
+  EXPECT_EQ(closeUnit(11), ioOk);
+  EXPECT_FALSE(isUnitOpen(11));
+
+  ASSERT_EQ(openUnit(12, "a.txt", FileMode::Append), ioOk);
+  EXPECT_EQ(writeLine(12, "third"), ioOk);
+  closeUnit(12);
+  EXPECT_EQ(slurp("a.txt"), "first\n\nthird\n");
+
+  // A line written on Windows reads without its carriage return; the last line may lack '\n'.
+  std::ofstream("w.txt", std::ios::binary) << "one\r\ntwo";
+  ASSERT_EQ(openUnit(13, "w.txt", FileMode::Read), ioOk);
+  std::string line;
+  EXPECT_EQ(readLine(13, line), ioOk);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(readLine(13, line), ioOk);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(readLine(13, line), ioEndOfFile);
+  closeUnit(13, /*deleteFile=*/true);
+  EXPECT_FALSE(fileExists("w.txt"));
+}
+
+TEST_F(InTempFolder, UnitErrorsAreReported) {
+  EXPECT_NE(openUnit(14, "missing.txt", FileMode::Read), ioOk);
+  EXPECT_FALSE(isUnitOpen(14));
+  EXPECT_NE(openUnit(0, "x.txt", FileMode::Replace), ioOk);
+  EXPECT_NE(openUnit(100, "x.txt", FileMode::Replace), ioOk);
+  std::string line;
+  EXPECT_GT(readLine(15, line), 0) << "reading a unit that is not open";
+  EXPECT_GT(writeLine(15, "x"), 0);
+  EXPECT_EQ(closeUnit(15), ioOk) << "closing a unit that is not open is no error";
+  EXPECT_FALSE(ioErrorText(openUnit(16, "no/such/folder/x.txt", FileMode::Replace)).empty());
+}
+
+TEST(Paths, WindowsPathsBecomePortable) {
+  setDriveRoot('x', "/data/x-drive");
+  EXPECT_EQ(portablePath("..\\..\\bin\\"), "../../bin/");
+  EXPECT_EQ(portablePath("core_test/feedback/testData/  "), "core_test/feedback/testData/");
+  EXPECT_EQ(portablePath("x:\\databases\\a.sqlite"), "/data/x-drive/databases/a.sqlite");
+  EXPECT_EQ(portablePath("X:\\"), "/data/x-drive/");
+  EXPECT_EQ(portablePath("x:"), "/data/x-drive/");
+  setDriveRoot('x', "");
+  EXPECT_EQ(portablePath("x:\\a"), "drive-x/a");
+  EXPECT_EQ(portablePath("xy:\\a"), "xy:/a") << "not a drive root";
+}
+
+TEST_F(InTempFolder, FilesAndFolders) {
+  EXPECT_TRUE(createFolder("sub\\deeper"));
+  EXPECT_TRUE(fs::is_directory("sub/deeper"));
+  std::ofstream("sub/deeper/f.txt") << "x";
+  EXPECT_TRUE(fileExists("sub\\deeper\\f.txt"));
+  EXPECT_FALSE(fileExists("sub\\deeper")) << "a folder is not a file";
+  std::string error;
+  EXPECT_TRUE(copyFile("sub/deeper/f.txt", "g.txt", &error)) << error;
+  EXPECT_EQ(slurp("g.txt"), "x");
+  EXPECT_FALSE(copyFile("nothing.txt", "h.txt", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(deleteFile("g.txt"));
+  EXPECT_TRUE(deleteFile("g.txt")) << "a file that is gone stays gone";
+  const auto here = currentFolder();
+  EXPECT_TRUE(changeFolder("sub"));
+  EXPECT_EQ(fs::current_path(), fs::path(here) / "sub");
+  EXPECT_FALSE(changeFolder("no-such-folder"));
+  EXPECT_TRUE(fs::exists(programPath()));
+  EXPECT_EQ(programFolder().back(), '/');
+}
+
+TEST_F(InTempFolder, LibrariesAreFoundInTheWorkingFolderAndReportedByName) {
+  EXPECT_EQ(libraryFileName("feedbackDLL.dll"), "feedbackDLL.so");
+  EXPECT_EQ(libraryFileName("Quellmark.IO.Native.DLL "), "Quellmark.IO.Native.so");
+  EXPECT_EQ(libraryFileName("plugins\\mech"), "plugins/mech.so");
+
+  std::string error;
+  EXPECT_EQ(loadLibrary("absentLibrary.dll", &error), nullptr);
+  EXPECT_NE(error.find("absentLibrary.dll"), std::string::npos) << error;
+
+  fs::copy_file(TRIALDECK_LOADER_FIXTURE, "loaderFixture.so");
+  LibraryHandle library = loadLibrary("loaderFixture.dll", &error);
+  ASSERT_NE(library, nullptr) << error;
+  auto answer = findFunction<int (*)()>(library, "fixtureAnswer", &error);
+  ASSERT_NE(answer, nullptr) << error;
+  EXPECT_EQ(answer(), 42);
+  auto underscored = findFunction<int (*)(int)>(library, "_FixtureUnderscored", &error);
+  ASSERT_NE(underscored, nullptr) << error;
+  EXPECT_EQ(underscored(1), 2);
+
+  EXPECT_EQ(findExport(library, "noSuchExport", &error), nullptr);
+  EXPECT_NE(error.find("noSuchExport"), std::string::npos) << error;
+  EXPECT_EQ(findExport(nullptr, "fixtureAnswer", &error), nullptr);
+}
+
+TEST(Clocks, AdvanceAndGiveADate) {
+  std::int64_t c1 = 0, c2 = 0, rate = 0;
+  systemClock(c1, rate);
+  const double p1 = processorSeconds();
+  volatile double sink = 0;
+  for (int i = 0; i < 2000000; ++i) sink = sink + i * 1e-9;
+  systemClock(c2, rate);
+  EXPECT_GT(rate, 0);
+  EXPECT_GE(c2, c1);
+  EXPECT_GT(processorSeconds(), p1);
+  const auto now = localDateTime();
+  EXPECT_GE(now[0], 2020);
+  EXPECT_TRUE(now[1] >= 1 && now[1] <= 12);
+  EXPECT_TRUE(now[2] >= 1 && now[2] <= 31);
+  EXPECT_TRUE(now[7] >= 0 && now[7] <= 999);
+}
