@@ -1,0 +1,40 @@
+#pragma once
+// Conversions between the reliability index beta and probabilities: the exceedance probability
+// q = 1 - Phi(beta) and the non-exceedance probability p = Phi(beta) of the standard normal
+// distribution, and the return time, exceedance frequency and reduced variate derived from them.
+//
+// The normal tail is the five-term polynomial approximation 26.2.17 of Abramowitz and Stegun and
+// the inverse (betaFromQ) is a search on that same tail, so that both directions use one tail.
+// Regression values depend on it bit for bit: do not replace it by erfc or a library quantile.
+//
+// No state; safe to call from several threads at once.
+
+#include <string>
+
+namespace probabilistic {
+
+// Above this beta the exceedance probability q replaces -ln(p) (p too close to 1).
+constexpr double betaSwitchToQ = 5.6;
+// Probabilities are raised to at least this before a logarithm or a division.
+constexpr double probabilityFloor = 1e-300;
+
+// p := Phi(beta), q := 1 - Phi(beta) by the tail approximation.
+void PQFromBeta(double beta, double& p, double& q);
+void PQFromBetaQuad(__float128 beta, __float128& p, __float128& q);
+double PFromBeta(double beta);
+double QFromBeta(double beta);
+
+// returnTime := 1/max(q, 1e-300) when beta > 5.6, else -1/ln(max(p, 1e-300)).
+void returnTimeFromBeta(double beta, double& returnTime);
+// frequency := max(q, 1e-300) when beta > 5.6, else -ln(max(p, 1e-300)).
+void frequencyFromBeta(double beta, double& frequency);
+// reducedVariate := -ln(max(q, 1e-300)) when beta > 5.6, else -ln(-ln(max(p, 1e-300))).
+void reducedVariateFromBeta(double beta, double& reducedVariate);
+
+// beta with 1 - Phi(beta) = q. errorCode 0, or -1 with message "betaFromQ: q = NaN" and beta NaN
+// when q is NaN (nothing is reported; callers turn it into a fatal error). q <= 0 and q >= 1 are
+// not errors: the target is floored at 1e-300, giving about +-37.05.
+void betaFromQ(double q, double& beta, int& errorCode, std::string& message);
+void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message);
+
+} // namespace probabilistic

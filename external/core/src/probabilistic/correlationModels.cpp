@@ -1,0 +1,84 @@
+#include "probabilistic/correlationModels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/distributionFunctions.h"
+
+namespace probabilistic {
+
+namespace {
+
+// The Quenlow model floors q at the smallest normal 8-byte real, not at 1e-300.
+constexpr double smallestNormal = 2.2250738585072014e-308;
+// The SLV model keeps its exponent at least this, so that q2 stays below 1.
+constexpr double slvMinimumExponent = 1e-10;
+
+} // namespace
+
+// Model 4 (SLV):
+//   1. (p1, q1) := Phi and 1 - Phi of u1;
+//   2. e := c1 u2 - ln(q1) - c1^2/2;
+//   3. q2 := exp(-max(e, 1e-10));
+//   4. u2 := betaFromQ(q2); a failure is a fatal error with its message.
+// c1 = 0 gives u2 = u1; a larger c1 weakens the dependence.
+void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& record) {
+  double p1;
+  double q1;
+  PQFromBeta(u1, p1, q1);
+  const double c1 = record.c1;
+  const double e = c1 * u2 - std::log(q1) - c1 * c1 / 2.0;
+  const double q2 = std::exp(-std::max(e, slvMinimumExponent));
+  // The message belongs to this call: the model may run on several threads at once.
+  std::string message;
+  int errorCode = 0;
+  betaFromQ(q2, u2, errorCode, message);
+  if (errorCode != 0) feedback::fatalErrorTxt(platform::trimRight(message));
+}
+
+// Model 5 (Quenlow): u2 is the root of c5 v^2 + c6 v + C = 0, a modified-Gumbel relation whose
+// constant term depends on the physical value x1 of the first variable:
+//   1. x1 := x of u1 with the first variable's distribution;
+//   2. (p2, q2) := Phi and 1 - Phi of u2;
+//   3. y := ln(max(q2, smallest normal)) when c8 = 0 and u2 > 5.6, else ln(-ln((1 - c8) p2));
+//   4. C := c7 - c3 (x1 - c1)/c2 + c4 y;
+//   5. D := c6^2 - 4 c5 C; u2 := (sqrt(max(D, 0)) - c6)/(2 c5).
+void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelData& record) {
+  double x1 = 0.0;
+  calculateSingleXFromU(u1, x1, record.firstDistributionType, record.firstParameters[0],
+                        record.firstParameters[1], record.firstParameters[2], record.firstParameters[3]);
+  double p2;
+  double q2;
+  PQFromBeta(u2, p2, q2);
+  double y;
+  if (record.c8 == 0.0 && u2 > betaSwitchToQ) {
+    y = std::log(std::max(q2, smallestNormal));
+  } else {
+    y = std::log(-std::log((1.0 - record.c8) * p2));
+  }
+  const double c = record.c7 - record.c3 * (x1 - record.c1) / record.c2 + record.c4 * y;
+  const double d = record.c6 * record.c6 - 4.0 * record.c5 * c;
+  u2 = (std::sqrt(std::max(d, 0.0)) - record.c6) / (2.0 * record.c5);
+}
+
+void calculateCorrelatedU(double u1, double& u2, const CorrelationModelData& record, bool applySwitch) {
+  switch (record.modelId) {
+    case correlationComplete:
+      u2 = u1;
+      return;
+    case correlationModelSLV:
+      if (applySwitch) calculateCorrelatedUSLV(u1, u2, record);
+      return;
+    case correlationModelQuenlow:
+      calculateCorrelatedUQuenlow(u1, u2, record);
+      return;
+    default:
+      feedback::fatalErrorInt("Unknown correlation model - ID = ", record.modelId);
+      return;
+  }
+}
+
+} // namespace probabilistic

@@ -1,0 +1,319 @@
+#include "probabilistic/distributionFunctions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
+
+namespace probabilistic {
+
+namespace {
+
+// The Gumbel type 2 transform floors p and q at the smallest normal 8-byte real, not at 1e-300.
+constexpr double smallestNormal = 2.2250738585072014e-308;
+// exp(700): the lognormal transforms return this (plus the shift) for an exponent above 700.
+constexpr double largestExponent = 700.0;
+constexpr double expOfLargestExponent = 1.0142320547350045e304;
+constexpr double eulerConstant = 0.5772156649015329;
+constexpr double pi = 3.141592653589793;
+constexpr double sqrt6 = 2.449489742783178;
+// Generalised Pareto: a shape below this is taken as 0 (exponential form); 1 - q below the second
+// threshold uses the second-order expansion; the exponent is clamped to +-80.
+constexpr double paretoShapeZero = 1e-6;
+constexpr double paretoSmallP = 1e-16;
+constexpr double paretoExponentClamp = 80.0;
+// Conditional Weibull: below this q the frequency is q itself instead of -ln(p).
+constexpr double conditionalWeibullSwitch = 3.34e-8;
+
+const char* const unknownCodeMessage = "Unknown distribution function - code:";
+const char* const nonPositiveScaleMessage =
+    "Scale or shape parameter of distribution function should be larger than zero - code:";
+
+double floored(double probability) { return std::max(probability, probabilityFloor); }
+
+// y of the Gumbel-type codes: minus the reduced variate, ln(-ln p); above u = 5.6, where p is too
+// close to 1, ln q instead. floor is 1e-300, or the smallest normal real for code 7.
+double gumbelY(double u, double p, double q, double floor) {
+  if (u <= betaSwitchToQ) {
+    return std::log(-std::log(std::max(p, floor)));
+  }
+  return std::log(std::max(q, floor));
+}
+
+// Lognormal: exp(e) + shift, with exp(700) in place of exp(e) above 700.
+double shiftedExp(double e, double shift) {
+  if (e > largestExponent) return expOfLargestExponent + shift;
+  return std::exp(e) + shift;
+}
+
+// A parameter the transform divides by, or whose reciprocal is an exponent, must be positive: a
+// zero rate, scale, shape or count would make x infinite or undefined. Reported as a fatal error
+// naming the code; the caller then leaves x unchanged.
+bool scaleParametersValid(int code, double p1, double p2, double p4) {
+  bool valid = true;
+  switch (code) {
+    case distributionExponential: valid = p1 > 0.0; break;           // rate
+    case distributionGumbel: valid = p2 > 0.0; break;                // scale a
+    case distributionGumbelII: valid = p2 > 0.0; break;              // standard deviation
+    case distributionWeibull: valid = p2 > 0.0; break;               // shape
+    case distributionConditionalWeibull: valid = p1 > 0.0 && p2 > 0.0 && p4 > 0.0; break;
+    case distributionRayleighN: valid = p2 > 0.0; break;             // N
+    default: break;
+  }
+  if (!valid) feedback::fatalErrorInt(nonPositiveScaleMessage, code);
+  return valid;
+}
+
+} // namespace
+
+double uniformInverse(double p, double a, double b) { return a + (b - a) * p; }
+
+double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
+  return shift - std::log(floored(q)) / lambda;
+}
+
+double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
+  const double e = meanLn + u * sdLn;
+  return shiftedExp(e, shift);
+}
+
+// d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift.
+double logNormalInverseII(double u, double mean, double standardDeviation, double shift) {
+  const double d = mean - shift;
+  if (d < probabilityFloor) {
+    feedback::fatalErrorTxt("Parameter 1 of logNormalInverseII should be larger then parameter 3");
+  }
+  const double ratio = standardDeviation / d;
+  const double s = std::sqrt(std::log(1.0 + ratio * ratio));
+  const double e = std::log(d) - s * s / 2.0 + u * s;
+  return shiftedExp(e, shift);
+}
+
+double gumbelInverse(double u, double location, double a, double p, double q) {
+  const double y = gumbelY(u, p, q, probabilityFloor);
+  return location - y / a;
+}
+
+// a = pi/(sd sqrt 6); x = mean - 0.5772156649015329/a - y/a.
+double gumbelInverseII(double u, double mean, double standardDeviation, double p, double q) {
+  const double a = pi / (standardDeviation * sqrt6);
+  const double y = gumbelY(u, p, q, smallestNormal);
+  return mean - eulerConstant / a - y / a;
+}
+
+double weibullInverse(double scale, double shape, double shift, double q) {
+  return scale * std::pow(-std::log(floored(q)), 1.0 / shape) + shift;
+}
+
+double rayleighInverse(double sigma, double shift, double q) {
+  return std::sqrt(-2.0 * sigma * sigma * std::log(floored(q))) + shift;
+}
+
+double rayleighNInverse(double sigma, double n, double q) {
+  return std::sqrt(-2.0 * sigma * sigma * std::log(1.0 - std::pow(1.0 - floored(q), 1.0 / n)));
+}
+
+// c = max(q, 1e-300). Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16,
+// the closed form with its exponent clamped to +-80; else the second-order expansion in ln c.
+double paretoInverse(double location, double scale, double shape, double q) {
+  const double c = floored(q);
+  const double lnC = std::log(c);
+  if (std::fabs(shape) < paretoShapeZero) {
+    return location - scale * lnC;
+  }
+  if (1.0 - c >= paretoSmallP) {
+    const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
+    return location + (std::exp(-e) - 1.0) * scale / shape;
+  }
+  return location - scale * lnC * (1.0 - shape * lnC / 2.0);
+}
+
+// The branch test is written p < (mode - min)/(max - min), as the table routines expect; the
+// transform of code 11 writes it the other way round (see calculateSingleXFromU).
+double triangularInverse(double minimum, double mode, double maximum, double p, double q) {
+  if (p < (mode - minimum) / (maximum - minimum)) {
+    return minimum + std::sqrt(p * (mode - minimum) * (maximum - minimum));
+  }
+  return maximum - std::sqrt((maximum - mode) * q * (maximum - minimum));
+}
+
+// f = -ln p (q above 3.34e-8) or q; e = (t/sigma)^omega - ln(f/lambda); x = sigma e^(1/omega), or 0
+// when e is not positive.
+double conditionalWeibullInverse(double sigma, double omega, double threshold, double lambda, double p,
+                                 double q) {
+  const double f = q > conditionalWeibullSwitch ? -std::log(floored(p)) : floored(q);
+  const double e = std::pow(threshold / sigma, omega) - std::log(f / lambda);
+  if (e > 0.0) return sigma * std::pow(e, 1.0 / omega);
+  return 0.0;
+}
+
+// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive.
+double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q) {
+  const double y = gumbelY(u, p, q, probabilityFloor);
+  const double d = b * b - 4.0 * a * (c + y);
+  if (d > 0.0) return (std::sqrt(d) - b) / (2.0 * a);
+  return -b / (2.0 * a);
+}
+
+double conditionalWeibullExceedance(double sigma, double omega, double threshold, double lambda, double x) {
+  return lambda * std::exp(std::pow(threshold / sigma, omega) - std::pow(x / sigma, omega));
+}
+
+// u of x for the lognormal type 2 distribution. Each failed check is a fatal error; in the
+// expected-fatal-error mode the computation goes on and the result is not meaningful.
+double logNormalII(double mean, double standardDeviation, double shift, double x) {
+  if (mean - shift < probabilityFloor) {
+    feedback::fatalErrorTxt("Parameter 1 of logNormalII should be larger than parameter 3");
+  }
+  if (standardDeviation <= 0.0) {
+    feedback::fatalErrorTxt("Standard deviation should be larger than zero");
+  }
+  if (x - shift < probabilityFloor) {
+    feedback::fatalErrorTxt("The x-value of logNormalII should be larger than parameter 3");
+  }
+  const double ratio = standardDeviation / (mean - shift);
+  const double s = std::sqrt(std::log(1.0 + ratio * ratio));
+  return (std::log(x - shift) - (std::log(mean - shift) - s * s / 2.0)) / s;
+}
+
+// The u-to-x transform of one variable. For the codes that need them, p = Phi(u) and q = 1 - p
+// come from the kernel's tail approximation (PQFromBeta).
+void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, double p3, double p4) {
+  if (!scaleParametersValid(code, p1, p2, p4)) return;
+
+  double p = 0.0;
+  double q = 0.0;
+  switch (code) {
+    case distributionDeterministic:
+      x = p1;
+      return;
+    case distributionUniform:
+      PQFromBeta(u, p, q);
+      x = uniformInverse(p, p1, p2);
+      return;
+    case distributionNormal:
+      x = p1 + u * p2;
+      return;
+    case distributionLogNormal:
+      x = logNormalInverse(u, p1, p2, p3);
+      return;
+    case distributionLogNormalII:
+      x = logNormalInverseII(u, p1, p2, p3);
+      return;
+    case distributionExponential:
+      PQFromBeta(u, p, q);
+      x = exponentialInverse(p, p1, p2, q);
+      return;
+    case distributionGumbel:
+      PQFromBeta(u, p, q);
+      x = gumbelInverse(u, p1, p2, p, q);
+      return;
+    case distributionGumbelII:
+      PQFromBeta(u, p, q);
+      x = gumbelInverseII(u, p1, p2, p, q);
+      return;
+    case distributionWeibull:
+      PQFromBeta(u, p, q);
+      x = weibullInverse(p1, p2, p3, q);
+      return;
+    case distributionRayleigh:
+      PQFromBeta(u, p, q);
+      x = rayleighInverse(p1, p2, q);
+      return;
+    case distributionPareto:
+      PQFromBeta(u, p, q);
+      x = paretoInverse(p1, p2, p3, q);
+      return;
+    case distributionTriangular:
+      // Branch test written (mode - min)/(max - min) <= p: the mode's own p takes the upper branch.
+      PQFromBeta(u, p, q);
+      if ((p2 - p1) / (p3 - p1) <= p) {
+        x = p3 - std::sqrt((p3 - p2) * q * (p3 - p1));
+      } else {
+        x = p1 + std::sqrt(p * (p2 - p1) * (p3 - p1));
+      }
+      return;
+    case distributionConditionalWeibull:
+      PQFromBeta(u, p, q);
+      x = conditionalWeibullInverse(p1, p2, p3, p4, p, q);
+      return;
+    case distributionModifiedGumbel:
+      PQFromBeta(u, p, q);
+      x = modifiedGumbelInverse(u, p1, p2, p3, p, q);
+      return;
+    case distributionTruncatedModifiedGumbel:
+      // A positive truncation probability p4 rescales p; y still switches on u.
+      PQFromBeta(u, p, q);
+      if (p4 > 0.0) {
+        p = (1.0 - p4) * p;
+        q = 1.0 - p;
+      }
+      x = modifiedGumbelInverse(u, p1, p2, p3, p, q);
+      return;
+    case distributionRayleighN:
+      PQFromBeta(u, p, q);
+      x = rayleighNInverse(p1, p2, q);
+      return;
+    default:
+      // Unknown codes and the table codes 12, 13 and 17, which have no transform here.
+      feedback::fatalErrorInt(unknownCodeMessage, code);
+      return;
+  }
+}
+
+void calculateXFromU(const ProbabilisticData& data, ConstRealVector u, RealVector x, IndexVector index,
+                     int nStochastic) {
+  for (int k = 1; k <= nStochastic; ++k) {
+    const int i = index(k);
+    calculateSingleXFromU(u(k), x(i), data.distributionType(i), data.parameters(i, 1), data.parameters(i, 2),
+                          data.parameters(i, 3), data.parameters(i, 4));
+  }
+}
+
+void calculateUFromX(double x, double& u, int code, double p1, double p2, double p3, double /*p4*/) {
+  switch (code) {
+    case distributionNormal:
+      // A zero standard deviation would divide by zero.
+      if (p2 <= 0.0) {
+        feedback::fatalErrorTxt("Standard deviation should be larger than zero");
+        return;
+      }
+      u = (x - p1) / p2;
+      return;
+    case distributionLogNormalII:
+      u = logNormalII(p1, p2, p3, x);
+      return;
+    case distributionUniform:
+    case distributionLogNormal:
+    case distributionGumbelII:
+    case distributionWeibull:
+    case distributionRayleigh:
+    case distributionPareto:
+    case distributionTriangular:
+    case distributionConditionalWeibull:
+      feedback::fatalErrorTxt("Not yet implemented");
+      return;
+    case distributionExponential:
+      feedback::fatalErrorTxt("Shifted Exponential not yet implemented");
+      return;
+    case distributionGumbel:
+      feedback::fatalErrorTxt("Gumbel Distribution not yet implemented");
+      return;
+    default:
+      feedback::fatalErrorInt(unknownCodeMessage, code);
+      return;
+  }
+}
+
+void setDeterministicRows(const ProbabilisticData& data, platform::Matrix<double>& xMatrix, ConstRealVector x) {
+  for (int i = 1; i <= data.nVariables; ++i) {
+    if (data.isStochastic(i) == variableDeterministic) {
+      for (std::ptrdiff_t j = 1; j <= xMatrix.columns(); ++j) xMatrix(i, j) = x(i);
+    } else if (data.isStochastic(i) == variableNotSet) {
+      for (std::ptrdiff_t j = 1; j <= xMatrix.columns(); ++j) xMatrix(i, j) = 0.0;
+    }
+  }
+}
+
+} // namespace probabilistic

@@ -1,0 +1,407 @@
+#include "probabilistic/probabilisticData.h"
+
+#include <algorithm>
+#include <new>
+
+#include "feedback/feedback.h"
+
+namespace probabilistic {
+
+namespace {
+
+// The methods' entries. A method is wired in here when it is built: its entry runs it and returns
+// true. An entry that returns false has no method behind it yet, and the dispatch treats its id
+// as unknown, so that a computation never returns a result no method made.
+bool runFORM(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/, IndexVector /*index*/,
+             RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/, int& /*formConvergenceFlag*/) {
+  return false;
+}
+
+bool runCrudeMonteCarlo(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
+                        IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
+                        bool& /*samplingConverged*/) {
+  return false;
+}
+
+bool runDirectionalSampling(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
+                            IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
+                            bool& /*samplingConverged*/) {
+  return false;
+}
+
+bool runNumericalIntegration(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
+                             IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/) {
+  return false;
+}
+
+bool runImportanceSampling(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
+                           IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
+                           bool& /*samplingConverged*/) {
+  return false;
+}
+
+void unknownMethod(int methodId) {
+  feedback::fatalErrorInt("Unknown computational method - method ID", methodId);
+}
+
+// Allocates `count` elements; a failure is the fatal error "Allocation of an array failed - size:"
+// with `reportedSize`, and the array stays empty.
+template <class Allocate>
+bool allocateOrReport(Allocate allocate, int reportedSize) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", reportedSize);
+    return false;
+  }
+}
+
+} // namespace
+
+void initProbabilisticData(ProbabilisticData& data, int n) {
+  if (n < 0) n = 0;
+
+  // 1. The arrays, in this order; after a failed allocation the later ones are not allocated.
+  const bool allocated =
+      allocateOrReport([&] { data.isStochastic.assign(n, variableNotSet); }, n) &&
+      allocateOrReport([&] { data.distributionType.assign(n, -1); }, n) &&
+      allocateOrReport([&] { data.parameters.assign(n, 4, 0.0); }, n) &&
+      allocateOrReport([&] { data.distributionTables.assign(n, platform::Matrix<double>()); }, n) &&
+      allocateOrReport([&] { data.correlations.assign(n, CorrelationModelData()); }, n) &&
+      allocateOrReport([&] { data.startVector.assign(n, 0.0); }, n);
+  (void)allocated;
+
+  // 2. The variables.
+  data.nVariables = n;
+  data.reservedCount = 0;
+
+  // 3. The settings; maxThreads and dsBatchSize keep their values.
+  data.startMethod = 1;
+  data.maxIterations = 50;
+  data.maxTrials = 1;
+  data.epsBeta = 0.01;
+  data.epsZ = 0.01;
+  data.relaxationFactor = 0.75;
+  data.du = 0.3;
+
+  data.cmcSeedOption = 0;
+  data.cmcMinSamples = 1000;
+  data.cmcMaxSamples = 100000;
+  data.cmcVarCoefFailure = 0.1;
+  data.cmcVarCoefNonFailure = 0.1;
+
+  data.dsSeedOption = 0;
+  data.dsMinDirections = 10;
+  data.dsMaxDirections = 10000;
+  data.dsVarCoefFailure = 0.1;
+  data.dsVarCoefNonFailure = 0.1;
+  data.dsIterationMethod = 1;
+  data.dsMaxIterations = 20;
+  data.dsStepSize = 1.0;
+  data.dsReservedInt = 20;
+  data.dsReservedReal1 = 3.0;
+  data.dsReservedReal2 = 3.0;
+  data.dsEpsilon = 0.001;
+  data.dsMaxLength = 20.0;
+
+  data.isSeedOption = 0;
+  data.isMinSamples = 1000;
+  data.isMaxSamples = 100000;
+  data.isVarCoefFailure = 0.1;
+  data.isVarCoefNonFailure = 0.1;
+  data.isMultiplicationFactor = 1.5;
+
+  data.niNumberOfIntervals = 200;
+  data.niUMin = -10.0;
+  data.niUMax = 10.0;
+
+  data.formBetaThreshold = -2.0;
+  data.designPointOption = designPointNearestWithZ;
+}
+
+void deallocateProbabilisticData(ProbabilisticData& data) {
+  data.isStochastic = platform::Array<int>();
+  data.distributionType = platform::Array<int>();
+  data.parameters = platform::Matrix<double>();
+  data.distributionTables = platform::Array<platform::Matrix<double>>();
+  data.correlations = platform::Array<CorrelationModelData>();
+  data.startVector = platform::Array<double>();
+}
+
+void setStochasticParameter(ProbabilisticData& data, int i, int distributionType, double p1, double p2,
+                            double p3, double p4) {
+  // Also an index below 1, or an index into a record whose arrays were not allocated, is refused:
+  // nothing is written outside the arrays.
+  if (i > data.nVariables || i < 1 || i > data.isStochastic.size() || i > data.parameters.rows()) {
+    feedback::fatalErrorInt("Index of stochastic parameter exceeds maximum - index:", i);
+    return;
+  }
+  data.distributionType(i) = distributionType;
+  data.parameters(i, 1) = p1;
+  data.parameters(i, 2) = p2;
+  data.parameters(i, 3) = p3;
+  data.parameters(i, 4) = p4;
+  data.isStochastic(i) = distributionType >= 1 ? variableStochastic : variableDeterministic;
+}
+
+void setFORMSettings(ProbabilisticData& data, int startMethod, int maxIterations, int maxTrials, double epsBeta,
+                     double epsZ, double relaxationFactor, double du, const platform::Array<double>& startVector,
+                     int maxThreads) {
+  data.startMethod = startMethod;
+  data.maxIterations = maxIterations;
+  data.maxTrials = maxTrials;
+  data.epsBeta = epsBeta;
+  data.epsZ = epsZ;
+  data.relaxationFactor = relaxationFactor;
+  data.du = du;
+  // Element by element, as far as both arrays reach.
+  const std::ptrdiff_t n = std::min(data.startVector.size(), startVector.size());
+  for (std::ptrdiff_t i = 1; i <= n; ++i) data.startVector(i) = startVector(startVector.lower() + i - 1);
+  data.maxThreads = maxThreads;
+}
+
+void setCrudeMonteCarloSettings(ProbabilisticData& data, int seedOption, int minSamples, int maxSamples,
+                                double varCoefFailure, double varCoefNonFailure) {
+  data.cmcSeedOption = seedOption;
+  data.cmcMinSamples = minSamples;
+  data.cmcMaxSamples = maxSamples;
+  data.cmcVarCoefFailure = varCoefFailure;
+  data.cmcVarCoefNonFailure = varCoefNonFailure;
+}
+
+void setDirectionalSamplingSettings(ProbabilisticData& data, int seedOption, int minDirections, int maxDirections,
+                                    double varCoefFailure, double varCoefNonFailure, int iterationMethod,
+                                    int maxIterations, double stepSize, int reservedInt, double reservedReal1,
+                                    double reservedReal2, double epsilon, double maxLength, int maxThreads) {
+  data.dsSeedOption = seedOption;
+  data.dsMinDirections = minDirections;
+  data.dsMaxDirections = maxDirections;
+  data.dsVarCoefFailure = varCoefFailure;
+  data.dsVarCoefNonFailure = varCoefNonFailure;
+  data.dsIterationMethod = iterationMethod;
+  data.dsMaxIterations = maxIterations;
+  data.dsStepSize = stepSize;
+  data.dsReservedInt = reservedInt;
+  data.dsReservedReal1 = reservedReal1;
+  data.dsReservedReal2 = reservedReal2;
+  data.dsEpsilon = epsilon;
+  data.dsMaxLength = maxLength;
+  data.maxThreads = maxThreads;
+}
+
+void setImportanceSamplingSettings(ProbabilisticData& data, int seedOption, int minSamples, int maxSamples,
+                                   double varCoefFailure, double varCoefNonFailure, double multiplicationFactor) {
+  data.isSeedOption = seedOption;
+  data.isMinSamples = minSamples;
+  data.isMaxSamples = maxSamples;
+  data.isVarCoefFailure = varCoefFailure;
+  data.isVarCoefNonFailure = varCoefNonFailure;
+  data.isMultiplicationFactor = multiplicationFactor;
+}
+
+void setNumericalIntegrationSettings(ProbabilisticData& data, int numberOfIntervals, double uMin, double uMax) {
+  data.niNumberOfIntervals = numberOfIntervals;
+  data.niUMin = uMin;
+  data.niUMax = uMax;
+}
+
+void setMethodSettings(ProbabilisticData& data, int startMethod, int maxIterations, int maxTrials, double epsBeta,
+                       double epsZ, double relaxationFactor, double du, int cmcSeedOption, int cmcMaxSamples,
+                       int niNumberOfIntervals, double niUMin, double niUMax) {
+  data.startMethod = startMethod;
+  data.maxIterations = maxIterations;
+  data.maxTrials = maxTrials;
+  data.epsBeta = epsBeta;
+  data.epsZ = epsZ;
+  data.relaxationFactor = relaxationFactor;
+  data.du = du;
+  data.cmcSeedOption = cmcSeedOption;
+  data.cmcMaxSamples = cmcMaxSamples;
+  data.niNumberOfIntervals = niNumberOfIntervals;
+  data.niUMin = niUMin;
+  data.niUMax = niUMax;
+}
+
+void initPointerToStochast(const ProbabilisticData& data, int& nStochastic, platform::Array<int>& index) {
+  if (index.size() < data.nVariables) index.assign(data.nVariables, 0);
+  nStochastic = 0;
+  for (int i = 1; i <= data.nVariables; ++i) {
+    if (data.isStochastic(i) == variableStochastic) {
+      ++nStochastic;
+      index(index.lower() + nStochastic - 1) = i;
+    }
+  }
+  if (nStochastic == 0) feedback::fatalErrorTxt("No stochastic parameters found");
+}
+
+void initDeterministicValue(const ProbabilisticData& data, RealVector x) {
+  for (int i = 1; i <= data.nVariables; ++i) {
+    if (data.distributionType(i) == 0) x(i) = data.parameters(i, 1);
+  }
+}
+
+// The whole computation:
+//   1. samplingConverged := true, formConvergenceFlag := 0;
+//   2. the stochastic index list and the deterministic values of x;
+//   3. the method by its id; the combined methods 11 to 14 run FORM and a sampling method in turn:
+//      11 FORM, then directional sampling when FORM did not converge or its beta is below
+//         formBetaThreshold (its results replace FORM's; the FORM flag stays);
+//      12/13/14 directional sampling / crude Monte Carlo / importance sampling, then FORM from their
+//         design point (startMethod 3, start vector u = -alpha*beta); beta stays the sampling
+//         method's, the alphas become FORM's when FORM converged, x is what FORM left;
+//   4. alpha := 0 for every variable, alpha(index(k)) := the method's alpha(k).
+void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
+                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged) {
+  feedback::feedbackEnter("calculateLimitStateFunction");
+
+  samplingConverged = true;
+  formConvergenceFlag = 0;
+
+  int nStochastic = 0;
+  platform::Array<int> index;
+  initPointerToStochast(data, nStochastic, index);
+  platform::Array<double> alphaMethod;
+  platform::Array<double> alphaForm;
+  if (!allocateOrReport([&] { alphaMethod.assign(nStochastic, 0.0); }, nStochastic) ||
+      !allocateOrReport([&] { alphaForm.assign(nStochastic, 0.0); }, nStochastic)) {
+    feedback::feedbackLeave();
+    return;
+  }
+  const IndexVector stochastic(index.data(), nStochastic);
+
+  initDeterministicValue(data, x);
+
+  // Runs FORM from the design point of the sampling method that ran before it.
+  auto formFromSamplingDesignPoint = [&]() -> bool {
+    data.startMethod = 3;
+    data.startVector.fill(0.0);
+    for (int k = 1; k <= nStochastic; ++k) data.startVector(stochastic(k)) = -alphaMethod(k) * beta;
+    double betaForm = 0.0;
+    if (!runFORM(data, zFunction, nStochastic, stochastic, x, alphaForm, betaForm, formConvergenceFlag)) {
+      return false;
+    }
+    if (formConvergenceFlag != 1) alphaMethod = alphaForm;
+    return true;
+  };
+
+  // Without stochastic variables (a fatal error above, returned in the expected-fatal-error mode)
+  // no method runs: beta is 0 and every alpha 0.
+  bool ran = nStochastic == 0;
+  if (ran) beta = 0.0;
+  switch (ran ? 0 : methodId) {
+    case methodFORM:
+      ran = runFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+      break;
+    case methodCrudeMonteCarlo:
+      ran = runCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
+      break;
+    case methodDirectionalSampling:
+      ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                   samplingConverged);
+      break;
+    case methodNumericalIntegration:
+      ran = runNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta);
+      break;
+    case methodImportanceSampling:
+      ran = runImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                  samplingConverged);
+      break;
+    case methodFORMThenDirectionalSampling:
+      ran = runFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+      if (ran && (formConvergenceFlag != 0 || data.formBetaThreshold > beta)) {
+        ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                     samplingConverged);
+      }
+      break;
+    case methodDirectionalSamplingThenFORM:
+      ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                   samplingConverged) &&
+            formFromSamplingDesignPoint();
+      break;
+    case methodCrudeMonteCarloThenFORM:
+      ran = runCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                               samplingConverged) &&
+            formFromSamplingDesignPoint();
+      break;
+    case methodImportanceSamplingThenFORM:
+      ran = runImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                  samplingConverged) &&
+            formFromSamplingDesignPoint();
+      break;
+    default:
+      break;
+  }
+  if (!ran) unknownMethod(methodId);
+
+  if (formConvergenceFlag != 0) {
+    feedback::progressReportTxt(feedback::verboseDebugging, "No convergence reached");
+  } else if (methodId == methodFORM || methodId == methodFORMThenDirectionalSampling ||
+             methodId == methodDirectionalSamplingThenFORM) {
+    feedback::progressReportTxt(feedback::verboseDebugging, "Convergence reached");
+  } else {
+    feedback::progressReportTxt(feedback::verboseDebugging, "Method does not use a convergence criterium");
+  }
+
+  for (std::ptrdiff_t i = 1; i <= alpha.size(); ++i) alpha(i) = 0.0;
+  for (int k = 1; k <= nStochastic; ++k) alpha(stochastic(k)) = alphaMethod(k);
+
+  feedback::progressReportDouble(feedback::verboseDetailed, "Reliability index  ", beta);
+  feedback::progressReportTxt(feedback::verboseDetailed, "End calculation");
+  feedback::feedbackLeave();
+}
+
+// Seeding: three integer sequences (i, j, k) mod 179 and a congruential one (l) mod 169 make
+// each table entry bit by bit, 24 bits from the most significant down.
+void initRandomGenerator(int seed1, int seed2, RandomGeneratorState& state) {
+  if (seed1 < 0 || seed1 > 31328) {
+    feedback::fatalErrorInt("Random seed parameter 1 outside of valid range (0 ... 31328)", seed1);
+  }
+  if (seed2 < 0 || seed2 > 30081) {
+    feedback::fatalErrorInt("Random seed parameter 2 outside of valid range (0 ... 30081)", seed2);
+  }
+
+  int i = (seed1 / 177) % 177 + 2;
+  int j = seed1 % 177 + 2;
+  int k = (seed2 / 169) % 178 + 1;
+  int l = seed2 % 169;
+  if (state.u.size() != 97) state.u.assign(97, 0.0);
+  for (int entry = 1; entry <= 97; ++entry) {
+    double s = 0.0;
+    double t = 0.5;
+    for (int bit = 1; bit <= 24; ++bit) {
+      const int m = ((i * j % 179) * k) % 179;
+      i = j;
+      j = k;
+      k = m;
+      l = (53 * l + 1) % 169;
+      if ((l * m) % 64 >= 32) s = s + t;
+      t = t / 2.0;
+    }
+    state.u(entry) = s;
+  }
+  state.C = 362436.0 / 16777216.0;
+  state.CD = 7654321.0 / 16777216.0;
+  state.CM = 16777213.0 / 16777216.0;
+  state.I97 = 97;
+  state.J97 = 33;
+}
+
+// r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down cyclically; the
+// arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1).
+void generateRandomValue(RandomGeneratorState& state, double& value) {
+  double r = state.u(state.I97) - state.u(state.J97);
+  if (r < 0.0) r = r + 1.0;
+  state.u(state.I97) = r;
+  state.I97 = state.I97 - 1;
+  if (state.I97 == 0) state.I97 = 97;
+  state.J97 = state.J97 - 1;
+  if (state.J97 == 0) state.J97 = 97;
+  state.C = state.C - state.CD;
+  if (state.C < 0.0) state.C = state.C + state.CM;
+  r = r - state.C;
+  if (r < 0.0) r = r + 1.0;
+  value = r;
+}
+
+} // namespace probabilistic

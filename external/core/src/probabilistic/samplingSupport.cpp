@@ -1,0 +1,58 @@
+#include "probabilistic/samplingSupport.h"
+
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "platform/clocks.h"
+#include "probabilistic/distributionFunctions.h"
+
+namespace probabilistic {
+
+void evaluateZFunction(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u, IndexVector index,
+                       int nStochastic, RealVector x, double& z, int& errorCode, std::string& message,
+                       int loggingSwitch) {
+  calculateXFromU(data, u, x, index, nStochastic);
+  if (x.contiguous()) {
+    zFunction(x, z, loggingSwitch, errorCode, message);
+    return;
+  }
+  // The function sees its x-values contiguous: a copy that belongs to this call, copied back
+  // afterwards since the function may convert values in place.
+  std::vector<double> contiguous(static_cast<std::size_t>(x.size()));
+  for (std::ptrdiff_t i = 1; i <= x.size(); ++i) contiguous[static_cast<std::size_t>(i - 1)] = x(i);
+  zFunction(RealVector(contiguous.data(), x.size()), z, loggingSwitch, errorCode, message);
+  for (std::ptrdiff_t i = 1; i <= x.size(); ++i) x(i) = contiguous[static_cast<std::size_t>(i - 1)];
+}
+
+void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {
+  if (seedOption != 0) {
+    feedback::progressReportTxt(feedback::verboseDebugging, "Random generator seeded via fixed parameters");
+    initRandomGenerator(seedOption, seedOption, state);
+    return;
+  }
+  feedback::progressReportTxt(feedback::verboseDebugging, "Random generator seeded via time method");
+  // Seed 1 is the millisecond of the current second, seed 2 the second of the current minute.
+  const auto now = platform::localDateTime();
+  const int seconds = now[6];
+  const int milliseconds = now[7];
+  initRandomGenerator(milliseconds, seconds, state);
+}
+
+void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure) {
+  if (maxSamples < minSamples) {
+    feedback::errorMessageInt(
+        "Maximum number of samples should be greater or equal to the minimum number - current minimum used: ",
+        minSamples);
+    maxSamples = minSamples;
+  }
+  if (varCoefFailure <= 0.0) {
+    feedback::errorMessageDouble("Variation coefficient for failure must be positive. Set to:", 0.1);
+    varCoefFailure = 0.1;
+  }
+  if (varCoefNonFailure <= 0.0) {
+    feedback::errorMessageDouble("Variation coefficient for non-failure must be positive. Set to:", 0.1);
+    varCoefNonFailure = 0.1;
+  }
+}
+
+} // namespace probabilistic

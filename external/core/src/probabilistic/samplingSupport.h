@@ -1,0 +1,31 @@
+#pragma once
+// What every probabilistic method shares: the limit-state evaluation at a point in u-space, the
+// seeding of the random generator and the check of the sampling settings.
+
+#include <string>
+
+#include "probabilistic/probabilisticData.h"
+
+namespace probabilistic {
+
+// One limit-state evaluation at the point u of the nStochastic stochastic variables:
+//   1. x(index(k)) := the x-value of u(k) for every k (calculateXFromU);
+//   2. zFunction(x, z, loggingSwitch, errorCode, message); when x is strided the function gets a
+//      contiguous copy, which is copied back into x afterwards.
+// The error code and message are passed back as the function left them; nothing is reported here.
+// Safe to call from several threads at once, each with its own u, x, z, errorCode and message.
+void evaluateZFunction(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u, IndexVector index,
+                       int nStochastic, RealVector x, double& z, int& errorCode, std::string& message,
+                       int loggingSwitch = loggingOrdinary);
+
+// seedOption 0: seeds (millisecond of the current second, second of the current minute) from the
+// clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
+void seedRandomGenerator(int seedOption, RandomGeneratorState& state);
+
+// Corrects invalid sampling settings in place, each reported as an error (not fatal):
+//   maxSamples < minSamples   -> maxSamples := minSamples
+//   varCoefFailure <= 0       -> 0.1
+//   varCoefNonFailure <= 0    -> 0.1
+void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure);
+
+} // namespace probabilistic
