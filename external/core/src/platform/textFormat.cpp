@@ -171,7 +171,7 @@ std::string gTemplate(T v, int w, int d, int e)
         if (exponent < -1 || exponent > d - 1) return eTemplate(v, w, d, e);
         decimals = d - 1 - exponent;
     }
-    if (w == 0) return fitNumber(isNegative(v), fixed(v, decimals), 0, false);
+    if (w == 0) return fitNumber(isNegative(v), fixed(v, decimals), 0, true);
     int blanks = e > 0 ? e + 2 : 4;
     if (w <= blanks) return stars(w);
     std::string number = fitNumber(isNegative(v), fixed(v, decimals), w - blanks, false);
