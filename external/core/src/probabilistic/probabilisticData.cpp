@@ -4,6 +4,10 @@
 #include <new>
 
 #include "feedback/feedback.h"
+#include "probabilistic/crudeMonteCarlo.h"
+#include "probabilistic/directionalSampling.h"
+#include "probabilistic/importanceSampling.h"
+#include "probabilistic/numericalIntegration.h"
 
 namespace probabilistic {
 
@@ -17,27 +21,28 @@ bool runFORM(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStocha
   return false;
 }
 
-bool runCrudeMonteCarlo(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
-                        IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
-                        bool& /*samplingConverged*/) {
-  return false;
+bool runCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
+                        RealVector alpha, double& beta, bool& samplingConverged) {
+  performCrudeMonteCarlo(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
+  return true;
 }
 
-bool runDirectionalSampling(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
-                            IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
-                            bool& /*samplingConverged*/) {
-  return false;
+bool runDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
+                            RealVector alpha, double& beta, bool& samplingConverged) {
+  performDirectionalSampling(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
+  return true;
 }
 
-bool runNumericalIntegration(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
-                             IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/) {
-  return false;
+bool runNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
+                             RealVector alpha, double& beta) {
+  performNumericalIntegration(data, zFunction, nStochastic, index, x, alpha, beta);
+  return true;
 }
 
-bool runImportanceSampling(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/,
-                           IndexVector /*index*/, RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/,
-                           bool& /*samplingConverged*/) {
-  return false;
+bool runImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
+                           RealVector alpha, double& beta, bool& samplingConverged) {
+  performImportanceSampling(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
+  return true;
 }
 
 void unknownMethod(int methodId) {

@@ -1,0 +1,142 @@
+#include "probabilistic/crudeMonteCarlo.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/samplingDesignPoint.h"
+#include "probabilistic/samplingSupport.h"
+
+namespace probabilistic {
+
+namespace {
+
+// Module state. Only the generator and the message buffer outlive a run; the generator is seeded
+// anew at the start of every run, so runs do not depend on one another. Not shared between
+// threads: crude Monte Carlo runs on the calling thread.
+struct CrudeMonteCarloState {
+  RandomGeneratorState generator;  // the module's random generator
+  std::string message;             // message of evaluateZFunction and betaFromQ
+};
+CrudeMonteCarloState state;
+
+} // namespace
+
+// Crude Monte Carlo.
+//   pf = F / N, F the number of samples with z < 0 among N samples u ~ N(0, I);
+//   variation coefficients varPf = sqrt((1/pf - 1)/N), varNP = sqrt((1/(1 - pf) - 1)/N).
+// Steps:
+//   1. correct the settings, seed the generator, evaluate z0 at the origin (sign0 = +1 when z0 > 0);
+//   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
+//      exceedance probability is r; count z < 0 as failure (z = 0 is not); a sample with
+//      z*sign0 < 0 nearer to the origin than every earlier one gives alpha = -sign0*u/|u|;
+//   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
+//   4. beta from pf; the design point by designPointOption.
+void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                            RealVector alpha, double& beta, bool& samplingConverged) {
+  feedback::feedbackEnter("performCrudeMonteCarlo");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Crude Monte Carlo");
+
+  checkSamplingSettings(data.cmcMinSamples, data.cmcMaxSamples, data.cmcVarCoefFailure, data.cmcVarCoefNonFailure);
+  // Without a single sample there is no estimate (0/0); at least one sample is drawn.
+  if (data.cmcMaxSamples < 1) {
+    feedback::errorMessageInt("Maximum number of samples should be at least 1. Set to:", 1);
+    data.cmcMaxSamples = 1;
+  }
+  seedRandomGenerator(data.cmcSeedOption, state.generator);
+
+  samplingConverged = false;
+  platform::Array<double> u, nearestU, nearestX;
+  try {
+    u.assign(n, 0.0);
+    nearestU.assign(n, 0.0);  // the origin, until a sample lies on the other side
+    nearestX.assign(n, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+    beta = 0.0;
+    feedback::feedbackLeave();
+    return;
+  }
+  for (int k = 1; k <= n; ++k) alpha(k) = 0.0;
+
+  int errorCode = 0;
+  double z0 = 0.0;
+  evaluateZFunction(data, zFunction, u, index, n, x, z0, errorCode, state.message);
+  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
+
+  feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.cmcMaxSamples);
+
+  int failures = 0;
+  double nearestDistance = std::numeric_limits<double>::max();
+  double pf = 0.0;
+  double varPf = 0.0;
+  double varNP = 0.0;
+  bool varianceComputed = false;
+  for (int i = 1; i <= data.cmcMaxSamples; ++i) {
+    for (int k = 1; k <= n; ++k) {
+      double r = 0.0;
+      generateRandomValue(state.generator, r);
+      betaFromQ(r, u(k), errorCode, state.message);
+      if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+    }
+
+    double z = 0.0;
+    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, state.message);
+    if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+
+    if (z < 0.0) ++failures;
+    if (z * sign0 < 0.0) {
+      double sumOfSquares = 0.0;
+      for (int k = 1; k <= n; ++k) sumOfSquares += u(k) * u(k);
+      const double d = std::sqrt(sumOfSquares);
+      if (d < nearestDistance) {
+        nearestDistance = d;
+        for (int k = 1; k <= n; ++k) {
+          alpha(k) = -(u(k) / d) * sign0;
+          nearestU(k) = u(k);
+          nearestX(k) = x(index(k));
+        }
+      }
+    }
+
+    if (i >= data.cmcMinSamples) {
+      pf = static_cast<double>(failures) / static_cast<double>(i);
+      if (pf > 0.0 && pf < 1.0) {
+        varPf = std::sqrt((1.0 / pf - 1.0) / static_cast<double>(i));
+        varNP = std::sqrt((1.0 / (1.0 - pf) - 1.0) / static_cast<double>(i));
+        varianceComputed = true;
+        if (varPf < data.cmcVarCoefFailure && varNP < data.cmcVarCoefNonFailure) {
+          feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
+          samplingConverged = true;
+          break;
+        }
+      }
+    }
+  }
+
+  if (!samplingConverged) {
+    // The coefficients are reported only when a check computed them (pf stayed 0 or 1 otherwise).
+    if (varianceComputed) {
+      feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varPf:", varPf);
+      feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varNP:", varNP);
+    }
+    pf = static_cast<double>(failures) / static_cast<double>(data.cmcMaxSamples);
+  }
+
+  betaFromQ(pf, beta, errorCode, state.message);
+  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+
+  if (failures == 0) {
+    for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
+    feedback::warningMessageTxt(sign0 > 0.0 ? "No point with negative z-function found"
+                                            : "No point with positive z-function found");
+  }
+
+  setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);
+  feedback::feedbackLeave();
+}
+
+} // namespace probabilistic

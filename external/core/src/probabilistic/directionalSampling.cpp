@@ -1,0 +1,329 @@
+#include "probabilistic/directionalSampling.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/distributionFunctions.h"
+#include "probabilistic/incompleteGamma.h"
+#include "probabilistic/samplingDesignPoint.h"
+#include "probabilistic/samplingSupport.h"
+
+namespace probabilistic {
+
+namespace {
+
+constexpr int messageLength = 128;  // the message text of one direction
+
+// v := v/|v|, in place; a vector of length 0 becomes 1/sqrt(n) in every element (the rule of
+// normaliseVector, done in place so that a direction allocates nothing).
+void normaliseInPlace(RealVector v, int n) {
+  double sumOfSquares = 0.0;
+  for (int i = 1; i <= n; ++i) sumOfSquares += v(i) * v(i);
+  const double length = std::sqrt(sumOfSquares);
+  if (length > 0.0) {
+    for (int i = 1; i <= n; ++i) v(i) = v(i) / length;
+  } else {
+    for (int i = 1; i <= n; ++i) v(i) = 1.0 / std::sqrt(static_cast<double>(n));
+  }
+}
+
+// u := t*d; z at u, with its sign reversed when the origin fails.
+void evaluateAlong(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, double z0,
+                   ConstRealVector d, double t, RealVector u, RealVector x, double& z, int& errorCode,
+                   std::string& message) {
+  for (int i = 1; i <= n; ++i) u(i) = t * d(i);
+  evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message);
+  if (z0 < 0.0) z = -z;
+}
+
+// The sampling settings of the line search that no correction elsewhere covers. Without a
+// positive step or length the search has no point to evaluate, and without one false-position
+// iteration a bracketed direction gets no distance; each is corrected and reported.
+void checkLineSearchSettings(ProbabilisticData& data) {
+  if (data.dsStepSize <= 0.0) {
+    feedback::errorMessageDouble("Step size of directional sampling must be positive. Set to:", 1.0);
+    data.dsStepSize = 1.0;
+  }
+  if (data.dsMaxLength <= 0.0) {
+    feedback::errorMessageDouble("Maximum length of directional sampling must be positive. Set to:", 20.0);
+    data.dsMaxLength = 20.0;
+  }
+  if (data.dsMaxIterations < 1) {
+    feedback::errorMessageInt("Number of iterations of directional sampling must be positive. Set to:", 20);
+    data.dsMaxIterations = 20;
+  }
+  if (data.dsMaxDirections < 1) {
+    feedback::errorMessageInt("Maximum number of directions should be at least 1. Set to:", 1);
+    data.dsMaxDirections = 1;
+  }
+  if (data.dsBatchSize < 1) {
+    feedback::errorMessageInt("Number of directions per batch must be positive. Set to:", 200);
+    data.dsBatchSize = 200;
+  }
+}
+
+} // namespace
+
+// Line search along one direction d = u/|u|:
+//   1. stepping: t = min(dsMaxLength, k*dsStepSize), k = 1 .. K, K = dsMaxLength/dsStepSize
+//      rounded (halves away from zero), plus one when K*dsStepSize falls short of dsMaxLength;
+//      the first t with z < 0 brackets the sign change in [(k - 1)*dsStepSize, t];
+//   2. no sign change: r = dsMaxLength;
+//   3. false position inside the bracket, both ends evaluated again:
+//      r = tLow + (tHigh - tLow)*zLow/(zLow - zHigh), until two successive r differ by at most
+//      dsEpsilon or dsMaxIterations iterations are done.
+// On return u holds the last point evaluated; after the tolerance test that is the point at the
+// previous r.
+void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction) {
+  platform::Array<double> ownDirection;
+  if (direction.size() < n) {
+    try {
+      ownDirection.assign(n, 0.0);
+    } catch (const std::bad_alloc&) {
+      errorCode = 1;
+      message = "Allocation of an array failed - size: " + std::to_string(n);
+      return;
+    }
+    direction = RealVector(ownDirection);
+  }
+  RealVector d = direction;
+
+  errorCode = 0;
+  for (int i = 1; i <= n; ++i) d(i) = u(i);
+  normaliseInPlace(d, n);
+
+  if (data.dsIterationMethod != 1) {
+    errorCode = -1;
+    message = "Unknown method in subroutine IterationDS: " + std::to_string(data.dsIterationMethod);
+    return;
+  }
+
+  const double stepSize = data.dsStepSize;
+  const double maxLength = data.dsMaxLength;
+  long K = std::lround(maxLength / stepSize);
+  if (static_cast<double>(K) * stepSize < maxLength) K = K + 1;
+
+  double z = 0.0;
+  double tLow = 0.0;
+  double tHigh = 0.0;
+  bool bracketed = false;
+  for (long k = 1; k <= K; ++k) {
+    const double t = std::min(maxLength, static_cast<double>(k) * stepSize);
+    evaluateAlong(data, zFunction, n, index, z0, d, t, u, x, z, errorCode, message);
+    if (errorCode != 0) return;
+    if (z < 0.0) {
+      tLow = static_cast<double>(k - 1) * stepSize;
+      tHigh = t;
+      bracketed = true;
+      break;
+    }
+  }
+  if (!bracketed) {
+    r = maxLength;
+    return;
+  }
+
+  double zLow = 0.0;
+  double zHigh = 0.0;
+  evaluateAlong(data, zFunction, n, index, z0, d, tLow, u, x, zLow, errorCode, message);
+  if (errorCode != 0) return;
+  evaluateAlong(data, zFunction, n, index, z0, d, tHigh, u, x, zHigh, errorCode, message);
+  if (errorCode != 0) return;
+
+  double rPrev = 2.0 * maxLength;
+  r = tHigh;
+  for (int i = 1; i <= data.dsMaxIterations; ++i) {
+    r = tLow + (tHigh - tLow) * zLow / (zLow - zHigh);
+    if (std::fabs(rPrev - r) <= data.dsEpsilon) return;
+    evaluateAlong(data, zFunction, n, index, z0, d, r, u, x, z, errorCode, message);
+    if (errorCode != 0) return;
+    if (z < 0.0) {
+      tHigh = r;
+      zHigh = z;
+    } else {
+      tLow = r;
+      zLow = z;
+    }
+    rPrev = r;
+  }
+}
+
+// Directional sampling.
+//   pf ~ (1/N) * sum over directions of p_j, p_j = Q(n/2, r_j^2/2) (the chi-square tail with n
+//   degrees of freedom at r_j^2), r_j the distance of the sign change along direction j (p_j = 0
+//   without one); with the origin failing the mean measures the safe domain and pf = 1 - mean.
+// Steps:
+//   1. correct the settings; seed the run's own generator; thread count T = min(processors,
+//      maxThreads); batch size B = 1 for one thread, else dsBatchSize;
+//   2. z0 at the origin; z0 = 0 exactly gives the estimate 0.5 without drawing a direction;
+//   3. per batch of c directions: the calling thread draws c*n uniform numbers (direction after
+//      direction, variable after variable); the threads then take the directions one at a time
+//      (dynamic schedule): u = the standard-normal values of the numbers, the line search, p_j;
+//      each direction writes only its own column and entries;
+//   4. the calling thread consumes the directions in order: the estimate, the nearest direction
+//      (alpha), and from dsMinDirections on the variation-coefficient test after every direction;
+//      directions computed beyond convergence are discarded;
+//   5. beta from pf; the design point by designPointOption.
+// Because the numbers are drawn in a fixed order on one thread and consumed in direction order,
+// the result after N directions does not depend on the thread count, batch size or schedule.
+void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
+                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged) {
+  feedback::feedbackEnter("performDirectionalSampling");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Directional Sampling");
+
+  checkSamplingSettings(data.dsMinDirections, data.dsMaxDirections, data.dsVarCoefFailure, data.dsVarCoefNonFailure);
+  checkLineSearchSettings(data);
+  RandomGeneratorState generator;
+  seedRandomGenerator(data.dsSeedOption, generator);
+
+  // A maximum below 1 is taken as 1: the loop then runs on the calling thread.
+  const int threads = std::max(1, std::min(omp_get_num_procs(), data.maxThreads));
+  omp_set_num_threads(threads);
+  const int B = threads <= 1 ? 1 : data.dsBatchSize;
+
+  const int m = data.nVariables;
+  samplingConverged = false;
+  beta = 0.0;
+
+  // Work data of the run.
+  platform::Matrix<double> uniforms, uMatrix, xMatrix, directions;
+  platform::Array<double> distance, contribution, closestU, closestX;
+  platform::Array<int> errorCodes;
+  platform::Array<std::string> messages;
+  try {
+    uniforms.assign(n, B, 0.0);
+    uMatrix.assign(n, B, 0.0);
+    xMatrix.assign(m, B, 0.0);
+    directions.assign(n, B, 0.0);
+    distance.assign(B, 0.0);
+    contribution.assign(B, 0.0);
+    errorCodes.assign(B, 0);
+    messages.assign(B);
+    for (std::string& text : messages) text.reserve(messageLength);
+    closestU.assign(n, 0.0);  // the origin, until a direction is consumed
+    closestX.assign(n, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", (2 * n + 4) * B + m + 2 * n);
+    feedback::feedbackLeave();
+    return;
+  }
+  for (int i = 1; i <= n; ++i) alpha(i) = 0.0;
+  setDeterministicRows(data, xMatrix, x);
+
+  std::string message;
+  message.reserve(messageLength);
+  int errorCode = 0;
+  double z0 = 0.0;
+  evaluateZFunction(data, zFunction, columnView(uMatrix, 1), index, n, x, z0, errorCode, message);
+  if (errorCode != 0) feedback::fatalErrorTxt(message);
+
+  // Limit A applies to the estimate, limit B to its complement; they swap when the estimate
+  // measures the safe domain.
+  const double limitA = z0 >= 0.0 ? data.dsVarCoefFailure : data.dsVarCoefNonFailure;
+  const double limitB = z0 >= 0.0 ? data.dsVarCoefNonFailure : data.dsVarCoefFailure;
+
+  double estimate = 0.0;
+  bool aborted = false;
+  if (z0 == 0.0) {
+    estimate = 0.5;
+    for (int i = 1; i <= n; ++i) {
+      alpha(i) = std::sqrt(1.0 / static_cast<double>(n));
+      closestX(i) = x(index(i));
+    }
+  } else {
+    const int maxDirections = data.dsMaxDirections;
+    const double maxLength = data.dsMaxLength;
+    const double a = static_cast<double>(n) / 2.0;
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
+    double smallestDistance = std::numeric_limits<double>::max();
+    int used = 0;
+    for (int N = 1; N <= maxDirections; ++N) {
+      const int k = (N - 1) % B + 1;
+      if (k == 1) {
+        const int c = std::min(B, maxDirections - N + 1);
+        for (int j = 1; j <= c; ++j) {
+          for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
+        }
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int j = 1; j <= c; ++j) {
+          RealVector uj = columnView(uMatrix, j);
+          errorCodes(j) = 0;
+          for (int i = 1; i <= n && errorCodes(j) == 0; ++i) {
+            betaFromQ(uniforms(i, j), uj(i), errorCodes(j), messages(j));
+          }
+          if (errorCodes(j) == 0) {
+            IterationDS(data, zFunction, n, columnView(xMatrix, j), uj, distance(j), index, z0, errorCodes(j),
+                        messages(j), columnView(directions, j));
+          }
+          const double r = distance(j);
+          contribution(j) = (errorCodes(j) == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+        }
+      }
+
+      if (errorCodes(k) != 0) {
+        // The direction produced no distance: the run ends here, with the directions before it.
+        feedback::fatalErrorTxt(messages(k));
+        aborted = true;
+        break;
+      }
+      used = N;
+
+      sum = sum + contribution(k);
+      estimate = sum / static_cast<double>(N);
+
+      const double r = distance(k);
+      if (r < smallestDistance) {
+        smallestDistance = r;
+        const double sign = z0 < 0.0 ? -1.0 : 1.0;
+        for (int i = 1; i <= n; ++i) {
+          alpha(i) = -(uMatrix(i, k) / r) * sign;
+          closestU(i) = uMatrix(i, k);
+          closestX(i) = xMatrix(index(i), k);
+        }
+      }
+
+      sumOfSquares = sumOfSquares + contribution(k) * contribution(k);
+      if (sum > 0.0 && N >= data.dsMinDirections && N > 1) {
+        const double mean = sum / static_cast<double>(N);
+        const double dN = static_cast<double>(N);
+        // Rounding can leave the sum of squared deviations a hair below 0 when every direction
+        // contributes the same; it is 0 then.
+        const double sigma =
+            std::sqrt(std::max(0.0, ((sumOfSquares - 2.0 * mean * sum + mean * mean * dN) / dN) / (dN - 1.0)));
+        if (sigma / mean <= limitA && sigma / (1.0 - mean) <= limitB) {
+          feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
+          samplingConverged = true;
+          break;
+        }
+      }
+    }
+    if (aborted) estimate = used > 0 ? sum / static_cast<double>(used) : 0.0;
+    // The line search puts the last point at the previous false-position distance, so -u/r is
+    // off unit length by up to dsEpsilon/r; the influence coefficients are a unit vector.
+    if (used > 0) normaliseInPlace(alpha, n);
+  }
+
+  const double pf = z0 < 0.0 ? 1.0 - estimate : estimate;
+  betaFromQ(pf, beta, errorCode, message);
+  if (errorCode != 0) feedback::fatalErrorTxt(message);
+
+  // After a failed direction the design point is not evaluated: x keeps the origin's values.
+  if (!aborted) {
+    setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, columnView(uMatrix, 1), x,
+                           message);
+  }
+
+  if (!samplingConverged) feedback::warningMessageTxt("Convergence criteria not reached in directional sampling");
+  feedback::feedbackLeave();
+}
+
+} // namespace probabilistic

@@ -1,0 +1,35 @@
+#pragma once
+// Directional sampling: the failure probability as the mean, over random unit directions from
+// the origin of u-space, of the probability that a standard-normal point lies beyond the distance
+// at which z changes sign along the direction (the chi-square tail with n degrees of freedom).
+// The directions are evaluated in parallel batches.
+
+#include <string>
+
+#include "probabilistic/probabilisticData.h"
+
+namespace probabilistic {
+
+// Runs directional sampling on the n stochastic variables index(1 .. n) with the settings ds*,
+// designPointOption, maxThreads and dsBatchSize of data (invalid settings are corrected in the
+// record):
+//   x      in: deterministic values set by the caller; out: the x-values of the design point;
+//   alpha  out (n): the unit vector -u/|u| (+u/|u| when the origin fails) of the direction whose
+//          limit-state point lies nearest to the origin;
+//   beta   out: the reliability index of the estimate;
+//   samplingConverged  out: whether the variation-coefficient test stopped the run.
+// The result does not depend on the thread count: every random number is drawn on the calling
+// thread in a fixed order and the directions are consumed in that order.
+void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
+                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged);
+
+// The line search along one direction: u in is the standard-normal sample whose direction is
+// searched, u out the last point evaluated, x its x-values (all variables, contiguous); r the
+// distance at which z changes sign, or dsMaxLength when it does not change sign up to there.
+// z0 is z at the origin; when z0 < 0 the signs of z are reversed. errorCode 0 = success, else
+// message tells why. direction is work storage of n reals (allocated here when shorter).
+// Called from several threads at once, each with its own x, u, r, errorCode, message and direction.
+void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction = {});
+
+} // namespace probabilistic

@@ -1,0 +1,142 @@
+#include "probabilistic/numericalIntegration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/samplingDesignPoint.h"
+#include "probabilistic/samplingSupport.h"
+#include "utilities/equalReals.h"
+
+namespace probabilistic {
+
+namespace {
+
+// Module state: the message buffer of the evaluations and conversions at the top level. Numerical
+// integration runs on the calling thread.
+struct NumericalIntegrationState {
+  std::string message;
+};
+NumericalIntegrationState state;
+
+} // namespace
+
+// Numerical integration.
+//   pf = sum over the cells with z(midpoint) < 0 of prod_k P_k, where P_k is the standard-normal
+//   probability of the cell's interval on axis k: Phi(upper) - Phi(lower) below 0, and
+//   Q(lower) - Q(upper) from 0 on (Q = 1 - Phi, the tail, which keeps the accuracy far out).
+// Steps:
+//   1. correct the settings (at least one interval; niUMax not below niUMin);
+//   2. z0 at the origin, sign0 = +1 when z0 > 0;
+//   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
+//   4. the recursion over the grid (integrateOverGrid);
+//   5. beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
+// The probability outside [niUMin, niUMax] on every axis is left out.
+void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
+                                 RealVector x, RealVector alpha, double& beta) {
+  feedback::feedbackEnter("performNumericalIntegration");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Numerical Integration");
+
+  if (data.niNumberOfIntervals < 1) {
+    feedback::errorMessageInt("Number of intervals should be greater or equal to. Set to: ", 1);
+    data.niNumberOfIntervals = 1;
+  }
+  if (data.niUMax < data.niUMin) {
+    feedback::errorMessageDouble(
+        "Maximum u value should be greater than the minimum value - current minimum used: ", data.niUMin);
+    data.niUMax = data.niUMin;
+  }
+
+  platform::Array<double> u, nearestU, nearestX;
+  try {
+    u.assign(n, 0.0);
+    nearestU.assign(n, 0.0);  // the origin, until a midpoint lies on the other side
+    nearestX.assign(n, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+    beta = 0.0;
+    feedback::feedbackLeave();
+    return;
+  }
+  for (int k = 1; k <= n; ++k) alpha(k) = 0.0;
+  // Start from the distance of the grid's farthest corner.
+  const double m = std::max(std::fabs(data.niUMin), std::fabs(data.niUMax));
+  double nearestDistance = std::sqrt(static_cast<double>(n) * (m * m));
+
+  int errorCode = 0;
+  double z0 = 0.0;
+  evaluateZFunction(data, zFunction, u, index, n, x, z0, errorCode, state.message);
+  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
+
+  if (n > 11) {
+    feedback::errorMessageTxt("Numerical integration with more than 11 stochastic parameters. This is practically impossible");
+  } else if (n > 4) {
+    feedback::warningMessageTxt("Numerical integration with more than 4 stochastic parameters. Expect long computation time");
+  }
+
+  double pf = 0.0;
+  integrateOverGrid(data, zFunction, sign0, 1, n, index, nearestDistance, u, 1.0, 0.0, nearestU, nearestX, x, alpha,
+                    pf);
+
+  betaFromQ(pf, beta, errorCode, state.message);
+  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+
+  if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
+    for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
+    feedback::warningMessageTxt("Probability of exceedance is equal to zero");
+  }
+
+  setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);
+  feedback::feedbackLeave();
+}
+
+// One level of the grid recursion. The midpoint of interval i is computed as
+// uMin + (i - 0.5)*(uMax - uMin)/N, not by adding a width step by step, so that every midpoint is
+// the same value at every visit; the tails at the interval ends are recomputed per visit.
+void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, double sign0, int k, int n,
+                       IndexVector index, double& nearestDistance, RealVector u, double weight, double sumOfSquares,
+                       RealVector nearestU, RealVector nearestX, RealVector x, RealVector alpha, double& pf) {
+  if (k > n) {
+    std::string message;
+    int errorCode = 0;
+    double z = 0.0;
+    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message);
+    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    if (z < 0.0) pf = pf + weight;
+    if (z * sign0 < 0.0) {
+      const double d = sumOfSquares > 0.0 ? std::sqrt(sumOfSquares) : 0.0;
+      // d = 0 is the origin's own cell, which lies on the origin's side.
+      if (d < nearestDistance && d > 0.0) {
+        nearestDistance = d;
+        for (int j = 1; j <= n; ++j) {
+          alpha(j) = -(u(j) / d) * sign0;
+          nearestU(j) = u(j);
+          nearestX(j) = x(index(j));
+        }
+      }
+    }
+    return;
+  }
+
+  const int N = data.niNumberOfIntervals;
+  const double uMin = data.niUMin;
+  const double uMax = data.niUMax;
+  double pLow = 0.0, qLow = 0.0;
+  PQFromBeta(uMin, pLow, qLow);
+  for (int i = 1; i <= N; ++i) {
+    const double upper = uMin + static_cast<double>(i) * (uMax - uMin) / static_cast<double>(N);
+    u(k) = uMin + (static_cast<double>(i) - 0.5) * (uMax - uMin) / static_cast<double>(N);
+    double pHigh = 0.0, qHigh = 0.0;
+    PQFromBeta(upper, pHigh, qHigh);
+    const double P = u(k) < 0.0 ? pHigh - pLow : qLow - qHigh;
+    integrateOverGrid(data, zFunction, sign0, k + 1, n, index, nearestDistance, u, weight * P,
+                      sumOfSquares + u(k) * u(k), nearestU, nearestX, x, alpha, pf);
+    pLow = pHigh;
+    qLow = qHigh;
+  }
+}
+
+} // namespace probabilistic

@@ -1,0 +1,27 @@
+#pragma once
+// Numerical integration: the failure probability as the sum of the standard-normal probabilities
+// of the cells of a regular grid in u-space whose midpoints fail (z < 0).
+
+#include "probabilistic/probabilisticData.h"
+
+namespace probabilistic {
+
+// Runs numerical integration on the n stochastic variables index(1 .. n) with niNumberOfIntervals
+// intervals per axis from niUMin to niUMax (corrected in the record when invalid):
+//   x      in: deterministic values set by the caller; out: the x-values of the design point;
+//   alpha  out (n): -sign0*u/|u| of the cell midpoint on the other side of the limit state
+//          nearest to the origin; -sqrt(1/n) each when no cell fails;
+//   beta   out: the reliability index of the summed probability.
+// Costs niNumberOfIntervals^n + 1 limit-state evaluations on the calling thread.
+void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
+                                 RealVector x, RealVector alpha, double& beta);
+
+// The recursion over the axes k .. n of the grid. weight is the probability of the cell's first
+// k - 1 coordinates, sumOfSquares = u(1)^2 + ... + u(k-1)^2; a complete cell (k > n) is evaluated
+// and adds weight to pf when it fails. nearestDistance, nearestU, nearestX and alpha follow the
+// nearest midpoint on the other side of the limit state.
+void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, double sign0, int k, int n,
+                       IndexVector index, double& nearestDistance, RealVector u, double weight, double sumOfSquares,
+                       RealVector nearestU, RealVector nearestX, RealVector x, RealVector alpha, double& pf);
+
+} // namespace probabilistic
