@@ -30,27 +30,27 @@ namespace platform {
 
 class FreeReader {
 public:
-    explicit FreeReader(std::string_view text);
+  explicit FreeReader(std::string_view text);
 
-    bool read(int& value);
-    bool read(long long& value);
-    bool read(float& value);
-    bool read(double& value);
-    bool read(bool& value);
-    bool read(std::string& value);
+  bool read(int& value);
+  bool read(long long& value);
+  bool read(float& value);
+  bool read(double& value);
+  bool read(bool& value);
+  bool read(std::string& value);
 
-    // True while every read so far has succeeded.
-    bool ok() const { return ok_; }
+  // True while every read so far has succeeded.
+  bool ok() const { return ok_; }
 
 private:
-    // The next item's text (quotes removed for a quoted text); false when there is none.
-    bool nextItem(std::string& item, bool allowQuoted);
-    bool fail();
-    void skipSeparator();
+  // The next item's text (quotes removed for a quoted text); false when there is none.
+  bool nextItem(std::string& item, bool allowQuoted);
+  bool fail();
+  void skipSeparator();
 
-    std::string text_;
-    std::size_t position_ = 0;
-    bool ok_ = true;
+  std::string text_;
+  std::size_t position_ = 0;
+  bool ok_ = true;
 };
 
-} // namespace platform
+}  // namespace platform

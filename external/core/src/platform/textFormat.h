@@ -20,14 +20,15 @@
 //              " 1.234E+03"; ES d == 0 gives "2.E+00").
 //   Gw.d       the value is rounded to d significant digits first; when the rounded magnitude
 //              lies in [0.1, 10^d), or the value is zero, it is written in fixed notation with d
-//              significant digits (d - 1 decimals for zero) in the first w - 4 characters (w - e - 2
-//              with Ee), followed by 4 (e + 2) blanks; otherwise as Ew.d(Ee).
-//              "G10.5": 0.0999996 is ".10000    ", 0.0999994 is ".99999E-01".
+//              significant digits (d - 1 decimals for zero) in the first w - 4 characters (w - e -
+//              2 with Ee), followed by 4 (e + 2) blanks; otherwise as Ew.d(Ee). "G10.5": 0.0999996
+//              is ".10000    ", 0.0999994 is ".99999E-01".
 //   Lw         "T" or "F" right-aligned in w characters.
 //   A, Aw      A: the text itself. Aw: a longer text is cut to its first w characters, a
 //              shorter one is right-aligned in w characters.
 // E, ES and G with w == 0 write the minimal width with a minimal exponent ("E0.3": -0.001 is
-// "-0.100E-2"). Not-a-number is "NaN"; an infinity is "Infinity" / "-Infinity" when the field
+// "-0.100E-2", zero is "0.000E+0"); G0.d writes its fixed form without the trailing blanks and
+// with the zero before the point ("G0.3": 0.5 is "0.500"). Not-a-number is "NaN"; an infinity is "Infinity" / "-Infinity" when the field
 // has room, else "Inf" / "-Inf", else asterisks; both right-aligned.
 //
 // Free layout (freeInteger ... freeRecord). A free line is one leading blank followed by its
@@ -97,4 +98,4 @@ std::string freeLogical(bool v);
 // A whole free line: one leading blank, then the items.
 std::string freeRecord(std::initializer_list<std::string> items);
 
-} // namespace platform
+}  // namespace platform
