@@ -19,17 +19,18 @@
 //   ESw.d      one non-zero digit, the point, d digits, exponent as for E ("ES10.3": 1234.5 is
 //              " 1.234E+03"; ES d == 0 gives "2.E+00").
 //   Gw.d       the value is rounded to d significant digits first; when the rounded magnitude
-//              lies in [0.1, 10^d), or the value is zero, it is written in fixed notation with d
-//              significant digits (d - 1 decimals for zero) in the first w - 4 characters (w - e -
-//              2 with Ee), followed by 4 (e + 2) blanks; otherwise as Ew.d(Ee). "G10.5": 0.0999996
-//              is ".10000    ", 0.0999994 is ".99999E-01".
+//              lies in [0.1, 10^d), or the value is zero, it is written in fixed notation with
+//              d significant digits (d - 1 decimals for zero) in the first w - b characters,
+//              followed by b blanks (b = 4, or e + 2 with Ee); otherwise as Ew.d(Ee).
+//              "G10.5": 0.0999996 is ".10000    ", 0.0999994 is ".99999E-01".
 //   Lw         "T" or "F" right-aligned in w characters.
 //   A, Aw      A: the text itself. Aw: a longer text is cut to its first w characters, a
 //              shorter one is right-aligned in w characters.
 // E, ES and G with w == 0 write the minimal width with a minimal exponent ("E0.3": -0.001 is
 // "-0.100E-2", zero is "0.000E+0"); G0.d writes its fixed form without the trailing blanks and
-// with the zero before the point ("G0.3": 0.5 is "0.500"). Not-a-number is "NaN"; an infinity is "Infinity" / "-Infinity" when the field
-// has room, else "Inf" / "-Inf", else asterisks; both right-aligned.
+// with the zero before the point ("G0.3": 0.5 is "0.500"). Not-a-number is "NaN"; an infinity is
+// "Infinity" / "-Infinity" when the field has room, else "Inf" / "-Inf", else asterisks; both
+// right-aligned.
 //
 // Free layout (freeInteger ... freeRecord). A free line is one leading blank followed by its
 // items, with nothing between them: a text is written as it stands; a number or logical brings
@@ -41,15 +42,12 @@
 //              rounded to d digits lies in [0.1, 10^d) in magnitude, or is zero, fixed notation
 //              with d significant digits (d - 1 decimals for zero) right-aligned in w - b
 //              characters, then b blanks; otherwise exponent notation with one digit before the
-//              point and d digits after it, an exponent of fixed size, right-aligned in w.
-//                             d    w   b   exponent     value 1               value 1e10
-//                single       7   15   4   E+dd         "   1.000000    "     "  1.0000000E+10"
-//                double      15   24   5   E+ddd        "   1.00000000000000     "
-//                                                                             "  1.000000000000000E+010"
-//                quad        34   44   6   E+dddd       (same pattern; d is the number of
-//                                                        decimal digits the 113-bit mantissa
-//                                                        always holds, as 7 and 15 are for
-//                                                        single and double)
+//              point and d digits after it and an exponent of fixed size, right-aligned in w.
+//              d = floor(p * log10(2)) for a p-bit mantissa; w = d + 6 + exponent digits.
+//                        d   w   b  exponent  1                          1e10
+//                single  7  15   4  E+dd      "   1.000000    "          "  1.0000000E+10"
+//                double 15  24   5  E+ddd     "   1.00000000000000     " "  1.000000000000000E+010"
+//                quad   34  44   6  E+dddd    "   1.000000000000000000000000000000000      "
 //              Not-a-number and the infinities are "NaN", "Infinity", "-Infinity" right-aligned
 //              in w.
 

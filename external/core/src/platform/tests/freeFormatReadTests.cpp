@@ -61,7 +61,8 @@ TEST(FreeFormatRead, Reals) {
       {"-.5", true, -0.5},        {"1e3", true, 1000.0},       {"1.0D+03", true, 1000.0},
       {"-2.5E-3", true, -2.5e-3}, {"2.5d-3", true, 2.5e-3},    {"1.0+3", true, 1000.0},
       {"1.0-3", true, 1.0e-3},    {"1q2", true, 100.0},        {"+0.1", true, 0.1},
-      {"730.5 hours", true, 730.5}, {"1,5", true, 1.0},        {"2.82842712474619", true, 2.82842712474619},
+      {"730.5 hours", true, 730.5}, {"1,5", true, 1.0},
+      {"2.82842712474619", true, 2.82842712474619},
       {"1e-400", true, 0.0},      {"4.9e-324", true, 4.9e-324}, {"-0.0", true, -0.0},
       {"1e400", false, 0},        {"abc", false, 0},           {".", false, 0},
       {"-", false, 0},            {"e5", false, 0},            {"1e", false, 0},
@@ -73,7 +74,8 @@ TEST(FreeFormatRead, Reals) {
 
   // Single precision rounds the text once, straight to the nearest 4-byte value.
   const ReadCase<float> singles[] = {
-      {"0.1", true, 0.1f},        {"3.4028235e38", true, FLT_MAX}, {"1.0000000596046448", true, 1.0000001f},
+      {"0.1", true, 0.1f},        {"3.4028235e38", true, FLT_MAX},
+      {"1.0000000596046448", true, 1.0000001f},  // just above a tie: a detour via double gives 1
       {"1e39", false, 0},         {"1.4e-45", true, FLT_TRUE_MIN},
   };
   checkFirstItems(singles, -999.0f);

@@ -28,7 +28,8 @@ struct OracleCase {
 };
 
 std::vector<OracleCase> readOracleTable() {
-  std::ifstream file(TRIALDECK_SOURCE_DIR "/external/core/src/platform/tests/gfortranFormatCases.txt");
+  std::ifstream file(TRIALDECK_SOURCE_DIR
+                     "/external/core/src/platform/tests/gfortranFormatCases.txt");
   std::vector<OracleCase> cases;
   std::string text;
   for (int line = 1; std::getline(file, text); ++line) {
@@ -179,7 +180,8 @@ TEST(FreeLayout, WritesNumbersInTheirFields) {
       {"double beta", freeReal(2.82842712474619), "   2.82842712474619     "},
       {"double 1e10 is still fixed", freeReal(1e10), "   10000000000.0000     "},
       {"double 1e15", freeReal(1e15), "  1.000000000000000E+015"},
-      {"double rounding up to 0.1 is fixed", freeReal(0.09999999999999999), "  0.100000000000000     "},
+      {"double rounding up to 0.1 is fixed", freeReal(0.09999999999999999),
+       "  0.100000000000000     "},
       {"double rounding up to 1e15 is exponent form", freeReal(999999999999999.875),
        "  9.999999999999999E+014"},
       {"double 1e-100", freeReal(1e-100), "  1.000000000000000E-100"},
