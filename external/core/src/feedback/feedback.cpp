@@ -56,13 +56,17 @@ void writeCrashText(std::string_view message) {
   platform::closeUnit(unit);
 }
 
-std::mutex stopLock;
-thread_local bool stopping = false;  // this thread is already inside stopProgram
+// The binding's only state besides the library handle: who stops the program.
+struct StopState {
+  std::mutex lock;  // taken by the first thread that stops the program, never released
+};
+StopState stopState;
+thread_local bool stopping = false;  // this thread holds (or is taking) stopState.lock
 
 void stopProgram(std::string_view screenText, std::string_view crashText) {
   if (!stopping) {
     stopping = true;
-    stopLock.lock();  // never released: the process ends below
+    stopState.lock.lock();  // never released: the process ends below
     if (!screenText.empty()) std::cout << screenText << '\n';
     if (!crashText.empty()) writeCrashText(crashText);
   }
@@ -216,9 +220,9 @@ void fatalError(const std::string& m) {
 
   if (!returns) {
     // The stop lock is taken before the crash text is written, so that threads failing at the
-    // same moment write it once, one after the other never.
+    // same moment write it once.
     stopping = true;
-    stopLock.lock();
+    stopState.lock.lock();
     writeCrashText(m);
     printContext();
     printStack();
