@@ -1,0 +1,92 @@
+#include "verification/testSupport/ioTestUtils.h"
+
+#include "feedback/feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in a fresh temporary folder; the libraries are reached through the program
+// folder of the stand-ins, or as links in the working folder.
+class IoTestUtils : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("ioTestUtils-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  void linkLibrary(const std::string& file) {
+    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, folder_ / file);
+  }
+  fs::path folder_;
+  fs::path previous_;
+};
+
+TEST_F(IoTestUtils, CreatesTheDatabasesAndPassesTheStatusBack) {
+  linkLibrary("Quellmark.IO.TestUtils.Native.so");
+  linkLibrary("feedbackDLL.so");
+  std::string project = "old", configuration = "old", hydraulic = "old";
+  int status = -5;
+  testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\",
+                                   "databases\\", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(project, "databases\\testdb0-0-project.sqlite");
+  EXPECT_EQ(configuration, "databases\\testdb0-0-config.sqlite");
+  EXPECT_EQ(hydraulic, "databases\\testdb0-0-hydraulic.sqlite");
+  EXPECT_TRUE(fs::exists("databases/testdb0-0-hydraulic.sqlite"));
+
+  // An unknown number: the library's status comes back unchanged and the names stay blank.
+  testSupport::createTestDatabaseF(9999, 0, project, configuration, hydraulic, "..\\..\\bin\\",
+                                   "databases\\", status);
+  EXPECT_GT(status, 0);
+  EXPECT_EQ(project + configuration + hydraulic, "");
+
+  // Names that do not fit the callers' texts are refused, not cut.
+  testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\",
+                                   "databases\\", status, 10);
+  EXPECT_GT(status, 0);
+  EXPECT_EQ(project, "");
+}
+
+// Without the library: the fatal error, which returns when the test expects it (exit 0 when all
+// is as it should be), and stops the program when it does not.
+void createWithoutLibrary(bool expectFatalError) {
+  if (expectFatalError) {
+    feedback::setFatalErrorAction(3);
+    feedback::setFatalErrorExpected(true);
+  }
+  std::string project = "old";
+  std::string configuration;
+  std::string hydraulic;
+  int status = 0;
+  testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\", "", status);
+  const bool ok = feedback::fatalErrorOccured() &&
+                  feedback::getFatalErrorMessage() ==
+                      "Fatal error: error loading functions _CreateTestDatabase in "
+                      "Quellmark.IO.TestUtils.Native.dll" &&
+                  status == testSupport::testUtilsNotLoaded && project.empty() &&
+                  testSupport::getPointerToDatabaseTestUtilsDll() == nullptr;
+  std::exit(ok ? 0 : 1);
+}
+
+// Each case runs in a fresh process, since a loaded library stays loaded.
+TEST_F(IoTestUtils, MissingLibraryIsAFatalError) {
+  linkLibrary("feedbackDLL.so");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(createWithoutLibrary(true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(createWithoutLibrary(false), ::testing::ExitedWithCode(255), "");
+}
+
+} // namespace
