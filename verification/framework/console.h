@@ -1,0 +1,34 @@
+#pragma once
+// Console lines of the test runner and its assertions.
+//
+// Every line goes to standard output and is flushed at once: the TeamCity lines share that
+// stream, and a test that takes the program down must not take its last lines with it.
+//
+// Two kinds of line (see the assertions):
+//   formatted line  exactly its pieces, no leading blank           console_line
+//   free line       one leading blank, then the pieces as they are  console_free_line
+// Numbers in either kind come from platform/textFormat.h (free layouts: freeInteger, freeReal).
+//
+// Texts that come from tests (descriptions, assertion texts, file lines) may hold control
+// characters; written as they are they could break a line in two and fake a TeamCity message.
+// escapeConsole shows them instead: newline as \n, return as \r, any other control character
+// (except the tab) as \xNN. Ordinary text passes unchanged.
+
+#include <string>
+#include <string_view>
+
+namespace framework {
+
+std::string escapeConsole(std::string_view text);
+
+// A formatted line: the text (escaped for the console), then a newline.
+void console_line(std::string_view line);
+// A free line: one blank, then the text (escaped for the console).
+void console_free_line(std::string_view pieces);
+// An empty line.
+void console_empty_line();
+
+// A line written exactly as given (the TeamCity writer escapes its own values).
+void write_standard_output_line(std::string_view line);
+
+} // namespace framework

@@ -1,0 +1,230 @@
+#include "verification/framework/htmlReport.h"
+
+#include "platform/clocks.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "platform/textFormat.h"
+#include "utilities/generalUtilities.h"
+#include "verification/framework/console.h"
+#include "verification/framework/testRun.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+
+extern char** environ;
+
+namespace framework {
+
+namespace {
+// State of the report writer besides the run state.
+struct ReportWriter {
+  bool problemSaid = false;  // a failure to open the report has been said on the console
+};
+ReportWriter& writer() {
+  static ReportWriter w;
+  return w;
+}
+
+// The report opened on a free unit, or 0 when it cannot be opened (said once).
+int openReport(platform::FileMode mode) {
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  const int status = platform::openUnit(unit, runState().report_file, mode);
+  if (status != platform::ioOk) {
+    if (!writer().problemSaid) {
+      console_line("Could not write the report file " + runState().report_file + ": " +
+                   platform::ioErrorText(status));
+      writer().problemSaid = true;
+    }
+    return 0;
+  }
+  return unit;
+}
+
+void write(int unit, std::string_view line) {
+  if (unit != 0) platform::writeLine(unit, line);
+}
+
+void close(int unit) {
+  if (unit != 0) platform::closeUnit(unit);
+}
+
+const std::string okCell = "<td><span class=\"green\">OK</span></td>";
+} // namespace
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void write_html_header() {
+  const int unit = openReport(platform::FileMode::Replace);
+  const std::string title = escapeHtml(platform::trimRight(runState().report_title));
+  const std::vector<std::string> lines = {
+      "<html>", "<head>", "<title>" + title + "</title>", "<style type=\"text/css\">",
+      "span.indent {", "   text-indent: 30;", "}",
+      "span.red {", "   background-color: #FF4040;", "}",
+      "span.green {", "   background-color: #00DD00;", "}",
+      "span.yellow {", "   background: yellow;", "}",
+      "span.orange {", "   background: orange;", "}",
+      "</style>", "</head>", "<body>", "<h3>" + title + "</h3>", "<table>"};
+  for (const auto& line : lines)
+    write(unit, line);
+  close(unit);
+}
+
+std::string ignored_cell() {
+  const std::string reason = platform::trimRight(runState().previous_reason);
+  const std::string colour = reason == "work-in-progress" ? "orange" : "yellow";
+  return "<td><span class=\"" + colour + "\"> <acronym title=\"" + escapeHtml(reason) +
+         "\">Ignored</acronym> </span></td>";
+}
+
+void write_test_row_start(std::string_view description) {
+  auto& s = runState();
+  const int unit = openReport(platform::FileMode::Append);
+  if (s.row_open) {
+    if (s.previous_ignore) {
+      s.previous_ignore = false;
+      write(unit, ignored_cell());
+    } else if (s.failures_in_row == 0) {
+      write(unit, okCell);
+    }
+    write(unit, "</tr>");
+  }
+  s.failures_in_row = 0;
+  write(unit, "<tr>");
+  write(unit, "<td><b>");
+  write(unit, escapeHtml(platform::trimRight(description)));
+  write(unit, "</b></td>");
+  close(unit);
+  s.row_open = true;
+}
+
+std::string failed_cell_lines() {
+  const auto& s = runState();
+  if (s.previous_ignore) return ignored_cell();
+  if (s.failures_in_row <= 0) return okCell;
+  if (s.failures_in_row == 1) return "<td><span class=\"red\">Failed</span></td>\n</tr><tr>";
+  return "</tr><tr>";
+}
+
+void write_failure_row(const std::vector<std::string>& lines) {
+  auto& s = runState();
+  const int unit = openReport(platform::FileMode::Append);
+  if (!s.row_open) {
+    // An assertion before the first test of the run: its failure gets a row of its own.
+    write(unit, "<tr>");
+    s.row_open = true;
+  }
+  s.failures_in_row += 1;
+  const std::string status = failed_cell_lines();
+  std::size_t from = 0;
+  for (std::size_t at; (at = status.find('\n', from)) != std::string::npos; from = at + 1)
+    write(unit, std::string_view(status).substr(from, at - from));
+  write(unit, std::string_view(status).substr(from));
+  for (const auto& line : lines) write(unit, line);
+  close(unit);
+}
+
+void write_timing_comment(double processorSeconds, std::int64_t wallCounts) {
+  std::int64_t now = 0, rate = 1;
+  platform::systemClock(now, rate);
+  const double wallSeconds =
+      static_cast<double>(wallCounts) / static_cast<double>(static_cast<std::uint64_t>(rate));
+  const std::string cpu = platform::trimLeft(platform::formatF(processorSeconds, 20, 3));
+  const std::string wall = platform::trimLeft(platform::formatF(wallSeconds, 20, 3));
+  const int unit = openReport(platform::FileMode::Append);
+  write(unit, " <!--  cpu time: " + cpu + " s. " + " wall time: " + wall + " s. -->");
+  close(unit);
+}
+
+std::string write_count_span(int count, std::string_view colour,
+                             std::optional<std::string_view> otherColour, int threshold) {
+  const std::string number = platform::formatI(count, 0);
+  if (count > threshold) return "<span class=\"" + std::string(colour) + "\">" + number + "</span>";
+  if (otherColour) return "<span class=\"" + std::string(*otherColour) + "\">" + number + "</span>";
+  return number;
+}
+
+void write_stopped_row() {
+  const int unit = openReport(platform::FileMode::Append);
+  write(unit, "<td><span class=\"green\">Stopped</span></td></tr>");
+  // The note row stays open: the stopped test's pending status cell follows in it.
+  write(unit,
+        "<tr><td><span class=\"indent\">Deliberate stop, but run-time failure is still possible: "
+        "check the log file</span></td>");
+  close(unit);
+}
+
+void write_crashed_row(const std::optional<std::string>& crashText) {
+  auto& s = runState();
+  const int unit = openReport(platform::FileMode::Append);
+  write(unit, "<td><span class=\"red\">Crashed</span></td></tr>");
+  write(unit, "<tr><td><span class=\"indent\">Possible run-time failure: ");
+  write(unit, crashText ? escapeHtml(platform::trimRight(*crashText)) : std::string("check the log file"));
+  // The note row stays open; the next row start or the closing ends it.
+  write(unit, "</span></td>");
+  close(unit);
+  s.failures_in_row = 1;
+}
+
+void close_html_report() {
+  auto& s = runState();
+  const int unit = openReport(platform::FileMode::Append);
+  if (s.row_open) {
+    if ((s.test_started || s.ignore_test) && s.failures_in_row == 0)
+      write(unit, s.previous_ignore ? ignored_cell() : okCell);
+    write(unit, "</tr>");
+    s.row_open = false;
+  }
+  write(unit, "</table>");
+  write(unit, "<h3>Summary:</h3>");
+  write(unit, "<table cellspacing=\"0\"> <tr> <td>Number of tests run: </td> <td>" +
+                  platform::formatI(s.tests_run, 5) + "</td></tr>");
+  write(unit, "<tr><td>Number of tests ignored: </td> <td>" + write_count_span(s.tests_ignored, "yellow") +
+                  "</td></tr>");
+  if (s.tests_work_in_progress > 0)
+    write(unit, "<tr><td>Number of tests work-in-progress: </td> <td>" +
+                    write_count_span(s.tests_work_in_progress, "orange") + "</td></tr>");
+  write(unit, "<tr><td>Number of tests failed: </td> <td>" +
+                  write_count_span(s.tests_failed, "red", "green") + "</td></tr>");
+  write(unit, "<tr><td>Number of failed assertions: </td> <td>" +
+                  write_count_span(s.failed_assertions, "red", "green") + "</td></tr>");
+  write(unit, "<tr><td>Number of runs needed to complete the tests: &nbsp;</td> <td>" +
+                  write_count_span(s.run_count, "red", "green", 1) + "</td></tr></table>");
+  write(unit, "</body>");
+  write(unit, "</html>");
+  close(unit);
+}
+
+void open_html_report() {
+  // Only where a desktop can show it; the viewer's own output stays off the console.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string viewer = "xdg-open";
+  std::string file = runState().report_file;
+  char* argv[] = {viewer.data(), file.data(), nullptr};
+  pid_t child = 0;
+  posix_spawnp(&child, "xdg-open", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+} // namespace framework

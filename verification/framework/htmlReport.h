@@ -1,0 +1,71 @@
+#pragma once
+// The HTML report "trialdeck.html".
+//
+// The report is written line by line: every writer takes a free unit, opens the report for
+// appending, writes its lines and closes it again, so that a run that dies leaves a readable
+// report up to its last row, which the next run continues.
+//
+// Structure:
+//   head            <html> <head> <title> <style> </head> <body> <h3>TITLE</h3> <table>
+//   per test        <tr> <td><b>DESCRIPTION</b></td>   (row start)
+//                   failure rows of the assertions     (failureRows.h, through write_failure_row)
+//                   a timing comment                   (tests that ran)
+//                   status cell (OK or Ignored) </tr>  (only at the next row start or closing)
+//   stop or crash   status and note rows of a test during which a run ended
+//   closing         </tr> </table> <h3>Summary:</h3> summary table </body> </html>
+//
+// The status cell of a row is written one step late: whether it says OK depends on failure rows
+// that may still come (an assertion between tests reports on the open row).
+//
+// Every text that comes from a test (title, description, assertion text, ignore reason, crash
+// text, file names and lines) goes through escapeHtml; numbers and the report's own markup do
+// not. Every row and cell that is opened is closed, so the report is a well-formed page.
+//
+// When the report cannot be opened for writing, the problem is said once on the console and the
+// run goes on without the lines.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+
+std::string escapeHtml(std::string_view text);
+
+// Starts the report anew with its head.
+void write_html_header();
+// Closes the pending row (its status cell and "</tr>") and opens the row of a test.
+void write_test_row_start(std::string_view description);
+// The Ignored cell of the pending row, built from `previous_reason` (orange for work in
+// progress, yellow otherwise).
+std::string ignored_cell();
+// The status step before a failure row: the Ignored cell while the open row belongs to an
+// ignored test; otherwise the Failed cell for the row's first failure, then "</tr><tr>".
+// Returns the lines to write; `failures_in_row` has already been raised.
+std::string failed_cell_lines();
+// Appends the timing comment of a test that ran.
+void write_timing_comment(double processorSeconds, std::int64_t wallCounts);
+// The coloured count of the summary: <span class="COLOUR">n</span> when count > threshold,
+// else the same with the other colour when one is given, else the plain number.
+std::string write_count_span(int count, std::string_view colour,
+                             std::optional<std::string_view> otherColour = std::nullopt,
+                             int threshold = 0);
+// Status and note rows of a test that announced that it would stop the program.
+void write_stopped_row();
+// Status and note rows of a test during which the program died. `crashText` is the first line
+// of "last_error.txt" (read and deleted by the caller), or nothing when there was none.
+void write_crashed_row(const std::optional<std::string>& crashText);
+// The last status cell, the summary table and the end of the document.
+void close_html_report();
+// Shows the report in the program the desktop associates with HTML files; the outcome is not
+// examined, and nothing happens where there is no desktop.
+void open_html_report();
+
+// Appends one failure row: raises `failures_in_row`, writes the status step, then `lines`
+// (each one line of the file, already escaped where needed). When no row is open (an
+// assertion before the first test of a run) a row is opened first.
+void write_failure_row(const std::vector<std::string>& lines);
+
+} // namespace framework

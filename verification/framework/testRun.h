@@ -1,0 +1,130 @@
+#pragma once
+// The test runner: one run state for the whole process, registration and running of tests, and
+// recovery from runs that died.
+//
+// A run is driven explicitly (start_test_run, any number of run_tests and run_test calls, then
+// finish_test_run) or implicitly (a program that only calls run_tests once: that call starts,
+// runs and finishes the run).
+//
+// Files in the working folder and their life cycle (the state machine of a sequence of runs):
+//
+//   trialdeck.run   run control, read at the start of a run. First line "ALL": run all tests;
+//                   "LIST": only list the descriptions; a number: run only that test. Without
+//                   the file no test runs (and the start says so).
+//   trialdeck.lst   progress file. Rewritten before every started test and after it. Line 1:
+//                     test_number failed_assertions run_count tests_run tests_failed
+//                     tests_ignored ' ' T  ended failures_in_row ignored
+//                   (the first seven values are those every reader of the file knows; `ended`
+//                   is F while the test runs and T once it is over, `failures_in_row` and
+//                   `ignored` restore the pending status cell of its row); line 2: the test's
+//                   description; line 3: its ignore reason.
+//                   Deleted when a run finishes.
+//   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
+//   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
+//                   program.
+//
+//   fresh start (no trialdeck.lst) -> new report head, counters from 0, run_count 1
+//   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
+//   run finishes                    -> summary, trialdeck.lst deleted, report closed
+//   run dies                        -> trialdeck.lst stays
+//   next start finds trialdeck.lst  -> counters restored, tests_failed + 1, run_count + 1;
+//      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row
+//      ended F otherwise:                "Note: the program crashed", Crashed row naming the
+//                                        test, with the first line of last_error.txt
+//      ended T (died between tests):     "Note: the program crashed", the finished test keeps
+//                                        its own status and a row "Crashed between tests" fails
+//   then every test numbered up to the last one started is skipped, so the run resumes after
+//   it. The registration order must be the same in every run.
+//   trialdeck.stop and last_error.txt are deleted before each test starts, so that an old
+//   marker or message never explains a later death.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+
+using TestProcedure = void (*)();
+using SuiteProcedure = void (*)();
+using Hook = void (*)();
+
+// The runner's single state record. Texts hold their values; where a text is cut, the
+// operation that sets it says so.
+struct TestRunState {
+  int run_level = 99;            // tests registered with a higher level are ignored
+  int mode = 0;                  // 0 run all tests, 1 run only `selected_test`, 2 only list
+  int selected_test = -1;        // number of the one test to run in mode 1
+  bool implicit_init_final = true;  // run_tests starts and finishes the run itself
+  int test_number = 0;           // number of the last test registered in this run (1, 2, ...)
+  int last_test_started = 0;     // tests up to this number were handled by an earlier run
+  int tests_run = 0;             // tests started, ignored ones included, over the sequence
+  int failed_assertions = 0;     // failed assertions over the sequence
+  int run_count = 0;             // runs of the program needed so far for the sequence
+  int tests_failed = 0;          // tests that failed, crashed or stopped
+  int tests_ignored = 0;         // tests ignored for another reason than work in progress
+  int tests_work_in_progress = 0;  // tests ignored as work in progress (this run only)
+  int failures_at_test_start = 0;  // failed_assertions when the running test began
+  std::string test_name;         // full description of the running test (every TeamCity line)
+  bool ignore_test = false;      // the test being registered is ignored
+  std::string ignore_reason;     // "work-in-progress" or "level = " and the level; empty
+  bool previous_ignore = false;  // the open report row belongs to an ignored test
+  std::string previous_reason;   // the ignore reason of that test
+  bool test_started = false;     // a test was started (run or ignored) in this run
+  bool row_open = false;         // the report holds a row whose status is still pending
+  int failures_in_row = 0;       // failure rows under the open row; 1 after a crash row
+  std::string report_title = "Result of unit tests";  // at most 80 characters
+  std::string report_file = "trialdeck.html";
+  Hook program_init_hook = nullptr;  // run once by init_test_run
+  Hook suite_init_hook = nullptr;    // run at the start of every run_tests
+};
+
+// The run state (alive for the whole process).
+TestRunState& runState();
+
+// One more failed assertion of the running test.
+void count_failed_assertion();
+
+// The program's command-line arguments (without the program name), for the silent and path
+// switches. A program that never calls this has none.
+void set_program_arguments(std::vector<std::string> arguments);
+void set_program_arguments(int argc, char** argv);
+
+void set_run_level(int level);
+// The title, cut to 80 characters.
+void set_report_title(std::string_view title);
+void set_program_init_hook(Hook hook);
+void set_suite_init_hook(Hook hook);
+
+void start_test_run();
+void init_test_run();
+void run_tests(SuiteProcedure suite);
+// Registers one test and, unless it is skipped, runs it at once. `ignore` true marks it as work
+// in progress.
+void run_test(TestProcedure test, std::string_view description, int level,
+              std::optional<bool> ignore = std::nullopt);
+void run_test_without_level(TestProcedure test, std::string_view description,
+                            std::optional<bool> ignore = std::nullopt);
+// Ends the run: summary (all-tests mode), progress file deleted, report closed and shown (not
+// when silent). Unless `stop` is given and false it then ends the program, with status 0 when
+// no test and no assertion failed over the sequence and 1 otherwise. Returns at once when
+// there is no run-control file.
+void finish_test_run(std::optional<bool> stop = std::nullopt);
+// Announces that the running test will end the program itself.
+void expect_program_stop();
+
+// True when an argument is "-s", "/s", "-silent" or "/silent".
+bool silent_switch_given();
+// Changes the working folder to the argument after "-p", "/p", "-path" or "/path".
+void change_to_path_switch();
+// True when the run-control file "trialdeck.run" was found when the run started.
+bool run_control_found();
+
+bool file_exists(std::string_view name);
+// Deletes the file; a failure is a failed assertion of the running test.
+void remove_file(std::string_view name);
+// Replaces the file by an empty one; a failure is a failed assertion of the running test.
+void make_empty_file(std::string_view name);
+
+} // namespace framework
