@@ -12,8 +12,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsItem(char c) { return isBlank(c) || c == ',' || c == '/'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The real number syntax of the reader, rewritten in C form ("1.0D+03" -> "1.0e+03"); empty when
-// the item is not a real number.
+// The real number syntax of the reader, rewritten in the C form that strtod and strtof read in
+// the program's "C" locale ("1.0D+03" -> "1.0e+03"); empty when the item is not a real number.
 std::string cReal(const std::string& item) {
   std::size_t i = 0;
   std::string out;
@@ -58,6 +58,21 @@ bool parseInteger(const std::string& item, Int& value) {
   Int parsed{};
   auto [end, error] = std::from_chars(first, last, parsed);
   if (error != std::errc() || end != last) return false;
+  value = parsed;
+  return true;
+}
+
+double convert(const std::string& c, double) { return std::strtod(c.c_str(), nullptr); }
+float convert(const std::string& c, float) { return std::strtof(c.c_str(), nullptr); }
+
+// The item as a real of the target type, rounded once; a value too large for the type fails.
+template <typename Real>
+bool parseReal(const std::string& item, Real& value) {
+  const std::string c = cReal(item);
+  if (c.empty()) return false;
+  errno = 0;
+  const Real parsed = convert(c, Real());
+  if (errno == ERANGE && std::isinf(parsed)) return false;
   value = parsed;
   return true;
 }
@@ -127,25 +142,13 @@ bool FreeReader::read(int& value) {
 
 bool FreeReader::read(double& value) {
   std::string item;
-  if (!nextItem(item, false)) return fail();
-  std::string c = cReal(item);
-  if (c.empty()) return fail();
-  errno = 0;
-  double parsed = std::strtod(c.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(parsed)) return fail();
-  value = parsed;
+  if (!nextItem(item, false) || !parseReal(item, value)) return fail();
   return true;
 }
 
 bool FreeReader::read(float& value) {
   std::string item;
-  if (!nextItem(item, false)) return fail();
-  std::string c = cReal(item);
-  if (c.empty()) return fail();
-  errno = 0;
-  float parsed = std::strtof(c.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(parsed)) return fail();
-  value = parsed;
+  if (!nextItem(item, false) || !parseReal(item, value)) return fail();
   return true;
 }
 

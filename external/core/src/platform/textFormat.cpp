@@ -12,7 +12,8 @@ namespace {
 
 // ---- Exact decimal conversion -------------------------------------------------------------
 // The C library's and libquadmath's printf convert the exact binary value, correctly rounded
-// (ties to even); every layout below is built from their digits.
+// (ties to even); every layout below is built from their digits. The program keeps the "C"
+// locale, so the decimal point they write is ".".
 
 std::string printed(const char* format, int precision, double a) {
   std::string text(64, '\0');

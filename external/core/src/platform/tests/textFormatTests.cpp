@@ -115,6 +115,9 @@ TEST(TextFormat, WritesTheDocumentedExamples) {
   // Scientific form of 16-byte values in 28 characters with 16 decimals and a 3-digit exponent.
   EXPECT_EQ(formatES(__float128(-40), 28, 16, 3), "    -4.0000000000000000E+001");
   EXPECT_EQ(formatES(__float128(0), 28, 16, 3), "     0.0000000000000000E+000");
+  EXPECT_EQ(formatES(strtoflt128("1e-10", nullptr), 28, 16, 3), "     1.0000000000000000E-010");
+  EXPECT_EQ(formatES(-40.0, 25, 16, 3), " -4.0000000000000000E+001");
+  EXPECT_EQ(formatES(0.5, 25, 16, 3), "  5.0000000000000000E-001");
   // General form: a value that rounds up across 10^d switches to the exponent form.
   EXPECT_EQ(formatG(99999.6, 10, 5), ".10000E+06");
   EXPECT_EQ(formatG(2.5, 15, 5), "     2.5000    ");
