@@ -6,6 +6,7 @@
 #include "feedback/feedback.h"
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/directionalSampling.h"
+#include "probabilistic/form.h"
 #include "probabilistic/importanceSampling.h"
 #include "probabilistic/numericalIntegration.h"
 
@@ -16,9 +17,10 @@ namespace {
 // The methods' entries. A method is wired in here when it is built: its entry runs it and returns
 // true. An entry that returns false has no method behind it yet, and the dispatch treats its id
 // as unknown, so that a computation never returns a result no method made.
-bool runFORM(ProbabilisticData& /*data*/, ZFunction /*zFunction*/, int /*nStochastic*/, IndexVector /*index*/,
-             RealVector /*x*/, RealVector /*alpha*/, double& /*beta*/, int& /*formConvergenceFlag*/) {
-  return false;
+bool runFORM(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
+             RealVector alpha, double& beta, int& formConvergenceFlag) {
+  performFORM(data, zFunction, nStochastic, index, x, alpha, beta, formConvergenceFlag);
+  return true;
 }
 
 bool runCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,

@@ -1,0 +1,581 @@
+#include "probabilistic/form.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "platform/indexedArray.h"
+#include "probabilistic/distributionFunctions.h"
+#include "probabilistic/samplingSupport.h"
+#include "probabilistic/sphereSearchTasks.h"
+#include "utilities/vectorUtilities.h"
+
+namespace probabilistic {
+
+namespace {
+
+constexpr double largestReal = std::numeric_limits<double>::max();
+
+// Beta and the tolerances of a FORM run before any trial has computed a design point.
+constexpr double betaNotComputed = 39.999;
+constexpr double betaLimit = 40.0;          // |beta| at or above this never counts as converged
+constexpr double gradientFloor = 1e-8;      // a shorter gradient has vanished
+constexpr int lengthBufferSize = 10;        // |u| of the last ten iterations, for the median
+
+// Ray search: 61 steps of 0.3 from 0.1, so multiples 0.1, 0.4, ..., 18.1 of the direction.
+constexpr int rayStepCount = 61;
+// Sphere search: 20 multiples f = r/20 of the task directions (scaled to length 10), five angles.
+constexpr int sphereMultiples = 20;
+constexpr int sphereSteps = 5;
+constexpr double sphereRadius = 10.0;
+
+// Sets the thread count of the parallel loops to the smaller of the processor count and
+// maxThreads, and returns it. A maxThreads below 1 counts as 1.
+int setThreadCount(const ProbabilisticData& data) {
+  int threads = std::min(omp_get_num_procs(), data.maxThreads);
+  if (threads < 1) threads = 1;
+  omp_set_num_threads(threads);
+  return threads;
+}
+
+// Euclidean length of v(1..n), summed in order.
+double lengthOf(ConstRealVector v, int n) {
+  double sum = 0.0;
+  for (int i = 1; i <= n; ++i) sum += v(i) * v(i);
+  return std::sqrt(sum);
+}
+
+// Runs `allocate`; false when memory runs out.
+template <class F>
+bool allocated(F&& allocate) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A view of the first `rows` elements of column j of m.
+template <class T>
+VectorView<T> columnPart(platform::Matrix<T>& m, std::ptrdiff_t j, std::ptrdiff_t rows) {
+  return VectorView<T>(m.column(j), rows);
+}
+
+} // namespace
+
+// performFORM
+//   1. Report the start; correct invalid settings in the record, each reported as an error that
+//      names the new value.
+//   2. Find the start point (initializeFORM).
+//   3. beta := 39.999, flag := 1, alpha(i) := sqrt(1/n).
+//   4. Trial t = 1 .. maxTrials from the start point with relaxation factor r/2^(t-1) and
+//      iteration limit m*2^(t-1); the first converged trial ends the method with flag 0. When no
+//      trial converges: the warning "No convergence achieved with FORM".
+// The record keeps the corrected settings, not the halved factor or the doubled limit.
+void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                 RealVector alpha, double& beta, int& formConvergenceFlag) {
+  feedback::feedbackEnter("performFORM");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with FORM");
+
+  // A setting that is NaN is as invalid as one out of range.
+  if (data.maxIterations < 1) {
+    data.maxIterations = 1;
+    feedback::errorMessageInt("Maximum number of iterations must be at least one. Corrected to:", data.maxIterations);
+  }
+  if (data.maxTrials < 1) {
+    data.maxTrials = 1;
+    feedback::errorMessageInt("Maximum number of trials must be at least one. Corrected to:", data.maxTrials);
+  }
+  if (!(data.epsBeta > 0.0)) {
+    data.epsBeta = 0.01;
+    feedback::errorMessageDouble("Relative accuracy for Beta must be positive. Corrected to:", data.epsBeta);
+  }
+  if (!(data.epsZ > 0.0)) {
+    data.epsZ = 0.01;
+    feedback::errorMessageDouble("Relative accuracy for Z-functions must be positive. Corrected to:", data.epsZ);
+  }
+  if (!(data.relaxationFactor > 0.0 && data.relaxationFactor < 1.0)) {
+    data.relaxationFactor = 0.75;
+    feedback::errorMessageDouble("Relaxation factor must be between 0 and 1. Corrected to:", data.relaxationFactor);
+  }
+  if (!(data.du > 0.0)) {
+    data.du = 0.3;
+    feedback::errorMessageDouble("Stepsize for differentation must be positive. Corrected to:", data.du);
+  }
+
+  beta = betaNotComputed;
+  formConvergenceFlag = 1;
+  if (n < 1) {  // nothing to iterate over (the caller has reported the missing variables)
+    feedback::feedbackLeave();
+    return;
+  }
+
+  platform::Array<double> startPoint;
+  platform::Array<double> point;
+  if (!allocated([&] { startPoint.assign(n); point.assign(n); })) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+    feedback::feedbackLeave();
+    return;
+  }
+
+  initializeFORM(data, zFunction, startPoint, n, x, index);
+
+  for (int i = 1; i <= n; ++i) alpha(i) = std::sqrt(1.0 / n);
+
+  int maxIterations = data.maxIterations;
+  double relaxationFactor = data.relaxationFactor;
+  for (int trial = 1; trial <= data.maxTrials; ++trial) {
+    feedback::progressReportDouble(feedback::verboseDetailed, "FORM: trial with relaxation factor", relaxationFactor);
+    for (int i = 1; i <= n; ++i) point(i) = startPoint(i);
+
+    int convergenceFlag = formNotConverged;
+    double zValue = 0.0;
+    iterationProcedureForm(data, zFunction, maxIterations, convergenceFlag, n, alpha, beta, relaxationFactor, x,
+                           point, zValue, index);
+    if (convergenceFlag == formConverged) {
+      formConvergenceFlag = 0;
+      break;
+    }
+    relaxationFactor = relaxationFactor / 2.0;
+    maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
+    if (trial == data.maxTrials) feedback::warningMessageTxt("No convergence achieved with FORM");
+  }
+
+  feedback::feedbackLeave();
+}
+
+// iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
+// Per iteration, at the current point u:
+//   1. z at the 2n+1 points u -/+ du/2 in each variable and u itself (one parallel loop);
+//   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial;
+//   3. beta = (z(u) - sum g(i)*u(i)) / |g|, alpha = g / |g|;
+//   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
+//      |beta| < 40;
+//   5. otherwise u := r*(-alpha*beta) + (1-r)*u.
+// When the limit is reached beta is the median of |u| over the last ten iterations. The design
+// point is then made by the design-point option.
+void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
+                            int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
+                            RealVector x, RealVector u, double& zValue, IndexVector index) {
+  feedback::feedbackEnter("iterationProcedureForm");
+
+  const int nAll = static_cast<int>(x.size());
+  const int nPoints = 2 * n + 1;
+  const int current = nPoints;  // the column of the current point itself
+
+  // Work arrays. Point j owns column j of uPoints and xPoints and slots j of z, errorCodes and
+  // messages; only the evaluation of point j writes them.
+  platform::Matrix<double> uPoints;
+  platform::Matrix<double> xPoints;
+  platform::Array<double> z;
+  platform::Array<int> errorCodes;
+  std::vector<std::string> messages;
+  platform::Array<double> g;
+  platform::Array<double> lengths;
+  if (!allocated([&] {
+        uPoints.assign(n, nPoints);
+        xPoints.assign(nAll, nPoints);
+        z.assign(nPoints);
+        errorCodes.assign(nPoints);
+        messages.assign(static_cast<std::size_t>(nPoints), std::string(255, ' '));
+        g.assign(n);
+        lengths.assign(lengthBufferSize);
+      })) {
+    const long long size = n + static_cast<long long>(nAll + n + 3) * nPoints;
+    feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
+    feedback::feedbackLeave();
+    return;
+  }
+
+  // Rows of deterministic and unset variables are the same in every column: filled once.
+  setDeterministicRows(data, xPoints, x);
+
+  const int threads = setThreadCount(data);
+  convergenceFlag = formNotConverged;
+
+  const double du = data.du;
+  const double halfStep = du / 2.0;
+  long long it = 1;  // wide enough to step past an iteration limit of INT_MAX
+  for (; it <= maxIterations; ++it) {
+    const double uLength = lengthOf(u, n);
+    if (it >= maxIterations - (lengthBufferSize - 1)) lengths(it - maxIterations + lengthBufferSize) = uLength;
+
+    for (int j = 1; j <= nPoints; ++j) {
+      for (int i = 1; i <= n; ++i) uPoints(i, j) = u(i);
+    }
+    for (int i = 1; i <= n; ++i) {
+      uPoints(i, 2 * i - 1) = u(i) - halfStep;
+      uPoints(i, 2 * i) = u(i) + halfStep;
+    }
+
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int j = 1; j <= nPoints; ++j) {
+      evaluateZFunction(data, zFunction, columnPart(uPoints, j, n), index, n, columnPart(xPoints, j, nAll), z(j),
+                        errorCodes(j), messages[static_cast<std::size_t>(j - 1)]);
+    }
+
+    for (int j = 1; j <= nPoints; ++j) {
+      if (errorCodes(j) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(j - 1)]);
+    }
+
+    zValue = z(current);
+    for (int i = 1; i <= n; ++i) g(i) = (z(2 * i) - z(2 * i - 1)) / du;
+    const double gLength = lengthOf(g, n);
+    if (gLength < gradientFloor) {
+      if (it == 1) {
+        feedback::errorMessageTxt(
+            "Standard deviation vector is null vector - can not continue - try a different start vector");
+      } else {
+        feedback::errorMessageTxt(
+            "Standard deviation vector is null vector - can not continue - try a smaller relaxation factor");
+      }
+      convergenceFlag = formGradientVanished;
+      break;
+    }
+
+    double gu = 0.0;
+    for (int i = 1; i <= n; ++i) gu += g(i) * u(i);
+    beta = (zValue - gu) / gLength;
+    for (int i = 1; i <= n; ++i) alpha(i) = g(i) / gLength;
+
+    const double beta2 = beta * beta;
+    const double u2 = uLength * uLength;
+    if (std::abs(zValue / gLength) <= data.epsZ && (1.0 - data.epsBeta) * u2 <= beta2 &&
+        beta2 <= (1.0 + data.epsBeta) * u2 && std::abs(beta) < betaLimit) {
+      convergenceFlag = formConverged;
+      break;
+    }
+
+    for (int i = 1; i <= n; ++i) {
+      u(i) = relaxationFactor * (-alpha(i) * beta) + (1.0 - relaxationFactor) * u(i);
+    }
+  }
+
+  if (convergenceFlag == formConverged) {
+    feedback::progressReportInt(feedback::verboseDetailed, "Convergence reached - number of iterations:",
+                                  static_cast<int>(it));
+  } else {
+    feedback::progressReportTxt(feedback::verboseDetailed, "No convergence reached");
+    if (convergenceFlag == formNotConverged) {
+      // The median of |u| over the last iterations. The buffer holds the last ten lengths, in its
+      // slots 1..10; with a limit below ten only the last `stored` slots were filled, and the
+      // median is taken over those.
+      const int stored = std::min(maxIterations, lengthBufferSize);
+      const int first = lengthBufferSize - stored + 1;
+      std::vector<int> order(static_cast<std::size_t>(stored));
+      for (int k = 0; k < stored; ++k) order[static_cast<std::size_t>(k)] = k + 1;
+      std::span<double> filled(&lengths(first), static_cast<std::size_t>(stored));
+      utilities::sortVectorWithIndex(filled, order, stored, 1);
+      if (stored % 2 == 0) {
+        beta = (filled[stored / 2 - 1] + filled[stored / 2]) / 2.0;
+      } else {
+        beta = filled[stored / 2];
+      }
+    }
+  }
+
+  // The design point by the design-point option, read at the end of every trial.
+  switch (data.designPointOption) {
+  case designPointZero:
+    for (int i = 1; i <= n; ++i) x(index(i)) = 0.0;
+    break;
+  case designPointFromAlpha:
+    for (int i = 1; i <= n; ++i) u(i) = -alpha(i) * beta;
+    calculateXFromU(data, u, x, index, n);
+    break;
+  case designPointFromAlphaAndZ:
+  case designPointNearestX:
+  case designPointNearestWithZ: {
+    for (int i = 1; i <= n; ++i) u(i) = -alpha(i) * beta;
+    int errorCode = 0;
+    std::string message(255, ' ');
+    evaluateZFunction(data, zFunction, u, index, n, x, zValue, errorCode, message, loggingFinalEvaluation);
+    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    break;
+  }
+  default:
+    feedback::fatalErrorInt("Unknown design point option: ", data.designPointOption);
+    break;
+  }
+
+  feedback::feedbackLeave();
+}
+
+void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+                    IndexVector index) {
+  feedback::feedbackEnter("initializeFORM");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start initializeFORM");
+
+  switch (data.startMethod) {
+  case 1:
+    for (int i = 1; i <= n; ++i) u(i) = 0.0;
+    break;
+  case 2:
+    for (int i = 1; i <= n; ++i) u(i) = 1.0;
+    break;
+  case 3:
+    for (int i = 1; i <= n; ++i) u(i) = data.startVector(index(i));
+    break;
+  case 4:
+  case 7:
+  case 8:
+  case 9:
+    raySearch(data, zFunction, u, n, x, index);
+    break;
+  default:
+    sphereSearch(data, zFunction, u, n, x, index);
+    break;
+  }
+
+  feedback::progressReportTxt(feedback::verboseDebugging, "End initializeFORM");
+  feedback::feedbackLeave();
+}
+
+// raySearch: the points r*d, r = 0.1, 0.4, ..., 18.1, are scanned from the origin outward; the
+// scan stops at the first point with z < 0 and returns the point of smallest |z| seen (a later
+// point wins a tie). Direction d by start method (s = startVector(index(i))):
+//   4, 7  d(i) = 1 where s is not 0, else 0 (not normalised);
+//   8     d = s normalised (an all-zero s gives 1/sqrt(n) in every element);
+//   9     d = s divided by its largest value.
+// The points are evaluated in batches of T (the thread count) ahead of the scan, so up to T-1
+// points beyond the stopping point are evaluated too; with one thread exactly the scanned ones.
+void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+               IndexVector index) {
+  const int threads = setThreadCount(data);
+  const int nAll = static_cast<int>(x.size());
+  const int m = static_cast<int>(u.size());
+
+  platform::Array<double> d;
+  platform::Array<double> best;
+  platform::Matrix<double> uBatch;
+  platform::Matrix<double> xBatch;
+  platform::Array<double> z;
+  platform::Array<int> errorCodes;
+  std::vector<std::string> messages;
+  if (!allocated([&] {
+        d.assign(n);
+        best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
+        uBatch.assign(n, threads);
+        xBatch.assign(nAll, threads);
+        z.assign(threads);
+        errorCodes.assign(threads);
+        messages.assign(static_cast<std::size_t>(threads), std::string(255, ' '));
+      })) {
+    const long long size = static_cast<long long>(nAll + m + 1) * threads + 2LL * n;
+    feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
+    return;
+  }
+
+  switch (data.startMethod) {
+  case 8: {
+    platform::Array<double> s(n);
+    for (int i = 1; i <= n; ++i) s(i) = data.startVector(index(i));
+    d = utilities::normaliseVector(s);
+    break;
+  }
+  case 9: {
+    double largest = -largestReal;
+    for (int i = 1; i <= n; ++i) largest = std::max(largest, data.startVector(index(i)));
+    if (largest != 0.0) {
+      for (int i = 1; i <= n; ++i) d(i) = data.startVector(index(i)) / largest;
+    } else {
+      // The largest value 0 gives no direction; the normalised start vector (method 8) is used.
+      platform::Array<double> s(n);
+      for (int i = 1; i <= n; ++i) s(i) = data.startVector(index(i));
+      d = utilities::normaliseVector(s);
+    }
+    break;
+  }
+  default:  // 4 and 7
+    for (int i = 1; i <= n; ++i) d(i) = data.startVector(index(i)) != 0.0 ? 1.0 : 0.0;
+    break;
+  }
+
+  double smallest = largestReal;
+  double lastZ = 0.0;
+  for (int s = 1; s <= rayStepCount; ++s) {
+    if ((s - 1) % threads == 0) {
+      const int count = std::min(threads, rayStepCount + 1 - s);
+#pragma omp parallel for schedule(static) num_threads(threads)
+      for (int p = 1; p <= count; ++p) {
+        const double r = 0.1 + 0.3 * (s + p - 2);
+        for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
+        for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
+        evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), z(p),
+                          errorCodes(p), messages[static_cast<std::size_t>(p - 1)]);
+      }
+    }
+
+    const int j = (s - 1) % threads + 1;
+    if (errorCodes(j) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(j - 1)]);
+    lastZ = z(j);
+    if (std::abs(z(j)) <= smallest) {
+      smallest = std::abs(z(j));
+      for (int i = 1; i <= n; ++i) best(i) = uBatch(i, j);
+    }
+    if (z(j) < 0.0) break;
+  }
+
+  for (int i = 1; i <= n; ++i) u(i) = best(i);
+  if (lastZ > 0.0) {
+    feedback::progressReportTxt(feedback::verboseBasic, "No sign change in Z found during RaySearch in InitializeFORM");
+  }
+}
+
+// sphereSearch: the task list holds directions around w, the start vector scaled to length 10.
+// For the multiples f = 1/20, 2/20, ..., 1 of all directions, z is evaluated for every direction
+// of the multiple (one parallel loop) and the directions are scanned in order: a direction with
+// |z| below the best |z| so far becomes the best point; the first failing direction (z < 0)
+// ends the search with its point stepped back to the previous multiple, interpolated towards the
+// limit state when the stepped-back point also fails. Nothing failing: the point of smallest |z|.
+//
+// Storage per thread number: a thread writes only its own slot (u, x, error code, message,
+// failure flag) and the z-values of the tasks it takes. A thread whose slot has seen a failing
+// point skips its further tasks; tasks are handed out in increasing order, so the lowest failing
+// task of a multiple is always evaluated and the result does not depend on the thread count.
+//
+// Directions that the task list holds more than once, bit for bit, are evaluated once per
+// multiple and share their z-value (a zero start-vector component repeats every direction made
+// below it, and the angle 0 at a level clears the components of the angles before it). A repeat
+// comes after its first occurrence and the limit-state function is a function of x alone, so the
+// scan reaches the same decision as when every repeat is evaluated.
+void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+                  IndexVector index) {
+  const int threads = setThreadCount(data);
+  const int nAll = static_cast<int>(x.size());
+  const int slots = threads + 1;  // thread numbers 0 .. threads
+
+  platform::Array<double> w;
+  platform::Array<double> best;
+  platform::Matrix<double> uSlot;
+  platform::Matrix<double> xSlot;
+  platform::Array<int> errorCodes;
+  std::vector<std::string> messages;
+  std::vector<char> failed;  // per slot: its thread has found a failing point
+  if (!allocated([&] {
+        w.assign(n);
+        best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
+        uSlot.assign(n, slots);
+        xSlot.assign(nAll, slots);
+        errorCodes.assign(slots, 0, 0);
+        messages.assign(static_cast<std::size_t>(slots), std::string(" "));
+        failed.assign(static_cast<std::size_t>(slots), 0);
+      })) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", 3 * n);
+    return;
+  }
+  for (int s = 1; s <= slots; ++s) {
+    for (int i = 1; i <= nAll; ++i) xSlot(i, s) = x(i);
+  }
+
+  // The start direction, scaled to length 10. An all-zero start vector has no direction; it is
+  // replaced by the unit diagonal 1/sqrt(n), as the normalisation of vectors does.
+  for (int i = 1; i <= n; ++i) w(i) = data.startVector(index(i));
+  double wLength = lengthOf(w, n);
+  if (wLength == 0.0) {
+    w = utilities::normaliseVector(w);
+    wLength = lengthOf(w, n);
+  }
+  const double scale = sphereRadius / wLength;
+  for (int i = 1; i <= n; ++i) w(i) = w(i) * scale;
+
+  int nTasks = 0;
+  initSphereSearch(w, n, sphereSteps, nTasks);
+  platform::Array<double> z;
+  if (!allocated([&] { z.assign(nTasks); })) {
+    feedback::fatalErrorInt("Allocate error with size = ", nTasks);
+    deallocateTasks();
+    return;
+  }
+
+  // firstOf(t): the first task with the same direction, bit for bit; `evaluated`: the tasks that
+  // are their own first occurrence, ascending.
+  platform::Array<int> firstOf(nTasks);
+  std::vector<int> evaluated;
+  {
+    std::unordered_map<std::string, int> seen;
+    std::vector<double> direction(static_cast<std::size_t>(n));
+    for (int t = 1; t <= nTasks; ++t) {
+      getTasks(t, n, 1.0, direction.data());
+      std::string key(reinterpret_cast<const char*>(direction.data()), direction.size() * sizeof(double));
+      const auto [it, inserted] = seen.emplace(std::move(key), t);
+      firstOf(t) = it->second;
+      if (inserted) evaluated.push_back(t);
+    }
+  }
+  const int nEvaluated = static_cast<int>(evaluated.size());
+
+  double bestZ = largestReal;
+  bool done = false;
+  for (int r = 1; r <= sphereMultiples && !done; ++r) {
+    const double f = static_cast<double>(r) / sphereMultiples;
+
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int e = 0; e < nEvaluated; ++e) {
+      const int t = evaluated[static_cast<std::size_t>(e)];
+      const int s = omp_get_thread_num();
+      getTasks(t, n, f, uSlot.column(s + 1));
+      if (errorCodes(s) != 0 || failed[static_cast<std::size_t>(s)]) {
+        z(t) = largestReal;
+      } else {
+        evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n, columnPart(xSlot, s + 1, nAll),
+                          z(t), errorCodes(s), messages[static_cast<std::size_t>(s)]);
+        if (z(t) < 0.0) failed[static_cast<std::size_t>(s)] = 1;
+      }
+    }
+    for (int t = 1; t <= nTasks; ++t) {
+      if (firstOf(t) != t) z(t) = z(firstOf(t));
+    }
+
+    for (int s = 0; s < slots; ++s) {
+      if (errorCodes(s) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(s)]);
+    }
+    if (nTasks < 1) continue;
+
+    for (int t = 1; t <= nTasks; ++t) {
+      if (!(std::abs(z(t)) < std::abs(bestZ) || (bestZ > 0.0 && z(t) < 0.0))) continue;
+      platform::Array<double> candidate(n);
+      getTasks(t, n, f, candidate);
+      if (z(t) >= 0.0) {
+        best = candidate;
+        bestZ = z(t);
+        continue;
+      }
+      done = true;
+      if (r == 1) {
+        best = candidate;
+        break;
+      }
+      // Step back to the previous multiple of the same direction, q = (r-1)/r.
+      const double q = (f - 0.05) / f;
+      for (int i = 1; i <= n; ++i) candidate(i) = q * candidate(i);
+      double zBack = 0.0;
+      int errorCode = 0;
+      std::string message(255, ' ');
+      evaluateZFunction(data, zFunction, candidate, index, n, x, zBack, errorCode, message);
+      if (errorCode != 0) break;  // the best point found before stands
+      const double zPrevious = std::min(zBack, 0.0);
+      const double denominator = (zPrevious - z(t)) * q;
+      // Equal failing z-values on both multiples give no interpolation; the stepped-back point stands.
+      const double factor = denominator != 0.0 ? 1.0 + zPrevious / denominator : 1.0;
+      for (int i = 1; i <= n; ++i) best(i) = factor * candidate(i);
+      break;
+    }
+  }
+
+  for (int i = 1; i <= n; ++i) u(i) = best(i);
+  deallocateTasks();
+}
+
+} // namespace probabilistic

@@ -1,0 +1,61 @@
+#pragma once
+// The first-order reliability method (FORM) and the searches for its start point.
+//
+// FORM looks for the design point of a limit-state function in the space of independent
+// standard-normal variables u: the point of the surface z = 0 nearest to the origin. Its distance
+// from the origin is the reliability index beta; the unit vector alpha (the normalised gradient of
+// z there) gives the influence of each variable, and the design point is u = -alpha*beta.
+//
+// Every routine works on the n stochastic variables through the stochastic index list: u(k) and
+// alpha(k) belong to variable index(k); x is indexed by variable (all variables, deterministic
+// ones filled by the caller).
+//
+// Threads: the gradient of one iteration (2n+1 evaluations), a batch of the ray search and one
+// multiple of the sphere search run as parallel loops. Each routine with such a loop first sets
+// the thread count to the smaller of the processor count and data.maxThreads (at least 1). Every
+// evaluation writes only its own slots, and the results do not depend on the thread count.
+
+#include "probabilistic/probabilisticData.h"
+#include "probabilistic/vectorView.h"
+
+namespace probabilistic {
+
+// Values of the convergence flag of iterationProcedureForm.
+constexpr int formGradientVanished = -1;  // |gradient| < 1e-8: the trial cannot go on
+constexpr int formNotConverged = 0;       // the iteration limit was reached
+constexpr int formConverged = 1;
+
+// The whole method: corrects invalid settings in the record (each reported as an error), finds
+// the start point (initializeFORM) and runs up to maxTrials trials from it, each with half the
+// relaxation factor and twice the iteration limit of the one before, until one converges.
+//   alpha(1..n), beta   the design point of the last trial (39.999 and sqrt(1/n) when no trial
+//                       computed one);
+//   x                   the x-values chosen by the design-point option;
+//   formConvergenceFlag 0 when a trial converged, 1 otherwise.
+void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                 RealVector alpha, double& beta, int& formConvergenceFlag);
+
+// One trial from the point u with the given iteration limit and relaxation factor. On return u,
+// alpha, beta, zValue and x describe the design point (by data.designPointOption) and
+// convergenceFlag is formConverged, formNotConverged or formGradientVanished.
+void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
+                            int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
+                            RealVector x, RealVector u, double& zValue, IndexVector index);
+
+// The start point u(1..n) by data.startMethod: 1 zeros, 2 ones, 3 startVector(index(k)),
+// 4, 7, 8, 9 a ray search, any other value the sphere search. Elements of u beyond n are kept.
+void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+                    IndexVector index);
+
+// Walks outward along a direction made from the start vector (start methods 4, 7, 8, 9) in 61
+// steps and returns in u(1..n) the point of smallest |z| up to the first point with z < 0.
+void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+               IndexVector index);
+
+// Walks outward over 20 multiples of a family of directions around the start vector (the task
+// list) and returns in u(1..n) the last safe point of the first failing direction, or the point of
+// smallest |z| when nothing fails. The step-back evaluation writes its x-values into x.
+void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
+                  IndexVector index);
+
+} // namespace probabilistic
