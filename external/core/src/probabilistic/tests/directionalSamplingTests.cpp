@@ -1,0 +1,172 @@
+// Directional sampling: the result does not depend on the thread count or the batch size, the
+// edge cases of the estimate, and the line search.
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/directionalSampling.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
+#include "samplingTestSupport.h"
+
+namespace probabilistic {
+namespace {
+
+using testing::expectingFatalError;
+
+struct Outcome {
+  double beta = 0.0;
+  platform::Array<double> alpha;
+  platform::Array<double> x;
+  bool converged = false;
+  long evaluations = 0;
+};
+
+Outcome runDirectionalSampling(ProbabilisticData& data, ZFunction zFunction) {
+  Outcome o;
+  o.alpha.assign(data.nVariables, 0.0);
+  o.x.assign(data.nVariables, 0.0);
+  int flag = 0;
+  testing::evaluationCount = 0;
+  calculateLimitStateFunction(data, zFunction, methodDirectionalSampling, o.alpha, o.beta, o.x, flag, o.converged);
+  o.evaluations = testing::evaluationCount.load();
+  return o;
+}
+
+// One thread takes the directions one at a time; four threads take batches of 200 or of 7
+// directions. Every random number is drawn on the calling thread and the directions are consumed
+// in order, so all three give the same bits.
+TEST(DirectionalSampling, GivesTheSameResultForOneAndFourThreads) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 6);
+  data.dsVarCoefFailure = 0.05;
+
+  data.maxThreads = 1;
+  const Outcome one = runDirectionalSampling(data, testing::zQuadratic);
+  ASSERT_TRUE(one.converged);
+
+  for (int batchSize : {200, 7}) {
+    SCOPED_TRACE(batchSize);
+    data.maxThreads = 4;
+    data.dsBatchSize = batchSize;
+    const Outcome four = runDirectionalSampling(data, testing::zQuadratic);
+    EXPECT_EQ(four.beta, one.beta);
+    EXPECT_EQ(four.converged, one.converged);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_EQ(four.alpha(i), one.alpha(i));
+      EXPECT_EQ(four.x(i), one.x(i));
+    }
+    // Directions computed beyond convergence in a batch are discarded, never added.
+    EXPECT_GE(four.evaluations, one.evaluations);
+  }
+  deallocateProbabilisticData(data);
+}
+
+TEST(DirectionalSampling, ReturnsUnitAlphasOfTheNearestDirection) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 6);
+  data.maxThreads = 4;
+  const Outcome o = runDirectionalSampling(data, testing::zQuadratic);
+  double sumOfSquares = 0.0;
+  for (int i = 1; i <= 6; ++i) sumOfSquares += o.alpha(i) * o.alpha(i);
+  EXPECT_NEAR(sumOfSquares, 1.0, 1e-12);
+  // z = 3 - sum(u_i^2/i) fails at least where u1^2 > 3, so pf >= 2*Phi(-sqrt(3)) = 0.083 and
+  // beta <= 1.383.
+  EXPECT_GT(o.beta, 0.5);
+  EXPECT_LT(o.beta, 1.383);
+  deallocateProbabilisticData(data);
+}
+
+// z at the origin exactly 0: the estimate is 0.5 without a direction.
+void zZeroAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = x(1) + x(2);
+}
+
+TEST(DirectionalSampling, OriginOnTheLimitStateGivesBetaZeroWithoutDirections) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 2);
+  ::testing::internal::CaptureStdout();
+  const Outcome o = runDirectionalSampling(data, zZeroAtOrigin);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(o.beta, 0.0);
+  EXPECT_EQ(o.alpha(1), std::sqrt(0.5));
+  EXPECT_EQ(o.alpha(2), std::sqrt(0.5));
+  EXPECT_FALSE(o.converged);
+  EXPECT_EQ(o.evaluations, 2) << "the origin and the design point only";
+  EXPECT_NE(output.find("Warning: Convergence criteria not reached in directional sampling"), std::string::npos);
+  deallocateProbabilisticData(data);
+}
+
+TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 2);
+  data.dsMaxDirections = 25;
+  data.maxThreads = 4;
+  data.dsBatchSize = 10;
+  ::testing::internal::CaptureStdout();
+  const Outcome o = runDirectionalSampling(data, testing::zNeverFails);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(o.converged);
+  // Every direction steps out to dsMaxLength (20 steps of 1.0): 25*20, the origin and the
+  // final evaluation at the first direction's end point.
+  EXPECT_EQ(o.evaluations, 25 * 20 + 2);
+  double sumOfSquares = o.alpha(1) * o.alpha(1) + o.alpha(2) * o.alpha(2);
+  EXPECT_NEAR(sumOfSquares, 1.0, 1e-12);
+  EXPECT_GT(o.beta, 37.0);
+  deallocateProbabilisticData(data);
+}
+
+TEST(DirectionalSampling, UnknownLineSearchEndsTheRunWithAFatalError) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 2);
+  data.dsIterationMethod = 2;
+  data.maxThreads = 4;
+  Outcome o;
+  const auto fatal = expectingFatalError([&] { o = runDirectionalSampling(data, testing::zOriginFails); });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(fatal.message, "Fatal error: Unknown method in subroutine IterationDS: 2");
+  EXPECT_FALSE(o.converged);
+  EXPECT_EQ(o.evaluations, 1) << "only the origin: the run ends at the first direction";
+  deallocateProbabilisticData(data);
+}
+
+// The line search on z = 2.5 - u1 along the first axis: stepping brackets [2, 3], false
+// position finds 2.5 at once and stops when the next estimate repeats it.
+void zPlane(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = 2.5 - x(1);
+}
+
+TEST(IterationDS, FindsTheDistanceOfTheSignChange) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 2);
+  platform::Array<int> index{1, 2};
+  platform::Array<double> u{0.3, 0.0};  // only its direction counts
+  platform::Array<double> x(2);
+  double r = 0.0;
+  int errorCode = -1;
+  std::string message;
+  testing::evaluationCount = 0;
+  IterationDS(data, zPlane, 2, x, u, r, index, 2.5, errorCode, message);
+  EXPECT_EQ(errorCode, 0);
+  EXPECT_NEAR(r, 2.5, 1e-12);
+  EXPECT_NEAR(u(1), 2.5, 1e-12) << "u holds the last point evaluated";
+  EXPECT_EQ(u(2), 0.0);
+  // Three steps, the bracket ends again, one false-position point.
+  EXPECT_EQ(testing::evaluationCount.load(), 3 + 2 + 1);
+
+  // With the origin failing the signs are reversed: the same distance.
+  IterationDS(data, [](RealVector x, double& z, int, int& e, std::string&) { e = 0; z = x(1) - 2.5; }, 2, x, u, r,
+              index, -2.5, errorCode, message);
+  EXPECT_EQ(errorCode, 0);
+  EXPECT_NEAR(r, 2.5, 1e-12);
+  deallocateProbabilisticData(data);
+}
+
+} // namespace
+} // namespace probabilistic

@@ -1,0 +1,346 @@
+// Crude Monte Carlo, directional sampling, numerical integration and importance sampling through
+// calculateLimitStateFunction: known reliability indices, the regression values of the
+// probabilistic test set, the corrected settings and the design-point options.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/crudeMonteCarlo.h"
+#include "probabilistic/numericalIntegration.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
+#include "samplingTestSupport.h"
+
+namespace probabilistic {
+namespace {
+
+using testing::expectingFatalError;
+
+struct Result {
+  double beta = 0.0;
+  platform::Array<double> alpha;
+  platform::Array<double> x;
+  int formConvergenceFlag = -1;
+  bool samplingConverged = false;
+};
+
+Result run(ProbabilisticData& data, ZFunction zFunction, int methodId) {
+  Result result;
+  result.alpha.assign(data.nVariables, -99.0);
+  result.x.assign(data.nVariables, -99.0);
+  calculateLimitStateFunction(data, zFunction, methodId, result.alpha, result.beta, result.x,
+                              result.formConvergenceFlag, result.samplingConverged);
+  return result;
+}
+
+// ---- Known reliability indices ---------------------------------------------------------------
+
+struct MethodCase {
+  int methodId;
+  double betaMargin;   // absolute
+  double alphaMargin;  // absolute, per element
+};
+
+class LinearLimitState : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(LinearLimitState, GivesTheClosedFormBetaAndAlphas) {
+  const MethodCase c = GetParam();
+  ProbabilisticData data;
+  testing::setUpLinear(data);
+  const Result r = run(data, testing::zLinear, c.methodId);
+
+  EXPECT_NEAR(r.beta, testing::linearBeta, c.betaMargin);
+  EXPECT_NEAR(r.alpha(1), testing::linearAlpha[0], c.alphaMargin);
+  EXPECT_EQ(r.alpha(2), 0.0) << "a deterministic variable has no influence";
+  EXPECT_NEAR(r.alpha(3), testing::linearAlpha[2], c.alphaMargin);
+  EXPECT_EQ(r.x(2), 1.0) << "a deterministic variable keeps its value";
+  EXPECT_TRUE(r.samplingConverged);
+  EXPECT_EQ(r.formConvergenceFlag, 0);
+  // The design point (option 4) is the nearest point found beyond the limit state.
+  const double z = r.x(1) - r.x(2) - 2.0 * r.x(3);
+  EXPECT_LT(z, 0.0);
+  EXPECT_GT(z, -0.5);
+  deallocateProbabilisticData(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LinearLimitState,
+                         // The sampling methods take alpha from one sample, the nearest beyond the
+                         // limit state, and numerical integration from a grid midpoint 0.1 apart.
+                         ::testing::Values(MethodCase{methodCrudeMonteCarlo, 0.08, 0.25},
+                                           MethodCase{methodDirectionalSampling, 0.08, 0.1},
+                                           MethodCase{methodNumericalIntegration, 0.02, 0.06},
+                                           MethodCase{methodImportanceSampling, 0.08, 0.25}),
+                         [](const auto& info) { return "method" + std::to_string(info.param.methodId); });
+
+// The origin in the failure domain: the estimate measures the safe domain and beta is negative.
+TEST(OriginInFailureDomain, SamplingAndIntegrationGiveTheNegativeBeta) {
+  for (int methodId : {methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration}) {
+    SCOPED_TRACE(methodId);
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 2);
+    const Result r = run(data, testing::zOriginFails, methodId);
+    EXPECT_NEAR(r.beta, testing::originFailsBeta, 0.05);
+    EXPECT_NEAR(r.alpha(1), std::sqrt(0.5), 0.15);
+    EXPECT_NEAR(r.alpha(2), std::sqrt(0.5), 0.15);
+    deallocateProbabilisticData(data);
+  }
+}
+
+// ---- Regression values of the probabilistic test set -------------------------------------------
+// Expected values as the method-by-limit-state matrix of the verification program holds them
+// (relative margin 1e-12): they pin the order of operations of the grid, the seeding and the
+// generator.
+
+void zResistanceSolicitation(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = x(1) - x(2);
+}
+
+void zConcave(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = 3.0 - 0.5 * (x(1) * x(1) + x(2) * x(2) - 2.0 * x(1) * x(2)) - (x(1) + x(2)) / 1.4142135623730951;
+}
+
+void zNoisy(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  double noise = 0.0;
+  for (int i = 1; i <= 6; ++i) noise += std::sin(100.0 * x(i));
+  z = x(1) + 2.0 * x(2) + 2.0 * x(3) + x(4) - 5.0 * x(5) - 5.0 * x(6) + 0.001 * noise;
+}
+
+void expectRelative(double actual, double expected, double margin = 1e-12) {
+  EXPECT_LE(std::fabs(actual - expected), (std::fabs(actual) + std::fabs(expected)) * margin / 2.0)
+      << "actual " << actual << ", expected " << expected;
+}
+
+TEST(NumericalIntegrationRegression, LinearResistanceSolicitation) {
+  ProbabilisticData data;
+  initProbabilisticData(data, 2);
+  setStochasticParameter(data, 1, 2, 7.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 2, 2, 2.0, 1.0, 0.0, 0.0);
+  data.niUMin = -5.0;
+  data.niUMax = 5.0;
+  data.niNumberOfIntervals = 100;
+  const Result r = run(data, zResistanceSolicitation, methodNumericalIntegration);
+  expectRelative(r.beta, 3.56248826440494);
+  expectRelative(r.alpha(1), 0.707106781186547);
+  expectRelative(r.alpha(2), -0.707106781186547);
+  deallocateProbabilisticData(data);
+}
+
+TEST(NumericalIntegrationRegression, ConcaveFailureDomain) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 2);
+  data.niUMin = -5.0;
+  data.niUMax = 5.0;
+  data.niNumberOfIntervals = 100;
+  const Result r = run(data, zConcave, methodNumericalIntegration);
+  expectRelative(r.beta, 1.25378151689473);
+  expectRelative(r.alpha(1), 0.50571949971242);
+  expectRelative(r.alpha(2), -0.862697970097658);
+  deallocateProbabilisticData(data);
+}
+
+ProbabilisticData noisyData() {
+  ProbabilisticData data;
+  initProbabilisticData(data, 6);
+  for (int i = 1; i <= 4; ++i) setStochasticParameter(data, i, 4, 120.0, 12.0, 0.0, 0.0);
+  setStochasticParameter(data, 5, 4, 50.0, 15.0, 0.0, 0.0);
+  setStochasticParameter(data, 6, 4, 40.0, 12.0, 0.0, 0.0);
+  data.cmcSeedOption = 1234;
+  data.dsSeedOption = 1234;
+  return data;
+}
+
+TEST(NumericalIntegrationRegression, NoisyLimitState) {
+  ProbabilisticData data = noisyData();
+  data.niUMin = -5.0;
+  data.niUMax = 5.0;
+  data.niNumberOfIntervals = 10;
+  const Result r = run(data, zNoisy, methodNumericalIntegration);
+  expectRelative(r.beta, 2.16255836059458);
+  const double expected[6] = {0.182574185835055,  0.547722557505166,  0.182574185835055,
+                              0.182574185835055,  -0.547722557505166, -0.547722557505166};
+  for (int i = 1; i <= 6; ++i) expectRelative(r.alpha(i), expected[i - 1]);
+  deallocateProbabilisticData(data);
+}
+
+// Crude Monte Carlo with a fixed seed draws the same samples at every run; its estimate lies
+// within the statistical margin of the long-run value (beta about 2.24 for this state).
+TEST(CrudeMonteCarlo, NoisyLimitStateWithFixedSeedIsReproducible) {
+  ProbabilisticData data = noisyData();
+  const Result r = run(data, zNoisy, methodCrudeMonteCarlo);
+  EXPECT_TRUE(r.samplingConverged);
+  EXPECT_NEAR(r.beta, 2.24, 0.1);
+  const Result again = run(data, zNoisy, methodCrudeMonteCarlo);
+  EXPECT_EQ(again.beta, r.beta);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(again.alpha(i), r.alpha(i));
+  deallocateProbabilisticData(data);
+}
+
+// ---- Settings corrected with their messages ----------------------------------------------------
+
+struct Correction {
+  const char* name;
+  int methodId;
+  void (*spoil)(ProbabilisticData&);
+  bool (*corrected)(const ProbabilisticData&);
+  const char* message;
+};
+
+const Correction corrections[] = {
+    {"cmcMaxBelowMin", methodCrudeMonteCarlo, [](ProbabilisticData& d) { d.cmcMinSamples = 2000; d.cmcMaxSamples = 500; },
+     [](const ProbabilisticData& d) { return d.cmcMaxSamples == 2000; },
+     "Error: Maximum number of samples should be greater or equal to the minimum number - current minimum used: 2000"},
+    {"cmcMaxBelowOne", methodCrudeMonteCarlo, [](ProbabilisticData& d) { d.cmcMinSamples = 0; d.cmcMaxSamples = 0; },
+     [](const ProbabilisticData& d) { return d.cmcMaxSamples == 1; },
+     "Error: Maximum number of samples should be at least 1. Set to: 1"},
+    {"dsVarCoefZero", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsVarCoefFailure = 0.0; },
+     [](const ProbabilisticData& d) { return d.dsVarCoefFailure == 0.1; },
+     "Error: Variation coefficient for failure must be positive. Set to:"},
+    {"dsBatchSizeZero", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsBatchSize = 0; },
+     [](const ProbabilisticData& d) { return d.dsBatchSize == 200; },
+     "Error: Number of directions per batch must be positive. Set to: 200"},
+    {"dsStepSizeZero", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsStepSize = 0.0; },
+     [](const ProbabilisticData& d) { return d.dsStepSize == 1.0; },
+     "Error: Step size of directional sampling must be positive. Set to:"},
+    {"dsMaxLengthNegative", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsMaxLength = -1.0; },
+     [](const ProbabilisticData& d) { return d.dsMaxLength == 20.0; },
+     "Error: Maximum length of directional sampling must be positive. Set to:"},
+    {"dsMaxIterationsZero", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsMaxIterations = 0; },
+     [](const ProbabilisticData& d) { return d.dsMaxIterations == 20; },
+     "Error: Number of iterations of directional sampling must be positive. Set to: 20"},
+    {"isVarCoefNegative", methodImportanceSampling, [](ProbabilisticData& d) { d.isVarCoefNonFailure = -0.5; },
+     [](const ProbabilisticData& d) { return d.isVarCoefNonFailure == 0.1; },
+     "Error: Variation coefficient for non-failure must be positive. Set to:"},
+    {"niNoIntervals", methodNumericalIntegration, [](ProbabilisticData& d) { d.niNumberOfIntervals = 0; },
+     [](const ProbabilisticData& d) { return d.niNumberOfIntervals == 1; },
+     "Error: Number of intervals should be greater or equal to. Set to: 1"},
+    {"niUpperBelowLower", methodNumericalIntegration, [](ProbabilisticData& d) { d.niUMin = 1.0; d.niUMax = -1.0; },
+     [](const ProbabilisticData& d) { return d.niUMax == 1.0; },
+     "Error: Maximum u value should be greater than the minimum value - current minimum used:"},
+};
+
+class CorrectedSetting : public ::testing::TestWithParam<Correction> {};
+
+TEST_P(CorrectedSetting, IsReportedAndKeptInTheRecord) {
+  const Correction& c = GetParam();
+  ProbabilisticData data;
+  testing::setUpLinear(data);
+  c.spoil(data);
+  ::testing::internal::CaptureStdout();
+  const Result r = run(data, testing::zLinear, c.methodId);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  EXPECT_TRUE(c.corrected(data));
+  EXPECT_TRUE(std::isfinite(r.beta));
+  deallocateProbabilisticData(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CorrectedSetting, ::testing::ValuesIn(corrections),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Edge cases of the estimate -----------------------------------------------------------------
+
+TEST(NoFailure, GivesTheFloorBetaEqualAlphasAndAWarning) {
+  for (int methodId : {methodCrudeMonteCarlo, methodImportanceSampling, methodNumericalIntegration}) {
+    SCOPED_TRACE(methodId);
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 4);
+    data.cmcMaxSamples = 2000;
+    data.isMaxSamples = 2000;
+    data.niNumberOfIntervals = 5;
+    ::testing::internal::CaptureStdout();
+    const Result r = run(data, testing::zNeverFails, methodId);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    double floorBeta = 0.0;
+    int errorCode = 0;
+    std::string message;
+    betaFromQ(0.0, floorBeta, errorCode, message);
+    EXPECT_EQ(r.beta, floorBeta);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(r.alpha(i), -0.5);
+    if (methodId == methodNumericalIntegration) {
+      EXPECT_NE(output.find("Warning: Probability of exceedance is equal to zero"), std::string::npos) << output;
+    } else {
+      EXPECT_FALSE(r.samplingConverged);
+      EXPECT_NE(output.find("Warning: No point with negative z-function found"), std::string::npos) << output;
+    }
+    deallocateProbabilisticData(data);
+  }
+}
+
+TEST(NumericalIntegration, CountsEveryCellAndTheOriginOnce) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 3);
+  data.niNumberOfIntervals = 7;
+  testing::evaluationCount = 0;
+  const Result r = run(data, testing::zQuadratic, methodNumericalIntegration);
+  // 7^3 cells, the origin, and the final evaluation of design-point option 4.
+  EXPECT_EQ(testing::evaluationCount.load(), 7 * 7 * 7 + 1 + 1);
+  EXPECT_TRUE(std::isfinite(r.beta));
+  deallocateProbabilisticData(data);
+}
+
+// ---- Design-point options ------------------------------------------------------------------------
+
+TEST(DesignPointOption, ChoosesTheReturnedXValues) {
+  for (int methodId : {methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+                       methodImportanceSampling}) {
+    SCOPED_TRACE(methodId);
+    ProbabilisticData data;
+    testing::setUpLinear(data);
+
+    data.designPointOption = designPointZero;
+    Result r = run(data, testing::zLinear, methodId);
+    EXPECT_EQ(r.x(1), 0.0);
+    EXPECT_EQ(r.x(2), 1.0);
+    EXPECT_EQ(r.x(3), 0.0);
+
+    // Options 1 and 2 put x at u = -alpha*beta: x1 = 4 - alpha1*beta, x3 = -0.75*alpha3*beta.
+    for (int option : {designPointFromAlpha, designPointFromAlphaAndZ}) {
+      data.designPointOption = option;
+      r = run(data, testing::zLinear, methodId);
+      EXPECT_NEAR(r.x(1), 4.0 - r.alpha(1) * r.beta, 1e-12);
+      EXPECT_NEAR(r.x(3), -0.75 * r.alpha(3) * r.beta, 1e-12);
+    }
+
+    // Options 3 and 4 give the same point: the recorded x-values and those of a final evaluation.
+    data.designPointOption = designPointNearestX;
+    const Result recorded = run(data, testing::zLinear, methodId);
+    data.designPointOption = designPointNearestWithZ;
+    const Result evaluated = run(data, testing::zLinear, methodId);
+    EXPECT_EQ(recorded.x(1), evaluated.x(1));
+    EXPECT_EQ(recorded.x(3), evaluated.x(3));
+    EXPECT_LT(recorded.x(1) - recorded.x(2) - 2.0 * recorded.x(3), 0.0);
+
+    data.designPointOption = 5;
+    const auto outcome = expectingFatalError([&] { run(data, testing::zLinear, methodId); });
+    EXPECT_TRUE(outcome.occurred);
+    EXPECT_EQ(outcome.message, "Fatal error: Unknown design point option: 5");
+    deallocateProbabilisticData(data);
+  }
+}
+
+TEST(LimitStateError, IsAFatalErrorWithTheFunctionsMessage) {
+  for (int methodId : {methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+                       methodImportanceSampling}) {
+    SCOPED_TRACE(methodId);
+    ProbabilisticData data;
+    testing::setUpLinear(data);
+    data.cmcMaxSamples = 10;
+    data.isMaxSamples = 10;
+    data.dsMaxDirections = 10;
+    data.niNumberOfIntervals = 2;
+    const auto outcome = expectingFatalError([&] { run(data, testing::zFailing, methodId); });
+    EXPECT_TRUE(outcome.occurred);
+    EXPECT_EQ(outcome.message, "Fatal error: limit state cannot be evaluated");
+    deallocateProbabilisticData(data);
+  }
+}
+
+} // namespace
+} // namespace probabilistic
