@@ -4,6 +4,8 @@
 #include <cmath>
 #include <quadmath.h>
 
+#include "utilities/equalReals.h"
+
 namespace probabilistic {
 
 namespace {
@@ -63,6 +65,10 @@ __float128 exceedanceQuad(__float128 x) {
   return x >= 0.0Q ? tail : 1.0Q - tail;
 }
 
+// The relative comparison with tolerance 0, which is exact equality.
+bool equalExactly(double a, double b) { return utilities::equalRealsRelative(a, b, 0.0); }
+bool equalExactly(__float128 a, __float128 b) { return utilities::equalRealsRelativeQuad(a, b, 0.0Q); }
+
 // The search of betaFromQ, shared by the 8- and 16-byte routines. R is the real type, q the
 // requested exceedance probability (not NaN, not 0.5), Q the exceedance function, step the
 // bracketing step (as R), floor the probability floor, startD the start estimate for c.
@@ -118,8 +124,7 @@ R searchBeta(R q, QFunction Q, R step, R floor, StartFunction startFromC) {
 
   R beta = m;
   for (int round = 1; round <= maxRefinements; ++round) {
-    // Exact comparisons (a relative comparison with tolerance 0).
-    if (r == target || qLow == qHigh) break;
+    if (equalExactly(r, target) || equalExactly(qLow, qHigh)) break;
     beta = (qLow - target) / (qLow - qHigh) * (betaHigh - betaLow) + betaLow;
     r = Q(beta);
     if (r > target) {
@@ -207,7 +212,7 @@ void reducedVariateFromBeta(double beta, double& reducedVariate) {
 
 void betaFromQ(double q, double& beta, int& errorCode, std::string& message) {
   errorCode = 0;
-  if (q == 0.5) {
+  if (equalExactly(q, 0.5)) {
     beta = 0.0;
     return;
   }
@@ -232,7 +237,7 @@ void betaFromQ(double q, double& beta, int& errorCode, std::string& message) {
 
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message) {
   errorCode = 0;
-  if (q == 0.5Q) {
+  if (equalExactly(q, 0.5Q)) {
     beta = 0.0Q;
     return;
   }

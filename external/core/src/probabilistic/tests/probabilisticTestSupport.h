@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the unit tests of the probabilistic kernel: a working folder in which the logging
+// library is found, and the expected-fatal-error mode around one call.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "feedback/feedback.h"
+
+namespace probabilistic::testing {
+
+// Runs every test in a fresh working folder that holds a link to the logging library of the
+// program folder, so that the kernel's logging binding loads the stand-in and fatal errors write
+// their crash text there, never into the source or build tree.
+class LoggingEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    folder_ = fs::temp_directory_path() / ("probabilistic_unittests_" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    const fs::path library = fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so";
+    const fs::path link = folder_ / "feedbackDLL.so";
+    std::error_code ignored;
+    fs::remove(link, ignored);
+    fs::create_symlink(library, link);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);
+  }
+  void TearDown() override {
+    namespace fs = std::filesystem;
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
+
+// The outcome of a call made in the expected-fatal-error mode.
+struct FatalOutcome {
+  bool occurred = false;
+  std::string message;  // "Fatal error: " and the text, as the binding records it
+};
+
+template <class Call>
+FatalOutcome expectingFatalError(Call call) {
+  feedback::setFatalErrorExpected(true);
+  feedback::resetFatalErrorOccured();
+  call();
+  FatalOutcome outcome;
+  outcome.occurred = feedback::fatalErrorOccured();
+  if (outcome.occurred) outcome.message = feedback::getFatalErrorMessage();
+  feedback::setFatalErrorExpected(false);
+  feedback::resetFatalErrorOccured();
+  return outcome;
+}
+
+} // namespace probabilistic::testing
