@@ -6,7 +6,8 @@
 // Tables are two vectors x(1..n) and y(1..n); x need not be sorted, and the caller's vectors are
 // never changed. Failures are reported through an error code (0 success, 1 failure) and a message
 // text, filled only on failure; nothing is logged and nothing stops the program. The routines keep
-// no state and allocate nothing, so limit-state functions may call them from several threads.
+// no state, so limit-state functions may call them from several threads at once; apart from the
+// result of normaliseVector and the message of a failure, nothing is allocated.
 
 #include "platform/indexedArray.h"
 

@@ -39,9 +39,10 @@ TEST(InterpolationTriangular, ValuesOnThePlaneThroughThreePoints) {
   for (const auto& c : cases) {
     int errorCode = -1;
     std::string message = "untouched";
-    // Coordinates of 1e5 with heights of a few units: the plane's coefficients lose about
-    // eleven digits to cancellation, so the values hold to 1e-9 relative, not to the last digit.
-    EXPECT_NEAR(onPlane(c.p1, c.p2, c.p3, c.x, c.y, errorCode, message), c.expected, 1e-9 * std::fabs(c.expected))
+    // Coordinates of 1e5 with heights of a few units: the coefficients are quotients of products
+    // of up to 1e11, and the value is a sum of terms larger than itself, so the last few digits
+    // may go (6.0000000000000036 for case 8): a relative margin of 1e-13.
+    EXPECT_NEAR(onPlane(c.p1, c.p2, c.p3, c.x, c.y, errorCode, message), c.expected, 1e-13 * std::fabs(c.expected))
         << c.x << ", " << c.y;
     EXPECT_EQ(errorCode, 0);
     EXPECT_EQ(message, "untouched");
