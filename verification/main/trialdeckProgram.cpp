@@ -1,0 +1,160 @@
+// The verification program: reads its command line (a test set and a run level), hands the
+// suites of the test set to the test runner in a fixed order and ends the run.
+//
+//   trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]
+//
+// Test sets (default QM, run level 3):
+//   QM, ALL      the database, general, data-structure, failure-mechanism, hydraulic-load,
+//                dune-load and combination suites
+//   CORE, ALL    the logging, core-utility and physics suites
+//   PROB..., ALL the probabilistic suites
+//   ALL          then, at run level 1, the mechanism, section-combination, integration and
+//                project-run suites
+// The program ends inside the runner's final step, with status 0 when every test passed and 1
+// when a test or an assertion failed over the whole sequence of runs.
+
+#include "feedback/feedback.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "platform/freeFormatRead.h"
+#include "utilities/generalUtilities.h"
+#include "verification/combination/CombineAllTests.h"
+#include "verification/combination/generalTests.h"
+#include "verification/combination/sectionCombinationTests.h"
+#include "verification/core/coreTests.h"
+#include "verification/core/dataStructureTests.h"
+#include "verification/core/feedbackTests.h"
+#include "verification/core/physicsTests.h"
+#include "verification/core/rollerModelTests.h"
+#include "verification/failuremechanisms/failuremechanismsTests.h"
+#include "verification/failuremechanisms/hydraulicDunesTests.h"
+#include "verification/failuremechanisms/hydraulicLoadsTests.h"
+#include "verification/framework/htmlReport.h"
+#include "verification/framework/testRun.h"
+#include "verification/integration/integrationTests.h"
+#include "verification/integration/mechanismProjectTests.h"
+#include "verification/integration/runProjectTests.h"
+#include "verification/io/ioTests.h"
+#include "verification/probabilistic/PFromBetaTests.h"
+#include "verification/probabilistic/PQFromBetaTests.h"
+#include "verification/probabilistic/QFromBetaTests.h"
+#include "verification/probabilistic/betaFromQTests.h"
+#include "verification/probabilistic/inverseDistributionTests.h"
+#include "verification/probabilistic/probabilisticTests.h"
+#include "verification/probabilistic/runProbabilisticDataTests.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Program-init hook: an expected fatal error returns to the test instead of stopping the program.
+void initTestProgram() { feedback::setFatalErrorAction(feedback::fatalErrorActionReturn); }
+
+// Suite-init hook: no fatal error is expected, and none has occurred.
+void initTest() {
+  feedback::setFatalErrorExpected(false);
+  feedback::resetFatalErrorOccured();
+}
+
+// Registers the hooks and writes "ALL" into the run-control file, so that every start of the
+// program runs all tests.
+void prepareTests() {
+  framework::set_program_init_hook(initTestProgram);
+  framework::set_suite_init_hook(initTest);
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  if (platform::openUnit(unit, "trialdeck.run", platform::FileMode::Replace) == platform::ioOk) {
+    platform::writeLine(unit, "ALL");
+    platform::closeUnit(unit);
+  }
+}
+
+struct CommandLine {
+  std::string testSet = "QM";
+  int runLevel = 3;
+};
+
+// Arguments from the first to the last: an argument longer than 128 characters ends the
+// reading; "/s" is skipped; a test-set keyword (any case) selects the set, a later one winning;
+// anything else that reads as a free-format integer is the run level; the rest is ignored (the
+// runner's own switches among them).
+CommandLine readCommandLine(const std::vector<std::string>& arguments) {
+  constexpr std::size_t argumentLength = 128;
+  CommandLine line;
+  for (const auto& argument : arguments) {
+    if (argument.size() > argumentLength) break;
+    if (argument == "/s") continue;
+    const std::string upper = platform::trimRight(utilities::toUpper(argument));
+    if (upper == "ALL" || upper == "QM" || upper == "CORE" || upper == "PROB" || upper == "PROBABILISTIC") {
+      line.testSet = upper;
+      continue;
+    }
+    platform::FreeReader reader(upper);
+    int level = 0;
+    if (reader.read(level)) line.runLevel = level;
+  }
+  return line;
+}
+
+void trialdeckProgram(const std::vector<std::string>& arguments) {
+  using framework::run_tests;
+  prepareTests();
+  framework::start_test_run();
+
+  const CommandLine commandLine = readCommandLine(arguments);
+  framework::set_run_level(commandLine.runLevel);
+  const std::string& set = commandLine.testSet;
+
+  if (set == "QM" || set == "ALL") {
+    run_tests(suites_io::allIoTests);
+    run_tests(suites_combination::allGeneralTests);
+    run_tests(suites_core::allDataStructureTests);
+    run_tests(suites_failuremechanisms::allFailureMechanismTests);
+    run_tests(suites_failuremechanisms::allHydraulicLoadsTests);
+    run_tests(suites_failuremechanisms::allHydraulicDunesTests);
+    run_tests(suites_combination::allCombineAllTests);
+  }
+
+  if (set == "CORE" || set == "ALL") {
+    suites_core::setFeedbackTestDataDir("core_test/feedback/testData/");
+    run_tests(suites_core::allFeedbackTests);
+    suites_core::setExpectedFileVersion("16.1.1.6923");
+    run_tests(suites_core::allCoreTests);
+    suites_core::setPhysicsTestDataDir("core_test/physics/testData");
+    run_tests(suites_core::allPhysicsTests);
+  }
+
+  if (set.starts_with("PROB") || set == "ALL") {
+    suites_probabilistic::setProbabilisticTestDataDir("probabilistic_test/probabilistic/testData");
+    run_tests(suites_probabilistic::allBetaFromQTests);
+    run_tests(suites_probabilistic::allPFromBetaTests);
+    run_tests(suites_probabilistic::allPQFromBetaTests);
+    run_tests(suites_probabilistic::allQFromBetaTests);
+    run_tests(suites_probabilistic::runRepeatedMethodLimitStateTests);
+    run_tests(suites_probabilistic::allProbabilisticTests);
+    run_tests(suites_probabilistic::runProbabilisticDataTests);
+  }
+
+  if (set == "ALL") {
+    framework::set_run_level(1);  // whatever the command line gave
+    run_tests(suites_integration::allMechanismProjectTests);
+    run_tests(suites_combination::allSectionCombinationTests);
+    run_tests(suites_integration::allIntegrationTests);
+    run_tests(suites_integration::allRunProjectTests);
+    // The integration cases that the program registers itself come with the integration suite.
+  }
+
+  framework::finish_test_run();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  framework::set_program_arguments(argc, argv);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  trialdeckProgram(arguments);
+  // The runner returns only when there was no run-control file: no test ran.
+  if (!framework::silent_switch_given()) framework::open_html_report();
+  return 1;
+}

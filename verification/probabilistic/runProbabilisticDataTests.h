@@ -1,0 +1,8 @@
+#pragma once
+
+namespace suites_probabilistic {
+
+// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+void runProbabilisticDataTests();
+
+} // namespace suites_probabilistic
