@@ -267,7 +267,7 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
                                   static_cast<int>(it));
   } else {
     feedback::progressReportTxt(feedback::verboseDetailed, "No convergence reached");
-    if (convergenceFlag == formNotConverged) {
+    if (convergenceFlag == formNotConverged && maxIterations >= 1) {
       // The median of |u| over the last iterations. The buffer holds the last ten lengths, in its
       // slots 1..10; with a limit below ten only the last `stored` slots were filled, and the
       // median is taken over those.

@@ -1,0 +1,697 @@
+// FORM, its iteration and its start-point searches.
+//
+// Most cases run on linear limit states in standard-normal variables, where the design point is
+// known exactly: z = b - sum a(i)*u(i) has beta = b/|a|, alpha = -a/|a| and the design point
+// u = -alpha*beta. Every parallel case runs with one and with four threads and must give the same
+// bits; the limit-state functions used there also check that no two evaluations running at the
+// same time share an x-vector and that the x-values of deterministic variables reach every
+// evaluation.
+
+#include "probabilistic/form.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using probabilistic::IndexVector;
+using probabilistic::ProbabilisticData;
+using probabilistic::RealVector;
+using probabilistic::testing::expectingFatalError;
+
+// ---- Logging ----------------------------------------------------------------------------------
+
+// Everything the logging library prints while it lives, at the debugging level.
+class CapturedLog {
+public:
+  CapturedLog() : path_(fs::path(::testing::TempDir()) / "formTests.log") {
+    feedback::feedbackInitialise(feedback::outputLogFile, path_.string(), feedback::verboseDebugging);
+  }
+  ~CapturedLog() { close(); }
+  // Closes the log and returns its lines.
+  std::vector<std::string> lines() {
+    close();
+    std::vector<std::string> result;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+private:
+  void close() {
+    if (open_) feedback::feedbackClose();
+    open_ = false;
+  }
+  fs::path path_;
+  bool open_ = true;
+};
+
+int countLines(const std::vector<std::string>& lines, const std::string& text) {
+  int count = 0;
+  for (const auto& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+// ---- Limit-state functions --------------------------------------------------------------------
+
+// What the limit-state functions observed, shared by all threads.
+struct Observed {
+  std::atomic<int> evaluations{0};
+  std::atomic<int> finalEvaluations{0};  // logging switch 0
+  std::atomic<bool> sharedSlot{false};   // two evaluations at once wrote into one x-vector
+  std::atomic<bool> wrongDeterministic{false};
+  std::mutex lock;
+  std::set<const double*> inUse;
+  std::set<int> threads;
+  bool jitter = false;  // sleep a little in every evaluation, so that threads interleave
+  int deterministicVariable = 0;  // its x-value must be deterministicValue in every evaluation
+  double deterministicValue = 0.0;
+
+  void reset() {
+    evaluations = 0;
+    finalEvaluations = 0;
+    sharedSlot = false;
+    wrongDeterministic = false;
+    inUse.clear();
+    threads.clear();
+    jitter = false;
+    deterministicVariable = 0;
+  }
+};
+Observed observed;
+
+// Records one evaluation; holds its x-vector for a moment, during which no other evaluation may
+// use the same storage.
+void observe(RealVector x, int loggingSwitch) {
+  ++observed.evaluations;
+  if (loggingSwitch == probabilistic::loggingFinalEvaluation) ++observed.finalEvaluations;
+  if (observed.deterministicVariable > 0 && x(observed.deterministicVariable) != observed.deterministicValue) {
+    observed.wrongDeterministic = true;
+  }
+  {
+    std::lock_guard guard(observed.lock);
+    if (!observed.inUse.insert(x.data()).second) observed.sharedSlot = true;
+    observed.threads.insert(omp_get_thread_num());
+  }
+  if (observed.jitter) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x(1), sizeof bits);
+    std::this_thread::sleep_for(std::chrono::microseconds(5 + (bits >> 7) % 40));
+  }
+  std::lock_guard guard(observed.lock);
+  observed.inUse.erase(x.data());
+}
+
+// z = 9 - (x1 + 2 x3 + 2 x4): beta 3, alpha (-1, -2, -2)/3 over the variables 1, 3 and 4.
+void zLinear(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  observe(x, loggingSwitch);
+  z = 9.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4));
+  errorCode = 0;
+  if (loggingSwitch == 0) message = " ";
+}
+
+// A curved limit state for the thread-count comparisons.
+void zCurved(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  observe(x, loggingSwitch);
+  z = 2.5 - x(1) - 0.3 * x(3) * x(3) + 0.2 * std::sin(x(4)) - 0.1 * x(1) * x(4);
+  errorCode = 0;
+  if (loggingSwitch == 0) message = " ";
+}
+
+// z = 1.5 - x1 (two variables).
+void zHalfPlane(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = 1.5 - x(1);
+  errorCode = 0;
+}
+
+// z = 1 + x1^2: never fails.
+void zNeverFails(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = 1.0 + x(1) * x(1);
+  errorCode = 0;
+}
+
+// z = 1: no gradient anywhere.
+void zFlat(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = 1.0;
+  errorCode = 0;
+}
+
+// z = 3 - x2 (two variables).
+void zUpper(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = 3.0 - x(2);
+  errorCode = 0;
+}
+
+// Fails with an error code at every point.
+void zBroken(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  observe(x, loggingSwitch);
+  z = 1.0 - x(1);
+  errorCode = 7;
+  message = "limit state out of order   ";
+}
+
+// 0.5 - x1^2 - x4^2 - x5^2 - x6^2 - x9^2, squares subtracted one by one.
+void zFiveSquares(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  observe(x, loggingSwitch);
+  errorCode = 0;
+  if (loggingSwitch == 0) message = " ";
+  z = 0.5 - x(1) * x(1) - x(4) * x(4) - x(5) * x(5) - x(6) * x(6) - x(9) * x(9);
+}
+
+// ---- Data ---------------------------------------------------------------------------------------
+
+// Variables 1, 3 and 4 standard normal (x = u), variable 2 deterministic 7.
+ProbabilisticData linearData(int maxThreads = 1) {
+  ProbabilisticData data;
+  probabilistic::initProbabilisticData(data, 4);
+  probabilistic::setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
+  probabilistic::setStochasticParameter(data, 2, 0, 7.0, 0.0, 0.0, 0.0);
+  probabilistic::setStochasticParameter(data, 3, 2, 0.0, 1.0, 0.0, 0.0);
+  probabilistic::setStochasticParameter(data, 4, 2, 0.0, 1.0, 0.0, 0.0);
+  data.maxThreads = maxThreads;
+  return data;
+}
+
+// Two standard-normal variables.
+ProbabilisticData twoNormals(int maxThreads = 1) {
+  ProbabilisticData data;
+  probabilistic::initProbabilisticData(data, 2);
+  probabilistic::setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
+  probabilistic::setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
+  data.maxThreads = maxThreads;
+  return data;
+}
+
+// The stochastic variables of linearData and x with the deterministic value filled.
+struct FormRun {
+  platform::Array<int> index{1, 3, 4};
+  platform::Array<double> x{0.0, 7.0, 0.0, 0.0};
+  platform::Array<double> alpha = platform::Array<double>(3);
+  double beta = 0.0;
+  int flag = -99;
+};
+
+void watchDeterministic() {
+  observed.deterministicVariable = 2;
+  observed.deterministicValue = 7.0;
+}
+
+// As the kernel's own FORM tests prepare their record: only what initializeFORM reads, the listed
+// variables deterministic with parameters 0, start vector (1, 2, ..., 10), no variable count.
+ProbabilisticData startTestData(const std::vector<int>& index) {
+  ProbabilisticData data;
+  int maxIndex = 0;
+  for (int i : index) maxIndex = std::max(maxIndex, i);
+  data.startVector.assign(10);
+  for (int i = 1; i <= 10; ++i) data.startVector(i) = i;
+  data.distributionType.assign(maxIndex, 0);
+  data.parameters.assign(maxIndex, 4, 0.0);
+  return data;
+}
+
+std::vector<double> bits(const platform::Array<double>& a) { return a.values(); }
+
+// ---- FORM ---------------------------------------------------------------------------------------
+
+class Form : public ::testing::Test {
+protected:
+  void SetUp() override { observed.reset(); }
+};
+
+TEST_F(Form, LinearLimitStateConvergesAtIterationSix) {
+  ProbabilisticData data = linearData();
+  FormRun s;
+  watchDeterministic();
+  CapturedLog log;
+  probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  const auto lines = log.lines();
+
+  EXPECT_EQ(s.flag, 0);
+  EXPECT_NEAR(s.beta, 3.0, 1e-12);
+  EXPECT_NEAR(s.alpha(1), -1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(s.alpha(2), -2.0 / 3.0, 1e-12);
+  EXPECT_NEAR(s.alpha(3), -2.0 / 3.0, 1e-12);
+  // Design point u = -alpha*beta, evaluated once more (option 4 is treated as 2).
+  EXPECT_NEAR(s.x(1), 1.0, 1e-12);
+  EXPECT_EQ(s.x(2), 7.0);
+  EXPECT_NEAR(s.x(3), 2.0, 1e-12);
+  EXPECT_NEAR(s.x(4), 2.0, 1e-12);
+  EXPECT_EQ(observed.evaluations, 6 * 7 + 1);
+  EXPECT_EQ(observed.finalEvaluations, 1);
+  EXPECT_FALSE(observed.wrongDeterministic);
+  EXPECT_EQ(countLines(lines, "Convergence reached - number of iterations: 6"), 1);
+  EXPECT_EQ(countLines(lines, "Start computation with FORM"), 1);
+  EXPECT_EQ(countLines(lines, "Warning"), 0);
+}
+
+TEST_F(Form, RunsAsMethodOneOfTheLimitStateCalculation) {
+  ProbabilisticData data = linearData();
+  platform::Array<double> alpha(4, -5.0);
+  platform::Array<double> x(4, 0.0);
+  double beta = 0.0;
+  int flag = -1;
+  bool samplingConverged = false;
+  watchDeterministic();
+  probabilistic::calculateLimitStateFunction(data, zLinear, probabilistic::methodFORM, alpha, beta, x, flag,
+                                             samplingConverged);
+  EXPECT_EQ(flag, 0);
+  EXPECT_TRUE(samplingConverged);
+  EXPECT_NEAR(beta, 3.0, 1e-12);
+  EXPECT_NEAR(alpha(1), -1.0 / 3.0, 1e-12);
+  EXPECT_EQ(alpha(2), 0.0);  // deterministic
+  EXPECT_NEAR(alpha(3), -2.0 / 3.0, 1e-12);
+  EXPECT_NEAR(alpha(4), -2.0 / 3.0, 1e-12);
+  EXPECT_EQ(x(2), 7.0);
+  EXPECT_NEAR(x(4), 2.0, 1e-12);
+  EXPECT_FALSE(observed.wrongDeterministic);
+}
+
+// Stopped before convergence, beta is the median of |u| over the iterations that ran (at most the
+// last ten). The points are 3(1 - 0.25^(k-1)) from the origin: 0, 2.25, 2.8125, 2.953125, ...
+// With a limit below ten the buffer is not full and the median is over the lengths stored.
+TEST_F(Form, IterationLimitGivesTheMedianOfTheLengthsStored) {
+  struct Case {
+    int limit;
+    double median;
+  };
+  const Case cases[] = {{1, 0.0}, {2, 1.125}, {3, 2.25}, {4, (2.25 + 2.8125) / 2.0}, {5, 2.8125}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    observed.reset();
+    ProbabilisticData data = linearData();
+    data.maxIterations = c.limit;
+    FormRun s;
+    CapturedLog log;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+    const auto lines = log.lines();
+    EXPECT_EQ(s.flag, 1);
+    EXPECT_NEAR(s.beta, c.median, 1e-12);
+    EXPECT_NEAR(s.alpha(2), -2.0 / 3.0, 1e-12);
+    EXPECT_EQ(countLines(lines, "No convergence reached"), 1);
+    EXPECT_EQ(countLines(lines, "Warning: No convergence achieved with FORM"), 1);
+  }
+}
+
+// Each further trial starts again from the start point with half the relaxation factor and
+// twice the iteration limit; the warning comes once, after the last.
+TEST_F(Form, TrialsHalveTheFactorAndDoubleTheLimit) {
+  ProbabilisticData data = linearData();
+  data.maxIterations = 2;
+  data.maxTrials = 3;
+  FormRun s;
+  CapturedLog log;
+  probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  const auto lines = log.lines();
+
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_EQ(observed.evaluations, (2 + 4 + 8) * 7 + 3);
+  EXPECT_EQ(countLines(lines, "FORM: trial with relaxation factor"), 3);
+  EXPECT_EQ(countLines(lines, "0.750000000000"), 1);
+  EXPECT_EQ(countLines(lines, "0.375000000000"), 1);
+  EXPECT_EQ(countLines(lines, "0.187500000000"), 1);
+  EXPECT_EQ(countLines(lines, "Warning: No convergence achieved with FORM"), 1);
+  // The last trial: eight steps with factor 0.1875, |u_k| = 3(1 - 0.8125^(k-1)); the median is the
+  // mean of the fourth and fifth.
+  const double median = (3.0 * (1.0 - std::pow(0.8125, 3)) + 3.0 * (1.0 - std::pow(0.8125, 4))) / 2.0;
+  EXPECT_NEAR(s.beta, median, 1e-12);
+  // The record keeps its settings, not the halved factor or the doubled limit.
+  EXPECT_EQ(data.maxIterations, 2);
+  EXPECT_EQ(data.relaxationFactor, 0.75);
+}
+
+TEST_F(Form, VanishingGradientEndsTheTrial) {
+  ProbabilisticData data = linearData();
+  FormRun s;
+  CapturedLog log;
+  probabilistic::performFORM(data, zFlat, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  const auto lines = log.lines();
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_EQ(s.beta, 39.999);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.alpha(i), std::sqrt(1.0 / 3.0));
+  EXPECT_EQ(countLines(lines, "Error: Standard deviation vector is null vector - can not continue - try a "
+                              "different start vector"),
+            1);
+  EXPECT_EQ(observed.evaluations, 7 + 1);
+}
+
+TEST_F(Form, InvalidSettingsAreCorrectedInTheRecord) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ProbabilisticData data = linearData();
+  data.maxIterations = 0;
+  data.maxTrials = -3;
+  data.epsBeta = 0.0;
+  data.epsZ = nan;
+  data.relaxationFactor = 1.0;
+  data.du = -1.0;
+  FormRun s;
+  CapturedLog log;
+  probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  const auto lines = log.lines();
+  EXPECT_EQ(data.maxIterations, 1);
+  EXPECT_EQ(data.maxTrials, 1);
+  EXPECT_EQ(data.epsBeta, 0.01);
+  EXPECT_EQ(data.epsZ, 0.01);
+  EXPECT_EQ(data.relaxationFactor, 0.75);
+  EXPECT_EQ(data.du, 0.3);
+  EXPECT_EQ(countLines(lines, "Error: Maximum number of iterations must be at least one. Corrected to: 1"), 1);
+  EXPECT_EQ(countLines(lines, "Error: Maximum number of trials must be at least one. Corrected to: 1"), 1);
+  EXPECT_EQ(countLines(lines, "Relative accuracy for Beta must be positive. Corrected to:"), 1);
+  EXPECT_EQ(countLines(lines, "Relative accuracy for Z-functions must be positive. Corrected to:"), 1);
+  EXPECT_EQ(countLines(lines, "Relaxation factor must be between 0 and 1. Corrected to:"), 1);
+  EXPECT_EQ(countLines(lines, "Stepsize for differentation must be positive. Corrected to:"), 1);
+  EXPECT_EQ(s.flag, 1);  // one iteration is not enough
+}
+
+TEST_F(Form, DesignPointOptions) {
+  struct Case {
+    int option;
+    int evaluations;  // 6 iterations of 7 points, and the final evaluation for options 2 to 4
+    double x1;
+  };
+  const Case cases[] = {{0, 42, 0.0}, {1, 42, 1.0}, {2, 43, 1.0}, {3, 43, 1.0}, {4, 43, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    observed.reset();
+    ProbabilisticData data = linearData();
+    data.designPointOption = c.option;
+    FormRun s;
+    s.x(1) = -123.0;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+    EXPECT_EQ(s.flag, 0);
+    EXPECT_EQ(observed.evaluations, c.evaluations);
+    EXPECT_NEAR(s.x(1), c.x1, 1e-12);
+    EXPECT_EQ(s.x(2), 7.0);
+  }
+
+  observed.reset();
+  ProbabilisticData data = linearData();
+  data.designPointOption = 5;
+  FormRun s;
+  s.x(1) = -123.0;
+  const auto fatal = expectingFatalError([&] {
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(fatal.message, "Fatal error: Unknown design point option: 5");
+  EXPECT_EQ(s.x(1), -123.0);
+  EXPECT_NEAR(s.beta, 3.0, 1e-12);
+}
+
+TEST_F(Form, ErrorCodeOfTheLimitStateIsAFatalError) {
+  ProbabilisticData data = linearData();
+  data.maxIterations = 1;
+  FormRun s;
+  const auto fatal = expectingFatalError([&] {
+    probabilistic::performFORM(data, zBroken, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(fatal.message, "Fatal error: limit state out of order");
+  EXPECT_EQ(s.flag, 1);
+}
+
+// ---- Start points ------------------------------------------------------------------------------
+
+class StartPoint : public ::testing::Test {
+protected:
+  void SetUp() override { observed.reset(); }
+};
+
+// The fixed start points, and every search, write u(1..n) only.
+TEST_F(StartPoint, WritesOnlyTheFirstNElements) {
+  ProbabilisticData data = startTestData({1, 4, 5});
+  data.maxThreads = 4;
+  platform::Array<int> index{1, 4, 5};
+  platform::Array<double> x(5, 0.0);
+  platform::Array<double> u(6, -999.0);
+  struct Case {
+    int method;
+    std::vector<double> expected;  // u(1..3), empty for the searches
+  };
+  const Case cases[] = {{1, {0.0, 0.0, 0.0}}, {2, {1.0, 1.0, 1.0}}, {3, {1.0, 4.0, 5.0}},
+                        {4, {}}, {5, {}}, {7, {}}, {8, {}}, {9, {}}, {0, {}}, {6, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    data.startMethod = c.method;
+    probabilistic::initializeFORM(data, zFiveSquares, u, 3, x, IndexVector(index.data(), 3));
+    for (int i = 4; i <= 6; ++i) EXPECT_EQ(u(i), -999.0);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(u(static_cast<int>(i) + 1), c.expected[i]);
+  }
+}
+
+// On the kernel's own test data (deterministic listed variables, so z = 0.5 everywhere), the ray
+// search along (1, 0, 1, 1, 1) finds no sign change and returns its last point; the sphere search
+// returns its first direction at the first multiple.
+TEST_F(StartPoint, SearchesOnDataWithoutStochasticTransforms) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ProbabilisticData data = startTestData({1, 4, 5, 6, 9});
+    data.startVector(4) = 0.0;
+    data.maxThreads = threads;
+    platform::Array<int> index{1, 4, 5, 6, 9};
+    platform::Array<double> x(9, 0.0);
+    platform::Array<double> u(5, -1.0);
+
+    data.startMethod = 4;
+    CapturedLog log;
+    probabilistic::initializeFORM(data, zFiveSquares, u, 5, x, IndexVector(index.data(), 5));
+    const auto lines = log.lines();
+    const double last = 0.1 + 0.3 * 60;
+    EXPECT_EQ(bits(u), (std::vector<double>{last, 0.0, last, last, last}));
+    EXPECT_EQ(countLines(lines, "No sign change in Z found during RaySearch in InitializeFORM"), 1);
+    EXPECT_EQ(countLines(lines, "Start initializeFORM"), 1);
+    EXPECT_EQ(countLines(lines, "End initializeFORM"), 1);
+
+    data.startMethod = 5;
+    probabilistic::initializeFORM(data, zFiveSquares, u, 5, x, IndexVector(index.data(), 5));
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(u(k), 0.0);
+    EXPECT_NEAR(u(5), 0.376308904503191, 1e-15);
+  }
+}
+
+// z = 1.5 - x1 along the ray d: the scan stops at the first failing point and takes the point of
+// smallest |z|; with four threads the batch of four is evaluated whole.
+TEST_F(StartPoint, RaySearchDirections) {
+  struct Case {
+    int method;
+    double s1, s2;   // start vector of the two variables
+    double d1, d2;   // the direction the method makes
+  };
+  const double norm = std::sqrt(5.0);
+  const Case cases[] = {
+      {4, 2.0, 0.0, 1.0, 0.0},           // 1 where the start vector is not 0
+      {7, -2.0, 3.0, 1.0, 1.0},
+      {8, 2.0, 1.0, 2.0 / norm, 1.0 / norm},
+      {9, 2.0, 1.0, 1.0, 0.5},           // divided by the largest value
+      {9, -2.0, -4.0, 1.0, 2.0},         // the largest by value, not by magnitude
+  };
+  for (const auto& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << "method " << c.method << ", threads " << threads);
+      observed.reset();
+      ProbabilisticData data = twoNormals(threads);
+      data.startMethod = c.method;
+      data.startVector(1) = c.s1;
+      data.startVector(2) = c.s2;
+      platform::Array<int> index{1, 2};
+      platform::Array<double> x(2, 0.0);
+      platform::Array<double> u(2, 0.0);
+      probabilistic::initializeFORM(data, zHalfPlane, u, 2, x, IndexVector(index.data(), 2));
+
+      // Steps r = 0.1 + 0.3(s-1); the first with r*d1 > 1.5, or the one before when nearer.
+      int best = 0;
+      double smallest = 1e300;
+      int s = 1;
+      for (; s <= 61; ++s) {
+        const double r = 0.1 + 0.3 * (s - 1);
+        const double z = 1.5 - r * c.d1;
+        if (std::abs(z) <= smallest) {
+          smallest = std::abs(z);
+          best = s;
+        }
+        if (z < 0.0) break;
+      }
+      const double r = 0.1 + 0.3 * (best - 1);
+      EXPECT_NEAR(u(1), r * c.d1, 1e-12);
+      EXPECT_NEAR(u(2), r * c.d2, 1e-12);
+      const int batch = threads;
+      EXPECT_EQ(observed.evaluations, (s + batch - 1) / batch * batch);
+    }
+  }
+}
+
+TEST_F(StartPoint, RaySearchWithoutSignChangeReturnsTheSmallestZ) {
+  ProbabilisticData data = twoNormals();
+  data.startMethod = 8;
+  data.startVector(1) = 3.0;
+  platform::Array<int> index{1, 2};
+  platform::Array<double> x(2, 0.0);
+  platform::Array<double> u(2, 0.0);
+  CapturedLog log;
+  probabilistic::initializeFORM(data, zNeverFails, u, 2, x, IndexVector(index.data(), 2));
+  const auto lines = log.lines();
+  EXPECT_EQ(bits(u), (std::vector<double>{0.1, 0.0}));
+  EXPECT_EQ(observed.evaluations, 61);
+  EXPECT_EQ(countLines(lines, "No sign change in Z found during RaySearch in InitializeFORM"), 1);
+}
+
+// z = 3 - x2 with start vector (1, 1): the first direction (0, 10/sqrt 2) fails first, at the
+// ninth multiple; the result is its point on the eighth.
+TEST_F(StartPoint, SphereSearchStepsBackFromTheFirstFailingDirection) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ProbabilisticData data = twoNormals();
+    data.startMethod = 5;
+    data.maxThreads = threads;
+    data.startVector(1) = 1.0;
+    data.startVector(2) = 1.0;
+    platform::Array<int> index{1, 2};
+    platform::Array<double> x(2, 0.0);
+    platform::Array<double> u(2, 0.0);
+    probabilistic::initializeFORM(data, zUpper, u, 2, x, IndexVector(index.data(), 2));
+    EXPECT_EQ(u(1), 0.0);
+    EXPECT_NEAR(u(2), 10.0 / std::sqrt(2.0) * 0.4, 1e-12);
+  }
+}
+
+// An all-zero start vector has no direction: the sphere search then starts from the diagonal.
+TEST_F(StartPoint, SphereSearchWithAZeroStartVector) {
+  ProbabilisticData data = twoNormals();
+  data.startMethod = 0;
+  platform::Array<int> index{1, 2};
+  platform::Array<double> x(2, 0.0);
+  platform::Array<double> u(2, -1.0);
+  probabilistic::initializeFORM(data, zUpper, u, 2, x, IndexVector(index.data(), 2));
+  EXPECT_TRUE(std::isfinite(u(1)) && std::isfinite(u(2)));
+  EXPECT_EQ(u(1), 0.0);
+  EXPECT_NEAR(u(2), 10.0 / std::sqrt(2.0) * 0.4, 1e-12);
+}
+
+// The list of the kernel's own test holds 125 entries (five angles for components 1, 3 and 4) but
+// 21 different directions: the zero second component repeats every direction five times, and the
+// angle 0 at the last level gives (0, 0, 0, 0, w5) whatever the angle before it. Each is evaluated
+// once per multiple, with the same result.
+TEST_F(StartPoint, SphereSearchEvaluatesRepeatedDirectionsOnce) {
+  ProbabilisticData data = startTestData({1, 4, 5, 6, 9});
+  data.startVector(4) = 0.0;
+  data.startMethod = 5;
+  platform::Array<int> index{1, 4, 5, 6, 9};
+  platform::Array<double> x(9, 0.0);
+  platform::Array<double> u(5, -1.0);
+  probabilistic::initializeFORM(data, zFiveSquares, u, 5, x, IndexVector(index.data(), 5));
+  EXPECT_EQ(observed.evaluations, 20 * 21);
+  EXPECT_NEAR(u(5), 0.376308904503191, 1e-15);
+}
+
+// An error code in the sphere search is raised after the multiple, once per slot that holds one.
+TEST_F(StartPoint, SphereSearchReportsEvaluationErrors) {
+  ProbabilisticData data = twoNormals();
+  data.startMethod = 5;
+  data.startVector(1) = 1.0;
+  platform::Array<int> index{1, 2};
+  platform::Array<double> x(2, 0.0);
+  platform::Array<double> u(2, -1.0);
+  const auto fatal = expectingFatalError(
+      [&] { probabilistic::initializeFORM(data, zBroken, u, 2, x, IndexVector(index.data(), 2)); });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(fatal.message, "Fatal error: limit state out of order");
+  // The slot with the error skips every further task: one evaluation only.
+  EXPECT_EQ(observed.evaluations, 1);
+  EXPECT_TRUE(std::isfinite(u(1)) && std::isfinite(u(2)));
+}
+
+// ---- Threads --------------------------------------------------------------------------------------
+
+// One FORM run through a start method; its results as bits.
+std::vector<double> formRun(probabilistic::ZFunction zFunction, int startMethod, int maxThreads) {
+  ProbabilisticData data = linearData(maxThreads);
+  probabilistic::setStochasticParameter(data, 3, 6, 0.2, 1.5, 0.0, 0.0);  // Gumbel
+  probabilistic::setStochasticParameter(data, 4, 1, -2.0, 3.0, 0.0, 0.0);  // uniform
+  data.startMethod = startMethod;
+  data.maxTrials = 2;
+  for (int i = 1; i <= 4; ++i) data.startVector(i) = 0.5 * i - 0.7;
+  data.startVector(3) = 0.0;
+  FormRun s;
+  probabilistic::performFORM(data, zFunction, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag);
+  std::vector<double> result{s.beta, static_cast<double>(s.flag)};
+  for (int i = 1; i <= 3; ++i) result.push_back(s.alpha(i));
+  for (int i = 1; i <= 4; ++i) result.push_back(s.x(i));
+  return result;
+}
+
+// The same bits with one and with four threads, for every start method, while every evaluation
+// keeps to its own x-vector and sees the deterministic value.
+TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
+  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  for (auto zFunction : {zLinear, zCurved}) {
+    for (int method : {1, 2, 3, 4, 5, 7, 8, 9}) {
+      SCOPED_TRACE(::testing::Message() << "start method " << method);
+      observed.reset();
+      observed.jitter = true;
+      watchDeterministic();
+      const auto one = formRun(zFunction, method, 1);
+      const int serialEvaluations = observed.evaluations;
+      const auto four = formRun(zFunction, method, 4);
+      ASSERT_EQ(one.size(), four.size());
+      EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0);
+      EXPECT_FALSE(observed.sharedSlot);
+      EXPECT_FALSE(observed.wrongDeterministic);
+      EXPECT_GT(observed.threads.size(), 1u);
+      // The fixed start points evaluate the same points; the searches evaluate ahead (whole ray
+      // batches) or skip after a failure (sphere), depending on the thread count.
+      if (method <= 3) {
+        EXPECT_EQ(observed.evaluations, 2 * serialEvaluations);
+      }
+    }
+  }
+}
+
+TEST(FormThreads, SphereSearchIsTheSameWithOneAndFourThreads) {
+  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  // Three variables with a zero start-vector component, on a curved limit state: many directions
+  // fail at the same multiple, and the first of them in list order must win on every thread count.
+  std::vector<std::vector<double>> results;
+  for (int threads : {1, 4, 1, 4}) {
+    observed.reset();
+    observed.jitter = true;
+    watchDeterministic();
+    ProbabilisticData data = linearData(threads);
+    data.startMethod = 6;
+    data.startVector(1) = 0.3;
+    data.startVector(3) = 0.0;
+    data.startVector(4) = 1.0;
+    FormRun s;
+    platform::Array<double> u(3, 0.0);
+    probabilistic::initializeFORM(data, zCurved, u, 3, s.x, IndexVector(s.index.data(), 3));
+    EXPECT_FALSE(observed.sharedSlot);
+    EXPECT_FALSE(observed.wrongDeterministic);
+    results.push_back(bits(u));
+  }
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    EXPECT_EQ(std::memcmp(results[0].data(), results[i].data(), results[0].size() * sizeof(double)), 0);
+  }
+}
+
+} // namespace
