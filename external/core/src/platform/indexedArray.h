@@ -116,4 +116,35 @@ private:
   std::vector<T> values_;
 };
 
+// A column-major three-dimensional array with 1-based indices: element (i, j, k) follows
+// (i - 1, j, k), then j, then k.
+template <class T>
+class Array3 {
+public:
+  using value_type = T;
+
+  Array3() = default;
+  Array3(std::ptrdiff_t n1, std::ptrdiff_t n2, std::ptrdiff_t n3, const T& init = T{})
+      : n1_(n1 > 0 ? n1 : 0), n2_(n2 > 0 ? n2 : 0), n3_(n3 > 0 ? n3 : 0),
+        values_(static_cast<std::size_t>(n1_ * n2_ * n3_), init) {}
+
+  T& operator()(std::ptrdiff_t i, std::ptrdiff_t j, std::ptrdiff_t k) { return values_[offset(i, j, k)]; }
+  const T& operator()(std::ptrdiff_t i, std::ptrdiff_t j, std::ptrdiff_t k) const { return values_[offset(i, j, k)]; }
+
+  std::ptrdiff_t extent(int dimension) const { return dimension == 1 ? n1_ : dimension == 2 ? n2_ : n3_; }
+  T* data() { return values_.data(); }
+  const T* data() const { return values_.data(); }
+
+  bool operator==(const Array3&) const = default;
+
+private:
+  std::size_t offset(std::ptrdiff_t i, std::ptrdiff_t j, std::ptrdiff_t k) const {
+    assert(i >= 1 && i <= n1_ && j >= 1 && j <= n2_ && k >= 1 && k <= n3_ && "array index out of bounds");
+    return static_cast<std::size_t>(((k - 1) * n2_ + (j - 1)) * n1_ + (i - 1));
+  }
+
+  std::ptrdiff_t n1_ = 0, n2_ = 0, n3_ = 0;
+  std::vector<T> values_;
+};
+
 } // namespace platform

@@ -1,0 +1,416 @@
+#include "probabilistic/combineElements.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
+#include "utilities/precision.h"
+#include "utilities/vectorUtilities.h"
+
+namespace probabilistic {
+
+namespace {
+
+// Module state.
+struct CombineElementsState {
+  // x-values and alphas of Hohenbichler's FORM computation; zeroed at every call that runs FORM.
+  std::array<double, 5> hohenbichlerX{};
+  std::array<double, 5> hohenbichlerAlpha{};
+  // The message of a failing betaFromQ, 128 characters at most, for the fatal error.
+  std::string betaFromQMessage;
+};
+CombineElementsState& state() {
+  static CombineElementsState s;
+  return s;
+}
+
+constexpr std::size_t messageLength = 128;
+
+double quietNaN() {
+  double x;
+  utilities::setToNaNDouble(x);
+  return x;
+}
+
+// betaFromQ whose failure is a fatal error with its message; the returned index is used either way.
+double indexFromQ(double q) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string& message = state().betaFromQMessage;
+  betaFromQ(q, beta, errorCode, message);
+  if (errorCode != 0) {
+    message = platform::cutTo(message, messageLength);
+    feedback::fatalErrorTxt(message);
+  }
+  return beta;
+}
+
+// Column-major row copy helpers: the alphas of element i are row i of the list's matrix.
+void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::Matrix<double>& to, std::ptrdiff_t k) {
+  for (std::ptrdiff_t j = 1; j <= from.columns(); ++j) to(k, j) = from(i, j);
+}
+
+// The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent:
+// U is the element with the larger index (element 2 for equal ones), V the other;
+// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here.
+double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
+  const double q1 = QFromBeta(b1);
+  const double q2 = QFromBeta(b2);
+  double pfU, betaV;
+  if (b1 > b2) {
+    pfU = q1;
+    betaV = b2;
+  } else {
+    pfU = q2;
+    betaV = b1;
+  }
+  double pVgivenU = 0.0;
+  Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
+  const double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
+  return indexFromQ(p);
+}
+
+// Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
+// Each product is formed in 8 bytes, but the running sum is kept in 4 bytes (widened, added, rounded
+// back after every addition): kept so, since it decides which pair is combined first.
+// Pair (1, 2) is taken first with best value -1; a later pair wins only when strictly larger.
+template <class Correlation>
+void largestCorrelationPair(int nVariables, int nElements, const platform::Matrix<double>& alphas,
+                            Correlation correlation, int& i1, int& i2) {
+  i1 = 1;
+  i2 = 2;
+  double best = -1.0;
+  for (int i = 1; i <= nElements - 1; ++i) {
+    for (int j = i + 1; j <= nElements; ++j) {
+      float sum = 0.0f;
+      for (int k = 1; k <= nVariables; ++k) {
+        const double product = alphas(i, k) * alphas(j, k) * correlation(i, j, k);
+        sum = static_cast<float>(static_cast<double>(sum) + product);
+      }
+      const double c = sum;
+      if (c > best) {
+        best = c;
+        i1 = i;
+        i2 = j;
+      }
+    }
+  }
+}
+
+// Shrinks a list of count elements after combining i1 < i2: elements i1+1..i2-1 move down one
+// place, i2+1..count two places; place count-1 is left for the combined element.
+template <class Move>
+void shrinkList(int i1, int i2, int count, Move move) {
+  for (int k = i1 + 1; k <= i2 - 1; ++k) move(k, k - 1);
+  for (int k = i2 + 1; k <= count; ++k) move(k, k - 2);
+}
+
+} // namespace
+
+void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  z = zFuncHohenbichlerValue(x(1), x(2), x(3), x(4), x(5), errorCode, message);
+  (void)loggingSwitch;
+}
+
+// z = betaV - rho * b - s * u2, with s = sqrt(1 - rho^2) (at least 0) and b = betaFromQ(pfU * PFromBeta(u1)):
+// as u1 runs over the real line, b runs over U's own standard-normal variable restricted to U's
+// failure domain. A failing betaFromQ gives z = NaN with its error code and message.
+double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, double rho, int& errorCode,
+                              std::string& message) {
+  message.clear();
+  const double s = std::max(std::sqrt(1.0 - rho * rho), 0.0);
+  const double q = pfU * PFromBeta(u1);
+  double b = 0.0;
+  betaFromQ(q, b, errorCode, message);
+  if (errorCode != 0) return quietNaN();
+  return betaV - rho * b - s * u2;
+}
+
+// P(V fails | U fails):
+// 1. |rho| < 1e-8: the elements are independent, the result is Q(betaV).
+// 2. Otherwise FORM (relaxation 0.4, derivative step 0.1, one thread) on zFuncHohenbichler with
+//    rho limited to [-1, 0.98]; p = Q(beta of that computation).
+// 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
+//    with the divisor the real difference 1 - 0.98.
+void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
+  feedback::feedbackEnter("Hohenbichler");
+  if (std::fabs(rho) < 1e-8) {
+    pVgivenU = QFromBeta(betaV);
+    feedback::feedbackLeave();
+    return;
+  }
+  auto& s = state();
+  s.hohenbichlerX.fill(0.0);
+  s.hohenbichlerAlpha.fill(0.0);
+  double rhoF = std::min(rho, 0.98);
+  rhoF = std::max(rhoF, -1.0);
+
+  ProbabilisticData data;
+  initProbabilisticData(data, 5);
+  setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 3, 0, betaV, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 4, 0, pfU, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 5, 0, rhoF, 0.0, 0.0, 0.0);
+  data.relaxationFactor = 0.4;
+  data.du = 0.1;
+
+  double beta = 0.0;
+  int convergenceFlag = 0;
+  bool samplingConverged = true;
+  calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, RealVector(s.hohenbichlerAlpha.data(), 5), beta,
+                              RealVector(s.hohenbichlerX.data(), 5), convergenceFlag, samplingConverged);
+  double p = QFromBeta(beta);
+  if (rho > 0.98) p = p + (rho - 0.98) / (1.0 - 0.98) * (1.0 - p);
+  pVgivenU = p;
+  deallocateProbabilisticData(data);
+  feedback::feedbackLeave();
+}
+
+// Combines two elements:
+// 1. rhoEquivalent = sum_i alpha1(i) * alpha2(i) * rho(i); betaC = the combined index (OR or AND).
+// 2. Per variable, forward differences of the combined index with step 0.01: w1 along the shared
+//    component (element 1 moved by 0.01 * alpha1(i), element 2 by 0.01 * alpha2(i) * rho(i)),
+//    w2 along element 2's independent component (0.01 * alpha2(i) * sqrt(1 - rho(i)^2); none when |rho(i)| = 1).
+// 3. alphaC(i) = sqrt(w1^2 + w2^2) with the sign of the larger component, normalised.
+// 4. The split outputs: alphaC(i) * w1(i) / |w| and alphaC(i) * w2(i) / |w| (0 when |w| = 0).
+void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
+                                          ConstRealVector rho, double& betaC, RealVector alphaC, int code,
+                                          RealVector* alphaPart1, RealVector* alphaPart2) {
+  const std::ptrdiff_t n = alpha1.size();
+  if (alpha2.size() != n || rho.size() != n || alphaC.size() != n) {
+    if (alpha2.size() != n) feedback::fatalErrorTxt("Array size not correct:");
+    if (rho.size() != n) feedback::fatalErrorTxt("Array size not correct:");
+    if (alphaC.size() != n) feedback::fatalErrorTxt("Array size not correct:");
+    betaC = quietNaN();
+    return;
+  }
+  if (code != combinationOr && code != combinationAnd) {
+    feedback::fatalErrorInt("Unknown combination - code:", code);
+    betaC = quietNaN();
+    return;
+  }
+
+  double rhoEquivalent = 0.0;
+  for (std::ptrdiff_t i = 1; i <= n; ++i) rhoEquivalent += alpha1(i) * alpha2(i) * rho(i);
+
+  betaC = combinedIndex(beta1, beta2, rhoEquivalent, code);
+
+  constexpr double step = 0.01;
+  std::vector<double> w1(static_cast<std::size_t>(n), 0.0), w2(static_cast<std::size_t>(n), 0.0);
+  for (std::ptrdiff_t i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (alpha1(i) == 0.0 && alpha2(i) == 0.0) continue;
+    const double betaA = combinedIndex(beta1 - step * alpha1(i), beta2 - step * alpha2(i) * rho(i), rhoEquivalent, code);
+    w1[k] = (betaC - betaA) / step;
+    if (std::fabs(rho(i)) < 1.0) {
+      const double betaB =
+          combinedIndex(beta1, beta2 - step * alpha2(i) * std::sqrt(1.0 - rho(i) * rho(i)), rhoEquivalent, code);
+      w2[k] = (betaC - betaB) / step;
+    }
+  }
+
+  std::vector<double> combined(static_cast<std::size_t>(n), 0.0);
+  for (std::size_t k = 0; k < combined.size(); ++k) {
+    const double s = w1[k] * w1[k] + w2[k] * w2[k];
+    if (s > 0.0) {
+      const double sign = std::fabs(w1[k]) > std::fabs(w2[k]) ? w1[k] : w2[k];
+      combined[k] = sign >= 0.0 ? std::sqrt(s) : -std::sqrt(s);
+    }
+  }
+  combined = utilities::normaliseVector(combined);
+  for (std::ptrdiff_t i = 1; i <= n; ++i) alphaC(i) = combined[static_cast<std::size_t>(i - 1)];
+
+  if (alphaPart1 && alphaPart2) {
+    for (std::ptrdiff_t i = 1; i <= n; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      const double length = std::sqrt(w1[k] * w1[k] + w2[k] * w2[k]);
+      // A variable without sensitivity in either component has no parts.
+      (*alphaPart1)(i) = length > 0.0 ? alphaC(i) * w1[k] / length : 0.0;
+      (*alphaPart2)(i) = length > 0.0 ? alphaC(i) * w2[k] / length : 0.0;
+    }
+  }
+}
+
+void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
+                                                const platform::Matrix<double>& alphas, int& i1, int& i2) {
+  if (nElements < 2) {
+    feedback::fatalErrorTxt("The subroutine calculateCombinationWithLargestCorrelation is called with only one element");
+    return;
+  }
+  largestCorrelationPair(nVariables, nElements, alphas, [&](int, int, int k) { return rho(k); }, i1, i2);
+}
+
+// Reduces the list by pairwise combination: the most correlated pair of the first count elements
+// is combined (into the caller's betaC and alphaC), removed, and the combination put last.
+void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                             ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+  const int n = static_cast<int>(betas.size());
+  const int m = static_cast<int>(alphas.columns());
+  if (n == 0) return;
+  if (n == 1) {
+    betaC = betas(betas.lower());
+    for (std::ptrdiff_t k = 1; k <= alphaC.size(); ++k) alphaC(k) = alphas(1, k);
+    return;
+  }
+  platform::Array<double> beta(betas.values());
+  platform::Matrix<double> alpha = alphas;
+  for (int count = n; count > 1; --count) {
+    int i1 = 1, i2 = 2;
+    largestCorrelationPair(m, count, alpha, [&](int, int, int k) { return rho(k); }, i1, i2);
+    combineTwoElementsPartialCorrelation(beta(i1), rowView(std::as_const(alpha), i1), beta(i2),
+                                         rowView(std::as_const(alpha), i2), rho, betaC, alphaC, code);
+    shrinkList(i1, i2, count, [&](int from, int to) {
+      beta(to) = beta(from);
+      copyRow(alpha, from, alpha, to);
+    });
+    beta(count - 1) = betaC;
+    for (int k = 1; k <= m; ++k) alpha(count - 1, k) = alphaC(k);
+  }
+}
+
+void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
+                                            const platform::Matrix<double>& alphas, double& betaC,
+                                            RealVector alphaC, int code) {
+  const platform::Array<double> rho(alphas.columns(), 1.0);
+  combineMultipleElements(betas, alphas, rho, betaC, alphaC, code);
+}
+
+// Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100);
+// the weighted elements are combined with uncorrelated variables and their alphas unchanged.
+void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                                 const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
+                                 int code) {
+  const platform::Array<double> rho(alphas.columns(), 0.0);
+  platform::Array<double> weighted(betas.size(), 0.0);
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i)
+    weighted(i) = indexFromQ(QFromBeta(betas(i)) * percentages(i) / 100.0);
+  combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
+}
+
+void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                              double& betaOut, RealVector alphaOut) {
+  if (betas.size() == 0) {
+    // No element to select: no index and no alphas.
+    betaOut = quietNaN();
+    for (std::ptrdiff_t j = 1; j <= alphaOut.size(); ++j) alphaOut(j) = quietNaN();
+    return;
+  }
+  std::ptrdiff_t k = 1;
+  double largest = -std::numeric_limits<double>::infinity();
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) {
+    if (betas(i) > largest) {
+      largest = betas(i);
+      k = i;
+    }
+  }
+  betaOut = betas(k);
+  for (std::ptrdiff_t j = 1; j <= alphaOut.size(); ++j) alphaOut(j) = alphas(k, j);
+}
+
+void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables, const platform::Array3<double>& rho,
+                                                                 int nElements, const platform::Matrix<double>& alphas,
+                                                                 int& i1, int& i2) {
+  if (nElements < 2) {
+    feedback::fatalErrorTxt(
+        "The subroutine calculateCombinationWithLargestCorrelationSpatialCorrelated is called with only one element");
+    return;
+  }
+  largestCorrelationPair(nVariables, nElements, alphas, [&](int i, int j, int k) { return rho(i, j, k); }, i1, i2);
+}
+
+// As combineMultipleElements with a correlation per pair of elements. After combining i1 and i2,
+// the combined variable k is alphaPart1(k) times element i1's variable plus alphaPart2(k) times the
+// part of element i2's variable independent of element i1, over alphaC(k); its correlation with
+// element j is therefore
+//   (r1j * alphaPart1(k) + (r2j - r12 * r1j) / sqrt(1 - r12^2) * alphaPart2(k)) / alphaC(k),
+// or r1j when |alphaC(k)| <= 1e-6.
+void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
+                                              const platform::Matrix<double>& alphas,
+                                              const platform::Array3<double>& rho, double& betaC, RealVector alphaC,
+                                              int code) {
+  const int n = static_cast<int>(betas.size());
+  const int m = static_cast<int>(alphas.columns());
+  if (n == 0) return;
+  if (n == 1) {
+    betaC = betas(betas.lower());
+    for (std::ptrdiff_t k = 1; k <= alphaC.size(); ++k) alphaC(k) = alphas(1, k);
+    return;
+  }
+  platform::Array<double> beta(betas.values());
+  platform::Matrix<double> alpha = alphas;
+  platform::Array3<double> r = rho;
+  platform::Array3<double> moved(n, n, m, 0.0);
+  platform::Matrix<double> rNew(n, m, 0.0);
+  platform::Array<double> part1(m, 0.0), part2(m, 0.0);
+  platform::Array<double> rhoPair(m, 0.0);
+
+  for (int count = n; count > 1; --count) {
+    int i1 = 1, i2 = 2;
+    largestCorrelationPair(m, count, alpha, [&](int i, int j, int k) { return r(i, j, k); }, i1, i2);
+    for (int k = 1; k <= m; ++k) rhoPair(k) = r(i1, i2, k);
+    RealVector p1(part1), p2(part2);
+    combineTwoElementsPartialCorrelation(beta(i1), rowView(std::as_const(alpha), i1), beta(i2),
+                                         rowView(std::as_const(alpha), i2), rhoPair, betaC, alphaC, code, &p1, &p2);
+
+    for (int j = 1; j <= count; ++j) {
+      if (j == i1 || j == i2) continue;
+      for (int k = 1; k <= m; ++k) {
+        const double r12 = r(i1, i2, k), r1j = r(i1, j, k), r2j = r(i2, j, k);
+        if (std::fabs(alphaC(k)) <= 1e-6) {
+          rNew(j, k) = r1j;
+        } else {
+          // With |r12| = 1 element i2 has no part independent of element i1 (alphaPart2 is 0 then),
+          // so that part adds nothing to the correlation.
+          const double independent =
+              std::fabs(r12) < 1.0 ? (r2j - r12 * r1j) / std::sqrt(1.0 - r12 * r12) * part2(k) : 0.0;
+          rNew(j, k) = (r1j * part1(k) + independent) / alphaC(k);
+        }
+      }
+    }
+
+    // New places: old place -> new place for the elements kept; the combined one goes to count - 1.
+    std::vector<int> place(static_cast<std::size_t>(count) + 1, 0);
+    for (int k = 1; k <= count; ++k) place[static_cast<std::size_t>(k)] = k;
+    shrinkList(i1, i2, count, [&](int from, int to) { place[static_cast<std::size_t>(from)] = to; });
+    place[static_cast<std::size_t>(i1)] = 0;
+    place[static_cast<std::size_t>(i2)] = 0;
+
+    shrinkList(i1, i2, count, [&](int from, int to) {
+      beta(to) = beta(from);
+      copyRow(alpha, from, alpha, to);
+    });
+    for (int a = 1; a <= count; ++a) {
+      const int pa = place[static_cast<std::size_t>(a)];
+      if (pa == 0) continue;
+      for (int b = 1; b <= count; ++b) {
+        const int pb = place[static_cast<std::size_t>(b)];
+        if (pb == 0) continue;
+        for (int k = 1; k <= m; ++k) moved(pa, pb, k) = r(a, b, k);
+      }
+    }
+    const int c = count - 1;
+    beta(c) = betaC;
+    for (int k = 1; k <= m; ++k) alpha(c, k) = alphaC(k);
+    for (int j = 1; j <= count; ++j) {
+      const int pj = place[static_cast<std::size_t>(j)];
+      if (pj == 0) continue;
+      for (int k = 1; k <= m; ++k) {
+        moved(c, pj, k) = rNew(j, k);
+        moved(pj, c, k) = rNew(j, k);
+      }
+    }
+    for (int a = 1; a <= c; ++a)
+      for (int b = 1; b <= c; ++b)
+        if (a != b)
+          for (int k = 1; k <= m; ++k) r(a, b, k) = moved(a, b, k);
+  }
+}
+
+} // namespace probabilistic

@@ -1,0 +1,83 @@
+#pragma once
+// Combining design points ("elements").
+//
+// An element is a reliability index beta and one influence coefficient per variable, the strength
+// variables first and the load variables after them; its failure probability is QFromBeta(beta)
+// and its design point in u-space is u = -alpha * beta. A list of n elements is betas(1..n) with
+// alphas(1..n, 1..m), the alphas of element i being row i. rho(k) is the correlation of variable
+// k between two elements (1 the same variable, 0 independent).
+//
+// Combination code: 1 OR (fails when either fails; series system), 0 AND (fails only when both
+// fail; parallel system); every other code is the fatal error "Unknown combination - code:".
+//
+// Every routine writes its result into the caller's beta and alpha arguments and works on copies
+// of its input lists. A fatal error that returns (the expected-fatal-error mode) leaves a NaN
+// index where no result could be formed. Main thread only: Hohenbichler keeps the x and alpha
+// arrays of its FORM computation in module state.
+
+#include <string>
+
+#include "platform/indexedArray.h"
+#include "probabilistic/vectorView.h"
+
+namespace probabilistic {
+
+constexpr int combinationAnd = 0;
+constexpr int combinationOr = 1;
+
+// pVgivenU: the probability that element V (index betaV) fails given that element U (failure
+// probability pfU) fails, the two having correlation rho.
+void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
+
+// The conditional limit state of Hohenbichler's FORM computation over
+// x = (u1, u2, betaV, pfU, rho): z = betaV - rho * b - sqrt(1 - rho^2) * u2 with b the index
+// of the probability pfU * PFromBeta(u1).
+void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message);
+// The same limit state with its arguments apart; nothing in the kernel calls it.
+double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, double rho, int& errorCode,
+                              std::string& message);
+
+// Combines (beta1, alpha1) and (beta2, alpha2) into (betaC, alphaC). When both split outputs are
+// given they receive the parts of alphaC carried by element 1's variables and by the part of
+// element 2's variables independent of element 1.
+void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
+                                          ConstRealVector rho, double& betaC, RealVector alphaC, int code,
+                                          RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);
+
+// The pair (i1 < i2) among the first nElements rows of alphas with the largest correlation
+// sum_k alphas(i, k) * alphas(j, k) * rho(k).
+void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
+                                                const platform::Matrix<double>& alphas, int& i1, int& i2);
+
+// Reduces the list to one element by combining the most correlated pair first, repeatedly.
+void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                             ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
+
+// combineMultipleElements with every variable fully correlated.
+void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
+                                            const platform::Matrix<double>& alphas, double& betaC,
+                                            RealVector alphaC, int code = combinationOr);
+
+// Each element's failure probability weighted by its percentage, then combineMultipleElements
+// with uncorrelated variables.
+void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                                 const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
+                                 int code = combinationOr);
+
+// The element with the largest index (the first of equal maxima), unchanged.
+void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                              double& betaOut, RealVector alphaOut);
+
+// As combineMultipleElements, with the correlation of variable k given per pair of elements:
+// rho(i, j, k). The correlations of a combined element with the others follow from its split alphas.
+void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
+                                              const platform::Matrix<double>& alphas,
+                                              const platform::Array3<double>& rho, double& betaC, RealVector alphaC,
+                                              int code = combinationOr);
+
+// The pair search of combineMultipleElementsSpatialCorrelated as a routine of its own.
+void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables, const platform::Array3<double>& rho,
+                                                                 int nElements, const platform::Matrix<double>& alphas,
+                                                                 int& i1, int& i2);
+
+} // namespace probabilistic

@@ -1,0 +1,229 @@
+// Combining elements: Hohenbichler's conditional probability, two elements with partial
+// correlation, the pair search and the wrappers over many elements.
+
+#include "probabilistic/combineElements.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "probabilisticTestSupport.h"
+
+using namespace probabilistic;
+using platform::Array;
+using platform::Matrix;
+
+namespace {
+
+double indexOf(double q) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromQ(q, beta, errorCode, message);
+  return beta;
+}
+
+double hohenbichler(double betaV, double pfU, double rho) {
+  double p = -1.0;
+  Hohenbichler(betaV, pfU, rho, p);
+  return p;
+}
+
+Matrix<double> rows(std::initializer_list<std::initializer_list<double>> values) {
+  const auto n = static_cast<std::ptrdiff_t>(values.size());
+  const auto m = static_cast<std::ptrdiff_t>(values.begin()->size());
+  Matrix<double> result(n, m);
+  std::ptrdiff_t i = 0;
+  for (const auto& row : values) {
+    ++i;
+    std::ptrdiff_t j = 0;
+    for (double v : row) result(i, ++j) = v;
+  }
+  return result;
+}
+
+} // namespace
+
+TEST(Hohenbichler, WorkedExamples) {
+  // Values known to five decimals (cut, not rounded) for these cases.
+  struct Case {
+    double betaV, pfU, rho, expected, tolerance;
+  } cases[] = {
+      {3.0, 0.0001, 0.5, 0.11324, 1e-5},
+      {3.0, 0.0001, 0.998, 0.99998, 1e-5},
+      {3.0, 0.0001, 1.0, 1.0, 0.0},
+      {-3.0, 0.8, -1.0, 0.99831, 1e-5},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(hohenbichler(c.betaV, c.pfU, c.rho), c.expected, c.tolerance) << c.betaV << " " << c.rho;
+}
+
+TEST(Hohenbichler, CorrelationLimits) {
+  // Below 1e-8 the elements are independent: exactly Q(betaV), no FORM computation.
+  EXPECT_EQ(hohenbichler(2.0, 0.01, 0.0), QFromBeta(2.0));
+  EXPECT_EQ(hohenbichler(2.0, 0.01, 9e-9), QFromBeta(2.0));
+  EXPECT_NE(hohenbichler(2.0, 0.01, 1e-7), QFromBeta(2.0));
+
+  // Above 0.98 the FORM result at 0.98 moves linearly towards 1; at 0.98 it is unchanged.
+  const double at098 = hohenbichler(3.0, 0.0001, 0.98);
+  EXPECT_EQ(hohenbichler(3.0, 0.0001, 0.99), at098 + (0.99 - 0.98) / (1.0 - 0.98) * (1.0 - at098));
+  EXPECT_EQ(hohenbichler(3.0, 0.0001, 1.0), 1.0);
+  // Below -1 the correlation is computed as -1.
+  EXPECT_EQ(hohenbichler(-3.0, 0.8, -1.5), hohenbichler(-3.0, 0.8, -1.0));
+}
+
+TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
+  const Array<double> alpha1{1.0, 0.0}, alpha2{0.0, 1.0}, rho{0.0, 0.0};
+  Array<double> alphaC(2);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, rho, betaC, alphaC, combinationOr);
+  // q1 + q2 - q1 q2 and 1 - Phi(3) Phi(2.5) agree up to rounding.
+  EXPECT_NEAR(betaC, indexOf(1.0 - PFromBeta(3.0) * PFromBeta(2.5)), 1e-13);
+  EXPECT_NEAR(alphaC(1), 0.24634, 5e-6);
+  EXPECT_NEAR(alphaC(2), 0.96918, 5e-6);
+
+  combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, rho, betaC, alphaC, combinationAnd);
+  EXPECT_NEAR(betaC, indexOf(QFromBeta(3.0) * QFromBeta(2.5)), 1e-13);
+  // For AND both components matter alike in sign: the element with the larger alpha dominates less.
+  EXPECT_GT(alphaC(1), 0.0);
+  EXPECT_GT(alphaC(2), 0.0);
+  EXPECT_NEAR(alphaC(1) * alphaC(1) + alphaC(2) * alphaC(2), 1.0, 1e-12);
+}
+
+TEST(CombineTwoElements, SplitAlphasAndUnusedVariables) {
+  // Variable 3 has alpha 0 in both elements: it gets alpha 0 and no parts. Variable 2 is fully
+  // correlated: it has no independent component, so its second part is 0.
+  const Array<double> alpha1{0.6, 0.8, 0.0}, alpha2{0.8, 0.6, 0.0}, rho{0.5, 1.0, 0.3};
+  Array<double> alphaC(3), part1(3), part2(3);
+  RealVector p1(part1), p2(part2);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(3.0, alpha1, 3.2, alpha2, rho, betaC, alphaC, combinationOr, &p1, &p2);
+  EXPECT_EQ(alphaC(3), 0.0);
+  EXPECT_EQ(part1(3), 0.0);
+  EXPECT_EQ(part2(3), 0.0);
+  EXPECT_EQ(part2(2), 0.0);
+  EXPECT_NEAR(alphaC(1) * alphaC(1) + alphaC(2) * alphaC(2), 1.0, 1e-12);
+  for (int i = 1; i <= 2; ++i)
+    EXPECT_NEAR(part1(i) * part1(i) + part2(i) * part2(i), alphaC(i) * alphaC(i), 1e-12) << i;
+  EXPECT_LT(betaC, 3.0);
+}
+
+TEST(CombineTwoElements, FatalErrorsReturnWithoutAResult) {
+  const Array<double> alpha1{1.0, 0.0}, alpha2{0.0, 1.0}, rho{0.0, 0.0}, shortRho{0.0};
+  Array<double> alphaC(2);
+  double betaC = 1.0;
+  auto outcome = probabilistic::testing::expectingFatalError(
+      [&] { combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, rho, betaC, alphaC, 2); });
+  EXPECT_TRUE(outcome.occurred);
+  EXPECT_NE(outcome.message.find("Unknown combination - code:"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("2"), std::string::npos) << outcome.message;
+  EXPECT_TRUE(std::isnan(betaC));
+
+  outcome = probabilistic::testing::expectingFatalError(
+      [&] { combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, shortRho, betaC, alphaC, 1); });
+  EXPECT_TRUE(outcome.occurred);
+  EXPECT_NE(outcome.message.find("Array size not correct:"), std::string::npos) << outcome.message;
+}
+
+TEST(CombineMultipleElements, PairSearch) {
+  int i1 = 0, i2 = 0;
+  // Equal correlations: the first pair in loop order wins.
+  const Matrix<double> equal = rows({{1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}});
+  calculateCombinationWithLargestCorrelation(2, Array<double>{1.0, 1.0}, 3, equal, i1, i2);
+  EXPECT_EQ(i1, 1);
+  EXPECT_EQ(i2, 2);
+  // The most correlated pair is (2, 3).
+  const Matrix<double> alphas = rows({{1.0, 0.0}, {0.0, 1.0}, {0.6, 0.8}});
+  calculateCombinationWithLargestCorrelation(2, Array<double>{1.0, 1.0}, 3, alphas, i1, i2);
+  EXPECT_EQ(i1, 2);
+  EXPECT_EQ(i2, 3);
+  // All correlations negative: pair (1, 2) stays unless another is strictly larger.
+  const Matrix<double> negative = rows({{1.0}, {-1.0}, {-1.0}});
+  calculateCombinationWithLargestCorrelation(1, Array<double>{1.0}, 3, negative, i1, i2);
+  EXPECT_EQ(i2, 3) << "pair (2, 3) has correlation 1";
+
+  const auto outcome = probabilistic::testing::expectingFatalError(
+      [&] { calculateCombinationWithLargestCorrelation(2, Array<double>{1.0, 1.0}, 1, alphas, i1, i2); });
+  EXPECT_EQ(outcome.message,
+            "Fatal error: The subroutine calculateCombinationWithLargestCorrelation is called with only one element");
+}
+
+TEST(CombineMultipleElements, OneElementAndOrthogonalList) {
+  const Matrix<double> one = rows({{0.6, 0.8}});
+  Array<double> alphaC(2);
+  double betaC = 0.0;
+  combineMultipleElements(Array<double>{3.3}, one, Array<double>{0.5, 0.5}, betaC, alphaC);
+  EXPECT_EQ(betaC, 3.3);
+  EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
+
+  // Three pairwise orthogonal elements: (1, 2) first, then (3, combination). The result equals
+  // combining by hand in that order.
+  const Matrix<double> three = rows({{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}});
+  const Array<double> betas{3.0, 3.5, 4.0}, rho{0.0, 0.0, 0.0};
+  Array<double> alpha3(3);
+  combineMultipleElements(betas, three, rho, betaC, alpha3);
+  double beta12 = 0.0, byHand = 0.0;
+  Array<double> alpha12(3), alphaByHand(3);
+  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
+                                       beta12, alpha12, combinationOr);
+  combineTwoElementsPartialCorrelation(4.0, Array<double>{0.0, 0.0, 1.0}, beta12, alpha12, rho, byHand, alphaByHand,
+                                       combinationOr);
+  EXPECT_EQ(betaC, byHand);
+  EXPECT_EQ(alpha3, alphaByHand);
+}
+
+TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
+  const Matrix<double> one = rows({{0.6, 0.8}});
+  Array<double> alphaC(2);
+  double betaC = 0.0;
+  combineMultipleElementsProb(Array<double>{3.0}, one, Array<double>{100.0}, betaC, alphaC);
+  EXPECT_EQ(betaC, indexOf(QFromBeta(3.0)));
+  combineMultipleElementsProb(Array<double>{3.0}, one, Array<double>{50.0}, betaC, alphaC);
+  EXPECT_EQ(betaC, indexOf(QFromBeta(3.0) / 2.0));
+  EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
+
+  const Matrix<double> three = rows({{1.0, 0.0}, {0.0, 1.0}, {0.6, 0.8}});
+  selectLargestBetaElement(Array<double>{3.0, 4.0, 4.0}, three, betaC, alphaC);
+  EXPECT_EQ(betaC, 4.0);
+  EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
+
+  // Two identical, fully correlated elements combine into (nearly) the same element.
+  const Matrix<double> same = rows({{0.6, 0.8}, {0.6, 0.8}});
+  combineMultipleElementsFullCorrelation(Array<double>{3.0, 3.0}, same, betaC, alphaC);
+  EXPECT_NEAR(betaC, 3.0, 1e-3);
+  EXPECT_NEAR(alphaC(1), 0.6, 1e-3);
+}
+
+TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlainCombination) {
+  const Matrix<double> alphas = rows({{0.6, 0.8}, {0.8, 0.6}, {1.0, 0.0}});
+  const Array<double> betas{3.0, 3.2, 3.4}, r{0.7, 0.4};
+  platform::Array3<double> rho(3, 3, 2, 0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= 2; ++k) rho(i, j, k) = r(k);
+  // The first combination is the same; with two elements there is only that one.
+  const Matrix<double> two = rows({{0.6, 0.8}, {0.8, 0.6}});
+  Array<double> alphaS(2), alphaP(2);
+  double betaS = 0.0, betaP = 0.0;
+  platform::Array3<double> rho2(2, 2, 2, 0.0);
+  for (int k = 1; k <= 2; ++k) rho2(1, 2, k) = rho2(2, 1, k) = r(k);
+  combineMultipleElementsSpatialCorrelated(Array<double>{3.0, 3.2}, two, rho2, betaS, alphaS);
+  combineMultipleElements(Array<double>{3.0, 3.2}, two, r, betaP, alphaP);
+  EXPECT_EQ(betaS, betaP);
+  EXPECT_EQ(alphaS, alphaP);
+
+  // Three elements: a result between the largest single failure probability and the sum of all.
+  combineMultipleElementsSpatialCorrelated(betas, alphas, rho, betaS, alphaS);
+  const double qC = QFromBeta(betaS);
+  EXPECT_GT(qC, QFromBeta(3.0));
+  EXPECT_LT(qC, QFromBeta(3.0) + QFromBeta(3.2) + QFromBeta(3.4));
+  EXPECT_NEAR(alphaS(1) * alphaS(1) + alphaS(2) * alphaS(2), 1.0, 1e-12);
+
+  Array<double> one(2);
+  double betaOne = 0.0;
+  combineMultipleElementsSpatialCorrelated(Array<double>{2.5}, rows({{0.6, 0.8}}), platform::Array3<double>(1, 1, 2),
+                                           betaOne, one);
+  EXPECT_EQ(betaOne, 2.5);
+  EXPECT_EQ(one, (Array<double>{0.6, 0.8}));
+}

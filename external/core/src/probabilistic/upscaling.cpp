@@ -1,0 +1,240 @@
+#include "probabilistic/upscaling.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/combineElements.h"
+#include "utilities/vectorUtilities.h"
+
+namespace probabilistic {
+
+namespace {
+
+constexpr int lengthPoints = 30001;
+
+// Module state.
+struct UpscalingState {
+  // Messages of a failing betaFromQ, 128 characters at most: the integration branch of the time
+  // upscaling, its Hohenbichler branch, and the length upscaling.
+  std::string integrationMessage;
+  std::string hohenbichlerMessage;
+  std::string lengthMessage;
+  // The terms of the length integral, stored during one call and then summed.
+  std::array<double, lengthPoints> lengthTerms{};
+};
+UpscalingState& state() {
+  static UpscalingState s;
+  return s;
+}
+
+double indexFromQ(double q, std::string& message) {
+  double beta = 0.0;
+  int errorCode = 0;
+  betaFromQ(q, beta, errorCode, message);
+  if (errorCode != 0) {
+    message = platform::cutTo(message, 128);
+    feedback::fatalErrorTxt(message);
+  }
+  return beta;
+}
+
+constexpr double sqrtTwoPi = 2.5066282746310002;
+
+// Branch 1 of a series of N equal elements: Pf = sum over u = -20 + 0.004 k (k = 0..10000) of
+// (1 - Phi(z)^N) * phi(u) * 0.004 with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
+// sum, every point with the full weight. The index is limited to the `limit` given.
+double integratedSeriesIndex(double beta, double rho, double N, double limit) {
+  const double a = std::sqrt(rho);
+  const double c = std::sqrt(1.0 - rho);
+  double pf = 0.0;
+  for (int k = 0; k <= 10000; ++k) {
+    const double u = -20.0 + 0.004 * k;
+    const double z = (beta - a * u) / c;
+    const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
+    pf = pf + (1.0 - std::pow(PFromBeta(z), N)) * phi * 0.004;
+  }
+  return std::min(indexFromQ(pf, state().integrationMessage), limit);
+}
+
+// One upscaling step of a series of N equal elements with equivalent correlation rhoZ:
+// above 0.001 the integral (index limited to `limit`), else the Hohenbichler estimate
+// Pf = q + (N - 1) (q - P(2 | 1) q), at most 1.
+double seriesIndex(double beta, double rhoZ, double N, double limit) {
+  if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N, limit);
+  const double q = QFromBeta(beta);
+  double pc = 0.0;
+  Hohenbichler(beta, q, rhoZ, pc);
+  const double pf = std::min(q + (N - 1.0) * (q - pc * q), 1.0);
+  return indexFromQ(pf, state().hohenbichlerMessage);
+}
+
+// One step of the time upscaling on beta and alpha, with the per-variable correlations r:
+// 1. rhoZ = sum alpha(i)^2 r(i), limited to [1e-10, 0.9999999999]; betaN by the series step.
+// 2. betaN' from beta' = beta - sqrt(rhoZ) 0.01 (limited to beta'); A = (betaN - betaN') / 0.01
+//    within [-1, 1], B = sqrt(1 - A^2).
+// 3. alphaNew(i) = A / sqrt(rhoZ) alpha(i) sqrt(r(i)) + B / sqrt(1 - rhoZ) alpha(i) sqrt(1 - r(i)),
+//    normalised.
+void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vector<double>& r) {
+  double rhoZ = 0.0;
+  for (std::size_t i = 0; i < alpha.size(); ++i) rhoZ = rhoZ + alpha[i] * alpha[i] * r[i];
+  rhoZ = std::min(rhoZ, 0.9999999999);
+  rhoZ = std::max(rhoZ, 1e-10);
+
+  const double betaN = seriesIndex(beta, rhoZ, N, beta);
+  const double shifted = beta - std::sqrt(rhoZ) * 0.01;
+  const double betaNShifted = seriesIndex(shifted, rhoZ, N, shifted);
+  double A = (betaN - betaNShifted) / 0.01;
+  A = std::max(std::min(A, 1.0), -1.0);
+  const double B = std::sqrt(1.0 - A * A);
+
+  for (std::size_t i = 0; i < alpha.size(); ++i)
+    alpha[i] = A / std::sqrt(rhoZ) * alpha[i] * std::sqrt(r[i]) + B / std::sqrt(1.0 - rhoZ) * alpha[i] * std::sqrt(1.0 - r[i]);
+  alpha = utilities::normaliseVector(alpha);
+  beta = betaN;
+}
+
+std::vector<double> toVector(ConstRealVector v) {
+  std::vector<double> result(static_cast<std::size_t>(v.size()));
+  for (std::ptrdiff_t i = 1; i <= v.size(); ++i) result[static_cast<std::size_t>(i - 1)] = v(i);
+  return result;
+}
+
+// The section failure probability's index for a given cross-section index:
+// rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1;
+// else Pf = sum over u = -30 + 0.002 k (k = 0..30000) of
+//   (1 - p exp(-f exp(-z^2 / 2))) exp(-u^2 / 2) / sqrt(2 pi) 0.002,  z = (beta - sqrt(rhoZ) u) / sqrt(1 - rhoZ),
+// with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q.
+double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ, double deltaL) {
+  const double q = QFromBeta(beta);
+  double pf;
+  if (rhoZ <= 0.001) {
+    double pc = 0.0;
+    Hohenbichler(beta, q, rhoZ, pc);
+    pf = std::min(q + (remainingLength / deltaL) * (q - pc * q), 1.0);
+  } else {
+    const double p = PFromBeta(beta);
+    const double a = std::sqrt(rhoZ);
+    const double c = std::sqrt(1.0 - rhoZ);
+    const double f = remainingLength / 4.442882938158366 / dZ;
+    auto& terms = state().lengthTerms;
+    for (int k = 0; k < lengthPoints; ++k) {
+      const double u = -30.0 + 0.002 * k;
+      const double z = (beta - a * u) / c;
+      // The last point's density factor exp(-450) is taken as its literal value.
+      const double density = k == lengthPoints - 1 ? 3.693883068487256e-196 : std::exp(-u * u / 2.0);
+      terms[static_cast<std::size_t>(k)] = (1.0 - p * std::exp(-f * std::exp(-z * z / 2.0))) * density / sqrtTwoPi * 0.002;
+    }
+    pf = 0.0;
+    for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed
+    pf = std::max(pf, q);
+  }
+  return indexFromQ(pf, state().lengthMessage);
+}
+
+} // namespace
+
+void integrateEqualElements(double beta, double rho, double N, double& betaN) {
+  betaN = integratedSeriesIndex(beta, rho, N, beta);
+}
+
+void upscaleInTime(double N, double& beta, RealVector alpha, ConstRealVector rhoT) {
+  std::vector<double> a = toVector(alpha);
+  timeStep(N, beta, a, toVector(rhoT));
+  for (std::ptrdiff_t i = 1; i <= alpha.size(); ++i) alpha(i) = a[static_cast<std::size_t>(i - 1)];
+}
+
+// Repeats, on copies a (alphas), d (durations) and the current index b:
+// 1. dmin = the shortest duration; dnext = the next larger duration below the target, or the target.
+// 2. Stop when the target <= dmin.
+// 3. The durations equal to dmin become dnext with their own rhoT; every longer block is fully
+//    correlated over this step (r = 1). One time step with N = dnext / dmin.
+void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector rhoT, ConstRealVector durations,
+                           double targetDuration, double& betaOut, RealVector alphaOut, RealVector durationsOut) {
+  std::vector<double> a = toVector(alpha);
+  std::vector<double> d = toVector(durations);
+  const std::vector<double> rT = toVector(rhoT);
+  std::vector<double> r(a.size(), 0.0);
+  double b = beta;
+  while (true) {
+    double dmin = std::numeric_limits<double>::max();
+    for (double di : d) dmin = std::min(dmin, di);
+    double dnext = targetDuration;
+    for (double di : d)
+      if (dmin < di && di < dnext) dnext = di;
+    if (targetDuration <= dmin) break;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      if (d[i] == dmin) {
+        d[i] = dnext;
+        r[i] = rT[i];
+      } else {
+        r[i] = 1.0;
+      }
+    }
+    timeStep(dnext / dmin, b, a, r);
+  }
+  betaOut = b;
+  for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = a[static_cast<std::size_t>(i - 1)];
+  for (std::ptrdiff_t i = 1; i <= durationsOut.size(); ++i) durationsOut(i) = d[static_cast<std::size_t>(i - 1)];
+}
+
+// 1. rhoZ = sum alpha(i)^2 rhoX(i); at rhoZ >= 0.99999 or L = 0 the design point is unchanged.
+// 2. dZ = sqrt((1 - rhoZ) / S), S = sum over dX(i) != 0 of (1 - rhoX(i)) alpha(i)^2 / dX(i)^2.
+// 3. deltaL = dZ / beta sqrt(pi) / sqrt(1 - rhoZ), limited to at most L, then at least 0.01.
+// 4. L' = max(L - b, 0); betaOut = the section index; beta2 the same from beta - sqrt(rhoZ) 0.01.
+// 5. A = (betaOut - beta2) / 0.01 within [-1, 1]; rhoZ limited to [1e-5, 0.99999];
+//    rho'(i) = rhoX(i) + (1 - rhoX(i)) exp(-(deltaL / dX(i))^2) (rhoX(i) when dX(i) = 0);
+//    alphaOut(i) = A / sqrt(rhoZ) alpha(i) sqrt(rho'(i)) + sqrt(1 - A^2) / sqrt(1 - rhoZ) alpha(i) sqrt(1 - rho'(i)),
+//    0 where alpha(i) = 0; normalised.
+void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, ConstRealVector dX, double sectionLength,
+                   double& betaOut, RealVector alphaOut, const double* coveredLength) {
+  const std::ptrdiff_t n = alpha.size();
+  double rhoZ = 0.0;
+  for (std::ptrdiff_t i = 1; i <= n; ++i) rhoZ = rhoZ + alpha(i) * alpha(i) * rhoX(i);
+  if (rhoZ >= 0.99999 || sectionLength == 0.0) {
+    betaOut = beta;
+    for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
+    return;
+  }
+  double S = 0.0;
+  for (std::ptrdiff_t i = 1; i <= n; ++i)
+    if (dX(i) != 0.0) S = S + (1.0 - rhoX(i)) * alpha(i) * alpha(i) / (dX(i) * dX(i));
+  const double dZ = std::sqrt((1.0 - rhoZ) / S);
+  double deltaL = dZ / beta * 1.7724538509055159 / std::sqrt(1.0 - rhoZ);
+  deltaL = std::min(deltaL, sectionLength);
+  deltaL = std::max(deltaL, 0.01);
+  const double b = coveredLength ? *coveredLength : deltaL;
+  const double remaining = std::max(sectionLength - b, 0.0);
+
+  betaOut = sectionIndex(beta, remaining, rhoZ, dZ, deltaL);
+  const double beta2 = sectionIndex(beta - std::sqrt(rhoZ) * 0.01, remaining, rhoZ, dZ, deltaL);
+  double A = (betaOut - beta2) / 0.01;
+  A = std::max(std::min(A, 1.0), -1.0);
+  rhoZ = std::min(rhoZ, 0.99999);
+  rhoZ = std::max(rhoZ, 1e-5);
+
+  std::vector<double> result(static_cast<std::size_t>(n), 0.0);
+  for (std::ptrdiff_t i = 1; i <= n; ++i) {
+    if (alpha(i) == 0.0) continue;
+    const double rhoPrime =
+        dX(i) == 0.0 ? rhoX(i) : rhoX(i) + (1.0 - rhoX(i)) * std::exp(-((deltaL / dX(i)) * (deltaL / dX(i))));
+    result[static_cast<std::size_t>(i - 1)] = A / std::sqrt(rhoZ) * alpha(i) * std::sqrt(rhoPrime) +
+                                              std::sqrt(1.0 - A * A) / std::sqrt(1.0 - rhoZ) * alpha(i) * std::sqrt(1.0 - rhoPrime);
+  }
+  result = utilities::normaliseVector(result);
+  for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = result[static_cast<std::size_t>(i - 1)];
+}
+
+void upscaleLengthBetaOnly(double beta, double sectionLength, double coveredLength, double rhoZ, double dZ,
+                           double deltaL, double& betaOut) {
+  const double remaining = std::max(sectionLength - coveredLength, 0.0);
+  betaOut = sectionIndex(beta, remaining, rhoZ, dZ, deltaL);
+}
+
+} // namespace probabilistic

@@ -1,0 +1,41 @@
+#pragma once
+// Upscaling of design points in time and over length.
+//
+// A design point is a reliability index beta and one alpha per variable (strength variables
+// first, then load variables), of unit length. In time, a design point of one block (a span over
+// which the load is constant) becomes that of a series of N equal blocks, correlated through each
+// variable's time correlation rhoT. Over length, the design point of one cross section becomes that
+// of a section of length L, through each variable's correlation along the section rhoX (the part
+// that does not decay) and its correlation length dX (over which the rest decays).
+//
+// A failing betaFromQ is a fatal error with its message; when the fatal error returns, the index
+// that betaFromQ gave is used. The routines validate no argument and run on the main thread only.
+
+#include "platform/indexedArray.h"
+#include "probabilistic/vectorView.h"
+
+namespace probabilistic {
+
+// The index of a series of N equal elements with common correlation rho, by numerical
+// integration over the common component: u = -20, -19.996, ..., 20; never above beta.
+void integrateEqualElements(double beta, double rho, double N, double& betaN);
+
+// beta and alpha become the design point of N consecutive blocks.
+void upscaleInTime(double N, double& beta, RealVector alpha, ConstRealVector rhoT);
+
+// Raises every block duration below the target to the target, in steps from the shortest duration
+// to the next larger one, and gives the design point and durations that result.
+void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector rhoT, ConstRealVector durations,
+                           double targetDuration, double& betaOut, RealVector alphaOut, RealVector durationsOut);
+
+// The design point of a section of length L. The covered length b, when given, is taken off the
+// section length; without it, b is the independent length.
+void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, ConstRealVector dX, double sectionLength,
+                   double& betaOut, RealVector alphaOut, const double* coveredLength = nullptr);
+
+// The index of a section from the equivalent correlation rhoZ, correlation length dZ and
+// independent length deltaL given by the caller.
+void upscaleLengthBetaOnly(double beta, double sectionLength, double coveredLength, double rhoZ, double dZ,
+                           double deltaL, double& betaOut);
+
+} // namespace probabilistic
