@@ -1,0 +1,90 @@
+// Tests of the executable information: the version stamped into the program file, asked by the
+// bare name "trialdeck.exe" and by the running program's full name, and the running program's
+// name itself. Only the major, minor and release numbers are compared; the build number is not.
+//
+// Without the utility library "winapi.dll" beside the program the versions are 0.0.0.0 and the
+// name has length 0: the comparisons fail, and the run goes on.
+
+#include "verification/core/fileVersionTests.h"
+
+#include "platform/fixedText.h"
+#include "platform/freeFormatRead.h"
+#include "platform/indexedArray.h"
+#include "utilities/executableInfo.h"
+#include "verification/framework/assertions.h"
+#include "verification/framework/testRun.h"
+
+#include <string>
+
+namespace suites_core {
+
+namespace {
+
+constexpr std::size_t expectedVersionLength = 16;
+constexpr std::size_t fileNameLength = 80;
+constexpr std::size_t executableNameLength = 255;
+
+// Module state, kept for the life of the process.
+struct FileVersionTestState {
+  std::string expectedFileVersion = platform::padTo("16.1.2.6328", expectedVersionLength);
+  platform::Array<int> fileVersionNumbers{4};  // major, minor, release, build
+  std::string fileVersionText;                 // the four numbers joined by "." (stored, not asserted)
+  std::string executableName = std::string(executableNameLength, ' ');
+  std::string fileName = std::string(fileNameLength, ' ');
+};
+FileVersionTestState state;
+
+// An integer read free-format from characters first..last (1-based) of the expected version; 0
+// when it does not read.
+int expectedNumber(std::size_t first, std::size_t last) {
+  const std::string field = state.expectedFileVersion.substr(first - 1, last - first + 1);
+  int value = 0;
+  platform::FreeReader reader(field);
+  reader.read(value);
+  return value;
+}
+
+// Major (characters 1-2), minor (4) and release (6) of the expected version against the numbers
+// read from the file.
+void compareWithExpectedVersion() {
+  const int major = expectedNumber(1, 2);
+  const int minor = expectedNumber(4, 4);
+  const int release = expectedNumber(6, 6);
+  framework::assert_equal_integer(state.fileVersionNumbers(1), major, "Check major version");
+  framework::assert_equal_integer(state.fileVersionNumbers(2), minor, "Check minor version");
+  framework::assert_equal_integer(state.fileVersionNumbers(3), release, "Check release version");
+}
+
+void canRetrieveFileVersionFromExecutable() {
+  state.fileName = platform::padTo("trialdeck.exe", fileNameLength);
+  state.fileVersionText = utilities::getFileVersion(state.fileName, state.fileVersionNumbers);
+  compareWithExpectedVersion();
+}
+
+// Module 0 is the running program.
+void canRetrieveNameOfCallingExecutable() {
+  const int length = utilities::getFileNameModule(0, state.executableName, executableNameLength);
+  framework::assert_true(length > 0, "Check length of filename");
+}
+
+void canRetrieveFileVersionOfCallingExecutable() {
+  utilities::getFileNameModule(0, state.executableName, executableNameLength);
+  state.fileVersionText = utilities::getFileVersion(platform::padTo(state.executableName, executableNameLength),
+                                                    state.fileVersionNumbers);
+  compareWithExpectedVersion();
+}
+
+} // namespace
+
+void allFileVersionTests() {
+  using framework::run_test;
+  run_test(canRetrieveFileVersionFromExecutable, "Can retreive file version from executable", 1);
+  run_test(canRetrieveNameOfCallingExecutable, "Can retreive name of calling executable", 1);
+  run_test(canRetrieveFileVersionOfCallingExecutable, "Can retreive file version of calling executable", 1);
+}
+
+void setExpectedFileVersion(std::string_view version) {
+  state.expectedFileVersion = platform::padTo(version, expectedVersionLength);
+}
+
+} // namespace suites_core
