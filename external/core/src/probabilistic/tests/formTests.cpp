@@ -173,6 +173,14 @@ void zBroken(RealVector x, double& z, int loggingSwitch, int& errorCode, std::st
   message = "limit state out of order   ";
 }
 
+// 0.5 - (x1^2 + x4^2 + x5^2).
+void zThreeSquares(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  observe(x, loggingSwitch);
+  errorCode = 0;
+  if (loggingSwitch == 0) message = " ";
+  z = 0.5 - (x(1) * x(1) + x(4) * x(4) + x(5) * x(5));
+}
+
 // 0.5 - x1^2 - x4^2 - x5^2 - x6^2 - x9^2, squares subtracted one by one.
 void zFiveSquares(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   observe(x, loggingSwitch);
@@ -455,7 +463,7 @@ TEST_F(StartPoint, WritesOnlyTheFirstNElements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
     data.startMethod = c.method;
-    probabilistic::initializeFORM(data, zFiveSquares, u, 3, x, IndexVector(index.data(), 3));
+    probabilistic::initializeFORM(data, zThreeSquares, u, 3, x, IndexVector(index.data(), 3));
     for (int i = 4; i <= 6; ++i) EXPECT_EQ(u(i), -999.0);
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(u(static_cast<int>(i) + 1), c.expected[i]);
   }
