@@ -85,12 +85,16 @@ void write_html_header() {
   close(unit);
 }
 
-std::string ignored_cell() {
+namespace {
+std::string ignoredCell() {
   const std::string reason = platform::trimRight(runState().previous_reason);
   const std::string colour = reason == "work-in-progress" ? "orange" : "yellow";
   return "<td><span class=\"" + colour + "\"> <acronym title=\"" + escapeHtml(reason) +
          "\">Ignored</acronym> </span></td>";
 }
+} // namespace
+
+void write_ignored_cell(int unit) { write(unit, ignoredCell()); }
 
 void write_test_row_start(std::string_view description) {
   auto& s = runState();
@@ -98,7 +102,7 @@ void write_test_row_start(std::string_view description) {
   if (s.row_open) {
     if (s.previous_ignore) {
       s.previous_ignore = false;
-      write(unit, ignored_cell());
+      write_ignored_cell(unit);
     } else if (s.failures_in_row == 0) {
       write(unit, okCell);
     }
@@ -113,12 +117,16 @@ void write_test_row_start(std::string_view description) {
   s.row_open = true;
 }
 
-std::string failed_cell_lines() {
+void write_failed_cell(int unit) {
   const auto& s = runState();
-  if (s.previous_ignore) return ignored_cell();
-  if (s.failures_in_row <= 0) return okCell;
-  if (s.failures_in_row == 1) return "<td><span class=\"red\">Failed</span></td>\n</tr><tr>";
-  return "</tr><tr>";
+  if (s.previous_ignore) {
+    write_ignored_cell(unit);
+  } else if (s.failures_in_row <= 0) {
+    write(unit, okCell);
+  } else {
+    if (s.failures_in_row == 1) write(unit, "<td><span class=\"red\">Failed</span></td>");
+    write(unit, "</tr><tr>");
+  }
 }
 
 void write_failure_row(const std::vector<std::string>& lines) {
@@ -130,11 +138,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
     s.row_open = true;
   }
   s.failures_in_row += 1;
-  const std::string status = failed_cell_lines();
-  std::size_t from = 0;
-  for (std::size_t at; (at = status.find('\n', from)) != std::string::npos; from = at + 1)
-    write(unit, std::string_view(status).substr(from, at - from));
-  write(unit, std::string_view(status).substr(from));
+  write_failed_cell(unit);
   for (const auto& line : lines) write(unit, line);
   close(unit);
 }
@@ -185,8 +189,10 @@ void close_html_report() {
   auto& s = runState();
   const int unit = openReport(platform::FileMode::Append);
   if (s.row_open) {
-    if ((s.test_started || s.ignore_test) && s.failures_in_row == 0)
-      write(unit, s.previous_ignore ? ignored_cell() : okCell);
+    if ((s.test_started || s.ignore_test) && s.failures_in_row == 0) {
+      if (s.previous_ignore) write_ignored_cell(unit);
+      else write(unit, okCell);
+    }
     write(unit, "</tr>");
     s.row_open = false;
   }

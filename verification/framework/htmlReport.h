@@ -38,13 +38,13 @@ std::string escapeHtml(std::string_view text);
 void write_html_header();
 // Closes the pending row (its status cell and "</tr>") and opens the row of a test.
 void write_test_row_start(std::string_view description);
-// The Ignored cell of the pending row, built from `previous_reason` (orange for work in
-// progress, yellow otherwise).
-std::string ignored_cell();
-// The status step before a failure row: the Ignored cell while the open row belongs to an
-// ignored test; otherwise the Failed cell for the row's first failure, then "</tr><tr>".
-// Returns the lines to write; `failures_in_row` has already been raised.
-std::string failed_cell_lines();
+// The Ignored cell of the pending row, on the open report unit: built from `previous_reason`,
+// orange for work in progress, yellow otherwise.
+void write_ignored_cell(int unit);
+// The status step before a failure row, on the open report unit (`failures_in_row` already
+// raised): the Ignored cell while the open row belongs to an ignored test; otherwise the Failed
+// cell for the row's first failure, then "</tr><tr>" for every failure row.
+void write_failed_cell(int unit);
 // Appends the timing comment of a test that ran.
 void write_timing_comment(double processorSeconds, std::int64_t wallCounts);
 // The coloured count of the summary: <span class="COLOUR">n</span> when count > threshold,
