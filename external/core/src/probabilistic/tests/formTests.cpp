@@ -544,7 +544,7 @@ TEST_F(StartPoint, RaySearchDirections) {
       const double r = 0.1 + 0.3 * (best - 1);
       EXPECT_NEAR(u(1), r * c.d1, 1e-12);
       EXPECT_NEAR(u(2), r * c.d2, 1e-12);
-      const int batch = threads;
+      const int batch = std::min(omp_get_num_procs(), threads);  // the thread count the search uses
       EXPECT_EQ(observed.evaluations, (s + batch - 1) / batch * batch);
     }
   }
