@@ -13,5 +13,5 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
 cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
+cmake --build --preset sanitize -j "$jobs" --target unit_tests
 ctest --preset sanitize -j "$jobs"
