@@ -1,7 +1,7 @@
 #pragma once
 // Paths, files and folders.
 //
-// The data and the specification give Windows paths ("..\..\bin\", "x:\databases\"). Every file
+// The data and the kernel's own texts give Windows paths ("..\..\bin\", "x:\databases\"). Every file
 // the system opens passes through portablePath, which turns them into paths of this platform:
 // backslashes become slashes and a drive root ("x:\") maps to a folder. A drive maps to the
 // folder set by setDriveRoot, else to the folder named by the environment variable
