@@ -38,34 +38,10 @@ struct FeedbackTestState {
 };
 FeedbackTestState state;
 
-// The reference log of a log: the folder without its trailing blanks directly followed by the
-// log's name, cut to 80 characters.
-std::string referenceFileName(std::string_view logFileName) {
-  return platform::cutTo(platform::trimRight(state.dataDir) + std::string(logFileName), fileNameLength);
-}
-
 // Closes the logging and compares the log with its reference at the relative margin of the logs.
 void closeAndCompare(std::string_view logFileName, std::string_view message) {
   feedback::feedbackClose();
-  framework::assert_files_comparable_default(logFileName, referenceFileName(logFileName), message, logMargin);
-}
-
-// Whether the named file is open anywhere in this process. The logging library opens its log
-// itself, outside the program's file units, so the units alone cannot tell; the process's open
-// file descriptors (/proc/self/fd) can. Empty when the descriptors cannot be listed.
-std::optional<bool> isOpenInProcess(std::string_view fileName) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(fileName), error), error);
-  if (error) return std::nullopt;
-  fs::directory_iterator descriptors("/proc/self/fd", error);
-  if (error) return std::nullopt;
-  for (const auto& descriptor : descriptors) {
-    std::error_code linkError;
-    const fs::path link = fs::read_symlink(descriptor.path(), linkError);
-    if (!linkError && link == target) return true;
-  }
-  return false;
+  framework::assert_files_comparable_default(logFileName, feedbackReferenceFileName(logFileName), message, logMargin);
 }
 
 void testInitialiseFileOnly() {
@@ -80,7 +56,7 @@ void testInitialiseFileOnly() {
 void testInitialiseScreenOnly() {
   const std::string logFileName = "feedbacktest.log";
   feedback::feedbackInitialise(feedback::outputScreen, logFileName, feedback::verboseBasic);
-  const std::optional<bool> openInProcess = isOpenInProcess(logFileName);
+  const std::optional<bool> openInProcess = isFileOpenInProcess(logFileName);
   if (!openInProcess) {
     framework::assert_true(false, "Cannot tell whether the log file is open: /proc/self/fd cannot be read");
     return;
@@ -212,6 +188,25 @@ void testProgressReports() {
 void testWorkInProgress() {}
 
 } // namespace
+
+std::string feedbackReferenceFileName(std::string_view logFileName) {
+  return platform::cutTo(platform::trimRight(state.dataDir) + std::string(logFileName), fileNameLength);
+}
+
+std::optional<bool> isFileOpenInProcess(std::string_view fileName) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(fileName), error), error);
+  if (error) return std::nullopt;
+  fs::directory_iterator descriptors("/proc/self/fd", error);
+  if (error) return std::nullopt;
+  for (const auto& descriptor : descriptors) {
+    std::error_code linkError;
+    const fs::path link = fs::read_symlink(descriptor.path(), linkError);
+    if (!linkError && link == target) return true;
+  }
+  return false;
+}
 
 void allFeedbackTests() {
   using framework::run_test;

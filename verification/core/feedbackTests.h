@@ -1,6 +1,8 @@
 #pragma once
 // Tests of the logging binding against reference logs.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace suites_core {
@@ -13,5 +15,15 @@ void allFeedbackTests();
 // of a log is this folder without its trailing blanks directly followed by the log's name.
 // Initially "../feedback/testData/".
 void setFeedbackTestDataDir(std::string_view folder);
+
+// ---- Exposed for the unit tests of this folder ----------------------------------------------
+
+// The reference log of a log: the test-data folder without its trailing blanks directly followed
+// by the log's name, cut to 80 characters.
+std::string feedbackReferenceFileName(std::string_view logFileName);
+// Whether the named file (relative to the working folder) is open anywhere in this process, by
+// any means: the logging library opens its log itself, outside the program's file units, so only
+// the process's open file descriptors (/proc/self/fd) can tell. Empty when they cannot be listed.
+std::optional<bool> isFileOpenInProcess(std::string_view fileName);
 
 } // namespace suites_core
