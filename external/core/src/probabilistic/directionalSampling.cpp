@@ -253,8 +253,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
         }
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int j = 1; j <= c; ++j) {
+        // One direction of the batch: it writes only its own column and entries.
+        auto searchDirection = [&](int j) {
           RealVector uj = columnView(uMatrix, j);
           errorCodes(j) = 0;
           for (int i = 1; i <= n && errorCodes(j) == 0; ++i) {
@@ -266,6 +266,13 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
           }
           const double r = distance(j);
           contribution(j) = (errorCodes(j) == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+        };
+        if (threads > 1) {
+#pragma omp parallel for schedule(dynamic, 1)
+          for (int j = 1; j <= c; ++j) searchDirection(j);
+        } else {
+          // One thread: the batch is the single direction; no parallel region to start.
+          searchDirection(1);
         }
       }
 

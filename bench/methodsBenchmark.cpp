@@ -1,0 +1,381 @@
+// Cost per limit-state evaluation of the probabilistic methods, run through
+// calculateLimitStateFunction as every caller runs them.
+//
+// Limit states:
+//   linear       z = x1 - x2, x1 ~ N(7, 1), x2 ~ N(2, 1)                       (2 variables, cheap)
+//   quadratic25  z = x1 - sum(x_{i+1}^2 / i, i = 1..25), x1 ~ N(0.5, 0.1),
+//                x2..x26 ~ N(0.2, 0.1)                                        (26 variables, cheap)
+//   costly       z = 3 - sum(x_i)/sqrt(20), x_i ~ N(0, 1), plus about 20 microseconds of work
+//                (20 variables, so that a FORM gradient has 41 evaluations to share out)
+// Methods: FORM (1), crude Monte Carlo (3), directional sampling (4), numerical integration (5,
+// linear state only: the grid of the others has 200^26 or 200^20 cells) and importance sampling
+// (6). The sampling methods get a fixed amount of work (their variation-coefficient targets are
+// out of reach), so every run of a case makes the same evaluations. FORM and directional sampling
+// run at 1 thread and at all cores; the other methods run on the calling thread only.
+//
+// The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
+// drawn beforehand. For each case the summary after the run gives evaluations per second, the
+// cost per evaluation relative to the bare loop of the same limit state, the speed-up of the
+// parallel cases over their one-thread case, and the allocations per run (operator new is
+// counted; a constant per run means nothing is allocated per evaluation).
+//
+// Run from the program folder, so that the logging library is found:
+//   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...]
+// Messages of the methods go to "methodsBenchmark.log" in the working folder.
+
+#include <omp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
+
+// ---- Allocations ---------------------------------------------------------------------------------
+// Every operator new of the process is counted (the default array forms call this one).
+
+namespace {
+std::atomic<long> allocationCount{0};
+}
+
+void* operator new(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace probabilistic;
+
+// ---- Evaluations, counted per thread so that counting adds no contention ----------------------------
+
+struct alignas(64) EvaluationCounter {
+  long count = 0;
+};
+EvaluationCounter evaluationCounters[256];
+
+inline void countEvaluation() { ++evaluationCounters[omp_get_thread_num() & 255].count; }
+
+long takeEvaluations() {
+  long total = 0;
+  for (EvaluationCounter& c : evaluationCounters) {
+    total += c.count;
+    c.count = 0;
+  }
+  return total;
+}
+
+// ---- Limit states ----------------------------------------------------------------------------------
+
+void zLinear(RealVector x, double& z, int, int& errorCode, std::string&) {
+  countEvaluation();
+  errorCode = 0;
+  z = x(1) - x(2);
+}
+
+void zQuadratic25(RealVector x, double& z, int, int& errorCode, std::string&) {
+  countEvaluation();
+  errorCode = 0;
+  double sum = 0.0;
+  for (int i = 1; i <= 25; ++i) sum += x(i + 1) * x(i + 1) / static_cast<double>(i);
+  z = x(1) - sum;
+}
+
+// A dependent chain of square roots: neither vectorised nor removed.
+long busyIterations = 0;
+double busyWork(long iterations, double seed) {
+  double acc = seed;
+  for (long i = 0; i < iterations; ++i) acc = std::sqrt(acc + 1.0);
+  return acc;
+}
+
+void zCostly(RealVector x, double& z, int, int& errorCode, std::string&) {
+  countEvaluation();
+  errorCode = 0;
+  double sum = 0.0;
+  for (int i = 1; i <= 20; ++i) sum += x(i);
+  const double work = busyWork(busyIterations, std::fabs(x(1)));
+  z = 3.0 - sum / std::sqrt(20.0) + 0.0 * work;
+}
+
+// busyIterations := the count that takes about 20 microseconds on one thread.
+void calibrateCostlyWork() {
+  const long probe = 2000000;
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(busyWork(probe, 0.5));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  busyIterations = static_cast<long>(20e-6 / (seconds / static_cast<double>(probe)));
+}
+
+void setUpLinear(ProbabilisticData& data) {
+  initProbabilisticData(data, 2);
+  setStochasticParameter(data, 1, 2, 7.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 2, 2, 2.0, 1.0, 0.0, 0.0);
+}
+
+void setUpQuadratic25(ProbabilisticData& data) {
+  initProbabilisticData(data, 26);
+  setStochasticParameter(data, 1, 2, 0.5, 0.1, 0.0, 0.0);
+  for (int i = 2; i <= 26; ++i) setStochasticParameter(data, i, 2, 0.2, 0.1, 0.0, 0.0);
+}
+
+void setUpCostly(ProbabilisticData& data) {
+  initProbabilisticData(data, 20);
+  for (int i = 1; i <= 20; ++i) setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
+}
+
+struct LimitState {
+  const char* name;
+  void (*setUp)(ProbabilisticData&);
+  ZFunction zFunction;
+  int samples;     // crude Monte Carlo and importance sampling; points of the bare loop
+  int directions;  // directional sampling
+};
+
+const LimitState limitStates[] = {
+    {"linear", setUpLinear, zLinear, 100000, 2000},
+    {"quadratic25", setUpQuadratic25, zQuadratic25, 20000, 400},
+    {"costly", setUpCostly, zCostly, 500, 800},
+};
+
+const char* methodName(int methodId) {
+  switch (methodId) {
+  case methodFORM: return "FORM";
+  case methodCrudeMonteCarlo: return "CMC";
+  case methodDirectionalSampling: return "DS";
+  case methodNumericalIntegration: return "NI";
+  case methodImportanceSampling: return "IS";
+  default: return "bare";
+  }
+}
+
+// Fixed work: targets out of reach, fixed seeds, fixed numbers of samples and directions.
+void applySettings(ProbabilisticData& data, const LimitState& state, int threads) {
+  data.cmcSeedOption = data.dsSeedOption = data.isSeedOption = 1234;
+  data.cmcMinSamples = data.cmcMaxSamples = state.samples;
+  data.isMinSamples = data.isMaxSamples = state.samples;
+  data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 1e-9;
+  data.isVarCoefFailure = data.isVarCoefNonFailure = 1e-9;
+  data.dsMinDirections = data.dsMaxDirections = state.directions;
+  data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-9;
+  data.maxThreads = threads;
+}
+
+// ---- Benchmarks ----------------------------------------------------------------------------------
+
+void recordCounters(benchmark::State& st, long evaluations, long allocations, double beta) {
+  const double iterations = static_cast<double>(st.iterations());
+  st.counters["evals/run"] = static_cast<double>(evaluations) / iterations;
+  st.counters["evals/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+  st.counters["allocs/run"] = static_cast<double>(allocations) / iterations;
+  st.counters["beta"] = beta;
+}
+
+void runMethod(benchmark::State& st, const LimitState& state, int methodId, int threads) {
+  ProbabilisticData data;
+  state.setUp(data);
+  applySettings(data, state, threads);
+  platform::Array<double> alpha(data.nVariables), x(data.nVariables);
+  double beta = 0.0;
+  int formConvergenceFlag = 0;
+  bool samplingConverged = false;
+
+  takeEvaluations();
+  const long allocationsBefore = allocationCount.load();
+  for (auto _ : st) {
+    calculateLimitStateFunction(data, state.zFunction, methodId, alpha, beta, x, formConvergenceFlag,
+                                samplingConverged);
+    benchmark::DoNotOptimize(beta);
+  }
+  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, beta);
+  deallocateProbabilisticData(data);
+}
+
+// The floor: u to x and z for points drawn beforehand, nothing else.
+void runBareLoop(benchmark::State& st, const LimitState& state) {
+  ProbabilisticData data;
+  state.setUp(data);
+  int n = 0;
+  platform::Array<int> index;
+  initPointerToStochast(data, n, index);
+  const IndexVector stochastic(index.data(), n);
+
+  const int points = state.samples;
+  platform::Matrix<double> u(n, points);
+  RandomGeneratorState generator;
+  initRandomGenerator(1234, 1234, generator);
+  int errorCode = 0;
+  std::string message;
+  for (int j = 1; j <= points; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      double r = 0.0;
+      generateRandomValue(generator, r);
+      betaFromQ(r, u(i, j), errorCode, message);
+    }
+  }
+  platform::Array<double> x(data.nVariables);
+  double z = 0.0;
+
+  takeEvaluations();
+  const long allocationsBefore = allocationCount.load();
+  for (auto _ : st) {
+    for (int j = 1; j <= points; ++j) {
+      evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
+                        message);
+      benchmark::DoNotOptimize(z);
+    }
+  }
+  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  deallocateProbabilisticData(data);
+}
+
+// The map of a uniform number to a standard-normal value that every sample of crude Monte Carlo
+// and importance sampling and every direction of directional sampling needs per variable.
+void runBetaFromQ(benchmark::State& st) {
+  RandomGeneratorState generator;
+  initRandomGenerator(1234, 1234, generator);
+  std::vector<double> uniforms(4096);
+  for (double& r : uniforms) generateRandomValue(generator, r);
+  int errorCode = 0;
+  std::string message;
+  double u = 0.0;
+  for (auto _ : st) {
+    for (double r : uniforms) {
+      betaFromQ(r, u, errorCode, message);
+      benchmark::DoNotOptimize(u);
+    }
+  }
+  st.counters["ns/call"] = benchmark::Counter(static_cast<double>(st.iterations()) * 4096.0,
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// ---- Summary ---------------------------------------------------------------------------------------
+
+struct Measured {
+  double secondsPerRun = 0.0;
+  double evaluationsPerRun = 0.0;
+  double allocationsPerRun = 0.0;
+  double beta = 0.0;
+};
+
+struct Key {
+  std::string state;
+  std::string method;
+  int threads = 1;
+  bool operator<(const Key& o) const {
+    return std::tie(state, method, threads) < std::tie(o.state, o.method, o.threads);
+  }
+};
+
+std::map<std::string, Key> keyOfName;
+std::vector<Key> order;
+std::map<Key, Measured> measured;
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const auto found = keyOfName.find(run.benchmark_name());
+      if (found == keyOfName.end()) continue;
+      Measured m;
+      m.secondsPerRun = run.real_accumulated_time / static_cast<double>(run.iterations);
+      m.evaluationsPerRun = run.counters.at("evals/run").value;
+      m.allocationsPerRun = run.counters.at("allocs/run").value;
+      m.beta = run.counters.at("beta").value;
+      measured[found->second] = m;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printSummary() const {
+    std::printf("\nSummary (%d cores, costly state %ld busy iterations per evaluation)\n", omp_get_num_procs(),
+                busyIterations);
+    std::printf("%-12s %-5s %7s %10s %10s %12s %10s %8s %9s %10s %11s %8s\n", "state", "method", "threads",
+                "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "speed-up", "efficiency", "allocs/run",
+                "beta");
+    for (const Key& key : order) {
+      const auto it = measured.find(key);
+      if (it == measured.end()) continue;
+      const Measured& m = it->second;
+      const double nsPerEvaluation = m.secondsPerRun * 1e9 / m.evaluationsPerRun;
+      double ratio = 0.0;
+      if (const auto bare = measured.find(Key{key.state, "bare", 1}); bare != measured.end()) {
+        ratio = nsPerEvaluation / (bare->second.secondsPerRun * 1e9 / bare->second.evaluationsPerRun);
+      }
+      char speedUp[32] = "", efficiency[32] = "";
+      if (key.threads > 1) {
+        if (const auto one = measured.find(Key{key.state, key.method, 1}); one != measured.end()) {
+          const double s = (one->second.secondsPerRun / one->second.evaluationsPerRun) /
+                           (m.secondsPerRun / m.evaluationsPerRun);
+          std::snprintf(speedUp, sizeof speedUp, "%.2f", s);
+          std::snprintf(efficiency, sizeof efficiency, "%.2f", s / key.threads);
+        }
+      }
+      std::printf("%-12s %-5s %7d %10.0f %10.3f %12.4g %10.1f %8.2f %9s %10s %11.1f %8.4f\n", key.state.c_str(),
+                  key.method.c_str(), key.threads, m.evaluationsPerRun, m.secondsPerRun * 1e3,
+                  m.evaluationsPerRun / m.secondsPerRun, nsPerEvaluation, ratio, speedUp, efficiency,
+                  m.allocationsPerRun, m.beta);
+    }
+  }
+};
+
+void registerCase(const LimitState& state, int methodId, int threads) {
+  const std::string name =
+      std::string(state.name) + "/" + methodName(methodId) + "/threads:" + std::to_string(threads);
+  const Key key{state.name, methodName(methodId), threads};
+  keyOfName[name + "/real_time"] = key;  // the name as reported with real time
+  order.push_back(key);
+  benchmark::internal::Benchmark* b =
+      methodId == 0 ? benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); })
+                    : benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
+                        runMethod(st, state, methodId, threads);
+                      });
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
+  calibrateCostlyWork();
+
+  const int allCores = omp_get_num_procs();
+  for (const LimitState& state : limitStates) {
+    registerCase(state, 0, 1);
+    for (int methodId : {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+                         methodImportanceSampling}) {
+      if (methodId == methodNumericalIntegration && std::string(state.name) != "linear") continue;
+      registerCase(state, methodId, 1);
+      if ((methodId == methodFORM || methodId == methodDirectionalSampling) && allCores > 1) {
+        registerCase(state, methodId, allCores);
+      }
+    }
+  }
+
+  benchmark::RegisterBenchmark("betaFromQ", runBetaFromQ)->Unit(benchmark::kMicrosecond);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  feedback::feedbackClose();
+  return 0;
+}
