@@ -14,39 +14,6 @@ namespace probabilistic {
 
 namespace {
 
-// The methods' entries. A method is wired in here when it is built: its entry runs it and returns
-// true. An entry that returns false has no method behind it yet, and the dispatch treats its id
-// as unknown, so that a computation never returns a result no method made.
-bool runFORM(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
-             RealVector alpha, double& beta, int& formConvergenceFlag) {
-  performFORM(data, zFunction, nStochastic, index, x, alpha, beta, formConvergenceFlag);
-  return true;
-}
-
-bool runCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
-                        RealVector alpha, double& beta, bool& samplingConverged) {
-  performCrudeMonteCarlo(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
-  return true;
-}
-
-bool runDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
-                            RealVector alpha, double& beta, bool& samplingConverged) {
-  performDirectionalSampling(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
-  return true;
-}
-
-bool runNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
-                             RealVector alpha, double& beta) {
-  performNumericalIntegration(data, zFunction, nStochastic, index, x, alpha, beta);
-  return true;
-}
-
-bool runImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int nStochastic, IndexVector index, RealVector x,
-                           RealVector alpha, double& beta, bool& samplingConverged) {
-  performImportanceSampling(data, zFunction, nStochastic, index, x, alpha, beta, samplingConverged);
-  return true;
-}
-
 void unknownMethod(int methodId) {
   feedback::fatalErrorInt("Unknown computational method - method ID", methodId);
 }
@@ -280,66 +247,64 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
   initDeterministicValue(data, x);
 
   // Runs FORM from the design point of the sampling method that ran before it.
-  auto formFromSamplingDesignPoint = [&]() -> bool {
+  auto formFromSamplingDesignPoint = [&]() {
     data.startMethod = 3;
     data.startVector.fill(0.0);
     for (int k = 1; k <= nStochastic; ++k) data.startVector(stochastic(k)) = -alphaMethod(k) * beta;
     double betaForm = 0.0;
-    if (!runFORM(data, zFunction, nStochastic, stochastic, x, alphaForm, betaForm, formConvergenceFlag)) {
-      return false;
-    }
+    performFORM(data, zFunction, nStochastic, stochastic, x, alphaForm, betaForm, formConvergenceFlag);
     if (formConvergenceFlag != 1) alphaMethod = alphaForm;
-    return true;
   };
 
   // Without stochastic variables (a fatal error above, returned in the expected-fatal-error mode)
   // no method runs: beta is 0 and every alpha 0.
-  bool ran = nStochastic == 0;
-  if (ran) beta = 0.0;
-  switch (ran ? 0 : methodId) {
-    case methodFORM:
-      ran = runFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
-      break;
-    case methodCrudeMonteCarlo:
-      ran = runCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
-      break;
-    case methodDirectionalSampling:
-      ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+  if (nStochastic == 0) {
+    beta = 0.0;
+  } else {
+    switch (methodId) {
+      case methodFORM:
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+        break;
+      case methodCrudeMonteCarlo:
+        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
+        break;
+      case methodDirectionalSampling:
+        performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
                                    samplingConverged);
-      break;
-    case methodNumericalIntegration:
-      ran = runNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta);
-      break;
-    case methodImportanceSampling:
-      ran = runImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+        break;
+      case methodNumericalIntegration:
+        performNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta);
+        break;
+      case methodImportanceSampling:
+        performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
                                   samplingConverged);
-      break;
-    case methodFORMThenDirectionalSampling:
-      ran = runFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
-      if (ran && (formConvergenceFlag != 0 || data.formBetaThreshold > beta)) {
-        ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+        break;
+      case methodFORMThenDirectionalSampling:
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+        if (formConvergenceFlag != 0 || data.formBetaThreshold > beta) {
+          performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
                                      samplingConverged);
-      }
-      break;
-    case methodDirectionalSamplingThenFORM:
-      ran = runDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                   samplingConverged) &&
-            formFromSamplingDesignPoint();
-      break;
-    case methodCrudeMonteCarloThenFORM:
-      ran = runCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                               samplingConverged) &&
-            formFromSamplingDesignPoint();
-      break;
-    case methodImportanceSamplingThenFORM:
-      ran = runImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                  samplingConverged) &&
-            formFromSamplingDesignPoint();
-      break;
-    default:
-      break;
+        }
+        break;
+      case methodDirectionalSamplingThenFORM:
+        performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                   samplingConverged);
+        formFromSamplingDesignPoint();
+        break;
+      case methodCrudeMonteCarloThenFORM:
+        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
+        formFromSamplingDesignPoint();
+        break;
+      case methodImportanceSamplingThenFORM:
+        performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
+                                  samplingConverged);
+        formFromSamplingDesignPoint();
+        break;
+      default:
+        unknownMethod(methodId);
+        break;
+    }
   }
-  if (!ran) unknownMethod(methodId);
 
   if (formConvergenceFlag != 0) {
     feedback::progressReportTxt(feedback::verboseDebugging, "No convergence reached");

@@ -1,0 +1,103 @@
+// Correlation models: complete correlation, the SLV model and the Quenlow model.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/correlationModels.h"
+#include "probabilistic/distributionFunctions.h"
+#include "probabilisticTestSupport.h"
+
+namespace probabilistic {
+namespace {
+
+using testing::expectingFatalError;
+
+double correlated(double u1, double u2, const CorrelationModelData& record, bool applySwitch = true) {
+  calculateCorrelatedU(u1, u2, record, applySwitch);
+  return u2;
+}
+
+TEST(CorrelationModels, CompleteCorrelationCopiesU1) {
+  CorrelationModelData record;
+  record.modelId = correlationComplete;
+  EXPECT_EQ(correlated(0.37, -5.0, record), 0.37);
+  EXPECT_EQ(correlated(-2.0, 8.0, record, false), -2.0) << "the switch is for model 4 only";
+}
+
+TEST(CorrelationModels, SLVModel) {
+  CorrelationModelData record;
+  record.modelId = correlationModelSLV;
+  record.c1 = 0.1;
+  EXPECT_EQ(correlated(0.1, 0.9, record, false), 0.9) << "switch off: unchanged";
+  EXPECT_NEAR(correlated(0.1, 0.9, record), 0.19506, 1e-5);
+  double u2 = 0.9;
+  calculateCorrelatedUSLV(0.1, u2, record);
+  EXPECT_EQ(u2, correlated(0.1, 0.9, record)) << "the routine of its own acts as with the switch on";
+  // c1 = 0: complete dependence, to the accuracy of the conversions (there and back: 1e-9).
+  record.c1 = 0.0;
+  for (double u1 : {-3.0, -0.5, 0.1, 2.0, 4.5}) EXPECT_NEAR(correlated(u1, 0.9, record), u1, 1e-9) << u1;
+  // A larger c1 weakens the dependence: the result moves from u1 towards the independent u2.
+  record.c1 = 0.5;
+  const double weak = correlated(0.1, 0.9, record);
+  EXPECT_GT(weak, 0.19506);
+  EXPECT_LT(weak, 0.9);
+}
+
+// The first variable is a conditional Weibull (code 14); model constants as in the load data.
+CorrelationModelData quenlowRecord() {
+  CorrelationModelData record;
+  record.modelId = correlationModelQuenlow;
+  record.firstDistributionType = distributionConditionalWeibull;
+  record.firstParameters = {0.0157, 0.57, 1.97, 7.237};
+  record.c1 = 0.873;
+  record.c2 = 0.236;
+  record.c3 = 0.356;
+  record.c4 = 0.67;
+  record.c5 = 0.001;
+  record.c6 = 0.2347;
+  record.c7 = -0.5771;
+  record.c8 = 0.02;
+  return record;
+}
+
+TEST(CorrelationModels, QuenlowModel) {
+  CorrelationModelData record = quenlowRecord();
+  struct Case {
+    double u1, u2, expected;
+  };
+  for (const Case& c : {Case{-8.0, 0.0, 8.053822}, Case{0.0, 0.0, 13.229468}, Case{2.0, 2.0, 25.031921}}) {
+    EXPECT_NEAR(correlated(c.u1, c.u2, record), c.expected, 1e-6) << c.u1 << ", " << c.u2;
+    EXPECT_NEAR(correlated(c.u1, c.u2, record, false), c.expected, 1e-6) << "not switched";
+  }
+  record.c5 = -0.008;
+  EXPECT_NEAR(correlated(-8.0, 0.0, record), 14.66875, 1e-5);
+  double u2 = 0.0;
+  calculateCorrelatedUQuenlow(-8.0, u2, record);
+  EXPECT_EQ(u2, correlated(-8.0, 0.0, record));
+
+  // The result solves c5 v^2 + c6 v + C = 0 with C from x1 and y = ln(-ln((1 - c8) p2)).
+  record = quenlowRecord();
+  const double v = correlated(0.5, 1.0, record);
+  double x1 = 0.0;
+  calculateSingleXFromU(0.5, x1, 14, 0.0157, 0.57, 1.97, 7.237);
+  const double y = std::log(-std::log((1.0 - 0.02) * PFromBeta(1.0)));
+  const double constant = -0.5771 - 0.356 * (x1 - 0.873) / 0.236 + 0.67 * y;
+  EXPECT_NEAR(0.001 * v * v + 0.2347 * v + constant, 0.0, 1e-12);
+}
+
+TEST(CorrelationModels, UnknownModelIsAFatalError) {
+  for (int id : {0, 2, 3, 6, -1}) {
+    CorrelationModelData record;
+    record.modelId = id;
+    double u2 = 0.75;
+    const auto outcome = expectingFatalError([&] { calculateCorrelatedU(0.1, u2, record, true); });
+    EXPECT_TRUE(outcome.occurred) << id;
+    EXPECT_EQ(outcome.message, "Fatal error: Unknown correlation model - ID = " + std::to_string(id));
+    EXPECT_EQ(u2, 0.75) << "unchanged";
+  }
+}
+
+} // namespace
+} // namespace probabilistic
