@@ -247,3 +247,40 @@ TEST(MarginRule, AgreementOfTwoValues) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AssertionLayout, FileToolsCountTheirFailuresAsFailedAssertions) {
+  using framework::file_exists;
+  frameworkTests::writeFile("full.txt", "some text\n");
+  std::filesystem::create_directories("a folder");
+
+  Outcome outcome = run([] {
+    framework::remove_file("never there.txt  ");
+    framework::make_empty_file("full.txt");
+    framework::make_empty_file("new.txt");
+  });
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(outcome.failedAssertions, 0);
+  EXPECT_FALSE(file_exists("never there.txt"));
+  EXPECT_TRUE(file_exists("full.txt"));
+  EXPECT_EQ(frameworkTests::readFile("full.txt"), "");
+  EXPECT_TRUE(file_exists("new.txt"));
+
+  outcome = run([] {
+    framework::remove_file("a folder  ");
+    framework::make_empty_file("a folder");
+  });
+  EXPECT_EQ(outcome.console,
+            "    Could not open file for removal: a folder\n"
+            "##teamcity[testFailed name='Layout test' message='Could not open file for removal: a folder' "
+            "details='File operation failed']\n"
+            "    Failed to create empty file: a folder\n"
+            "##teamcity[testFailed name='Layout test' message='Failed to create empty file: a folder' "
+            "details='File operation failed']\n");
+  EXPECT_EQ(outcome.failedAssertions, 2);
+  EXPECT_FALSE(file_exists("a folder"));  // a folder is no file
+  EXPECT_TRUE(std::filesystem::is_directory("a folder"));
+}
+
+} // namespace
