@@ -24,54 +24,69 @@ constexpr std::size_t expectedVersionLength = 16;
 constexpr std::size_t fileNameLength = 80;
 constexpr std::size_t executableNameLength = 255;
 
-// Module state, kept for the life of the process.
-struct FileVersionTestState {
-  std::string expectedFileVersion = platform::padTo("16.1.2.6328", expectedVersionLength);
+// What one test reads back, kept for the life of the process; each test has its own.
+struct VersionTestData {
   platform::Array<int> fileVersionNumbers{4};  // major, minor, release, build
   std::string fileVersionText;                 // the four numbers joined by "." (stored, not asserted)
   std::string executableName = std::string(executableNameLength, ' ');
   std::string fileName = std::string(fileNameLength, ' ');
 };
+
+// Module state: the expected version, which both version tests read, and each test's own data.
+struct FileVersionTestState {
+  std::string expectedFileVersion = platform::padTo("16.1.2.6328", expectedVersionLength);
+  VersionTestData fromExecutable;   // canRetrieveFileVersionFromExecutable
+  VersionTestData nameOfCaller;     // canRetrieveNameOfCallingExecutable
+  VersionTestData versionOfCaller;  // canRetrieveFileVersionOfCallingExecutable
+};
 FileVersionTestState state;
 
-// An integer read free-format from characters first..last (1-based) of the expected version; 0
-// when it does not read.
+// An expected number that does not read. No file carries a negative version number, so the
+// comparison then fails, also against the zeros of a missing library.
+constexpr int unreadableNumber = -1;
+
+// An integer read free-format from characters first..last (1-based) of the expected version.
 int expectedNumber(std::size_t first, std::size_t last) {
   const std::string field = state.expectedFileVersion.substr(first - 1, last - first + 1);
-  int value = 0;
+  int value = unreadableNumber;
   platform::FreeReader reader(field);
-  reader.read(value);
+  if (!reader.read(value)) value = unreadableNumber;
   return value;
 }
 
 // Major (characters 1-2), minor (4) and release (6) of the expected version against the numbers
 // read from the file.
-void compareWithExpectedVersion() {
+void compareWithExpectedVersion(const platform::Array<int>& fileVersionNumbers) {
   const int major = expectedNumber(1, 2);
   const int minor = expectedNumber(4, 4);
   const int release = expectedNumber(6, 6);
-  framework::assert_equal_integer(state.fileVersionNumbers(1), major, "Check major version");
-  framework::assert_equal_integer(state.fileVersionNumbers(2), minor, "Check minor version");
-  framework::assert_equal_integer(state.fileVersionNumbers(3), release, "Check release version");
+  framework::assert_equal_integer(fileVersionNumbers(1), major, "Check major version");
+  framework::assert_equal_integer(fileVersionNumbers(2), minor, "Check minor version");
+  framework::assert_equal_integer(fileVersionNumbers(3), release, "Check release version");
 }
 
+// The bare name, as a user would give it; the library finds the program beside the running one.
 void canRetrieveFileVersionFromExecutable() {
-  state.fileName = platform::padTo("trialdeck.exe", fileNameLength);
-  state.fileVersionText = utilities::getFileVersion(state.fileName, state.fileVersionNumbers);
-  compareWithExpectedVersion();
+  auto& data = state.fromExecutable;
+  data.fileName = platform::padTo("trialdeck.exe", fileNameLength);
+  data.fileVersionText = utilities::getFileVersion(data.fileName, data.fileVersionNumbers);
+  compareWithExpectedVersion(data.fileVersionNumbers);
 }
 
 // Module 0 is the running program.
 void canRetrieveNameOfCallingExecutable() {
-  const int length = utilities::getFileNameModule(0, state.executableName, executableNameLength);
+  auto& data = state.nameOfCaller;
+  const int length = utilities::getFileNameModule(0, data.executableName, executableNameLength);
   framework::assert_true(length > 0, "Check length of filename");
 }
 
+// The running program's full name, as the library gives it, at its full 255 characters.
 void canRetrieveFileVersionOfCallingExecutable() {
-  utilities::getFileNameModule(0, state.executableName, executableNameLength);
-  state.fileVersionText = utilities::getFileVersion(platform::padTo(state.executableName, executableNameLength),
-                                                    state.fileVersionNumbers);
-  compareWithExpectedVersion();
+  auto& data = state.versionOfCaller;
+  utilities::getFileNameModule(0, data.executableName, executableNameLength);
+  data.fileVersionText = utilities::getFileVersion(platform::padTo(data.executableName, executableNameLength),
+                                                   data.fileVersionNumbers);
+  compareWithExpectedVersion(data.fileVersionNumbers);
 }
 
 } // namespace
