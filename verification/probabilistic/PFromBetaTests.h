@@ -1,8 +1,9 @@
 #pragma once
+// Tests that the function PFromBeta agrees with the p of PQFromBeta.
 
 namespace suites_probabilistic {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// The suite: registers the 3 tests of this module.
 void allPFromBetaTests();
 
 } // namespace suites_probabilistic

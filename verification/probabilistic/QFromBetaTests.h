@@ -1,8 +1,9 @@
 #pragma once
+// Tests that the function QFromBeta agrees with the q of PQFromBeta.
 
 namespace suites_probabilistic {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// The suite: registers the 3 tests of this module.
 void allQFromBetaTests();
 
 } // namespace suites_probabilistic
