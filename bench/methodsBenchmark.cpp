@@ -19,8 +19,11 @@
 // parallel cases over their one-thread case, and the allocations per run (operator new is
 // counted; a constant per run means nothing is allocated per evaluation).
 //
-// Run from the program folder, so that the logging library is found:
-//   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...]
+// Run from any working folder (the logging library is found in the program folder):
+//   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
+// The summary takes the fastest repetition of every case. On a machine shared with other work,
+// OpenMP's spinning wait (the default) lets idle threads take cores from busy ones; run with
+// OMP_WAIT_POLICY=passive there, or on a quiet machine.
 // Messages of the methods go to "methodsBenchmark.log" in the working folder.
 
 #include <omp.h>
@@ -298,7 +301,10 @@ public:
       m.evaluationsPerRun = run.counters.at("evals/run").value;
       m.allocationsPerRun = run.counters.at("allocs/run").value;
       m.beta = run.counters.at("beta").value;
-      measured[found->second] = m;
+      // With --benchmark_repetitions the fastest repetition counts: other load on the machine
+      // only ever adds time.
+      const auto earlier = measured.find(found->second);
+      if (earlier == measured.end() || m.secondsPerRun < earlier->second.secondsPerRun) measured[found->second] = m;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -21,6 +21,16 @@ namespace {
 
 constexpr int messageLength = 128;  // the message text of one direction
 
+// The u-, x- and direction matrices hold one direction of the batch per column, each written by
+// the thread that takes the direction. Their columns are padded to whole cache lines with one
+// line to spare, so that two threads never write the same line (the cheap limit states are
+// evaluated millions of times, and a shared line would be passed between cores at every write).
+constexpr int realsPerCacheLine = 8;
+int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
+
+// The first `rows` elements of column j.
+RealVector column(platform::Matrix<double>& matrix, int j, int rows) { return RealVector(matrix.column(j), rows); }
+
 // v := v/|v|, in place; a vector of length 0 becomes 1/sqrt(n) in every element (the rule of
 // normaliseVector, done in place so that a direction allocates nothing).
 void normaliseInPlace(RealVector v, int n) {
@@ -200,9 +210,9 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Array<std::string> messages;
   try {
     uniforms.assign(n, B, 0.0);
-    uMatrix.assign(n, B, 0.0);
-    xMatrix.assign(m, B, 0.0);
-    directions.assign(n, B, 0.0);
+    uMatrix.assign(paddedRows(n), B, 0.0);
+    xMatrix.assign(paddedRows(m), B, 0.0);
+    directions.assign(paddedRows(n), B, 0.0);
     distance.assign(B, 0.0);
     contribution.assign(B, 0.0);
     errorCodes.assign(B, 0);
@@ -222,7 +232,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   message.reserve(messageLength);
   int errorCode = 0;
   double z0 = 0.0;
-  evaluateZFunction(data, zFunction, columnView(uMatrix, 1), index, n, x, z0, errorCode, message);
+  evaluateZFunction(data, zFunction, column(uMatrix, 1, n), index, n, x, z0, errorCode, message);
   if (errorCode != 0) feedback::fatalErrorTxt(message);
 
   // Limit A applies to the estimate, limit B to its complement; they swap when the estimate
@@ -255,14 +265,14 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         }
         // One direction of the batch: it writes only its own column and entries.
         auto searchDirection = [&](int j) {
-          RealVector uj = columnView(uMatrix, j);
+          RealVector uj = column(uMatrix, j, n);
           errorCodes(j) = 0;
           for (int i = 1; i <= n && errorCodes(j) == 0; ++i) {
             betaFromQ(uniforms(i, j), uj(i), errorCodes(j), messages(j));
           }
           if (errorCodes(j) == 0) {
-            IterationDS(data, zFunction, n, columnView(xMatrix, j), uj, distance(j), index, z0, errorCodes(j),
-                        messages(j), columnView(directions, j));
+            IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, distance(j), index, z0, errorCodes(j),
+                        messages(j), column(directions, j, n));
           }
           const double r = distance(j);
           contribution(j) = (errorCodes(j) == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
@@ -325,7 +335,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
   // After a failed direction the design point is not evaluated: x keeps the origin's values.
   if (!aborted) {
-    setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, columnView(uMatrix, 1), x,
+    setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, column(uMatrix, 1, n), x,
                            message);
   }
 
