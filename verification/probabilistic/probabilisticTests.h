@@ -1,10 +1,15 @@
 #pragma once
+// The entries of the "PROB" test set that are not suites of a test module of their own.
 
 namespace suites_probabilistic {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
-void runRepeatedMethodLimitStateTests();
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Writes the distribution tables, then runs eleven suites of the probabilistic kernel one after
+// the other: initialisation, random generator, inverse distributions, limit states, the
+// method-by-limit-state matrix, Hohenbichler, combining elements, importance sampling, FORM,
+// upscaling in time and over length.
 void allProbabilisticTests();
+
+// Runs the method-by-limit-state matrix with repetition, as a suite of its own.
+void runRepeatedMethodLimitStateTests();
 
 } // namespace suites_probabilistic
