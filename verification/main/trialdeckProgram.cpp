@@ -15,8 +15,6 @@
 
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
-#include "platform/fixedText.h"
-#include "platform/freeFormatRead.h"
 #include "utilities/generalUtilities.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
@@ -35,6 +33,7 @@
 #include "verification/integration/mechanismProjectTests.h"
 #include "verification/integration/runProjectTests.h"
 #include "verification/io/ioTests.h"
+#include "verification/main/commandLine.h"
 #include "verification/probabilistic/PFromBetaTests.h"
 #include "verification/probabilistic/PQFromBetaTests.h"
 #include "verification/probabilistic/QFromBetaTests.h"
@@ -70,39 +69,12 @@ void prepareTests() {
   }
 }
 
-struct CommandLine {
-  std::string testSet = "QM";
-  int runLevel = 3;
-};
-
-// Arguments from the first to the last: an argument longer than 128 characters ends the
-// reading; "/s" is skipped; a test-set keyword (any case) selects the set, a later one winning;
-// anything else that reads as a free-format integer is the run level; the rest is ignored (the
-// runner's own switches among them).
-CommandLine readCommandLine(const std::vector<std::string>& arguments) {
-  constexpr std::size_t argumentLength = 128;
-  CommandLine line;
-  for (const auto& argument : arguments) {
-    if (argument.size() > argumentLength) break;
-    if (argument == "/s") continue;
-    const std::string upper = platform::trimRight(utilities::toUpper(argument));
-    if (upper == "ALL" || upper == "QM" || upper == "CORE" || upper == "PROB" || upper == "PROBABILISTIC") {
-      line.testSet = upper;
-      continue;
-    }
-    platform::FreeReader reader(upper);
-    int level = 0;
-    if (reader.read(level)) line.runLevel = level;
-  }
-  return line;
-}
-
 void trialdeckProgram(const std::vector<std::string>& arguments) {
   using framework::run_tests;
   prepareTests();
   framework::start_test_run();
 
-  const CommandLine commandLine = readCommandLine(arguments);
+  const auto commandLine = verificationMain::readCommandLine(arguments);
   framework::set_run_level(commandLine.runLevel);
   const std::string& set = commandLine.testSet;
 
