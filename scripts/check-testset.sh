@@ -38,11 +38,13 @@ if ! grep -q "^Number of tests run:" console.txt; then
   exit 1
 fi
 
-# TeamCity values are escaped: |' |] |[ |n |r || stand for ' ] [ newline return |.
-unescape() { sed -e "s/|'/'/g" -e 's/|\]/]/g' -e 's/|\[/[/g' -e 's/|n/\n/g' -e 's/|r/\r/g' -e 's/||/|/g'; }
+# TeamCity values are escaped: |' |] |[ |n |r |x |l |p || stand for ' ] [ newline, return, next line,
+# line and paragraph separators, and |. One pass, so that "||n" stays "|n".
+unescape() {
+  perl -CSD -pe 's/\|(.)/$1 eq "n" ? "\n" : $1 eq "r" ? "\r" : $1 eq "x" ? "\x{85}" : $1 eq "l" ? "\x{2028}" : $1 eq "p" ? "\x{2029}" : $1/ge'
+}
 
-grep -o "^##teamcity\[testFailed name='\([^|']\|\|.\)*'" console.txt \
-  | sed -e "s/^##teamcity\[testFailed name='//" -e "s/'$//" | unescape | sort -u > failed.txt
+sed -nE "s/^##teamcity\[testFailed name='(([^|']|\|.)*)'.*/\1/p" console.txt | unescape | sort -u > failed.txt
 
 : > expected.txt
 if [ -f "$expected" ]; then
