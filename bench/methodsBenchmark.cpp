@@ -14,8 +14,10 @@
 // run at 1 thread and at all cores; the other methods run on the calling thread only.
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
-// drawn beforehand. For each case the summary after the run gives evaluations per second, the
-// cost per evaluation relative to the bare loop of the same limit state, the speed-up of the
+// drawn beforehand. The drawn loop adds what every sample of crude Monte Carlo and importance
+// sampling needs as specified: n uniform numbers and their standard-normal values (betaFromQ).
+// For each case the summary after the run gives evaluations per second, the cost per evaluation
+// relative to the bare and to the drawn loop of the same limit state, the speed-up of the
 // parallel cases over their one-thread case, and the allocations per run (operator new is
 // counted; a constant per run means nothing is allocated per evaluation).
 //
@@ -163,6 +165,7 @@ const char* methodName(int methodId) {
   case methodDirectionalSampling: return "DS";
   case methodNumericalIntegration: return "NI";
   case methodImportanceSampling: return "IS";
+  case -1: return "drawn";
   default: return "bare";
   }
 }
@@ -267,6 +270,39 @@ void runBetaFromQ(benchmark::State& st) {
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The floor of a sampling method under the specified draw: per point n uniform numbers, their
+// standard-normal values (betaFromQ), u to x and z.
+void runDrawnLoop(benchmark::State& st, const LimitState& state) {
+  ProbabilisticData data;
+  state.setUp(data);
+  int n = 0;
+  platform::Array<int> index;
+  initPointerToStochast(data, n, index);
+  const IndexVector stochastic(index.data(), n);
+  platform::Array<double> u(n), x(data.nVariables);
+  RandomGeneratorState generator;
+  int errorCode = 0;
+  std::string message;
+  double z = 0.0;
+
+  takeEvaluations();
+  const long allocationsBefore = allocationCount.load();
+  for (auto _ : st) {
+    initRandomGenerator(1234, 1234, generator);
+    for (int j = 1; j <= state.samples; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        double r = 0.0;
+        generateRandomValue(generator, r);
+        betaFromQ(r, u(i), errorCode, message);
+      }
+      evaluateZFunction(data, state.zFunction, u, stochastic, n, x, z, errorCode, message);
+      benchmark::DoNotOptimize(z);
+    }
+  }
+  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  deallocateProbabilisticData(data);
+}
+
 // ---- Summary ---------------------------------------------------------------------------------------
 
 struct Measured {
@@ -312,18 +348,21 @@ public:
   void printSummary() const {
     std::printf("\nSummary (%d cores, costly state %ld busy iterations per evaluation)\n", omp_get_num_procs(),
                 busyIterations);
-    std::printf("%-12s %-5s %7s %10s %10s %12s %10s %8s %9s %10s %11s %8s\n", "state", "method", "threads",
-                "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "speed-up", "efficiency", "allocs/run",
-                "beta");
+    std::printf("%-12s %-6s %7s %10s %10s %12s %10s %8s %9s %9s %10s %11s %8s\n", "state", "method", "threads",
+                "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "vs drawn", "speed-up", "efficiency",
+                "allocs/run", "beta");
     for (const Key& key : order) {
       const auto it = measured.find(key);
       if (it == measured.end()) continue;
       const Measured& m = it->second;
       const double nsPerEvaluation = m.secondsPerRun * 1e9 / m.evaluationsPerRun;
-      double ratio = 0.0;
-      if (const auto bare = measured.find(Key{key.state, "bare", 1}); bare != measured.end()) {
-        ratio = nsPerEvaluation / (bare->second.secondsPerRun * 1e9 / bare->second.evaluationsPerRun);
-      }
+      auto ratioTo = [&](const char* floor) {
+        const auto f = measured.find(Key{key.state, floor, 1});
+        return f == measured.end() ? 0.0
+                                   : nsPerEvaluation / (f->second.secondsPerRun * 1e9 / f->second.evaluationsPerRun);
+      };
+      const double ratio = ratioTo("bare");
+      const double ratioDrawn = ratioTo("drawn");
       char speedUp[32] = "", efficiency[32] = "";
       if (key.threads > 1) {
         if (const auto one = measured.find(Key{key.state, key.method, 1}); one != measured.end()) {
@@ -333,9 +372,9 @@ public:
           std::snprintf(efficiency, sizeof efficiency, "%.2f", s / key.threads);
         }
       }
-      std::printf("%-12s %-5s %7d %10.0f %10.3f %12.4g %10.1f %8.2f %9s %10s %11.1f %8.4f\n", key.state.c_str(),
-                  key.method.c_str(), key.threads, m.evaluationsPerRun, m.secondsPerRun * 1e3,
-                  m.evaluationsPerRun / m.secondsPerRun, nsPerEvaluation, ratio, speedUp, efficiency,
+      std::printf("%-12s %-6s %7d %10.0f %10.3f %12.4g %10.1f %8.2f %9.2f %9s %10s %11.1f %8.4f\n",
+                  key.state.c_str(), key.method.c_str(), key.threads, m.evaluationsPerRun, m.secondsPerRun * 1e3,
+                  m.evaluationsPerRun / m.secondsPerRun, nsPerEvaluation, ratio, ratioDrawn, speedUp, efficiency,
                   m.allocationsPerRun, m.beta);
     }
   }
@@ -347,11 +386,16 @@ void registerCase(const LimitState& state, int methodId, int threads) {
   const Key key{state.name, methodName(methodId), threads};
   keyOfName[name + "/real_time"] = key;  // the name as reported with real time
   order.push_back(key);
-  benchmark::internal::Benchmark* b =
-      methodId == 0 ? benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); })
-                    : benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
-                        runMethod(st, state, methodId, threads);
-                      });
+  benchmark::internal::Benchmark* b = nullptr;
+  if (methodId == 0) {
+    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); });
+  } else if (methodId == -1) {
+    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawnLoop(st, state); });
+  } else {
+    b = benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
+      runMethod(st, state, methodId, threads);
+    });
+  }
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
@@ -364,6 +408,7 @@ int main(int argc, char** argv) {
   const int allCores = omp_get_num_procs();
   for (const LimitState& state : limitStates) {
     registerCase(state, 0, 1);
+    registerCase(state, -1, 1);
     for (int methodId : {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
                          methodImportanceSampling}) {
       if (methodId == methodNumericalIntegration && std::string(state.name) != "linear") continue;
