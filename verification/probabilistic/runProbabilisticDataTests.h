@@ -2,7 +2,8 @@
 
 namespace suites_probabilistic {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// The last entry of the probabilistic test set: runs the correlation-model suite
+// allProbabilisticDataTests as a nested suite.
 void runProbabilisticDataTests();
 
 } // namespace suites_probabilistic
