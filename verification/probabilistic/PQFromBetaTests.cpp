@@ -1,7 +1,6 @@
 #include "verification/probabilistic/PQFromBetaTests.h"
 
 #include <array>
-#include <limits>
 #include <quadmath.h>
 #include <string>
 #include <vector>

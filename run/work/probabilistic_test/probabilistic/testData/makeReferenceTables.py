@@ -46,8 +46,8 @@ def grid():
 
 
 def phi(u):
-    """Standard normal distribution function Phi(u) = erfc(-u/sqrt(2))/2 (Abramowitz and Stegun
-    7.1.2 with 26.2.29), in double precision."""
+    """Standard normal distribution function by its relation to the complementary error
+    function, Phi(u) = erfc(-u/sqrt(2))/2, in double precision."""
     return 0.5 * math.erfc(-u / math.sqrt(2.0))
 
 
