@@ -19,8 +19,6 @@ namespace probabilistic {
 
 namespace {
 
-constexpr int messageLength = 128;  // the message text of one direction
-
 // The u-, x- and direction matrices hold one direction of the batch per column, each written by
 // the thread that takes the direction. Their columns are padded to whole cache lines with one
 // line to spare, so that two threads never write the same line (the cheap limit states are
@@ -216,8 +214,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     distance.assign(B, 0.0);
     contribution.assign(B, 0.0);
     errorCodes.assign(B, 0);
-    messages.assign(B);
-    for (std::string& text : messages) text.reserve(messageLength);
+    messages.assign(B);  // written only when a direction fails
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
@@ -229,7 +226,6 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   setDeterministicRows(data, xMatrix, x);
 
   std::string message;
-  message.reserve(messageLength);
   int errorCode = 0;
   double z0 = 0.0;
   evaluateZFunction(data, zFunction, column(uMatrix, 1, n), index, n, x, z0, errorCode, message);
