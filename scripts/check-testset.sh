@@ -10,6 +10,7 @@
 # The list holds pairs of lines, each pair one expected failure:
 #   test: <the test's full description, as in its testStarted line>
 #   why:  <the reason it cannot pass here>
+# and "include: <list>" lines that take in another list of the same folder.
 # Blank lines and lines beginning with # are ignored.
 set -uo pipefail
 program="$1"; set="$2"; work="$3"; src="$4"; expected="$5"
@@ -47,16 +48,34 @@ unescape() {
 sed -nE "s/^##teamcity\[testFailed name='(([^|']|\|.)*)'.*/\1/p" console.txt | unescape | sort -u > failed.txt
 
 : > expected.txt
-if [ -f "$expected" ]; then
+# Reads one list; "include: <file>" takes in another list of the same folder (test set "ALL" runs
+# the suites of the other sets, and so expects their failures too).
+read_list() {
   awk '
     /^[[:space:]]*(#|$)/ { next }
+    /^include:[[:space:]]*/ { sub(/^include:[[:space:]]*/, ""); print "@include " $0; next }
     /^test:[[:space:]]*/ { if (name != "") { print "entry without a reason: " name > "/dev/stderr"; bad = 1 }
                            sub(/^test:[[:space:]]*/, ""); name = $0; next }
     /^why:[[:space:]]*[^[:space:]]/ { if (name == "") { print "reason without a test" > "/dev/stderr"; bad = 1 }
                            print name; name = ""; next }
     { print "unreadable line: " $0 > "/dev/stderr"; bad = 1 }
     END { if (name != "") { print "entry without a reason: " name > "/dev/stderr"; bad = 1 } exit bad }
-  ' "$expected" | sort -u > expected.txt || { echo "FAIL: malformed list of expected failures $expected"; exit 1; }
+  ' "$1" || return 1
+}
+collect() {
+  local entries
+  entries="$(read_list "$1")" || return 1
+  while IFS= read -r line; do
+    case "$line" in
+      "") ;;
+      "@include "*) collect "$(dirname "$1")/${line#@include }" || return 1 ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done <<< "$entries"
+}
+if [ -f "$expected" ]; then
+  collect "$expected" > expected.all || { echo "FAIL: malformed list of expected failures $expected"; exit 1; }
+  sort -u expected.all > expected.txt
 fi
 
 started=$(grep -c "^##teamcity\[testStarted" console.txt || true)
