@@ -39,11 +39,17 @@ void sizesDiffer(std::string_view text, std::string_view what) {
 }
 
 // The margin rule in the precision of Real, in the stated order. A non-finite value never
-// agrees with a finite one (with an infinity the rule alone would compare inf >= inf).
+// agrees with anything: with an infinity the rule alone would compare inf >= inf, so that an
+// infinity would pass against a finite value or against the opposite infinity.
+// When |a| + |b| overflows, the rule alone would let any two huge values (even of opposite
+// signs) pass; both sides are then halved, which is exact in that range.
 template <class Real>
 bool agree(Real a, Real b, Real margin) {
-  if (std::isfinite(a) != std::isfinite(b)) return false;
-  return (Real(0.5) * margin) * (std::fabs(a) + std::fabs(b)) >= std::fabs(a - b);
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  const Real sum = std::fabs(a) + std::fabs(b);
+  if (std::isfinite(sum)) return (Real(0.5) * margin) * sum >= std::fabs(a - b);
+  const Real halfA = a * Real(0.5), halfB = b * Real(0.5);
+  return (Real(0.5) * margin) * (std::fabs(halfA) + std::fabs(halfB)) >= std::fabs(halfA - halfB);
 }
 
 template <class Real>

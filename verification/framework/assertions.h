@@ -12,8 +12,10 @@
 // counted.
 //
 // Real comparisons: a and b agree when (0.5 * margin) * (|a| + |b|) >= |a - b|, evaluated in
-// this order in the member's precision. A NaN never agrees, nor do two equal infinities, nor (as
-// the rule alone would let pass) a non-finite value and a finite one.
+// this order in the member's precision. A non-finite value (NaN or an infinity) never agrees
+// with anything; where the rule alone would let one pass (an infinity against a finite value or
+// against the opposite infinity) it fails. When |a| + |b| overflows, both sides of the rule are
+// halved first, so that two huge values do not pass merely because the sum is infinite.
 
 #include <span>
 #include <string>

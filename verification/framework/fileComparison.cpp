@@ -5,6 +5,7 @@
 #include "platform/freeFormatRead.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
+#include "verification/framework/assertions.h"
 #include "verification/framework/console.h"
 #include "verification/framework/failureRows.h"
 #include "verification/framework/teamcity.h"
@@ -80,8 +81,8 @@ ItemDifference compareItems(std::string_view line1, std::string_view line2, doub
     ItemDifference d;
     d.item = static_cast<int>(k + 1);
     if (a && b) {
-      // The relative margin, in this order of operations.
-      if (margin * 0.5 * (std::fabs(*a) + std::fabs(*b)) >= std::fabs(*a - *b)) continue;
+      // The relative margin of the assertions (8-byte rule, huge values included).
+      if (values_agree(*a, *b, margin)) continue;
       d.kind = Difference::Numeric;
       d.a = *a;
       d.b = *b;

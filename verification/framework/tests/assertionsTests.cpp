@@ -237,11 +237,33 @@ TEST(MarginRule, AgreementOfTwoValues) {
       {inf, inf, 1.0, false},       // their difference is NaN
       {inf, 1.0, 0.5, false},       // a non-finite value never agrees with a finite one
       {1.0, -inf, 2.0, false},
+      {inf, -inf, 1.0, false},      // the rule alone: inf >= inf
       {nan, 1.0, 2.0, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(framework::values_agree(c.a, c.b, c.margin), c.agree) << c.a << " " << c.b << " " << c.margin;
     EXPECT_EQ(framework::values_agree(float(c.a), float(c.b), float(c.margin)), c.agree)
+        << "single " << c.a << " " << c.b << " " << c.margin;
+  }
+}
+
+TEST(MarginRule, HugeValuesWhoseSumOverflows) {
+  // Values as fractions of the largest finite value of each precision: |a| + |b| overflows.
+  struct Case {
+    double a, b, margin;
+    bool agree;
+  } cases[] = {
+      {1.0, 0.6, 1e-6, false},      // the rule alone: inf >= 0.4 * max
+      {0.9, -0.9, 1.0, false},      // opposite signs, allowed half the size of the difference
+      {0.9, -0.9, 2.0, true},       // as for 0.9 and -0.9 themselves
+      {1.0, 0.9999999, 1e-6, true},
+  };
+  for (const auto& c : cases) {
+    const double maxDouble = std::numeric_limits<double>::max();
+    const float maxFloat = std::numeric_limits<float>::max();
+    EXPECT_EQ(framework::values_agree(c.a * maxDouble, c.b * maxDouble, c.margin), c.agree)
+        << c.a << " " << c.b << " " << c.margin;
+    EXPECT_EQ(framework::values_agree(float(c.a) * maxFloat, float(c.b) * maxFloat, float(c.margin)), c.agree)
         << "single " << c.a << " " << c.b << " " << c.margin;
   }
 }
