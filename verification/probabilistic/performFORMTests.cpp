@@ -135,6 +135,18 @@ void testFORMSphereSearch() {
   releaseFORMTestData(data, x);
 }
 
+// Every component non-negative and the squares summing to 1; no test calls it.
+[[maybe_unused]] void checkUnitSphereVector(std::span<const double> v) {
+  bool nonNegative = true;
+  double sumOfSquares = 0.0;
+  for (double c : v) {
+    nonNegative = nonNegative && c >= 0.0;
+    sumOfSquares += c * c;
+  }
+  framework::assert_true(nonNegative, "Components should be non-negative");
+  assert_comparable_double(sumOfSquares, 1.0, margin, "Non-scaled vector should lie on unit sphere");
+}
+
 } // namespace
 
 void initFORMTestData(ProbabilisticData& data, platform::Array<double>& x, const int* index, int nIndex) {

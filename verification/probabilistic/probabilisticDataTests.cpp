@@ -1,11 +1,17 @@
 #include "verification/probabilistic/probabilisticDataTests.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
+#include "feedback/feedback.h"
+#include "platform/fileUnits.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/correlationModels.h"
 #include "probabilistic/distributionFunctions.h"
+#include "utilities/generalUtilities.h"
+#include "utilities/outputUtilities.h"
 #include "utilities/tableFileUtilities.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
@@ -130,6 +136,50 @@ constexpr int dunes = probabilistic::correlationModelNLDunes;
 [[maybe_unused]] void testCorrelationSLV() {
   runOtherModel({probabilistic::correlationModelSLV, typeNormal, {0, 0, 0, 0}, 0, false, 0.1, 0.9, true, 0.1, 0.001});
 }
+
+// u2 of model 2 against the standard deviation sigma of a normal first variable, from nearly
+// perfect correlation (sigma 1e-4) to nearly independent (sigma 1e6), written to
+// "CorrelationTable_u1_is_<u1>_en_u2_is_<u2>.txt"; the last u2 must be the start value of u2.
+// fieldWidth: width of the two integers in the file name. Stops at the first model call, as the
+// kernel does not know model 2.
+void writeCorrelationTable(double u1, double u2Start, int fieldWidth, bool absoluteCheck, double margin) {
+  CorrelationModelData record;
+  record.modelId = probabilistic::correlationModelNL;
+  record.firstDistributionType = typeNormal;
+  const std::string fileName = "CorrelationTable_u1_is_" + platform::formatI(static_cast<int>(u1), fieldWidth) +
+                               "_en_u2_is_" + platform::formatI(static_cast<int>(u2Start), fieldWidth) + ".txt";
+  int unit = 0;
+  utilities::getFreeLuNumber(unit);
+  if (platform::openUnit(unit, fileName, platform::FileMode::Replace) != 0) {
+    feedback::fatalErrorTxt("Could not open report file - " + fileName);
+    return;
+  }
+  utilities::writeLine(unit, "Input: u1 =" + platform::formatF(u1, 5, 2) +
+                                 " (answer for nearly perfect correlated) and u2 =" + platform::formatF(u2Start, 5, 2) +
+                                 " (answer for nearly independent)");
+  utilities::writeLine(unit, "Table from nearly perfect correlated to nearly independent");
+  utilities::writeCharacterLine(unit, "-", 120);
+  utilities::writeLine(unit, "sigma        u2");
+  utilities::writeCharacterLine(unit, "-", 120);
+  double u2 = u2Start;
+  for (int k = 0; k <= 100; ++k) {
+    const double sigma = std::pow(10.0, k / 10.0 - 4.0);
+    record.firstParameters = {0.0, sigma, 0.0, 0.0};
+    u2 = u2Start;
+    probabilistic::calculateCorrelatedU(u1, u2, record, true);
+    utilities::writeLine(unit, platform::formatES(sigma, 10, 3) + platform::formatF(u2, 7, 2));
+  }
+  utilities::writeCharacterLine(unit, "-", 120);
+  platform::closeUnit(unit);
+  if (absoluteCheck) {
+    framework::assert_in_range_double(u2 - u2Start, -margin, margin, "unexpected return value u2");
+  } else {
+    assert_comparable_double(u2, u2Start, margin, "unexpected return value u2");
+  }
+}
+[[maybe_unused]] void writeCorrelationTable1() { writeCorrelationTable(1.0, 5.0, 1, false, 0.05); }
+[[maybe_unused]] void writeCorrelationTable2() { writeCorrelationTable(0.0, 0.0, 1, true, 0.0001); }
+[[maybe_unused]] void writeCorrelationTable3() { writeCorrelationTable(-1.0, -5.0, 2, false, 0.001); }
 
 // The record of the Quenlow tests 1, 3 and 4.
 [[maybe_unused]] void fillQuenlowCorrelationData(CorrelationModelData& record) {
