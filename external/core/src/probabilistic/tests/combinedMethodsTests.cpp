@@ -121,6 +121,30 @@ TEST(Method13, KeepsTheSamplingAlphasWhenFORMDoesNotConverge) {
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(combined.alpha(i), sampling.alpha(i)) << i;
 }
 
+// Every method id, on a curved limit state: the thread count changes nothing.
+TEST(EveryMethod, GivesTheSameResultForOneAndFourThreads) {
+  for (int methodId : {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+                       methodImportanceSampling, methodFORMThenDirectionalSampling,
+                       methodDirectionalSamplingThenFORM, methodCrudeMonteCarloThenFORM,
+                       methodImportanceSamplingThenFORM}) {
+    SCOPED_TRACE(methodId);
+    Outcome results[2];
+    for (int t = 0; t < 2; ++t) {
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 3);
+      data.niNumberOfIntervals = 20;
+      data.formBetaThreshold = 4.0;  // method 11 runs directional sampling as well
+      data.maxThreads = t == 0 ? 1 : 4;
+      calculateLimitStateFunction(data, testing::zQuadratic, methodId, results[t].alpha, results[t].beta,
+                                  results[t].x, results[t].formConvergenceFlag, results[t].samplingConverged);
+      deallocateProbabilisticData(data);
+    }
+    expectSameResult(results[1], results[0]);
+    EXPECT_EQ(results[1].formConvergenceFlag, results[0].formConvergenceFlag);
+    EXPECT_EQ(results[1].samplingConverged, results[0].samplingConverged);
+  }
+}
+
 TEST(UnknownMethod, IsAFatalError) {
   for (int methodId : {2, 7, 10, 15}) {
     ProbabilisticData data;
