@@ -103,6 +103,17 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
   }
 }
 
+// A list of no element leaves the outputs as they are; a list of one element is its result.
+// True for both: there is nothing to combine.
+bool fewerThanTwoElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, double& betaC,
+                          RealVector alphaC) {
+  if (betas.size() == 1) {
+    betaC = betas(betas.lower());
+    for (std::ptrdiff_t k = 1; k <= alphaC.size(); ++k) alphaC(k) = alphas(1, k);
+  }
+  return betas.size() < 2;
+}
+
 // Shrinks a list of count elements after combining i1 < i2: elements i1+1..i2-1 move down one
 // place, i2+1..count two places; place count-1 is left for the combined element.
 template <class Move>
@@ -253,12 +264,7 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
-  if (n == 0) return;
-  if (n == 1) {
-    betaC = betas(betas.lower());
-    for (std::ptrdiff_t k = 1; k <= alphaC.size(); ++k) alphaC(k) = alphas(1, k);
-    return;
-  }
+  if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta(betas.values());
   platform::Matrix<double> alpha = alphas;
   for (int count = n; count > 1; --count) {
@@ -337,12 +343,7 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
                                               int code) {
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
-  if (n == 0) return;
-  if (n == 1) {
-    betaC = betas(betas.lower());
-    for (std::ptrdiff_t k = 1; k <= alphaC.size(); ++k) alphaC(k) = alphas(1, k);
-    return;
-  }
+  if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta(betas.values());
   platform::Matrix<double> alpha = alphas;
   platform::Array3<double> r = rho;

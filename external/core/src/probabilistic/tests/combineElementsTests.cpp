@@ -16,14 +16,6 @@ using platform::Matrix;
 
 namespace {
 
-double indexOf(double q) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  betaFromQ(q, beta, errorCode, message);
-  return beta;
-}
-
 double hohenbichler(double betaV, double pfU, double rho) {
   double p = -1.0;
   Hohenbichler(betaV, pfU, rho, p);
@@ -79,12 +71,12 @@ TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
   double betaC = 0.0;
   combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, rho, betaC, alphaC, combinationOr);
   // q1 + q2 - q1 q2 and 1 - Phi(3) Phi(2.5) agree up to rounding.
-  EXPECT_NEAR(betaC, indexOf(1.0 - PFromBeta(3.0) * PFromBeta(2.5)), 1e-13);
+  EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(1.0 - PFromBeta(3.0) * PFromBeta(2.5)), 1e-13);
   EXPECT_NEAR(alphaC(1), 0.24634, 5e-6);
   EXPECT_NEAR(alphaC(2), 0.96918, 5e-6);
 
   combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, rho, betaC, alphaC, combinationAnd);
-  EXPECT_NEAR(betaC, indexOf(QFromBeta(3.0) * QFromBeta(2.5)), 1e-13);
+  EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(QFromBeta(3.0) * QFromBeta(2.5)), 1e-13);
   // For AND both components matter alike in sign: the element with the larger alpha dominates less.
   EXPECT_GT(alphaC(1), 0.0);
   EXPECT_GT(alphaC(2), 0.0);
@@ -178,9 +170,9 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   Array<double> alphaC(2);
   double betaC = 0.0;
   combineMultipleElementsProb(Array<double>{3.0}, one, Array<double>{100.0}, betaC, alphaC);
-  EXPECT_EQ(betaC, indexOf(QFromBeta(3.0)));
+  EXPECT_EQ(betaC, probabilistic::testing::indexFromQ(QFromBeta(3.0)));
   combineMultipleElementsProb(Array<double>{3.0}, one, Array<double>{50.0}, betaC, alphaC);
-  EXPECT_EQ(betaC, indexOf(QFromBeta(3.0) / 2.0));
+  EXPECT_EQ(betaC, probabilistic::testing::indexFromQ(QFromBeta(3.0) / 2.0));
   EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
   const Matrix<double> three = rows({{1.0, 0.0}, {0.0, 1.0}, {0.6, 0.8}});

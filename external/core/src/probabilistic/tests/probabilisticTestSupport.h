@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/feedback.h"
+#include "probabilistic/betaConversions.h"
 
 namespace probabilistic::testing {
 
@@ -60,6 +61,15 @@ FatalOutcome expectingFatalError(Call call) {
   feedback::setFatalErrorExpected(false);
   feedback::resetFatalErrorOccured();
   return outcome;
+}
+
+// betaFromQ(q) as a value, for expected indices.
+inline double indexFromQ(double q) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromQ(q, beta, errorCode, message);
+  return beta;
 }
 
 } // namespace probabilistic::testing

@@ -12,15 +12,6 @@
 using namespace probabilistic;
 using platform::Array;
 
-namespace {
-double indexOf(double q) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  betaFromQ(q, beta, errorCode, message);
-  return beta;
-}
-} // namespace
 
 TEST(Upscaling, IntegrateEqualElements) {
   struct Case {
@@ -30,7 +21,7 @@ TEST(Upscaling, IntegrateEqualElements) {
       {5.0, 0.999999, 10.0, 4.99831035858526, 1e-10},
       {5.0, 0.999999, 1000.0, 4.99818297653481, 1e-10},
       // Without correlation: the index of 1 - Phi(5)^10, up to the rectangle sum of the density.
-      {5.0, 0.0, 10.0, indexOf(1.0 - std::pow(PFromBeta(5.0), 10.0)), 1e-6},
+      {5.0, 0.0, 10.0, probabilistic::testing::indexFromQ(1.0 - std::pow(PFromBeta(5.0), 10.0)), 1e-6},
   };
   for (const auto& c : cases) {
     double betaN = 0.0;
@@ -56,7 +47,7 @@ TEST(Upscaling, InTimeLimitingCorrelations) {
   alpha = equal;
   beta = 3.5;
   upscaleInTime(10.0, beta, alpha, Array<double>(5, 0.0));
-  EXPECT_NEAR(beta, indexOf(1.0 - std::pow(1.0 - QFromBeta(3.5), 10.0)), 1e-3);
+  EXPECT_NEAR(beta, probabilistic::testing::indexFromQ(1.0 - std::pow(1.0 - QFromBeta(3.5), 10.0)), 1e-3);
   for (int i = 1; i <= 5; ++i) EXPECT_NEAR(alpha(i), equal(i), 1e-9);
 
   // One block returns beta in both branches.
