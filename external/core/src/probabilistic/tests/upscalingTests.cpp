@@ -12,7 +12,6 @@
 using namespace probabilistic;
 using platform::Array;
 
-
 TEST(Upscaling, IntegrateEqualElements) {
   struct Case {
     double beta, rho, N, expected, tolerance;
