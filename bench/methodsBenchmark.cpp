@@ -11,7 +11,8 @@
 // linear state only: the grid of the others has 200^26 or 200^20 cells) and importance sampling
 // (6). The sampling methods get a fixed amount of work (their variation-coefficient targets are
 // out of reach), so every run of a case makes the same evaluations. FORM and directional sampling
-// run at 1 thread and at all cores; the other methods run on the calling thread only.
+// run at 1 thread, at half the cores and at all cores; the other methods run on the calling
+// thread only.
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
 // drawn beforehand. The drawn loop adds what every sample of crude Monte Carlo and importance
@@ -413,8 +414,11 @@ int main(int argc, char** argv) {
                          methodImportanceSampling}) {
       if (methodId == methodNumericalIntegration && std::string(state.name) != "linear") continue;
       registerCase(state, methodId, 1);
-      if ((methodId == methodFORM || methodId == methodDirectionalSampling) && allCores > 1) {
-        registerCase(state, methodId, allCores);
+      if (methodId == methodFORM || methodId == methodDirectionalSampling) {
+        // Half the cores as well: on a machine that other work shares, all cores are seldom free,
+        // and a parallel loop waits for its slowest thread.
+        if (allCores >= 4) registerCase(state, methodId, allCores / 2);
+        if (allCores > 1) registerCase(state, methodId, allCores);
       }
     }
   }
