@@ -259,19 +259,26 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
         }
-        // One direction of the batch: it writes only its own column and entries.
+        // One direction of the batch: it writes only its own column and entries. The line
+        // search works on locals, and the entries are written once at the end: neighbouring
+        // entries belong to other threads, and a line they share would pass between cores at
+        // every evaluation.
         auto searchDirection = [&](int j) {
           RealVector uj = column(uMatrix, j, n);
-          errorCodes(j) = 0;
-          for (int i = 1; i <= n && errorCodes(j) == 0; ++i) {
-            betaFromQ(uniforms(i, j), uj(i), errorCodes(j), messages(j));
+          int directionError = 0;
+          std::string directionMessage;
+          double r = maxLength;
+          for (int i = 1; i <= n && directionError == 0; ++i) {
+            betaFromQ(uniforms(i, j), uj(i), directionError, directionMessage);
           }
-          if (errorCodes(j) == 0) {
-            IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, distance(j), index, z0, errorCodes(j),
-                        messages(j), column(directions, j, n));
+          if (directionError == 0) {
+            IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
+                        directionMessage, column(directions, j, n));
           }
-          const double r = distance(j);
-          contribution(j) = (errorCodes(j) == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+          distance(j) = r;
+          contribution(j) = (directionError == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+          errorCodes(j) = directionError;
+          if (directionError != 0) messages(j) = std::move(directionMessage);
         };
         if (threads > 1) {
 #pragma omp parallel for schedule(dynamic, 1)
