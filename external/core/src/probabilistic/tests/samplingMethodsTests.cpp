@@ -182,6 +182,20 @@ TEST(CrudeMonteCarlo, NoisyLimitStateWithFixedSeedIsReproducible) {
   deallocateProbabilisticData(data);
 }
 
+// The regression value of the method matrix, 2.3449164253573 = beta of 100/10509: the run stops
+// when the 100th failing sample, number 10509, brings both variation coefficients below 0.1.
+// This kernel's stream reaches exactly that with the seeds (1, 1); with seed option 1234 the run
+// stops at sample 7694 (99 failures, beta 2.2301961367345). Pins the sample order, the stopping
+// rule and the conversions of the loop.
+TEST(CrudeMonteCarloRegression, NoisyLimitStateWithSeedOne) {
+  ProbabilisticData data = noisyData();
+  data.cmcSeedOption = 1;
+  const Result r = run(data, zNoisy, methodCrudeMonteCarlo);
+  expectRelative(r.beta, 2.3449164253573);
+  EXPECT_TRUE(r.samplingConverged);
+  deallocateProbabilisticData(data);
+}
+
 // ---- Settings corrected with their messages ----------------------------------------------------
 
 struct Correction {
