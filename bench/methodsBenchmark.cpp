@@ -16,7 +16,7 @@
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
 // drawn beforehand. The drawn loop adds what every sample of crude Monte Carlo and importance
-// sampling needs as specified: n uniform numbers and their standard-normal values (betaFromQ).
+// sampling needs: n uniform numbers and their standard-normal values (betaFromQ).
 // For each case the summary after the run gives evaluations per second, the cost per evaluation
 // relative to the bare and to the drawn loop of the same limit state, the speed-up of the
 // parallel cases over their one-thread case, and the allocations per run (operator new is
@@ -271,7 +271,7 @@ void runBetaFromQ(benchmark::State& st) {
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The floor of a sampling method under the specified draw: per point n uniform numbers, their
+// The floor of a sampling method with its draw: per point n uniform numbers, their
 // standard-normal values (betaFromQ), u to x and z.
 void runDrawnLoop(benchmark::State& st, const LimitState& state) {
   ProbabilisticData data;
