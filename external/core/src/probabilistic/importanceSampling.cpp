@@ -43,13 +43,12 @@ double integerPower(double f, int e) {
 //   P = (sum of the weights of the failing samples) / N.
 //   Variation coefficients: varPf = sqrt((W/P - 1)/N), varNP = sqrt((W/(1 - P) - 1)/N) (each
 //   floored at 0), W the weight of the failing sample nearest to the origin: W*P stands for the
-//   mean of w^2 (an upper bound of it for f > 1, where the nearest failing sample has the largest
-//   weight), and
-//   with W = 1 these are the binomial coefficients of crude Monte Carlo. When no failing sample
-//   can be a candidate (the origin fails) W stays 0, which would give coefficients of 0 and
-//   declare convergence on a run that measured nothing; the variance of P is then estimated from
-//   the sample weights: var = (sum of w^2)/N - P^2, varPf^2 = var/(N*P^2),
-//   varNP^2 = var/(N*(1 - P)^2).
+//   mean of w^2 (an upper bound of it for f > 1, where the nearest failing sample has the
+//   largest weight), and with W = 1 these are the binomial coefficients of crude Monte Carlo.
+//   When no failing sample can be a candidate (the origin fails) W stays 0, which would give
+//   coefficients of 0 and declare convergence on a run that measured nothing; the variance of P
+//   is then estimated from the sample weights: var = (sum of w^2)/N - P^2,
+//   varPf^2 = var/(N*P^2), varNP^2 = var/(N*(1 - P)^2).
 // Steps:
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap;
