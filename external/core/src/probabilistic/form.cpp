@@ -72,6 +72,24 @@ VectorView<T> columnPart(platform::Matrix<T>& m, std::ptrdiff_t j, std::ptrdiff_
   return VectorView<T>(m.column(j), rows);
 }
 
+// The u- and x-matrices of the parallel loops hold one point per column, each written by the
+// thread that evaluates the point. Their columns are padded to whole cache lines with one line to
+// spare, so that two threads never write the same line: on a cheap limit state a shared line
+// would pass between cores at every evaluation, and more threads would be slower than one.
+constexpr int realsPerCacheLine = 8;
+constexpr std::size_t cacheLineBytes = realsPerCacheLine * sizeof(double);
+int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
+
+// What the evaluation of one point leaves for the calling thread: z, the error code and the
+// message of the limit-state function. Each point's entry fills cache lines of its own, for the
+// reason above; the message starts empty, so that the entries allocate nothing until a limit
+// state writes a message.
+struct alignas(cacheLineBytes) PointResult {
+  double z = 0.0;
+  int errorCode = 0;
+  std::string message;
+};
+
 } // namespace
 
 // performFORM
@@ -174,21 +192,18 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   const int nPoints = 2 * n + 1;
   const int current = nPoints;  // the column of the current point itself
 
-  // Work arrays. Point j owns column j of uPoints and xPoints and slots j of z, errorCodes and
-  // messages; only the evaluation of point j writes them.
+  // Work arrays, allocated once per trial: the iterations reuse them. Point j owns column j of
+  // uPoints and xPoints and entry j of results; only the evaluation of point j writes them (the
+  // u-columns excepted, which the calling thread fills before the loop).
   platform::Matrix<double> uPoints;
   platform::Matrix<double> xPoints;
-  platform::Array<double> z;
-  platform::Array<int> errorCodes;
-  std::vector<std::string> messages;
+  platform::Array<PointResult> results;
   platform::Array<double> g;
   platform::Array<double> lengths;
   if (!allocated([&] {
-        uPoints.assign(n, nPoints);
-        xPoints.assign(nAll, nPoints);
-        z.assign(nPoints);
-        errorCodes.assign(nPoints);
-        messages.assign(static_cast<std::size_t>(nPoints), std::string(255, ' '));
+        uPoints.assign(paddedRows(n), nPoints);
+        xPoints.assign(paddedRows(nAll), nPoints);
+        results.assign(nPoints);
         g.assign(n);
         lengths.assign(lengthBufferSize);
       })) {
@@ -201,7 +216,8 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   // Rows of deterministic and unset variables are the same in every column: filled once.
   setDeterministicRows(data, xPoints, x);
 
-  const int threads = setThreadCount(data);
+  // More threads than points would only be woken to find no work.
+  const int threads = std::min(setThreadCount(data), nPoints);
   convergenceFlag = formNotConverged;
 
   const double du = data.du;
@@ -219,18 +235,19 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       uPoints(i, 2 * i) = u(i) + halfStep;
     }
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
     for (int j = 1; j <= nPoints; ++j) {
-      evaluateZFunction(data, zFunction, columnPart(uPoints, j, n), index, n, columnPart(xPoints, j, nAll), z(j),
-                        errorCodes(j), messages[static_cast<std::size_t>(j - 1)]);
+      PointResult& result = results(j);
+      evaluateZFunction(data, zFunction, columnPart(uPoints, j, n), index, n, columnPart(xPoints, j, nAll), result.z,
+                        result.errorCode, result.message);
     }
 
     for (int j = 1; j <= nPoints; ++j) {
-      if (errorCodes(j) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(j - 1)]);
+      if (results(j).errorCode != 0) feedback::fatalErrorTxt(results(j).message);
     }
 
-    zValue = z(current);
-    for (int i = 1; i <= n; ++i) g(i) = (z(2 * i) - z(2 * i - 1)) / du;
+    zValue = results(current).z;
+    for (int i = 1; i <= n; ++i) g(i) = (results(2 * i).z - results(2 * i - 1).z) / du;
     const double gLength = lengthOf(g, n);
     if (gLength < gradientFloor) {
       if (it == 1) {
@@ -356,21 +373,18 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   const int nAll = static_cast<int>(x.size());
   const int m = static_cast<int>(u.size());
 
+  // Point p of a batch owns column p of uBatch and xBatch and entry p of results.
   platform::Array<double> d;
   platform::Array<double> best;
   platform::Matrix<double> uBatch;
   platform::Matrix<double> xBatch;
-  platform::Array<double> z;
-  platform::Array<int> errorCodes;
-  std::vector<std::string> messages;
+  platform::Array<PointResult> results;
   if (!allocated([&] {
         d.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
-        uBatch.assign(n, threads);
-        xBatch.assign(nAll, threads);
-        z.assign(threads);
-        errorCodes.assign(threads);
-        messages.assign(static_cast<std::size_t>(threads), std::string(255, ' '));
+        uBatch.assign(paddedRows(n), threads);
+        xBatch.assign(paddedRows(nAll), threads);
+        results.assign(threads);
       })) {
     const long long size = static_cast<long long>(nAll + m + 1) * threads + 2LL * n;
     feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
@@ -407,24 +421,26 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   for (int s = 1; s <= rayStepCount; ++s) {
     if ((s - 1) % threads == 0) {
       const int count = std::min(threads, rayStepCount + 1 - s);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
       for (int p = 1; p <= count; ++p) {
         const double r = 0.1 + 0.3 * (s + p - 2);
         for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
         for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
-        evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), z(p),
-                          errorCodes(p), messages[static_cast<std::size_t>(p - 1)]);
+        PointResult& result = results(p);
+        evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
+                          result.errorCode, result.message);
       }
     }
 
     const int j = (s - 1) % threads + 1;
-    if (errorCodes(j) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(j - 1)]);
-    lastZ = z(j);
-    if (std::abs(z(j)) <= smallest) {
-      smallest = std::abs(z(j));
+    const PointResult& result = results(j);
+    if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
+    lastZ = result.z;
+    if (std::abs(result.z) <= smallest) {
+      smallest = std::abs(result.z);
       for (int i = 1; i <= n; ++i) best(i) = uBatch(i, j);
     }
-    if (z(j) < 0.0) break;
+    if (result.z < 0.0) break;
   }
 
   for (int i = 1; i <= n; ++i) u(i) = best(i);
@@ -456,21 +472,28 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   const int nAll = static_cast<int>(x.size());
   const int slots = threads + 1;  // thread numbers 0 .. threads
 
+  // What a thread keeps in its slot besides its u- and x-columns: the error code and message of
+  // its evaluations, and whether one of its points failed. Each slot fills cache lines of its own:
+  // every evaluation reads and writes its thread's slot.
+  struct alignas(cacheLineBytes) SlotState {
+    int errorCode = 0;
+    bool failed = false;
+    std::string message = " ";
+  };
+
   platform::Array<double> w;
   platform::Array<double> best;
+  platform::Array<double> candidate;
   platform::Matrix<double> uSlot;
   platform::Matrix<double> xSlot;
-  platform::Array<int> errorCodes;
-  std::vector<std::string> messages;
-  std::vector<char> failed;  // per slot: its thread has found a failing point
+  platform::Array<SlotState> slotStates;
   if (!allocated([&] {
         w.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
-        uSlot.assign(n, slots);
-        xSlot.assign(nAll, slots);
-        errorCodes.assign(slots, 0, 0);
-        messages.assign(static_cast<std::size_t>(slots), std::string(" "));
-        failed.assign(static_cast<std::size_t>(slots), 0);
+        candidate.assign(n);
+        uSlot.assign(paddedRows(n), slots);
+        xSlot.assign(paddedRows(nAll), slots);
+        slotStates.assign(slots, SlotState{}, 0);
       })) {
     feedback::fatalErrorInt("Allocation of an array failed - size:", 3 * n);
     return;
@@ -521,17 +544,22 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   for (int r = 1; r <= sphereMultiples && !done; ++r) {
     const double f = static_cast<double>(r) / sphereMultiples;
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    // z(t) of neighbouring tasks share cache lines and belong to different threads: each
+    // evaluation works on a local and writes z(t) once.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
     for (int e = 0; e < nEvaluated; ++e) {
       const int t = evaluated[static_cast<std::size_t>(e)];
       const int s = omp_get_thread_num();
+      SlotState& slot = slotStates(s);
       getTasks(t, n, f, uSlot.column(s + 1));
-      if (errorCodes(s) != 0 || failed[static_cast<std::size_t>(s)]) {
+      if (slot.errorCode != 0 || slot.failed) {
         z(t) = largestReal;
       } else {
-        evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n, columnPart(xSlot, s + 1, nAll),
-                          z(t), errorCodes(s), messages[static_cast<std::size_t>(s)]);
-        if (z(t) < 0.0) failed[static_cast<std::size_t>(s)] = 1;
+        double zt = z(t);
+        evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n, columnPart(xSlot, s + 1, nAll), zt,
+                          slot.errorCode, slot.message);
+        if (zt < 0.0) slot.failed = true;
+        z(t) = zt;
       }
     }
     for (int t = 1; t <= nTasks; ++t) {
@@ -539,13 +567,13 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
     }
 
     for (int s = 0; s < slots; ++s) {
-      if (errorCodes(s) != 0) feedback::fatalErrorTxt(messages[static_cast<std::size_t>(s)]);
+      if (slotStates(s).errorCode != 0) feedback::fatalErrorTxt(slotStates(s).message);
     }
     if (nTasks < 1) continue;
 
     for (int t = 1; t <= nTasks; ++t) {
       if (!(std::abs(z(t)) < std::abs(bestZ) || (bestZ > 0.0 && z(t) < 0.0))) continue;
-      platform::Array<double> candidate(n);
+      candidate.fill(0.0);
       getTasks(t, n, f, candidate);
       if (z(t) >= 0.0) {
         best = candidate;
