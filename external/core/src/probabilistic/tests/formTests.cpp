@@ -15,10 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -187,6 +189,46 @@ void zFiveSquares(RealVector x, double& z, int loggingSwitch, int& errorCode, st
   errorCode = 0;
   if (loggingSwitch == 0) message = " ";
   z = 0.5 - x(1) * x(1) - x(4) * x(4) - x(5) * x(5) - x(6) * x(6) - x(9) * x(9);
+}
+
+// The cache lines that the evaluations write (their x-vector, z, error code and message object),
+// gathered per x-vector: each point of a parallel loop, or each slot of the sphere search, has an
+// x-vector of its own. Evaluations on the caller's x (the final one, the sphere search's step back)
+// run alone and are left out.
+struct WrittenLines {
+  std::mutex lock;
+  const double* callerX = nullptr;
+  std::map<const double*, std::set<std::uintptr_t>> byOwner;
+
+  void add(const double* owner, const void* first, std::size_t bytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(first) / 64;
+    const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes - 1) / 64;
+    for (auto line = begin; line <= end; ++line) byOwner[owner].insert(line);
+  }
+  // The lines that two owners both write.
+  int sharedLines() const {
+    std::map<std::uintptr_t, const double*> ownerOf;
+    int shared = 0;
+    for (const auto& [owner, lines] : byOwner) {
+      for (auto line : lines) {
+        const auto [it, inserted] = ownerOf.emplace(line, owner);
+        if (!inserted && it->second != owner) ++shared;
+      }
+    }
+    return shared;
+  }
+};
+WrittenLines writtenLines;
+
+// zCurved, recording the lines the evaluation writes.
+void zCurvedRecordingLines(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  zCurved(x, z, loggingSwitch, errorCode, message);
+  if (x.data() == writtenLines.callerX) return;
+  std::lock_guard guard(writtenLines.lock);
+  writtenLines.add(x.data(), x.data(), static_cast<std::size_t>(x.size()) * sizeof(double));
+  writtenLines.add(x.data(), &z, sizeof z);
+  writtenLines.add(x.data(), &errorCode, sizeof errorCode);
+  writtenLines.add(x.data(), &message, sizeof message);
 }
 
 // ---- Data ---------------------------------------------------------------------------------------
@@ -674,6 +716,30 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
       }
     }
   }
+}
+
+// The points of a parallel loop never write the same cache line: on a cheap limit state a shared
+// line passes between cores at every evaluation, and more threads are slower than one. The
+// gradient (start method 1), the ray search (4) and the sphere search (5) each run on four threads.
+TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
+  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  for (int method : {1, 4, 5}) {
+    SCOPED_TRACE(::testing::Message() << "start method " << method);
+    observed.reset();
+    writtenLines.byOwner.clear();
+    ProbabilisticData data = linearData(4);
+    data.startMethod = method;
+    data.startVector(1) = 0.3;
+    data.startVector(4) = 1.0;
+    FormRun s;
+    writtenLines.callerX = s.x.data();
+    probabilistic::performFORM(data, zCurvedRecordingLines, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta,
+                               s.flag);
+    EXPECT_EQ(s.flag, 0);
+    EXPECT_GT(writtenLines.byOwner.size(), 1u);
+    EXPECT_EQ(writtenLines.sharedLines(), 0);
+  }
+  writtenLines.callerX = nullptr;
 }
 
 TEST(FormThreads, SphereSearchIsTheSameWithOneAndFourThreads) {
