@@ -483,7 +483,7 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
 
   platform::Array<double> w;
   platform::Array<double> best;
-  platform::Array<double> candidate;
+  platform::Array<double> candidate;  // a point of the scan, allocated once for the whole search
   platform::Matrix<double> uSlot;
   platform::Matrix<double> xSlot;
   platform::Array<SlotState> slotStates;
@@ -573,7 +573,7 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
 
     for (int t = 1; t <= nTasks; ++t) {
       if (!(std::abs(z(t)) < std::abs(bestZ) || (bestZ > 0.0 && z(t) < 0.0))) continue;
-      candidate.fill(0.0);
+      candidate.fill(0.0);  // reused for every candidate: cleared as a new array would be
       getTasks(t, n, f, candidate);
       if (z(t) >= 0.0) {
         best = candidate;
