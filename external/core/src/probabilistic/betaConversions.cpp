@@ -1,7 +1,9 @@
 #include "probabilistic/betaConversions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <quadmath.h>
 
 #include "utilities/equalReals.h"
@@ -69,7 +71,8 @@ __float128 exceedanceQuad(__float128 x) {
 bool equalExactly(double a, double b) { return utilities::equalRealsRelative(a, b, 0.0); }
 bool equalExactly(__float128 a, __float128 b) { return utilities::equalRealsRelativeQuad(a, b, 0.0Q); }
 
-// The search of betaFromQ, shared by the 8- and 16-byte routines. R is the real type, q the
+// The search of betaFromQ as it is defined, run as written by the 16-byte routine; the 8-byte
+// routine gets the same results from searchBetaQuick below. R is the real type, q the
 // requested exceedance probability (not NaN, not 0.5), Q the exceedance function, step the
 // bracketing step (as R), floor the probability floor, startD the start estimate for c.
 //   1. c := 1 - q when q > 0.5 (the search runs on the smaller tail), else c := q.
@@ -127,6 +130,156 @@ R searchBeta(R q, QFunction Q, R step, R floor, StartFunction startFromC) {
     if (equalExactly(r, target) || equalExactly(qLow, qHigh)) break;
     beta = (qLow - target) / (qLow - qHigh) * (betaHigh - betaLow) + betaLow;
     r = Q(beta);
+    if (r > target) {
+      betaLow = beta;
+      qLow = r;
+    } else {
+      betaHigh = beta;
+      qHigh = r;
+    }
+  }
+
+  return upperTail ? -beta : beta;
+}
+
+// ---- The 8-byte search, with fewer tail evaluations -------------------------------------------
+//
+// betaFromQ spends nearly all its time in the tail (an exp and two divisions), and the sampling
+// methods call it for every random number. searchBetaQuick returns the same bits as
+// searchBeta<double> for every q, with about half the tail evaluations:
+//
+// Bracketing. Number the trial points p(j): p(0) = d, p(j) = p(j-1) + step for j > 0 and
+// p(j) = p(j+1) - step for j < 0, the doubles the stepping itself accumulates (they are not
+// d + j*step). One step lowers the tail by more than 0.2% of its value wherever the search can
+// go (x > -1; more than 0.7% for x >= 0), many orders of magnitude above its rounding error, so
+// along the trial points the tail falls, and "Q(p(j)) > t" holds for every j below one crossing
+// index i and for none from i on. Whichever way the stepping goes, it stops at this crossing:
+// upward (i >= 1; then Q(d) >= Q(p(i-1)) > t) it ends at p(i), downward (i <= 0; then
+// Q(d) <= Q(p(i)) <= t) at p(i-1), and the bracket ends are (p(i-1), Q(p(i-1))) below and
+// (p(i), Q(p(i))) above. So it suffices to find i: it is guessed from an estimate of the root
+// and confirmed by the tail at p(i-1) and p(i), the two values the bracket needs anyway; while
+// both lie on one side of t the guess moves one step. A poor estimate costs evaluations, never
+// a different result.
+//
+// Refinement. Unchanged, with one shortcut: when a new estimate equals an end bit for bit, its
+// tail is that end's tail (the same double in, the same tail out), so the round would put back
+// the very same end, and every following round would compute the same estimate again (or stop
+// on r = t with it). The result is then that estimate, and the remaining rounds are skipped.
+
+// Estimate of (root - d), the distance from the start estimate to the root of the tail, as
+// Chebyshev interpolants of degree 6: four over d (c < 0.15) and one over c (c >= 0.15). They
+// were made by solving the tail for its root at the Chebyshev nodes of each interval; largest
+// error 1.3e-5 over d and 3.5e-5 over c, against a step of 0.01.
+struct ChebyshevPiece {
+  double from;
+  double to;
+  double coefficients[7];
+};
+
+constexpr ChebyshevPiece offsetOverD[4] = {
+    {0.75, 2.0,
+     {7.46403351e-02, -1.75156430e-01, 2.91985394e-02, -3.11334028e-03, 1.89680533e-04, 4.34553520e-06,
+      -2.63746435e-06}},
+    {2.0, 5.0,
+     {-1.52393629e-01, -5.13563672e-02, 2.06266321e-02, -4.97556719e-03, 9.93591765e-04, -1.72849513e-04,
+      2.57677253e-05}},
+    {5.0, 13.0,
+     {-1.66082479e-01, 2.40841682e-02, 1.05446950e-03, -1.24327092e-03, 4.42976551e-04, -1.26418460e-04,
+      3.11515072e-05}},
+    {13.0, 37.2,
+     {-1.02461160e-01, 3.26033253e-02, -5.67645659e-03, 9.53164384e-04, -1.40228015e-04, 1.38477578e-05,
+      7.19262605e-07}},
+};
+
+constexpr ChebyshevPiece offsetOverC = {
+    0.15, 0.5,
+    {-2.81941898e-02, 3.16795220e-03, 3.21433825e-02, -8.32136142e-03, 1.49987759e-03, -3.61478592e-04,
+     7.83137635e-05}};
+
+// Clenshaw's sum of the series at x (held to the interval).
+double chebyshevSum(const ChebyshevPiece& piece, double x) {
+  const double z = (2.0 * std::clamp(x, piece.from, piece.to) - piece.from - piece.to) / (piece.to - piece.from);
+  double next = 0.0;
+  double current = 0.0;
+  for (int k = 6; k >= 1; --k) {
+    const double previous = current;
+    current = 2.0 * z * current - next + piece.coefficients[k];
+    next = previous;
+  }
+  return z * current - next + piece.coefficients[0];
+}
+
+double offsetEstimate(double c, double d) {
+  if (c >= startSplit) return chebyshevSum(offsetOverC, c);
+  const int piece = d < 2.0 ? 0 : d < 5.0 ? 1 : d < 13.0 ? 2 : 3;
+  return chebyshevSum(offsetOverD[piece], d);
+}
+
+// p(j), by the same repeated additions or subtractions as the stepping.
+double trialPoint(double d, double step, int j) {
+  double m = d;
+  for (int k = 0; k < j; ++k) m = m + step;
+  for (int k = 0; k > j; --k) m = m - step;
+  return m;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// searchBeta<double> of betaFromQ (q not NaN, not 0.5), by the crossing index; see above.
+double searchBetaQuick(double q) {
+  const bool upperTail = q > 0.5;
+  const double c = upperTail ? 1.0 - q : q;
+  double target;
+  double d;
+  if (c < startSplit) {
+    target = std::max(c, probabilityFloor);
+    d = std::sqrt(-2.0 * std::log(5.0 * target));
+  } else {
+    target = c;
+    d = startA0 - startA1 * c;
+  }
+  const double step = static_cast<double>(searchStep);
+
+  // Guess i (p(i) is the first trial point at or beyond the estimated root), then confirm it.
+  double guess = std::ceil(offsetEstimate(c, d) / step);
+  if (!(guess > -100.0)) guess = -100.0;
+  if (!(guess < 100.0)) guess = 100.0;
+  int i = static_cast<int>(guess);
+  double betaLow;
+  double betaHigh;
+  if (i >= 1) {
+    betaLow = trialPoint(d, step, i - 1);
+    betaHigh = betaLow + step;
+  } else {
+    betaHigh = trialPoint(d, step, i);
+    betaLow = betaHigh - step;
+  }
+  double qLow = exceedance(betaLow);
+  double qHigh = exceedance(betaHigh);
+  while (qHigh > target) {  // the crossing lies higher up
+    ++i;
+    betaLow = betaHigh;
+    qLow = qHigh;
+    betaHigh = i >= 1 ? betaHigh + step : trialPoint(d, step, i);
+    qHigh = exceedance(betaHigh);
+  }
+  while (!(qLow > target)) {  // the crossing lies lower down
+    --i;
+    betaHigh = betaLow;
+    qHigh = qLow;
+    betaLow = i <= 0 ? betaLow - step : trialPoint(d, step, i - 1);
+    qLow = exceedance(betaLow);
+  }
+  // The last trial point of the stepping and its tail.
+  const bool steppedUp = i >= 1;
+  double beta = steppedUp ? betaHigh : betaLow;
+  double r = steppedUp ? qHigh : qLow;
+
+  for (int round = 1; round <= maxRefinements; ++round) {
+    if (equalExactly(r, target) || equalExactly(qLow, qHigh)) break;
+    beta = (qLow - target) / (qLow - qHigh) * (betaHigh - betaLow) + betaLow;
+    if (sameBits(beta, betaLow) || sameBits(beta, betaHigh)) break;  // a fixed point; see above
+    r = exceedance(beta);
     if (r > target) {
       betaLow = beta;
       qLow = r;
@@ -222,17 +375,7 @@ void betaFromQ(double q, double& beta, int& errorCode, std::string& message) {
     beta = q;
     return;
   }
-  beta = searchBeta<double>(
-      q, exceedance, static_cast<double>(searchStep), probabilityFloor,
-      [](double c, double floor, double& target, double& d) {
-        if (c < startSplit) {
-          target = std::max(c, floor);
-          d = std::sqrt(-2.0 * std::log(5.0 * target));
-        } else {
-          target = c;
-          d = startA0 - startA1 * c;
-        }
-      });
+  beta = searchBetaQuick(q);
 }
 
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message) {

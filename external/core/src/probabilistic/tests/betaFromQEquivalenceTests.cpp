@@ -1,0 +1,273 @@
+// betaFromQ finds its bracket from an estimate of the root and skips refinement rounds that
+// cannot change the result. These tests hold it, bit for bit, to the search as defined: a start
+// estimate d, steps of the 4-byte 0.01 from d (accumulated) until the tail crosses the target,
+// then at most 14 rounds of false position. The reference below runs that search step by step.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "utilities/equalReals.h"
+
+namespace probabilistic {
+namespace {
+
+const double step = static_cast<double>(0.01f);
+
+bool equalExactly(double a, double b) { return utilities::equalRealsRelative(a, b, 0.0); }
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Target t and start estimate d for the smaller tail c.
+void referenceStart(double c, double& target, double& d) {
+  if (c < 0.15) {
+    target = std::max(c, 1e-300);
+    d = std::sqrt(-2.0 * std::log(5.0 * target));
+  } else {
+    target = c;
+    d = 1.464795 - 2.92959 * c;
+  }
+}
+
+struct ReferenceSearch {
+  double beta = 0.0;  // of the smaller tail (sign not turned)
+  int crossing = 0;   // i with p(i-1) the lower and p(i) the upper bracket end, p(0) = d
+};
+
+// The search as defined, every trial point evaluated, all 14 rounds run unless a stop applies.
+ReferenceSearch referenceSearch(double target, double d) {
+  double betaLow = 0.0;
+  double qLow = 0.0;
+  double betaHigh = 0.0;
+  double qHigh = 0.0;
+  const double g = QFromBeta(d);
+  const bool stepUp = g > target;
+  if (stepUp) {
+    betaLow = d;
+    qLow = g;
+  } else {
+    betaHigh = d;
+    qHigh = g;
+  }
+  double m = stepUp ? d + step : d - step;
+  double r = 0.0;
+  int steps = 1;
+  for (;; ++steps) {
+    r = QFromBeta(m);
+    if (r > target) {
+      betaLow = m;
+      qLow = r;
+      if (!stepUp) break;
+      m = m + step;
+    } else {
+      betaHigh = m;
+      qHigh = r;
+      if (stepUp) break;
+      m = m - step;
+    }
+  }
+  ReferenceSearch result;
+  result.crossing = stepUp ? steps : 1 - steps;
+  double beta = m;
+  for (int round = 1; round <= 14; ++round) {
+    if (equalExactly(r, target) || equalExactly(qLow, qHigh)) break;
+    beta = (qLow - target) / (qLow - qHigh) * (betaHigh - betaLow) + betaLow;
+    r = QFromBeta(beta);
+    if (r > target) {
+      betaLow = beta;
+      qLow = r;
+    } else {
+      betaHigh = beta;
+      qHigh = r;
+    }
+  }
+  result.beta = beta;
+  return result;
+}
+
+void referenceBetaFromQ(double q, double& beta, int& errorCode, std::string& message) {
+  errorCode = 0;
+  if (equalExactly(q, 0.5)) {
+    beta = 0.0;
+    return;
+  }
+  double c;
+  if (q > 0.5) {
+    c = 1.0 - q;
+  } else if (std::isnan(q)) {
+    errorCode = -1;
+    message = "betaFromQ: q = NaN";
+    beta = q;
+    return;
+  } else {
+    c = q;
+  }
+  double target;
+  double d;
+  referenceStart(c, target, d);
+  const double found = referenceSearch(target, d).beta;
+  beta = q > 0.5 ? -found : found;
+}
+
+// Compares betaFromQ with the reference for every q; reports the first few differences.
+class Comparison {
+ public:
+  void check(double q) {
+    double beta = 12345.0;
+    double expectedBeta = 12345.0;
+    int errorCode = 99;
+    int expectedErrorCode = 99;
+    std::string message = "untouched";
+    std::string expectedMessage = "untouched";
+    betaFromQ(q, beta, errorCode, message);
+    referenceBetaFromQ(q, expectedBeta, expectedErrorCode, expectedMessage);
+    ++count_;
+    if (sameBits(beta, expectedBeta) && errorCode == expectedErrorCode && message == expectedMessage) return;
+    if (++differences_ <= 10) {
+      ADD_FAILURE() << std::hexfloat << "q = " << q << ": beta " << beta << " errorCode " << errorCode
+                    << " message '" << message << "', expected " << expectedBeta << " " << expectedErrorCode
+                    << " '" << expectedMessage << "'";
+    }
+  }
+  long count() const { return count_; }
+  long differences() const { return differences_; }
+
+ private:
+  long count_ = 0;
+  long differences_ = 0;
+};
+
+// Under the sanitizers and without optimisation the large samples are cut to keep the run short.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr long sampleScale = 10;
+#else
+constexpr long sampleScale = 1;
+#endif
+
+TEST(BetaFromQEquivalence, SameBitsAsTheStepwiseSearchOverWideSamples) {
+  Comparison comparison;
+  std::mt19937_64 generator(20261212);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // Log-uniform over (1e-320, 1): every decade of q, subnormal ones included.
+  for (long k = 0; k < 1000000 / sampleScale; ++k) comparison.check(std::pow(10.0, -320.0 * unit(generator)));
+  // Uniform over (0, 1): the sampling methods' inputs (the upper tail included).
+  for (long k = 0; k < 200000 / sampleScale; ++k) comparison.check(unit(generator));
+  // Just below 1: c = 1 - q from 1e-16 to 1.
+  for (long k = 0; k < 100000 / sampleScale; ++k) comparison.check(1.0 - std::pow(10.0, -16.0 * unit(generator)));
+  EXPECT_EQ(comparison.differences(), 0) << "of " << comparison.count();
+}
+
+TEST(BetaFromQEquivalence, SameBitsAtEdgesAndSwitchPoints) {
+  Comparison comparison;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double q : {0.0, -0.0, 1.0, 0.5, 1e-300, 1e-320, std::numeric_limits<double>::denorm_min(),
+                   std::numeric_limits<double>::min(), -1e-300, -0.5, -1.0, -inf, 1.5, 2.0, 1e300, inf, nan, -nan,
+                   std::numeric_limits<double>::signaling_NaN(), 0.1, 0.9, 0.15, 0.85}) {
+    comparison.check(q);
+  }
+  // Runs of neighbouring doubles around the switch points: 0.5, 1, the floor, the split of the
+  // start estimate at c = 0.15 (q = 0.15 and 0.85), and the tail at 0 (about 0.5 - 5e-10), where
+  // the root jumps over 0.
+  double tailAtZero = 0.0;
+  double pAtZero = 0.0;
+  PQFromBeta(0.0, pAtZero, tailAtZero);
+  for (double centre : {0.5, 1.0, 1e-300, 0.15, 0.85, tailAtZero, pAtZero, 1.0 - tailAtZero}) {
+    double below = centre;
+    double above = centre;
+    for (int k = 0; k < 2000; ++k) {
+      below = std::nextafter(below, -inf);
+      above = std::nextafter(above, inf);
+      comparison.check(below);
+      comparison.check(above);
+    }
+  }
+  // Around 0.5 and the tail at 0 at every scale of distance.
+  for (int k = 0; k <= 3000; ++k) {
+    const double offset = std::pow(10.0, -17.0 + k * (16.0 / 3000.0));
+    for (double centre : {0.5, tailAtZero, pAtZero}) {
+      comparison.check(centre - offset);
+      comparison.check(centre + offset);
+    }
+  }
+  EXPECT_EQ(comparison.differences(), 0) << "of " << comparison.count();
+}
+
+TEST(BetaFromQEquivalence, SameBitsWhereTheTailMeetsTheTargetExactly) {
+  Comparison comparison;
+  // q that is the tail of a double exactly: the refinement can stop on r = t.
+  std::mt19937_64 generator(7);
+  std::uniform_real_distribution<double> betas(-9.0, 37.0);
+  for (int k = 0; k < 20000; ++k) comparison.check(QFromBeta(betas(generator)));
+
+  // Targets equal to the tail at a trial point: where the crossing index changes with c, the root
+  // passes a trial point; close to such c, some targets equal the tail there exactly, so the
+  // stepping ends on r = t (upward), with r = t as the upper end (downward), or starts with
+  // Q(d) = t. Found by bisection on c, then a scan of neighbouring doubles.
+  std::vector<double> grid;
+  for (int k = 0; k < 600; ++k) grid.push_back(std::pow(10.0, -300.0 + k * (298.0 / 600.0)));
+  for (int k = 0; k <= 3000; ++k) grid.push_back(0.01 + k * (0.49 / 3000.0));
+  const auto crossingOf = [](double c) {
+    double target;
+    double d;
+    referenceStart(c, target, d);
+    return referenceSearch(target, d).crossing;
+  };
+  int hitsUp = 0;
+  int hitsDown = 0;
+  int hitsAtStart = 0;
+  for (std::size_t k = 0; k + 1 < grid.size(); ++k) {
+    double low = grid[k];
+    double high = grid[k + 1];
+    const int crossingLow = crossingOf(low);
+    if (crossingOf(high) == crossingLow) continue;
+    while (std::nextafter(low, high) != high) {
+      const double middle = low + (high - low) / 2.0;
+      if (middle <= low || middle >= high) break;
+      (crossingOf(middle) == crossingLow ? low : high) = middle;
+    }
+    double c = low;
+    for (int n = 0; n < 64; ++n) c = std::nextafter(c, 0.0);
+    for (int n = 0; n < 128; ++n, c = std::nextafter(c, 1.0)) {
+      double target;
+      double d;
+      referenceStart(c, target, d);
+      for (int j = -30; j <= 30; ++j) {
+        double m = d;
+        for (int s = 0; s < j; ++s) m = m + step;
+        for (int s = 0; s > j; --s) m = m - step;
+        if (QFromBeta(m) != target) continue;
+        (j > 0 ? hitsUp : j < 0 ? hitsDown : hitsAtStart) += 1;
+        comparison.check(c);
+      }
+    }
+  }
+  EXPECT_GE(hitsUp, 10);
+  EXPECT_GE(hitsDown, 10);
+  EXPECT_GE(hitsAtStart, 1);
+  EXPECT_EQ(comparison.differences(), 0) << "of " << comparison.count();
+}
+
+// The shortcut to the bracket rests on the tail falling from each trial point to the next by far
+// more than its rounding error; checked here over the whole range the search visits.
+TEST(BetaFromQEquivalence, TailFallsByFarMoreThanRoundingOverOneStep) {
+  std::mt19937_64 generator(11);
+  std::uniform_real_distribution<double> points(-1.0, 37.5);
+  double smallestFall = 1.0;
+  for (int k = 0; k < 400000 / static_cast<int>(sampleScale); ++k) {
+    const double x = points(generator);
+    const double up = x + step;
+    const double down = x - step;
+    smallestFall = std::min(smallestFall, 1.0 - QFromBeta(up) / QFromBeta(x));
+    smallestFall = std::min(smallestFall, 1.0 - QFromBeta(x) / QFromBeta(down));
+  }
+  EXPECT_GT(smallestFall, 2e-3);
+}
+
+} // namespace
+} // namespace probabilistic
