@@ -43,8 +43,9 @@ constexpr int maxRefinements = 14;
 const char* const nanMessage = "betaFromQ: q = NaN";
 
 // tail = phi(x) * t * (b1 + t*(b2 + t*(b3 + t*(b4 + t*b5)))), t = 1/(1 + 0.2316419*|x|),
-// phi(x) = exp(-x^2/2)/c0; the order of the products is kept as written.
-double normalTail(double x) {
+// phi(x) = exp(-x^2/2)/c0; the order of the products is kept as written. Inline: the search of
+// betaFromQ runs it in a loop, where the call cost a tenth of the time.
+inline double normalTail(double x) {
   const double t = 1.0 / (1.0 + tFactor * std::fabs(x));
   const double phi = std::exp(-(x * x) / 2.0) / c0;
   return phi * t * (b1 + t * (b2 + t * (b3 + t * (b4 + t * b5))));
@@ -57,7 +58,7 @@ __float128 normalTailQuad(__float128 x) {
 }
 
 // Exceedance probability by the tail: q = tail for x >= 0, 1 - tail below.
-double exceedance(double x) {
+inline double exceedance(double x) {
   const double tail = normalTail(x);
   return x >= 0.0 ? tail : 1.0 - tail;
 }
@@ -197,7 +198,7 @@ constexpr ChebyshevPiece offsetOverC = {
      7.83137635e-05}};
 
 // Clenshaw's sum of the series at x (held to the interval).
-double chebyshevSum(const ChebyshevPiece& piece, double x) {
+inline double chebyshevSum(const ChebyshevPiece& piece, double x) {
   const double z = (2.0 * std::clamp(x, piece.from, piece.to) - piece.from - piece.to) / (piece.to - piece.from);
   double next = 0.0;
   double current = 0.0;
@@ -275,8 +276,10 @@ double searchBetaQuick(double q) {
   double beta = steppedUp ? betaHigh : betaLow;
   double r = steppedUp ? qHigh : qLow;
 
+  // r, t, qLow and qHigh are finite, where the relative test with tolerance 0 (equalExactly) is
+  // plain equality; written out, as the call in every round took a tenth of the time.
   for (int round = 1; round <= maxRefinements; ++round) {
-    if (equalExactly(r, target) || equalExactly(qLow, qHigh)) break;
+    if (r == target || qLow == qHigh) break;
     beta = (qLow - target) / (qLow - qHigh) * (betaHigh - betaLow) + betaLow;
     if (sameBits(beta, betaLow) || sameBits(beta, betaHigh)) break;  // a fixed point; see above
     r = exceedance(beta);
