@@ -72,8 +72,8 @@ __float128 exceedanceQuad(__float128 x) {
 bool equalExactly(double a, double b) { return utilities::equalRealsRelative(a, b, 0.0); }
 bool equalExactly(__float128 a, __float128 b) { return utilities::equalRealsRelativeQuad(a, b, 0.0Q); }
 
-// The search of betaFromQ as it is defined, run as written by the 16-byte routine; the 8-byte
-// routine gets the same results from searchBetaQuick below. R is the real type, q the
+// The search of betaFromQ in its plain form, run by the 16-byte routine; the 8-byte routine
+// gets the same results from searchBetaQuick below. R is the real type, q the
 // requested exceedance probability (not NaN, not 0.5), Q the exceedance function, step the
 // bracketing step (as R), floor the probability floor, startD the start estimate for c.
 //   1. c := 1 - q when q > 0.5 (the search runs on the smaller tail), else c := q.

@@ -1,5 +1,5 @@
 // betaFromQ finds its bracket from an estimate of the root and skips refinement rounds that
-// cannot change the result. These tests hold it, bit for bit, to the search as defined: a start
+// cannot change the result. These tests hold it, bit for bit, to the plain search: a start
 // estimate d, steps of the 4-byte 0.01 from d (accumulated) until the tail crosses the target,
 // then at most 14 rounds of false position. The reference below runs that search step by step.
 #include <bit>
@@ -39,7 +39,7 @@ struct ReferenceSearch {
   int crossing = 0;   // i with p(i-1) the lower and p(i) the upper bracket end, p(0) = d
 };
 
-// The search as defined, every trial point evaluated, all 14 rounds run unless a stop applies.
+// The plain search: every trial point evaluated, all 14 rounds run unless a stop applies.
 ReferenceSearch referenceSearch(double target, double d) {
   double betaLow = 0.0;
   double qLow = 0.0;
