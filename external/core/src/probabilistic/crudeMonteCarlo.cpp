@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -49,12 +48,8 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   samplingConverged = false;
   platform::Array<double> u, nearestU, nearestX;
-  try {
-    u.assign(n, 0.0);
-    nearestU.assign(n, 0.0);  // the origin, until a sample lies on the other side
-    nearestX.assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+  // nearestU stays the origin until a sample lies on the other side.
+  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -63,8 +58,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   int errorCode = 0;
   double z0 = 0.0;
-  evaluateZFunction(data, zFunction, u, index, n, x, z0, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
 
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.cmcMaxSamples);
@@ -84,8 +78,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     }
 
     double z = 0.0;
-    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, state.message);
-    if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, state.message);
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {

@@ -228,8 +228,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   std::string message;
   int errorCode = 0;
   double z0 = 0.0;
-  evaluateZFunction(data, zFunction, column(uMatrix, 1, n), index, n, x, z0, errorCode, message);
-  if (errorCode != 0) feedback::fatalErrorTxt(message);
+  evaluateZFunctionReporting(data, zFunction, column(uMatrix, 1, n), index, n, x, z0, errorCode, message);
 
   // Limit A applies to the estimate, limit B to its complement; they swap when the estimate
   // measures the safe domain.

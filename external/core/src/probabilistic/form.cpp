@@ -317,8 +317,7 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     for (int i = 1; i <= n; ++i) u(i) = -alpha(i) * beta;
     int errorCode = 0;
     std::string message(255, ' ');
-    evaluateZFunction(data, zFunction, u, index, n, x, zValue, errorCode, message, loggingFinalEvaluation);
-    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, zValue, errorCode, message, loggingFinalEvaluation);
     break;
   }
   default:

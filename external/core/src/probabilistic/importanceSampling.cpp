@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -75,13 +74,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   samplingConverged = false;
   platform::Array<double> v, u, closestU, closestX;
-  try {
-    v.assign(n, 0.0);
-    u.assign(n, 0.0);
-    closestU.assign(n, 0.0);  // the origin, until a failing sample becomes a candidate
-    closestX.assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+  // closestU stays the origin until a failing sample becomes a candidate.
+  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -90,8 +84,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   int errorCode = 0;
   double z0 = 0.0;
-  evaluateZFunction(data, zFunction, u, index, n, x, z0, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
 
   const double s = z0 > 0.0 ? 1.0 : -1.0;
   const double limitFailure = z0 > 0.0 ? data.isVarCoefFailure : data.isVarCoefNonFailure;
@@ -119,8 +112,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
 
     double z = 0.0;
-    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, state.message);
-    if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, state.message);
 
     if (z < 0.0) {
       ++failures;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -50,12 +49,8 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   }
 
   platform::Array<double> u, nearestU, nearestX;
-  try {
-    u.assign(n, 0.0);
-    nearestU.assign(n, 0.0);  // the origin, until a midpoint lies on the other side
-    nearestX.assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+  // nearestU stays the origin until a midpoint lies on the other side.
+  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -67,8 +62,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
 
   int errorCode = 0;
   double z0 = 0.0;
-  evaluateZFunction(data, zFunction, u, index, n, x, z0, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
 
   if (n > 11) {
@@ -103,8 +97,7 @@ void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, doubl
     std::string message;
     int errorCode = 0;
     double z = 0.0;
-    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message);
-    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, message);
     if (z < 0.0) pf = pf + weight;
     if (z * sign0 < 0.0) {
       const double d = sumOfSquares > 0.0 ? std::sqrt(sumOfSquares) : 0.0;

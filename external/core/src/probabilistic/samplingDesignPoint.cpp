@@ -21,16 +21,14 @@ void setSamplingDesignPoint(const ProbabilisticData& data, ZFunction zFunction, 
     break;
   case designPointFromAlphaAndZ:
     for (int k = 1; k <= n; ++k) u(k) = -alpha(k) * beta;
-    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message, loggingFinalEvaluation);
-    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, message, loggingFinalEvaluation);
     break;
   case designPointNearestX:
     for (int k = 1; k <= n; ++k) x(index(k)) = nearestX(k);
     break;
   case designPointNearestWithZ:
     for (int k = 1; k <= n; ++k) u(k) = nearestU(k);
-    evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message, loggingFinalEvaluation);
-    if (errorCode != 0) feedback::fatalErrorTxt(message);
+    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, message, loggingFinalEvaluation);
     break;
   default:
     feedback::fatalErrorInt("Unknown design point option: ", data.designPointOption);

@@ -1,5 +1,6 @@
 #include "probabilistic/samplingSupport.h"
 
+#include <new>
 #include <vector>
 
 #include "feedback/feedback.h"
@@ -22,6 +23,23 @@ void evaluateZFunction(const ProbabilisticData& data, ZFunction zFunction, Const
   for (std::ptrdiff_t i = 1; i <= x.size(); ++i) contiguous[static_cast<std::size_t>(i - 1)] = x(i);
   zFunction(RealVector(contiguous.data(), x.size()), z, loggingSwitch, errorCode, message);
   for (std::ptrdiff_t i = 1; i <= x.size(); ++i) x(i) = contiguous[static_cast<std::size_t>(i - 1)];
+}
+
+void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u,
+                                IndexVector index, int nStochastic, RealVector x, double& z, int& errorCode,
+                                std::string& message, int loggingSwitch) {
+  evaluateZFunction(data, zFunction, u, index, nStochastic, x, z, errorCode, message, loggingSwitch);
+  if (errorCode != 0) feedback::fatalErrorTxt(message);
+}
+
+bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> vectors) {
+  try {
+    for (platform::Array<double>* v : vectors) v->assign(n, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+    return false;
+  }
+  return true;
 }
 
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {

@@ -2,6 +2,7 @@
 // What every probabilistic method shares: the limit-state evaluation at a point in u-space, the
 // seeding of the random generator and the check of the sampling settings.
 
+#include <initializer_list>
 #include <string>
 
 #include "probabilistic/probabilisticData.h"
@@ -17,6 +18,18 @@ namespace probabilistic {
 void evaluateZFunction(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u, IndexVector index,
                        int nStochastic, RealVector x, double& z, int& errorCode, std::string& message,
                        int loggingSwitch = loggingOrdinary);
+
+// evaluateZFunction on the calling thread, where an error of the limit-state function is the
+// fatal error with the function's own message (when it returns, the method goes on with z as the
+// function left it). Parallel loops collect their error codes and report after the loop instead.
+void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u,
+                                IndexVector index, int nStochastic, RealVector x, double& z, int& errorCode,
+                                std::string& message, int loggingSwitch = loggingOrdinary);
+
+// Gives every work vector n zeros. A failed allocation is the fatal error
+// "Allocation of an array failed - size:" with n, and the result is false: the method then
+// returns at once.
+bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> vectors);
 
 // seedOption 0: seeds (millisecond of the current second, second of the current minute) from the
 // clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
