@@ -3,6 +3,7 @@
 #include "native/testutils/testUtilsLibrary.h"
 
 #include "platform/dynamicLibrary.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,11 @@ using CreateFunction = decltype(&CreateTestDatabase);
 class TestUtilsLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = fs::current_path();
     std::string error;
     auto library = platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/Quellmark.IO.TestUtils.Native.dll", &error);
     ASSERT_NE(library, nullptr) << error;
     create_ = platform::findFunction<CreateFunction>(library, "_CreateTestDatabase", &error);
     ASSERT_NE(create_, nullptr) << error;
-    folder_ = fs::temp_directory_path() / ("testutils-tests-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
 
   // One call with texts of `length` characters (blank-padded) and the data folder given.
@@ -48,8 +40,8 @@ protected:
   }
 
   CreateFunction create_ = nullptr;
-  fs::path folder_;
-  fs::path previous_;
+  unitTesting::TestFolder folder_{"testutils"};
+  unitTesting::InFolder inFolder_{folder_.path()};
   std::string project_, config_, hydraulic_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/dynamicLibrary.h"
 #include "platform/paths.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,8 @@ protected:
     getFileNameModule_ = platform::findFunction<GetFileNameModuleFunction>(library_, "GetFileNameModule", &error);
     ASSERT_NE(getFileVersion_, nullptr) << error;
     ASSERT_NE(getFileNameModule_, nullptr) << error;
-    folder_ = fs::temp_directory_path() / ("winapi-tests-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   std::string writeFile(const std::string& name, const std::string& content) {
     const fs::path path = folder_ / name;
@@ -62,7 +57,7 @@ protected:
   platform::LibraryHandle library_ = nullptr;
   GetFileVersionFunction getFileVersion_ = nullptr;
   GetFileNameModuleFunction getFileNameModule_ = nullptr;
-  fs::path folder_;
+  unitTesting::TestFolder folder_{"winapi"};
   fs::path previous_;
 };
 
@@ -108,7 +103,7 @@ TEST_F(WinapiLibrary, BareNameWithExeFindsTheProgramInTheWorkingFolder) {
   writeFile("someprogram", stamp("16.1.1.42"));
   fs::create_directories(folder_ / "sub");
   writeFile("sub/other.dat", stamp("5.6.7.8"));
-  fs::current_path(folder_);
+  fs::current_path(folder_.path());
   int32_t found = 0;
   EXPECT_EQ(versionOf("someprogram.exe", found, 80), (std::array<int32_t, 4>{16, 1, 1, 42}));
   EXPECT_EQ(versionOf("SOMEPROGRAM.EXE", found), (std::array<int32_t, 4>{0, 0, 0, 0}))

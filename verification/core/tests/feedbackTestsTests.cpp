@@ -4,12 +4,13 @@
 
 #include "verification/core/feedbackTests.h"
 
+#include "platform/tests/testFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -52,10 +53,8 @@ TEST_F(ReferenceName, FolderCutAt128Characters) {
 }
 
 TEST(FileOpenInProcess, SeesAFileOpenedOutsideTheProgramsUnitsAndOnlyWhileOpen) {
-  const auto folder = std::filesystem::temp_directory_path() / ("trialdeck-core-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const unitTesting::TestFolder folder("core");
+  const unitTesting::InFolder inFolder(folder.path());
 
   EXPECT_EQ(suites_core::isFileOpenInProcess("open.log"), false);  // does not exist yet
   std::FILE* file = std::fopen("open.log", "w");
@@ -65,9 +64,6 @@ TEST(FileOpenInProcess, SeesAFileOpenedOutsideTheProgramsUnitsAndOnlyWhileOpen) 
   EXPECT_EQ(suites_core::isFileOpenInProcess("other.log"), false);
   std::fclose(file);
   EXPECT_EQ(suites_core::isFileOpenInProcess("open.log"), false);
-
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(folder);
 }
 
 } // namespace

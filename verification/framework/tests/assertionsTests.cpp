@@ -4,7 +4,7 @@
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
 
-#include "testFolder.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using frameworkTests::InFolder;
-using frameworkTests::TestFolder;
+using unitTesting::InFolder;
+using unitTesting::TestFolder;
 
 struct Outcome {
   std::string console;
@@ -38,13 +38,13 @@ protected:
     s.row_open = true;
     s.test_name = "Layout test";
     s.report_file = "trialdeck.html";
-    frameworkTests::writeFile("trialdeck.html", "");
+    unitTesting::writeFile("trialdeck.html", "");
     if (setup) setup();
     testing::internal::CaptureStdout();
     assertion();
     Outcome outcome;
     outcome.console = testing::internal::GetCapturedStdout();
-    outcome.report = frameworkTests::readFile("trialdeck.html");
+    outcome.report = unitTesting::readFile("trialdeck.html");
     outcome.failedAssertions = s.failed_assertions;
     return outcome;
   }
@@ -274,7 +274,7 @@ namespace {
 
 TEST_F(AssertionLayout, FileToolsCountTheirFailuresAsFailedAssertions) {
   using framework::file_exists;
-  frameworkTests::writeFile("full.txt", "some text\n");
+  unitTesting::writeFile("full.txt", "some text\n");
   std::filesystem::create_directories("a folder");
 
   Outcome outcome = run([] {
@@ -286,7 +286,7 @@ TEST_F(AssertionLayout, FileToolsCountTheirFailuresAsFailedAssertions) {
   EXPECT_EQ(outcome.failedAssertions, 0);
   EXPECT_FALSE(file_exists("never there.txt"));
   EXPECT_TRUE(file_exists("full.txt"));
-  EXPECT_EQ(frameworkTests::readFile("full.txt"), "");
+  EXPECT_EQ(unitTesting::readFile("full.txt"), "");
   EXPECT_TRUE(file_exists("new.txt"));
 
   outcome = run([] {

@@ -4,7 +4,7 @@
 // TeamCity lines, the skipped tests and the closing counts are checked. The run-control modes are
 // checked with the same program.
 
-#include "testFolder.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using frameworkTests::readFile;
-using frameworkTests::TestFolder;
-using frameworkTests::writeFile;
+using unitTesting::readFile;
+using unitTesting::TestFolder;
+using unitTesting::writeFile;
 
 struct ChildRun {
   bool exited = false;
@@ -55,6 +55,8 @@ ChildRun runChild(const fs::path& folder, const std::vector<std::string>& argume
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.console = readFile(out);
+  fs::remove(out);
+  fs::remove(err);
   return run;
 }
 

@@ -1,5 +1,6 @@
 #include "verification/framework/fileComparison.h"
 
+#include "platform/tests/testFolder.h"
 #include "verification/framework/testRun.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,9 @@ using framework::runState;
 // the console (with the TeamCity lines) is captured.
 class FileComparison : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("fileComparison-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-    runState().test_name = "Comparing files";
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
+  void SetUp() override { runState().test_name = "Comparing files"; }
 
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
+  static void write(const std::string& name, const std::string& content) { unitTesting::writeFile(name, content); }
 
   struct Outcome {
     int failedAssertions = 0;
@@ -68,8 +55,8 @@ protected:
     return outcome;
   }
 
-  fs::path folder_;
-  fs::path previous_;
+  unitTesting::TestFolder folder_{"fileComparison"};
+  unitTesting::InFolder inFolder_{folder_.path()};
 };
 
 std::string items(int count, int changedAt, const std::string& changed) {

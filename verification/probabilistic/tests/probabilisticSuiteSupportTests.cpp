@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/tests/testFolder.h"
 #include "probabilistic/betaConversions.h"
 #include "verification/framework/testRun.h"
 #include "verification/probabilistic/betaReferenceSolver.h"
@@ -28,26 +28,14 @@ using namespace suites_probabilistic;
 // A fresh working folder for one test, the previous one restored at the end.
 class InTemporaryFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("probabilisticSuites-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
   static std::vector<std::string> lines(const std::string& name) {
     std::ifstream in(name);
     std::vector<std::string> all;
     for (std::string line; std::getline(in, line);) all.push_back(line);
     return all;
   }
-  fs::path folder_;
-  fs::path previous_;
+  unitTesting::TestFolder folder_{"probabilisticSuites"};
+  unitTesting::InFolder inFolder_{folder_.path()};
 };
 
 // ---- Reference solver ---------------------------------------------------------------------------

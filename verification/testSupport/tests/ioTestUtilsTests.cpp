@@ -1,6 +1,7 @@
 #include "verification/testSupport/ioTestUtils.h"
 
 #include "feedback/feedback.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,11 @@ namespace fs = std::filesystem;
 // folder of the stand-ins, or as links in the working folder.
 class IoTestUtils : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("ioTestUtils-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
   void linkLibrary(const std::string& file) {
     fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, folder_ / file);
   }
-  fs::path folder_;
-  fs::path previous_;
+  unitTesting::TestFolder folder_{"ioTestUtils"};
+  unitTesting::InFolder inFolder_{folder_.path()};
 };
 
 TEST_F(IoTestUtils, CreatesTheDatabasesAndPassesTheStatusBack) {

@@ -7,13 +7,13 @@
 #include "platform/fixedText.h"
 #include "platform/indexedArray.h"
 #include "platform/paths.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -23,26 +23,10 @@ namespace {
 // Runs each test in its own empty working folder and returns to the old one afterwards.
 class InTempFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    folder_ = fs::temp_directory_path() /
-              ("platformTests-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(folder_);
-  }
-  fs::path old_, folder_;
+  unitTesting::TestFolder folder_{std::string("platform-") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  unitTesting::InFolder inFolder_{folder_.path()};
 };
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 } // namespace
 
@@ -125,7 +109,7 @@ TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
   ASSERT_EQ(openUnit(12, "a.txt", FileMode::Append), ioOk);
   EXPECT_EQ(writeLine(12, "third"), ioOk);
   closeUnit(12);
-  EXPECT_EQ(slurp("a.txt"), "first\n\nthird\n");
+  EXPECT_EQ(unitTesting::readFile("a.txt"), "first\n\nthird\n");
 
   // A line written on Windows reads without its carriage return; the last line may lack '\n'.
   std::ofstream("w.txt", std::ios::binary) << "one\r\ntwo";
@@ -172,7 +156,7 @@ TEST_F(InTempFolder, FilesAndFolders) {
   EXPECT_FALSE(fileExists("sub\\deeper")) << "a folder is not a file";
   std::string error;
   EXPECT_TRUE(copyFile("sub/deeper/f.txt", "g.txt", &error)) << error;
-  EXPECT_EQ(slurp("g.txt"), "x");
+  EXPECT_EQ(unitTesting::readFile("g.txt"), "x");
   EXPECT_FALSE(copyFile("nothing.txt", "h.txt", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(deleteFile("g.txt"));

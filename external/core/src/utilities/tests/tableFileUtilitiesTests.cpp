@@ -6,6 +6,7 @@
 #include "feedback/feedback.h"
 #include "feedback/feedback_parameters.h"
 #include "platform/fileUnits.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::string contentOf(const fs::path& file) {
   return s.str();
 }
 
-void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+using unitTesting::writeFile;
 
 platform::Matrix<double> matrixOf(std::ptrdiff_t rows, std::ptrdiff_t columns, std::initializer_list<double> byRow) {
   platform::Matrix<double> m(rows, columns);
@@ -42,13 +43,7 @@ platform::Matrix<double> matrixOf(std::ptrdiff_t rows, std::ptrdiff_t columns, s
 class TableFiles : public testing::Test {
 protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(TRIALDECK_BINARY_DIR) / "utilitiesTests" / info->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     fs::copy_file(fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", folder_ / "feedbackDLL.so");
-    saved_ = fs::current_path();
-    fs::current_path(folder_);
     feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);
     feedback::setFatalErrorExpected(true);
     feedback::resetFatalErrorOccured();
@@ -56,11 +51,11 @@ protected:
   void TearDown() override {
     feedback::setFatalErrorExpected(false);
     feedback::setFatalErrorAction(0);
-    fs::current_path(saved_);
   }
 
-  fs::path folder_;
-  fs::path saved_;
+  unitTesting::TestFolder folder_{std::string("tableFiles-") +
+                                  testing::UnitTest::GetInstance()->current_test_info()->name()};
+  unitTesting::InFolder inFolder_{folder_.path()};
 };
 
 } // namespace

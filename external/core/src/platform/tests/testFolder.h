@@ -1,5 +1,7 @@
 #pragma once
-// A fresh working folder for one test, removed again at its end.
+// Working folders of the unit tests: a fresh folder for one test, removed again at its end, the
+// working folder changed for as long as an object lives, and whole-file reads and writes. Every
+// unit-test executable may include it ("platform/tests/testFolder.h").
 
 #include <filesystem>
 #include <fstream>
@@ -7,13 +9,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace frameworkTests {
+namespace unitTesting {
 
 class TestFolder {
 public:
   explicit TestFolder(const std::string& name)
       : path_(std::filesystem::temp_directory_path() /
-              ("trialdeck-runner-" + name + "-" + std::to_string(::getpid()))) {
+              ("trialdeck-" + name + "-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -54,4 +56,4 @@ inline void writeFile(const std::filesystem::path& file, const std::string& text
   std::ofstream(file, std::ios::binary) << text;
 }
 
-} // namespace frameworkTests
+} // namespace unitTesting
