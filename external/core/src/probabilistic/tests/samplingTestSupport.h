@@ -26,14 +26,19 @@ inline void zLinear(RealVector x, double& z, int, int& errorCode, std::string&) 
 inline const double linearBeta = 3.0 / std::sqrt(3.25);
 inline const double linearAlpha[3] = {1.0 / std::sqrt(3.25), 0.0, -1.5 / std::sqrt(3.25)};
 
+// The same seeds for every sampling method, so that each run is repeatable.
+inline void fixSeeds(ProbabilisticData& data) {
+  data.cmcSeedOption = 1234;
+  data.dsSeedOption = 1234;
+  data.isSeedOption = 1234;
+}
+
 inline void setUpLinear(ProbabilisticData& data) {
   initProbabilisticData(data, 3);
   setStochasticParameter(data, 1, 2, 4.0, 1.0, 0.0, 0.0);
   setStochasticParameter(data, 2, 0, 1.0, 0.0, 0.0, 0.0);
   setStochasticParameter(data, 3, 2, 0.0, 0.75, 0.0, 0.0);
-  data.cmcSeedOption = 1234;
-  data.dsSeedOption = 1234;
-  data.isSeedOption = 1234;
+  fixSeeds(data);
 }
 
 // z = x1 + x2 - 3 with x1, x2 ~ N(0, 1): the origin fails. pf = Phi(3/sqrt(2)), so
@@ -48,9 +53,7 @@ inline const double originFailsBeta = -3.0 / std::sqrt(2.0);
 inline void setUpStandardNormals(ProbabilisticData& data, int n) {
   initProbabilisticData(data, n);
   for (int i = 1; i <= n; ++i) setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
-  data.cmcSeedOption = 1234;
-  data.dsSeedOption = 1234;
-  data.isSeedOption = 1234;
+  fixSeeds(data);
 }
 
 // A limit state that never fails.
