@@ -1,5 +1,6 @@
 #include "io/hydraulicDataBuilder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "feedback/feedback.h"
@@ -29,13 +30,16 @@ platform::Array<T> firstEntries(const platform::Array<T>& list, int count) {
   return platform::Array<T>(std::vector<T>(list.begin(), list.begin() + count));
 }
 
+// A result is accepted when its location is one of the three.
+bool accepted(const hydraulicResult& result, const std::array<int, 3>& locationIds) {
+  return result.locationId == locationIds[0] || result.locationId == locationIds[1] ||
+         result.locationId == locationIds[2];
+}
+
 collectedLists collect(const allData& data, const std::array<int, 3>& locationIds) {
   collectedLists lists;
   for (const hydraulicResult& result : data.hydraulicResults) {
-    if (result.locationId != locationIds[0] && result.locationId != locationIds[1] &&
-        result.locationId != locationIds[2]) {
-      continue;
-    }
+    if (!accepted(result, locationIds)) continue;
     if (!addUniqueRealValue(result.windDirectionAngle, lists.angles, lists.nAngles, maxWindDirections)) {
       lists.anglesFull = true;
     }
@@ -95,7 +99,7 @@ void shape(const allData& data, const collectedLists& lists, hydraulicData& targ
   target.resultVariableNames = firstEntries(lists.names, lists.nNames);
   target.resultVariableIds = platform::Array<int>(lists.nNames, 0);
   target.nClosingSituations = data.nrClosingSituations;
-  target.closingSituationIds = platform::Array<int>(static_cast<std::ptrdiff_t>(data.closingSituations.size()));
+  target.closingSituationIds = platform::Array<int>(std::min<std::ptrdiff_t>(data.nrClosingSituations, data.closingSituations.size()));
   for (int c = 1; c <= target.closingSituationIds.size(); ++c) {
     target.closingSituationIds(c) = data.closingSituations(c).closingSituationId;
   }
@@ -119,16 +123,16 @@ int locationPosition(int locationId, const std::array<int, 3>& locationIds, int 
 void place(const allData& data, const collectedLists& lists, const std::array<int, 3>& locationIds,
            hydraulicData& target) {
   for (const hydraulicResult& result : data.hydraulicResults) {
-    if (result.locationId != locationIds[0] && result.locationId != locationIds[1] &&
-        result.locationId != locationIds[2]) {
-      continue;
-    }
+    if (!accepted(result, locationIds)) continue;
     const int v = getIndexOfStringValue(result.resultTable.name, lists.names, lists.nNames);
     const int c = getIndexOfIntegerValue(result.closingSituationId, lists.closingSituations, lists.nClosingSituations);
     const int w = getIndexOfRealValueWithinMargin(result.windDirectionAngle, lists.angles, lists.nAngles);
-    if (v == 0 || c == 0 || w == 0) continue;  // its value did not fit a full list (reported)
+    const bool didNotFit = (v == 0 && lists.namesFull) || (c == 0 && lists.closingSituationsFull) ||
+                           (w == 0 && lists.anglesFull);
+    if (didNotFit) continue;  // reported with its full list
     const int l = locationPosition(result.locationId, locationIds, lists.nLocations);
-    if (l == 0) {
+    // A location without a position, or an angle that is not a number.
+    if (v == 0 || c == 0 || w == 0 || l == 0) {
       feedback::fatalErrorInt("Hydraulic result cannot be placed for location", result.locationId);
       continue;
     }

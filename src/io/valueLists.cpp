@@ -22,12 +22,24 @@ int entriesInUse(const auto& list, int count) {
   return count < list.size() ? count : static_cast<int>(list.size());
 }
 
+// The position of the first of entries 1 .. count that satisfies `holds`; 0 when none.
+template <class T, class Predicate>
+int firstPosition(const platform::Array<T>& list, int count, Predicate holds) {
+  for (int k = 1; k <= entriesInUse(list, count); ++k) {
+    if (holds(list(k))) return k;
+  }
+  return 0;
+}
+
+template <class T, class Matches>
+int indexOf(const T& value, const platform::Array<T>& list, int count, Matches matches) {
+  return firstPosition(list, count, [&](const T& entry) { return matches(value, entry); });
+}
+
 // The add operation shared by the three kinds of list.
 template <class T, class Matches>
 bool addUniqueValue(const T& value, platform::Array<T>& list, int& count, int capacity, Matches matches) {
-  for (int k = 1; k <= entriesInUse(list, count); ++k) {
-    if (matches(value, list(k))) return true;
-  }
+  if (indexOf(value, list, count, matches) > 0) return true;
   if (count >= capacity) {
     feedback::errorMessageTxt("Maximum number of values exceeded");
     return false;
@@ -36,14 +48,6 @@ bool addUniqueValue(const T& value, platform::Array<T>& list, int& count, int ca
   ++count;
   list(count) = value;
   return true;
-}
-
-template <class T, class Matches>
-int indexOf(const T& value, const platform::Array<T>& list, int count, Matches matches) {
-  for (int k = 1; k <= entriesInUse(list, count); ++k) {
-    if (matches(value, list(k))) return k;
-  }
-  return 0;
 }
 
 const auto equalValues = [](const auto& a, const auto& b) { return a == b; };
@@ -80,17 +84,15 @@ int getIndexOfRealValueWithinMargin(double value, const platform::Array<double>&
 }
 
 int getSubMechanismIndexOnId(const allData& data, int id) {
-  for (int k = 1; k <= entriesInUse(data.submechanisms, data.nrSubmechanisms); ++k) {
-    if (data.submechanisms(k).subMechanismId == id) return k;
-  }
-  return -1;
+  const int k = firstPosition(data.submechanisms, data.nrSubmechanisms,
+                              [id](const submechanism& entry) { return entry.subMechanismId == id; });
+  return k > 0 ? k : -1;
 }
 
 int getFaultTreeIndexOnId(const allData& data, int id) {
-  for (int k = 1; k <= entriesInUse(data.faultTrees, data.nrFaultTrees); ++k) {
-    if (data.faultTrees(k).faultTreeId == id) return k;
-  }
-  return -1;
+  const int k =
+      firstPosition(data.faultTrees, data.nrFaultTrees, [id](const faultTree& entry) { return entry.faultTreeId == id; });
+  return k > 0 ? k : -1;
 }
 
 void copyFirstSubmechanismMethods(allData& data) {

@@ -1,4 +1,6 @@
 // Building a hydraulic-data record from the raw hydraulic results.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "io/hydraulicDataBuilder.h"
@@ -107,16 +109,26 @@ TEST(HydraulicDataBuilder, LocationsTakeThePositionOfTheirIdInTheTriple) {
   for (int l = 1; l <= 3; ++l) EXPECT_EQ(lakeTarget.results(1, 1, l, 1).locationId, 30 + l);
 }
 
-TEST(HydraulicDataBuilder, AFirstStationWithoutResultsIsAFatalError) {
-  // Only the second station has results: its results would take the first station's place.
-  allData data;
-  testing::setClosingSituations(data, {1});
-  testing::addHydraulicResult(data, makeHydraulicResult(7, 1, 0.0, pointTable("h", 1, 1.0)));
-  hydraulicData target;
-  const auto outcome = expectingFatalError([&] { fillAllHydraulicData(data, target, 6, 7); });
-  EXPECT_TRUE(outcome.occurred);
-  EXPECT_EQ(outcome.message, "Fatal error: Hydraulic result cannot be placed for location 7");
-  EXPECT_FALSE(target.availableWindDirections(1, 1));
+TEST(HydraulicDataBuilder, AResultWithoutAPlaceIsAFatalError) {
+  struct Case {
+    const char* what;
+    int location;
+    double angle;
+  };
+  // Only the second station has results: they would take the first station's place. An angle
+  // that is not a number matches no listed angle.
+  for (const Case& c : {Case{"first station without results", 7, 0.0},
+                        Case{"angle not a number", 6, std::numeric_limits<double>::quiet_NaN()}}) {
+    allData data;
+    testing::setClosingSituations(data, {1});
+    testing::addHydraulicResult(data, makeHydraulicResult(c.location, 1, c.angle, pointTable("h", 1, 1.0)));
+    hydraulicData target;
+    const auto outcome = expectingFatalError([&] { fillAllHydraulicData(data, target, 6, 7); });
+    EXPECT_TRUE(outcome.occurred) << c.what;
+    EXPECT_EQ(outcome.message, "Fatal error: Hydraulic result cannot be placed for location " + std::to_string(c.location))
+        << c.what;
+    EXPECT_FALSE(target.availableWindDirections(1, 1)) << c.what;
+  }
 }
 
 TEST(HydraulicDataBuilder, ClosingSituationsInAnotherOrderThanTheCalculationsAreAFatalError) {
