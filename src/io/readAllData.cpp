@@ -973,17 +973,20 @@ void readAllDataF(allData& data, std::string_view projectDbFileName, std::string
     return;
   }
 
+  readInputTables(data, tables);
+  feedback::feedbackLeave();
+}
+
+void readInputTables(allData& data, inputTableReader& tables) {
   allDataReader reader(data, tables);
   reader.readVariables();
-  if (sectionId < 1) {
+  if (tables.selection().sectionId < 1) {
     reader.readStoredResults();
   } else {
     reader.readSection();
   }
-
   verifyStabilitySLVData(data);
   setCalculationTimeToNow(data);
-  feedback::feedbackLeave();
 }
 
 void readAllDataD(allData& data, int& status) {

@@ -48,6 +48,7 @@
 #include <string_view>
 
 #include "io/allInputData.h"
+#include "io/inputTableReader.h"
 
 namespace io {
 
@@ -58,6 +59,11 @@ namespace io {
 void readAllDataF(allData& data, std::string_view projectDbFileName, std::string_view configDbFileName,
                   std::string_view hydraulicDbFileName, int sectionId, int mechanismId, int alternativeId, int layerId,
                   int& status);
+
+// Steps 3 to 33 of the reading, after _ReadAllData, with every table fetched through `tables`
+// (readAllDataF gives it the library's entries; tests give it entries that serve records of their
+// own, to show what the reading does with rows that the library never delivers).
+void readInputTables(allData& data, inputTableReader& tables);
 
 // readAllDataF with the file names and the selection that `data` holds.
 void readAllDataD(allData& data, int& status);
