@@ -23,7 +23,9 @@
 namespace io {
 namespace {
 
-using nativeIo::field;
+// A field of the shared layout table, found while compiling.
+consteval const nativeIo::Field& field(std::int32_t table, std::string_view name) { return recordField(table, name); }
+
 
 // Table ids, named once.
 constexpr int areaTable = NATIVEIO_TABLE_AREA;
