@@ -332,6 +332,10 @@ private:
     return n;
   }
 
+  // The variables of table 5 or 30 at their ids; the largest id (at least 0).
+  template <int Table>
+  int readById(platform::Array<variable>& variables);
+
   // A table-32 set of `n` pairs into columns 1 .. n of a (2, n) table.
   void readPairTable(int key, int n, platform::Matrix<double>& table);
 
@@ -359,35 +363,33 @@ private:
 };
 
 void allDataReader::readVariables() {
-  // Step 3: strength variables by id.
-  std::vector<variable> strength = fetchAll(strengthTable, decodeVariable<strengthTable>);
-  int largest = 0;
-  for (const variable& v : strength) largest = std::max(largest, v.id);
-  data_.nrStrengthVariables = largest;
-  data_.variables = platform::Array<variable>(largest);
-  data_.variableData = platform::Array<variableData>(largest);
-  for (std::size_t i = 0; i < strength.size(); ++i) {
-    const int id = strength[i].id;
-    if (!tables_.within(strengthTable, static_cast<int>(i) + 1, "variable id", id, largest)) continue;
-    data_.variables(id) = strength[i];
-    data_.variableData(id).variable = &data_.variables(id);
+  // Step 3: strength variables by id, each distribution referring to its variable.
+  data_.nrStrengthVariables = readById<strengthTable>(data_.variables);
+  data_.variableData = platform::Array<variableData>(data_.nrStrengthVariables);
+  for (int id = 1; id <= data_.nrStrengthVariables; ++id) {
+    if (data_.variables(id).id == id) data_.variableData(id).variable = &data_.variables(id);
   }
 
-  // Step 4: load variables by id; load variable 1 takes the time scale of the wind speed.
-  std::vector<variable> load = fetchAll(loadTable, decodeVariable<loadTable>);
-  largest = 0;
-  for (const variable& v : load) largest = std::max(largest, v.id);
-  data_.loadVariables = platform::Array<variable>(largest);
-  for (std::size_t i = 0; i < load.size(); ++i) {
-    const int id = load[i].id;
-    if (!tables_.within(loadTable, static_cast<int>(i) + 1, "variable id", id, largest)) continue;
-    data_.loadVariables(id) = load[i];
-  }
-  data_.nrLoadVariables = largest;
+  // Step 4: load variables by id; load variable 1 takes the time scale of the last stochastic
+  // wind speed.
+  data_.nrLoadVariables = readById<loadTable>(data_.loadVariables);
   for (int i = 2; i <= data_.nrLoadVariables; ++i) {
     const variable& v = data_.loadVariables(i);
     if (v.isStochast && v.loadVariableType == loadVariableTypeWindSpeed) data_.loadVariables(1).timeScale = v.timeScale;
   }
+}
+
+template <int Table>
+int allDataReader::readById(platform::Array<variable>& variables) {
+  const std::vector<variable> list = fetchAll(Table, decodeVariable<Table>);
+  int largest = 0;
+  for (const variable& v : list) largest = std::max(largest, v.id);
+  variables = platform::Array<variable>(largest);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const int id = list[i].id;
+    if (tables_.within(Table, static_cast<int>(i) + 1, "variable id", id, largest)) variables(id) = list[i];
+  }
+  return largest;
 }
 
 void allDataReader::readStoredResults() {
