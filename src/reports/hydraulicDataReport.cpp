@@ -56,14 +56,19 @@ const io::station& supportStation(const io::allData& data, int j) {
   return j == 1 ? data.section.station1 : data.section.station2;
 }
 
-// The five axis sizes of a table, or nothing when the table has fewer than five axes or its values
-// do not span them: such a table gives no grid.
+// The five axis sizes of a table. False when the table cannot be shown: it has fewer than five
+// axes, its values do not span them, or an axis lacks the points that the grid shows (those of
+// axis 1, and those of every other axis of more than one point; an axis not in use has one point
+// and need not hold it).
 bool tableShape(const io::resultTable& table, std::array<int, io::maxAxes>& size) {
   if (table.axes.size() < io::maxAxes) return false;
   for (int i = 1; i <= io::maxAxes; ++i) {
     const io::resultTableAxis& axis = table.axes(i);
     size[static_cast<std::size_t>(i - 1)] = axis.size;
-    if (axis.size < 0 || axis.values.size() < axis.size || table.values.extent(i) != axis.size) return false;
+    const bool pointsShown = i == 1 || axis.size > 1;
+    if (axis.size < 0 || table.values.extent(i) != axis.size || (pointsShown && axis.values.size() < axis.size)) {
+      return false;
+    }
   }
   return true;
 }

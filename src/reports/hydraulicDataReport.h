@@ -9,7 +9,8 @@
 // the points of axes 3, 4 and 5 one grid after another, announced by a selection line (the wind
 // direction's angle when there are several, and each of axes 3 to 5 with more than one point).
 // An axis of one point leaves no trace beyond its single index; a table whose axis 3, 4 or 5 has
-// no points (or whose values do not match its axes) gives no grid.
+// no points gives no grid, and so does a table that cannot be shown (values that do not match its
+// axes, or axes without the points the grid shows).
 
 #include "io/allInputData.h"
 

@@ -34,6 +34,13 @@ inline void setSubmechanisms(io::allData& data, const std::vector<int>& ids) {
   }
 }
 
+// Fault trees with these ids, in this order, without branches.
+inline void setFaultTrees(io::allData& data, const std::vector<int>& ids) {
+  data.nrFaultTrees = static_cast<int>(ids.size());
+  data.faultTrees = platform::Array<io::faultTree>(data.nrFaultTrees);
+  for (int k = 1; k <= data.nrFaultTrees; ++k) data.faultTrees(k).faultTreeId = ids[static_cast<std::size_t>(k - 1)];
+}
+
 // Strength variables with these ids (named "strength <id>"), each distribution referring to its
 // variable; the other slots up to the largest id keep default elements.
 inline void setStrengthVariables(io::allData& data, const std::vector<int>& ids) {
