@@ -92,7 +92,9 @@ void fillLargeSelection(io::allData& data) {
                                             {"Tm-1,0", "s"}, {"Tm", "s"}, {"Wave direction", "degrees"}});
   data.closingSituations = {{.closingSituationId = 1, .name = "Open"}, {.closingSituationId = 2, .name = "Closed"}};
   const io::resultTable table =
-      makeResultTable(1, {{1, points(10, 0.0, 5.0)}, {2, points(20, -1.0, 0.5)}, {3, points(3, 0.0, 1.0)}},
+      makeResultTable("Water level", 1,
+                      {{"Wind speed", 1, points(10, 0.0, 5.0)}, {"Water level", 2, points(20, -1.0, 0.5)},
+                       {"Sea level", 3, points(3, 0.0, 1.0)}},
                       points(600, 0.0, 0.01));
   setHydraulicData(data, {1, 2, 3, 4, 7}, {1, 2}, {12346, 12347}, angles, table);
   data.allHydraulicData.uncertaintyModelFactor.emplace(2, 2, 7);

@@ -2,13 +2,18 @@
 // with a single row and no model factors, a third location, and the order check of the HLCD lists.
 #include "reports/hydraulicDataReport.h"
 
+#include "io/postProcessing.h"
+#include "platform/textFormat.h"
 #include "reports/tests/reportTestRecords.h"
 #include "reports/tests/reportTestSupport.h"
 #include "reports/tests/testProject.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace reports {
 namespace {
@@ -51,7 +56,8 @@ TEST(HydraulicDataReport, GridsSelectedByTheThirdAxis) {
   s.yCoordinate = -0.5;
   s.waterLevelCorrection = 123.456;
   const io::resultTable table = makeResultTable(
-      2, {{1, {10.0, 20.0}}, {2, {1500.0}}, {3, {0.5, 1.0, 1.5}}}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+      "Wave height", 2, {{"Wind speed", 1, {10.0, 20.0}}, {"Discharge", 2, {1500.0}}, {"Sea level", 3, {0.5, 1.0, 1.5}}},
+      {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
   setHydraulicData(data, {2}, {12}, {300}, {45.0}, table);
 
   const auto grid = [](const std::string& level, const std::string& values) {
@@ -119,6 +125,43 @@ Location
 {-}
 
 )"));
+}
+
+// The record as post-processing builds it from the raw results of the section's two stations: the
+// grids come location by location, then closing situation, result variable and wind direction.
+// The value at point i of result variable r, closing situation c, location l and wind direction w
+// is 100 r + 10 c + l + 0.1 w + 0.01 i.
+TEST(HydraulicDataReport, PostProcessedRecordInTheOrderOfItsIndices) {
+  io::allData data;
+  io::testing::fillSmallHydraulicProject(data);
+  std::vector<std::pair<std::string, std::string>> inputs(9, {"", ""});
+  inputs.push_back({"Water level", "m+NAP"});  // id 10, the water-level axis
+  data.hlcdInputVariables = hlcdVariables(inputs);
+  data.hlcdResultVariables = hlcdVariables({{"h", "m"}, {"Hs", "m"}, {"Tp", "s"}});
+  io::postProcessData(data);
+
+  std::vector<std::string> expectedRows;
+  for (int l = 1; l <= 2; ++l)
+    for (int c = 1; c <= 2; ++c)
+      for (int r = 1; r <= 2; ++r)
+        for (int w = 1; w <= 2; ++w) {
+          std::string row(11, ' ');
+          for (int i = 1; i <= 3; ++i) {
+            row += (i > 1 ? " " : "") + platform::formatF(100.0 * r + 10.0 * c + l + 0.1 * w + 0.01 * i, 10, 3);
+          }
+          expectedRows.push_back(row);
+        }
+  std::vector<std::string> rows;
+  std::istringstream text(hydraulicBlock(data));
+  int angleLines = 0, titleLines = 0;
+  for (std::string line; std::getline(text, line);) {
+    if (line.size() > 14 && line.starts_with(std::string(14, ' ')) && std::isdigit(line[14])) rows.push_back(line);
+    angleLines += line == "R =      0.000" || line == "R =    180.000" ? 1 : 0;
+    titleLines += line == std::string(14, ' ') + "Water level m+NAP" ? 1 : 0;
+  }
+  EXPECT_EQ(rows, expectedRows);
+  EXPECT_EQ(angleLines, 16);
+  EXPECT_EQ(titleLines, 16);
 }
 
 // Every position whose id is not the position raises the error once; the block is still written.

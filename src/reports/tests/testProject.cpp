@@ -190,7 +190,8 @@ void fillHydraulicData(io::allData& data) {
   data.closingSituations = {{.closingSituationId = 1, .name = "Closed"}};
   // Wind speed (columns) by discharge (rows): column + 0.5 row.
   const io::resultTable table =
-      makeResultTable(1, {{1, {10.0, 20.0, 30.0}}, {2, {1000.0, 2000.0}}}, {1.5, 2.5, 3.5, 2.0, 3.0, 4.0});
+      makeResultTable("Water level", 1, {{"Wind speed", 1, {10.0, 20.0, 30.0}}, {"Discharge", 2, {1000.0, 2000.0}}},
+                      {1.5, 2.5, 3.5, 2.0, 3.0, 4.0});
   setHydraulicData(data, {1, 7}, {1}, {12346, 12347}, {0.0, 180.0}, table);
   data.allHydraulicData.availableWindDirections(1, 2) = false;
   auto& factors = data.allHydraulicData.uncertaintyModelFactor.emplace(1, 2, 7);
