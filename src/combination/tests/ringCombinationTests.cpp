@@ -46,7 +46,7 @@ io::failureItem rootOverPresentationSections(const std::vector<io::failureItem>&
 // combined over presentation sections; expected values as the suites give them.
 TEST(RingCombination, TreesOfTheCombinationSuites) {
   const std::vector<double> u = utilities::normaliseVector(std::vector<double>{0.7, -0.5, 0.3});
-  const std::vector<io::failureItem> fifty(50, makeNode(3.0, {u[0], u[1], u[2]}));
+  const std::vector<io::failureItem> fifty(50, makeFailureItem(3.0, {u[0], u[1], u[2]}));
   const struct Case {
     const char* name;
     int n;
@@ -56,42 +56,42 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
     std::vector<double> alphas;
     double margin;
   } cases[] = {
-      {"one element, uncorrelated", 3, 0.0, {makeNode(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
-      {"one element, correlated", 3, 1.0, {makeNode(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
+      {"one element, uncorrelated", 3, 0.0, {makeFailureItem(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
+      {"one element, correlated", 3, 1.0, {makeFailureItem(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
       {"two different uncorrelated",
        2,
        0.0,
-       {makeNode(3.0, {0.6, 0.8}), makeNode(2.0, {0.8, 0.6})},
+       {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})},
        indexFromQ(1.0 - probabilistic::PFromBeta(3.0) * probabilistic::PFromBeta(2.0)),
        {0.798882879675419, 0.601486612121591},
        1e-6},
       {"four on a variable each",
        4,
        0.0,
-       {makeNode(3.0, {1, 0, 0, 0}), makeNode(3.0, {0, 1, 0, 0}), makeNode(3.0, {0, 0, 1, 0}),
-        makeNode(3.0, {0, 0, 0, 1})},
+       {makeFailureItem(3.0, {1, 0, 0, 0}), makeFailureItem(3.0, {0, 1, 0, 0}), makeFailureItem(3.0, {0, 0, 1, 0}),
+        makeFailureItem(3.0, {0, 0, 0, 1})},
        indexFromQ(1.0 - std::pow(probabilistic::PFromBeta(3.0), 4.0)),
        {0.5, 0.5, 0.5, 0.5},
        1e-6},
-      {"two fully correlated", 2, 1.0, {makeNode(3.0, {c, c}), makeNode(2.0, {c, c})}, 2.0, {c, c}, 1e-6},
+      {"two fully correlated", 2, 1.0, {makeFailureItem(3.0, {c, c}), makeFailureItem(2.0, {c, c})}, 2.0, {c, c}, 1e-6},
       {"three fully correlated, least safe in the middle",
        2,
        1.0,
-       {makeNode(3.0, {c, c}), makeNode(1.0, {c, c}), makeNode(2.0, {c, c})},
+       {makeFailureItem(3.0, {c, c}), makeFailureItem(1.0, {c, c}), makeFailureItem(2.0, {c, c})},
        1.0,
        {c, c},
        1e-6},
       {"three different over fully correlated variables",
        3,
        1.0,
-       {makeNode(2.0, {c, c, 0.0}), makeNode(3.0, {0.6, 0.0, 0.8}), makeNode(1.0, {0.0, 1.0, 0.0})},
+       {makeFailureItem(2.0, {c, c, 0.0}), makeFailureItem(3.0, {0.6, 0.0, 0.8}), makeFailureItem(1.0, {0.0, 1.0, 0.0})},
        0.97665519874616,
        {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
        1e-6},
       {"three on one almost fully correlated variable",
        1,
        0.9,
-       {makeNode(3.0, {1.0}), makeNode(2.5, {1.0}), makeNode(2.0, {1.0})},
+       {makeFailureItem(3.0, {1.0}), makeFailureItem(2.5, {1.0}), makeFailureItem(2.0, {1.0})},
        1.97933614913857,
        {1.0},
        1e-10},
@@ -100,7 +100,7 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
   };
   for (const Case& k : cases) {
     io::allData data;
-    setLoadVariables(data, k.n, k.rhoX);
+    setSuiteVariables(data, k.n, k.rhoX);
     io::failureItem root = rootOverPresentationSections(k.leaves);
     combineAll(root, data);
     const double margin = k.margin * (std::fabs(root.beta) + std::fabs(k.beta)) / 2.0;
@@ -118,9 +118,9 @@ TEST(RingCombination, PartiallyCorrelatedVariablesOneByOne) {
   // One variable fully correlated, the other not: between the independent and the fully
   // correlated combination of two equal elements.
   io::allData data;
-  setLoadVariables(data, 2, 0.0);
+  setSuiteVariables(data, 2, 0.0);
   data.loadVariables(1).rhoX = 1.0;
-  io::failureItem root = rootOverPresentationSections({makeNode(1.0, {c, c}), makeNode(1.0, {c, c})});
+  io::failureItem root = rootOverPresentationSections({makeFailureItem(1.0, {c, c}), makeFailureItem(1.0, {c, c})});
   combineAll(root, data);
   EXPECT_NEAR(root.beta, 0.647909404276245, 1e-6 * 0.647909404276245);
   EXPECT_NEAR((*root.alpha)(1), 0.818984934455771, 1e-6);
@@ -131,8 +131,8 @@ TEST(RingCombination, PartiallyCorrelatedVariablesOneByOne) {
 // same leaves under one node gives what combining them directly gives.
 TEST(RingCombination, MultilevelTrees) {
   io::allData data;
-  setLoadVariables(data, 2, 0.0);
-  const std::vector<io::failureItem> five(5, makeNode(3.0, {0.6, 0.8}));
+  setSuiteVariables(data, 2, 0.0);
+  const std::vector<io::failureItem> five(5, makeFailureItem(3.0, {0.6, 0.8}));
   io::failureItem direct = rootOverPresentationSections(five);
   combineAll(direct, data);
 
@@ -149,7 +149,7 @@ TEST(RingCombination, MultilevelTrees) {
 
   // Ten nodes of five identical leaves: the OR of independent elements, level by level.
   const io::failureItem node =
-      rootOver(&io::failureItem::mainMechanismId, std::vector<io::failureItem>(5, makeNode(3.0, {c, c})));
+      rootOver(&io::failureItem::mainMechanismId, std::vector<io::failureItem>(5, makeFailureItem(3.0, {c, c})));
   io::failureItem tenByFive = rootOverPresentationSections(std::vector<io::failureItem>(10, node));
   combineAll(tenByFive, data);
   const double nodeBeta = indexFromQ(1.0 - std::pow(probabilistic::PFromBeta(3.0), 5.0));
@@ -164,7 +164,7 @@ TEST(RingCombination, MultilevelTrees) {
 TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
   io::allData data;
   setVariables(data, {{0.5}}, {{0.2}});
-  const std::vector<io::failureItem> leaves = {makeNode(3.0, {0.6, 0.8}), makeNode(4.0, {0.8, 0.6})};
+  const std::vector<io::failureItem> leaves = {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(4.0, {0.8, 0.6})};
   const Array<double> betas{3.0, 4.0}, percentages{40.0, 60.0};
   Matrix<double> alphas(2, 2);
   alphas(1, 1) = 0.6, alphas(1, 2) = 0.8, alphas(2, 1) = 0.8, alphas(2, 2) = 0.6;
@@ -216,9 +216,9 @@ TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
 
 TEST(RingCombination, WhatCombineAllLeavesAlone) {
   io::allData data;
-  setLoadVariables(data, 2, 0.0);
+  setSuiteVariables(data, 2, 0.0);
   // No open level: beta and alphas stay, also with children.
-  io::failureItem closed = makeParent(2, {makeNode(3.0, {0.6, 0.8}), makeNode(2.0, {0.8, 0.6})});
+  io::failureItem closed = makeParent(2, {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})});
   closed.beta = 1.5;
   (*closed.alpha)(1) = 1.0;
   closed.sectionId = 7;
@@ -229,7 +229,7 @@ TEST(RingCombination, WhatCombineAllLeavesAlone) {
 
   // An open level without children: nothing to combine, the open level reads 0 afterwards.
   for (int io::failureItem::*level : {&io::failureItem::ringCombinationMethod, &io::failureItem::sectionId}) {
-    io::failureItem childless = makeNode(2.5, {0.6, 0.8});
+    io::failureItem childless = makeFailureItem(2.5, {0.6, 0.8});
     childless.*level = -1;
     combineAll(childless, data);
     EXPECT_EQ(childless.beta, 2.5);
@@ -238,7 +238,7 @@ TEST(RingCombination, WhatCombineAllLeavesAlone) {
   }
 
   // A leaf with an open level is not combined and keeps it.
-  io::failureItem leaf = makeNode(3.0, {0.6, 0.8});
+  io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
   leaf.layerId = -1;
   io::failureItem root = rootOverPresentationSections({leaf});
   combineAll(root, data);
@@ -247,11 +247,11 @@ TEST(RingCombination, WhatCombineAllLeavesAlone) {
 
 TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
   io::allData data;
-  setLoadVariables(data, 3, 1.0);
+  setSuiteVariables(data, 3, 1.0);
   // A child with fewer alphas counts 0 for the rest: the same as giving the zeros.
-  io::failureItem shortRoot = rootOverPresentationSections({makeNode(3.0, {0.6, 0.8}), makeNode(2.0, {0.8, 0.6, 0.0})});
+  io::failureItem shortRoot = rootOverPresentationSections({makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6, 0.0})});
   io::failureItem fullRoot =
-      rootOverPresentationSections({makeNode(3.0, {0.6, 0.8, 0.0}), makeNode(2.0, {0.8, 0.6, 0.0})});
+      rootOverPresentationSections({makeFailureItem(3.0, {0.6, 0.8, 0.0}), makeFailureItem(2.0, {0.8, 0.6, 0.0})});
   shortRoot.nrAlphas = 3;
   shortRoot.alpha = Array<double>(3, 0.0);
   combineAll(shortRoot, data);
@@ -262,7 +262,7 @@ TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
 
   // A child with more alphas than variables: a fatal error naming the count.
   io::failureItem longRoot =
-      rootOverPresentationSections({makeNode(2.0, {0.8, 0.6, 0.0}), makeNode(3.0, {0.6, 0.8, 0.0, 0.0})});
+      rootOverPresentationSections({makeFailureItem(2.0, {0.8, 0.6, 0.0}), makeFailureItem(3.0, {0.6, 0.8, 0.0, 0.0})});
   const FatalOutcome outcome = expectingFatalError([&] { combineAll(longRoot, data); });
   EXPECT_EQ(outcome.message,
             "Fatal error: A node of the combination tree holds more alphas than the calculation has variables: 4");
@@ -306,48 +306,51 @@ std::string printed(const io::allData& data, const io::failureItem& node, int le
 TEST(RingCombination, ReportOfATree) {
   io::allData data;
   setVariables(data, {{0.5, 0.0}}, {{0.0, 0.0}, {0.0, 0.25}});
-  io::failureItem inner = makeParent(3, {makeNode(2.75, {0.0, 1.0, 0.0})});
+  data.variables(1).name = "Crest height   ";  // trailing blanks are not shown
+  data.loadVariables(1).name = "Water level";
+  data.loadVariables(2).name = "Wave height";
+  io::failureItem inner = makeParent(3, {makeFailureItem(2.75, {0.0, 1.0, 0.0})});
   inner.beta = 2.75;
   (*inner.alpha)(2) = 1.0;
   inner.ringCombinationMethod = 1;
   (*inner.children)(1).presentationSectionId = 12;
-  io::failureItem second = makeNode(4.0, {0.6, -0.8, 0.0});
+  io::failureItem second = makeFailureItem(4.0, {0.6, -0.8, 0.0});
   second.ringCombinationMethod = 2;
   io::failureItem root = makeParent(3, {inner, second});
   root.beta = 2.5;
   *root.alpha = Array<double>{0.6, 0.0, -0.8};
 
   EXPECT_EQ(printed(data, root, 0), R"(
---RhoX(Strength 1) =     0.500000    
---RhoT(Load 2) =     0.250000    
+--RhoX(Crest height) =     0.500000    
+--RhoT(Wave height) =     0.250000    
 
 --Ring
 --Beta     =      2.50000    
---Alpha(Strength 1) =     0.600000    
---Alpha(Load 2) =    -0.800000    
+--Alpha(Crest height) =     0.600000    
+--Alpha(Wave height) =    -0.800000    
 
 ----Ring combination method:   1
 ----Beta     =      2.75000    
-----Alpha(Load 1) =      1.00000    
+----Alpha(Water level) =      1.00000    
 
 ------Presentation section:  12
 ------Beta     =      2.75000    
-------Alpha(Load 1) =      1.00000    
+------Alpha(Water level) =      1.00000    
 
 ----Ring combination method:   2
 ----Beta     =      4.00000    
-----Alpha(Strength 1) =     0.600000    
-----Alpha(Load 1) =    -0.800000    
+----Alpha(Crest height) =     0.600000    
+----Alpha(Water level) =    -0.800000    
 )");
 }
 
 TEST(RingCombination, ReportLinesOfOneNode) {
   io::allData data;
-  setLoadVariables(data, 3, 0.0);
+  setSuiteVariables(data, 3, 0.0);
   // A root whose alphas are all 0 and whose beta is 0: the empty lines and "Ring" only.
-  EXPECT_EQ(printed(data, makeNode(0.0, {0.0, 0.0, 0.0}), 0), "\n\n--Ring\n");
+  EXPECT_EQ(printed(data, makeFailureItem(0.0, {0.0, 0.0, 0.0}), 0), "\n\n--Ring\n");
 
-  io::failureItem node = makeNode(0.0, {1.0, 1.5, std::nan("")});
+  io::failureItem node = makeFailureItem(0.0, {1.0, 1.5, std::nan("")});
   node.alternativeId = 2;
   node.layerId = 1000;
   node.presentationSectionId = -99;
@@ -359,7 +362,7 @@ TEST(RingCombination, ReportLinesOfOneNode) {
         << level;
   EXPECT_EQ(printed(data, node, 2), "\n------Presentation section: -99\n------Alpha(Variable 1) =      1.00000    \n");
   // Reals outside [0.1, 10^6) in exponent form; a beta that is not a number is shown.
-  io::failureItem small = makeNode(std::nan(""), {0.05});
+  io::failureItem small = makeFailureItem(std::nan(""), {0.05});
   EXPECT_EQ(printed(data, small, 1),
             "\n----Ring combination method:   0\n----Beta     =              NaN\n----Alpha(Variable 1) =     0.500000E-01\n");
 }
