@@ -1,7 +1,6 @@
 #include "combination/ringCombination.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string>
 

@@ -320,6 +320,7 @@ TEST(RingCombination, ReportOfATree) {
   root.beta = 2.5;
   *root.alpha = Array<double>{0.6, 0.0, -0.8};
 
+  // Each real keeps the four trailing blanks of its general form.
   EXPECT_EQ(printed(data, root, 0), R"(
 --RhoX(Crest height) =     0.500000    
 --RhoT(Wave height) =     0.250000    
