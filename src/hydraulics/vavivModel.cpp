@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "feedback/feedback.h"
+#include "hydraulics/workArray.h"
 
 // Everything here computes in 4-byte reals: a double creeping into a formula would change the
 // regression values, so it is an error.
@@ -34,21 +34,14 @@ constexpr int iterationLimit = 1000;
 bool beyondHyperbolicRange(float a) { return std::fabs(a) >= 89.0f; }
 float tanhOrOne(float a) { return beyondHyperbolicRange(a) ? 1.0f : std::tanh(a); }
 
-// n floats of a profile: on the stack for the forelands met in practice, on the heap beyond.
-class ProfileArray {
-public:
-  explicit ProfileArray(std::size_t n) : n_(n) {
-    if (n > vavivStackPoints) heap_ = std::make_unique<float[]>(n);
-  }
-  float* data() { return heap_ ? heap_.get() : stack_.data(); }
-  float& operator[](std::size_t i) { return data()[i]; }
-  std::span<const float> view() { return {data(), n_}; }
+using ProfileArray = workArray<float, vavivStackPoints>;
 
-private:
-  std::size_t n_;
-  std::array<float, vavivStackPoints> stack_;
-  std::unique_ptr<float[]> heap_;
-};
+// Reports a work array that could not be allocated.
+bool reportedAllocationFailure(const ProfileArray& array) {
+  if (array.allocated()) return false;
+  feedback::fatalErrorInt("Allocation error foreland coordinates, size = ", static_cast<int>(array.size()));
+  return true;
+}
 
 // The wavelength for depth d and period T > 0: with k0h = 39.47842 d / (9.81 T^2), the iteration
 // x' = 3 / (2 tanh(x) / k0h + 1 / x) from x = k0h until |1 - x'/x| <= 0.0001 solves
@@ -316,6 +309,7 @@ void WNDSETUP(std::span<const double> x, std::span<const double> z, double windS
   if (n < 2) return;
 
   ProfileArray x4(n), z4(n), s(n);
+  if (reportedAllocationFailure(x4) || reportedAllocationFailure(z4) || reportedAllocationFailure(s)) return;
   for (std::size_t i = 0; i < n; ++i) {
     x4[i] = static_cast<float>(x[i]);
     z4[i] = static_cast<float>(z[i]);
@@ -328,7 +322,7 @@ void WNDSETUP(std::span<const double> x, std::span<const double> z, double windS
   const float T = static_cast<float>(wavePeriod);
   const float theta = static_cast<float>(waveAngle);
 
-  if (phi < 90.0f) computeWindSetup({s.data(), n}, x4, z4, U, phi, h);
+  if (phi < 90.0f) computeWindSetup(s.span(), x4, z4, U, phi, h);
   const float windSetupAtDike = s[n - 1];
 
   // Beyond the deep-water limit (L / L0 > 1) the angle 90 - 10 is limited to 60, as specified.
@@ -338,10 +332,10 @@ void WNDSETUP(std::span<const double> x, std::span<const double> z, double windS
   if (theta >= 110.0f) {
     // Waves running away from the dike: none arrive.
   } else if (theta <= thetaLim) {
-    VAVIV(x4.view(), z4.view(), s.view(), h, Hs, T, theta, U, phi, HsOut, TOut, thetaOut, etaOut);
+    VAVIV(x4.span(), z4.span(), s.span(), h, Hs, T, theta, U, phi, HsOut, TOut, thetaOut, etaOut);
   } else {
     float HsE = 0.0f, TE = 0.0f, thetaE = 0.0f, etaE = 0.0f;
-    VAVIV(x4.view(), z4.view(), s.view(), h, Hs, T, thetaLim, U, phi, HsE, TE, thetaE, etaE);
+    VAVIV(x4.span(), z4.span(), s.span(), h, Hs, T, thetaLim, U, phi, HsE, TE, thetaE, etaE);
     const float r = (theta - thetaLim) / (110.0f - thetaLim);
     const float c = std::cos(halfPi * (theta - thetaLim) / (110.0f - thetaLim));
     HsOut = c * HsE;
@@ -370,6 +364,13 @@ void VAVIV(std::span<const float> x, std::span<const float> z, std::span<const f
            float& waveHeightOut, float& wavePeriodOut, float& waveAngleOut, float& waveSetupOut) {
   const std::size_t n = std::min({x.size(), z.size(), windSetup.size()});
   ProfileArray d(n);
+  if (reportedAllocationFailure(d)) {
+    waveHeightOut = waveHeight;
+    wavePeriodOut = wavePeriod;
+    waveAngleOut = waveAngle;
+    waveSetupOut = 0.0f;
+    return;
+  }
   float dmin = 9999.0f;
   for (std::size_t i = 0; i < n; ++i) {
     d[i] = windSetup[i] + waterLevel - z[i];

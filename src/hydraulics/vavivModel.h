@@ -20,8 +20,10 @@
 //
 // The module keeps no state and writes no file; an evaluation allocates nothing for profiles of
 // up to vavivStackPoints points. Fatal errors (a negative wind speed that makes the set-up's
-// square root fail, a negative square root in DISPER) go through the logging binding; when they
-// return, the computation goes on as described at the routine.
+// square root fail, a negative square root in DISPER, work arrays of a longer profile that cannot
+// be allocated: "Allocation error foreland coordinates, size = " and the number of points) go
+// through the logging binding; when they return, the computation goes on as described at the
+// routine (after an allocation failure the waves stay as they came).
 
 #include <array>
 #include <cstddef>
