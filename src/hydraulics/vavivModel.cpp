@@ -325,7 +325,7 @@ void WNDSETUP(std::span<const double> x, std::span<const double> z, double windS
   if (phi < 90.0f) computeWindSetup(s.span(), x4, z4, U, phi, h);
   const float windSetupAtDike = s[n - 1];
 
-  // Beyond the deep-water limit (L / L0 > 1) the angle 90 - 10 is limited to 60, as specified.
+  // Beyond the deep-water limit (L / L0 > 1) the admitted angle is 60: 90 - 10, limited to 60.
   const float thetaLim = std::max(0.0f, std::min(60.0f, deepWaterAngleLimit(T, h - z4[0], 90.0f) - 10.0f));
 
   float HsOut = 0.0f, TOut = T, thetaOut = theta, etaOut = 0.0f;
