@@ -20,7 +20,10 @@ using framework::runState;
 // the console (with the TeamCity lines) is captured.
 class FileComparison : public ::testing::Test {
 protected:
-  void SetUp() override { runState().test_name = "Comparing files"; }
+  void SetUp() override {
+    runState().test_name = "Comparing files";
+    runState().test_open = true;
+  }
 
   static void write(const std::string& name, const std::string& content) { unitTesting::writeFile(name, content); }
 

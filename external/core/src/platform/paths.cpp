@@ -79,9 +79,10 @@ bool createFolder(std::string_view path) {
   return fs::is_directory(p, ec);
 }
 
-bool changeFolder(std::string_view path) {
+bool changeFolder(std::string_view path, std::string* error) {
   std::error_code ec;
   fs::current_path(portablePath(path), ec);
+  if (ec && error) *error = ec.message();
   return !ec;
 }
 

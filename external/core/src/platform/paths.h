@@ -25,8 +25,8 @@ bool fileExists(std::string_view path);
 bool deleteFile(std::string_view path);
 // Creates a folder and its parents; true when it exists afterwards.
 bool createFolder(std::string_view path);
-// Changes the working folder of the process; false when that fails.
-bool changeFolder(std::string_view path);
+// Changes the working folder of the process; false, with the reason in `error`, when that fails.
+bool changeFolder(std::string_view path, std::string* error = nullptr);
 // Copies a file, replacing the target; false with the reason in `error` when that fails.
 bool copyFile(std::string_view from, std::string_view to, std::string* error = nullptr);
 
