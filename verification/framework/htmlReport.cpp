@@ -145,7 +145,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
   write_failed_cell(unit);
   for (const auto& line : lines) write(unit, line);
   close(unit);
-  record_failure_outside_test();
+  if (s.outside_row_open) save_progress_after_failure();
 }
 
 void write_failed_status() {

@@ -330,7 +330,10 @@ std::string ignoreReasonForLevel(int level) {
 
 TestRunState& runState() { return runner().state; }
 
-void count_failed_assertion() { countUp(runner().state.failed_assertions); }
+void count_failed_assertion() {
+  countUp(runner().state.failed_assertions);
+  save_progress_after_failure();
+}
 
 void send_failure(std::string_view message, std::string_view details) {
   const auto& s = runner().state;
@@ -340,13 +343,13 @@ void send_failure(std::string_view message, std::string_view details) {
   }
   teamcity_build_problem(outsideFailurePrefix + platform::trimRight(message) + " (" + platform::trimRight(details) +
                          ")");
-  record_failure_outside_test();
 }
 
-void record_failure_outside_test() {
+void save_progress_after_failure() {
   const auto& r = runner();
-  if (r.state.test_open || !r.runControlFound || r.finishing) return;
-  writeProgressFile(true, r.state.previous_ignore, r.state.previous_reason);
+  if (!r.runControlFound || r.finishing) return;
+  if (r.state.test_open) writeProgressFile(false, false, "");
+  else writeProgressFile(true, r.state.previous_ignore, r.state.previous_reason);
 }
 
 void set_program_arguments(std::vector<std::string> arguments) { runner().arguments = std::move(arguments); }

@@ -20,8 +20,8 @@
 //                   restore the pending status cell of the open report row; `deaths` counts the
 //                   recovered deaths outside any test since that test); line 2: the test's
 //                   description; line 3: the pending row's ignore reason. Rewritten before and
-//                   after every started test, right after a recovery, and after every failure
-//                   made outside a test. Deleted when a run finishes. A file with a missing,
+//                   after every started test, right after a recovery, and after every failed
+//                   assertion. Deleted when a run finishes. A file with a missing,
 //                   negative or impossible value is not used at all (the counts restart).
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
@@ -111,9 +111,10 @@ void count_failed_assertion();
 // The TeamCity side of a failed assertion: a testFailed line of the running test while a test is
 // open, otherwise a build problem "Failed outside a test: MESSAGE (DETAILS)".
 void send_failure(std::string_view message, std::string_view details);
-// Keeps the counts and the report state of a failure made outside any test in the progress
-// file, so that a death before the next test loses none of it. Does nothing inside a test.
-void record_failure_outside_test();
+// Keeps the count of failed assertions (and, outside any test, the state of the report row that
+// collects them) in the progress file, so that a death before the file is next written loses
+// none of it. count_failed_assertion and the failure rows call it.
+void save_progress_after_failure();
 
 // The program's command-line arguments (without the program name), for the silent and path
 // switches. A program that never calls this has none.

@@ -246,6 +246,13 @@ TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheSequenceCountsEveryTestOnce) {
         "run-time failure is still possible: check the log file</span></td>\n<td><span "
         "class=\"green\">OK</span></td>\n</tr>\n"},
        {6, 1, 2, 1, 2}, 1},
+      // A failure made before the death is kept in the count.
+      {"fail-then-crash", 2, "signal 6",
+       {"##teamcity[testFailed name='Dies' message='fails before it dies' details='Condition should have been "
+        "true']\n",
+        crashedNote, diesCrashed},
+       {"fails before it dies\n</span></td>\n<td>Value should have been \"true\"</td>\n" + crashedNoteRows},
+       {6, 1, 2, 2, 2}, 1},
       // A death between tests is a test of its own, run and failed; the test before it keeps OK.
       {"between", 2, "signal 6", {diedAfterThree, betweenTest},
        {"<td><span class=\"green\">OK</span></td>\n</tr>\n" + betweenRowStart + crashedNoteRows},

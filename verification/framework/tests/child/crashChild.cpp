@@ -8,6 +8,7 @@
 //     fatal                test 3 raises a fatal error that no test expects (the program stops
 //                          with -1)
 //     stop                 test 3 announces its stop and ends the program itself
+//     fail-then-crash      test 3 fails an assertion, then aborts the process
 //     between              the suite aborts the process between tests 3 and 4, once
 //     between-after-crash  test 3 aborts, once; then the suite aborts between tests 3 and 4, once
 //     always-between       the suite aborts between tests 3 and 4 at every start
@@ -63,6 +64,10 @@ void failsOnce() { framework::assert_equal_integer(1, 2, "one is two"); }
 
 void dies() {
   if (way == "signal") std::abort();
+  if (way == "fail-then-crash") {
+    framework::assert_true(false, "fails before it dies");
+    std::abort();
+  }
   if (way == "fatal") feedback::fatalErrorTxt("Unknown calculation scheme: XYZ");
   if (way == "stop") {
     framework::expect_program_stop();
