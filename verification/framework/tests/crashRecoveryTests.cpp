@@ -418,6 +418,7 @@ TEST(RunControl, TheRunFileSelectsWhatRuns) {
       started.push_back((*it)[1]);
     EXPECT_EQ(started, c.startedTests);
     EXPECT_EQ(contains(console, "Number of tests run:"), c.summary) << console;
+    EXPECT_EQ(teamcityProblems(console), "") << console;
     EXPECT_EQ(contains(console, "ASSERTION FAILED"), c.runFile == "2\n") << console;
     EXPECT_EQ(runs[0].exitStatus, c.exitStatus);
     // No test started is no crash: the report gets no Crashed row.
@@ -524,6 +525,26 @@ Passes after
 </html>
 )");
   EXPECT_EQ(htmlProblems(report), "");
+}
+
+// A file tool that fails after the last test (here the progress file, which is a folder, cannot
+// be removed) counts a failed assertion outside any test: a build problem, never a testFailed
+// line of the test that passed last.
+TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
+  TestFolder folder("lastFailure");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  fs::create_directories(folder / "trialdeck.lst");
+  const ChildRun run = runChild(folder.path(), {"none", "/s"});
+  EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: ")) << run.console;
+  EXPECT_TRUE(contains(run.console, summaryLines({6, 1, 1, 1, 1}) +
+                                        "    Could not open file for removal: trialdeck.lst\n"
+                                        "##teamcity[buildProblem description='Failed outside a test: Could not "
+                                        "open file for removal: trialdeck.lst (File operation failed)']\n"))
+      << run.console;
+  EXPECT_EQ(teamcityProblems(run.console), "") << run.console;
+  EXPECT_TRUE(contains(readFile(folder / "trialdeck.html"),
+                       "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
+  EXPECT_EQ(howItEnded(run), "exit 1");
 }
 
 TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
