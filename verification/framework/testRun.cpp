@@ -261,8 +261,10 @@ bool recoverEarlierRun() {
   const ProgressRead read = readProgressFile(p, problem);
   if (read != ProgressRead::Read) {
     // The counts restart and no test is reported as crashed; an earlier run whose file could be
-    // opened still counts one failed test.
+    // opened still counts one failed test. The tests run from the first, so the report starts
+    // anew too (its rows would otherwise come twice, after a row left open).
     if (read == ProgressRead::Unusable) s.tests_failed = 1;
+    write_html_header();
     const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
                              "): the counts of the earlier runs are lost and the tests run from the first";
     console_line("    Note: " + text);

@@ -353,6 +353,8 @@ TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
     TestFolder folder("badProgress");
     writeFile(folder / "trialdeck.run", "ALL\n");
     writeFile(folder / "trialdeck.lst", c.content);
+    // The report of the earlier runs, with the row of the test that died still open.
+    writeFile(folder / "trialdeck.html", "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nDies\n</b></td>\n");
     const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
     ASSERT_EQ(sequence.runs.size(), 1u);
     const std::string text = std::string("The progress file trialdeck.lst cannot be used (") + c.why +
@@ -363,7 +365,9 @@ TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
     // The six tests run; the earlier run counts one failed test, and nothing else of it is kept.
     EXPECT_TRUE(contains(sequence.console, summaryLines({6, 1, 2, 1, 1}))) << sequence.console;
     EXPECT_EQ(teamcityProblems(sequence.console), "");
-    EXPECT_FALSE(contains(readFile(folder / "trialdeck.html"), "Crashed"));
+    const std::string report = readFile(folder / "trialdeck.html");
+    EXPECT_FALSE(contains(report, "Crashed"));
+    EXPECT_EQ(htmlProblems(report), "") << report;
   }
 }
 
