@@ -31,6 +31,8 @@ struct resultTableAxis {
   int size = 0;                    // number of points
   int variableId = 0;              // input-variable id; 10 is the water-level axis
   platform::Array<double> values;  // `size` points
+
+  bool operator==(const resultTableAxis&) const = default;
 };
 
 // The table of one result variable.
@@ -43,6 +45,8 @@ struct resultTable {
   // values(i1, .., i5) belongs to axes(1).values(i1), .., axes(5).values(i5); extent k is
   // axes(k).size; the first index varies fastest.
   platform::ArrayN<double, 5> values;
+
+  bool operator==(const resultTable&) const = default;
 };
 
 // One result of the database.
@@ -51,6 +55,8 @@ struct hydraulicResult {
   int locationId = 0;
   int closingSituationId = 0;
   io::resultTable resultTable;
+
+  bool operator==(const hydraulicResult&) const = default;
 };
 
 // The model factor of one result variable at one location and closing situation.
