@@ -20,17 +20,10 @@ std::span<const double> pointsOf(const io::resultTableAxis& axis) {
   return std::span<const double>(axis.values.data(), static_cast<std::size_t>(axis.values.size()));
 }
 
-// The axes in use that a table really has (the reading creates five; nAxes are in use).
-int axesInUse(const io::resultTable& table) {
-  return static_cast<int>(std::clamp<std::ptrdiff_t>(table.nAxes, 0, std::min<std::ptrdiff_t>(table.axes.size(), dimensions)));
-}
-
-// The first axis in use whose variableId is `variableId`; 0 when none.
-int axisOf(const io::resultTable& table, int nAxes, int variableId) {
-  for (int j = 1; j <= nAxes; ++j) {
-    if (table.axes(j).variableId == variableId) return j;
-  }
-  return 0;
+// The first axis in use with this variableId, among the five dimensions of a table; 0 when none.
+int axisOf(const io::resultTable& table, int variableId) {
+  const int j = io::getAxisIndex(table, variableId);
+  return j <= dimensions ? j : 0;
 }
 
 tableEvaluation faulty(tableFault fault, int axis) {
@@ -194,16 +187,15 @@ tableEvaluation evaluateResultTable(const evaluationContext& context, const io::
   std::array<double, dimensions> coordinate{1.0, 1.0, 1.0, 1.0, 1.0};
   std::array<bool, dimensions> fed{};
 
-  const int nAxes = axesInUse(table);
   for (const stochasticLoad& variable : context.stochastic) {
     if (variable.inputVariable <= 0) continue;
-    if (const int j = axisOf(table, nAxes, variable.inputVariable); j > 0) {
+    if (const int j = axisOf(table, variable.inputVariable); j > 0) {
       coordinate[j - 1] *= loadValue(context, x, variable.id, 1.0);
       fed[j - 1] = true;
     }
   }
   if (supportLevel != nullptr) {
-    if (const int j = axisOf(table, nAxes, waterLevelAxis); j > 0) {
+    if (const int j = axisOf(table, waterLevelAxis); j > 0) {
       coordinate[j - 1] = *supportLevel;
       fed[j - 1] = true;
     }
