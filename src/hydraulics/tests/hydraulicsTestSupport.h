@@ -13,6 +13,7 @@
 #include "calculation/calculationRecord.h"
 #include "hydraulics/evaluationContext.h"
 #include "io/allInputData.h"
+#include "io/tests/inputDataBuilder.h"
 #include "probabilistic/tests/probabilisticTestSupport.h"
 
 namespace hydraulics::testing {
@@ -32,16 +33,8 @@ public:
 // Wind directions with these angles (current: the first), each with a wind wave without set-up
 // and with reduction factor 1, and an empty fetch.
 inline void setWindDirections(io::allData& data, const std::vector<double>& angles) {
-  const int n = static_cast<int>(angles.size());
-  data.nrWindDirections = n;
-  data.windDirections = platform::Array<io::windDirection>(n);
-  data.windWaves = platform::Array<io::windWave>(n);
-  data.fetches = platform::Array<io::fetch>(n);
-  for (int w = 1; w <= n; ++w) {
-    data.windDirections(w).windDirectionId = w;
-    data.windDirections(w).angle = angles[static_cast<std::size_t>(w - 1)];
-    data.windWaves(w).waveReductionFactor = 1.0;
-  }
+  io::testing::setWindDirections(data, angles);
+  for (io::windWave& wave : data.windWaves) wave.waveReductionFactor = 1.0;
   data.currentWindDirection = 1;
   data.currentClosingSituation = 1;
 }
@@ -58,21 +51,18 @@ struct loadSpec {
 // with load-variable data for every wind direction (set the wind directions first) without a
 // distribution.
 inline void setVariables(io::allData& data, int nStrength, const std::vector<loadSpec>& loads) {
-  data.nrStrengthVariables = nStrength;
-  int nLoad = 0;
-  for (const loadSpec& spec : loads) nLoad = std::max(nLoad, spec.id);
-  data.nrLoadVariables = nLoad;
-  data.loadVariables = platform::Array<io::variable>(nLoad);
+  std::vector<int> strengthIds(static_cast<std::size_t>(nStrength));
+  for (int id = 1; id <= nStrength; ++id) strengthIds[static_cast<std::size_t>(id - 1)] = id;
+  io::testing::setStrengthVariables(data, strengthIds);
+  std::vector<int> loadIds;
+  for (const loadSpec& spec : loads) loadIds.push_back(spec.id);
+  io::testing::setLoadVariables(data, loadIds);
   for (const loadSpec& spec : loads) {
     io::variable& variable = data.loadVariables(spec.id);
-    variable.id = spec.id;
     variable.loadVariableType = spec.type;
     variable.inputVariable = spec.inputVariable;
     variable.isStochast = spec.stochastic;
   }
-  data.loadVariableData = platform::Matrix<io::loadVariableData>(data.nrWindDirections, nLoad);
-  for (int w = 1; w <= data.nrWindDirections; ++w)
-    for (int k = 1; k <= nLoad; ++k) data.loadVariableData(w, k).variable = &data.loadVariables(k);
 }
 
 // An axis of a result table: its input variable and points.
@@ -81,36 +71,15 @@ struct axisSpec {
   std::vector<double> points;
 };
 
-using tableIndices = std::array<int, 5>;
+using io::testing::tableIndices;
 
 // A result table of result variable `variableId` over these axes (five axes, the rest not in use
 // with size 1), the value at indices i given by value(i).
 inline io::resultTable makeTable(int variableId, const std::vector<axisSpec>& axes,
                                  const std::function<double(const tableIndices&)>& value) {
-  io::resultTable table;
-  table.name = "result " + std::to_string(variableId);
-  table.variableId = variableId;
-  table.nAxes = static_cast<int>(axes.size());
-  table.axes = platform::Array<io::resultTableAxis>(io::maxAxes);
-  std::array<std::ptrdiff_t, 5> extents{1, 1, 1, 1, 1};
-  for (int k = 1; k <= io::maxAxes; ++k) {
-    io::resultTableAxis& axis = table.axes(k);
-    axis.size = 1;
-    if (k > table.nAxes) continue;
-    const axisSpec& spec = axes[static_cast<std::size_t>(k - 1)];
-    axis.variableId = spec.variableId;
-    axis.size = static_cast<int>(spec.points.size());
-    axis.values = platform::Array<double>(spec.points);
-    extents[static_cast<std::size_t>(k - 1)] = axis.size;
-  }
-  table.values.assign(extents);
-  tableIndices i{};
-  for (i[4] = 1; i[4] <= extents[4]; ++i[4])
-    for (i[3] = 1; i[3] <= extents[3]; ++i[3])
-      for (i[2] = 1; i[2] <= extents[2]; ++i[2])
-        for (i[1] = 1; i[1] <= extents[1]; ++i[1])
-          for (i[0] = 1; i[0] <= extents[0]; ++i[0]) table.values(i[0], i[1], i[2], i[3], i[4]) = value(i);
-  return table;
+  std::vector<io::testing::axisSpec> specs;
+  for (const axisSpec& axis : axes) specs.push_back({"input " + std::to_string(axis.variableId), axis.variableId, axis.points});
+  return io::testing::makeResultTable("result " + std::to_string(variableId), variableId, specs, value);
 }
 
 // A table without axes holding one value.
