@@ -1,6 +1,6 @@
-// Runs the unit tests of the hydraulic loads in a working folder with the logging library at hand,
-// with fatal errors that return when a test expects them.
-#include "hydraulicsTestSupport.h"
+// Registers the working-folder environment (a fresh folder with the logging library at hand, and
+// fatal errors that may return) before GoogleTest's own main runs the hydraulics tests.
+#include "probabilistic/tests/probabilisticTestSupport.h"
 
 namespace {
 const ::testing::Environment* const loggingEnvironment =
