@@ -47,8 +47,9 @@ bool makeContext(std::vector<stochasticLoad>& buffer, std::ptrdiff_t xSize, int 
     return false;
   }
   buffer.clear();  // keeps the capacity: no allocation once it has grown
+  const io::variable* variables = data->loadVariables.data();
   for (int id = 1; id <= nLoad; ++id) {
-    const io::variable& variable = data->loadVariables(id);
+    const io::variable& variable = variables[id - 1];
     if (variable.isStochast) buffer.push_back({id, variable.loadVariableType, variable.inputVariable});
   }
   context.data = data;
@@ -86,7 +87,11 @@ std::span<double> scratch(std::vector<double>& buffer, std::size_t n) {
 
 RealVector scratchCopy(ConstRealVector x, std::vector<double>& buffer) {
   const std::span<double> copy = scratch(buffer, static_cast<std::size_t>(x.size()));
-  for (std::ptrdiff_t i = 1; i <= x.size(); ++i) copy[static_cast<std::size_t>(i - 1)] = x(i);
+  if (x.contiguous()) {
+    std::copy(x.data(), x.data() + x.size(), copy.begin());
+  } else {
+    for (std::ptrdiff_t i = 1; i <= x.size(); ++i) copy[static_cast<std::size_t>(i - 1)] = x(i);
+  }
   return RealVector(copy.data(), x.size());
 }
 

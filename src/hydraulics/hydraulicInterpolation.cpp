@@ -171,8 +171,14 @@ void interpolateDataBlock(dataBlock& block, const blockWeights& weights, int mod
   for (int d = dimensions; d >= 1; --d) {
     const std::size_t half = std::size_t{1} << (d - 1);
     const double w = weights[static_cast<std::size_t>(d - 1)];
-    for (std::size_t k = 0; k < half; ++k) {
-      block.values[k] = utilities::weightedInterpolation(block.values[k], block.values[k + half], w, mode);
+    if (mode == linearMode) {
+      // weightedInterpolation's linear rule, w * lower + (1 - w) * upper, written out: this loop
+      // is the innermost of every load evaluation.
+      for (std::size_t k = 0; k < half; ++k) block.values[k] = w * block.values[k] + (1.0 - w) * block.values[k + half];
+    } else {
+      for (std::size_t k = 0; k < half; ++k) {
+        block.values[k] = utilities::weightedInterpolation(block.values[k], block.values[k + half], w, mode);
+      }
     }
   }
   result = block.values[0];

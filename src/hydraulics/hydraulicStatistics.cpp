@@ -203,12 +203,16 @@ void completelyCorrelatedVariables(const evaluationContext& context, RealVector 
   }
 }
 
-// Step 4: every load variable, stochastic or not, passes its value on to its rise target.
+// Step 4: every load variable, stochastic or not, passes its value on to its rise target. A slot
+// that no load variable was read into (id 0) keeps the default load-variable data, without rise
+// or target, and is passed over without reading them.
 void risesPerWindDirection(const evaluationContext& context, RealVector x) {
   const io::allData& record = *context.data;
   for (int k = 1; k <= context.nLoad; ++k) {
+    const io::variable& variable = record.loadVariables(k);
+    if (variable.id == 0) continue;
     const io::loadVariableData& data = loadData(context, k);
-    if (isStochasticLoad(record, k) && record.loadVariables(k).loadVariableType != durationVariable) {
+    if (variable.isStochast && variable.loadVariableType != durationVariable) {
       at(x, context, k) = at(x, context, k) + data.risePerWindDirection;
     }
     const int target = data.riseTargetVariable;

@@ -59,7 +59,12 @@ bool holdsResultType(const io::hydraulicData& hydraulicData, int type) {
 
 void applyUncertainties(const evaluationContext& context, ConstRealVector x, RealVector xOut) {
   if (xOut.data() != x.data()) {
-    for (std::ptrdiff_t i = 1; i <= std::min(x.size(), xOut.size()); ++i) xOut(i) = x(i);
+    const std::ptrdiff_t n = std::min(x.size(), xOut.size());
+    if (x.contiguous() && xOut.contiguous()) {
+      std::copy(x.data(), x.data() + n, xOut.data());
+    } else {
+      for (std::ptrdiff_t i = 1; i <= n; ++i) xOut(i) = x(i);
+    }
   }
   const io::allData& data = *context.data;
   for (const stochasticLoad& variable : context.stochastic) {
