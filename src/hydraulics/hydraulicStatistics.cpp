@@ -6,11 +6,11 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "hydraulics/loadUncertainties.h"
 #include "platform/freeFormatRead.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/correlationModels.h"
 #include "probabilistic/distributionFunctions.h"
-#include "utilities/interpolationTriangular.h"
 #include "utilities/vectorUtilities.h"
 
 namespace hydraulics {
@@ -320,34 +320,6 @@ void uncertaintyParameters(const io::loadVariableData& data, double v, std::arra
   }
 }
 
-// Mean and standard deviation of result variable 1 (water level) or 2 (wave height): the last
-// closing-situation entry of location 1 whose closingSituationId equals the current
-// closing-situation position; zero without one.
-void modelFactorOfResult(const evaluationContext& context, int resultVariable, double& mean,
-                         double& standardDeviation) {
-  mean = 0.0;
-  standardDeviation = 0.0;
-  const io::hydraulicData& hydraulicData = context.data->allHydraulicData;
-  if (!hydraulicData.uncertaintyModelFactor) return;
-  const auto& factors = *hydraulicData.uncertaintyModelFactor;
-  if (factors.extent(2) < 1 || factors.extent(3) < resultVariable) return;
-  std::ptrdiff_t entry = 0;
-  for (std::ptrdiff_t c = 1; c <= factors.extent(1); ++c) {
-    if (factors(c, 1, resultVariable).closingSituationId == context.closingSituation) entry = c;
-  }
-  if (entry == 0) return;
-  const io::uncertaintyModelFactorRecord& first = factors(entry, 1, resultVariable);
-  mean = first.mean;
-  standardDeviation = first.standardDeviation;
-  if (hydraulicData.nLocations >= 2 && factors.extent(2) >= 2) {
-    const io::uncertaintyModelFactorRecord& second = factors(entry, 2, resultVariable);
-    const double w = firstLocationWeight(*context.data);
-    mean = utilities::weightedInterpolation(first.mean, second.mean, w, utilities::weightedValues);
-    standardDeviation = utilities::weightedInterpolation(first.standardDeviation, second.standardDeviation, w,
-                                                         utilities::weightedValues);
-  }
-}
-
 } // namespace
 
 void calculateLoadXFromU(double u, double& x, const io::loadVariableData& loadVariableData, double q) {
@@ -433,10 +405,10 @@ void calculateStatisticalUncertainties(const evaluationContext& context, ConstRe
                                            parameters[1], parameters[2], parameters[3]);
     }
     if (k == waterLevelModelUncertaintyId || k == waveHeightModelUncertaintyId) {
+      const int resultType = k == waterLevelModelUncertaintyId ? resultWaterLevel : resultWaveHeight;
       double mean = 0.0;
       double standardDeviation = 0.0;
-      modelFactorOfResult(context, k == waterLevelModelUncertaintyId ? resultWaterLevel : resultWaveHeight, mean,
-                          standardDeviation);
+      combinedModelFactor(context, resultType, resultType, mean, standardDeviation);
       at(x, context, k) = mean + standardDeviation * uInput(context.nStrength + k);
     }
     if (k == wavePeriodModelUncertaintyId) at(x, context, k) = uInput(context.nStrength + k);

@@ -66,10 +66,11 @@ void calculateLoadXFromU(double u, double& x, const io::loadVariableData& loadVa
 //     uInput(partner of j) when j is completely correlated (model 1), else uInput(j); it is stored
 //     in uWork(j), and x(j) := calculateSingleXFromU of it with the uncertainty's distribution;
 //   - k = 200 or 201: the model factor of result variable 1 or 2 for the current closing situation
-//     (the last closing-situation entry of location 1 whose closingSituationId equals the current
-//     closing-situation position; with two or more locations combined with location 2 by weight
-//     1 - relativePosition / 100): x(k) := mean + standard deviation * uInput(k), 0 without an
-//     entry;
+//     (combinedModelFactor): x(k) := mean + standard deviation * uInput(k), 0 without a factor.
+//     The factor is the one the reading placed at the current closing situation's position, which
+//     is the entry whose closing situation is the current one: looking for an entry whose
+//     closingSituationId equals the position would match the wrong closing situation (or none)
+//     wherever the closing situations' ids are not their positions 1, 2, ...;
 //   - k = 202: x(202) := uInput(202), scaled later by the wave-period model factor.
 void calculateStatisticalUncertainties(ConstRealVector uInput, RealVector uWork, RealVector x);
 void calculateStatisticalUncertainties(const evaluationContext& context, ConstRealVector uInput, RealVector uWork,

@@ -91,20 +91,24 @@ void applyUncertainties(ConstRealVector x, RealVector xOut) {
   applyUncertainties(context, x, xOut);
 }
 
-void wavePeriodModelFactor(const evaluationContext& context, std::span<const typeRow> typeRows, double& mean,
-                           double& standardDeviation) {
+void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double& mean,
+                         double& standardDeviation) {
   const io::hydraulicData& hydraulicData = context.data->allHydraulicData;
-  const modelFactor first = modelFactorAt(hydraulicData, context.closingSituation, 1, wavePeriodTypeOf(typeRows, 1));
+  const modelFactor first = modelFactorAt(hydraulicData, context.closingSituation, 1, firstType);
   mean = first.mean;
   standardDeviation = first.standardDeviation;
   if (hydraulicData.nLocations >= 2) {
-    const modelFactor second =
-        modelFactorAt(hydraulicData, context.closingSituation, 2, wavePeriodTypeOf(typeRows, 2));
+    const modelFactor second = modelFactorAt(hydraulicData, context.closingSituation, 2, secondType);
     const double w = firstLocationWeight(*context.data);
     mean = utilities::weightedInterpolation(first.mean, second.mean, w, utilities::weightedValues);
     standardDeviation = utilities::weightedInterpolation(first.standardDeviation, second.standardDeviation, w,
                                                          utilities::weightedValues);
   }
+}
+
+void wavePeriodModelFactor(const evaluationContext& context, std::span<const typeRow> typeRows, double& mean,
+                           double& standardDeviation) {
+  combinedModelFactor(context, wavePeriodTypeOf(typeRows, 1), wavePeriodTypeOf(typeRows, 2), mean, standardDeviation);
 }
 
 void applyWavePeriodModelUncertainty(const evaluationContext& context, RealVector x, double f, double& wavePeriod,

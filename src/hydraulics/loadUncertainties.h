@@ -47,12 +47,19 @@ void applyWaveModelUncertainty(const evaluationContext& context, RealVector x, d
 void applyWavePeriodModelUncertainty(const evaluationContext& context, RealVector x, double f, double& wavePeriod,
                                      std::span<const typeRow> typeRows);
 
-// The model factor of the wave period for the current closing situation: that of location 1 for
-// its wave-period type; with two or more locations in the hydraulic data, mean and standard
-// deviation each combined with those of location 2 (for its own type) by weight
-// 1 - relativePosition / 100. A location without a model factor for its type (no factors in the
-// hydraulic data, no wave-period type, or no entry for the closing situation) counts as mean 0 and
-// standard deviation 0, as a missing model factor does for the water level and the wave height.
+// The model factor (mean and standard deviation) of the current closing situation for result
+// type `firstType` at location 1; with two or more locations in the hydraulic data, mean and
+// standard deviation each combined with those of location 2 for `secondType` by weight
+// 1 - relativePosition / 100. The factors are those that the reading placed at the current
+// closing situation's position; a location without a factor (no factors in the hydraulic data, no
+// entry for the closing situation, or a type outside 1 to 7, such as 0 for waves that did not come
+// from the tables) counts as mean 0 and standard deviation 0, as a missing factor counts for the
+// water level and the wave height.
+void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double& mean,
+                         double& standardDeviation);
+
+// The model factor of the wave period: combinedModelFactor for the wave-period types of the two
+// locations' type rows.
 void wavePeriodModelFactor(const evaluationContext& context, std::span<const typeRow> typeRows, double& mean,
                            double& standardDeviation);
 

@@ -273,12 +273,20 @@ TEST_F(HydraulicStatistics, ModelUncertaintiesFromTheModelFactorsOfTheHydraulicD
   factors(1, 1, 1).standardDeviation = 0.2;
   factors(1, 2, 1).mean = 0.3;
   factors(1, 2, 1).standardDeviation = 0.4;
-  factors(1, 1, 2).closingSituationId = 5;  // no entry for the wave height
   data.section.relativePosition = 25.0;     // weight 0.75 on location 1
   xVector x = stat({{200, 2.0}, {201, 2.0}, {202, 0.6}});
   EXPECT_DOUBLE_EQ(x.load(200), 0.15 + 0.25 * 2.0);
-  EXPECT_EQ(x.load(201), 0.0) << "without a model factor";
+  EXPECT_EQ(x.load(201), 0.0) << "the wave height has no model factor";
   EXPECT_EQ(x.load(202), 0.6) << "scaled later by the wave-period model factor";
+
+  // The factor of the current closing situation is the one at its position, whatever its id:
+  // closing situations with ids 3 and 1, the current one the first (id 3).
+  io::testing::setClosingSituations(data, {3, 1});
+  shapeHydraulicData(data.allHydraulicData, {1, 2}, 2, {11}, {0.0});
+  data.allHydraulicData.uncertaintyModelFactor.emplace(2, 1, 7);
+  (*data.allHydraulicData.uncertaintyModelFactor)(1, 1, 1) = {11, 3, 0.5, 0.1};
+  (*data.allHydraulicData.uncertaintyModelFactor)(2, 1, 1) = {11, 1, 9.0, 9.0};
+  EXPECT_DOUBLE_EQ(stat({{200, 2.0}}).load(200), 0.7);
 
   for (int id : {200, 201, 202}) data.loadVariables(id).isStochast = false;
   xVector fixed = stat({{200, 2.0}, {201, 2.0}, {202, 0.6}});
