@@ -183,40 +183,39 @@ void buildRecord() {
 // ---- The bare 5-D multilinear interpolation ----------------------------------------------------------
 
 double bareInterpolation(const io::resultTable& table, const double* coordinate) {
-  std::array<std::ptrdiff_t, 5> lower{};
   std::array<double, 5> weight{};
-  std::array<std::ptrdiff_t, 5> stride{};
-  std::ptrdiff_t s = 1;
+  std::array<std::ptrdiff_t, 5> step{};
+  std::ptrdiff_t stride = 1;
   std::ptrdiff_t base = 0;
   for (int d = 0; d < 5; ++d) {
-    const platform::Array<double>& grid = table.axes(d + 1).values;
-    const std::ptrdiff_t n = grid.size();
-    std::ptrdiff_t i = n - 1;
-    for (std::ptrdiff_t j = 2; j <= n; ++j) {
-      if (coordinate[d] <= grid(j)) {
+    const double* grid = table.axes(d + 1).values.data();
+    const std::ptrdiff_t n = table.axes(d + 1).values.size();
+    const double c = coordinate[d];
+    std::ptrdiff_t i = n - 2;  // 0-based lower index
+    for (std::ptrdiff_t j = 1; j < n; ++j) {
+      if (c <= grid[j]) {
         i = j - 1;
         break;
       }
     }
-    lower[static_cast<std::size_t>(d)] = i;
-    weight[static_cast<std::size_t>(d)] = (grid(i + 1) - coordinate[d]) / (grid(i + 1) - grid(i));
-    stride[static_cast<std::size_t>(d)] = s;
-    base += (i - 1) * s;
-    s *= n;
+    weight[static_cast<std::size_t>(d)] = (grid[i + 1] - c) / (grid[i + 1] - grid[i]);
+    step[static_cast<std::size_t>(d)] = stride;
+    base += i * stride;
+    stride *= n;
   }
-  std::array<double, 32> corner{};
-  const double* values = table.values.begin() + base;
-  for (int k = 0; k < 32; ++k) {
-    std::ptrdiff_t offset = 0;
-    for (int d = 0; d < 5; ++d) offset += ((k >> d) & 1) * stride[static_cast<std::size_t>(d)];
-    corner[static_cast<std::size_t>(k)] = values[offset];
-  }
+  std::array<double, 32> corner;
+  const double* lower = table.values.begin() + base;
+  std::size_t k = 0;
+  for (int a5 = 0; a5 < 2; ++a5)
+    for (int a4 = 0; a4 < 2; ++a4)
+      for (int a3 = 0; a3 < 2; ++a3)
+        for (int a2 = 0; a2 < 2; ++a2)
+          for (int a1 = 0; a1 < 2; ++a1)
+            corner[k++] = lower[a1 * step[0] + a2 * step[1] + a3 * step[2] + a4 * step[3] + a5 * step[4]];
   for (int d = 4; d >= 0; --d) {
-    const int half = 1 << d;
+    const std::size_t half = std::size_t{1} << d;
     const double w = weight[static_cast<std::size_t>(d)];
-    for (int k = 0; k < half; ++k) {
-      corner[static_cast<std::size_t>(k)] = w * corner[static_cast<std::size_t>(k)] + (1.0 - w) * corner[static_cast<std::size_t>(k + half)];
-    }
+    for (std::size_t j = 0; j < half; ++j) corner[j] = w * corner[j] + (1.0 - w) * corner[j + half];
   }
   return corner[0];
 }
