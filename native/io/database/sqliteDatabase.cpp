@@ -246,6 +246,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
       return allowIf(rules.changeData);
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX:  // part of creating an index
       return allowIf(rules.defineSchema);
     case SQLITE_PRAGMA:
       return allowIf(named(a, "foreign_keys"));
@@ -256,7 +257,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
     case SQLITE_SAVEPOINT:
       return allowIf(connection.ownTransaction_);
     default:
-      // Triggers, views, virtual tables, DROP, ALTER, REINDEX, ANALYZE and temporary objects.
+      // Triggers, views, virtual tables, DROP, ALTER, ANALYZE and temporary objects.
       return SQLITE_DENY;
   }
 }
