@@ -288,14 +288,13 @@ Outcome checkSectionReferences(Read& read) {
           "FROM FaultTrees WHERE SectionId = :section AND MechanismId = :mechanism UNION ALL "
           "SELECT FaultTreeId, Branch2SubMechanismId, Branch2FaultTreeId FROM FaultTrees "
           "WHERE SectionId = :section AND MechanismId = :mechanism) "
-          "SELECT b.FaultTreeId, b.Sub, b.Tree FROM Branches b WHERE "
-          "(b.Sub IS NOT NULL AND b.Sub NOT IN (SELECT SubMechanismId FROM Subs)) OR "
-          "(b.Tree IS NOT NULL AND b.Tree NOT IN (SELECT FaultTreeId FROM FaultTrees "
-          "WHERE SectionId = :section AND MechanismId = :mechanism)) LIMIT 1",
+          "SELECT FaultTreeId, 'submechanism', Sub FROM Branches WHERE Sub IS NOT NULL AND "
+          "Sub NOT IN (SELECT SubMechanismId FROM Subs) UNION ALL "
+          "SELECT FaultTreeId, 'fault tree', Tree FROM Branches WHERE Tree IS NOT NULL AND Tree NOT IN "
+          "(SELECT FaultTreeId FROM FaultTrees WHERE SectionId = :section AND MechanismId = :mechanism) LIMIT 1",
       [&](const Statement& row) {
-        return "fault tree " + integerText(row, 0) + " of " + section + " names " +
-               (row.isNull(1) ? "fault tree " + integerText(row, 2) : "submechanism " + integerText(row, 1)) +
-               ", which is not a branch it can have there";
+        return "fault tree " + integerText(row, 0) + " of " + section + " names " + std::string(row.text(1)) + " " +
+               integerText(row, 2) + ", which is not a branch it can have there";
       });
   if (!outcome.ok()) return outcome;
   return checkReferences(
@@ -871,6 +870,9 @@ Outcome openFiles(Read& read, const ReadRequest& request) {
     status = read.connection.attach(request.files[i], schemas[i]);
     if (!status.ok()) return sqlFailure(request.names[i], status);
   }
+  // One read transaction: every table of the selection comes from the same state of the files.
+  status = read.connection.beginRead();
+  if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 0; i < 3; ++i) {
     status = checkSchemaInfo(read.connection, schemas[i], kinds[i], request.names[i]);
     if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);

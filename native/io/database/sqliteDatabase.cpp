@@ -119,7 +119,7 @@ void Connection::close() {
 SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules& rules) {
   close();
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
+  if (mode == Mode::create || mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
@@ -135,9 +135,10 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  const char* setUp = mode == Mode::readOnly
-                          ? "PRAGMA foreign_keys = ON;"
-                          : "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
+  const char* setUp =
+      mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
+      : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+                              : "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
   const int setUpCode = sqlite3_exec(handle_, setUp, nullptr, nullptr, nullptr);
   if (setUpCode != SQLITE_OK) {
     SqlStatus status = statusOf(handle_, setUpCode);
@@ -220,6 +221,7 @@ SqlStatus Connection::transactionControl(std::string_view sql) {
   return status;
 }
 
+SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
 SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
