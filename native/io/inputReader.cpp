@@ -439,24 +439,37 @@ struct StoredAxis {
   std::int32_t variableId = 0;
   std::vector<std::int64_t> positions;  // ascending
   std::vector<double> values;
+
+  // The 0-based place of the point at `position`; -1 when the axis has none there.
+  std::int64_t place(std::int64_t position) const {
+    const auto count = static_cast<std::int64_t>(positions.size());
+    if (position >= 1 && position <= count && positions[static_cast<std::size_t>(position - 1)] == position) {
+      return position - 1;  // points numbered 1, 2, ...: the usual case
+    }
+    const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    return at != positions.end() && *at == position ? at - positions.begin() : -1;
+  }
 };
 
 struct StoredTable {
+  std::int64_t id = 0;
   std::int32_t axisCount = 0;
   std::array<StoredAxis, 5> axes;
-  std::vector<std::pair<std::array<std::int64_t, 5>, double>> values;  // first index fastest
-  std::vector<bool> axisSeen = std::vector<bool>(5, false);
+  std::array<bool, 5> axisSeen{};
+  std::vector<double> values;  // first index fastest
+  std::size_t valueCount = 0;  // values stored
 };
 
 // Tables 26, 27 and 28: the result tables of the support and lake locations with their axes and
 // values. Every table must be complete: its axes numbered 1 to nAxes and one value for every
-// combination of points.
+// combination of points. The statements walk the tables in id order and their rows in key order,
+// so that nothing is sorted and every value goes straight to its place.
 Outcome loadResultTables(Read& read) {
   const RecordLayout& layout = *findLayout(NATIVEIO_TABLE_RESULT_TABLES);
   RecordList& list = read.tables.records[NATIVEIO_TABLE_RESULT_TABLES];
   list.recordSize = layout.size;
-  std::vector<std::int64_t> tableIds;
-  std::unordered_map<std::int64_t, StoredTable> stored;
+  std::vector<StoredTable> tables;
+  std::unordered_map<std::int64_t, std::size_t> placeOfTable;
   const std::int32_t storedFields = fieldIndex(layout, "nAxes");
   Outcome outcome = forEachRow(
       read,
@@ -472,52 +485,49 @@ Outcome loadResultTables(Read& read) {
         unsigned char* record = list.append();
         int column = 0;
         Outcome encoded = encodeFields(layout, 0, storedFields, row, column, record, list.count());
-        tableIds.push_back(row.integer(column));
-        stored[row.integer(column)];
+        placeOfTable[row.integer(column)] = tables.size();
+        tables.push_back({});
+        tables.back().id = row.integer(column);
         return encoded;
       });
   if (!outcome.ok()) return outcome;
-  const std::string ofTables =
-      " JOIN hydraulic.ResultTables t ON t.ResultTableId = x.ResultTableId WHERE t.HrdLocationId IN " + resultLocations;
+  // The tables are walked in id order (no index, so no sort); their rows follow in key order.
+  const std::string ofTables = " FROM hydraulic.ResultTables t CROSS JOIN ";
+  const std::string selected = " WHERE +t.HrdLocationId IN " + resultLocations;
+  StoredTable* current = nullptr;
+  const auto tableOf = [&](std::int64_t id) -> StoredTable& {
+    if (current == nullptr || current->id != id) current = &tables[placeOfTable.at(id)];
+    return *current;
+  };
   outcome = forEachRow(
       read,
-      "SELECT x.ResultTableId, x.AxisNumber, COALESCE(i.Name, ''), COALESCE(x.InputVariableId, 0) "
-      "FROM hydraulic.ResultTableAxes x LEFT JOIN hydraulic.InputVariables i ON i.InputVariableId = x.InputVariableId" +
-          ofTables + " ORDER BY x.ResultTableId, x.AxisNumber",
+      "SELECT x.ResultTableId, x.AxisNumber, COALESCE(i.Name, ''), COALESCE(x.InputVariableId, 0)" + ofTables +
+          "hydraulic.ResultTableAxes x ON x.ResultTableId = t.ResultTableId LEFT JOIN hydraulic.InputVariables i "
+          "ON i.InputVariableId = x.InputVariableId" + selected + " ORDER BY t.ResultTableId, x.AxisNumber",
       "result-table axes", [&](const Statement& row) {
-        StoredTable& table = stored[row.integer(0)];
-        if (row.integer(1) < 1 || row.integer(1) > 5) {
-          return failure(NATIVEIO_STATUS_DATABASE_ERROR, "result table " + std::to_string(row.integer(0)) +
-                                                             " has an axis numbered " + std::to_string(row.integer(1)));
+        StoredTable& table = tableOf(row.integer(0));
+        const std::int64_t number = row.integer(1);
+        if (number < 1 || number > 5) {
+          return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                         "result table " + std::to_string(table.id) + " has an axis numbered " + std::to_string(number));
         }
-        const auto axis = static_cast<std::size_t>(row.integer(1) - 1);
-        table.axes[axis].name = std::string(row.text(2));
-        table.axes[axis].variableId = static_cast<std::int32_t>(row.integer(3));
-        table.axisSeen[axis] = true;
+        StoredAxis& axis = table.axes[static_cast<std::size_t>(number - 1)];
+        axis.name = std::string(row.text(2));
+        axis.variableId = static_cast<std::int32_t>(row.integer(3));
+        table.axisSeen[static_cast<std::size_t>(number - 1)] = true;
         ++table.axisCount;
         return success();
       });
   if (!outcome.ok()) return outcome;
   outcome = forEachRow(
       read,
-      "SELECT x.ResultTableId, x.AxisNumber, x.Position, x.Value FROM hydraulic.ResultTableAxisValues x" + ofTables +
-          " ORDER BY x.ResultTableId, x.AxisNumber, x.Position",
+      "SELECT x.ResultTableId, x.AxisNumber, x.Position, x.Value" + ofTables +
+          "hydraulic.ResultTableAxisValues x ON x.ResultTableId = t.ResultTableId" + selected +
+          " ORDER BY t.ResultTableId, x.AxisNumber, x.Position",
       "result-table axis values", [&](const Statement& row) {
-        StoredAxis& axis = stored[row.integer(0)].axes[static_cast<std::size_t>(row.integer(1) - 1)];
+        StoredAxis& axis = tableOf(row.integer(0)).axes[static_cast<std::size_t>(row.integer(1) - 1)];
         axis.positions.push_back(row.integer(2));
         axis.values.push_back(row.real(3));
-        return success();
-      });
-  if (!outcome.ok()) return outcome;
-  outcome = forEachRow(
-      read,
-      "SELECT x.ResultTableId, x.Index1, x.Index2, x.Index3, x.Index4, x.Index5, x.Value "
-      "FROM hydraulic.ResultTableValues x" + ofTables +
-          " ORDER BY x.ResultTableId, x.Index5, x.Index4, x.Index3, x.Index2, x.Index1",
-      "result-table values", [&](const Statement& row) {
-        std::array<std::int64_t, 5> index{};
-        for (int k = 0; k < 5; ++k) index[static_cast<std::size_t>(k)] = row.integer(1 + k);
-        stored[row.integer(0)].values.push_back({index, row.real(6)});
         return success();
       });
   if (!outcome.ok()) return outcome;
@@ -526,50 +536,67 @@ Outcome loadResultTables(Read& read) {
   const Field& names = *findField(layout, "axisInputVariableNames");
   const Field& sizes = *findField(layout, "axisSizes");
   const Field& variableIds = *findField(layout, "axisVariableIds");
-  for (std::size_t i = 0; i < tableIds.size(); ++i) {
-    const std::string which = "result table " + std::to_string(tableIds[i]);
-    StoredTable& table = stored[tableIds[i]];
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    StoredTable& table = tables[i];
     unsigned char* record = list.record(static_cast<std::int32_t>(i));
     writeInteger(record, nAxes, table.axisCount);
-    std::vector<double> axisValues;
     std::size_t product = 1;
     for (int k = 0; k < 5; ++k) {
       const StoredAxis& axis = table.axes[static_cast<std::size_t>(k)];
       if (table.axisSeen[static_cast<std::size_t>(k)] != (k < table.axisCount)) {
         return failure(NATIVEIO_STATUS_DATABASE_ERROR,
-                       which + " has " + std::to_string(table.axisCount) + " axes that are not numbered 1 to " +
-                           std::to_string(table.axisCount));
+                       "result table " + std::to_string(table.id) + " has " + std::to_string(table.axisCount) +
+                           " axes that are not numbered 1 to " + std::to_string(table.axisCount));
       }
       writeText(record, names, axis.name, k);
       writeInteger(record, sizes, static_cast<std::int32_t>(axis.values.size()), k);
       writeInteger(record, variableIds, axis.variableId, k);
-      axisValues.insert(axisValues.end(), axis.values.begin(), axis.values.end());
       product *= axis.values.size();
     }
-    if (table.values.size() != product) {
-      return failure(NATIVEIO_STATUS_DATABASE_ERROR,
-                     which + " holds " + std::to_string(table.values.size()) + " values where its axes make " +
-                         std::to_string(product) + " (a table over fewer input variables gives its other axes one point)");
-    }
-    // Place every value at its index, the first axis varying fastest.
-    std::vector<double> values(product, 0.0);
-    for (const auto& [index, value] : table.values) {
-      std::size_t place = 0;
-      for (int k = 4; k >= 0; --k) {
-        const StoredAxis& axis = table.axes[static_cast<std::size_t>(k)];
-        const auto at = std::lower_bound(axis.positions.begin(), axis.positions.end(), index[static_cast<std::size_t>(k)]);
-        if (at == axis.positions.end() || *at != index[static_cast<std::size_t>(k)]) {
-          return failure(NATIVEIO_STATUS_DATABASE_ERROR,
-                         which + " has a value at Index" + std::to_string(k + 1) + " = " +
-                             std::to_string(index[static_cast<std::size_t>(k)]) + ", which is no point of its axis " +
-                             std::to_string(k + 1));
+    table.values.assign(product, 0.0);
+  }
+
+  // Every value goes to its place, the first axis varying fastest.
+  outcome = forEachRow(
+      read,
+      "SELECT x.ResultTableId, x.Index1, x.Index2, x.Index3, x.Index4, x.Index5, x.Value" + ofTables +
+          "hydraulic.ResultTableValues x ON x.ResultTableId = t.ResultTableId" + selected +
+          " ORDER BY t.ResultTableId, x.Index5, x.Index4, x.Index3, x.Index2, x.Index1",
+      "result-table values", [&](const Statement& row) {
+        StoredTable& table = tableOf(row.integer(0));
+        std::size_t place = 0;
+        for (int k = 4; k >= 0; --k) {
+          const StoredAxis& axis = table.axes[static_cast<std::size_t>(k)];
+          const std::int64_t index = row.integer(1 + k);
+          const std::int64_t at = axis.place(index);
+          if (at < 0) {
+            return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                           "result table " + std::to_string(table.id) + " has a value at Index" + std::to_string(k + 1) +
+                               " = " + std::to_string(index) + ", which is no point of its axis " +
+                               std::to_string(k + 1) +
+                               (k < table.axisCount ? std::string()
+                                                    : " (a table over fewer input variables gives its other axes "
+                                                      "one point)"));
+          }
+          place = place * axis.positions.size() + static_cast<std::size_t>(at);
         }
-        place = place * axis.positions.size() + static_cast<std::size_t>(at - axis.positions.begin());
-      }
-      values[place] = value;
+        table.values[place] = row.real(6);
+        ++table.valueCount;
+        return success();
+      });
+  if (!outcome.ok()) return outcome;
+  for (StoredTable& table : tables) {
+    // Each combination of points has one row at most (the key), so the count tells completeness.
+    if (table.valueCount != table.values.size()) {
+      return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                     "result table " + std::to_string(table.id) + " holds " + std::to_string(table.valueCount) +
+                         " values where its axes make " + std::to_string(table.values.size()) +
+                         " (a table over fewer input variables gives its other axes one point)");
     }
+    std::vector<double> axisValues;
+    for (const StoredAxis& axis : table.axes) axisValues.insert(axisValues.end(), axis.values.begin(), axis.values.end());
     read.tables.axisValues.push_back(std::move(axisValues));
-    read.tables.resultValues.push_back(std::move(values));
+    read.tables.resultValues.push_back(std::move(table.values));
   }
   return success();
 }

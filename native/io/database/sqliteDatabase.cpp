@@ -179,12 +179,14 @@ SqlStatus Connection::execute(std::string_view sql) {
 }
 
 SqlStatus Connection::executeScript(std::string_view script) {
-  const char* next = script.data();
-  const char* end = script.data() + script.size();
-  while (next < end) {
+  // A NUL-terminated copy, prepared with length -1: with a length SQLite copies the rest of the
+  // script at every statement, which makes a long script quadratic.
+  const std::string text(script);
+  const char* next = text.c_str();
+  while (*next != '\0') {
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int code = sqlite3_prepare_v2(handle_, next, static_cast<int>(end - next), &handle, &tail);
+    const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
     if (code != SQLITE_OK) {
       sqlite3_finalize(handle);
       return statusOf(handle_, code);
