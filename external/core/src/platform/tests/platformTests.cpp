@@ -94,6 +94,37 @@ TEST(IndexedArray, BoundsAndColumnMajorOrder) {
   EXPECT_EQ(m.column(2)[1], 4);
 }
 
+TEST(IndexedArray, ArrayNIsColumnMajorCopiesDeeplyAndHoldsBools) {
+  ArrayN<int, 4> a({2, 3, 1, 2}, 0);
+  EXPECT_EQ(a.size(), 12);
+  EXPECT_EQ(a.extent(2), 3);
+  int k = 0;
+  for (int l = 1; l <= 2; ++l)
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 2; ++i) a(i, j, 1, l) = ++k;
+  // The first index varies fastest: element k in storage order is the k-th value written.
+  for (int e = 1; e <= 12; ++e) EXPECT_EQ(a.element(e), e);
+
+  ArrayN<int, 4> copy = a;
+  copy(2, 3, 1, 2) = -1;
+  EXPECT_EQ(a(2, 3, 1, 2), 12) << "a copy owns its elements";
+  EXPECT_FALSE(copy == a);
+  ArrayN<int, 4> moved = std::move(copy);
+  EXPECT_EQ(moved(2, 3, 1, 2), -1);
+  EXPECT_TRUE(copy.empty());
+
+  // A zero extent keeps the others and holds no element.
+  ArrayN<bool, 2> flags({0, 12});
+  EXPECT_TRUE(flags.empty());
+  EXPECT_EQ(flags.extent(2), 12);
+  flags.assign({2, 2}, false);
+  bool& flag = flags(2, 1);
+  flag = true;
+  EXPECT_TRUE(flags.element(2));
+  flags.clear();
+  EXPECT_EQ(flags.extent(1), 0);
+}
+
 TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
   ASSERT_EQ(openUnit(11, "a.txt", FileMode::Replace), ioOk);
   EXPECT_TRUE(isUnitOpen(11));
