@@ -14,7 +14,7 @@
 // Every value is plain: they are written to be read back, not to mean anything.
 //
 // Build and run (the library is loaded from the program folder):
-//   cmake --preset bench && cmake --build --preset bench --target nativeIoBenchmark
+//   cmake --preset bench && cmake --build --preset bench
 //   build/bench/run/bin/nativeIoBenchmark --benchmark_repetitions=3
 
 #include "native/io/database/databaseFiles.h"
