@@ -689,8 +689,8 @@ struct Registration {
   int level;
 };
 
-// In the order in which the tests run. The multiplication sign in the descriptions of tests 08
-// and 09 is the single Latin-1 byte 0xD7.
+// In the order in which the tests run. The multiplication sign (U+00D7) of tests 08 and 09 is
+// written in UTF-8, the encoding of every text the runner writes (console, TeamCity, report).
 const Registration registrations[] = {
     {testCombineAll01, "CombineAllTests: 01: Test of combination of 1 element with uncorrelated load variables", 1},
     {testCombineAll02, "CombineAllTests: 02: Test of combination of 1 element with fully correlated load variables", 1},
@@ -700,9 +700,9 @@ const Registration registrations[] = {
     {testCombineAll06, "CombineAllTests: 06 OR-combination of 4 non-identical uncorrelated elements", 1},
     {testCombineAll07, "CombineAllTests: 07 OR-combination of 10 identical uncorrelated elements", 1},
     {testCombineAll08,
-     "CombineAllTests: 08 MultiLevel OR-combination of 10\xD7" "5 identical and uncorrelated elements", 1},
+     "CombineAllTests: 08 MultiLevel OR-combination of 10\u00D7" "5 identical and uncorrelated elements", 1},
     {testCombineAll09,
-     "CombineAllTests: 09 MultiLevel OR-combination of 5\xD7" "10 identical and uncorrelated elements", 1},
+     "CombineAllTests: 09 MultiLevel OR-combination of 5\u00D7" "10 identical and uncorrelated elements", 1},
     {testCombineAll10,
      "CombineAllTests: 10 Mutual comparison of MultiLevel combination of 5x1 and 1x5 identical and uncorrelated "
      "elements",
