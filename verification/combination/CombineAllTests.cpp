@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <span>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +46,7 @@ struct SuiteState {
   std::string projectDbFileName;
   std::string configDbFileName;
   std::string hydraulicDbFileName;
-  int databaseStatus = 0;             // of its creation, 0 = created: the tests that use it assert it
+  int databaseStatus = 0;             // of its creation, 0 = created; for the tests that read it
 };
 SuiteState suite;
 
@@ -755,7 +755,7 @@ void allCombineAllTests() {
   platform::closeUnit(suite.reportUnit);
 }
 
-// 1. n other than 3: 999999, nothing drawn.
+// 1. n other than 3: 999999, nothing drawn; rho outside [-0.5, 1]: not a number.
 // 2. S, the square root of the correlation matrix R (ones on the diagonal, rho elsewhere), from
 //    its eigenvectors E (columns) and eigenvalues: S(i, k) = sum_j E(i, j) sqrt(lambda_j) E(k, j).
 // 3. The generator seeded with 3567 and 1733.
@@ -768,6 +768,11 @@ void allCombineAllTests() {
 void monteCarloReferenceBeta(double rho, double& beta, const platform::Array<double>& betas, int n) {
   if (n != 3) {
     beta = 999999.0;
+    return;
+  }
+  // Outside [-0.5, 1] the correlation matrix has a negative eigenvalue: no real square root.
+  if (!(rho >= -0.5 && rho <= 1.0)) {
+    beta = std::numeric_limits<double>::quiet_NaN();
     return;
   }
   constexpr int samples = 100001;

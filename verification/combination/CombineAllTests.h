@@ -12,9 +12,10 @@ namespace suites_combination {
 void allCombineAllTests();
 
 // A crude Monte Carlo estimate of the reliability index of the OR of three elements with betas
-// betas(1..3) whose standard-normal variables share the pairwise correlation rho (valid for rho
-// in [-0.5, 1]). 100001 samples per variable from a generator seeded anew at every call, so
-// that equal arguments give equal results. A number of elements n other than 3 gives 999999.
+// betas(1..3) whose standard-normal variables share the pairwise correlation rho. 100001
+// samples per variable from a generator seeded anew at every call, so that equal arguments give
+// equal results. A number of elements n other than 3 gives 999999; a rho outside [-0.5, 1], for
+// which no such correlation exists, gives a NaN.
 // A reference for the combination of correlated elements; the suite does not run it.
 void monteCarloReferenceBeta(double rho, double& beta, const platform::Array<double>& betas, int n);
 

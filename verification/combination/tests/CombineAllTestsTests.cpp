@@ -55,6 +55,9 @@ TEST(MonteCarloReferenceBeta, AgreesWithCombineAllOnThreeCorrelatedElementsWithi
   double otherCount = 0.0;
   suites_combination::monteCarloReferenceBeta(rho, otherCount, betas, 2);
   EXPECT_EQ(otherCount, 999999.0);
+  double noCorrelationMatrix = 0.0;
+  suites_combination::monteCarloReferenceBeta(1.5, noCorrelationMatrix, betas, 3);
+  EXPECT_TRUE(std::isnan(noCorrelationMatrix));
   EXPECT_EQ(framework::runState().failed_assertions, failedBefore) << "every conversion succeeded";
 }
 
