@@ -3,8 +3,8 @@
 //
 // A record is a block of memory that the library owns until it is handed back with _FreeData; a
 // libraryRecord holds one and hands it back when it goes. Its fields are read through the shared
-// layout table of nativeIoLibrary.h (recordField(table, "name") gives a field's offset, kind, width
-// and count), so no offset is written twice:
+// layout table of nativeIoLibrary.h (nativeIo::field(table, "name") gives a field's offset, kind,
+// width and count), so no offset is written twice:
 //   integers and reals are copied as they are;
 //   logicals are taken as delivered, true when the lowest bit is set; the flags that the layout
 //     marks "nonzero means true" (the wind-wave flag of table 16 and the repair flag of table 26)
@@ -16,25 +16,11 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "native/io/nativeIoLibrary.h"
 
 namespace io {
-
-// The field of that name in the layout of a table id, found while compiling (a name the table does
-// not have does not compile): nativeIo::field, written without comparing a pointer with null,
-// which GCC 12 cannot evaluate while compiling under -fsanitize=null (the sanitizer build).
-consteval const nativeIo::Field& recordField(std::int32_t tableId, std::string_view name) {
-  for (const nativeIo::RecordLayout& layout : nativeIo::recordLayouts) {
-    if (layout.tableId != tableId) continue;
-    for (std::int32_t i = 0; i < layout.fieldCount; ++i) {
-      if (layout.fields[i].name == name) return layout.fields[i];
-    }
-  }
-  throw "no such field in the record layouts";
-}
 
 class libraryRecord {
 public:

@@ -23,8 +23,7 @@
 namespace io {
 namespace {
 
-// A field of the shared layout table, found while compiling.
-consteval const nativeIo::Field& field(std::int32_t table, std::string_view name) { return recordField(table, name); }
+using nativeIo::field;  // a field of the shared layout table, found while compiling
 
 
 // Table ids, named once.

@@ -30,9 +30,9 @@ void readSeicheTable(station& station, int recordIndex) {
   feedback::feedbackEnter("readSeicheTable");
   if (readEntries().complete()) {
     if (libraryRecord seiche = fetchRecord(seicheTable, recordIndex)) {
-      const int stationId = seiche.integer(recordField(seicheTable, "stationId"));
-      const int n = std::max(seiche.integer(recordField(seicheTable, "nrPairs")), 0);
-      const int key = seiche.integer(recordField(seicheTable, "setKey"));
+      const int stationId = seiche.integer(nativeIo::field(seicheTable, "stationId"));
+      const int n = std::max(seiche.integer(nativeIo::field(seicheTable, "nrPairs")), 0);
+      const int key = seiche.integer(nativeIo::field(seicheTable, "setKey"));
       seiche.reset();
       station.seiches.emplace(n, 2, 0.0);
       if (station.hrdLocationId != stationId) feedback::fatalErrorInt("Incorrect station ID for seiches: ", stationId);

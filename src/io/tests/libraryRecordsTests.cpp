@@ -35,7 +35,7 @@ private:
 };
 
 TEST(LibraryRecords, TextsEndAtTheirFirstNulAndKeepLeadingBlanks) {
-  const nativeIo::Field& regionName = recordField(NATIVEIO_TABLE_SECTION, "station1.regionName");
+  const nativeIo::Field& regionName = nativeIo::field(NATIVEIO_TABLE_SECTION, "station1.regionName");
   ASSERT_EQ(regionName.width, 32);
   struct Case {
     std::string bytes;
@@ -56,7 +56,7 @@ TEST(LibraryRecords, TextsEndAtTheirFirstNulAndKeepLeadingBlanks) {
 }
 
 TEST(LibraryRecords, FlagsAreNonzeroLogicalsTheLowestBit) {
-  const nativeIo::Field& isUsed = recordField(NATIVEIO_TABLE_WIND_WAVES, "isUsed");
+  const nativeIo::Field& isUsed = nativeIo::field(NATIVEIO_TABLE_WIND_WAVES, "isUsed");
   struct Case {
     std::int32_t value;
     bool flag;
@@ -73,9 +73,9 @@ TEST(LibraryRecords, FlagsAreNonzeroLogicalsTheLowestBit) {
 
 TEST(LibraryRecords, NumbersAndArrayElementsAtTheirOffsets) {
   recordInMemory r(1536);
-  const nativeIo::Field& ids = recordField(NATIVEIO_TABLE_SECTION, "station2.implicLocationIds");
-  const nativeIo::Field& coordinates = recordField(NATIVEIO_TABLE_SECTION, "station2.implicLocationCoordinates");
-  const nativeIo::Field& length = recordField(NATIVEIO_TABLE_SECTION, "length");
+  const nativeIo::Field& ids = nativeIo::field(NATIVEIO_TABLE_SECTION, "station2.implicLocationIds");
+  const nativeIo::Field& coordinates = nativeIo::field(NATIVEIO_TABLE_SECTION, "station2.implicLocationCoordinates");
+  const nativeIo::Field& length = nativeIo::field(NATIVEIO_TABLE_SECTION, "length");
   for (int k = 1; k <= 3; ++k) r.put(ids, 100 + k, k);
   for (int k = 1; k <= 6; ++k) r.put(coordinates, 0.5 * k, k);
   r.put(length, 1234.5);
