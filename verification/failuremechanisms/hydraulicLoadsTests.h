@@ -2,7 +2,7 @@
 
 namespace suites_failuremechanisms {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: runs the foreland suite.
 void allHydraulicLoadsTests();
 
 } // namespace suites_failuremechanisms
