@@ -68,6 +68,10 @@ void Statement::bind(std::string_view name, std::string_view value) {
   }
 }
 
+void Statement::bindColumn(int index, const Statement& source, int column) {
+  sqlite3_bind_value(handle_, index, sqlite3_column_value(source.handle_, column));
+}
+
 SqlStatus Statement::step(bool& row) {
   const int code = sqlite3_step(handle_);
   row = code == SQLITE_ROW;
@@ -76,7 +80,16 @@ SqlStatus Statement::step(bool& row) {
 
 void Statement::reset() { sqlite3_reset(handle_); }
 
+bool Statement::readOnly() const { return sqlite3_stmt_readonly(handle_) != 0; }
+
 int Statement::columnCount() const { return sqlite3_column_count(handle_); }
+
+std::string_view Statement::columnName(int column) const {
+  const char* name = sqlite3_column_name(handle_, column);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+int Statement::columnType(int column) const { return sqlite3_column_type(handle_, column); }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
 
@@ -88,6 +101,12 @@ std::string_view Statement::text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
   if (text == nullptr) return {};
   return {text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
+}
+
+std::string_view Statement::blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(handle_, column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
 }
 
 // Connection
@@ -227,6 +246,20 @@ SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
 SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
+SqlStatus Connection::savepoint() { return transactionControl("SAVEPOINT work"); }
+SqlStatus Connection::releaseSavepoint() { return transactionControl("RELEASE work"); }
+SqlStatus Connection::rollbackToSavepoint() { return transactionControl("ROLLBACK TO work"); }
+
+bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0; }
+
+SqlStatus Connection::flush() { return statusOf(handle_, sqlite3_db_cacheflush(handle_)); }
+
+std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(handle_); }
+
+bool Connection::hasRowid(const std::string& table) const {
+  return sqlite3_table_column_metadata(handle_, "main", table.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK;
+}
 
 int Connection::authorize(void* self, int action, const char* a, const char* b, const char* database,
                           const char* trigger) {
@@ -253,7 +286,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
     case SQLITE_REINDEX:  // part of creating an index
       return allowIf(rules.defineSchema);
     case SQLITE_PRAGMA:
-      return allowIf(named(a, "foreign_keys"));
+      return allowIf(rules.foreignKeysPragma && named(a, "foreign_keys"));
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
       return allowIf(connection.ownAttach_);
