@@ -9,6 +9,7 @@
 #include "native/io/fileAccess.h"
 #include "native/io/inputReader.h"
 #include "native/io/inputTables.h"
+#include "native/io/integrityCheck.h"
 #include "native/io/libraryState.h"
 #include "native/io/resultWriter.h"
 #include "native/io/textArguments.h"
@@ -203,6 +204,25 @@ NATIVEIO_EXPORT void nativeIoDumpTableData(const char* database, const char* tab
     return dumpTable(state.writes, receivedFile(database, databaseLength), receivedText(table, tableLength),
                      receivedFile(outputFile, outputLength), receivedText(option, optionLength));
   });
+}
+
+NATIVEIO_EXPORT void nativeIoCheckData(const char* projectDatabase, const char* configurationDatabase,
+                                       const char* hydraulicDatabase, const char* reportFile,
+                                       const nativeIoInt* sectionId, const nativeIoInt* mechanismId,
+                                       const nativeIoInt* alternativeId, const nativeIoInt* layerId,
+                                       nativeIoInt* status, nativeIoLength projectLength,
+                                       nativeIoLength configurationLength, nativeIoLength hydraulicLength,
+                                       nativeIoLength reportLength) {
+  std::int32_t warnings = 0;
+  runExport("_CheckData", status, [&](LibraryState&) {
+    const char* const texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
+    const nativeIoLength lengths[3] = {projectLength, configurationLength, hydraulicLength};
+    const DatabaseFile report = receivedFile(reportFile, reportLength);
+    return checkIntegrity(requestOf(texts, lengths, sectionId, mechanismId, alternativeId, layerId), report.path,
+                          report.name, warnings);
+  });
+  // A report with warnings is a success whose status counts them.
+  if (status != nullptr && *status == NATIVEIO_STATUS_OK) *status = warnings;
 }
 
 NATIVEIO_EXPORT void nativeIoCreateProjectDatabaseFromSql(const char* database, const char* script,
