@@ -39,7 +39,14 @@ Outcome openForWriting(WritableFile& target, const DatabaseFile& file, const Acc
   return status.ok() ? success() : fileFailure(file, status);
 }
 
-WritableFile* findOpen(const WriteSession& session, const std::string& identity) {
+// The file open in the transaction: by the name the caller gave (a write names its file the same
+// way every time), else by identity.
+WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
+  for (const auto& open : session.files) {
+    if (open->file.path == file.path) return open.get();
+  }
+  if (session.files.empty()) return nullptr;
+  const std::string identity = identityOf(file.path);
   for (const auto& open : session.files) {
     if (open->identity == identity) return open.get();
   }
@@ -144,12 +151,13 @@ Outcome endTransaction(WriteSession& session) {
 }
 
 bool openInTransaction(const WriteSession& session, const DatabaseFile& file) {
-  return session.depth > 0 && findOpen(session, identityOf(file.path)) != nullptr;
+  return session.depth > 0 && findOpen(session, file) != nullptr;
 }
 
 Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
                     const std::function<Outcome(WritableFile&)>& work) {
-  Outcome outcome = requireExisting(file);
+  WritableFile* open = session.depth > 0 ? findOpen(session, file) : nullptr;
+  Outcome outcome = open != nullptr ? success() : requireExisting(file);
   if (!outcome.ok()) return outcome;
   if (session.depth == 0) {
     WritableFile alone;
@@ -166,7 +174,6 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
     return outcome;
   }
 
-  WritableFile* open = findOpen(session, identityOf(file.path));
   if (open == nullptr) {
     auto opened = std::make_unique<WritableFile>();
     outcome = openForWriting(*opened, file, rules);
@@ -202,7 +209,7 @@ Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const Acce
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   if (session.depth > 0) {
-    if (WritableFile* open = findOpen(session, identityOf(file.path))) {
+    if (WritableFile* open = findOpen(session, file)) {
       if (!open->connection.inTransaction()) return lostTransaction(*open);
       open->connection.setRules(rules);
       return work(open->connection);

@@ -9,7 +9,7 @@
 
 #include "native/io/database/databaseFiles.h"
 
-#include <cmath>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -46,7 +46,14 @@ Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool*
   const WriteRequest& r = w.request;
   statement->bind(":value1", r.value1);
   statement->bind(":value2", r.value2);
-  for (int k = 1; k <= 13; ++k) statement->bind(":k" + std::to_string(k), static_cast<std::int64_t>(r.key(k)));
+  static const std::array<std::string, 13> keyNames = [] {
+    std::array<std::string, 13> names;
+    for (int k = 1; k <= 13; ++k) names[static_cast<std::size_t>(k - 1)] = ":k" + std::to_string(k);
+    return names;
+  }();
+  for (int k = 1; k <= 13; ++k) {
+    statement->bind(keyNames[static_cast<std::size_t>(k - 1)], static_cast<std::int64_t>(r.key(k)));
+  }
   statement->bind(":scheme", w.scheme);
   statement->bind(":code", w.code);
   if (found != nullptr) *found = false;

@@ -114,7 +114,7 @@ std::string_view Statement::blob(int column) const {
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), rules_(other.rules_) {
+    : handle_(std::exchange(other.handle_, nullptr)), control_(std::move(other.control_)), rules_(other.rules_) {
   if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
 }
 
@@ -122,6 +122,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    control_ = std::move(other.control_);
     rules_ = other.rules_;
     if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
   }
@@ -129,6 +130,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 }
 
 void Connection::close() {
+  control_.clear();
   if (handle_ != nullptr) {
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
@@ -237,7 +239,18 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
 
 SqlStatus Connection::transactionControl(std::string_view sql) {
   ownTransaction_ = true;
-  SqlStatus status = execute(sql);
+  SqlStatus status;
+  auto found = control_.find(sql);
+  if (found == control_.end()) {
+    Statement statement;
+    status = prepare(sql, statement);
+    if (status.ok()) found = control_.emplace(std::string(sql), std::move(statement)).first;
+  }
+  if (status.ok()) {
+    bool row = true;
+    while (status.ok() && row) status = found->second.step(row);
+    found->second.reset();
+  }
   ownTransaction_ = false;
   return status;
 }

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -150,6 +151,8 @@ private:
                        const char* trigger);
 
   sqlite3* handle_ = nullptr;
+  // The transaction-control statements, prepared once: a write in a transaction runs two of them.
+  std::map<std::string, Statement, std::less<>> control_;
   AccessRules rules_;
   bool ownAttach_ = false;       // attach() is running
   bool ownTransaction_ = false;  // begin/commit/rollback is running

@@ -267,8 +267,9 @@ CREATE TABLE BetaResults (
   AlternativeId INTEGER NOT NULL DEFAULT 0,
   Beta REAL
 ) STRICT;
--- The results that the chains of several design points share are found by their parent.
-CREATE INDEX BetaResultsByParent ON BetaResults (ParentBetaResultId);
+-- The results that the chains of several design points share are found by their parent and
+-- their place (results under one parent differ in section or mechanism).
+CREATE INDEX BetaResultsByParent ON BetaResults (ParentBetaResultId, SectionId, MechanismId);
 
 -- One alpha of a stored result, for a strength or a load variable (the other id is normally 0;
 -- when both are set, the alpha is read back as the strength variable's).
