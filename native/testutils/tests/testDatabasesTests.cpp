@@ -3,6 +3,7 @@
 
 #include "native/testutils/builder/testDatabases.h"
 
+#include "native/io/tests/nativeIoTestAccess.h"
 #include "native/testutils/tests/databaseQueries.h"
 #include "platform/tests/testFolder.h"
 
@@ -147,6 +148,32 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
   files[0].steps.push_back({"DROP TABLE Areas;", nativeIo::contentScriptRules});
   EXPECT_NE(testDatabases::buildFiles(files), "");
   EXPECT_EQ(readFile(first), "the file in place");
+}
+
+// Every selection that a suite reads from a test database is read by the input/output library
+// (its _ReadAllData with the three files of the number). Owners of a number add its selections.
+TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
+  const struct {
+    int number, section, mechanism, alternative, layer;
+  } selections[] = {
+      // testCombineAll17a to 17d: the design points, and the combination of all stored results.
+      {150, 1, 101, 1, 1}, {150, 1, 103, 1, 1}, {150, 2, 101, 1, 1}, {150, 2, 103, 1, 1}, {150, 0, 0, 0, 0},
+      // The section routines of the section-combination suite.
+      {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
+      {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
+  };
+  int built = -1;
+  std::unique_ptr<BuiltTestDatabase> files;
+  for (const auto& s : selections) {
+    if (s.number != built) {
+      files = std::make_unique<BuiltTestDatabase>(s.number);
+      built = s.number;
+    }
+    EXPECT_EQ(nativeIoTests::readAllData(files->project(), files->configuration(), files->hydraulic(), s.section,
+                                         s.mechanism, s.alternative, s.layer),
+              0)
+        << s.number << ": section " << s.section << ", mechanism " << s.mechanism << ": " << nativeIoTests::lastError();
+  }
 }
 
 // The layout program, as scripts/prepare-workdir.sh runs it.
