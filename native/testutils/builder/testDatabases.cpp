@@ -268,7 +268,10 @@ std::string buildFiles(const std::vector<FileToBuild>& files) {
     giveUsualPermissions(staging);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
+    // A journal that a writer of the old file left (it died inside a transaction) would be played
+    // back into the new file when it is next opened.
     std::error_code error;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(files[i].path + suffix, error);
     fs::rename(built[i], files[i].path, error);
     if (error) {
       removeAll({built.begin() + static_cast<std::ptrdiff_t>(i), built.end()});

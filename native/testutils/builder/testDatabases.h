@@ -56,8 +56,9 @@ struct FileToBuild {
 
 // Builds the files all or none: each under a new name beside its path, and only when every one
 // was built are they renamed into place, replacing files of those names (a path that holds
-// something other than a file is refused first). On failure nothing new is left behind and the
-// files in place are untouched. Returns the reason of a failure, else "".
+// something other than a file is refused first), and the journals of the files replaced removed.
+// On failure nothing new is left behind and the files in place are untouched. Returns the reason
+// of a failure, else "".
 std::string buildFiles(const std::vector<FileToBuild>& files);
 
 // The three files of test database `number` at the paths given (of this platform).

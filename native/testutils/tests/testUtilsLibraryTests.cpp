@@ -130,12 +130,16 @@ TEST_F(TestUtilsLibrary, EveryNumberIsCreatedTwiceInARowIntoSoundFiles) {
   EXPECT_EQ(found, expected);
 }
 
-TEST_F(TestUtilsLibrary, AnExistingFileIsReplacedByAFileWithTheUsualPermissions) {
+// A file of an earlier run goes, with the journal its writer left when it died inside a
+// transaction (which the next connection would otherwise play back into the new file).
+TEST_F(TestUtilsLibrary, AnExistingFileIsReplacedWithoutItsJournalByAFileWithTheUsualPermissions) {
   fs::create_directories("../../bin");
   writeFile("../../bin/project150.sqlite", "left over from an earlier run");
+  writeFile("../../bin/project150.sqlite-journal", "the journal of a writer that died");
   ASSERT_EQ(call(150, 0, programFolder, generalFolder), TESTUTILS_STATUS_OK);
   EXPECT_EQ(soundness("../../bin/project150.sqlite"), "ok");
   EXPECT_EQ(kind("../../bin/project150.sqlite"), "project");
+  EXPECT_FALSE(fs::exists("../../bin/project150.sqlite-journal"));
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(fs::status("../../bin/project150.sqlite").permissions(), static_cast<fs::perms>(0666 & ~mask));
