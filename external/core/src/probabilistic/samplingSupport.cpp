@@ -6,6 +6,7 @@
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "probabilistic/distributionFunctions.h"
+#include "probabilistic/latticeMap.h"
 
 namespace probabilistic {
 
@@ -40,6 +41,25 @@ bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> 
     return false;
   }
   return true;
+}
+
+bool allocateSampleBlock(int n, platform::Matrix<double>& block) {
+  try {
+    block.assign(n, samplesPerBlock, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
+    return false;
+  }
+  return true;
+}
+
+void drawSampleBlock(RandomGeneratorState& generator, int n, int count, platform::Matrix<double>& block,
+                     int& errorCode, std::string& message) {
+  for (int j = 1; j <= count; ++j) {
+    for (int k = 1; k <= n; ++k) generateRandomValue(generator, block(k, j));
+  }
+  uFromUniforms(std::span<double>(block.column(1), static_cast<std::size_t>(n) * static_cast<std::size_t>(count)),
+                errorCode, message);
 }
 
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {
