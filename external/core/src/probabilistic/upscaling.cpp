@@ -202,9 +202,11 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
     for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
     return;
   }
+  // (1 - rhoX) * (alpha^2) / (dX^2): the square first, as written (the product taken in another
+  // order rounds differently).
   double S = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i)
-    if (dX(i) != 0.0) S = S + (1.0 - rhoX(i)) * alpha(i) * alpha(i) / (dX(i) * dX(i));
+    if (dX(i) != 0.0) S = S + (1.0 - rhoX(i)) * (alpha(i) * alpha(i)) / (dX(i) * dX(i));
   const double dZ = std::sqrt((1.0 - rhoZ) / S);
   double deltaL = dZ / beta * 1.7724538509055159 / std::sqrt(1.0 - rhoZ);
   deltaL = std::min(deltaL, sectionLength);
