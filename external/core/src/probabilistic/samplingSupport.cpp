@@ -1,6 +1,5 @@
 #include "probabilistic/samplingSupport.h"
 
-#include <new>
 #include <vector>
 
 #include "feedback/feedback.h"
@@ -33,24 +32,8 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
   if (errorCode != 0) feedback::fatalErrorTxt(message);
 }
 
-bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> vectors) {
-  try {
-    for (platform::Array<double>* v : vectors) v->assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
-    return false;
-  }
-  return true;
-}
-
 bool allocateSampleBlock(int n, platform::Matrix<double>& block) {
-  try {
-    block.assign(n, samplesPerBlock, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
-    return false;
-  }
-  return true;
+  return allocateArrays(n, [&] { block.assign(n, samplesPerBlock, 0.0); });
 }
 
 void drawSampleBlock(RandomGeneratorState& generator, int n, int count, platform::Matrix<double>& block,

@@ -2,10 +2,10 @@
 // What every probabilistic method shares: the limit-state evaluation at a point in u-space, the
 // seeding of the random generator and the check of the sampling settings.
 
-#include <initializer_list>
 #include <string>
 
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/workArrays.h"
 
 namespace probabilistic {
 
@@ -25,11 +25,6 @@ void evaluateZFunction(const ProbabilisticData& data, ZFunction zFunction, Const
 void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFunction, ConstRealVector u,
                                 IndexVector index, int nStochastic, RealVector x, double& z, int& errorCode,
                                 std::string& message, int loggingSwitch = loggingOrdinary);
-
-// Gives every work vector n zeros. A failed allocation is the fatal error
-// "Allocation of an array failed - size:" with n, and the result is false: the method then
-// returns at once.
-bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> vectors);
 
 // The samples of crude Monte Carlo and importance sampling are drawn a block at a time: the n
 // uniform numbers of each sample of the block, sample after sample and within a sample variable

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -174,5 +176,42 @@ TEST(Upscaling, LengthEquivalentQuantitiesInTheSpecifiedOrder) {
     double other = 0.0;
     upscaleLengthBetaOnly(5.0, 250.0, deltaLOther, rhoZ, dZOther, deltaLOther, other);
     EXPECT_EQ(other != expected, c.orderShowsInTheIndex);
+  }
+}
+
+// The steps of upscaleToLargestBlock end only when each raises the shortest durations. A target
+// that is not a finite number (a NaN target was never reached: the routine ran for ever), or a
+// duration that is not a positive finite number, is a fatal error; the routine returns at once
+// with a NaN index and the alphas and durations it was given.
+TEST(Upscaling, ToLargestBlockRefusesDurationsThatCannotBeReached) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Array<double> alpha{0.6, 0.8}, rhoT(2, 0.5);
+  struct Case {
+    double d1, d2, target;
+    std::string message;
+  } cases[] = {
+      {1.0, 2.0, nan, "Fatal error: Target duration of the upscaling in time is not a finite number:                    NaN"},
+      {1.0, 2.0, inf, "Fatal error: Target duration of the upscaling in time is not a finite number:               Infinity"},
+      {1.0, nan, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:                    NaN"},
+      {0.0, 2.0, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:      0.00000000000"},
+      {1.0, -2.0, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:     -2.00000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Array<double> durations{c.d1, c.d2};
+    Array<double> alphaOut(2, -9.0), durationsOut(2, -9.0);
+    double betaOut = 0.0;
+    const auto outcome = probabilistic::testing::expectingFatalError(
+        [&] { upscaleToLargestBlock(3.5, alpha, rhoT, durations, c.target, betaOut, alphaOut, durationsOut); });
+    EXPECT_TRUE(outcome.occurred);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_TRUE(std::isnan(betaOut));
+    EXPECT_EQ(alphaOut, alpha);
+    EXPECT_EQ(durationsOut(1), c.d1);
+    EXPECT_TRUE(durationsOut(2) == c.d2 || (std::isnan(c.d2) && std::isnan(durationsOut(2))));
   }
 }
