@@ -284,8 +284,8 @@ void runMap(benchmark::State& st) {
       benchmark::DoNotOptimize(u);
     }
   }
-  st.counters["ns/call"] = benchmark::Counter(static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size()),
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 long residentKiB() {

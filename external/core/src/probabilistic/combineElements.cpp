@@ -277,7 +277,8 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta;
   platform::Matrix<double> alpha;
-  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) || !allocateMatrices([&] { alpha = alphas; })) {
+  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) ||
+      !allocateMatrices([&] { alpha = alphas; })) {
     betaC = quietNaN();
     return;
   }

@@ -18,9 +18,10 @@
 // stream.
 //
 // Memory: the table is 2^23 + 1 reals (64 MiB) of address space, taken on first use; its pages
-// (huge pages where the system has them) become resident only as their entries are filled. Without that memory the map falls back to
-// betaFromQ at every call (same values). Safe to call from several threads at once: an entry
-// is written whole and only ever with the one value it can hold.
+// (huge pages where the system has them) become resident only as their entries are filled.
+// Without that memory the map falls back to betaFromQ at every call (same values). Safe to call
+// from several threads at once: an entry is written whole and only ever with the one value it
+// can hold.
 
 #include <span>
 #include <string>

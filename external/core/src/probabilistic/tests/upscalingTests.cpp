@@ -191,8 +191,10 @@ TEST(Upscaling, ToLargestBlockRefusesDurationsThatCannotBeReached) {
     double d1, d2, target;
     std::string message;
   } cases[] = {
-      {1.0, 2.0, nan, "Fatal error: Target duration of the upscaling in time is not a finite number:                    NaN"},
-      {1.0, 2.0, inf, "Fatal error: Target duration of the upscaling in time is not a finite number:               Infinity"},
+      {1.0, 2.0, nan,
+       "Fatal error: Target duration of the upscaling in time is not a finite number:                    NaN"},
+      {1.0, 2.0, inf,
+       "Fatal error: Target duration of the upscaling in time is not a finite number:               Infinity"},
       {1.0, nan, 4.0,
        "Fatal error: Block duration of the upscaling in time is not a positive finite number:                    NaN"},
       {0.0, 2.0, 4.0,
