@@ -27,7 +27,8 @@
 // The lattice map (latticeMap.h) is filled as numbers are first drawn in the process. The case
 // "latticeMap/firstUse" runs first and fills the whole table once, reporting the time and the
 // resident memory it took; every later case finds the table filled. "latticeMap" and "betaFromQ"
-// give the cost of one call of the map (a table read) and of the search.
+// give the cost of one call of the map (a table read) and of the search, "latticeMap/blocks" the
+// cost per number when blocks of numbers are mapped together, as the methods do.
 //
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
@@ -288,6 +289,28 @@ void runMap(benchmark::State& st) {
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The lattice map as crude Monte Carlo and importance sampling use it: blocks of 128 numbers
+// mapped together (uFromUniforms), over the same 2^20 drawn numbers.
+void runLatticeMapBlocks(benchmark::State& st) {
+  RandomGeneratorState generator;
+  initRandomGenerator(1234, 1234, generator);
+  std::vector<double> uniforms(1 << 20);
+  for (double& r : uniforms) generateRandomValue(generator, r);
+  std::vector<double> values(uniforms.size());
+  int errorCode = 0;
+  std::string message;
+  constexpr std::size_t block = 128;
+  for (auto _ : st) {
+    values = uniforms;
+    for (std::size_t k = 0; k < values.size(); k += block) {
+      uFromUniforms(std::span<double>(values.data() + k, block), errorCode, message);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 long residentKiB() {
   long pages = 0;
   long resident = 0;
@@ -521,6 +544,7 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("betaFromQ", runMap<betaFromQ>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("latticeMap", runMap<uFromUniform>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("latticeMap/blocks", runLatticeMapBlocks)->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
