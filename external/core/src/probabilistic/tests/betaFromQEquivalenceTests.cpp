@@ -295,7 +295,9 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   long checked = 0;
   long differences = 0;
   long firstDifference = -1;
-#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : checked, differences)
+  // Every core, whatever thread count an earlier test left set.
+  const int threads = omp_get_num_procs();
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 4096) reduction(+ : checked, differences)
   for (long c = 0; c <= middle; c += stride) {
     const auto check = [&](long k, double expected) {
       const double r = static_cast<double>(k) / static_cast<double>(cells);
@@ -329,7 +331,7 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
   const long references = middle / stride + 1;
   EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
-  std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, omp_get_max_threads(), seconds);
+  std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
 }
 
 // Numbers the generator never draws go to betaFromQ unchanged: values off the lattice, outside
