@@ -5,9 +5,13 @@
 //
 // Indices are checked in debug builds (the sanitizer build is one); optimised builds do not check.
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -145,6 +149,115 @@ private:
 
   std::ptrdiff_t n1_ = 0, n2_ = 0, n3_ = 0;
   std::vector<T> values_;
+};
+
+// A column-major array of `Rank` dimensions with 1-based indices: the first index varies fastest,
+// then the second, and so on. Any element type works, bool included (the storage is a plain block,
+// so that an element is always a real object that can be referred to). Extents below 0 count as 0.
+template <class T, int Rank>
+class ArrayN {
+public:
+  using value_type = T;
+  using Extents = std::array<std::ptrdiff_t, Rank>;
+
+  ArrayN() = default;
+  explicit ArrayN(const Extents& extents, const T& init = T{}) { assign(extents, init); }
+  ArrayN(const ArrayN& other) : extents_(other.extents_), size_(other.size_), values_(copyOf(other)) {}
+  ArrayN(ArrayN&& other) noexcept
+      : extents_(std::exchange(other.extents_, Extents{})), size_(std::exchange(other.size_, 0)),
+        values_(std::move(other.values_)) {}
+  ArrayN& operator=(const ArrayN& other) {
+    if (this != &other) {
+      values_ = copyOf(other);
+      extents_ = other.extents_;
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  ArrayN& operator=(ArrayN&& other) noexcept {
+    extents_ = std::exchange(other.extents_, Extents{});
+    size_ = std::exchange(other.size_, 0);
+    values_ = std::move(other.values_);
+    return *this;
+  }
+
+  // Element (i1, ..., iRank), each index from 1.
+  template <class... Index>
+  T& operator()(Index... indices) {
+    static_assert(sizeof...(Index) == Rank, "one index per dimension");
+    return values_[offset({static_cast<std::ptrdiff_t>(indices)...})];
+  }
+  template <class... Index>
+  const T& operator()(Index... indices) const {
+    static_assert(sizeof...(Index) == Rank, "one index per dimension");
+    return values_[offset({static_cast<std::ptrdiff_t>(indices)...})];
+  }
+
+  // Element k (from 1) in storage order.
+  T& element(std::ptrdiff_t k) {
+    assert(k >= 1 && k <= size_ && "array index out of bounds");
+    return values_[k - 1];
+  }
+  const T& element(std::ptrdiff_t k) const {
+    assert(k >= 1 && k <= size_ && "array index out of bounds");
+    return values_[k - 1];
+  }
+
+  // Extent of dimension d (from 1).
+  std::ptrdiff_t extent(int d) const { return extents_[static_cast<std::size_t>(d - 1)]; }
+  const Extents& extents() const { return extents_; }
+  std::ptrdiff_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // New extents, every element `init`; the old elements are released.
+  void assign(const Extents& extents, const T& init = T{}) {
+    Extents clipped{};
+    std::ptrdiff_t size = 1;
+    for (std::size_t d = 0; d < Rank; ++d) {
+      clipped[d] = extents[d] > 0 ? extents[d] : 0;
+      size *= clipped[d];
+    }
+    values_ = size > 0 ? std::make_unique<T[]>(static_cast<std::size_t>(size)) : nullptr;
+    std::fill(values_.get(), values_.get() + size, init);
+    extents_ = clipped;
+    size_ = size;
+  }
+  // Releases every element; all extents become 0.
+  void clear() {
+    values_.reset();
+    extents_ = Extents{};
+    size_ = 0;
+  }
+
+  T* begin() { return values_.get(); }
+  T* end() { return values_.get() + size_; }
+  const T* begin() const { return values_.get(); }
+  const T* end() const { return values_.get() + size_; }
+
+  bool operator==(const ArrayN& other) const {
+    return extents_ == other.extents_ && std::equal(begin(), end(), other.begin());
+  }
+
+private:
+  static std::unique_ptr<T[]> copyOf(const ArrayN& other) {
+    if (other.size_ == 0) return nullptr;
+    auto values = std::make_unique<T[]>(static_cast<std::size_t>(other.size_));
+    std::copy(other.begin(), other.end(), values.get());
+    return values;
+  }
+
+  std::size_t offset(const Extents& indices) const {
+    std::ptrdiff_t result = 0;
+    for (std::size_t d = Rank; d-- > 0;) {
+      assert(indices[d] >= 1 && indices[d] <= extents_[d] && "array index out of bounds");
+      result = result * extents_[d] + (indices[d] - 1);
+    }
+    return static_cast<std::size_t>(result);
+  }
+
+  Extents extents_{};
+  std::ptrdiff_t size_ = 0;
+  std::unique_ptr<T[]> values_;
 };
 
 } // namespace platform

@@ -111,6 +111,37 @@ TEST(IndexedArray, BoundsAndColumnMajorOrder) {
   EXPECT_EQ(m.column(2)[1], 4);
 }
 
+TEST(IndexedArray, ArrayNIsColumnMajorCopiesDeeplyAndHoldsBools) {
+  ArrayN<int, 4> a({2, 3, 1, 2}, 0);
+  EXPECT_EQ(a.size(), 12);
+  EXPECT_EQ(a.extent(2), 3);
+  int k = 0;
+  for (int l = 1; l <= 2; ++l)
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 2; ++i) a(i, j, 1, l) = ++k;
+  // The first index varies fastest: element k in storage order is the k-th value written.
+  for (int e = 1; e <= 12; ++e) EXPECT_EQ(a.element(e), e);
+
+  ArrayN<int, 4> copy = a;
+  copy(2, 3, 1, 2) = -1;
+  EXPECT_EQ(a(2, 3, 1, 2), 12) << "a copy owns its elements";
+  EXPECT_FALSE(copy == a);
+  ArrayN<int, 4> moved = std::move(copy);
+  EXPECT_EQ(moved(2, 3, 1, 2), -1);
+  EXPECT_TRUE(copy.empty());
+
+  // A zero extent keeps the others and holds no element.
+  ArrayN<bool, 2> flags({0, 12});
+  EXPECT_TRUE(flags.empty());
+  EXPECT_EQ(flags.extent(2), 12);
+  flags.assign({2, 2}, false);
+  bool& flag = flags(2, 1);
+  flag = true;
+  EXPECT_TRUE(flags.element(2));
+  flags.clear();
+  EXPECT_EQ(flags.extent(1), 0);
+}
+
 TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
   ASSERT_EQ(openUnit(11, "a.txt", FileMode::Replace), ioOk);
   EXPECT_TRUE(isUnitOpen(11));
@@ -163,6 +194,54 @@ TEST(Paths, WindowsPathsBecomePortable) {
   setDriveRoot('x', "");
   EXPECT_EQ(portablePath("x:\\a"), "drive-x/a");
   EXPECT_EQ(portablePath("xy:\\a"), "xy:/a") << "not a drive root";
+}
+
+// ".." below a drive root stops at the drive's folder, as it stops at the root on the drive
+// itself; elsewhere a relative path keeps its "..", which the data need ("..\..\bin\").
+TEST(Paths, ParentFoldersStayInsideTheDrivesFolder) {
+  setDriveRoot('x', "/data/x-drive");
+  const struct {
+    const char* path;
+    const char* portable;
+  } cases[] = {
+      {"x:\\..\\..\\etc\\passwd", "/data/x-drive/etc/passwd"},
+      {"x:\\a\\..\\..\\b.txt", "/data/x-drive/b.txt"},
+      {"x:\\a\\b\\..\\c\\", "/data/x-drive/a/c/"},
+      {"x:\\a\\.\\b\\\\c", "/data/x-drive/a/b/c"},
+      {"x:\\a\\..", "/data/x-drive/"},
+      {"x:\\a\\b\\..", "/data/x-drive/a/"},
+      {"x:/../a", "/data/x-drive/a"},
+      {"..\\..\\x\\..\\y", "../../x/../y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(portablePath(c.path), c.portable) << c.path;
+  setDriveRoot('x', "");
+}
+
+// A network path would otherwise become a path at this machine's root: every file routine
+// refuses it and says why.
+TEST_F(InTempFolder, NetworkPathsAreRefused) {
+  fs::create_directories("server/share");
+  std::ofstream("server/share/f.txt") << "x";
+  for (const char* path : {"\\\\server\\share\\f.txt", "//server/share/f.txt", "\\/server/share/f.txt  "}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(isNetworkPath(trimRight(path)));
+    EXPECT_EQ(portablePath(path), "");
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(deleteFile(path));
+    EXPECT_FALSE(createFolder(path));
+    const int status = openUnit(20, path, FileMode::Read);
+    EXPECT_EQ(status, ioNetworkPath);
+    EXPECT_EQ(ioErrorText(status), "network paths such as \\\\server\\share are not supported");
+    EXPECT_FALSE(isUnitOpen(20));
+    std::string error;
+    EXPECT_FALSE(changeFolder(path, &error));
+    EXPECT_EQ(error, networkPathRefusal());
+    error.clear();
+    EXPECT_FALSE(copyFile("server/share/f.txt", path, &error));
+    EXPECT_EQ(error, networkPathRefusal());
+  }
+  EXPECT_TRUE(fs::exists("server/share/f.txt"));
+  EXPECT_FALSE(isNetworkPath("/server/share")) << "one slash: a path at this machine's root";
 }
 
 TEST_F(InTempFolder, FilesAndFolders) {

@@ -1,0 +1,39 @@
+#pragma once
+// Database files as a whole: building a new file, recovering a file whose writer died, and
+// checking which kind of file a connection holds.
+
+#include "native/io/database/schemaScripts.h"
+#include "native/io/database/sqliteDatabase.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nativeIo {
+
+// One script of a build, with what its statements may do.
+struct BuildStep {
+  std::string_view script;
+  AccessRules rules;
+};
+
+// Builds the file `path` from the scripts, in one transaction, under a temporary name in the same
+// folder, and renames it into place only when every script succeeded: an existing file of that
+// name is replaced whole or not at all, and a failed build leaves nothing behind.
+SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps);
+
+// The steps that build a file of `kind` with its schema and then `content` (may be empty), whose
+// statements may change data but neither the schema nor SchemaInfo.
+std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view content);
+
+// When the file's journal shows that a writer died inside a transaction, opens the file for
+// writing once, which rolls the unfinished transaction back, so that read-only connections can
+// read the file again. Nothing happens to a file without a journal.
+void recoverInterruptedWrite(const std::string& path);
+
+// Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
+// schema version, by its SchemaInfo row; the message names the file as `fileName`.
+SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                          const std::string& fileName);
+
+} // namespace nativeIo

@@ -1,0 +1,53 @@
+#pragma once
+// The state of the library for the life of the process, and how an export runs against it.
+//
+// Every export except the three logging exports holds the one lock of the state for its whole
+// call (runExport), which turns the Outcome of the export's work into the caller's status and the
+// last-error text: "No errors" after a success, "<export>: <reason>" after a failure.
+
+#include "native/io/inputTables.h"
+#include "native/io/nativeIoLibrary.h"
+#include "native/io/outcome.h"
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace nativeIo {
+
+struct LibraryState {
+  std::mutex lock;                     // held by every export but the logging ones
+  std::string lastError = "No errors"; // what _GetLastErrorMessage answers
+  InputTables input;                   // the input tables of the last read
+};
+
+// The one state of the process; never destroyed.
+LibraryState& libraryState();
+
+// Runs an export's work under the lock: sets *status (when not null) and the last-error text
+// from its outcome. A failure escaping the work as an exception (out of memory) becomes a
+// database error; nothing escapes to the caller.
+template <class Work>
+void runExport(std::string_view exportName, int* status, Work&& work);
+
+// Sets the last-error text from an outcome (called with the lock held).
+void recordOutcome(LibraryState& state, std::string_view exportName, const Outcome& outcome);
+
+template <class Work>
+void runExport(std::string_view exportName, int* status, Work&& work) {
+  LibraryState& state = libraryState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  Outcome outcome;
+  try {
+    outcome = work(state);
+  } catch (const std::exception& e) {
+    outcome = failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string("internal failure: ") + e.what());
+  } catch (...) {
+    outcome = failure(NATIVEIO_STATUS_DATABASE_ERROR, "internal failure");
+  }
+  recordOutcome(state, exportName, outcome);
+  if (status != nullptr) *status = outcome.status;
+}
+
+} // namespace nativeIo

@@ -1,0 +1,682 @@
+#ifndef TRIALDECK_NATIVE_IO_LIBRARY_H
+#define TRIALDECK_NATIVE_IO_LIBRARY_H
+/*
+ * C interface of the native input/output library "Quellmark.IO.Native.dll" (on this platform the
+ * file Quellmark.IO.Native.so in the program folder). It does all database work of the kernel:
+ * it reads the input of one calculation from the project, configuration and hydraulic databases
+ * (SQLite files built from the scripts in native/io/schema/), writes result rows, runs single SQL
+ * statements, checks, copies and dumps tables, and logs design points. The library and the
+ * kernel's binding both include this header, so that the two cannot drift apart.
+ *
+ * Calling convention
+ * ------------------
+ * Every export returns nothing. Every argument goes by address, except the lengths of texts,
+ * which follow all other arguments, by value, one per text, in the order of the texts. Integers
+ * are 4-byte signed, reals 8-byte IEEE doubles, logicals 4-byte (-1 true, 0 false; a logical
+ * received is true when its lowest bit is set).
+ *   Texts going in: blank-padded to their length; trailing blanks and NULs are dropped (a NUL ends
+ *   the text), leading and inner blanks are kept. File names go through the platform's path
+ *   conversion ("x:\dir\a.sqlite" and "..\..\bin\" work as on the original platform).
+ *   Texts coming out: blank-padded to the caller's length and cut to it; the last-error text ends
+ *   in a NUL where one fits.
+ *
+ * Status
+ * ------
+ * Every export with a status sets it to 0 on success and to one of the codes below on failure.
+ * A failure also sets the last-error text to "<export>: <reason>" (for example
+ * "_ReadAllData: database file does not exist: a.sqlite"); a success sets it to "No errors".
+ * The logging exports and _GetLastErrorMessage leave it alone.
+ *
+ * Threads
+ * -------
+ * One lock serialises every export except the three logging exports, which the kernel calls from
+ * the parallel loops of the probabilistic methods: they are off by default and then cost one
+ * relaxed atomic load. When the environment variable QUELLMARK_IO_TRACE names a file at the time
+ * the library is loaded, each of their calls appends one line to that file, under a lock of its
+ * own:
+ *   LogDesignPoint <calculation> <stage> <submechanism> <wind direction> <closing situation>
+ *                  <beta> <n> <alpha 1> ... <alpha n> <x 1> ... <x n>
+ *   LogZEvaluation <submechanism> <z> <water level> <wave height> <wave period> <wave direction>
+ *                  <load> <reduction factor> <n> <x 1> ... <x n>
+ *   LogValue <variable id> <value>
+ * Integers in decimal, reals with 17 significant digits, fields separated by one blank.
+ *
+ * Reading
+ * -------
+ * _ReadAllData(project, configuration, hydraulic, language, section, mechanism, alternative,
+ *              layer, status)
+ *   Checks that the three files exist (else NATIVEIO_STATUS_MISSING_FILE; a read never creates a
+ *   file), opens them read-only, refuses a file whose SchemaInfo names another kind or version
+ *   (NATIVEIO_STATUS_DATABASE_ERROR), and loads every input table of the selection into the
+ *   library's memory, dropping what an earlier read loaded. An unknown section or mechanism is
+ *   NATIVEIO_STATUS_BAD_ARGUMENT. A section below 1 is a combination over stored results: only the
+ *   strength variables (5), the load variables (30), the stored results (33) and their alpha
+ *   sets (32) are loaded, every other table counts 0 records. Data that the kernel could not place
+ *   (an index outside its list, a reference to a row that is not there, an incomplete result
+ *   table) fail the read with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the row.
+ *   The language ("NL" or "UK") is accepted; the library's texts are English.
+ * _GetCount(table, count, status): the number of records of an input table of the last read.
+ * _GetData(table, index, record, status)
+ *   Sets *record to a copy of record `index` (1-based) of the table, laid out as the record
+ *   layouts below give it; the caller hands it back with _FreeData. Several copies may be
+ *   outstanding at once. Table 32 is addressed by the set key that another record holds; its
+ *   records are arrays of reals whose length the requesting record fixes. Tables 27 and 28 are
+ *   addressed by the index of the table-26 record they belong to. Single-record tables are read
+ *   with index 1.
+ * _FreeData(record): frees a copy from _GetData and sets *record to null; null is harmless.
+ * _GetLastErrorMessage(text): the last-error text.
+ *
+ * What the read delivers (the kernel's 1-based indexes)
+ * ------------------------------------------------------
+ * Lists come in the order of ordering columns, never of insertion; an index below is the 1-based
+ * place of a record in the list named.
+ *   5, 30  every strength / load variable of the configuration file, by id.
+ *   6      the section's submechanisms of the mechanism, by submechanism id. Their places are the
+ *          "submechanism positions" of tables 7, 8 and 20.
+ *   7      the section's fault trees of the mechanism, by fault-tree id; branch fault-tree
+ *          positions are places in this list, branch submechanism positions places in table 6
+ *          (0: no such branch).
+ *   8      per submechanism (in table-6 order) its strength variables in link order.
+ *   15     every wind direction of the hydraulic file, by id. Their places are the wind-direction
+ *          positions of tables 16, 17, 18, 25, 29 and 31.
+ *   16, 17 one record per wind direction, in table-15 order. A wind direction without stored
+ *          wind-wave data is used, with set-up 0 and reduction factor 1.
+ *   18     fetch areas: wind-direction position, then area order.
+ *   24     one seiche record for the first support station, and one for the second when that
+ *          station has seiches; each carries the station's hydraulic location id.
+ *   25     lake results of the first station's lake supports, by lake station, wind direction,
+ *          wind speed and water level (the water level varies fastest); the wind-direction field
+ *          is the wind-direction position.
+ *   26     result tables of the section's support locations and lake locations, by closing
+ *          situation, location (first station's first), wind-direction position and result
+ *          variable.
+ *   29     closing-scenario rules of the closing situations of table 48, by wind-direction
+ *          position (0: a rule for every wind direction), scenario, closing situation and rule.
+ *   31     load-variable distributions of the mechanism's statistic set, by wind-direction
+ *          position and load variable.
+ *   33     stored results by result id; the alpha set of each is a vector of (highest strength
+ *          variable id + highest load variable id) alphas: strength variable k at place k, load
+ *          variable k at place (highest strength variable id + k), 0 where no alpha is stored.
+ *          The probability is the percentage of the result's alternative (100 when it has none).
+ *   43     closing criteria at the first station's track, by criterion, schema field, result
+ *          and alpha variable.
+ *   45     stability results of the selection by water level; alpha sets of (variable id, alpha)
+ *          pairs by variable id.
+ *   48     the closing situations that the support locations' result tables name, by id.
+ *   54     model factors of the support locations for the closing situations of table 48.
+ *   Single-record tables whose row is optional (10, 11, 14, 21, 42, 49, 55, 56) deliver a record
+ *   of zeros and empty texts when the selection has no row; table 37 has no record then.
+ *
+ * Writing (one row per call; result tables and their key positions below)
+ * -----------------------------------------------------------------------
+ * _WriteData(database, table, value1, value2, k1 ... k13, newId, mode, status)
+ *   Writes one row of a result table and sets newId to its id. Mode NATIVEIO_WRITE_INSERT
+ *   inserts; mode NATIVEIO_WRITE_REPLACE deletes what the key of the write already holds, with
+ *   the rows that depend on it, and stores no row (newId 0): the writers make it the first write
+ *   of a set, so that a set written again holds exactly its new rows.
+ * _BeginTransaction(status), _EndTransaction(status): nest by a counter; every file written in
+ *   between is opened once and committed at the outermost end, all or nothing. Outside a
+ *   transaction every write commits alone.
+ * _UpdateData(database, statement, status): runs one INSERT, UPDATE or DELETE statement.
+ * _SelectData(database, query, answer, status): runs one read-only query and sets *answer to a
+ *   library-owned text of NATIVEIO_ANSWER_LENGTH characters holding the first column of the first
+ *   row, blank-padded (no row: status 0 and a blank answer). It stays valid until the next call.
+ * _CopyTable(source, target, table, status): copies the rows of a table that both files hold.
+ * _DumpTableData(database, table, file, option, status): writes the table as CSV.
+ * _CheckData(project, configuration, hydraulic, report, section, mechanism, alternative, layer,
+ *            status): writes an integrity report; a status above 0 is the number of warnings.
+ * _CreateProjectDatabaseFromSql(database, script, status): builds a project file from a script.
+ * _InitConnections(project, configuration, hydraulic, status): checks the three files.
+ * _RunProject(name, success): runs a stored project; this system stores none (success false).
+ * _CreateTempFile(text): the name of a new, empty temporary file, blank-padded (blank when the
+ *   name does not fit the text).
+ *
+ * SQL safety: values are always bound, never pasted into SQL text; table names from a caller are
+ * checked against the file's schema and quoted; one statement per call (scripts excepted); an
+ * authorizer per export allows only what the export is for. ATTACH, PRAGMAs other than foreign
+ * keys, VACUUM, triggers and writes to SchemaInfo are always refused; extensions are never
+ * loaded. A file is changed only inside a transaction (journal mode DELETE, synchronous FULL), so
+ * a process killed at any moment leaves the last committed state; new files are built under a
+ * temporary name and renamed into place.
+ */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t nativeIoInt;     /* 4-byte integer */
+typedef double nativeIoReal;     /* 8-byte real */
+typedef int32_t nativeIoLogical; /* -1 true, 0 false; lowest bit read */
+typedef int32_t nativeIoLength;  /* length of a text, passed by value */
+
+/* Status codes. */
+#define NATIVEIO_STATUS_OK 0
+#define NATIVEIO_STATUS_MISSING_FILE (-1)   /* a database file does not exist */
+#define NATIVEIO_STATUS_DATABASE_ERROR (-2) /* SQL or schema error: wrong kind of file, corrupt
+                                               file, data the kernel could not place */
+#define NATIVEIO_STATUS_BAD_ARGUMENT (-3)   /* unknown table id, index out of range, unknown
+                                               section or mechanism, call out of order */
+/* _CheckData only: a status above 0 is the number of warnings in the report. */
+
+/* Input tables (_GetCount, _GetData). */
+enum nativeIoInputTable {
+  NATIVEIO_TABLE_AREA = 1,
+  NATIVEIO_TABLE_PROJECT = 2,
+  NATIVEIO_TABLE_MECHANISM = 3,
+  NATIVEIO_TABLE_MECHANISM_MODEL = 4,
+  NATIVEIO_TABLE_STRENGTH_VARIABLES = 5,
+  NATIVEIO_TABLE_SUBMECHANISMS = 6,
+  NATIVEIO_TABLE_FAULT_TREES = 7,
+  NATIVEIO_TABLE_VARIABLE_LINKS = 8,
+  NATIVEIO_TABLE_SECTION = 9,
+  NATIVEIO_TABLE_DESIGN_SETTINGS = 10,
+  NATIVEIO_TABLE_SWELL = 11,
+  NATIVEIO_TABLE_PROFILE_POINTS = 12,
+  NATIVEIO_TABLE_FORELAND_POINTS = 13,
+  NATIVEIO_TABLE_FORELAND_MODEL = 14,
+  NATIVEIO_TABLE_WIND_DIRECTIONS = 15,
+  NATIVEIO_TABLE_WIND_WAVES = 16,
+  NATIVEIO_TABLE_FETCHES = 17,
+  NATIVEIO_TABLE_FETCH_AREAS = 18,
+  NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS = 19,
+  NATIVEIO_TABLE_NUMERICS = 20,
+  NATIVEIO_TABLE_CALCULATION_SCHEME = 21,
+  NATIVEIO_TABLE_HYDRAULIC_INPUT_VARIABLES = 22,
+  NATIVEIO_TABLE_HYDRAULIC_RESULT_VARIABLES = 23,
+  NATIVEIO_TABLE_SEICHES = 24,
+  NATIVEIO_TABLE_LAKE_RESULTS = 25,
+  NATIVEIO_TABLE_RESULT_TABLES = 26,
+  NATIVEIO_TABLE_RESULT_AXIS_VALUES = 27,
+  NATIVEIO_TABLE_RESULT_VALUES = 28,
+  NATIVEIO_TABLE_CLOSING_SCENARIO_RULES = 29,
+  NATIVEIO_TABLE_LOAD_VARIABLES = 30,
+  NATIVEIO_TABLE_LOAD_DISTRIBUTIONS = 31,
+  NATIVEIO_TABLE_NUMBER_SETS = 32,
+  NATIVEIO_TABLE_STORED_RESULTS = 33,
+  NATIVEIO_TABLE_MECHANISM_TEXTS = 37,
+  NATIVEIO_TABLE_DAM = 42,
+  NATIVEIO_TABLE_CLOSING_CRITERIA = 43,
+  NATIVEIO_TABLE_STABILITY_RESULTS = 45,
+  NATIVEIO_TABLE_CLOSING_SITUATIONS = 48,
+  NATIVEIO_TABLE_PREPARATORY_SUBMECHANISM = 49,
+  NATIVEIO_TABLE_PREPARATORY_WATER_LEVELS = 50,
+  NATIVEIO_TABLE_PREPARATORY_VARIABLES = 51,
+  NATIVEIO_TABLE_MODEL_FACTORS = 54,
+  NATIVEIO_TABLE_SECTION_DATA_FILE = 55,
+  NATIVEIO_TABLE_PREPARATORY_TEXTS = 56
+};
+
+/*
+ * Result tables (_WriteData): the rows they write and the positions that carry each value; keys
+ * not named are 0. "Levels" are the eight level values in the order ring combination method,
+ * presentation section, main mechanism, main-mechanism combination method, mechanism, section,
+ * layer, alternative.
+ *   Project file:
+ *   10 DesignValues       value1 design value; k1 mechanism, k2 section, k3 layer, k4 alternative
+ *   46 DesignValues       value1 beta; keys as 10
+ *   47 DesignValueAlphas  value1 alpha; keys as 10, k5 strength variable, k6 load variable
+ *   33 BetaResults        value1 beta; k1 result id (0 new), k2 parent, k3 second parent,
+ *                         k4..k11 the levels
+ *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels,
+ *                         k10 strength variable, k11 load variable
+ *   45 StabilityResults   value1 water level, value2 beta; k1 0, k2 section, k3 mechanism,
+ *                         k4 layer, k5 alternative
+ *   52 StabilityAlphas    value1 alpha; k1 id of the stability-result row, k2 variable
+ *   Hydraulic file (k10 the location number: the track of the first support station):
+ *   43 ClosingCriterions        k1 criterion id, k2 the calculation scheme (first write, mode
+ *                               replace) or the criterion value (second write)
+ *   41 SchemaClosingCriterions  k1 schema id, k2 row id of the criterion, k3 uncertainty option,
+ *                               k4 calculation scheme, k5 schema field
+ *   38 BetaClosingCriterions    value1 beta, value2 result value; k1 result id, k2 row id of
+ *                               the schema
+ *   39 AlphaClosingCriterions   value1 alpha, value2 duration; k1 row id of the beta row,
+ *                               k2 variable
+ */
+enum nativeIoResultTable {
+  NATIVEIO_RESULT_DESIGN_VALUE = 10,
+  NATIVEIO_RESULT_BETA = 33,
+  NATIVEIO_RESULT_ALPHA = 34,
+  NATIVEIO_RESULT_CLOSING_SCENARIO_BETA = 38,
+  NATIVEIO_RESULT_CLOSING_SCENARIO_ALPHA = 39,
+  NATIVEIO_RESULT_CLOSING_SCENARIO_SCHEMA = 41,
+  NATIVEIO_RESULT_CLOSING_CRITERION = 43,
+  NATIVEIO_RESULT_WATER_LEVEL = 45,
+  NATIVEIO_RESULT_DESIGN_VALUE_BETA = 46,
+  NATIVEIO_RESULT_DESIGN_VALUE_ALPHA = 47,
+  NATIVEIO_RESULT_WATER_LEVEL_ALPHA = 52
+};
+
+/* Modes of _WriteData. */
+#define NATIVEIO_WRITE_INSERT (-1)
+#define NATIVEIO_WRITE_REPLACE 0
+
+/* Length of the answer of _SelectData. */
+#define NATIVEIO_ANSWER_LENGTH 255
+
+/*
+ * The exports. The C names carry a prefix of their own; the names the kernel finds them by are
+ * the assembler labels ("_ReadAllData", ...).
+ */
+void nativeIoReadAllData(const char* projectDatabase, const char* configurationDatabase,
+                         const char* hydraulicDatabase, const char* language,
+                         const nativeIoInt* sectionId, const nativeIoInt* mechanismId,
+                         const nativeIoInt* alternativeId, const nativeIoInt* layerId,
+                         nativeIoInt* status, nativeIoLength projectLength,
+                         nativeIoLength configurationLength, nativeIoLength hydraulicLength,
+                         nativeIoLength languageLength) __asm__("_ReadAllData");
+void nativeIoGetCount(const nativeIoInt* table, nativeIoInt* count, nativeIoInt* status)
+    __asm__("_GetCount");
+void nativeIoGetData(const nativeIoInt* table, const nativeIoInt* index, void** record,
+                     nativeIoInt* status) __asm__("_GetData");
+void nativeIoFreeData(void** record) __asm__("_FreeData");
+void nativeIoGetLastErrorMessage(char* text, nativeIoLength length) __asm__("_GetLastErrorMessage");
+void nativeIoCreateTempFile(char* text, nativeIoLength length) __asm__("_CreateTempFile");
+
+void nativeIoWriteData(const char* database, const nativeIoInt* table, const nativeIoReal* value1,
+                       const nativeIoReal* value2, const nativeIoInt* k1, const nativeIoInt* k2,
+                       const nativeIoInt* k3, const nativeIoInt* k4, const nativeIoInt* k5,
+                       const nativeIoInt* k6, const nativeIoInt* k7, const nativeIoInt* k8,
+                       const nativeIoInt* k9, const nativeIoInt* k10, const nativeIoInt* k11,
+                       const nativeIoInt* k12, const nativeIoInt* k13, nativeIoInt* newId,
+                       const nativeIoInt* mode, nativeIoInt* status,
+                       nativeIoLength databaseLength) __asm__("_WriteData");
+void nativeIoBeginTransaction(nativeIoInt* status) __asm__("_BeginTransaction");
+void nativeIoEndTransaction(nativeIoInt* status) __asm__("_EndTransaction");
+void nativeIoCheckData(const char* projectDatabase, const char* configurationDatabase,
+                       const char* hydraulicDatabase, const char* reportFile,
+                       const nativeIoInt* sectionId, const nativeIoInt* mechanismId,
+                       const nativeIoInt* alternativeId, const nativeIoInt* layerId,
+                       nativeIoInt* status, nativeIoLength projectLength,
+                       nativeIoLength configurationLength, nativeIoLength hydraulicLength,
+                       nativeIoLength reportLength) __asm__("_CheckData");
+void nativeIoUpdateData(const char* database, const char* statement, nativeIoInt* status,
+                        nativeIoLength databaseLength, nativeIoLength statementLength)
+    __asm__("_UpdateData");
+void nativeIoSelectData(const char* database, const char* query, char** answer,
+                        nativeIoInt* status, nativeIoLength databaseLength,
+                        nativeIoLength queryLength) __asm__("_SelectData");
+void nativeIoCopyTable(const char* sourceDatabase, const char* targetDatabase,
+                       const char* table, nativeIoInt* status, nativeIoLength sourceLength,
+                       nativeIoLength targetLength, nativeIoLength tableLength)
+    __asm__("_CopyTable");
+void nativeIoDumpTableData(const char* database, const char* table, const char* outputFile,
+                           const char* option, nativeIoInt* status, nativeIoLength databaseLength,
+                           nativeIoLength tableLength, nativeIoLength outputLength,
+                           nativeIoLength optionLength) __asm__("_DumpTableData");
+void nativeIoCreateProjectDatabaseFromSql(const char* database, const char* script,
+                                          nativeIoInt* status, nativeIoLength databaseLength,
+                                          nativeIoLength scriptLength)
+    __asm__("_CreateProjectDatabaseFromSql");
+void nativeIoInitConnections(const char* projectDatabase, const char* configurationDatabase,
+                             const char* hydraulicDatabase, nativeIoInt* status,
+                             nativeIoLength projectLength, nativeIoLength configurationLength,
+                             nativeIoLength hydraulicLength) __asm__("_InitConnections");
+void nativeIoRunProject(const char* projectName, nativeIoLogical* success,
+                        nativeIoLength nameLength) __asm__("_RunProject");
+
+void nativeIoLogDesignPoint(const nativeIoInt* calculationNumber, const nativeIoInt* stageCode,
+                            const nativeIoInt* subMechanismId, const nativeIoInt* windDirection,
+                            const nativeIoInt* closingSituation, const nativeIoReal* beta,
+                            const nativeIoReal* alphas, const nativeIoReal* xValues,
+                            const nativeIoInt* count) __asm__("_LogDesignPoint");
+void nativeIoLogZEvaluation(const nativeIoInt* subMechanismId, const nativeIoReal* z,
+                            const nativeIoReal* xValues, const nativeIoReal* waterLevel,
+                            const nativeIoReal* waveHeight, const nativeIoReal* wavePeriod,
+                            const nativeIoReal* waveDirection, const nativeIoReal* load,
+                            const nativeIoReal* reductionFactor, const nativeIoInt* count)
+    __asm__("_LogZEvaluation");
+void nativeIoLogValue(const nativeIoInt* variableId, const nativeIoReal* value)
+    __asm__("_LogValue");
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/*
+ * Record layouts of the input tables: for every table id the size of one record and each field
+ * in offset order, including the fields the kernel reads over. The library encodes its records
+ * with this table and the kernel's decoders read them with it; nothing else holds an offset.
+ * Offsets are bytes from the start of the record, all values little-endian.
+ *   integer  4-byte signed integer
+ *   logical  4-byte logical, -1 true and 0 false (the kernel takes any nonzero value as true)
+ *   real     8-byte IEEE double
+ *   text     a field of `width` bytes holding a text that ends in a NUL when it is shorter than
+ *            the field (the kernel blanks everything from the first NUL on)
+ * A field of `count` > 1 elements holds them one after another, each `width` bytes. Tables 27,
+ * 28 and 32 are arrays of reals of a length that another record fixes: size 0, one field
+ * "values" of count 0.
+ */
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace nativeIo {
+
+enum class FieldKind : std::int32_t { integer = 1, logical = 2, real = 3, text = 4 };
+
+struct Field {
+  std::string_view name;
+  std::int32_t offset;
+  FieldKind kind;
+  std::int32_t width;  // bytes of one element
+  std::int32_t count;  // elements; 0 only for the arrays of tables 27, 28 and 32
+};
+
+struct RecordLayout {
+  std::int32_t tableId;
+  std::int32_t size;   // bytes of one record; 0 for the arrays of tables 27, 28 and 32
+  const Field* fields;
+  std::int32_t fieldCount;
+};
+
+namespace layoutFields {
+
+constexpr Field integer(std::string_view name, std::int32_t offset, std::int32_t count = 1) {
+  return {name, offset, FieldKind::integer, 4, count};
+}
+constexpr Field logical(std::string_view name, std::int32_t offset) {
+  return {name, offset, FieldKind::logical, 4, 1};
+}
+constexpr Field real(std::string_view name, std::int32_t offset, std::int32_t count = 1) {
+  return {name, offset, FieldKind::real, 8, count};
+}
+constexpr Field text(std::string_view name, std::int32_t offset, std::int32_t width,
+                     std::int32_t count = 1) {
+  return {name, offset, FieldKind::text, width, count};
+}
+
+// Tables 5 (strength variables) and 30 (load variables).
+inline constexpr Field variable[] = {
+    integer("id", 0), integer("inputVariable", 4), text("name", 8, 255),
+    integer("loadVariableType", 264), logical("isStochast", 268), real("rhoX", 272),
+    real("rhoT", 280), real("rhoW", 288), text("unit", 296, 32), text("timeScale", 328, 255),
+    real("supportX", 584), real("supportY", 592), integer("reservedInteger", 600),
+    real("reservedReal", 608)};
+inline constexpr Field mechanism[] = {  // 3
+    integer("configuredMechanismId", 0), integer("mainMechanismId", 4),
+    text("mechanismName", 8, 255), integer("statisticSet", 264)};
+inline constexpr Field mechanismModel[] = {  // 4
+    integer("mechanismModel", 0), text("modelName", 4, 255)};
+// Tables 6 (submechanisms) and 56 (texts of the preparatory submechanism).
+inline constexpr Field subMechanism[] = {
+    integer("subMechanismId", 0), integer("model", 4), text("name", 8, 255),
+    text("dllName", 263, 255), text("zFunctionName", 518, 255),
+    text("initializeFunctionName", 773, 255), text("finalizeFunctionName", 1028, 255),
+    integer("hydraulicLoadType", 1284), integer("wavePeriodSequence", 1288),
+    integer("nrStrengthVariables", 1292), logical("isBetaCorrectionWavesOffLand", 1296),
+    integer("maxCores", 1300)};
+inline constexpr Field preparatorySubMechanism[] = {  // 49
+    integer("subMechanismId", 0), integer("model", 4)};
+inline constexpr Field preparatoryWaterLevel[] = {  // 50
+    real("waterLevel", 0)};
+// Tables 19 (strength-variable distributions) and 51 (preparatory variables).
+inline constexpr Field distribution[] = {
+    integer("variableId", 0), real("deterministicValue", 8), integer("distributionType", 16),
+    real("parameter1", 24), real("parameter2", 32), real("parameter3", 40),
+    real("parameter4", 48), integer("deviationType", 56), real("variationCoefficient", 64),
+    real("correlationLength", 72)};
+inline constexpr Field faultTree[] = {  // 7
+    integer("faultTreeId", 0), text("name", 4, 255),
+    integer("branch1SubMechanismPosition", 260), integer("branch2SubMechanismPosition", 264),
+    integer("branch1FaultTreePosition", 268), integer("branch2FaultTreePosition", 272),
+    logical("isAnd", 276)};
+inline constexpr Field variableLink[] = {  // 8
+    integer("subMechanismPosition", 0), integer("variableId", 4)};
+inline constexpr Field calculationScheme[] = {  // 21
+    integer("calculationScheme", 0), integer("uncertaintyOption", 4),
+    text("calculationSchemeCode", 8, 10)};
+// Tables 22 (input variables) and 23 (result variables) of the hydraulic file.
+inline constexpr Field hydraulicVariable[] = {
+    integer("variableId", 0), text("name", 4, 32), text("label", 36, 32)};
+inline constexpr Field area[] = {  // 1
+    integer("areaId", 0), text("areaNumber", 4, 32), text("areaName", 36, 255)};
+inline constexpr Field project[] = {  // 2
+    integer("projectId", 0), text("projectName", 4, 32), text("projectDescription", 36, 255)};
+
+// A support station of the section: two blocks of 480 bytes in table 9, at offsets 520 and 1000.
+inline constexpr std::string_view stationFieldNames[2][16] = {
+    {"station1.id", "station1.code", "station1.name", "station1.xCoordinate",
+     "station1.yCoordinate", "station1.type", "station1.waterLevelCorrection",
+     "station1.hrdLocationId", "station1.trackNumber", "station1.trackName",
+     "station1.regionNumber", "station1.regionName", "station1.waterLevelVariableIds",
+     "station1.implicLocationIds", "station1.implicPerformanceLevelSupports",
+     "station1.implicLocationCoordinates"},
+    {"station2.id", "station2.code", "station2.name", "station2.xCoordinate",
+     "station2.yCoordinate", "station2.type", "station2.waterLevelCorrection",
+     "station2.hrdLocationId", "station2.trackNumber", "station2.trackName",
+     "station2.regionNumber", "station2.regionName", "station2.waterLevelVariableIds",
+     "station2.implicLocationIds", "station2.implicPerformanceLevelSupports",
+     "station2.implicLocationCoordinates"}};
+
+constexpr std::array<Field, 43> sectionFields() {
+  const Field head[] = {integer("sectionId", 0), text("name", 4, 255),
+                        text("description", 259, 255), integer("presentationSectionId", 516)};
+  const Field tail[] = {real("ringCoordinateBegin", 1480), real("ringCoordinateEnd", 1488),
+                        real("xCoordinate", 1496), real("yCoordinate", 1504),
+                        real("relativePosition", 1512), real("normal", 1520),
+                        real("length", 1528)};
+  std::array<Field, 43> fields{};
+  std::size_t n = 0;
+  for (const Field& f : head) fields[n++] = f;
+  for (std::int32_t station = 0; station < 2; ++station) {
+    const std::string_view* name = stationFieldNames[station];
+    const std::int32_t at = station == 0 ? 520 : 1000;
+    const Field block[] = {
+        integer(name[0], at + 0), integer(name[1], at + 4), text(name[2], at + 8, 255),
+        real(name[3], at + 264), real(name[4], at + 272), text(name[5], at + 280, 32),
+        real(name[6], at + 312), integer(name[7], at + 320), integer(name[8], at + 324),
+        text(name[9], at + 328, 32), integer(name[10], at + 360), text(name[11], at + 364, 32),
+        integer(name[12], at + 396, 3), integer(name[13], at + 408, 3),
+        integer(name[14], at + 420, 3), real(name[15], at + 432, 6)};
+    for (const Field& f : block) fields[n++] = f;
+  }
+  for (const Field& f : tail) fields[n++] = f;
+  return fields;
+}
+inline constexpr std::array<Field, 43> section = sectionFields();  // 9
+
+inline constexpr Field sectionDataFile[] = {  // 55
+    text("sectionDataFileName", 0, 255)};
+inline constexpr Field lakeResult[] = {  // 25
+    integer("implicDataId", 0), integer("implicStationId", 4), integer("windDirectionId", 8),
+    integer("uncertaintyChoice", 12), real("windspeed", 16), real("waterLevel", 24),
+    real("pf", 32), integer("nrAlphas", 40), integer("alphaSetId", 44)};
+inline constexpr Field designSettings[] = {  // 10
+    integer("designMethod", 0), integer("strengthDesignVariableId", 4),
+    real("designIterationValues", 8, 8), integer("loadDesignVariableId", 72)};
+inline constexpr Field swell[] = {  // 11
+    real("swellHeight", 0), real("swellPeriod", 8)};
+inline constexpr Field dam[] = {  // 42
+    integer("damType", 0), real("damHeight", 8)};
+inline constexpr Field profilePoint[] = {  // 12
+    real("x", 0), real("z", 8), real("roughness", 16)};
+inline constexpr Field forelandPoint[] = {  // 13
+    real("x", 0), real("z", 8)};
+inline constexpr Field forelandModel[] = {  // 14
+    integer("model", 0)};
+inline constexpr Field stabilityResult[] = {  // 45
+    real("waterLevel", 0), real("beta", 8), integer("nrAlphas", 16), integer("alphaSetId", 20)};
+inline constexpr Field mechanismTexts[] = {  // 37
+    integer("mechanismId", 0), text("text1", 4, 255), text("text2", 259, 255),
+    text("text3", 514, 255), text("referencePeriodText", 769, 255)};
+inline constexpr Field windDirection[] = {  // 15
+    integer("windDirectionId", 0), text("name", 4, 32), real("angle", 40),
+    real("probability", 48), real("reservedReal1", 56), real("reservedReal2", 64),
+    real("reservedReal3", 72)};
+inline constexpr Field windWave[] = {  // 16
+    integer("windDirectionId", 0), logical("isUsed", 4), real("setupHeight", 8),
+    real("waveReductionFactor", 16)};
+inline constexpr Field fetch[] = {  // 17
+    integer("windDirectionId", 0), integer("nrFetchAreas", 4)};
+inline constexpr Field fetchArea[] = {  // 18
+    integer("windDirectionPosition", 0), integer("areaNumber", 4), real("length", 8),
+    real("bottom", 16)};
+inline constexpr Field loadDistribution[] = {  // 31
+    integer("loadVariableId", 0), integer("windDirectionPosition", 4),
+    integer("distributionType", 8), real("parameter1", 16), real("parameter2", 24),
+    real("parameter3", 32), real("parameter4", 40), integer("partnerVariable", 48),
+    integer("nrCorrelationParameters", 52), integer("correlationModel", 56),
+    real("correlationParameter1", 64), real("correlationParameter2", 72),
+    real("correlationParameter3", 80), real("correlationParameter4", 88),
+    integer("durationLineType", 96), real("durationLineCoefficients", 104, 4),
+    real("risePerWindDirection", 136), integer("distributionParametersId", 144),
+    integer("distributionTableId", 148), integer("nrDistributionElements", 152),
+    integer("distributionTableSetId", 156), integer("nrPeakDurationElements", 160),
+    integer("peakDurationTableSetId", 164), integer("nrDurationLineElements", 168),
+    integer("durationLineTableSetId", 172), integer("riseTargetVariable", 176),
+    logical("isStochast", 180), integer("nrCorrectionFactors", 184),
+    integer("nrCorrectionPairs", 188), integer("correctionPairsSetId", 192),
+    integer("uncertaintyParametersSetId", 196), integer("uncertaintyVariableId", 200),
+    integer("uncertaintyDistributionType", 204), integer("uncertaintyType", 208),
+    integer("nrUncertaintyElements", 212), integer("nrUncertaintyRows", 216)};
+inline constexpr Field numerics[] = {  // 20
+    integer("subMechanismPosition", 0), integer("method", 4), integer("formStartMethod", 8),
+    integer("formNumberOfIterations", 12), real("formRelaxationFactor", 16),
+    real("formEpsBeta", 24), real("formEpsZfunc", 32), real("formEpsHOH", 40),
+    integer("dsStartMethod", 48), integer("dSIterationMethod", 52),
+    integer("dsMinNumberOfIterations", 56), integer("dsMaxNumberOfIterations", 60),
+    real("dsVarCoefficient", 64), real("niUMin", 72), real("niUMax", 80),
+    integer("niNumberOfIntervals", 88)};
+inline constexpr Field resultTable[] = {  // 26
+    integer("locationId", 0), integer("closingSituationId", 4), real("windDirectionAngle", 8),
+    text("name", 16, 32), integer("variableId", 48), logical("repairNonDecreasingValues", 52),
+    integer("nAxes", 56), text("axisInputVariableNames", 60, 32, 5), integer("axisSizes", 220, 5),
+    integer("axisVariableIds", 240, 5)};
+inline constexpr Field realArray[] = {  // 27, 28, 32
+    {"values", 0, FieldKind::real, 8, 0}};
+inline constexpr Field closingSituation[] = {  // 48
+    integer("closingSituationId", 0), text("name", 4, 32)};
+inline constexpr Field closingScenarioRule[] = {  // 29
+    integer("closingSituationId", 0), text("name", 4, 32), integer("ruleData1", 36),
+    integer("ruleData3", 40), integer("ruleData4", 44), real("probability", 48),
+    integer("windDirectionPosition", 56), integer("scenarioKey", 60), integer("ruleId", 64),
+    integer("ruleData2", 68)};
+inline constexpr Field closingCriterion[] = {  // 43
+    integer("closingCriterionId", 0), integer("criterionCode", 4), integer("criterionValue", 8),
+    integer("schemaKey", 12), integer("schemaField", 16), integer("schemaValue", 20),
+    integer("resultId", 24), real("beta", 32), real("resultValue", 40),
+    integer("alphaVariableId", 48), real("alpha", 56), real("duration", 64)};
+inline constexpr Field modelFactor[] = {  // 54
+    integer("stationId", 0), integer("closingSituationId", 4),
+    integer("resultVariableNumber", 8), real("mean", 16), real("standardDeviation", 24)};
+inline constexpr Field seiche[] = {  // 24
+    integer("stationId", 0), integer("nrPairs", 4), integer("setKey", 8)};
+inline constexpr Field storedResult[] = {  // 33
+    integer("betaId", 0), integer("parentBetaId", 4), integer("secondParentBetaId", 8),
+    integer("ringCombinationMethod", 12), integer("presentationSectionId", 16),
+    integer("mainMechanismId", 20), integer("mainMechanismCombinationMethod", 24),
+    integer("sectionId", 28), integer("mechanismId", 32), integer("layerId", 36),
+    integer("alternativeId", 40), integer("alphaSetId", 44), real("probability", 48),
+    real("beta", 56)};
+
+template <std::size_t N>
+constexpr RecordLayout layout(std::int32_t tableId, std::int32_t size, const Field (&fields)[N]) {
+  return {tableId, size, fields, static_cast<std::int32_t>(N)};
+}
+template <std::size_t N>
+constexpr RecordLayout layout(std::int32_t tableId, std::int32_t size,
+                              const std::array<Field, N>& fields) {
+  return {tableId, size, fields.data(), static_cast<std::int32_t>(N)};
+}
+
+} // namespace layoutFields
+
+// Every input table, in table-id order.
+inline constexpr RecordLayout recordLayouts[] = {
+    layoutFields::layout(1, 291, layoutFields::area),
+    layoutFields::layout(2, 291, layoutFields::project),
+    layoutFields::layout(3, 268, layoutFields::mechanism),
+    layoutFields::layout(4, 259, layoutFields::mechanismModel),
+    layoutFields::layout(5, 616, layoutFields::variable),
+    layoutFields::layout(6, 1304, layoutFields::subMechanism),
+    layoutFields::layout(7, 280, layoutFields::faultTree),
+    layoutFields::layout(8, 8, layoutFields::variableLink),
+    layoutFields::layout(9, 1536, layoutFields::section),
+    layoutFields::layout(10, 76, layoutFields::designSettings),
+    layoutFields::layout(11, 16, layoutFields::swell),
+    layoutFields::layout(12, 24, layoutFields::profilePoint),
+    layoutFields::layout(13, 16, layoutFields::forelandPoint),
+    layoutFields::layout(14, 4, layoutFields::forelandModel),
+    layoutFields::layout(15, 80, layoutFields::windDirection),
+    layoutFields::layout(16, 24, layoutFields::windWave),
+    layoutFields::layout(17, 8, layoutFields::fetch),
+    layoutFields::layout(18, 24, layoutFields::fetchArea),
+    layoutFields::layout(19, 80, layoutFields::distribution),
+    layoutFields::layout(20, 92, layoutFields::numerics),
+    layoutFields::layout(21, 18, layoutFields::calculationScheme),
+    layoutFields::layout(22, 68, layoutFields::hydraulicVariable),
+    layoutFields::layout(23, 68, layoutFields::hydraulicVariable),
+    layoutFields::layout(24, 12, layoutFields::seiche),
+    layoutFields::layout(25, 48, layoutFields::lakeResult),
+    layoutFields::layout(26, 260, layoutFields::resultTable),
+    layoutFields::layout(27, 0, layoutFields::realArray),
+    layoutFields::layout(28, 0, layoutFields::realArray),
+    layoutFields::layout(29, 72, layoutFields::closingScenarioRule),
+    layoutFields::layout(30, 616, layoutFields::variable),
+    layoutFields::layout(31, 220, layoutFields::loadDistribution),
+    layoutFields::layout(32, 0, layoutFields::realArray),
+    layoutFields::layout(33, 64, layoutFields::storedResult),
+    layoutFields::layout(37, 1024, layoutFields::mechanismTexts),
+    layoutFields::layout(42, 16, layoutFields::dam),
+    layoutFields::layout(43, 72, layoutFields::closingCriterion),
+    layoutFields::layout(45, 24, layoutFields::stabilityResult),
+    layoutFields::layout(48, 36, layoutFields::closingSituation),
+    layoutFields::layout(49, 8, layoutFields::preparatorySubMechanism),
+    layoutFields::layout(50, 8, layoutFields::preparatoryWaterLevel),
+    layoutFields::layout(51, 80, layoutFields::distribution),
+    layoutFields::layout(54, 32, layoutFields::modelFactor),
+    layoutFields::layout(55, 255, layoutFields::sectionDataFile),
+    layoutFields::layout(56, 1304, layoutFields::subMechanism)};
+
+// The layout of a table id; null for an id that is no input table.
+constexpr const RecordLayout* findLayout(std::int32_t tableId) {
+  for (const RecordLayout& layout : recordLayouts) {
+    if (layout.tableId == tableId) return &layout;
+  }
+  return nullptr;
+}
+
+// The field of that name in a layout; null when the layout has none.
+constexpr const Field* findField(const RecordLayout& layout, std::string_view name) {
+  for (std::int32_t i = 0; i < layout.fieldCount; ++i) {
+    if (layout.fields[i].name == name) return &layout.fields[i];
+  }
+  return nullptr;
+}
+
+// The field of that name in the layout of a table id, found while compiling: a name the table
+// does not have does not compile. Decoders read with it, for example
+//   std::memcpy(&id, record + nativeIo::field(9, "station2.hrdLocationId").offset, 4);
+consteval const Field& field(std::int32_t tableId, std::string_view name) {
+  const RecordLayout* layout = findLayout(tableId);
+  const Field* found = layout ? findField(*layout, name) : nullptr;
+  if (!found) throw "no such field in the record layouts";
+  return *found;
+}
+
+// True when every field lies inside its record, after the one before it and without overlap.
+constexpr bool fieldsInOrder(const RecordLayout& layout) {
+  std::int32_t end = 0;
+  for (std::int32_t i = 0; i < layout.fieldCount; ++i) {
+    const Field& f = layout.fields[i];
+    if (f.offset < end || f.width <= 0 || f.count < 0) return false;
+    end = f.offset + f.width * f.count;
+    if (layout.size > 0 && end > layout.size) return false;
+  }
+  return true;
+}
+constexpr bool allFieldsInOrder() {
+  for (const RecordLayout& layout : recordLayouts) {
+    if (!fieldsInOrder(layout)) return false;
+  }
+  return true;
+}
+static_assert(allFieldsInOrder(), "a record layout has a field outside its record or out of order");
+
+} // namespace nativeIo
+
+#endif /* __cplusplus */
+
+#endif /* TRIALDECK_NATIVE_IO_LIBRARY_H */

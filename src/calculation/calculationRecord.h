@@ -1,0 +1,19 @@
+#pragma once
+// The reference to the all-input-data record of the running calculation. The computation driver
+// (and the combination runs over stored results) set it before any limit-state evaluation; the
+// limit-state functions and the hydraulic loads, which take no record argument, read the record
+// through it and never change it. It is set on the main thread, outside the parallel loops.
+
+namespace io {
+struct allData;
+}
+
+namespace calculation {
+
+// The record of the running calculation; null when none is set.
+io::allData* calculationRecordPointer();
+
+// Points the reference at `record` (null: no running calculation).
+void setCalculationRecordPointer(io::allData* record);
+
+} // namespace calculation

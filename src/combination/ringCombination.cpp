@@ -1,0 +1,221 @@
+#include "combination/ringCombination.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "combination/combinationSupport.h"
+#include "combination/windDirectionCombination.h"
+#include "feedback/feedback.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "platform/indexedArray.h"
+#include "platform/paths.h"
+#include "platform/textFormat.h"
+#include "probabilistic/combineElements.h"
+#include "probabilistic/vectorView.h"
+
+namespace combination {
+
+namespace {
+
+constexpr int openLevel = -1;  // a level id of -1: the node combines its children over that level
+
+// ---- The database routines this module uses --------------------------------------------------
+// Kept together: the only places where the combination reaches the databases.
+
+bool projectDatabaseExists(const io::allData& data) { return platform::fileExists(data.projectDbFileName); }
+
+// Stores a combined node: its beta under its stored-result id (in and out) with its parent ids and
+// level ids, then its non-zero alphas.
+void storeCombinedNode(const io::allData& data, io::failureItem& node) {
+  (void)data;
+  (void)node;
+  feedback::fatalErrorTxt("Storing combined results is not available: the database module is not built yet");
+}
+
+// The answer of a query for a name, as a text of 80 characters.
+std::string nameFromDatabase(const std::string& database, const std::string& query) {
+  (void)database;
+  (void)query;
+  feedback::fatalErrorTxt("Looking up names is not available: the database module is not built yet");
+  return platform::padTo("", 80);
+}
+
+// ---- Combination ------------------------------------------------------------------------------
+
+enum class Combination { largestBeta, correlationAlongPlaces, fullCorrelation, alternatives };
+
+// The order in which the level ids are examined: the first open one chooses the combination.
+struct LevelRule {
+  int io::failureItem::*id;
+  Combination combination;
+};
+constexpr LevelRule examinationOrder[] = {
+    {&io::failureItem::ringCombinationMethod, Combination::largestBeta},
+    {&io::failureItem::presentationSectionId, Combination::correlationAlongPlaces},
+    {&io::failureItem::mainMechanismId, Combination::correlationAlongPlaces},
+    {&io::failureItem::mainMechanismCombinationMethod, Combination::largestBeta},
+    {&io::failureItem::sectionId, Combination::correlationAlongPlaces},
+    {&io::failureItem::mechanismId, Combination::fullCorrelation},
+    {&io::failureItem::layerId, Combination::fullCorrelation},
+    {&io::failureItem::alternativeId, Combination::alternatives},
+};
+
+std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
+  return node.children ? std::min<std::ptrdiff_t>(node.nrChildren, node.children->size()) : 0;
+}
+
+probabilistic::RealVector alphasOf(io::failureItem& node) {
+  return node.alpha ? probabilistic::RealVector(*node.alpha) : probabilistic::RealVector();
+}
+
+void combineChildren(io::failureItem& node, const io::allData& data, Combination combination) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  const std::ptrdiff_t n = numberOfVariables(data);
+  platform::Array<double> betas(nc, 0.0), percentages(nc, 0.0);
+  platform::Matrix<double> alphas(nc, n, 0.0);
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
+    const io::failureItem& child = (*node.children)(i);
+    betas(i) = child.beta;
+    percentages(i) = child.probability;
+    const std::ptrdiff_t k = child.alpha ? std::min<std::ptrdiff_t>(child.nrAlphas, child.alpha->size()) : 0;
+    if (k > n) {
+      feedback::fatalErrorInt("A node of the combination tree holds more alphas than the calculation has variables:",
+                              static_cast<int>(k));
+    }
+    for (std::ptrdiff_t j = 1; j <= std::min(k, n); ++j) alphas(i, j) = (*child.alpha)(j);
+  }
+  switch (combination) {
+    case Combination::largestBeta:
+      probabilistic::selectLargestBetaElement(betas, alphas, node.beta, alphasOf(node));
+      break;
+    case Combination::correlationAlongPlaces:
+      combineElementsRhoX(data, betas, alphas, node.beta, alphasOf(node));
+      break;
+    case Combination::fullCorrelation:
+      probabilistic::combineMultipleElementsFullCorrelation(betas, alphas, node.beta, alphasOf(node));
+      break;
+    case Combination::alternatives:
+      probabilistic::combineMultipleElementsProb(betas, alphas, percentages, node.beta, alphasOf(node));
+      break;
+  }
+}
+
+// ---- Report -------------------------------------------------------------------------------------
+
+std::string dashes(int level) { return std::string(level >= 0 && level <= 7 ? 2 * (level + 1) : 18, '-'); }
+
+// An integer right-justified in 3 characters, and a real as one blank and G15.6.
+std::string id3(int value) { return platform::formatI(value, 3); }
+std::string real15(double value) { return " " + platform::formatG(value, 15, 6); }
+
+// An alpha is shown when it is not 0 and lies in [-1, 1] (a NaN is not shown).
+bool shown(double alpha) { return alpha != 0.0 && alpha >= -1.0 && alpha <= 1.0; }
+
+// The variable of alpha position i; a default variable where the record has none.
+const io::variable& variableOf(const io::allData& data, std::ptrdiff_t i) {
+  static const io::variable none;
+  const io::variable* v = variableAtPosition(data, i);
+  return v ? *v : none;
+}
+
+std::ptrdiff_t numberOfAlphas(const io::failureItem& node) {
+  return node.alpha ? std::min<std::ptrdiff_t>(node.nrAlphas, node.alpha->size()) : 0;
+}
+
+// The line of a level that shows a name: the label and the name of the id, 80 characters.
+std::string nameLine(const std::string& label, const std::string& database, const std::string& query, int id) {
+  return label + nameFromDatabase(database, query + formatInteger(id));
+}
+
+void writeHeader(int unit, const io::allData& data, const io::failureItem& node, int level) {
+  const std::string p = dashes(level);
+  switch (level) {
+    case 0:
+      for (std::ptrdiff_t i = 1; i <= numberOfAlphas(node); ++i) {
+        if (!shown((*node.alpha)(i))) continue;
+        const io::variable& v = variableOf(data, i);
+        const std::string name = platform::trimRight(v.name);
+        if (v.rhoX != 0.0) platform::writeLine(unit, p + "RhoX(" + name + ") = " + real15(v.rhoX));
+        if (v.rhoT != 0.0) platform::writeLine(unit, p + "RhoT(" + name + ") = " + real15(v.rhoT));
+      }
+      platform::writeLine(unit, "");
+      platform::writeLine(unit, p + "Ring");
+      break;
+    case 1:
+      platform::writeLine(unit, p + "Ring combination method: " + id3(node.ringCombinationMethod));
+      break;
+    case 2:
+      platform::writeLine(unit, p + "Presentation section: " + id3(node.presentationSectionId));
+      break;
+    case 3:
+      platform::writeLine(unit, nameLine(p + "Main mechanism: ", data.configDbFileName,
+                                         "select Name from MainMechanisms where MainMechanismId = ",
+                                         node.mainMechanismId));
+      break;
+    case 4:
+      platform::writeLine(unit, p + "Main mechanism combination method: " + id3(node.mainMechanismCombinationMethod));
+      break;
+    case 5:
+      platform::writeLine(unit, nameLine(p + "Section: ", data.projectDbFileName,
+                                         "select Name from Sections where SectionId = ", node.sectionId));
+      break;
+    case 6:
+      platform::writeLine(unit, nameLine(p + "Mechanism: ", data.configDbFileName,
+                                         "select Name from Mechanisms where MechanismId = ", node.mechanismId));
+      break;
+    case 7:
+      platform::writeLine(unit, p + "Alternative: " + id3(node.alternativeId));
+      break;
+    default:
+      platform::writeLine(unit, p + "Layer: " + id3(node.layerId));
+      break;
+  }
+}
+
+} // namespace
+
+// 1. Children that have children of their own are combined first, in order; leaves stay as they are.
+// 2. The children's betas, percentages and alphas (0 beyond a child's own alphas) form the lists.
+// 3. The first open level in the examination order chooses the combination, always OR; with no
+//    open level, or no child, the node keeps its beta and alphas.
+// 4. With the project database present the node is stored, with the level ids it was combined by:
+//    its open levels are stored as -1, so that the stored tree can be read and combined again.
+// 5. Every open level id becomes 0.
+void combineAll(io::failureItem& node, const io::allData& data) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
+    io::failureItem& child = (*node.children)(i);
+    if (numberOfChildren(child) > 0) combineAll(child, data);
+  }
+  for (const LevelRule& rule : examinationOrder) {
+    if (node.*rule.id != openLevel) continue;
+    if (nc > 0) combineChildren(node, data, rule.combination);
+    break;
+  }
+  if (projectDatabaseExists(data)) storeCombinedNode(data, node);
+  resetUndefinedIds(node);
+}
+
+void resetUndefinedIds(io::failureItem& node) {
+  for (const LevelRule& rule : examinationOrder)
+    if (node.*rule.id == openLevel) node.*rule.id = 0;
+}
+
+std::string formatInteger(int value) { return platform::formatI(value, 10); }
+
+void printFailureItem(int unit, const io::allData& data, const io::failureItem& node, int level) {
+  const std::string p = dashes(level);
+  platform::writeLine(unit, "");
+  writeHeader(unit, data, node, level);
+  if (node.beta != 0.0) platform::writeLine(unit, p + "Beta     = " + real15(node.beta));
+  for (std::ptrdiff_t i = 1; i <= numberOfAlphas(node); ++i) {
+    const double alpha = (*node.alpha)(i);
+    if (shown(alpha))
+      platform::writeLine(unit, p + "Alpha(" + platform::trimRight(variableOf(data, i).name) + ") = " + real15(alpha));
+  }
+  for (std::ptrdiff_t i = 1; i <= numberOfChildren(node); ++i) printFailureItem(unit, data, (*node.children)(i), level + 1);
+}
+
+} // namespace combination

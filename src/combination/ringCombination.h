@@ -1,0 +1,54 @@
+#pragma once
+// Combination over sections and mechanisms on a combination tree, and the report of a tree.
+//
+// The results of many calculations (one design point per section, mechanism, layer and
+// alternative) are combined upwards into results per mechanism, section, main mechanism,
+// presentation section and ring. They form a tree of failureItem nodes (io/failureItem.h): the
+// stored results read back from the project database, or a tree built in code. Every node places
+// itself by eight level ids; -1 marks the level over which the node combines its children.
+//
+// combineAll combines a tree from the leaves up. At a node the first open level, examined in this
+// order (not the order of the fields), chooses the combination of its children:
+//   ring combination method, main-mechanism combination method   the child with the largest beta
+//   presentation section, main mechanism, section                 OR with rhoX of every variable
+//   mechanism, layer                                              OR with full correlation
+//   alternative                                                   OR of the children weighted by
+//                                                                 their percentages (probability)
+// A node without an open level keeps its beta and alphas. Every open level of a combined node
+// then reads 0. Leaves are never changed.
+
+#include <string>
+
+#include "io/allInputData.h"
+#include "io/failureItem.h"
+
+namespace combination {
+
+// Combines the subtree of node (children first, depth first) into node's beta and alphas, and
+// sets its open level ids to 0. Each node's alphas follow the variable order of
+// combinationSupport.h; a child with fewer alphas than the calculation has variables counts 0
+// for the rest. A node without children keeps its beta and alphas.
+//
+// When the project database named in data exists, every combined node is stored back into it,
+// with the level ids the node held when it was combined (its open levels still -1, so that the
+// stored tree can be combined again), its beta and its non-zero alphas. Callers bracket the
+// combination of a tree with one database transaction.
+void combineAll(io::failureItem& node, const io::allData& data);
+
+// Every level id of node that is -1 becomes 0.
+void resetUndefinedIds(io::failureItem& node);
+
+// Writes the subtree of node to the open output unit, node by node and depth first, as indented
+// text: per node an empty line, a header by its depth `level` (0 for the root: the correlations of
+// its variables and "Ring"; then ring combination method, presentation section, main mechanism,
+// main-mechanism combination method, section, mechanism, alternative, and layer for every deeper
+// level), its beta when not 0, and its alphas that are not 0 and lie in [-1, 1], named after their
+// variables. Each line begins with 2 (level + 1) dashes, 18 from level 8 on and for negative
+// levels. The names of main mechanisms and mechanisms are looked up in the configuration
+// database, those of sections in the project database. Write statuses are not examined.
+void printFailureItem(int unit, const io::allData& data, const io::failureItem& node, int level);
+
+// The integer right-justified in exactly 10 characters (asterisks when it does not fit).
+std::string formatInteger(int value);
+
+} // namespace combination

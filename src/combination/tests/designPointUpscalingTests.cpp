@@ -1,0 +1,270 @@
+// Design-point upscaling for the calculation schemes: the record's correlations, lengths,
+// durations and probabilities reach the upscaling routines in the variable order, and the
+// upscaled durations come back into the block-duration table.
+
+#include "combination/designPointUpscaling.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "combination/tests/combinationTestSupport.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/upscaling.h"
+
+namespace combination {
+namespace {
+
+using platform::Array;
+using platform::Array3;
+using platform::Matrix;
+using namespace combination::testing;
+
+// One strength variable and three load variables (the first of them the wind direction), two wind
+// directions and three closing situations.
+struct Calculation {
+  io::allData data;
+  Calculation() {
+    setVariables(data, {{0.5, 0.3, 0.2}}, {{0.0, 0.9, 0.0}, {0.4, 0.6, 0.1}, {0.2, 0.0, 0.7}});
+    data.nrWindDirections = 2;
+    data.windDirections = Array<io::windDirection>(2);
+    data.windDirections(1).probability = 0.3;
+    data.windDirections(2).probability = 0.7;
+    data.referencePeriods = Array3<double>(3, 2, 4, 12.0);
+  }
+  void setDurations(int c, int w, const Array<double>& d) {
+    for (int i = 1; i <= 4; ++i) data.referencePeriods(c, w, i) = d(i);
+  }
+  Array<double> durations(int c, int w) const {
+    Array<double> d(4);
+    for (int i = 1; i <= 4; ++i) d(i) = data.referencePeriods(c, w, i);
+    return d;
+  }
+};
+
+const Array<double> rhoTInOrder{0.3, 0.9, 0.6, 0.0};
+
+Matrix<double> twoDesignPoints() {
+  Matrix<double> alphas(2, 4);
+  const double rows[2][4] = {{0.5, 0.5, 0.5, 0.5}, {0.0, 0.6, 0.0, 0.8}};
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 4; ++j) alphas(i, j) = rows[i - 1][j - 1];
+  return alphas;
+}
+
+TEST(DesignPointUpscaling, RhoTOfEveryVariableStrengthFirst) {
+  const Calculation calc;
+  EXPECT_EQ(getRhoTAllVariables(calc.data), rhoTInOrder);
+}
+
+TEST(DesignPointUpscaling, ToSection) {
+  // Five strength variables with rhoX 0.8 and correlation length 200 over a section of 250: the
+  // covered length is the independent length.
+  io::allData data;
+  setVariables(data, std::vector<correlations>(5, correlations{0.8}), {});
+  for (int i = 1; i <= 5; ++i) data.variableData(i).correlationLength = 200.0;
+  data.section.length = 250.0;
+  const Array<double> alpha{0.0, 0.6, 0.0, -0.8, 0.0};
+  double beta = 0.0;
+  Array<double> alphaOut(5);
+  upscaleToSection(data, 5.0, alpha, beta, alphaOut);
+  EXPECT_NEAR(beta, 4.9095681721113, 1e-6);
+  for (int i = 1; i <= 5; ++i) EXPECT_NEAR(alphaOut(i), alpha(i), 1e-12) << i;
+
+  // A section of length 0 leaves the design point as it is.
+  data.section.length = 0.0;
+  upscaleToSection(data, 5.0, alpha, beta, alphaOut);
+  EXPECT_EQ(beta, 5.0);
+  EXPECT_EQ(alphaOut, alpha);
+
+  // Strength variables bring their correlation length, load variables 99000.
+  Calculation calc;
+  calc.data.variableData(1).correlationLength = 300.0;
+  calc.data.section.length = 2000.0;
+  const Array<double> a4{0.5, 0.5, 0.5, 0.5};
+  Array<double> out(4), expected(4);
+  double expectedBeta = 0.0;
+  upscaleToSection(calc.data, 4.0, a4, beta, out);
+  probabilistic::upscaleLength(4.0, a4, Array<double>{0.5, 0.0, 0.4, 0.2}, Array<double>{300.0, 99000.0, 99000.0, 99000.0},
+                               2000.0, expectedBeta, expected);
+  EXPECT_EQ(beta, expectedBeta);
+  EXPECT_EQ(out, expected);
+  EXPECT_LT(beta, 4.0);
+}
+
+TEST(DesignPointUpscaling, MechanismToLargestBlockOverWindDirections) {
+  const Array<double> betas{3.0, 3.5};
+  const Matrix<double> alphas = twoDesignPoints();
+  Array<double> betaOut;
+  Matrix<double> alphaOut;
+
+  // Only the first load variable (the wind direction, position 2) differs between the wind
+  // directions: it never sets the largest duration, and nothing changes.
+  Calculation equal;
+  equal.setDurations(1, 1, Array<double>{1.0, 5.0, 12.0, 12.0});
+  equal.setDurations(1, 2, Array<double>{1.0, 50.0, 12.0, 12.0});
+  upscaleMechanismToLargestBlock(equal.data, betas, alphas, betaOut, alphaOut);
+  EXPECT_EQ(betaOut, betas);
+  EXPECT_EQ(alphaOut, alphas);
+  EXPECT_EQ(equal.durations(1, 2), (Array<double>{1.0, 50.0, 12.0, 12.0}));
+
+  // Load variable 2 differs (12 and 24), load variable 3 does not (48 in both): the largest is 24.
+  Calculation calc;
+  calc.setDurations(1, 1, Array<double>{1.0, 5.0, 12.0, 48.0});
+  calc.setDurations(1, 2, Array<double>{2.0, 6.0, 24.0, 48.0});
+  const Array<double> before1 = calc.durations(1, 1), before2 = calc.durations(1, 2);
+  upscaleMechanismToLargestBlock(calc.data, betas, alphas, betaOut, alphaOut);
+  for (int k = 1; k <= 2; ++k) {
+    double expectedBeta = 0.0;
+    Array<double> expectedAlpha(4), expectedDurations(4);
+    probabilistic::upscaleToLargestBlock(betas(k), probabilistic::rowView(alphas, k), rhoTInOrder,
+                                         k == 1 ? before1 : before2, 24.0, expectedBeta, expectedAlpha,
+                                         expectedDurations);
+    EXPECT_EQ(betaOut(k), expectedBeta) << k;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(alphaOut(k, i), expectedAlpha(i)) << k << " " << i;
+    EXPECT_EQ(calc.durations(1, k), expectedDurations) << k;
+    EXPECT_LT(betaOut(k), betas(k)) << k;
+  }
+  EXPECT_EQ(calc.durations(1, 1), (Array<double>{24.0, 24.0, 24.0, 48.0}));
+  EXPECT_EQ(calc.durations(2, 1), Array<double>(4, 12.0)) << "other closing situations keep their durations";
+}
+
+// Closing scenarios of wind direction 2; a scenario's first rule names its closing situation.
+void setScenarios(io::allData& data, std::initializer_list<int> closingSituations) {
+  data.closingScenarios = Array<io::closingScenarioSet>(2);
+  io::closingScenarioSet& set = data.closingScenarios(2);
+  set.nrScenarios = static_cast<int>(closingSituations.size());
+  set.scenarios = Array<io::closingScenario>(set.nrScenarios);
+  int s = 1;
+  for (int c : closingSituations) {
+    io::closingScenario& scenario = set.scenarios(s++);
+    scenario.nrRules = 1;
+    scenario.rules = Array<io::scenarioRule>(1);
+    scenario.rules(1).ruleData1 = c;
+    scenario.rules(1).probability = 0.5;
+  }
+  data.currentWindDirection = 2;
+}
+
+TEST(DesignPointUpscaling, ClosingScenariosToLargestBlock) {
+  Calculation calc;
+  setScenarios(calc.data, {3, 3});
+  calc.setDurations(1, 2, Array<double>{1.0, 1.0, 6.0, 6.0});
+  calc.setDurations(2, 2, Array<double>{1.0, 1.0, 6.0, 9.0});
+  calc.setDurations(3, 2, Array<double>{1.0, 1.0, 3.0, 6.0});
+  const Array<double> start = calc.durations(3, 2);
+  const Array<double> betas{3.0, 3.0};
+  Matrix<double> alphas = twoDesignPoints();
+  for (int j = 1; j <= 4; ++j) alphas(2, j) = alphas(1, j);
+  Array<double> betaOut;
+  Matrix<double> alphaOut;
+  upscaleClosingScenarioToLargestBlock(calc.data, betas, alphas, betaOut, alphaOut);
+
+  // Largest: 9 (load variable 3 over the closing situations of wind direction 2). Both scenarios
+  // start from the durations of closing situation 3 as they were at the call, so they agree.
+  double expectedBeta = 0.0;
+  Array<double> expectedAlpha(4), expectedDurations(4);
+  probabilistic::upscaleToLargestBlock(3.0, probabilistic::rowView(std::as_const(alphas), 1), rhoTInOrder, start, 9.0,
+                                       expectedBeta, expectedAlpha, expectedDurations);
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_EQ(betaOut(s), expectedBeta) << s;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(alphaOut(s, i), expectedAlpha(i)) << s << " " << i;
+  }
+  EXPECT_LT(expectedBeta, 3.0);
+  EXPECT_EQ(calc.durations(3, 2), expectedDurations);
+  EXPECT_EQ(calc.durations(3, 2), Array<double>(4, 9.0));
+  EXPECT_EQ(calc.durations(1, 2), (Array<double>{1.0, 1.0, 6.0, 6.0})) << "no scenario uses closing situation 1";
+  EXPECT_EQ(calc.durations(3, 1), Array<double>(4, 12.0)) << "another wind direction";
+}
+
+TEST(DesignPointUpscaling, ClosingScenarioWithoutAClosingSituationIsAFatalError) {
+  Calculation calc;
+  setScenarios(calc.data, {1, 4});
+  const Array<double> betas{3.0, 3.0};
+  const Matrix<double> alphas = twoDesignPoints();
+  Array<double> betaOut;
+  Matrix<double> alphaOut;
+  const FatalOutcome outcome = expectingFatalError(
+      [&] { upscaleClosingScenarioToLargestBlock(calc.data, betas, alphas, betaOut, alphaOut); });
+  EXPECT_EQ(outcome.message, "Fatal error: In the routine upscaleClosingScenarioToLargestBlock closing scenario has "
+                             "no valid closing situation: 2");
+  EXPECT_EQ(betaOut, betas);
+  EXPECT_EQ(alphaOut, alphas);
+  EXPECT_EQ(calc.durations(1, 2), Array<double>(4, 12.0));
+}
+
+TEST(DesignPointUpscaling, ToCalculationPeriod) {
+  Calculation calc;
+  calc.data.referencePeriodText = "  100 years";
+  calc.setDurations(1, 1, Array<double>{1.0, 5.0, 12.0, 48.0});
+  const Array<double> alpha{0.5, 0.5, 0.5, 0.5}, before = calc.durations(1, 1);
+  double beta = 0.0, expectedBeta = 0.0;
+  Array<double> alphaOut(4), expectedAlpha(4), expectedDurations(4);
+  upscaleToCalculationPeriod(calc.data, 3.5, alpha, beta, alphaOut);
+  probabilistic::upscaleToLargestBlock(3.5, alpha, rhoTInOrder, before, 100.0, expectedBeta, expectedAlpha,
+                                       expectedDurations);
+  EXPECT_EQ(beta, expectedBeta);
+  EXPECT_EQ(alphaOut, expectedAlpha);
+  EXPECT_EQ(calc.durations(1, 1), Array<double>(4, 100.0));
+  EXPECT_LT(beta, 3.5);
+
+  // A period at or below every duration changes nothing.
+  calc.data.referencePeriodText = "50";
+  upscaleToCalculationPeriod(calc.data, 3.5, alpha, beta, alphaOut);
+  EXPECT_EQ(beta, 3.5);
+  EXPECT_EQ(alphaOut, alpha);
+  EXPECT_EQ(calc.durations(1, 1), Array<double>(4, 100.0));
+
+  // A text without a number: a fatal error, and the design point passes unchanged.
+  calc.data.referencePeriodText = "one century";
+  beta = 0.0;
+  const FatalOutcome outcome =
+      expectingFatalError([&] { upscaleToCalculationPeriod(calc.data, 3.5, alpha, beta, alphaOut); });
+  EXPECT_EQ(outcome.message, "Fatal error: The calculation period is not a number: one century");
+  EXPECT_EQ(beta, 3.5);
+  EXPECT_EQ(alphaOut, alpha);
+}
+
+TEST(DesignPointUpscaling, WindDirectionProbability) {
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut(4);
+  double beta = 0.0;
+  const double q = probabilistic::QFromBeta(3.2);
+
+  // rhoW 0 for every variable: the index of Q(beta) * pW.
+  Calculation calc;
+  for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = 0.0;
+  calc.data.currentWindDirection = 1;
+  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
+  EXPECT_NEAR(beta, indexFromQ(q * 0.3), 1e-12);
+  EXPECT_EQ(alphaOut, alpha);
+
+  // rhoW 1 for every variable with unit alphas: the wind direction adds nothing.
+  for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = 1.0;
+  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
+  EXPECT_NEAR(beta, 3.2, 1e-12);
+
+  // A wind direction of probability 1 leaves beta as it is, whatever the correlation.
+  calc.data.windDirections(1).probability = 1.0;
+  calc.data.loadVariables(2).rhoW = 0.5;
+  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
+  EXPECT_NEAR(beta, 3.2, 1e-12);
+
+  // Partial correlation lies between the two limits.
+  calc.data.windDirections(1).probability = 0.3;
+  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
+  EXPECT_GT(beta, 3.2);
+  EXPECT_LT(beta, indexFromQ(q * 0.3));
+
+  // No current wind direction: a fatal error, the design point passes unchanged.
+  calc.data.currentWindDirection = 3;
+  beta = 0.0;
+  const FatalOutcome outcome =
+      expectingFatalError([&] { applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut); });
+  EXPECT_EQ(outcome.message,
+            "Fatal error: In the routine applyWindDirectionProbability the dimensions of the vectors do not match");
+  EXPECT_EQ(beta, 3.2);
+}
+
+} // namespace
+} // namespace combination

@@ -1,0 +1,379 @@
+// The combination tree: which combination each open level chooses, the trees of the combination
+// suites built in code, what combineAll leaves in the tree, and the report of a tree.
+
+#include "combination/ringCombination.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "combination/tests/combinationTestSupport.h"
+#include "combination/windDirectionCombination.h"
+#include "platform/fileUnits.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/combineElements.h"
+#include "utilities/generalUtilities.h"
+#include "utilities/vectorUtilities.h"
+
+namespace combination {
+namespace {
+
+using platform::Array;
+using platform::Matrix;
+using namespace combination::testing;
+
+constexpr double c = 0.7071067811865475;  // the suites' 1/sqrt(2), one unit in the last place low
+
+// The root and its children, leaves with the given betas and alphas; the root's level given by
+// `open` is -1, and its presentationSectionId is the child's index.
+io::failureItem rootOver(int io::failureItem::*open, const std::vector<io::failureItem>& leaves) {
+  std::vector<io::failureItem> children = leaves;
+  for (std::size_t k = 0; k < children.size(); ++k) children[k].presentationSectionId = static_cast<int>(k) + 1;
+  io::failureItem root = makeParent(leaves.empty() ? 0 : leaves.front().nrAlphas, children);
+  root.*open = -1;
+  return root;
+}
+
+io::failureItem rootOverPresentationSections(const std::vector<io::failureItem>& leaves) {
+  return rootOver(&io::failureItem::presentationSectionId, leaves);
+}
+
+// The trees of the combination suites built in code: every variable with the same rhoX, the root
+// combined over presentation sections; expected values as the suites give them.
+TEST(RingCombination, TreesOfTheCombinationSuites) {
+  const std::vector<double> u = utilities::normaliseVector(std::vector<double>{0.7, -0.5, 0.3});
+  const std::vector<io::failureItem> fifty(50, makeFailureItem(3.0, {u[0], u[1], u[2]}));
+  const struct Case {
+    const char* name;
+    int n;
+    double rhoX;
+    std::vector<io::failureItem> leaves;
+    double beta;
+    std::vector<double> alphas;
+    double margin;
+  } cases[] = {
+      {"one element, uncorrelated", 3, 0.0, {makeFailureItem(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
+      {"one element, correlated", 3, 1.0, {makeFailureItem(2.5, {0.6, 0.0, 0.8})}, 2.5, {0.6, 0.0, 0.8}, 1e-10},
+      {"two different uncorrelated",
+       2,
+       0.0,
+       {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})},
+       indexFromQ(1.0 - probabilistic::PFromBeta(3.0) * probabilistic::PFromBeta(2.0)),
+       {0.798882879675419, 0.601486612121591},
+       1e-6},
+      {"four on a variable each",
+       4,
+       0.0,
+       {makeFailureItem(3.0, {1, 0, 0, 0}), makeFailureItem(3.0, {0, 1, 0, 0}), makeFailureItem(3.0, {0, 0, 1, 0}),
+        makeFailureItem(3.0, {0, 0, 0, 1})},
+       indexFromQ(1.0 - std::pow(probabilistic::PFromBeta(3.0), 4.0)),
+       {0.5, 0.5, 0.5, 0.5},
+       1e-6},
+      {"two fully correlated", 2, 1.0, {makeFailureItem(3.0, {c, c}), makeFailureItem(2.0, {c, c})}, 2.0, {c, c}, 1e-6},
+      {"three fully correlated, least safe in the middle",
+       2,
+       1.0,
+       {makeFailureItem(3.0, {c, c}), makeFailureItem(1.0, {c, c}), makeFailureItem(2.0, {c, c})},
+       1.0,
+       {c, c},
+       1e-6},
+      {"three different over fully correlated variables",
+       3,
+       1.0,
+       {makeFailureItem(2.0, {c, c, 0.0}), makeFailureItem(3.0, {0.6, 0.0, 0.8}), makeFailureItem(1.0, {0.0, 1.0, 0.0})},
+       0.97665519874616,
+       {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
+       1e-6},
+      {"three on one almost fully correlated variable",
+       1,
+       0.9,
+       {makeFailureItem(3.0, {1.0}), makeFailureItem(2.5, {1.0}), makeFailureItem(2.0, {1.0})},
+       1.97933614913857,
+       {1.0},
+       1e-10},
+      {"fifty partially correlated", 3, 0.9, fifty, 2.15179034749739,
+       {0.76285460169038, -0.557971916324492, 0.326680573761261}, 1e-10},
+  };
+  for (const Case& k : cases) {
+    io::allData data;
+    setSuiteVariables(data, k.n, k.rhoX);
+    io::failureItem root = rootOverPresentationSections(k.leaves);
+    combineAll(root, data);
+    const double margin = k.margin * (std::fabs(root.beta) + std::fabs(k.beta)) / 2.0;
+    EXPECT_NEAR(root.beta, k.beta, margin) << k.name;
+    for (int i = 1; i <= k.n; ++i) {
+      const double expected = k.alphas[static_cast<std::size_t>(i - 1)];
+      EXPECT_NEAR((*root.alpha)(i), expected, k.margin * (std::fabs((*root.alpha)(i)) + std::fabs(expected)) / 2.0)
+          << k.name << " alpha " << i;
+    }
+    EXPECT_EQ(root.presentationSectionId, 0) << k.name;
+  }
+}
+
+TEST(RingCombination, PartiallyCorrelatedVariablesOneByOne) {
+  // One variable fully correlated, the other not: between the independent and the fully
+  // correlated combination of two equal elements.
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  data.loadVariables(1).rhoX = 1.0;
+  io::failureItem root = rootOverPresentationSections({makeFailureItem(1.0, {c, c}), makeFailureItem(1.0, {c, c})});
+  combineAll(root, data);
+  EXPECT_NEAR(root.beta, 0.647909404276245, 1e-6 * 0.647909404276245);
+  EXPECT_NEAR((*root.alpha)(1), 0.818984934455771, 1e-6);
+  EXPECT_NEAR((*root.alpha)(2), 0.573815019962423, 1e-6);
+}
+
+// The two levels of a tree: what a level holds once is passed on unchanged, and grouping the
+// same leaves under one node gives what combining them directly gives.
+TEST(RingCombination, MultilevelTrees) {
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  const std::vector<io::failureItem> five(5, makeFailureItem(3.0, {0.6, 0.8}));
+  io::failureItem direct = rootOverPresentationSections(five);
+  combineAll(direct, data);
+
+  io::failureItem grouped = rootOverPresentationSections({rootOver(&io::failureItem::mainMechanismId, five)});
+  combineAll(grouped, data);
+  EXPECT_NEAR(grouped.beta, direct.beta, 1e-12);
+  EXPECT_NEAR((*grouped.alpha)(1), (*direct.alpha)(1), 1e-12);
+  EXPECT_NEAR((*grouped.alpha)(2), (*direct.alpha)(2), 1e-12);
+  const io::failureItem& inner = (*grouped.children)(1);
+  EXPECT_EQ(inner.mainMechanismId, 0) << "combined, so no longer open";
+  EXPECT_EQ(inner.beta, direct.beta) << "one child is passed on as it is";
+  EXPECT_EQ((*inner.children)(3).presentationSectionId, 3) << "leaves keep their ids";
+  EXPECT_EQ((*inner.children)(3).beta, 3.0);
+
+  // Ten nodes of five identical leaves: the OR of independent elements, level by level.
+  const io::failureItem node =
+      rootOver(&io::failureItem::mainMechanismId, std::vector<io::failureItem>(5, makeFailureItem(3.0, {c, c})));
+  io::failureItem tenByFive = rootOverPresentationSections(std::vector<io::failureItem>(10, node));
+  combineAll(tenByFive, data);
+  const double nodeBeta = indexFromQ(1.0 - std::pow(probabilistic::PFromBeta(3.0), 5.0));
+  const double expected = indexFromQ(1.0 - std::pow(probabilistic::PFromBeta(nodeBeta), 10.0));
+  EXPECT_NEAR(tenByFive.beta, expected, 1e-6 * expected);
+  EXPECT_NEAR((*tenByFive.alpha)(1), c, 1e-6);
+  EXPECT_NEAR((*tenByFive.alpha)(2), c, 1e-6);
+}
+
+// Which combination each open level chooses, with every earlier level set: the result equals the
+// combination routine's own, bit for bit.
+TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
+  io::allData data;
+  setVariables(data, {{0.5}}, {{0.2}});
+  const std::vector<io::failureItem> leaves = {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(4.0, {0.8, 0.6})};
+  const Array<double> betas{3.0, 4.0}, percentages{40.0, 60.0};
+  Matrix<double> alphas(2, 2);
+  alphas(1, 1) = 0.6, alphas(1, 2) = 0.8, alphas(2, 1) = 0.8, alphas(2, 2) = 0.6;
+
+  enum class Expect { largest, rhoX, full, prob };
+  using F = io::failureItem;
+  const struct {
+    int F::*level;
+    Expect combination;
+  } levels[] = {
+      {&F::ringCombinationMethod, Expect::largest}, {&F::presentationSectionId, Expect::rhoX},
+      {&F::mainMechanismId, Expect::rhoX},          {&F::mainMechanismCombinationMethod, Expect::largest},
+      {&F::sectionId, Expect::rhoX},                {&F::mechanismId, Expect::full},
+      {&F::layerId, Expect::full},                  {&F::alternativeId, Expect::prob},
+  };
+  for (const auto& l : levels) {
+    std::vector<F> children = leaves;
+    children[0].probability = 40.0;
+    children[1].probability = 60.0;
+    F root = makeParent(2, children);
+    // Every level examined before this one is set (method 2 for the two methods: their value
+    // chooses nothing), this one is open, the later ones too.
+    bool before = true;
+    for (const auto& other : levels) {
+      if (other.level == l.level) before = false;
+      root.*other.level = before ? 2 : -1;
+    }
+    combineAll(root, data);
+
+    double beta = 0.0;
+    Array<double> alpha(2);
+    switch (l.combination) {
+      case Expect::largest: probabilistic::selectLargestBetaElement(betas, alphas, beta, alpha); break;
+      case Expect::rhoX: combineElementsRhoX(data, betas, alphas, beta, alpha); break;
+      case Expect::full: probabilistic::combineMultipleElementsFullCorrelation(betas, alphas, beta, alpha); break;
+      case Expect::prob: probabilistic::combineMultipleElementsProb(betas, alphas, percentages, beta, alpha); break;
+    }
+    EXPECT_EQ(root.beta, beta) << static_cast<int>(l.combination);
+    EXPECT_EQ(*root.alpha, alpha) << static_cast<int>(l.combination);
+    for (const auto& other : levels) EXPECT_NE(root.*other.level, -1) << "every open level reads 0 afterwards";
+  }
+
+  // The largest beta of 3 and 4 is 4 with that child's alphas.
+  F ring = rootOver(&F::ringCombinationMethod, leaves);
+  combineAll(ring, data);
+  EXPECT_EQ(ring.beta, 4.0);
+  EXPECT_EQ(*ring.alpha, (Array<double>{0.8, 0.6}));
+}
+
+TEST(RingCombination, WhatCombineAllLeavesAlone) {
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  // No open level: beta and alphas stay, also with children.
+  io::failureItem closed = makeParent(2, {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})});
+  closed.beta = 1.5;
+  (*closed.alpha)(1) = 1.0;
+  closed.sectionId = 7;
+  combineAll(closed, data);
+  EXPECT_EQ(closed.beta, 1.5);
+  EXPECT_EQ(*closed.alpha, (Array<double>{1.0, 0.0}));
+  EXPECT_EQ(closed.sectionId, 7);
+
+  // An open level without children: nothing to combine, the open level reads 0 afterwards.
+  for (int io::failureItem::*level : {&io::failureItem::ringCombinationMethod, &io::failureItem::sectionId}) {
+    io::failureItem childless = makeFailureItem(2.5, {0.6, 0.8});
+    childless.*level = -1;
+    combineAll(childless, data);
+    EXPECT_EQ(childless.beta, 2.5);
+    EXPECT_EQ(*childless.alpha, (Array<double>{0.6, 0.8}));
+    EXPECT_EQ(childless.*level, 0);
+  }
+
+  // A leaf with an open level is not combined and keeps it.
+  io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
+  leaf.layerId = -1;
+  io::failureItem root = rootOverPresentationSections({leaf});
+  combineAll(root, data);
+  EXPECT_EQ((*root.children)(1).layerId, -1);
+}
+
+TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
+  io::allData data;
+  setSuiteVariables(data, 3, 1.0);
+  // A child with fewer alphas counts 0 for the rest: the same as giving the zeros.
+  io::failureItem shortRoot = rootOverPresentationSections({makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6, 0.0})});
+  io::failureItem fullRoot =
+      rootOverPresentationSections({makeFailureItem(3.0, {0.6, 0.8, 0.0}), makeFailureItem(2.0, {0.8, 0.6, 0.0})});
+  shortRoot.nrAlphas = 3;
+  shortRoot.alpha = Array<double>(3, 0.0);
+  combineAll(shortRoot, data);
+  combineAll(fullRoot, data);
+  EXPECT_EQ(shortRoot.beta, fullRoot.beta);
+  EXPECT_EQ(*shortRoot.alpha, *fullRoot.alpha);
+  EXPECT_EQ((*shortRoot.alpha)(3), 0.0);
+
+  // A child with more alphas than variables: a fatal error naming the count.
+  io::failureItem longRoot =
+      rootOverPresentationSections({makeFailureItem(2.0, {0.8, 0.6, 0.0}), makeFailureItem(3.0, {0.6, 0.8, 0.0, 0.0})});
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(longRoot, data); });
+  EXPECT_EQ(outcome.message,
+            "Fatal error: A node of the combination tree holds more alphas than the calculation has variables: 4");
+}
+
+TEST(RingCombination, ResetUndefinedIds) {
+  io::failureItem node;
+  node.ringCombinationMethod = -1;
+  node.presentationSectionId = 3;
+  node.mainMechanismId = -1;
+  node.mainMechanismCombinationMethod = -2;
+  node.sectionId = -1;
+  node.mechanismId = -1;
+  node.alternativeId = -1;
+  node.layerId = -1;
+  resetUndefinedIds(node);
+  EXPECT_EQ(node.ringCombinationMethod, 0);
+  EXPECT_EQ(node.presentationSectionId, 3);
+  EXPECT_EQ(node.mainMechanismId, 0);
+  EXPECT_EQ(node.mainMechanismCombinationMethod, -2);
+  EXPECT_EQ(node.sectionId, 0);
+  EXPECT_EQ(node.mechanismId, 0);
+  EXPECT_EQ(node.alternativeId, 0);
+  EXPECT_EQ(node.layerId, 0);
+}
+
+// ---- Report -------------------------------------------------------------------------------------
+
+// What printFailureItem writes for the node at the level, as text.
+std::string printed(const io::allData& data, const io::failureItem& node, int level) {
+  const std::string file = "printFailureItem.txt";
+  int unit = 0;
+  EXPECT_TRUE(utilities::getFreeLuNumber(unit));
+  EXPECT_EQ(platform::openUnit(unit, file, platform::FileMode::Replace), platform::ioOk);
+  printFailureItem(unit, data, node, level);
+  platform::closeUnit(unit);
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RingCombination, ReportOfATree) {
+  io::allData data;
+  setVariables(data, {{0.5, 0.0}}, {{0.0, 0.0}, {0.0, 0.25}});
+  data.variables(1).name = "Crest height   ";  // trailing blanks are not shown
+  data.loadVariables(1).name = "Water level";
+  data.loadVariables(2).name = "Wave height";
+  io::failureItem inner = makeParent(3, {makeFailureItem(2.75, {0.0, 1.0, 0.0})});
+  inner.beta = 2.75;
+  (*inner.alpha)(2) = 1.0;
+  inner.ringCombinationMethod = 1;
+  (*inner.children)(1).presentationSectionId = 12;
+  io::failureItem second = makeFailureItem(4.0, {0.6, -0.8, 0.0});
+  second.ringCombinationMethod = 2;
+  io::failureItem root = makeParent(3, {inner, second});
+  root.beta = 2.5;
+  *root.alpha = Array<double>{0.6, 0.0, -0.8};
+
+  // Each real keeps the four trailing blanks of its general form.
+  EXPECT_EQ(printed(data, root, 0), R"(
+--RhoX(Crest height) =     0.500000    
+--RhoT(Wave height) =     0.250000    
+
+--Ring
+--Beta     =      2.50000    
+--Alpha(Crest height) =     0.600000    
+--Alpha(Wave height) =    -0.800000    
+
+----Ring combination method:   1
+----Beta     =      2.75000    
+----Alpha(Water level) =      1.00000    
+
+------Presentation section:  12
+------Beta     =      2.75000    
+------Alpha(Water level) =      1.00000    
+
+----Ring combination method:   2
+----Beta     =      4.00000    
+----Alpha(Crest height) =     0.600000    
+----Alpha(Water level) =    -0.800000    
+)");
+}
+
+TEST(RingCombination, ReportLinesOfOneNode) {
+  io::allData data;
+  setSuiteVariables(data, 3, 0.0);
+  // A root whose alphas are all 0 and whose beta is 0: the empty lines and "Ring" only.
+  EXPECT_EQ(printed(data, makeFailureItem(0.0, {0.0, 0.0, 0.0}), 0), "\n\n--Ring\n");
+
+  io::failureItem node = makeFailureItem(0.0, {1.0, 1.5, std::nan("")});
+  node.alternativeId = 2;
+  node.layerId = 1000;
+  node.presentationSectionId = -99;
+  // An alpha of exactly 1 is shown; 1.5 and NaN are not. Beta 0 has no line.
+  EXPECT_EQ(printed(data, node, 7), "\n----------------Alternative:   2\n----------------Alpha(Variable 1) =      1.00000    \n");
+  // Level 8 and beyond, and a negative level: 18 dashes and the layer; an id too wide is asterisks.
+  for (int level : {8, 9, -1})
+    EXPECT_EQ(printed(data, node, level), "\n------------------Layer: ***\n------------------Alpha(Variable 1) =      1.00000    \n")
+        << level;
+  EXPECT_EQ(printed(data, node, 2), "\n------Presentation section: -99\n------Alpha(Variable 1) =      1.00000    \n");
+  // Reals outside [0.1, 10^6) in exponent form; a beta that is not a number is shown.
+  io::failureItem small = makeFailureItem(std::nan(""), {0.05});
+  EXPECT_EQ(printed(data, small, 1),
+            "\n----Ring combination method:   0\n----Beta     =              NaN\n----Alpha(Variable 1) =     0.500000E-01\n");
+}
+
+TEST(RingCombination, FormatInteger) {
+  EXPECT_EQ(formatInteger(7), "         7");
+  EXPECT_EQ(formatInteger(-1234567), "  -1234567");
+  EXPECT_EQ(formatInteger(2147483647), "2147483647");
+  EXPECT_EQ(formatInteger(-2147483647 - 1), "**********");
+}
+
+} // namespace
+} // namespace combination

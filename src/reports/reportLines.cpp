@@ -1,0 +1,31 @@
+#include "reports/reportLines.h"
+
+#include "platform/fixedText.h"
+#include "platform/textFormat.h"
+#include "utilities/outputUtilities.h"
+
+namespace reports {
+
+std::string fixedText(std::string_view value, std::size_t declaredLength) {
+  return platform::padTo(value, declaredLength);
+}
+
+std::string firstCharacters(std::string_view value, std::size_t declaredLength, int w) {
+  return platform::formatA(fixedText(value, declaredLength), w);
+}
+
+std::string leftAligned(std::string_view field) { return platform::trimRight(platform::adjustLeft(field)); }
+
+std::string labelField(std::string_view label, std::size_t width) { return platform::padTo(label, width); }
+
+std::string colonLabel(std::string_view name, std::size_t width) { return labelField(name, width - 2) + ": "; }
+
+std::string blanks(int n) { return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' '); }
+
+void writeRule(int unit, char character, int length) {
+  utilities::writeCharacterLine(unit, std::string_view(&character, 1), length);
+}
+
+void writeEmptyLine(int unit) { utilities::writeLine(unit, ""); }
+
+} // namespace reports

@@ -1,0 +1,39 @@
+// The working folder of the report tests: the logging library and the utility library at hand,
+// fatal errors that return when a test expects them.
+#include "reports/tests/reportTestSupport.h"
+
+#include <sstream>
+
+namespace reports::testing {
+
+namespace {
+const ::testing::Environment* const loggingEnvironment =
+    ::testing::AddGlobalTestEnvironment(new probabilistic::testing::LoggingEnvironment);
+const ::testing::Environment* const utilityEnvironment =
+    ::testing::AddGlobalTestEnvironment(new UtilityLibraryEnvironment);
+} // namespace
+
+int lineCount(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  int n = 0;
+  for (std::string each; std::getline(in, each);) n += each == line ? 1 : 0;
+  return n;
+}
+
+std::string expected(const std::string& text) {
+  std::istringstream in(text.starts_with("\n") ? text.substr(1) : text);
+  std::string result;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "{=}") {
+      line = std::string(142, '=');
+    } else if (line == "{-}") {
+      line = std::string(142, '-');
+    } else if (line == "{-60}") {
+      line = std::string(60, '-');
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
+} // namespace reports::testing
