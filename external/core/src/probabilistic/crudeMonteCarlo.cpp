@@ -32,8 +32,8 @@ CrudeMonteCarloState state;
 //   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
 //      exceedance probability is r (a drawn 0 stands for its cell, [0, 2^-24): latticeMap.h; the
 //      samples are drawn and mapped a block at a time: samplingSupport.h); count z < 0 as
-//      failure (z = 0 is not); a sample with
-//      z*sign0 < 0 nearer to the origin than every earlier one gives alpha = -sign0*u/|u|;
+//      failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
+//      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
 //   4. beta from pf; the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
@@ -51,7 +51,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   samplingConverged = false;
   platform::Array<double> u, nearestU, nearestX;
-  platform::Matrix<double> block;  // the samples drawn ahead, one per column
+  platform::Matrix<double> block;  // the samples of the block in use, one per column
   // nearestU stays the origin until a sample lies on the other side.
   if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX}) || !allocateSampleBlock(n, block)) {
     beta = 0.0;

@@ -76,7 +76,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   samplingConverged = false;
   platform::Array<double> v, u, closestU, closestX;
-  platform::Matrix<double> block;  // the standard-normal draws v of the samples drawn ahead, one per column
+  platform::Matrix<double> block;  // the draws v of the block in use, one sample per column
   // closestU stays the origin until a failing sample becomes a candidate.
   if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX}) || !allocateSampleBlock(n, block)) {
     beta = 0.0;
