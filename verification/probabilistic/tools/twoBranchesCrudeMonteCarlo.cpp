@@ -16,9 +16,14 @@
 // e.g. from <build>/run/bin). With the default target the run stops at about 400 failing samples,
 // some 1.5e9 samples.
 //
-// Results (seed option, beta, samples, failing samples, of which x2 > 30):
-//   before the zero draw was mended (kernel e307a2c): see the closing note of the issue
-//   after: see the closing note of the issue
+// Results (target 0.05; the exact failure probability is 2.6904e-7, beta 5.0122 with the exact
+// normal distribution):
+//   seed  kernel                         beta      samples        failing  of which x2 > 30
+//   1     drawn 0 mapped to 37.05        4.974429  1,220,605,742  400      89
+//   1     drawn 0 mapped to 2^-25's 5.42 5.017863  1,528,658,321  400       0
+//   2     drawn 0 mapped to 37.05        4.981502  1,266,008,048  400      77
+//   2     drawn 0 mapped to 2^-25's 5.42 5.011359  1,477,831,309  400       0
+// One standard error of beta is about 0.009 here.
 
 #include <chrono>
 #include <cstdio>
