@@ -14,8 +14,6 @@
 #include "native/io/resultWriter.h"
 #include "native/io/textArguments.h"
 
-#include "platform/paths.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -267,8 +267,6 @@ bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_ge
 
 SqlStatus Connection::flush() { return statusOf(handle_, sqlite3_db_cacheflush(handle_)); }
 
-std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(handle_); }
-
 bool Connection::hasRowid(const std::string& table) const {
   return sqlite3_table_column_metadata(handle_, "main", table.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr,
                                        nullptr) == SQLITE_OK;

@@ -138,8 +138,6 @@ public:
   // which takes the file's exclusive lock: after it only the commit itself is left.
   SqlStatus flush();
 
-  // The row id of the last row inserted on this connection.
-  std::int64_t lastInsertRowid() const;
   // True when table `table` of the main schema has a row id (is no WITHOUT ROWID table).
   bool hasRowid(const std::string& table) const;
 
