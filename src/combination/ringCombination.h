@@ -29,10 +29,12 @@ namespace combination {
 // combinationSupport.h; a child with fewer alphas than the calculation has variables counts 0
 // for the rest. A node without children keeps its beta and alphas.
 //
-// When the project database named in data exists, every combined node is stored back into it,
-// with the level ids the node held when it was combined (its open levels still -1, so that the
-// stored tree can be combined again), its beta and its non-zero alphas. Callers bracket the
-// combination of a tree with one database transaction.
+// When the project database named in data exists, every combined node is stored back into it
+// (writeBetaAndAlphas under the node's stored-result id, which a node without one receives), with
+// the level ids the node held when it was combined (its open levels still -1, so that the stored
+// tree can be combined again), its beta and its non-zero alphas. Callers bracket the combination
+// of a tree with one database transaction. A failed write is a fatal error; should it return, no
+// further node is stored and the combination goes on in memory.
 void combineAll(io::failureItem& node, const io::allData& data);
 
 // Every level id of node that is -1 becomes 0.
