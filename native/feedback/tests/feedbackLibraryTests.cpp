@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -111,8 +112,9 @@ protected:
 };
 
 // 8 readers ask every setting over and over while one writer changes them; the writer goes on
-// until every reader has read a good many times, and the readers until the writer has finished,
-// so that their reads fall among the changes.
+// until every reader has read a good many times and a reader has seen a change (on a busy machine
+// the readers may not run at first), and the readers until the writer has finished, so that their
+// reads fall among the changes.
 TEST_F(FeedbackLibrary, ThreadsReadingSettingsWhileTheyChangeSeeOnlyValuesTheyHeld) {
   const Library library(handle_);
   const unitTesting::TestFolder folder("feedbackLibrarySettings");
@@ -155,21 +157,28 @@ TEST_F(FeedbackLibrary, ThreadsReadingSettingsWhileTheyChangeSeeOnlyValuesTheyHe
     changes.round(library, 1);  // every setting holds an allowed value before the readers start
     changes.round(library, 2);
     std::atomic<int> started{0};
-    std::atomic<int> satisfied{0};  // readers that have read minimumReads times
+    std::atomic<int> satisfied{0};      // readers that have read minimumReads times
+    std::atomic<bool> changing{false};  // a reader has seen the verbosity level change
     std::atomic<bool> writing{true};
     std::vector<Seen> seen(readers);
     std::vector<std::thread> threads;
     for (int r = 0; r < readers; ++r) {
       threads.emplace_back([&, r] {
+        Seen& mine = seen[static_cast<std::size_t>(r)];
         started.fetch_add(1);
         for (int reads = 1; writing.load() || reads <= minimumReads; ++reads) {
-          readAll(library, seen[static_cast<std::size_t>(r)]);
+          readAll(library, mine);
           if (reads == minimumReads) satisfied.fetch_add(1);
+          if (mine[verbosityLevel].size() > 1 && !changing.load()) changing = true;
         }
       });
     }
     while (started.load() < readers) std::this_thread::yield();
-    for (int round = 1; round <= minimumRounds || satisfied.load() < readers; ++round) changes.round(library, round);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 1; round <= minimumRounds || satisfied.load() < readers || !changing.load(); ++round) {
+      changes.round(library, round);
+      if (std::chrono::steady_clock::now() > deadline) break;  // the check below fails
+    }
     writing = false;
     for (std::thread& thread : threads) thread.join();
 
