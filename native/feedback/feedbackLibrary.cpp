@@ -21,7 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,7 +51,7 @@ struct Entry {
   std::string_view view() const { return {text.data(), length}; }
   void assign(std::string_view value) {  // value is at most Limit characters
     length = value.size();
-    std::memcpy(text.data(), value.data(), length);
+    std::copy(value.begin(), value.end(), text.begin());
   }
 };
 
@@ -100,8 +100,9 @@ std::string_view receive(const char* text, feedbackLength length, std::size_t li
 }
 
 void writeTo(std::FILE* file, std::string_view indent, std::string_view text) {
-  std::fwrite(indent.data(), 1, indent.size(), file);
-  std::fwrite(text.data(), 1, text.size(), file);
+  for (std::string_view part : {indent, text}) {
+    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), file);
+  }
   std::fputc('\n', file);
   std::fflush(file);
 }
