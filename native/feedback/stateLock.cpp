@@ -17,11 +17,13 @@ namespace {
 // that looks at once mostly takes it from the thread that has just let go and was about to take it
 // again; every change of holder moves the lock and the routine stack from one processor's cache to
 // another's, which costs more than several holds. Stepping back lets a holder make several calls
-// in a row: measured with 8 threads entering and leaving routines without pause, looking again at
-// once (firstDelay 1) gave 180-200 ns per call, firstDelay 32 some 90 ns, and larger values
-// little more. The budget (some 0.4 ms) outlasts any hold but one of a holder that lost its
-// processor.
-constexpr int firstDelay = 32;
+// in a row. Measured with 8 threads entering and leaving routines without pause, in wall time over
+// all pairs (one thread: some 45 ns per pair), a first look at once gave 110-150 ns per pair,
+// after 16 pauses 80-100, after 64 pauses 55-80 and after 256 pauses 55-65. 64 pauses (about a
+// microsecond) keeps short the wait of a thread that meets the lock by chance between two
+// limit-state evaluations. The budget (some 0.4 ms) outlasts every hold but one of a holder that
+// lost its processor.
+constexpr int firstDelay = 64;
 constexpr int maxDelay = 1024;
 constexpr int spinBudget = 20000;
 
