@@ -233,6 +233,9 @@ TEST_F(InTempFolder, FilesAndFolders) {
   std::ofstream("sub/deeper/f.txt") << "x";
   EXPECT_TRUE(fileExists("sub\\deeper\\f.txt"));
   EXPECT_FALSE(fileExists("sub\\deeper")) << "a folder is not a file";
+  EXPECT_TRUE(folderExists("sub\\deeper\\"));
+  EXPECT_FALSE(folderExists("sub\\deeper\\f.txt")) << "a file is not a folder";
+  EXPECT_FALSE(folderExists("sub\\nothing"));
   std::string error;
   EXPECT_TRUE(copyFile("sub/deeper/f.txt", "g.txt", &error)) << error;
   EXPECT_EQ(unitTesting::readFile("g.txt"), "x");
