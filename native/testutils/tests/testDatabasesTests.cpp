@@ -112,6 +112,42 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT GROUP_CONCAT(SectionId) FROM (SELECT SectionId FROM SectionSubMechanisms WHERE SubMechanismId IN "
        "(201, 202) ORDER BY SectionId)",
        "30,31,32,33"},
+      // The hydraulic values of regions 2 to 7 at the first-axis positions the regional tests read
+      // (checkDataForProjectRegion2 to 7), and the axes of regions 3 and 7.
+      {2, hydraulic,
+       "SELECT GROUP_CONCAT(Value) FROM (SELECT Value FROM ResultTableValues WHERE ResultTableId = 201 "
+       "AND Index1 IN (1, 5, 6, 9) ORDER BY Index1)",
+       "13.32,15.95,15.95,16.8"},
+      {3, hydraulic,
+       "SELECT GROUP_CONCAT(Value) FROM (SELECT Value FROM ResultTableValues WHERE ResultTableId = 301 "
+       "AND Index1 IN (1, 5, 6, 9) AND Index2 = 1 AND Index3 = 1 ORDER BY Index1)",
+       "1.27,1.46,1.51,1.82"},
+      {3, hydraulic, "SELECT GROUP_CONCAT(InputVariableId) FROM ResultTableAxes WHERE ResultTableId = 301 "
+                     "AND AxisNumber <= 3 ORDER BY AxisNumber", "1,6,9"},
+      {7, hydraulic,
+       "SELECT GROUP_CONCAT(Value) FROM (SELECT Value FROM ResultTableValues WHERE ResultTableId = 701 "
+       "AND Index1 IN (1, 3, 4, 5) AND Index2 = 1 ORDER BY Index1)",
+       "-0.4,0.4,1.0,1.8"},
+      // Load variable 41 in wind direction 1 of statistic sets 1 and 2 (checkDataForProjectRegion3,
+      // checkDataForQvariantProjectInRegion3), and the two criteria at region 3's track.
+      {3, hydraulic,
+       "SELECT StatisticSetId || ':' || DistributionType || ' ' || Parameter1 || ' ' || Parameter2 || ' ' || "
+       "Parameter3 || ' ' || Parameter4 FROM LoadVariableDistributions WHERE LoadVariableId = 41 "
+       "AND WindDirectionId = 1 ORDER BY StatisticSetId",
+       "1:16 0.0007 0.2536 -0.6351 0.02|2:16 0.0199 0.0776 -0.8213 0.02"},
+      {3, hydraulic, "SELECT GROUP_CONCAT(ClosingCriterionId) FROM ClosingCriterions WHERE LocationNumber = 3", "1,2"},
+      // 490: the stations of section 13 (verifyReadRegion17SectionStationData), their seiches
+      // (verifyReadRegion17SectionWithSeiches) and the criteria at track 17.
+      {490, hydraulic,
+       "SELECT s.StationId || ' ' || s.HrdLocationId || ' ' || r.Name || ' ' || t.TrackId || ' ' || t.Name "
+       "FROM Stations s JOIN Regions r ON r.RegionId = s.RegionId JOIN Tracks t ON t.TrackId = s.TrackId "
+       "ORDER BY s.StationId",
+       "1700147 147 Europoort 17 Europoort|1700148 148 Europoort 17 Europoort"},
+      {490, hydraulic, "SELECT HrdLocationId || ' ' || COUNT(*) FROM Seiches GROUP BY HrdLocationId", "147 9|148 9"},
+      {490, hydraulic,
+       "SELECT ClosingCriterionId || ':' || COUNT(*) FROM ClosingCriterions c JOIN SchemaClosingCriterions s "
+       "ON s.ClosingCriterionResultId = c.ClosingCriterionResultId WHERE LocationNumber = 17 GROUP BY ClosingCriterionId",
+       "1:7|2:2"},
       // The projects without content hold the schema alone
       {202, project, "SELECT COUNT(*) FROM Sections", "0"},
   };
@@ -161,6 +197,11 @@ TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
       // The section routines of the section-combination suite.
       {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
       {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
+      // The regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
+      {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
+      {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
+      // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
+      {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
   };
   int built = -1;
   std::unique_ptr<BuiltTestDatabase> files;
