@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "io/testDatabaseLocator.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/console.h"
 #include "verification/framework/testRun.h"
@@ -212,9 +213,7 @@ bool regionalProjectDatabase(int k, std::string& name) {
 void allDatabaseTests() {
   int status = 0;
   suite.programFolder = programFolder;
-  // The reference-data folder comes from the database module's locator once that exists; until
-  // then the test-utilities library creates the databases in the working folder.
-  suite.dataFolder.clear();
+  suite.dataFolder = io::hydraulicDataPath(0);
   framework::console_empty_line();
   framework::console_line("Creating database ...");
   createCurrentTestDatabase(0, status);
@@ -222,7 +221,7 @@ void allDatabaseTests() {
   registerTests(std::begin(genericDatabaseTests), std::end(genericDatabaseTests));
 
   suite.programFolder = programFolder;
-  suite.dataFolder.clear();
+  suite.dataFolder = io::hydraulicDataPath(1);
   framework::console_empty_line();
   framework::console_line("Creating database for Orvel 2017 projects...");
   createCurrentTestDatabase(490, status);
