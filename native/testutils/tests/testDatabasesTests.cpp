@@ -222,18 +222,6 @@ int runReferenceProgram(const std::string& arguments) {
   return WEXITSTATUS(std::system((std::string("'") + TRIALDECK_REFERENCE_PROGRAM + "' " + arguments + " 2>/dev/null").c_str()));
 }
 
-// The rows of the hand-written csv file, header included, as the first columns are joined above.
-std::string csvRows(const fs::path& file) {
-  std::ifstream in(file);
-  std::string rows;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t comma = line.find(',');
-    rows += (rows.empty() ? "" : "|") + line.substr(0, comma) + " " + line.substr(comma + 1);
-  }
-  return rows;
-}
-
 TEST(TestDatabaseReferences, LaysOutTheReferenceFoldersOfARun) {
   unitTesting::TestFolder folder("testdatabasereferences");
   const fs::path general = folder / "databases/Hydraulic Databases";
@@ -248,10 +236,16 @@ TEST(TestDatabaseReferences, LaysOutTheReferenceFoldersOfARun) {
     EXPECT_EQ(found, names);
     for (const std::string& name : names) EXPECT_EQ(soundness((set / name).string()), "ok") << name;
   }
-  // The table that canDumpTableData dumps equals the hand-written reference it is compared with.
-  EXPECT_EQ(query((series2017 / "HLCD.sqlite").string(), "SELECT 'RegionId Name' UNION ALL "
-                                                          "SELECT * FROM (SELECT RegionId || ' ' || Name FROM Regions ORDER BY RegionId)"),
-            csvRows(fs::path(TRIALDECK_SOURCE_DIR) / "run/quellmark/testData/HLCD Regions.csv"));
+  // The table that canDumpTableData dumps, dumped by the input/output library as that test dumps
+  // it, is the hand-written reference it is compared with.
+  const std::string database = (series2017 / "HLCD.sqlite").string(), table = "Regions",
+                    dump = (folder / "HLCD Regions.csv").string();
+  int status = -99;
+  nativeIoTests::exports().dumpTableData(database.data(), table.data(), dump.data(), "", &status,
+                                         static_cast<int>(database.size()), static_cast<int>(table.size()),
+                                         static_cast<int>(dump.size()), 0);
+  ASSERT_EQ(status, 0) << nativeIoTests::lastError();
+  EXPECT_EQ(readFile(dump), readFile(fs::path(TRIALDECK_SOURCE_DIR) / "run/quellmark/testData/HLCD Regions.csv"));
 
   // Laid out again over the files of a run that wrote into them.
   writeFile(general / "HRD bovenrijn.sqlite", "changed by a test");
