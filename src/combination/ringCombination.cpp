@@ -60,7 +60,7 @@ std::string nameFromDatabase(const std::string& database, const std::string& que
   std::string name;
   int status = 0;
   io::selectDataF(database, query, name, status, static_cast<int>(nameLength));
-  return platform::padTo(status == 0 ? name : std::string(), nameLength);
+  return platform::padTo(name, nameLength);
 }
 
 // ---- Combination ------------------------------------------------------------------------------
