@@ -3,14 +3,12 @@
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
-#include "platform/indexedArray.h"
 #include "platform/textFormat.h"
 #include "reports/hydraulicDataReport.h"
 #include "reports/loadVariableReport.h"
 #include "reports/outputNames.h"
 #include "reports/profileAndStrengthReport.h"
 #include "reports/reportLines.h"
-#include "utilities/executableInfo.h"
 #include "utilities/generalUtilities.h"
 #include "utilities/outputUtilities.h"
 
@@ -117,13 +115,9 @@ void writeInputReport(std::string_view fileName, const io::allData& data) {
 void writeReportHeader(int unit, const io::allData& data) {
   writeRule(unit, '=');
 
-  std::string executable;
-  utilities::getFileNameModule(0, executable);
-  platform::Array<int> version;
-  const std::string versionText =
-      utilities::getFileVersion(fixedText(executable, utilities::moduleFileNameLength), version);
-  utilities::writeLine(unit, "Executable name    : " + executable);
-  utilities::writeLine(unit, "Executable version : " + versionText);
+  const auto [executableName, executableVersion] = executableNameAndVersionLines();
+  utilities::writeLine(unit, executableName);
+  utilities::writeLine(unit, executableVersion);
 
   utilities::writeLine(unit, "Quellmark Project: " + fixedText(data.projectName, shortTextLength));
   utilities::writeLine(unit, "Area number: " + fixedText(data.areaNumber, shortTextLength));
