@@ -14,7 +14,8 @@ work="$run/manual/work"
 cd "$work"
 status=0
 "$run/bin/trialdeck" "$@" /s || status=$?
-# A run that died inside a test resumes where it stopped when started again.
+# A run that died resumes where it stopped when started again. The program ends the sequence
+# itself (and removes its progress file) when it dies twice at the same place between tests.
 runs=1
 while [ -f trialdeck.lst ] && [ $runs -lt 100 ]; do
   runs=$((runs + 1))

@@ -4,7 +4,6 @@
 #include "platform/textFormat.h"
 #include "verification/framework/console.h"
 #include "verification/framework/failureRows.h"
-#include "verification/framework/teamcity.h"
 #include "verification/framework/testRun.h"
 
 #include <cmath>
@@ -27,9 +26,7 @@ constexpr int maxListedDifferences = 49;
 std::string trimmed(std::string_view text) { return platform::trimRight(text); }
 std::string quoted(std::string_view text) { return "\"" + trimmed(text) + "\""; }
 
-void sendFailure(std::string_view text, std::string_view details) {
-  teamcity_test_failed(runState().test_name, trimmed(text), details);
-}
+void sendFailure(std::string_view text, std::string_view details) { send_failure(trimmed(text), details); }
 
 void sizesDiffer(std::string_view text, std::string_view what) {
   count_failed_assertion();

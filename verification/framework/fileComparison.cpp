@@ -8,7 +8,6 @@
 #include "verification/framework/assertions.h"
 #include "verification/framework/console.h"
 #include "verification/framework/failureRows.h"
-#include "verification/framework/teamcity.h"
 #include "verification/framework/testRun.h"
 
 #include <cmath>
@@ -19,6 +18,7 @@ namespace {
 
 constexpr std::string_view warningPrefix = "WARNING";
 constexpr std::size_t elapsedTimeWidth = 40;
+constexpr const char* invalidMarginFailure = "The margin must be a finite number of zero or more";
 
 enum class Difference { None, Numeric, Mixed, Text };
 
@@ -103,7 +103,7 @@ void reportFileFailure(FileComparison& comparison, std::string_view text,
   for (const auto& line : lines) console_line(line);
   console_line("Comparison failed");
   write_file_failure_row(text, comparison.file1, comparison.file2, failure);
-  teamcity_test_failed(runState().test_name, platform::trimRight(text), failure);
+  send_failure(platform::trimRight(text), failure);
 }
 
 void reportLineDifference(FileComparison& comparison, std::string_view text, const std::string& line1,
@@ -135,7 +135,7 @@ void reportLineDifference(FileComparison& comparison, std::string_view text, con
   }
   if (!firstDifference) return;
   write_file_failure_row(text, trimmed1, trimmed2, failure);
-  teamcity_test_failed(runState().test_name, platform::trimRight(text), failure);
+  send_failure(platform::trimRight(text), failure);
 }
 
 } // namespace
@@ -204,8 +204,18 @@ std::vector<std::string> split_line_items(std::string_view line) {
 // differing item deciding; (8) report the line; (9) close both files.
 void assert_files_comparable(std::string_view file1, std::string_view file2, std::string_view text,
                              const std::vector<std::string>& ignore, std::optional<float> margin) {
-  const double allowed = static_cast<double>(margin.value_or(defaultFileMargin));
+  const float givenMargin = margin.value_or(defaultFileMargin);
+  const double allowed = static_cast<double>(givenMargin);
   FileComparison comparison{platform::trim(file1), platform::trim(file2)};
+  // A negative or non-finite margin would make equal numbers differ (or any numbers agree): the
+  // comparison is refused.
+  if (!std::isfinite(givenMargin) || givenMargin < 0.0f) {
+    reportFileFailure(comparison, text,
+                      {"Margin " + platform::trim(platform::freeReal(givenMargin)) +
+                       " refused: it must be a finite number of zero or more"},
+                      invalidMarginFailure);
+    return;
+  }
   ComparedFile first{comparison.file1}, second{comparison.file2};
 
   const bool opened1 = openForReading(first);

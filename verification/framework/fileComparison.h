@@ -19,8 +19,8 @@
 // after the 100th item, or after the 20th character of an item is found. An ignore text of blanks
 // only is no ignore text (it would otherwise match, and so skip, every line).
 //
-// Failures are failed assertions (never a stop): a file that cannot be opened, a premature end
-// of either file or a read error counts one; every differing line counts one. Each prints its
+// Failures are failed assertions (never a stop): a refused margin, a file that cannot be opened, a
+// premature end of either file or a read error counts one; every differing line counts one. Each prints its
 // block on the console under a "Comparing files:" header (once per comparison); the first failure
 // of a comparison alone also writes a file failure row to the report and sends a TeamCity
 // testFailed line with the assertion text as the message and the failure text as the details:
@@ -29,6 +29,8 @@
 //   "Differences in one or more numerical items"     (numbers beyond the margin)
 //   "Corresponding items not both numerical"         (a number against a non-number)
 //   "Differences in one or more string items"        (two different non-numbers)
+//   "The margin must be a finite number of zero or more"  (a negative, NaN or infinite margin:
+//                                                    the files are not compared)
 
 #include <optional>
 #include <string>

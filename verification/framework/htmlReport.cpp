@@ -51,6 +51,9 @@ void close(int unit) {
 }
 
 const std::string okCell = "<td><span class=\"green\">OK</span></td>";
+const std::string failedCell = "<td><span class=\"red\">Failed</span></td>";
+// The row under which failures made outside any test are written.
+constexpr const char* outsideRowName = "Outside any test";
 } // namespace
 
 std::string escapeHtml(std::string_view text) {
@@ -124,23 +127,33 @@ void write_failed_cell(int unit) {
   } else if (s.failures_in_row <= 0) {
     write(unit, okCell);
   } else {
-    if (s.failures_in_row == 1) write(unit, "<td><span class=\"red\">Failed</span></td>");
+    if (s.failures_in_row == 1) write(unit, failedCell);
     write(unit, "</tr><tr>");
   }
 }
 
 void write_failure_row(const std::vector<std::string>& lines) {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
-  if (!s.row_open) {
-    // An assertion before the first test of the run: its failure gets a row of its own.
-    write(unit, "<tr>");
-    s.row_open = true;
+  if (!s.test_open && !s.outside_row_open) {
+    // A failure made outside any test (between tests, or before the first) gets a row of its
+    // own, so that the test before it keeps its status.
+    write_test_row_start(outsideRowName);
+    s.outside_row_open = true;
   }
+  const int unit = openReport(platform::FileMode::Append);
   s.failures_in_row += 1;
   write_failed_cell(unit);
   for (const auto& line : lines) write(unit, line);
   close(unit);
+  if (s.outside_row_open) save_progress_after_failure();
+}
+
+void write_failed_status() {
+  auto& s = runState();
+  const int unit = openReport(platform::FileMode::Append);
+  write(unit, failedCell);
+  close(unit);
+  s.failures_in_row = 1;
 }
 
 void write_timing_comment(double processorSeconds, std::int64_t wallCounts) {
@@ -183,6 +196,13 @@ void write_crashed_row(const std::optional<std::string>& crashText) {
   write(unit, "</span></td>");
   close(unit);
   s.failures_in_row = 1;
+}
+
+void write_note_row(std::string_view text) {
+  const int unit = openReport(platform::FileMode::Append);
+  write(unit, "</tr>");
+  write(unit, "<tr><td><span class=\"red\">" + escapeHtml(platform::trimRight(text)) + "</span></td>");
+  close(unit);
 }
 
 void close_html_report() {

@@ -14,8 +14,8 @@
 //   stop or crash   status and note rows of a test during which a run ended
 //   closing         </tr> </table> <h3>Summary:</h3> summary table </body> </html>
 //
-// The status cell of a row is written one step late: whether it says OK depends on failure rows
-// that may still come (an assertion between tests reports on the open row).
+// The status cell of a row is written one step late, when the next row starts or the report is
+// closed: a test's row says OK only when no failure row came under it.
 //
 // Every text that comes from a test (title, description, assertion text, ignore reason, crash
 // text, file names and lines) goes through escapeHtml; numbers and the report's own markup do
@@ -57,6 +57,8 @@ void write_stopped_row();
 // Status and note rows of a test during which the program died. `crashText` is the first line
 // of "last_error.txt" (read and deleted by the caller), or nothing when there was none.
 void write_crashed_row(const std::optional<std::string>& crashText);
+// A note about the whole run below the open row (which stays open, as a note row of its own).
+void write_note_row(std::string_view text);
 // The last status cell, the summary table and the end of the document.
 void close_html_report();
 // Shows the report in the program the desktop associates with HTML files; the outcome is not
@@ -64,8 +66,12 @@ void close_html_report();
 void open_html_report();
 
 // Appends one failure row: raises `failures_in_row`, writes the status step, then `lines`
-// (each one line of the file, already escaped where needed). When no row is open (an
-// assertion before the first test of a run) a row is opened first.
+// (each one line of the file, already escaped where needed). Outside any test (between tests,
+// or before the first) the row "Outside any test" is opened first, once, so that the test
+// before it keeps its own status.
 void write_failure_row(const std::vector<std::string>& lines);
+// The Failed cell of the open row of a test that failed without writing a failure row (its
+// assertion writes none, as for arrays of different sizes); `failures_in_row` becomes 1.
+void write_failed_status();
 
 } // namespace framework

@@ -57,4 +57,8 @@ void teamcity_test_finished(std::string_view name) {
   write_standard_output_line("##teamcity[testFinished name='" + value(name) + "']");
 }
 
+void teamcity_build_problem(std::string_view description) {
+  write_standard_output_line("##teamcity[buildProblem description='" + value(description) + "']");
+}
+
 } // namespace framework

@@ -9,10 +9,13 @@
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
 #include "verification/framework/htmlReport.h"
+#include "verification/framework/runnerSwitches.h"
 #include "verification/framework/teamcity.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace framework {
 
@@ -30,6 +33,9 @@ constexpr std::size_t pathArgumentLength = 255;
 constexpr const char* workInProgress = "work-in-progress";
 // Name of the report row and TeamCity test that stands for a death between two tests.
 constexpr const char* crashBetweenTestsName = "Crashed between tests";
+// Start of the TeamCity build problem that stands for a failure made outside any test.
+constexpr const char* outsideFailurePrefix = "Failed outside a test: ";
+constexpr const char* stoppedNote = "Deliberate stop, but run-time failure is still possible: check the log file";
 
 // The runner's module state: the run state record and what the runner keeps beside it.
 struct Runner {
@@ -37,20 +43,38 @@ struct Runner {
   std::vector<std::string> arguments;  // command-line arguments, without the program name
   bool runControlFound = false;        // "trialdeck.run" existed when the run started
   bool progressProblemSaid = false;    // a failure to write the progress file has been said
+  bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
+  bool finishing = false;              // the run is being finished: its progress file goes away
+  std::string lastTestDescription;     // the last test started in the sequence (progress file)
+  int deathsHere = 0;                  // deaths outside any test recovered since that test
 };
 Runner& runner() {
   static Runner r;
   return r;
 }
 
-// What the progress file of a run that died tells beyond its counters.
-struct RecoveredTest {
-  bool known = false;           // the file holds the fields below (written by this runner)
-  bool ended = false;           // the test was over when the run died
-  int failuresInRow = 0;        // failure rows under its report row
-  bool ignored = false;         // it was ignored
-  std::string description;      // its description
-  std::string reason;           // its ignore reason
+// Counters never wrap around: they stop at the largest integer.
+void countUp(int& counter) {
+  if (counter < std::numeric_limits<int>::max()) ++counter;
+}
+
+// The progress file, line by line (see testRun.h).
+struct Progress {
+  // The seven values every reader of the file knows.
+  int lastTestStarted = 0;
+  int failedAssertions = 0;
+  int runCount = 0;
+  int testsRun = 0;
+  int testsFailed = 0;
+  int testsIgnored = 0;
+  bool rowOpen = false;
+  // What a later start needs to report the last test by name and close its row correctly.
+  bool ended = false;         // F while the test runs
+  int failuresInRow = 0;      // failure rows under the open report row
+  bool ignored = false;       // the open row's status cell is Ignored
+  int deaths = 0;             // deaths outside any test recovered since the test
+  std::string description;    // the last test started
+  std::string reason;         // the ignore reason of the open row
 };
 
 // A description or reason as one line of the progress file.
@@ -67,63 +91,83 @@ int freeUnit() {
   return unit;
 }
 
-// Rewrites the progress file: the counters every reader of the file knows, then what a later
-// start needs to report this test by name and to close its report row correctly.
-void writeProgressFile(bool ended, std::string_view description, bool ignored, std::string_view reason) {
-  auto& s = runner().state;
+// Rewrites the progress file from the run state. `ended` is false only while a test runs;
+// `pendingIgnored` and `pendingReason` describe the status cell the open report row still needs.
+void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pendingReason) {
+  auto& r = runner();
+  const auto& s = r.state;
   const int unit = freeUnit();
   const int status = platform::openUnit(unit, progressFile, platform::FileMode::Replace);
   if (status != platform::ioOk) {
-    if (!runner().progressProblemSaid) {
+    if (!r.progressProblemSaid) {
       console_line(std::string("Could not write the progress file ") + progressFile + ": " +
                    platform::ioErrorText(status) + "; a run that dies cannot be resumed");
-      runner().progressProblemSaid = true;
+      r.progressProblemSaid = true;
     }
     return;
   }
   using platform::freeInteger;
   using platform::freeLogical;
-  platform::writeLine(unit, platform::freeRecord({freeInteger(s.test_number), freeInteger(s.failed_assertions),
+  // Suite code between tests runs again in a resumed run before it reaches the tests still to
+  // run: the last test started is the larger of the two numbers.
+  const int lastStarted = std::max(s.test_number, s.last_test_started);
+  platform::writeLine(unit, platform::freeRecord({freeInteger(lastStarted), freeInteger(s.failed_assertions),
                                                   freeInteger(s.run_count), freeInteger(s.tests_run),
                                                   freeInteger(s.tests_failed), freeInteger(s.tests_ignored),
                                                   " ", freeLogical(true), freeLogical(ended),
                                                   freeInteger(ended ? s.failures_in_row : 0),
-                                                  freeLogical(ignored)}));
-  platform::writeLine(unit, asOneLine(description));
-  platform::writeLine(unit, asOneLine(reason));
+                                                  freeLogical(pendingIgnored), freeInteger(r.deathsHere)}));
+  platform::writeLine(unit, asOneLine(r.lastTestDescription));
+  platform::writeLine(unit, asOneLine(pendingReason));
   platform::closeUnit(unit);
 }
 
-// Reads the progress file of a run that died into the counters (and `row_open`).
-RecoveredTest readProgressFile() {
-  auto& s = runner().state;
-  RecoveredTest recovered;
+// Why values read from a progress file cannot be those this runner wrote; empty when they can.
+std::string progressProblem(const Progress& p) {
+  for (const int value : {p.lastTestStarted, p.failedAssertions, p.runCount, p.testsRun, p.testsFailed,
+                          p.testsIgnored, p.failuresInRow, p.deaths})
+    if (value < 0) return "a count is negative";
+  if (p.runCount < 1) return "it counts no run";
+  if (!p.rowOpen) return "it holds no open report row";
+  // A test that failed or was ignored was run, except the one failed test that stands for an
+  // earlier run whose progress file could not be used.
+  if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
+    return "it counts more failed and ignored tests than tests run";
+  if (!p.ended && (p.lastTestStarted < 1 || p.ignored || p.failuresInRow != 0 || p.deaths != 0))
+    return "the running test it names cannot be";
+  return "";
+}
+
+enum class ProgressRead { Read, CannotOpen, Unusable };
+
+// Reads the progress file whole. Nothing of it is used unless every value is there and fits:
+// `problem` says why when it is not.
+ProgressRead readProgressFile(Progress& p, std::string& problem) {
   const int unit = freeUnit();
-  if (platform::openUnit(unit, progressFile, platform::FileMode::Read) != platform::ioOk) return recovered;
-  std::string line;
-  if (platform::readLine(unit, line) != platform::ioOk) line.clear();
-  platform::FreeReader reader(line);
-  reader.read(s.last_test_started);
-  reader.read(s.failed_assertions);
-  reader.read(s.run_count);
-  reader.read(s.tests_run);
-  reader.read(s.tests_failed);
-  reader.read(s.tests_ignored);
-  reader.read(s.row_open);
-  if (!reader.ok()) {
-    s.last_test_started = 0;
-    s.failed_assertions = 0;
-    s.run_count = 0;
-    s.row_open = false;
-  } else if (reader.read(recovered.ended) && reader.read(recovered.failuresInRow) &&
-             reader.read(recovered.ignored) &&
-             platform::readLine(unit, recovered.description) == platform::ioOk &&
-             platform::readLine(unit, recovered.reason) == platform::ioOk) {
-    recovered.known = true;
+  const int status = platform::openUnit(unit, progressFile, platform::FileMode::Read);
+  if (status != platform::ioOk) {
+    problem = "it cannot be opened: " + platform::ioErrorText(status);
+    return ProgressRead::CannotOpen;
   }
+  std::string line;
+  bool complete = platform::readLine(unit, line) == platform::ioOk;
+  platform::FreeReader reader(complete ? line : std::string());
+  reader.read(p.lastTestStarted);
+  reader.read(p.failedAssertions);
+  reader.read(p.runCount);
+  reader.read(p.testsRun);
+  reader.read(p.testsFailed);
+  reader.read(p.testsIgnored);
+  reader.read(p.rowOpen);
+  reader.read(p.ended);
+  reader.read(p.failuresInRow);
+  reader.read(p.ignored);
+  reader.read(p.deaths);
+  complete = complete && reader.ok() && platform::readLine(unit, p.description) == platform::ioOk &&
+             platform::readLine(unit, p.reason) == platform::ioOk;
   platform::closeUnit(unit);
-  s.tests_failed += 1;
-  return recovered;
+  problem = complete ? progressProblem(p) : "a value is missing or is not a number";
+  return problem.empty() ? ProgressRead::Read : ProgressRead::Unusable;
 }
 
 // The stop marker: true when it holds T. It is deleted in any case.
@@ -161,37 +205,95 @@ std::string crashNote(const std::optional<std::string>& crashText) {
   return "Possible run-time failure: " + (crashText ? *crashText : std::string("check the log file"));
 }
 
-// Reports the test during or after which the previous run died (the progress file says which).
-void reportRecoveredTest(const RecoveredTest& recovered) {
+// "test 3 "Dies"": the last test started, as the console and the build problems name it.
+std::string lastTestNamed() {
+  const auto& r = runner();
+  return "test " + std::to_string(r.state.last_test_started) + " \"" + r.lastTestDescription + "\"";
+}
+
+// The previous run died inside the test the progress file names: it fails, by its own name.
+void reportDeathInTest(const Progress& p) {
   auto& s = runner().state;
-  const bool stop = readStopMarker();
-  if (recovered.known && recovered.ended) {
-    // Died between two tests: the finished test keeps its own status; the death gets a row.
-    console_line("    Note: the program crashed");
-    s.failures_in_row = recovered.failuresInRow;
-    s.previous_ignore = recovered.ignored;
-    s.previous_reason = recovered.reason;
-    const auto crashText = takeCrashText();
-    write_test_row_start(crashBetweenTestsName);
-    write_crashed_row(crashText);
-    teamcity_test_started(crashBetweenTestsName);
-    teamcity_test_failed(crashBetweenTestsName, "Crashed", crashNote(crashText));
-    teamcity_test_finished(crashBetweenTestsName);
-  } else if (stop) {
+  countUp(s.tests_failed);
+  if (readStopMarker()) {
     console_line("    Note: the program correctly stopped");
     write_stopped_row();
-    if (recovered.known) teamcity_test_finished(recovered.description);
+    teamcity_test_failed(p.description, "Stopped", stoppedNote);
   } else {
     console_line("    Note: the program crashed");
     const auto crashText = takeCrashText();
     write_crashed_row(crashText);
-    if (recovered.known) {
-      teamcity_test_failed(recovered.description, "Crashed", crashNote(crashText));
-      teamcity_test_finished(recovered.description);
-    } else {
-      teamcity_test_failed("Crashed", "Crashed", "Crashed");
-    }
+    teamcity_test_failed(p.description, "Crashed", crashNote(crashText));
   }
+  teamcity_test_finished(p.description);
+  runner().deathsHere = 0;
+}
+
+// The previous run died between two tests: the finished test keeps its own status, and the
+// death is a test of its own, run and failed.
+void reportDeathBetweenTests(const Progress& p) {
+  auto& s = runner().state;
+  readStopMarker();  // a stop announced by a test that then returned explains nothing here
+  console_line("    Note: the program crashed");
+  console_line("    It died outside any test, after " + lastTestNamed());
+  s.failures_in_row = p.failuresInRow;
+  s.previous_ignore = p.ignored;
+  s.previous_reason = p.reason;
+  countUp(s.tests_run);
+  countUp(s.tests_failed);
+  const auto crashText = takeCrashText();
+  write_test_row_start(crashBetweenTestsName);
+  write_crashed_row(crashText);
+  teamcity_test_started(crashBetweenTestsName);
+  teamcity_test_failed(crashBetweenTestsName, "Crashed", crashNote(crashText));
+  teamcity_test_finished(crashBetweenTestsName);
+  runner().deathsHere = p.deaths + 1;
+}
+
+// Takes over the counts of the runs before this one from the progress file and reports the
+// death that ended the previous run; the recovery is written back at once. Returns true when the
+// previous run had died again at the same place after such a recovery.
+bool recoverEarlierRun() {
+  auto& r = runner();
+  auto& s = r.state;
+  Progress p;
+  std::string problem;
+  const ProgressRead read = readProgressFile(p, problem);
+  if (read != ProgressRead::Read) {
+    // The counts restart and no test is reported as crashed; an earlier run whose file could be
+    // opened still counts one failed test. The tests run from the first, so the report starts
+    // anew too (its rows would otherwise come twice, after a row left open).
+    if (read == ProgressRead::Unusable) s.tests_failed = 1;
+    write_html_header();
+    const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
+                             "): the counts of the earlier runs are lost and the tests run from the first";
+    console_line("    Note: " + text);
+    teamcity_build_problem(text);
+    countUp(s.run_count);
+    return false;
+  }
+  s.last_test_started = p.lastTestStarted;
+  s.failed_assertions = p.failedAssertions;
+  s.run_count = p.runCount;
+  s.tests_run = p.testsRun;
+  s.tests_failed = p.testsFailed;
+  s.tests_ignored = p.testsIgnored;
+  s.row_open = true;
+  r.lastTestDescription = p.description;
+  // This run is counted before the recovery is written back, so that a further death of it is
+  // a run of its own.
+  countUp(s.run_count);
+  if (p.ended) reportDeathBetweenTests(p);
+  else reportDeathInTest(p);
+  writeProgressFile(true, false, "");
+  return p.ended && p.deaths >= 1;
+}
+
+// Ends the program before any test runs, with a message and status 1.
+[[noreturn]] void stopBeforeRunning(std::string_view message) {
+  console_line(message);
+  std::fflush(stdout);
+  std::exit(1);
 }
 
 // A failure of a file tool: one failed assertion of the running test.
@@ -199,7 +301,7 @@ void fileToolFailure(std::string_view literal, std::string_view name) {
   const std::string line = std::string(literal) + platform::trimRight(name);
   console_line(line);
   count_failed_assertion();
-  teamcity_test_failed(runner().state.test_name, platform::trimLeft(line), "File operation failed");
+  send_failure(platform::trimLeft(line), "File operation failed");
 }
 
 // Steps 1 to 3 of removing a file; true when it is gone.
@@ -230,7 +332,27 @@ std::string ignoreReasonForLevel(int level) {
 
 TestRunState& runState() { return runner().state; }
 
-void count_failed_assertion() { runner().state.failed_assertions += 1; }
+void count_failed_assertion() {
+  countUp(runner().state.failed_assertions);
+  save_progress_after_failure();
+}
+
+void send_failure(std::string_view message, std::string_view details) {
+  const auto& s = runner().state;
+  if (s.test_open) {
+    teamcity_test_failed(s.test_name, message, details);
+    return;
+  }
+  teamcity_build_problem(outsideFailurePrefix + platform::trimRight(message) + " (" + platform::trimRight(details) +
+                         ")");
+}
+
+void save_progress_after_failure() {
+  const auto& r = runner();
+  if (!r.runControlFound || r.finishing) return;
+  if (r.state.test_open) writeProgressFile(false, false, "");
+  else writeProgressFile(true, r.state.previous_ignore, r.state.previous_reason);
+}
 
 void set_program_arguments(std::vector<std::string> arguments) { runner().arguments = std::move(arguments); }
 
@@ -257,7 +379,8 @@ void start_test_run() {
 }
 
 void init_test_run() {
-  auto& s = runner().state;
+  auto& r = runner();
+  auto& s = r.state;
   if (s.program_init_hook) s.program_init_hook();
 
   s.last_test_started = 0;
@@ -270,13 +393,18 @@ void init_test_run() {
   s.tests_failed = 0;
   s.row_open = false;
   s.test_started = false;
+  s.test_open = false;
+  s.outside_row_open = false;
+  r.lastTestDescription.clear();
+  r.deathsHere = 0;
+  r.finishing = false;
 
   // The folder switch comes first, so that the report, like every other file of the run, is
   // written in the folder where the run happens.
   change_to_path_switch();
 
-  runner().runControlFound = platform::fileExists(runControlFile);
-  if (!runner().runControlFound) {
+  r.runControlFound = platform::fileExists(runControlFile);
+  if (!r.runControlFound) {
     console_line(std::string("No run-control file \"") + runControlFile + "\" in " +
                  platform::currentFolder() + ": no test is run");
     return;
@@ -305,13 +433,19 @@ void init_test_run() {
   }
 
   if (!platform::fileExists(progressFile)) {
-    s.run_count += 1;
+    countUp(s.run_count);
     return;
   }
 
-  const RecoveredTest recovered = readProgressFile();
-  if (s.row_open) reportRecoveredTest(recovered);
-  s.run_count += 1;
+  if (recoverEarlierRun()) {
+    const std::string text = "The program died again after " + lastTestNamed() +
+                             ", outside any test, after it had been started again there: the sequence of "
+                             "runs is given up, and the tests after it are not run";
+    console_line("    " + text);
+    write_note_row(text);
+    teamcity_build_problem(text);
+    finish_test_run();
+  }
 }
 
 void run_tests(SuiteProcedure suite) {
@@ -325,7 +459,8 @@ void run_tests(SuiteProcedure suite) {
 }
 
 void run_test(TestProcedure test, std::string_view description, int level, std::optional<bool> ignore) {
-  auto& s = runner().state;
+  auto& r = runner();
+  auto& s = r.state;
   s.ignore_test = ignore.value_or(false);
   if (!s.ignore_test && level <= s.run_level) {
     s.ignore_reason.clear();
@@ -339,28 +474,32 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     return;
   }
 
-  s.test_number += 1;
+  countUp(s.test_number);
   if (s.test_number <= s.last_test_started) return;  // handled by an earlier run
   if (s.mode == 1 && s.test_number != s.selected_test) return;
 
-  s.tests_run += 1;
+  countUp(s.tests_run);
   s.test_started = true;
   // A marker or crash text left from before this test must not explain a later death.
   platform::deleteFile(stopMarkerFile);
   platform::deleteFile(crashTextFile);
-  writeProgressFile(false, description, false, "");
+  r.lastTestDescription = platform::trimRight(description);
+  r.deathsHere = 0;
+  writeProgressFile(false, false, "");
 
   s.test_name = platform::trimRight(description);
   s.failures_at_test_start = s.failed_assertions;
   console_empty_line();
   console_line("Test: " + s.test_name);
   write_test_row_start(description);
+  s.outside_row_open = false;
   teamcity_test_started(description);
+  s.test_open = true;
 
   if (s.ignore_test) {
-    if (s.ignore_reason == workInProgress) s.tests_work_in_progress += 1;
-    else s.tests_ignored += 1;
-    writeProgressFile(true, description, true, s.ignore_reason);
+    if (s.ignore_reason == workInProgress) countUp(s.tests_work_in_progress);
+    else countUp(s.tests_ignored);
+    writeProgressFile(true, true, s.ignore_reason);
     teamcity_test_ignored(description, s.ignore_reason);
   } else {
     const double cpuStart = platform::processorSeconds();
@@ -372,13 +511,17 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     write_timing_comment(cpuEnd - cpuStart, wallEnd - wallStart);
 
     const bool failed = s.failed_assertions != s.failures_at_test_start;
-    if (failed) s.tests_failed += 1;
+    if (failed) countUp(s.tests_failed);
+    // A failure that wrote no report row (arrays of different sizes, a file tool) still marks
+    // the row Failed.
+    if (failed && s.failures_in_row == 0) write_failed_status();
     s.row_open = true;
-    writeProgressFile(true, description, false, "");
+    writeProgressFile(true, false, "");
     if (s.mode == 1 && failed) console_line("ASSERTION FAILED");
   }
 
   teamcity_test_finished(description);
+  s.test_open = false;
   s.previous_ignore = s.ignore_test;
   s.previous_reason = s.ignore_reason;
 }
@@ -388,7 +531,8 @@ void run_test_without_level(TestProcedure test, std::string_view description, st
 }
 
 void finish_test_run(std::optional<bool> stop) {
-  auto& s = runner().state;
+  auto& r = runner();
+  auto& s = r.state;
   if (!platform::fileExists(runControlFile)) return;
 
   if (s.mode == 0) {
@@ -405,10 +549,12 @@ void finish_test_run(std::optional<bool> stop) {
     count("Number of runs needed to complete the tests:", s.run_count);
   }
 
+  r.finishing = true;
   remove_file(progressFile);
   platform::deleteFile(stopMarkerFile);
   close_html_report();
   if (s.mode == 0 && !silent_switch_given()) open_html_report();
+  r.finishing = false;
 
   if (stop.value_or(true)) {
     std::fflush(stdout);
@@ -426,22 +572,45 @@ void expect_program_stop() {
 }
 
 bool silent_switch_given() {
-  for (const auto& argument : runner().arguments) {
-    const std::string text = switchText(argument, silentArgumentLength);
-    if (text == "-s" || text == "/s" || text == "-silent" || text == "/silent") return true;
-  }
+  for (const auto& argument : runner().arguments)
+    if (isSilentSwitch(switchText(argument, silentArgumentLength))) return true;
   return false;
 }
 
 void change_to_path_switch() {
-  const auto& arguments = runner().arguments;
-  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+  auto& r = runner();
+  if (r.pathSwitchApplied) return;
+  r.pathSwitchApplied = true;
+  const auto& arguments = r.arguments;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string text = switchText(arguments[i], pathArgumentLength);
-    if (text != "-p" && text != "/p" && text != "-path" && text != "/path") continue;
-    const std::string folder = switchText(arguments[i + 1], pathArgumentLength);
-    if (!platform::changeFolder(folder)) console_line("Could not change to folder " + folder);
-    ++i;  // the folder is not a switch
+    if (!isPathSwitch(text)) continue;
+    if (i + 1 == arguments.size()) {
+      console_line("The switch " + text + " has no folder after it: ignored");
+      break;
+    }
+    const std::string folder = platform::trim(arguments[++i]);  // the folder is not a switch
+    if (folder.size() > pathArgumentLength)
+      stopBeforeRunning("The folder given with " + text + " is longer than " + std::to_string(pathArgumentLength) +
+                        " characters: no test is run");
+    std::string error;
+    if (!platform::changeFolder(folder, &error))
+      stopBeforeRunning("Could not enter the folder \"" + folder + "\" given with " + text + " (" + error +
+                        "): no test is run");
   }
+}
+
+void write_run_control_file(std::string_view line) {
+  change_to_path_switch();
+  const int unit = freeUnit();
+  const int status = platform::openUnit(unit, runControlFile, platform::FileMode::Replace);
+  if (status != platform::ioOk) {
+    console_line(std::string("Could not write the run-control file ") + runControlFile + ": " +
+                 platform::ioErrorText(status));
+    return;
+  }
+  platform::writeLine(unit, line);
+  platform::closeUnit(unit);
 }
 
 bool file_exists(std::string_view name) { return platform::fileExists(name); }

@@ -10,15 +10,19 @@
 //
 //   trialdeck.run   run control, read at the start of a run. First line "ALL": run all tests;
 //                   "LIST": only list the descriptions; a number: run only that test. Without
-//                   the file no test runs (and the start says so).
-//   trialdeck.lst   progress file. Rewritten before every started test and after it. Line 1:
+//                   the file no test runs (and the start says so). The program writes it in the
+//                   folder of the run, after the path switch.
+//   trialdeck.lst   progress file. Line 1:
 //                     test_number failed_assertions run_count tests_run tests_failed
-//                     tests_ignored ' ' T  ended failures_in_row ignored
+//                     tests_ignored ' ' T  ended failures_in_row ignored deaths
 //                   (the first seven values are those every reader of the file knows; `ended`
-//                   is F while the test runs and T once it is over, `failures_in_row` and
-//                   `ignored` restore the pending status cell of its row); line 2: the test's
-//                   description; line 3: its ignore reason.
-//                   Deleted when a run finishes.
+//                   is F while a test runs and T otherwise; `failures_in_row` and `ignored`
+//                   restore the pending status cell of the open report row; `deaths` counts the
+//                   recovered deaths outside any test since that test); line 2: the test's
+//                   description; line 3: the pending row's ignore reason. Rewritten before and
+//                   after every started test, right after a recovery, and after every failed
+//                   assertion. Deleted when a run finishes. A file with a missing,
+//                   negative or impossible value is not used at all (the counts restart).
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
@@ -27,16 +31,32 @@
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
 //   run finishes                    -> summary, trialdeck.lst deleted, report closed
 //   run dies                        -> trialdeck.lst stays
-//   next start finds trialdeck.lst  -> counters restored, tests_failed + 1, run_count + 1;
-//      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row
+//   next start finds trialdeck.lst  -> counters restored, run_count + 1;
+//      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row,
+//                                        the test fails (tests_failed + 1)
 //      ended F otherwise:                "Note: the program crashed", Crashed row naming the
-//                                        test, with the first line of last_error.txt
+//                                        test, with the first line of last_error.txt; the test
+//                                        fails
 //      ended T (died between tests):     "Note: the program crashed", the finished test keeps
-//                                        its own status and a row "Crashed between tests" fails
-//   then every test numbered up to the last one started is skipped, so the run resumes after
+//                                        its own status and the death is a test of its own,
+//                                        "Crashed between tests", run and failed
+//      ended T and deaths >= 1:          the program died again at the same place after that
+//                                        death had been recovered: the death is reported as
+//                                        above, then the sequence is given up (summary, report
+//                                        closed, trialdeck.lst deleted, status 1), since every
+//                                        further start would die there too
+//   -> trialdeck.lst written back (ended T), so that a death before the next test is a new
+//      death, never the same one reported twice.
+//   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
 //   trialdeck.stop and last_error.txt are deleted before each test starts, so that an old
 //   marker or message never explains a later death.
+//
+// TeamCity sees a failure only while a test is open (between its testStarted and testFinished
+// lines): a failure made outside any test is sent as a build problem,
+//   ##teamcity[buildProblem description='Failed outside a test: TEXT (DETAILS)']
+// and its report rows go under a row of their own, "Outside any test", so that the test before
+// it keeps its own status.
 
 #include <cstdint>
 #include <optional>
@@ -74,6 +94,8 @@ struct TestRunState {
   bool test_started = false;     // a test was started (run or ignored) in this run
   bool row_open = false;         // the report holds a row whose status is still pending
   int failures_in_row = 0;       // failure rows under the open row; 1 after a crash row
+  bool test_open = false;        // a test is between its testStarted and testFinished lines
+  bool outside_row_open = false;  // the open report row collects failures made outside a test
   std::string report_title = "Result of unit tests";  // at most 80 characters
   std::string report_file = "trialdeck.html";
   Hook program_init_hook = nullptr;  // run once by init_test_run
@@ -83,8 +105,16 @@ struct TestRunState {
 // The run state (alive for the whole process).
 TestRunState& runState();
 
-// One more failed assertion of the running test.
+// One more failed assertion (of the running test, or made outside any test). The count stops at
+// the largest integer.
 void count_failed_assertion();
+// The TeamCity side of a failed assertion: a testFailed line of the running test while a test is
+// open, otherwise a build problem "Failed outside a test: MESSAGE (DETAILS)".
+void send_failure(std::string_view message, std::string_view details);
+// Keeps the count of failed assertions (and, outside any test, the state of the report row that
+// collects them) in the progress file, so that a death before the file is next written loses
+// none of it. count_failed_assertion and the failure rows call it.
+void save_progress_after_failure();
 
 // The program's command-line arguments (without the program name), for the silent and path
 // switches. A program that never calls this has none.
@@ -116,8 +146,14 @@ void expect_program_stop();
 
 // True when an argument is "-s", "/s", "-silent" or "/silent".
 bool silent_switch_given();
-// Changes the working folder to the argument after "-p", "/p", "-path" or "/path".
+// Changes the working folder to the argument after "-p", "/p", "-path" or "/path", once per
+// process (a later call does nothing). A folder that cannot be entered, or that is longer than
+// 255 characters, ends the program with a message and status 1: the run would otherwise happen
+// in another folder than the one asked for.
 void change_to_path_switch();
+// Writes `line` as the run-control file of the folder where the run happens (the path switch is
+// applied first).
+void write_run_control_file(std::string_view line);
 // True when the run-control file "trialdeck.run" was found when the run started.
 bool run_control_found();
 

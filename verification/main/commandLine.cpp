@@ -3,15 +3,27 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "utilities/generalUtilities.h"
+#include "verification/framework/runnerSwitches.h"
 
 namespace verificationMain {
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
   constexpr std::size_t argumentLength = 128;
   CommandLine line;
-  for (const auto& argument : arguments) {
-    if (argument.size() > argumentLength) break;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > argumentLength) {
+      line.notes.push_back("Argument " + std::to_string(i + 1) + " is longer than " + std::to_string(argumentLength) +
+                           " characters: it and the arguments after it are ignored");
+      break;
+    }
     if (argument == "/s") continue;
+    const std::string switchText = platform::trim(argument);
+    if (framework::isSilentSwitch(switchText)) continue;
+    if (framework::isPathSwitch(switchText)) {
+      ++i;  // the folder belongs to the switch
+      continue;
+    }
     const std::string upper = platform::trimRight(utilities::toUpper(argument));
     if (upper == "ALL" || upper == "QM" || upper == "CORE" || upper == "PROB" || upper == "PROBABILISTIC") {
       line.testSet = upper;
@@ -19,7 +31,11 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     }
     platform::FreeReader reader(upper);
     int level = 0;
-    if (reader.read(level)) line.runLevel = level;
+    if (reader.read(level)) {
+      line.runLevel = level;
+      continue;
+    }
+    line.notes.push_back("Argument \"" + argument + "\" is neither a test set, a run level nor a switch: ignored");
   }
   return line;
 }

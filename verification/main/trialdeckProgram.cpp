@@ -14,8 +14,6 @@
 // when a test or an assertion failed over the whole sequence of runs.
 
 #include "feedback/feedback.h"
-#include "platform/fileUnits.h"
-#include "utilities/generalUtilities.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
 #include "verification/combination/sectionCombinationTests.h"
@@ -27,6 +25,7 @@
 #include "verification/failuremechanisms/failuremechanismsTests.h"
 #include "verification/failuremechanisms/hydraulicDunesTests.h"
 #include "verification/failuremechanisms/hydraulicLoadsTests.h"
+#include "verification/framework/console.h"
 #include "verification/framework/htmlReport.h"
 #include "verification/framework/testRun.h"
 #include "verification/integration/integrationTests.h"
@@ -56,17 +55,12 @@ void initTest() {
   feedback::resetFatalErrorOccured();
 }
 
-// Registers the hooks and writes "ALL" into the run-control file, so that every start of the
-// program runs all tests.
+// Registers the hooks and writes "ALL" into the run-control file of the folder where the run
+// happens (after the path switch), so that every start of the program runs all tests.
 void prepareTests() {
   framework::set_program_init_hook(initTestProgram);
   framework::set_suite_init_hook(initTest);
-  int unit = utilities::noFreeUnit;
-  utilities::getFreeLuNumber(unit);
-  if (platform::openUnit(unit, "trialdeck.run", platform::FileMode::Replace) == platform::ioOk) {
-    platform::writeLine(unit, "ALL");
-    platform::closeUnit(unit);
-  }
+  framework::write_run_control_file("ALL");
 }
 
 void trialdeckProgram(const std::vector<std::string>& arguments) {
@@ -75,6 +69,7 @@ void trialdeckProgram(const std::vector<std::string>& arguments) {
   framework::start_test_run();
 
   const auto commandLine = verificationMain::readCommandLine(arguments);
+  for (const auto& note : commandLine.notes) framework::console_line(note);
   framework::set_run_level(commandLine.runLevel);
   const std::string& set = commandLine.testSet;
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <regex>
 
 namespace {
 
@@ -36,6 +37,8 @@ protected:
     s.previous_ignore = false;
     s.previous_reason.clear();
     s.row_open = true;
+    s.test_open = true;
+    s.outside_row_open = false;
     s.test_name = "Layout test";
     s.report_file = "trialdeck.html";
     unitTesting::writeFile("trialdeck.html", "");
@@ -303,6 +306,43 @@ TEST_F(AssertionLayout, FileToolsCountTheirFailuresAsFailedAssertions) {
   EXPECT_EQ(outcome.failedAssertions, 2);
   EXPECT_FALSE(file_exists("a folder"));  // a folder is no file
   EXPECT_TRUE(std::filesystem::is_directory("a folder"));
+}
+
+// The runner decides from the failure count whether a test failed; the row must say so too, also
+// when the failing assertion writes no failure row.
+TEST_F(AssertionLayout, ATestWhoseFailureWritesNoRowIsMarkedFailed) {
+  auto& s = framework::runState();
+  s.mode = 0;
+  s.run_level = 3;
+  s.test_number = 0;
+  s.last_test_started = 0;
+  s.row_open = false;
+  s.test_open = false;
+  s.failures_in_row = 0;
+  s.previous_ignore = false;
+  s.tests_failed = 0;
+  unitTesting::writeFile("trialdeck.html", "");
+  testing::internal::CaptureStdout();
+  framework::run_test(
+      [] {
+        const int three[] = {1, 2, 3}, four[] = {1, 2, 3, 4};
+        framework::assert_equal_integer_array(three, four, "sizes");
+      },
+      "Sizes differ", 1);
+  framework::run_test([] {}, "Passes", 1);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.tests_failed, 1);
+  EXPECT_NE(console.find("##teamcity[testStarted name='Sizes differ']\n"
+                         "     Arrays have different sizes: \"sizes\" - assertion failed\n"
+                         "##teamcity[testFailed name='Sizes differ' message='sizes' details='Arrays have different "
+                         "sizes']\n##teamcity[testFinished name='Sizes differ']\n"),
+            std::string::npos)
+      << console;
+  const std::string report = std::regex_replace(unitTesting::readFile("trialdeck.html"),
+                                                std::regex(" <!--  cpu time: .* -->\n"), " <!-- timing -->\n");
+  EXPECT_EQ(report,
+            "<tr>\n<td><b>\nSizes differ\n</b></td>\n <!-- timing -->\n<td><span class=\"red\">Failed</span></td>\n"
+            "</tr>\n<tr>\n<td><b>\nPasses\n</b></td>\n <!-- timing -->\n");
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 // The runner across real program runs: a small program (tests/child/crashChild.cpp) runs a
-// scripted suite of six tests and dies in each way a test can take a program down; it is started
-// again, as a user would, until a run completes. Then the console notes, the report rows, the
-// TeamCity lines, the skipped tests and the closing counts are checked. The run-control modes are
-// checked with the same program.
+// scripted suite of six tests and dies in each way a test, or the suite between two tests, can
+// take a program down; it is started again, as a user would, until a run completes (or the
+// runner gives the sequence up). Then the console notes, the report rows, the TeamCity lines, the
+// skipped tests and the closing counts are checked, and the TeamCity stream of all runs together
+// must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
+// are checked with the same program.
 
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,13 +67,66 @@ ChildRun runChild(const fs::path& folder, const std::vector<std::string>& argume
   return run;
 }
 
-// Starts the program again while it leaves its progress file behind (at most 10 runs).
-std::vector<ChildRun> runUntilComplete(const fs::path& folder, const std::vector<std::string>& arguments) {
+// A sequence of runs: each run, and the console of all of them one after the other (what a build
+// server reading the program's output sees).
+struct Sequence {
   std::vector<ChildRun> runs;
+  std::string console;
+};
+
+// Starts the program again while it leaves its progress file behind (at most 10 runs).
+Sequence runUntilComplete(const fs::path& folder, const std::vector<std::string>& arguments) {
+  Sequence sequence;
   do {
-    runs.push_back(runChild(folder, arguments));
-  } while (fs::exists(folder / "trialdeck.lst") && runs.size() < 10);
-  return runs;
+    sequence.runs.push_back(runChild(folder, arguments));
+    sequence.console += sequence.runs.back().console;
+  } while (fs::exists(folder / "trialdeck.lst") && sequence.runs.size() < 10);
+  return sequence;
+}
+
+// What a strict TeamCity consumer would reject in a stream; empty when it accepts it all. Every
+// message is well formed (values escaped); tests do not nest; testFailed and testIgnored come only
+// while their test is open, testFinished closes the open test, build problems come only outside
+// a test; and no test is left open.
+std::string teamcityProblems(const std::string& stream) {
+  static const std::regex message(R"(##teamcity\[(\w+)((?: \w+='(?:[^|']|\|.)*')*)\])");
+  static const std::regex attribute(R"( (\w+)='((?:[^|']|\|.)*)')");
+  std::istringstream lines(stream);
+  std::string line;
+  std::optional<std::string> open;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("##teamcity[")) continue;
+    std::smatch m;
+    if (!std::regex_match(line, m, message)) return "malformed: " + line;
+    const std::string kind = m[1];
+    const std::string attributes = m[2];
+    std::map<std::string, std::string> values;
+    for (auto it = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); it != std::sregex_iterator();
+         ++it)
+      values[(*it)[1]] = (*it)[2];
+    const std::string name = values["name"];
+    if (kind == "testStarted") {
+      if (open) return "testStarted of '" + name + "' while '" + *open + "' is open";
+      open = name;
+    } else if (kind == "testFailed" || kind == "testIgnored" || kind == "testFinished") {
+      if (!open || *open != name) return kind + " of '" + name + "' outside that test: " + line;
+      if (kind == "testFinished") open.reset();
+    } else if (kind == "buildProblem") {
+      if (open) return "build problem inside test '" + *open + "': " + line;
+      if (values["description"].empty()) return "build problem without a description: " + line;
+    } else {
+      return "unknown message: " + line;
+    }
+  }
+  if (open) return "test '" + *open + "' never finished";
+  return "";
+}
+
+// The report with its timing comments, which vary from run to run, replaced by a fixed line.
+std::string reportWithoutTimes(const fs::path& folder) {
+  return std::regex_replace(readFile(folder / "trialdeck.html"),
+                            std::regex(R"( <!--  cpu time: [0-9.]+ s.  wall time: [0-9.]+ s. -->\n)"),
+                            " <!-- timing -->\n");
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -114,94 +174,212 @@ std::string summaryLine(const std::string& label, int count) {
 
 // ---- Crash recovery -------------------------------------------------------------------------------
 
-struct CrashCase {
-  std::string way;
-  std::function<bool(const ChildRun&)> firstRunDied;
-  std::string note;           // console note of the second run
-  std::string reportRows;     // lines the second run adds to the report for the dead run
-  std::string teamcity;       // TeamCity lines of the second run for the dead run
+const std::vector<std::string> suiteTests{"Passes", "Fails once", "Dies", "Ignored by level", "Work in progress",
+                                          "Passes after"};
+
+struct Summary {
+  int run, ignored, failed, assertions, runs;
 };
 
-TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheRunResumesAfterIt) {
-  const auto abortedBySignal = [](const ChildRun& r) { return r.signal == SIGABRT; };
-  const CrashCase cases[] = {
-      {"signal", abortedBySignal, "    Note: the program crashed\n",
-       "<td><span class=\"red\">Crashed</span></td></tr>\n"
-       "<tr><td><span class=\"indent\">Possible run-time failure: \ncheck the log file\n</span></td>\n",
-       "##teamcity[testFailed name='Dies' message='Crashed' details='Possible run-time failure: check the log "
-       "file']\n##teamcity[testFinished name='Dies']\n"},
-      {"fatal", [](const ChildRun& r) { return r.exited && r.exitStatus == 255; }, "    Note: the program crashed\n",
-       "<td><span class=\"red\">Crashed</span></td></tr>\n"
-       "<tr><td><span class=\"indent\">Possible run-time failure: \n Unknown calculation scheme: XYZ\n</span></td>\n",
-       "##teamcity[testFailed name='Dies' message='Crashed' details='Possible run-time failure:  Unknown calculation "
-       "scheme: XYZ']\n##teamcity[testFinished name='Dies']\n"},
-      {"stop", [](const ChildRun& r) { return r.exited && r.exitStatus == 0; },
-       "    Note: the program correctly stopped\n",
-       "<td><span class=\"green\">Stopped</span></td></tr>\n"
-       "<tr><td><span class=\"indent\">Deliberate stop, but run-time failure is still possible: check the log "
-       "file</span></td>\n<td><span class=\"green\">OK</span></td>\n</tr>\n",
-       "##teamcity[testFinished name='Dies']\n"},
-      {"between", abortedBySignal, "    Note: the program crashed\n",
-       "<td><span class=\"green\">OK</span></td>\n</tr>\n<tr>\n<td><b>\nCrashed between tests\n</b></td>\n"
-       "<td><span class=\"red\">Crashed</span></td></tr>\n"
-       "<tr><td><span class=\"indent\">Possible run-time failure: \ncheck the log file\n</span></td>\n",
-       "##teamcity[testStarted name='Crashed between tests']\n"
-       "##teamcity[testFailed name='Crashed between tests' message='Crashed' details='Possible run-time failure: "
-       "check the log file']\n##teamcity[testFinished name='Crashed between tests']\n"},
+std::string summaryLines(const Summary& s) {
+  std::string assertions = std::to_string(s.assertions);
+  return summaryLine("Number of tests run:", s.run) + summaryLine("Number of tests ignored:", s.ignored) +
+         summaryLine("Number of tests failed:", s.failed) + "Number of failed assertions:" +
+         std::string(21 - assertions.size(), ' ') + assertions + "\n" +
+         summaryLine("Number of runs needed to complete the tests:", s.runs);
+}
+
+struct SequenceCase {
+  std::string way;
+  std::size_t runs;
+  std::string deadRunsEnd;               // how every run but the last ended: "signal 6", "exit 255"
+  std::vector<std::string> console;      // pieces of the console of all runs, in order
+  std::vector<std::string> report;       // pieces of the report (timings replaced)
+  Summary summary;
+  int lastExitStatus;
+  std::size_t outsideFailures = 0;       // build problems for failures outside a test
+  std::vector<std::string> neverStarted = {};  // tests the sequence never reaches
+};
+
+std::string howItEnded(const ChildRun& run) {
+  return run.exited ? "exit " + std::to_string(run.exitStatus) : "signal " + std::to_string(run.signal);
+}
+
+const std::string crashedNoteRows =
+    "<td><span class=\"red\">Crashed</span></td></tr>\n"
+    "<tr><td><span class=\"indent\">Possible run-time failure: \ncheck the log file\n</span></td>\n";
+const std::string betweenRowStart = "<tr>\n<td><b>\nCrashed between tests\n</b></td>\n";
+const std::string crashedNote = "    Note: the program crashed\n";
+const std::string diedAfterThree = crashedNote + "    It died outside any test, after test 3 \"Dies\"\n";
+const std::string diesCrashed =
+    "##teamcity[testFailed name='Dies' message='Crashed' details='Possible run-time failure: check the log file']\n"
+    "##teamcity[testFinished name='Dies']\n";
+const std::string betweenTest =
+    "##teamcity[testStarted name='Crashed between tests']\n"
+    "##teamcity[testFailed name='Crashed between tests' message='Crashed' details='Possible run-time failure: check "
+    "the log file']\n##teamcity[testFinished name='Crashed between tests']\n";
+const std::string givenUp =
+    "The program died again after test 3 \"Dies\", outside any test, after it had been started again there: the "
+    "sequence of runs is given up, and the tests after it are not run";
+const std::string outsideFailure =
+    "##teamcity[buildProblem description='Failed outside a test: Create test database 490 (Integer values are not "
+    "the same)']\n";
+const std::string outsideRow =
+    "<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span></td>\n</tr><tr>\n"
+    "<td><span class=\"indent\">\nCreate test database 490\n</span></td>\n<td>Values: \n0 -- 1</td>\n";
+
+TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheSequenceCountsEveryTestOnce) {
+  const SequenceCase cases[] = {
+      {"signal", 2, "signal 6", {crashedNote, diesCrashed}, {crashedNoteRows}, {6, 1, 2, 1, 2}, 1},
+      {"fatal", 2, "exit 255", {crashedNote,
+        "##teamcity[testFailed name='Dies' message='Crashed' details='Possible run-time failure:  Unknown calculation "
+        "scheme: XYZ']\n##teamcity[testFinished name='Dies']\n"},
+       {"<td><span class=\"red\">Crashed</span></td></tr>\n<tr><td><span class=\"indent\">Possible run-time "
+        "failure: \n Unknown calculation scheme: XYZ\n</span></td>\n"},
+       {6, 1, 2, 1, 2}, 1},
+      // A stopped test fails like a crashed one, in the counts and in TeamCity; its report row
+      // keeps the pending OK cell under the stop note.
+      {"stop", 2, "exit 0", {"    Note: the program correctly stopped\n",
+        "##teamcity[testFailed name='Dies' message='Stopped' details='Deliberate stop, but run-time failure is still "
+        "possible: check the log file']\n##teamcity[testFinished name='Dies']\n"},
+       {"<td><span class=\"green\">Stopped</span></td></tr>\n<tr><td><span class=\"indent\">Deliberate stop, but "
+        "run-time failure is still possible: check the log file</span></td>\n<td><span "
+        "class=\"green\">OK</span></td>\n</tr>\n"},
+       {6, 1, 2, 1, 2}, 1},
+      // A failure made before the death is kept in the count.
+      {"fail-then-crash", 2, "signal 6",
+       {"##teamcity[testFailed name='Dies' message='fails before it dies' details='Condition should have been "
+        "true']\n",
+        crashedNote, diesCrashed},
+       {"fails before it dies\n</span></td>\n<td>Value should have been \"true\"</td>\n" + crashedNoteRows},
+       {6, 1, 2, 2, 2}, 1},
+      // A death between tests is a test of its own, run and failed; the test before it keeps OK.
+      {"between", 2, "signal 6", {diedAfterThree, betweenTest},
+       {"<td><span class=\"green\">OK</span></td>\n</tr>\n" + betweenRowStart + crashedNoteRows},
+       {7, 1, 2, 1, 2}, 1},
+      // The recovery of test 3 is written back: the death after it is a new one, reported once.
+      {"between-after-crash", 3, "signal 6", {crashedNote, diesCrashed, diedAfterThree, betweenTest},
+       {crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows}, {7, 1, 3, 1, 3}, 1},
+      // Dying at the same place after a recovery ends the sequence instead of a run that never
+      // completes.
+      {"always-between", 3, "signal 6",
+       {diedAfterThree, betweenTest, diedAfterThree, betweenTest, "    " + givenUp + "\n",
+        "##teamcity[buildProblem description='" + givenUp + "']\n"},
+       {betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows +
+        "</tr>\n<tr><td><span class=\"red\">" + std::regex_replace(givenUp, std::regex("\""), "&quot;") +
+        "</span></td>\n</tr>\n</table>"},
+       {5, 0, 3, 1, 3}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+      {"crash-always-between", 4, "signal 6",
+       {crashedNote, diesCrashed, diedAfterThree, betweenTest, diedAfterThree, betweenTest, "    " + givenUp + "\n"},
+       {crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart},
+       {5, 0, 4, 1, 4}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+      // A failure between tests is a build problem under a row of its own; the test before it
+      // keeps its OK cell and the summary counts it as a failed assertion, not as a failed test.
+      {"assert-between", 1, "",
+       {"\nTest: Passes\n##teamcity[testStarted name='Passes']\n##teamcity[testFinished name='Passes']\n"
+        "     Values not equal: \"Create test database 490\" - assertion failed\n"
+        "     Values:            0 and            1\n" + outsideFailure + "\nTest: Fails once\n"},
+       {"Passes\n</b></td>\n <!-- timing -->\n<td><span class=\"green\">OK</span></td>\n</tr>\n" + outsideRow +
+        "</tr>\n<tr>\n<td><b>\nFails once\n"},
+       {6, 1, 1, 2, 1}, 1, 1},
+      // A failure between tests is kept in the progress file at once, so that a death right
+      // after it loses no count. Suite code between tests runs again in a resumed run, and so
+      // does the failure.
+      {"assert-then-die", 2, "signal 6", {outsideFailure, diedAfterThree, betweenTest, outsideFailure},
+       {outsideRow + "</tr>\n" + betweenRowStart + crashedNoteRows + "</tr>\n" + outsideRow + "</tr>\n<tr>\n"},
+       {7, 1, 2, 3, 2}, 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
     TestFolder folder("crash-" + c.way);
     writeFile(folder / "trialdeck.run", "ALL\n");
-    const auto runs = runUntilComplete(folder.path(), {c.way, "/s"});
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_TRUE(c.firstRunDied(runs[0])) << "exit " << runs[0].exitStatus << " signal " << runs[0].signal;
+    const Sequence sequence = runUntilComplete(folder.path(), {c.way, "/s"});
+    ASSERT_EQ(sequence.runs.size(), c.runs) << sequence.console;
+    for (std::size_t i = 0; i + 1 < c.runs; ++i) EXPECT_EQ(howItEnded(sequence.runs[i]), c.deadRunsEnd) << i;
+    EXPECT_EQ(howItEnded(sequence.runs.back()), "exit " + std::to_string(c.lastExitStatus));
 
-    const std::string& first = runs[0].console;
-    const std::string& second = runs[1].console;
-    EXPECT_EQ(countOf(first, "\nTest: "), 3u) << first;
-    EXPECT_TRUE(second.starts_with(c.note)) << second;
-    EXPECT_TRUE(contains(second, c.teamcity)) << second;
-    // The run resumes after the test that died: the first three tests are not started again.
-    EXPECT_EQ(countOf(second, "##teamcity[testStarted"), c.way == "between" ? 4u : 3u) << second;
-    for (const char* done : {"Passes'", "Fails once'", "Dies'"})
-      EXPECT_FALSE(contains(second, std::string("testStarted name='") + done)) << done;
-    EXPECT_TRUE(contains(second, "##teamcity[testIgnored name='Ignored by level' message='level = 5']"));
-    EXPECT_TRUE(contains(second, "##teamcity[testIgnored name='Work in progress' message='work-in-progress']"));
+    const std::string& console = sequence.console;
+    std::size_t at = 0;
+    for (const auto& piece : c.console) {
+      const auto found = console.find(piece, at);
+      ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << piece << "\nin:\n" << console;
+      at = found + piece.size();
+    }
+    EXPECT_EQ(teamcityProblems(console), "") << console;
+    // Every test of the suite is started once over the whole sequence, or never when the
+    // sequence was given up before it.
+    for (const auto& test : suiteTests) {
+      const bool never = std::find(c.neverStarted.begin(), c.neverStarted.end(), test) != c.neverStarted.end();
+      EXPECT_EQ(countOf(console, "##teamcity[testStarted name='" + test + "']"), never ? 0u : 1u) << test;
+    }
+    EXPECT_EQ(countOf(console, "##teamcity[buildProblem description='Failed outside a test: "), c.outsideFailures);
+    EXPECT_EQ(countOf(console, "Number of tests run:"), 1u);
+    EXPECT_TRUE(contains(sequence.runs.back().console, summaryLines(c.summary))) << sequence.runs.back().console;
 
-    // The closing counts cover the whole sequence: the test that died counts as failed (for a
-    // death between tests, the death itself does, not the test that had passed).
-    EXPECT_TRUE(contains(second, summaryLine("Number of tests run:", 6) + summaryLine("Number of tests ignored:", 1) +
-                                     summaryLine("Number of tests failed:", 2) +
-                                     "Number of failed assertions:                    1\n" +
-                                     summaryLine("Number of runs needed to complete the tests:", 2)))
-        << second;
-    EXPECT_TRUE(runs[1].exited);
-    EXPECT_EQ(runs[1].exitStatus, 1);
-
-    const std::string report = readFile(folder / "trialdeck.html");
-    EXPECT_TRUE(contains(report, c.reportRows)) << report;
+    const std::string report = reportWithoutTimes(folder.path());
+    for (const auto& piece : c.report) EXPECT_TRUE(contains(report, piece)) << piece << "\nin:\n" << report;
     EXPECT_EQ(htmlProblems(report), "") << report;
     EXPECT_EQ(countOf(report, "<html>"), 1u);
-    EXPECT_TRUE(contains(report, "<td>Number of runs needed to complete the tests: &nbsp;</td> <td><span "
-                                 "class=\"red\">2</span></td></tr></table>"));
+    EXPECT_TRUE(contains(report, "<td>Number of runs needed to complete the tests: &nbsp;</td> <td><span class=\"" +
+                                     std::string(c.runs > 1 ? "red" : "green") + "\">" + std::to_string(c.runs) +
+                                     "</span></td></tr></table>"));
     EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
     EXPECT_FALSE(fs::exists(folder / "trialdeck.stop"));
     EXPECT_FALSE(fs::exists(folder / "last_error.txt"));
   }
 }
 
-TEST(CrashRecovery, AnUnreadableProgressFileCountsOneFailedTestAndRestartsTheCounts) {
-  TestFolder folder("unreadable");
+TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
+  struct BadFile {
+    const char* content;
+    const char* why;
+  };
+  const BadFile cases[] = {
+      {"not a progress file\n", "a value is missing or is not a number"},
+      {"", "a value is missing or is not a number"},
+      {" 3 0 1 125\n", "a value is missing or is not a number"},                // partly readable
+      {" 3 0 1 3 0 0   T\n", "a value is missing or is not a number"},          // the seven values only
+      {" 3 0 1 3 0 0   T T 0 F 0\n", "a value is missing or is not a number"},  // no description
+      {" 3 99999999999 1 3 0 0   T T 0 F 0\nDies\n\n", "a value is missing or is not a number"},
+      {" 3 -15 1 3 0 0   T T 0 F 0\nDies\n\n", "a count is negative"},
+      {" 3 0 1 3 0 0   T T 0 F -1\nDies\n\n", "a count is negative"},
+      {" 3 0 0 3 0 0   T T 0 F 0\nDies\n\n", "it counts no run"},
+      {" 3 0 1 3 0 0   F T 0 F 0\nDies\n\n", "it holds no open report row"},
+      {" 3 0 1 3 4 1   T T 0 F 0\nDies\n\n", "it counts more failed and ignored tests than tests run"},
+      {" 0 0 1 0 0 0   T F 0 F 0\n\n\n", "the running test it names cannot be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    TestFolder folder("badProgress");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    writeFile(folder / "trialdeck.lst", c.content);
+    // The report of the earlier runs, with the row of the test that died still open.
+    writeFile(folder / "trialdeck.html", "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nDies\n</b></td>\n");
+    const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
+    ASSERT_EQ(sequence.runs.size(), 1u);
+    const std::string text = std::string("The progress file trialdeck.lst cannot be used (") + c.why +
+                             "): the counts of the earlier runs are lost and the tests run from the first";
+    EXPECT_TRUE(sequence.console.starts_with("    Note: " + text + "\n##teamcity[buildProblem description='" + text +
+                                             "']\n\nTest: Passes\n"))
+        << sequence.console;
+    // The six tests run; the earlier run counts one failed test, and nothing else of it is kept.
+    EXPECT_TRUE(contains(sequence.console, summaryLines({6, 1, 2, 1, 1}))) << sequence.console;
+    EXPECT_EQ(teamcityProblems(sequence.console), "");
+    const std::string report = readFile(folder / "trialdeck.html");
+    EXPECT_FALSE(contains(report, "Crashed"));
+    EXPECT_EQ(htmlProblems(report), "") << report;
+  }
+}
+
+TEST(CrashRecovery, CountsNearTheLargestIntegerDoNotWrapAround) {
+  TestFolder folder("largeCounts");
   writeFile(folder / "trialdeck.run", "ALL\n");
-  writeFile(folder / "trialdeck.lst", "not a progress file\n");
-  const auto runs = runUntilComplete(folder.path(), {"none", "/s"});
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_FALSE(contains(runs[0].console, "Note:"));
-  // The six tests run (the file named no test), the earlier run counts one failed test.
-  EXPECT_TRUE(contains(runs[0].console, summaryLine("Number of tests run:", 6)));
-  EXPECT_TRUE(contains(runs[0].console, summaryLine("Number of tests failed:", 2)));
-  EXPECT_TRUE(contains(runs[0].console, summaryLine("Number of runs needed to complete the tests:", 1)));
+  // The first test had ended: the run goes on with "Fails once", whose failure is one too many.
+  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0\nPasses\n\n");
+  const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
+  ASSERT_EQ(sequence.runs.size(), 1u);
+  EXPECT_TRUE(contains(sequence.console, "Number of failed assertions:           2147483647\n")) << sequence.console;
+  EXPECT_EQ(sequence.runs[0].exitStatus, 1);
 }
 
 // ---- Run control --------------------------------------------------------------------------------
@@ -234,7 +412,7 @@ TEST(RunControl, TheRunFileSelectsWhatRuns) {
     SCOPED_TRACE(c.name);
     TestFolder folder("mode");
     if (c.runFile) writeFile(folder / "trialdeck.run", *c.runFile);
-    const auto runs = runUntilComplete(folder.path(), {"none", "/s"});
+    const auto runs = runUntilComplete(folder.path(), {"none", "/s"}).runs;
     ASSERT_EQ(runs.size(), 1u);
     const std::string& console = runs[0].console;
     EXPECT_TRUE(console.starts_with(c.consoleStart)) << console;
@@ -244,6 +422,7 @@ TEST(RunControl, TheRunFileSelectsWhatRuns) {
       started.push_back((*it)[1]);
     EXPECT_EQ(started, c.startedTests);
     EXPECT_EQ(contains(console, "Number of tests run:"), c.summary) << console;
+    EXPECT_EQ(teamcityProblems(console), "") << console;
     EXPECT_EQ(contains(console, "ASSERTION FAILED"), c.runFile == "2\n") << console;
     EXPECT_EQ(runs[0].exitStatus, c.exitStatus);
     // No test started is no crash: the report gets no Crashed row.
@@ -261,7 +440,7 @@ TEST(RunControl, TheRunFileSelectsWhatRuns) {
 TEST(RunControl, AllTestsModeReportsEveryKindOfRow) {
   TestFolder folder("rows");
   writeFile(folder / "trialdeck.run", "ALL\n");
-  const auto runs = runUntilComplete(folder.path(), {"none", "/s"});
+  const auto runs = runUntilComplete(folder.path(), {"none", "/s"}).runs;
   ASSERT_EQ(runs.size(), 1u);
   std::string report = readFile(folder / "trialdeck.html");
   // Timings vary from run to run.
@@ -352,25 +531,72 @@ Passes after
   EXPECT_EQ(htmlProblems(report), "");
 }
 
-TEST(RunControl, ThePathSwitchMovesTheWholeRun) {
-  TestFolder folder("path");
-  fs::create_directories(folder / "elsewhere");
-  fs::create_directories(folder / "empty");
+// A file tool that fails after the last test (here the progress file, which is a folder, cannot
+// be removed) counts a failed assertion outside any test: a build problem, never a testFailed
+// line of the test that passed last.
+TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
+  TestFolder folder("lastFailure");
   writeFile(folder / "trialdeck.run", "ALL\n");
-  writeFile(folder / "elsewhere" / "trialdeck.run", "ALL\n");
+  fs::create_directories(folder / "trialdeck.lst");
+  const ChildRun run = runChild(folder.path(), {"none", "/s"});
+  EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: ")) << run.console;
+  EXPECT_TRUE(contains(run.console, summaryLines({6, 1, 1, 1, 1}) +
+                                        "    Could not open file for removal: trialdeck.lst\n"
+                                        "##teamcity[buildProblem description='Failed outside a test: Could not "
+                                        "open file for removal: trialdeck.lst (File operation failed)']\n"))
+      << run.console;
+  EXPECT_EQ(teamcityProblems(run.console), "") << run.console;
+  EXPECT_TRUE(contains(readFile(folder / "trialdeck.html"),
+                       "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
+  EXPECT_EQ(howItEnded(run), "exit 1");
+}
 
-  auto runs = runUntilComplete(folder.path(), {"none", "-p", "elsewhere", "/s"});
-  EXPECT_TRUE(contains(runs[0].console, "Number of tests run:"));
-  EXPECT_TRUE(fs::exists(folder / "elsewhere" / "trialdeck.html"));
-  EXPECT_EQ(htmlProblems(readFile(folder / "elsewhere" / "trialdeck.html")), "");
-  EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
-
-  // A folder without a run-control file runs nothing, and says so.
-  runs = runUntilComplete(folder.path(), {"none", "/path", "empty", "-s"});
-  EXPECT_TRUE(contains(runs[0].console, "No run-control file \"trialdeck.run\" in ")) << runs[0].console;
-  EXPECT_TRUE(contains(runs[0].console, "/empty: no test is run")) << runs[0].console;
-  EXPECT_FALSE(contains(runs[0].console, "Test:"));
-  EXPECT_EQ(runs[0].exitStatus, 1);
+TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
+  struct PathCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string runFolder;     // where the run happens, relative to the start folder; "": no run
+    std::string consoleStart;  // what the console begins with
+    int exitStatus;
+  };
+  const std::string longFolder(256, 'f');
+  const PathCase cases[] = {
+      // The program writes its run-control file in the folder of the run, and runs there.
+      {"into a folder", {"none", "prepare", "-p", "elsewhere", "/s"}, "elsewhere", "\nTest: Passes\n", 1},
+      {"a path over several switches", {"none", "prepare", "-path", "elsewhere", "/p", "../elsewhere", "/s"},
+       "elsewhere", "\nTest: Passes\n", 1},
+      {"no such folder", {"none", "prepare", "/path", "missing", "/s"}, "",
+       "Could not enter the folder \"missing\" given with /path (No such file or directory): no test is run\n", 1},
+      {"a folder name too long for its text", {"none", "prepare", "-p", longFolder, "/s"}, "",
+       "The folder given with -p is longer than 255 characters: no test is run\n", 1},
+      {"a folder without a run-control file", {"none", "/path", "empty", "-s"}, "",
+       "No run-control file \"trialdeck.run\" in ", 1},
+      {"a switch without a folder", {"none", "prepare", "/s", "-p"}, ".",
+       "The switch -p has no folder after it: ignored\n\nTest: Passes\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder("path");
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directories(folder / "empty");
+    // A progress file left in the start folder must not be touched by a run elsewhere.
+    if (c.runFolder != ".") writeFile(folder / "trialdeck.lst", "stale\n");
+    const ChildRun run = runChild(folder.path(), c.arguments);
+    EXPECT_TRUE(run.console.starts_with(c.consoleStart)) << run.console;
+    EXPECT_EQ(howItEnded(run), "exit " + std::to_string(c.exitStatus));
+    if (c.runFolder.empty()) {
+      EXPECT_FALSE(contains(run.console, "Test:")) << run.console;
+    } else {
+      EXPECT_EQ(readFile(folder / c.runFolder / "trialdeck.run"), "ALL\n");
+      EXPECT_TRUE(contains(run.console, summaryLines({6, 1, 1, 1, 1}))) << run.console;
+      EXPECT_EQ(htmlProblems(readFile(folder / c.runFolder / "trialdeck.html")), "");
+    }
+    if (c.runFolder != ".") {
+      EXPECT_EQ(readFile(folder / "trialdeck.lst"), "stale\n");
+      EXPECT_FALSE(fs::exists(folder / "trialdeck.run"));
+      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+    }
+  }
 }
 
 } // namespace

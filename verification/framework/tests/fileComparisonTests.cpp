@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ using framework::runState;
 // the console (with the TeamCity lines) is captured.
 class FileComparison : public ::testing::Test {
 protected:
-  void SetUp() override { runState().test_name = "Comparing files"; }
+  void SetUp() override {
+    runState().test_name = "Comparing files";
+    runState().test_open = true;
+  }
 
   static void write(const std::string& name, const std::string& content) { unitTesting::writeFile(name, content); }
 
@@ -208,6 +212,33 @@ Comparison failed
   // Both files were closed: a later comparison of the same files opens them again.
   outcome = run([] { framework::assert_files_comparable_default("present.txt", "present.txt", "again"); });
   EXPECT_EQ(outcome.failedAssertions, 0);
+}
+
+// A margin that is negative or not finite would make equal numbers differ, or any numbers agree;
+// it is refused before the files are read.
+TEST_F(FileComparison, AMarginThatIsNoFiniteNumberOfZeroOrMoreIsRefused) {
+  const struct {
+    float margin;
+    const char* shown;
+  } cases[] = {
+      {-0.001f, "-1.0000000E-03"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<float>::infinity(), "Infinity"},
+      {-std::numeric_limits<float>::infinity(), "-Infinity"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = compare("x 1.0\n", "x 1.00\n", {}, c.margin);
+    EXPECT_EQ(outcome.failedAssertions, 1) << c.shown;
+    EXPECT_EQ(outcome.reportRows, 1) << c.shown;
+    EXPECT_EQ(outcome.console, "Comparing files:\n    File 1:output.txt\n    File 2:reference.txt\nMargin " +
+                                   std::string(c.shown) +
+                                   " refused: it must be a finite number of zero or more\nComparison failed\n"
+                                   "##teamcity[testFailed name='Comparing files' message='compare' details='The "
+                                   "margin must be a finite number of zero or more']\n");
+  }
+  // A margin of zero asks for equal numbers, whatever their notation.
+  EXPECT_EQ(compare("x 1.0\n", "x 1.00\n", {}, 0.0f).failedAssertions, 0);
+  EXPECT_EQ(compare("x 1.0\n", "x 1.0000001\n", {}, 0.0f).failedAssertions, 1);
 }
 
 TEST(FileComparisonItems, SplittingRules) {

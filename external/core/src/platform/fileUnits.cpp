@@ -1,5 +1,6 @@
 #include "platform/fileUnits.h"
 
+#include "platform/fixedText.h"
 #include "platform/paths.h"
 
 #include <array>
@@ -40,6 +41,7 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
   std::lock_guard guard(t.lock);
   auto& entry = t.units[static_cast<std::size_t>(unit)];
   if (entry.file) return errorUnitInUse;
+  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
   const std::string portable = portablePath(path);
   const char* how = mode == FileMode::Read ? "rb" : mode == FileMode::Replace ? "wb" : "ab";
   errno = 0;
@@ -129,6 +131,7 @@ std::string ioErrorText(int status) {
     case errorBadUnit: return "unit number out of range";
     case errorUnitInUse: return "unit already open";
     case errorNotOpen: return "unit not open";
+    case ioNetworkPath: return networkPathRefusal();
     default: return std::strerror(status);
   }
 }

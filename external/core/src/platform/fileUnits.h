@@ -14,7 +14,8 @@ namespace platform {
 // Status of a unit operation, as a run-time library reports it.
 constexpr int ioOk = 0;          // success
 constexpr int ioEndOfFile = -1;  // a read met the end of the file
-// Positive values: an error (see ioErrorText).
+// Positive values: an error (see ioErrorText), among them:
+constexpr int ioNetworkPath = 1004;  // a network path ("\\server\share"), which is refused
 
 constexpr int firstUnit = 1;
 constexpr int lastUnit = 99;

@@ -128,6 +128,12 @@ bool FreeReader::nextItem(std::string& item, bool allowQuoted) {
   return true;
 }
 
+bool FreeReader::atEnd() const {
+  std::size_t i = position_;
+  while (i < text_.size() && isBlank(text_[i])) ++i;
+  return i >= text_.size();
+}
+
 bool FreeReader::read(long long& value) {
   std::string item;
   if (!nextItem(item, false) || !parseInteger(item, value)) return fail();

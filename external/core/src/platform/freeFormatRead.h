@@ -41,6 +41,8 @@ public:
 
   // True while every read so far has succeeded.
   bool ok() const { return ok_; }
+  // True when nothing but blanks is left to read (a slash is something: it ends the record).
+  bool atEnd() const;
 
 private:
   // The next item's text (quotes removed for a quoted text); false when there is none.

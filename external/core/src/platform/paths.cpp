@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,15 +46,49 @@ void setDriveRoot(char letter, std::string folder) {
   else roots.folders[upper] = std::move(folder);
 }
 
+bool isNetworkPath(std::string_view path) {
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+std::string networkPathRefusal() { return "network paths such as \\\\server\\share are not supported"; }
+
+namespace {
+// The part of a path below a drive root, with "." dropped and ".." climbing at most to the root,
+// as on the drive itself ("x:\..\a" is "x:\a"); a path that ends in a folder keeps its slash.
+std::string belowDriveRoot(std::string_view rest) {
+  std::vector<std::string_view> parts;
+  bool endsInFolder = rest.empty() || rest.back() == '/';
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    endsInFolder = part.empty() || part == "." || part == "..";
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const auto& part : parts) result += (result.empty() ? "" : "/") + std::string(part);
+  if (endsInFolder && !result.empty()) result += '/';
+  return result;
+}
+} // namespace
+
 std::string portablePath(std::string_view path) {
   std::string result = trimRight(path);
+  if (isNetworkPath(result)) return std::string();
   for (char& c : result)
     if (c == '\\') c = '/';
   // A drive root: "x:" followed by a slash or nothing.
   if (result.size() >= 2 && std::isalpha(static_cast<unsigned char>(result[0])) && result[1] == ':' &&
       (result.size() == 2 || result[2] == '/')) {
     std::string folder = driveFolder(result[0]);
-    std::string rest = result.size() > 3 ? result.substr(3) : std::string();
+    const std::string rest = result.size() > 3 ? belowDriveRoot(std::string_view(result).substr(3)) : std::string();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     result = folder + rest;
   }
@@ -66,6 +101,7 @@ bool fileExists(std::string_view path) {
 }
 
 bool deleteFile(std::string_view path) {
+  if (isNetworkPath(trimRight(path))) return false;
   std::error_code ec;
   const std::string p = portablePath(path);
   fs::remove(p, ec);
@@ -75,17 +111,30 @@ bool deleteFile(std::string_view path) {
 bool createFolder(std::string_view path) {
   std::error_code ec;
   const std::string p = portablePath(path);
+  if (p.empty()) return false;
   fs::create_directories(p, ec);
   return fs::is_directory(p, ec);
 }
 
-bool changeFolder(std::string_view path) {
+namespace {
+// The reason a path is refused before the file system is asked; empty when it is not.
+bool refused(std::string_view path, std::string* error) {
+  if (!isNetworkPath(trimRight(path))) return false;
+  if (error) *error = networkPathRefusal();
+  return true;
+}
+} // namespace
+
+bool changeFolder(std::string_view path, std::string* error) {
+  if (refused(path, error)) return false;
   std::error_code ec;
   fs::current_path(portablePath(path), ec);
+  if (ec && error) *error = ec.message();
   return !ec;
 }
 
 bool copyFile(std::string_view from, std::string_view to, std::string* error) {
+  if (refused(from, error) || refused(to, error)) return false;
   std::error_code ec;
   fs::copy_file(portablePath(from), portablePath(to), fs::copy_options::overwrite_existing, ec);
   if (ec && error) *error = ec.message();

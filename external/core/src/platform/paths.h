@@ -15,18 +15,26 @@
 namespace platform {
 
 // The portable form of a path given in Windows or portable form; trailing blanks are dropped.
+// Below a drive root "." is dropped and ".." climbs no higher than the drive's folder, as on the
+// drive itself ("x:\..\..\etc" is the drive's folder followed by "etc"). A network path
+// ("\\server\share", or any path beginning with two separators) has no portable form: the result
+// is empty, and every routine below refuses it (openUnit with the status ioNetworkPath).
 std::string portablePath(std::string_view path);
+bool isNetworkPath(std::string_view path);
+// The text that says why a network path is refused.
+std::string networkPathRefusal();
 
 // Maps drive `letter` (either case) to `folder`; an empty folder removes the mapping.
 void setDriveRoot(char letter, std::string folder);
 
 bool fileExists(std::string_view path);
-// Deletes a file; true when it is gone afterwards (also when it never existed).
+// Deletes a file; true when it is gone afterwards (also when it never existed; false for a
+// network path).
 bool deleteFile(std::string_view path);
 // Creates a folder and its parents; true when it exists afterwards.
 bool createFolder(std::string_view path);
-// Changes the working folder of the process; false when that fails.
-bool changeFolder(std::string_view path);
+// Changes the working folder of the process; false, with the reason in `error`, when that fails.
+bool changeFolder(std::string_view path, std::string* error = nullptr);
 // Copies a file, replacing the target; false with the reason in `error` when that fails.
 bool copyFile(std::string_view from, std::string_view to, std::string* error = nullptr);
 

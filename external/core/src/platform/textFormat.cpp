@@ -1,5 +1,6 @@
 #include "platform/textFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace {
 std::string printed(const char* format, int precision, double a) {
   std::string text(64, '\0');
   int n = std::snprintf(text.data(), text.size(), format, precision, a);
+  if (n < 0) return std::string();
   if (n >= static_cast<int>(text.size())) {
     text.resize(static_cast<std::size_t>(n) + 1);
     std::snprintf(text.data(), text.size(), format, precision, a);
@@ -31,6 +33,7 @@ std::string printed(const char* format, int precision, __float128 a) {
   quadFormat.insert(quadFormat.size() - 1, "Q");  // "%.*e" -> "%.*Qe"
   std::string text(64, '\0');
   int n = quadmath_snprintf(text.data(), text.size(), quadFormat.c_str(), precision, a);
+  if (n < 0) return std::string();
   if (n >= static_cast<int>(text.size())) {
     text.resize(static_cast<std::size_t>(n) + 1);
     quadmath_snprintf(text.data(), text.size(), quadFormat.c_str(), precision, a);
@@ -75,7 +78,14 @@ std::string fixed(T v, int decimals) {
 
 // ---- Field helpers --------------------------------------------------------------------------
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
+// The widest field, and the most digits, a layout may ask for. Beyond them the field cannot be
+// written: asterisks (at most maxField of them) instead of a conversion that would take
+// gigabytes.
+constexpr int maxField = 4096;
+
+bool fitsLimits(int w, int d = 0, int e = 0) { return w <= maxField && d <= maxField && e <= maxField; }
+
+std::string stars(int w) { return std::string(static_cast<std::size_t>(std::clamp(w, 1, maxField)), '*'); }
 
 std::string rightAligned(const std::string& text, int w) {
   if (w <= 0) return text;
@@ -125,14 +135,14 @@ std::string exponentPart(int exponent, int w, int e) {
 
 template <typename T>
 std::string fTemplate(T v, int w, int d) {
-  if (w < 0 || d < 0) return stars(w);
+  if (w < 0 || d < 0 || !fitsLimits(w, d)) return stars(w);
   if (isNaN(v) || isInf(v)) return nonFinite(v, w);
   return fitNumber(isNegative(v), fixed(v, d), w, false);
 }
 
 template <typename T>
 std::string eTemplate(T v, int w, int d, int e) {
-  if (w < 0 || d <= 0 || e < 0) return stars(w);
+  if (w < 0 || d <= 0 || e < 0 || !fitsLimits(w, d, e)) return stars(w);
   if (isNaN(v) || isInf(v)) return nonFinite(v, w);
   Scientific s = scientific(v, d);
   int exponent = v == 0 ? 0 : s.exponent + 1;
@@ -143,7 +153,7 @@ std::string eTemplate(T v, int w, int d, int e) {
 
 template <typename T>
 std::string esTemplate(T v, int w, int d, int e) {
-  if (w < 0 || d < 0 || e < 0) return stars(w);
+  if (w < 0 || d < 0 || e < 0 || !fitsLimits(w, d, e)) return stars(w);
   if (isNaN(v) || isInf(v)) return nonFinite(v, w);
   Scientific s = scientific(v, d + 1);
   std::string exp = exponentPart(v == 0 ? 0 : s.exponent, w, e);
@@ -158,7 +168,7 @@ std::string esTemplate(T v, int w, int d, int e) {
 // any other value in the exponent form: Ew.d(Ee), or ESw.dEe for the free layout.
 template <typename T>
 std::string generalForm(T v, int w, int d, int e, bool oneDigitBeforePoint) {
-  if (w < 0 || d <= 0 || e < 0) return stars(w);
+  if (w < 0 || d <= 0 || e < 0 || !fitsLimits(w, d, e)) return stars(w);
   if (isNaN(v) || isInf(v)) return nonFinite(v, w);
   int decimals = d - 1;
   if (v != 0) {
@@ -185,7 +195,7 @@ std::string freeGeneral(T v, int d, int e) {
 }  // namespace
 
 std::string formatI(long long v, int w, int m) {
-  if (w < 0) return stars(w);
+  if (w < 0 || !fitsLimits(w, m)) return stars(w);
   std::string digits = v == 0 && m == 0 ? std::string() : std::to_string(v);
   bool negative = v < 0;
   if (negative) digits.erase(0, 1);  // also right for the most negative value
@@ -218,10 +228,14 @@ std::string formatG(float v, int w, int d, int e) {
 }
 std::string formatG(__float128 v, int w, int d, int e) { return generalForm(v, w, d, e, false); }
 
-std::string formatL(bool v, int w) { return rightAligned(v ? "T" : "F", w < 1 ? 1 : w); }
+std::string formatL(bool v, int w) {
+  if (!fitsLimits(w)) return stars(w);
+  return rightAligned(v ? "T" : "F", w < 1 ? 1 : w);
+}
 
 std::string formatA(std::string_view s, int w) {
   if (w < 0) return std::string(s);
+  if (!fitsLimits(w)) return stars(w);
   if (s.size() >= static_cast<std::size_t>(w))
     return std::string(s.substr(0, static_cast<std::size_t>(w)));
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + std::string(s);

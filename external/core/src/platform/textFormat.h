@@ -26,6 +26,8 @@
 //   Lw         "T" or "F" right-aligned in w characters.
 //   A, Aw      A: the text itself. Aw: a longer text is cut to its first w characters, a
 //              shorter one is right-aligned in w characters.
+// A width, digit count or exponent width above 4096 is no layout that can be written: the
+// result is asterisks, 4096 of them at most (never blanks, never a conversion of gigabytes).
 // E, ES and G with w == 0 write the minimal width with a minimal exponent ("E0.3": -0.001 is
 // "-0.100E-2", zero is "0.000E+0"); G0.d writes its fixed form without the trailing blanks and
 // with the zero before the point ("G0.3": 0.5 is "0.500"). Not-a-number is "NaN"; an infinity is

@@ -9,6 +9,9 @@
 #include "utilities/generalUtilities.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <new>
 
 namespace utilities {
 
@@ -18,22 +21,39 @@ namespace {
 constexpr int fieldWidth = 12;
 constexpr int decimals = 6;
 
-// Reads the whole file, line by line, on a free unit. Returns the open or read status (0 when
-// the file was read to its end); `lines` counts every line, blank ones included.
-int readWholeFile(const std::string& name, std::string& text, std::ptrdiff_t& lines) {
-  int unit = 0;
-  getFreeLuNumber(unit);
-  int status = platform::openUnit(unit, name, platform::FileMode::Read);
-  if (status != platform::ioOk) return status;
-  lines = 0;
-  std::string line;
-  while ((status = platform::readLine(unit, line)) == platform::ioOk) {
-    ++lines;
-    text += line;
-    text += ' ';  // a line end separates values like a blank
+// A table file opened on a free unit, closed when the object goes.
+class TableFile {
+public:
+  explicit TableFile(const std::string& name) {
+    getFreeLuNumber(unit_);
+    status_ = platform::openUnit(unit_, name, platform::FileMode::Read);
   }
-  platform::closeUnit(unit);
-  return status == platform::ioEndOfFile ? platform::ioOk : status;
+  ~TableFile() {
+    if (status_ == platform::ioOk) platform::closeUnit(unit_);
+  }
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  int status() const { return status_; }
+  int readLine(std::string& line) const { return platform::readLine(unit_, line); }
+
+private:
+  int unit_ = 0;
+  int status_ = platform::ioOk;
+};
+
+// Why the file cannot be read as a table file at all (empty when it can), and its size. Only a
+// regular file is read: a device such as /dev/zero never ends, a pipe cannot be read twice.
+std::string unreadable(const std::string& name, std::uintmax_t& size) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string path = platform::portablePath(name);
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return "not a regular file";
+  const TableFile file(name);
+  if (file.status() != platform::ioOk) return platform::ioErrorText(file.status());
+  size = fs::file_size(path, ec);
+  if (ec) return ec.message();
+  return "";
 }
 
 bool failTable(platform::Matrix<double>& table, std::ptrdiff_t columns, const std::string& message) {
@@ -47,35 +67,65 @@ bool failTable(platform::Matrix<double>& table, std::ptrdiff_t columns, const st
 // 1. Read the file on a free unit, counting its lines (every line, blank ones included).
 // 2. Create the table: as many rows as lines, nColumns columns (0 when negative).
 // 3. Read the values in free format: all columns of row 1, then of row 2, and so on.
-// The text is read once and the values are taken from it; a file that holds fewer numbers, an
-// item that is no number, or numbers beyond the table (more columns than asked for) is reported
-// rather than giving a table that is partly filled or shifted.
+// Before the table is made, its size is checked against the file: every number takes at least
+// one character and one separator, so a file of S characters holds at most S / 2 + 1 numbers
+// (a file of blank lines, or a huge column count, would otherwise ask for gigabytes). A file
+// that holds fewer numbers, an item that is no number, or numbers beyond the table (more
+// columns than asked for) is reported with the line and item where it shows, rather than giving
+// a table that is partly filled or shifted.
 bool readTableFromFile(std::string_view fileName, int nColumns, platform::Matrix<double>& table) {
   const std::string name = platform::trimRight(fileName);
   const std::ptrdiff_t columns = std::max(nColumns, 0);
-  std::string text;
-  std::ptrdiff_t rows = 0;
-  const int status = readWholeFile(name, text, rows);
-  if (status != platform::ioOk)
-    return failTable(table, columns, "Impossible to read table file: " + name + " (" + platform::ioErrorText(status) + ")");
+  const auto fail = [&](const std::string& message) { return failTable(table, columns, message); };
+  const auto readError = [&](int status) {
+    return fail("Impossible to read table file: " + name + " (" + platform::ioErrorText(status) + ")");
+  };
 
-  table.assign(rows, columns);
-  platform::FreeReader reader(text);
-  for (std::ptrdiff_t i = 1; i <= rows; ++i) {
-    for (std::ptrdiff_t j = 1; j <= columns; ++j) {
-      if (!reader.read(table(i, j)))
-        return failTable(table, columns,
-                         "Table file " + name + " does not hold " + std::to_string(rows) + " lines of " +
-                             std::to_string(columns) + " numbers");
+  std::uintmax_t size = 0;
+  if (const std::string why = unreadable(name, size); !why.empty())
+    return fail("Impossible to read table file: " + name + " (" + why + ")");
+
+  std::ptrdiff_t rows = 0;
+  std::string line;
+  {
+    const TableFile file(name);
+    int status = file.status();
+    while (status == platform::ioOk && (status = file.readLine(line)) == platform::ioOk) ++rows;
+    if (status != platform::ioEndOfFile) return readError(status);
+  }
+  const std::string shape = std::to_string(rows) + " lines of " + std::to_string(columns) + " numbers";
+  const std::uintmax_t mostNumbers = size / 2 + 1;
+  if (columns > 0 && static_cast<std::uintmax_t>(rows) > mostNumbers / static_cast<std::uintmax_t>(columns))
+    return fail("Table file " + name + " does not hold " + shape + ": it has " + std::to_string(size) +
+                " characters");
+
+  try {
+    table.assign(rows, columns);
+  } catch (const std::bad_alloc&) {
+    return fail("Table file " + name + " has " + shape + ": too many to keep in memory");
+  }
+  // A table of no columns asks for no values at all, and its file is not examined.
+  if (columns == 0) return true;
+
+  const std::ptrdiff_t count = rows * columns;
+  std::ptrdiff_t n = 0;  // numbers read so far; number n goes to row n / columns + 1
+  const TableFile file(name);
+  int status = file.status();
+  for (std::ptrdiff_t lineNumber = 1; status == platform::ioOk && (status = file.readLine(line)) == platform::ioOk;
+       ++lineNumber) {
+    platform::FreeReader reader(line);
+    for (int item = 1; !reader.atEnd(); ++item) {
+      const std::string where = "item " + std::to_string(item) + " of line " + std::to_string(lineNumber);
+      if (n == count) return fail("Table file " + name + " holds more than " + shape + " (from " + where + " on)");
+      if (!reader.read(table(n / columns + 1, n % columns + 1)))
+        return fail("Table file " + name + " does not hold " + shape + ": " + where + " is not a number");
+      ++n;
     }
   }
-  // Numbers beyond the table mean that the lines hold more columns than asked for. A table of no
-  // columns asks for no values at all, and its file is not examined.
-  double surplus = 0.0;
-  if (columns > 0 && reader.read(surplus))
-    return failTable(table, columns,
-                     "Table file " + name + " holds more than " + std::to_string(rows) + " lines of " +
-                         std::to_string(columns) + " numbers");
+  if (status != platform::ioEndOfFile) return readError(status);
+  if (n < count)
+    return fail("Table file " + name + " does not hold " + shape + ": it ends after " + std::to_string(n) +
+                " numbers");
   return true;
 }
 

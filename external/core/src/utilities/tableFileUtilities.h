@@ -14,9 +14,11 @@ namespace utilities {
 
 // Fills `table` with as many rows as the file has lines (blank lines included) and nColumns
 // columns (0 when negative), read row after row.
-// A file that cannot be opened or read, or that does not hold exactly lines times columns
-// numbers, is a fatal error naming the file; the table is then left with 0 rows and the
-// result is false (a fatal error returns only in the tests' expected-fatal-error mode).
+// A file that cannot be opened or read, that is no regular file (a device, a folder), or that
+// does not hold exactly lines times columns numbers, is a fatal error naming the file, and the
+// line and item where a value is wrong; a table the file is too small to fill is never
+// allocated. The table is then left with 0 rows and the result is false (a fatal error returns
+// only in the tests' expected-fatal-error mode).
 bool readTableFromFile(std::string_view fileName, int nColumns, platform::Matrix<double>& table);
 
 // Writes the matrix, one row a line, each value right-aligned in 12 characters in fixed notation

@@ -1,13 +1,25 @@
 // A small program for the runner's own tests. It drives the runner as the verification program
-// does, over one scripted suite, and can die in each of the ways a test can take a program down:
+// does, over one scripted suite, and can die in each of the ways a test, or the suite between
+// two tests, can take a program down:
 //
-//   framework_crashchild <way> [runner switches]
-//     none      every test returns
-//     signal    test 3 aborts the process
-//     fatal     test 3 raises a fatal error that no test expects (the program stops with -1)
-//     stop      test 3 announces its stop and ends the program itself
-//     between   the suite aborts the process between tests 3 and 4, once (a marker file
-//               "died-between" in the working folder remembers that it did)
+//   framework_crashchild <way> [prepare] [runner switches]
+//     none                 every test returns
+//     signal               test 3 aborts the process
+//     fatal                test 3 raises a fatal error that no test expects (the program stops
+//                          with -1)
+//     stop                 test 3 announces its stop and ends the program itself
+//     fail-then-crash      test 3 fails an assertion, then aborts the process
+//     between              the suite aborts the process between tests 3 and 4, once
+//     between-after-crash  test 3 aborts, once; then the suite aborts between tests 3 and 4, once
+//     always-between       the suite aborts between tests 3 and 4 at every start
+//     crash-always-between test 3 aborts, once; the suite aborts between tests 3 and 4 at every
+//                          start after that
+//     assert-between       the suite makes a failing assertion between tests 1 and 2
+//     assert-then-die      the suite makes a failing assertion between tests 3 and 4 and then
+//                          aborts, once
+//   "once" is remembered by marker files in the working folder ("died-in-test", "died-between").
+//   prepare: write "ALL" into the run-control file as the verification program does (in the
+//   folder of the path switch); without it the tests lay out the working folder themselves.
 //
 // The suite, at run level 3:
 //   1 "Passes"                 level 1
@@ -16,9 +28,6 @@
 //   4 "Ignored by level"       level 5
 //   5 "Work in progress"       level 1, marked work in progress
 //   6 "Passes after"           level 1
-//
-// Unlike the verification program it does not write "trialdeck.run": the tests lay out the
-// working folder themselves.
 
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
@@ -40,32 +49,53 @@ void initTest() {
   feedback::resetFatalErrorOccured();
 }
 
+// True the first time it is asked for `marker` in this working folder.
+bool firstTime(const char* marker) {
+  if (platform::fileExists(marker)) return false;
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  platform::openUnit(unit, marker, platform::FileMode::Replace);
+  platform::closeUnit(unit);
+  return true;
+}
+
 void passes() { framework::assert_true(true, "true holds"); }
 void failsOnce() { framework::assert_equal_integer(1, 2, "one is two"); }
 
 void dies() {
   if (way == "signal") std::abort();
+  if (way == "fail-then-crash") {
+    framework::assert_true(false, "fails before it dies");
+    std::abort();
+  }
   if (way == "fatal") feedback::fatalErrorTxt("Unknown calculation scheme: XYZ");
   if (way == "stop") {
     framework::expect_program_stop();
     std::exit(0);
   }
+  if ((way == "between-after-crash" || way == "crash-always-between") && firstTime("died-in-test")) std::abort();
 }
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
+// What the suite does between tests 3 and 4.
+void betweenThreeAndFour() {
+  if (way == "assert-then-die") {
+    framework::assert_equal_integer(0, 1, "Create test database 490");
+    if (firstTime("died-between")) std::abort();
+  }
+  if ((way == "between" || way == "between-after-crash") && firstTime("died-between")) std::abort();
+  if (way == "always-between" || (way == "crash-always-between" && platform::fileExists("died-in-test")))
+    std::abort();
+}
+
 void suite() {
   using framework::run_test;
   run_test(passes, "Passes", 1);
+  if (way == "assert-between") framework::assert_equal_integer(0, 1, "Create test database 490");
   run_test(failsOnce, "Fails once", 1);
   run_test(dies, "Dies", 1);
-  if (way == "between" && !platform::fileExists("died-between")) {
-    int unit = utilities::noFreeUnit;
-    utilities::getFreeLuNumber(unit);
-    platform::openUnit(unit, "died-between", platform::FileMode::Replace);
-    platform::closeUnit(unit);
-    std::abort();
-  }
+  betweenThreeAndFour();
   run_test(neverCalled, "Ignored by level", 5);
   run_test(neverCalled, "Work in progress", 1, true);
   run_test(passes, "Passes after", 1);
@@ -78,6 +108,8 @@ int main(int argc, char** argv) {
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
   framework::set_suite_init_hook(initTest);
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "prepare") framework::write_run_control_file("ALL");
   framework::start_test_run();
   framework::set_run_level(3);
   framework::run_tests(suite);

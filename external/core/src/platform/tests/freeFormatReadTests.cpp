@@ -130,10 +130,22 @@ TEST(FreeFormatRead, ItemsFollowEachOtherUntilTheSlash) {
   EXPECT_EQ(s, "x y");
   EXPECT_TRUE(flag);
 
+  EXPECT_FALSE(reader.atEnd()) << "the slash is still there";
   int after = -1;
   EXPECT_FALSE(reader.read(after));  // the slash ended the record: 7 is never reached
   EXPECT_EQ(after, -1);
   EXPECT_FALSE(reader.ok());
+}
+
+TEST(FreeFormatRead, AtEndOnlyWhenNothingButBlanksIsLeft) {
+  for (const char* text : {"", "   ", "\t "}) EXPECT_TRUE(FreeReader(text).atEnd()) << '"' << text << '"';
+  for (const char* text : {"1", " ,", " /", "x"}) EXPECT_FALSE(FreeReader(text).atEnd()) << text;
+  FreeReader reader("1, 2 , ");
+  int a = 0, b = 0;
+  EXPECT_TRUE(reader.read(a));
+  EXPECT_FALSE(reader.atEnd());
+  EXPECT_TRUE(reader.read(b));
+  EXPECT_TRUE(reader.atEnd()) << "a comma after the last item separates it from the next line";
 }
 
 TEST(FreeFormatRead, ReadsBackWhatTheFreeLayoutWrites) {

@@ -179,6 +179,54 @@ TEST(Paths, WindowsPathsBecomePortable) {
   EXPECT_EQ(portablePath("xy:\\a"), "xy:/a") << "not a drive root";
 }
 
+// ".." below a drive root stops at the drive's folder, as it stops at the root on the drive
+// itself; elsewhere a relative path keeps its "..", which the data need ("..\..\bin\").
+TEST(Paths, ParentFoldersStayInsideTheDrivesFolder) {
+  setDriveRoot('x', "/data/x-drive");
+  const struct {
+    const char* path;
+    const char* portable;
+  } cases[] = {
+      {"x:\\..\\..\\etc\\passwd", "/data/x-drive/etc/passwd"},
+      {"x:\\a\\..\\..\\b.txt", "/data/x-drive/b.txt"},
+      {"x:\\a\\b\\..\\c\\", "/data/x-drive/a/c/"},
+      {"x:\\a\\.\\b\\\\c", "/data/x-drive/a/b/c"},
+      {"x:\\a\\..", "/data/x-drive/"},
+      {"x:\\a\\b\\..", "/data/x-drive/a/"},
+      {"x:/../a", "/data/x-drive/a"},
+      {"..\\..\\x\\..\\y", "../../x/../y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(portablePath(c.path), c.portable) << c.path;
+  setDriveRoot('x', "");
+}
+
+// A network path would otherwise become a path at this machine's root: every file routine
+// refuses it and says why.
+TEST_F(InTempFolder, NetworkPathsAreRefused) {
+  fs::create_directories("server/share");
+  std::ofstream("server/share/f.txt") << "x";
+  for (const char* path : {"\\\\server\\share\\f.txt", "//server/share/f.txt", "\\/server/share/f.txt  "}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(isNetworkPath(trimRight(path)));
+    EXPECT_EQ(portablePath(path), "");
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(deleteFile(path));
+    EXPECT_FALSE(createFolder(path));
+    const int status = openUnit(20, path, FileMode::Read);
+    EXPECT_EQ(status, ioNetworkPath);
+    EXPECT_EQ(ioErrorText(status), "network paths such as \\\\server\\share are not supported");
+    EXPECT_FALSE(isUnitOpen(20));
+    std::string error;
+    EXPECT_FALSE(changeFolder(path, &error));
+    EXPECT_EQ(error, networkPathRefusal());
+    error.clear();
+    EXPECT_FALSE(copyFile("server/share/f.txt", path, &error));
+    EXPECT_EQ(error, networkPathRefusal());
+  }
+  EXPECT_TRUE(fs::exists("server/share/f.txt"));
+  EXPECT_FALSE(isNetworkPath("/server/share")) << "one slash: a path at this machine's root";
+}
+
 TEST_F(InTempFolder, FilesAndFolders) {
   EXPECT_TRUE(createFolder("sub\\deeper"));
   EXPECT_TRUE(fs::is_directory("sub/deeper"));

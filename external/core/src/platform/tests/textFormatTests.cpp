@@ -138,6 +138,36 @@ TEST(TextFormat, RejectsLayoutsWithoutDigitsAndKeepsTheExponentAtMinimalWidth) {
   EXPECT_EQ(formatA("abc", 0), "");
 }
 
+// Absurd widths and digit counts (as a fuzzer finds them) give asterisks, at most 4096 of them,
+// at once; the widest field that can be written still is.
+TEST(TextFormat, AbsurdWidthsAndDigitCountsGiveAsterisks) {
+  const int huge = std::numeric_limits<int>::max();
+  const std::string widest(4096, '*');
+  const __float128 one = 1;
+  const struct {
+    const char* what;
+    std::string written, expected;
+  } cases[] = {
+      {"I", formatI(5, huge), widest},
+      {"I minimum digits", formatI(5, 10, huge), std::string(10, '*')},
+      {"I0 minimum digits", formatI(5, 0, huge), "*"},
+      {"F", formatF(1.5, huge, 2), widest},
+      {"F decimals", formatF(1.5, 10, huge), std::string(10, '*')},
+      {"F0 decimals", formatF(one, 0, huge), "*"},
+      {"E", formatE(1.5f, huge, 3), widest},
+      {"E digits", formatE(1.5, 12, huge), std::string(12, '*')},
+      {"E exponent digits", formatE(1.5, 12, 3, huge), std::string(12, '*')},
+      {"ES digits", formatES(one, 12, huge), std::string(12, '*')},
+      {"G digits", formatG(1.5, 15, huge), std::string(15, '*')},
+      {"G0 digits", formatG(1.5, 0, huge), "*"},
+      {"L", formatL(true, huge), widest},
+      {"A", formatA("abc", huge), widest},
+      {"the widest field", formatA("abc", 4096), std::string(4093, ' ') + "abc"},
+      {"the most decimals", formatF(0.5, 0, 4096).substr(0, 4), ".500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
+}
+
 TEST(TextFormat, FloatAndQuadOverloadsUseTheirOwnBinaryValue) {
   // 0.1f is 0.100000001490116..., 0.1 (double) 0.1000000000000000055511..., and the quad value
   // 0.1000000000000000000000000000000000048...: each shows its own digits.

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -98,13 +99,26 @@ TEST_F(TableFiles, MissingOrMalformedTablesAreFatalErrorsAndLeaveNoTable) {
     const char* message;
   };
   const Case cases[] = {
-      // These two end in the system's text of the error, in parentheses.
+      // These end in the system's text of the error, in parentheses.
       {"missing.txt", nullptr, "Fatal error: Impossible to read table file: missing.txt ("},
-      {"folder.txt", nullptr, "Fatal error: Impossible to read table file: folder.txt ("},
-      {"short.txt", "1 2\n\n3 4\n", "Fatal error: Table file short.txt does not hold 3 lines of 2 numbers"},
-      {"word.txt", "1 2\n3 x\n", "Fatal error: Table file word.txt does not hold 2 lines of 2 numbers"},
-      {"slash.txt", "1 2\n3 / 4\n", "Fatal error: Table file slash.txt does not hold 2 lines of 2 numbers"},
-      {"long.txt", "1 2 3\n4 5 6\n", "Fatal error: Table file long.txt holds more than 2 lines of 2 numbers"},
+      {"folder.txt", nullptr, "Fatal error: Impossible to read table file: folder.txt (not a regular file)"},
+      {"/dev/zero", nullptr, "Fatal error: Impossible to read table file: /dev/zero (not a regular file)"},
+      {"\\\\server\\share\\t.txt", nullptr,
+       "Fatal error: Impossible to read table file: \\\\server\\share\\t.txt (network paths such as "
+       "\\\\server\\share are not supported)"},
+      {"short.txt", "1 2\n\n3   4\n",
+       "Fatal error: Table file short.txt does not hold 3 lines of 2 numbers: it ends after 4 numbers"},
+      {"word.txt", "1 2\n3 x\n",
+       "Fatal error: Table file word.txt does not hold 2 lines of 2 numbers: item 2 of line 2 is not a number"},
+      {"slash.txt", "1 2\n3 / 4\n",
+       "Fatal error: Table file slash.txt does not hold 2 lines of 2 numbers: item 2 of line 2 is not a number"},
+      {"comma.txt", "1,,2\n3 4\n",
+       "Fatal error: Table file comma.txt does not hold 2 lines of 2 numbers: item 2 of line 1 is not a number"},
+      {"long.txt", "1 2 3\n4 5 6\n",
+       "Fatal error: Table file long.txt holds more than 2 lines of 2 numbers (from item 2 of line 2 on)"},
+      // Blank lines ask for rows the file cannot fill: refused before the table is made.
+      {"blank.txt", "\n\n\n\n\n\n",
+       "Fatal error: Table file blank.txt does not hold 6 lines of 2 numbers: it has 6 characters"},
   };
   for (const auto& c : cases) {
     if (c.content != nullptr) writeFile(c.name, c.content);
@@ -120,6 +134,32 @@ TEST_F(TableFiles, MissingOrMalformedTablesAreFatalErrorsAndLeaveNoTable) {
     EXPECT_EQ(table.rows(), 0) << "no partial table is left behind";
     EXPECT_FALSE(platform::isFileOpen(c.name));
   }
+}
+
+// Sizes that a file cannot hold are refused before anything is allocated: a huge column count,
+// and a large file of blank lines.
+TEST_F(TableFiles, ATableTheFileCannotFillIsNeverAllocated) {
+  writeFile("two.txt", "1 2\n");
+  platform::Matrix<double> table(2, 2, 9.0);
+  EXPECT_FALSE(readTableFromFile("two.txt", std::numeric_limits<int>::max(), table));
+  EXPECT_EQ(feedback::getFatalErrorMessage(),
+            "Fatal error: Table file two.txt does not hold 1 lines of 2147483647 numbers: it has 4 characters");
+  EXPECT_EQ(table.rows(), 0);
+
+  // Two million blank lines with a million columns: a table of 16 TB.
+  writeFile("blank.txt", std::string(2'000'000, '\n'));
+  feedback::resetFatalErrorOccured();
+  EXPECT_FALSE(readTableFromFile("blank.txt", 1'000'000, table));
+  EXPECT_EQ(feedback::getFatalErrorMessage(), "Fatal error: Table file blank.txt does not hold 2000000 lines of "
+                                              "1000000 numbers: it has 2000000 characters");
+  EXPECT_EQ(table.rows(), 0);
+
+  // As many numbers as the file can hold at most: one digit and one separator each.
+  writeFile("dense.txt", "1,2\n3 4");
+  feedback::resetFatalErrorOccured();
+  EXPECT_TRUE(readTableFromFile("dense.txt", 2, table));
+  EXPECT_FALSE(feedback::fatalErrorOccured());
+  EXPECT_EQ(table, matrixOf(2, 2, {1, 2, 3, 4}));
 }
 
 TEST_F(TableFiles, WritesOneRowPerLineInFixedFields) {

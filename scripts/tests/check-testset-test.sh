@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The test-set check gives the right verdict on every failure, inside a test or between tests,
+# and when the program's summary and its TeamCity stream disagree. It runs against
+#   - a fake program, which prints a given console (a stream and a summary), and
+#   - the runner's own crash-test program, whose first argument (the check's test set) names the
+#     way it fails, so that the check reads what the runner really writes.
+#   check-testset-test.sh <scripts folder> <crash-test program>
+set -uo pipefail
+scripts="$1"; child="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# A repository run folder whose working folder holds the run-control file the crash-test program
+# needs (the verification program writes its own).
+src="$tmp/run"
+mkdir -p "$src/work" "$src/data" "$src/integrationTests"
+echo ALL > "$src/work/trialdeck.run"
+
+fake="$tmp/fake-program"
+printf '#!/usr/bin/env bash\ncat "$FAKE_CONSOLE"\n' > "$fake"
+chmod +x "$fake"
+
+# <what> <expected verdict: pass|fail> <text the check's output must hold> <program> <set> <list>
+expect() {
+  local what="$1" verdict="$2" wanted="$3" program="$4" set="$5" list="$6" output status
+  output="$(bash "$scripts/check-testset.sh" "$program" "$set" "$tmp/checks/$set/work" "$src" "$list" 2>&1)"
+  status=$?
+  if { [ "$verdict" = pass ] && [ $status -eq 0 ]; } || { [ "$verdict" = fail ] && [ $status -ne 0 ]; }; then
+    if [[ "$output" == *"$wanted"* ]]; then echo "ok: $what"; return; fi
+  fi
+  echo "FAILED: $what (status $status, expected to $verdict with \"$wanted\"):"
+  echo "$output" | sed 's/^/    /'
+  failures=$((failures + 1))
+}
+
+summary() {  # <tests run> <failed tests> <failed assertions>
+  printf 'Number of tests run:%29s\nNumber of tests ignored:%25s\nNumber of tests failed:%26s\n' "$1" 0 "$2"
+  printf 'Number of failed assertions:%21s\nNumber of runs needed to complete the tests:%5s\n' "$3" 1
+}
+started() { printf "##teamcity[testStarted name='%s']\n" "$1"; }
+finished() { printf "##teamcity[testFinished name='%s']\n" "$1"; }
+failed() { printf "##teamcity[testFailed name='%s' message='%s' details='Integer values are not the same']\n" "$1" "$2"; }
+outside() {
+  printf "##teamcity[buildProblem description='Failed outside a test: %s (Integer values are not the same)']\n" "$1"
+}
+fakeCheck() {  # <what> <verdict> <wanted> <set> <list>
+  FAKE_CONSOLE="$tmp/$4.console" expect "$1" "$2" "$3" "$fake" "$4" "$5"
+}
+
+lists="$tmp/lists"
+mkdir -p "$lists"
+printf '' > "$lists/none.txt"
+printf 'test: Reads a table\nwhy: its data are not here\n' > "$lists/table.txt"
+printf 'outside: Create test database 490 (Integer values are not the same)\nwhy: no such database here\n' \
+  > "$lists/database.txt"
+printf 'test: Fails once\nwhy: it fails\ninclude: database.txt\n' > "$lists/child.txt"
+
+{ started 'Reads a table'; finished 'Reads a table'; summary 1 0 0; } > "$tmp/pass.console"
+fakeCheck "a set that passes" pass "failures are exactly the expected ones" pass "$lists/none.txt"
+
+{ started 'Reads a table'; failed 'Reads a table' 'value'; finished 'Reads a table'; summary 1 1 1; } \
+  > "$tmp/listed.console"
+fakeCheck "a failure in a listed test" pass "failures are exactly the expected ones" listed "$lists/table.txt"
+fakeCheck "a failure in a test not listed" fail "UNEXPECTED FAILURE: Reads a table" listed "$lists/none.txt"
+
+{ started 'Reads a table'; finished 'Reads a table'; outside 'Create test database 490'; started 'Next'
+  finished 'Next'; summary 2 0 1; } > "$tmp/between.console"
+fakeCheck "a failure between tests" fail \
+  "UNEXPECTED FAILURE OUTSIDE A TEST: Create test database 490 (Integer values are not the same)" \
+  between "$lists/none.txt"
+fakeCheck "a failure between tests that is listed" pass "failures are exactly the expected ones" \
+  between "$lists/database.txt"
+fakeCheck "a listed failure between tests that did not happen" fail \
+  "UNEXPECTED PASS (listed as an expected failure outside a test): Create test database 490" \
+  pass "$lists/database.txt"
+
+{ started 'Reads a table'; failed 'Reads a table' 'value'; finished 'Reads a table'; summary 1 2 1; } \
+  > "$tmp/disagree.console"
+fakeCheck "a summary that counts more failed tests than the stream" fail \
+  "SUMMARY: 2 failed tests, but the TeamCity stream shows 1" disagree "$lists/table.txt"
+
+# What the runner wrote before failures outside a test became build problems: the failure is
+# counted, and sent as a testFailed of the test before it, after that test had finished.
+{ started 'Reads a table'; finished 'Reads a table'; summary 1 0 1; } > "$tmp/unseen.console"
+fakeCheck "a failed assertion that the stream does not show" fail "SUMMARY: 1 failed assertions" \
+  unseen "$lists/none.txt"
+{ started 'Reads a table'; finished 'Reads a table'; failed 'Reads a table' 'db'; summary 1 0 1; } \
+  > "$tmp/late.console"
+fakeCheck "a testFailed after its test finished" fail "STREAM: testFailed outside its test" late "$lists/table.txt"
+
+# The runner itself: a failure between tests, a listed failing test, a death between tests.
+expect "the runner's failure between tests, listed" pass "failures are exactly the expected ones" \
+  "$child" assert-between "$lists/child.txt"
+expect "the runner's death between tests, after its listed failure there" fail \
+  "UNEXPECTED FAILURE: Crashed between tests" "$child" assert-then-die "$lists/child.txt"
+expect "the runner's failure between tests, not listed" fail "UNEXPECTED FAILURE OUTSIDE A TEST" \
+  "$child" assert-between "$lists/table.txt"
+expect "the runner gives up a sequence that dies at the same place" fail \
+  "STREAM: build problem: The program died again after test 3" "$child" always-between "$lists/child.txt"
+
+if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
