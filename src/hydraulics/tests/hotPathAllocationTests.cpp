@@ -1,14 +1,21 @@
 // The local-wave physics runs in every limit-state evaluation with a foreland, from several
-// threads at once: it must not allocate. Every allocation of this test program is counted per
-// thread, and each routine is called between two readings of the count.
+// threads at once: it must not allocate. The hydraulic statistics and loads run on every
+// evaluation of a hydraulic limit-state function: once a thread has served one evaluation, further
+// evaluations allocate nothing. Every allocation of this test program is counted per thread, and
+// each routine is called between two readings of the count.
 
 #include "hydraulics/breakwater.h"
 #include "hydraulics/bretschneider.h"
 #include "hydraulics/foreland.h"
+#include "hydraulics/hydraulicLoads.h"
+#include "hydraulics/hydraulicStatistics.h"
 #include "hydraulics/vavivModel.h"
+#include "hydraulicsTestSupport.h"
+#include "probabilistic/distributionFunctions.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -22,10 +29,16 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
+// inlining these into the code of the records the tests build, cannot see that and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace hydraulics;
+using namespace hydraulics::testing;
 
 TEST(HotPaths, LocalWavePhysicsDoesNotAllocate) {
   // A foreland of 10 points rising from 4 m below the water to the dike.
@@ -58,4 +71,59 @@ TEST(HotPaths, LocalWavePhysicsDoesNotAllocate) {
 
   EXPECT_EQ(after - before, 0) << "allocations on the hot paths";
   EXPECT_GT(sink, 0.0);
+}
+
+TEST(HotPaths, StatisticsAndLoadsDoNotAllocatePerEvaluation) {
+  io::allData data;
+  RunningCalculation running(data);
+  setWindDirections(data, {0.0, 90.0});
+  // Three axes fed by loads 1 to 3, the model uncertainties 200 to 202, strength variables to 24;
+  // load 4 with a return-period table and load 5 a duration of load 3, under the scheme "APT".
+  setVariables(data, 24, {{1, 1, 10}, {2, 6, 9}, {3, 1, 12}, {4}, {5, 3, 12}, {200}, {201}, {202}});
+  data.referencePeriods = platform::Array3<double>(1, 2, data.nrStrengthVariables + data.nrLoadVariables, 1.0);
+  for (int k : {1, 2, 3, 200, 201, 202}) {
+    data.loadVariableData(1, k).distributionType = probabilistic::distributionNormal;
+    data.loadVariableData(1, k).parameter1 = 1.0;
+    data.loadVariableData(1, k).parameter2 = 0.1;
+  }
+  io::loadVariableData& table = data.loadVariableData(1, 4);
+  table.distributionType = probabilistic::distributionTableReturnPeriod;
+  table.distributionTable = platform::Matrix<double>(2, 3);
+  for (int j = 1; j <= 3; ++j) {
+    table.distributionTable(1, j) = j;
+    table.distributionTable(2, j) = std::pow(10.0, j);
+  }
+  data.loadVariables(3).timeScale = "12.0";
+  data.loadVariables(4).timeScale = "1";
+  data.loadVariableData(1, 5).peakDurationTable = platform::Matrix<double>(2, 2, 1.0);
+  data.calculationScheme = io::schemeAPT;
+  data.submechanisms = platform::Array<io::submechanism>(1);
+  data.nrSubmechanisms = 1;
+  data.currentSubmechanismIndex = 1;
+  shapeHydraulicData(data.allHydraulicData, {1, 2, 3, 7}, 1, {11, 12}, {0.0, 90.0});
+  shapeModelFactors(data.allHydraulicData);
+  const std::vector<axisSpec> axes{{10, {0.0, 1.0, 2.0}}, {9, {0.0, 10.0, 20.0}}, {12, {0.0, 5.0}}};
+  for (int r = 1; r <= 4; ++r) {
+    const int type = data.allHydraulicData.resultVariableIds(r);
+    setTableEverywhere(data.allHydraulicData, r, makeTable(type, axes, [r](const tableIndices& i) {
+                         return r * (1.0 + i[0] + 0.5 * i[1] + 0.25 * i[2]);
+                       }));
+  }
+  data.section.relativePosition = 30.0;
+
+  xVector x(data);
+  const auto evaluate = [&] {
+    for (int k : {1, 2, 3, 4, 5, 200, 201, 202}) x.load(k) = 0.3;
+    calculateHydraulicStat(x.view());
+    double level = 0.0, height = 0.0, period = 0.0, direction = 0.0;
+    bool withinRange = false;
+    calculateHydraulicLoadPerLocation(3, 3456, x.view(), level, height, period, direction, withinRange);
+    return level + height + period + direction;
+  };
+  double sink = evaluate();  // the first evaluation of a thread sizes its scratch storage
+  const long before = allocationCount;
+  for (int i = 0; i < 10; ++i) sink += evaluate();
+  const long after = allocationCount;
+  EXPECT_EQ(after - before, 0) << "allocations per evaluation";
+  EXPECT_TRUE(std::isfinite(sink));
 }
