@@ -16,6 +16,12 @@
 
 namespace nativeIo {
 
+// Connections: a read opens the three files read-only for its own call and closes them before it
+// returns; nothing stays open between calls. The write side opens the file it writes read-write
+// (journal DELETE, synchronous FULL) for the call and commits before it returns, except between
+// _BeginTransaction and the outermost _EndTransaction, when it keeps one connection per file
+// written here, opened at the file's first write under BEGIN IMMEDIATE and committed (all files,
+// or none) at the outermost end.
 struct LibraryState {
   std::mutex lock;                     // held by every export but the logging ones
   std::string lastError = "No errors"; // what _GetLastErrorMessage answers

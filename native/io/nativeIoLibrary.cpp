@@ -5,10 +5,14 @@
 #include "native/io/nativeIoLibrary.h"
 
 #include "native/io/designPointTrace.h"
+#include "native/io/inputReader.h"
 #include "native/io/inputTables.h"
 #include "native/io/libraryState.h"
 #include "native/io/textArguments.h"
 
+#include "platform/paths.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,7 +41,46 @@ Outcome createTemporaryFile(std::string& name) {
   return success();
 }
 
+// The names of the files that do not exist, joined by ", "; empty when all exist.
+std::string missingFiles(const ReadRequest& request) {
+  std::string missing;
+  for (int i = 0; i < 3; ++i) {
+    if (request.files[i].empty() || !platform::fileExists(request.files[i])) {
+      missing += (missing.empty() ? "" : ", ") + (request.names[i].empty() ? std::string("(no name)") : request.names[i]);
+    }
+  }
+  return missing;
+}
+
 } // namespace
+
+NATIVEIO_EXPORT void nativeIoReadAllData(const char* projectDatabase, const char* configurationDatabase,
+                                         const char* hydraulicDatabase, const char* language,
+                                         const nativeIoInt* sectionId, const nativeIoInt* mechanismId,
+                                         const nativeIoInt* alternativeId, const nativeIoInt* layerId,
+                                         nativeIoInt* status, nativeIoLength projectLength,
+                                         nativeIoLength configurationLength, nativeIoLength hydraulicLength,
+                                         nativeIoLength languageLength) {
+  (void)language;  // the library's texts are English
+  (void)languageLength;
+  runExport("_ReadAllData", status, [&](LibraryState& state) {
+    clearInputTables(state.input);
+    ReadRequest request;
+    const char* texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
+    const nativeIoLength lengths[3] = {projectLength, configurationLength, hydraulicLength};
+    for (int i = 0; i < 3; ++i) {
+      request.names[i] = receivedText(texts[i], lengths[i]);
+      request.files[i] = receivedPath(texts[i], lengths[i]);
+    }
+    request.sectionId = valueOf(sectionId);
+    request.mechanismId = valueOf(mechanismId);
+    request.alternativeId = valueOf(alternativeId);
+    request.layerId = valueOf(layerId);
+    const std::string missing = missingFiles(request);
+    if (!missing.empty()) return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + missing);
+    return readInput(request, state.input);
+  });
+}
 
 NATIVEIO_EXPORT void nativeIoGetCount(const nativeIoInt* table, nativeIoInt* count, nativeIoInt* status) {
   runExport("_GetCount", status, [&](LibraryState& state) {

@@ -649,11 +649,15 @@ constexpr const Field* findField(const RecordLayout& layout, std::string_view na
 // The field of that name in the layout of a table id, found while compiling: a name the table
 // does not have does not compile. Decoders read with it, for example
 //   std::memcpy(&id, record + nativeIo::field(9, "station2.hrdLocationId").offset, 4);
+// (Written without pointer tests, which the undefined-behaviour sanitizer makes non-constant.)
 consteval const Field& field(std::int32_t tableId, std::string_view name) {
-  const RecordLayout* layout = findLayout(tableId);
-  const Field* found = layout ? findField(*layout, name) : nullptr;
-  if (!found) throw "no such field in the record layouts";
-  return *found;
+  for (const RecordLayout& layout : recordLayouts) {
+    if (layout.tableId != tableId) continue;
+    for (std::int32_t i = 0; i < layout.fieldCount; ++i) {
+      if (layout.fields[i].name == name) return layout.fields[i];
+    }
+  }
+  throw "no such field in the record layouts";
 }
 
 // True when every field lies inside its record, after the one before it and without overlap.

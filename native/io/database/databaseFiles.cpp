@@ -22,18 +22,18 @@ void removeWithJournal(const std::string& path) {
   fs::remove(path + "-journal", ignored);
 }
 
-// Makes a rename in `folder` durable.
-void syncFolder(const fs::path& folder) {
-  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor >= 0) {
-    ::fsync(descriptor);
-    ::close(descriptor);
-  }
+// Writes a file or a folder (the names in it) through to the disk; false when that fails.
+bool syncToDisk(const std::string& path, bool folder) {
+  const int descriptor = ::open(path.empty() ? "." : path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  if (descriptor < 0) return false;
+  const bool synced = ::fsync(descriptor) == 0;
+  ::close(descriptor);
+  return synced;
 }
 
 SqlStatus runSteps(const std::string& path, const std::vector<BuildStep>& steps) {
   Connection connection;
-  SqlStatus status = connection.open(path, Connection::Mode::readWrite, readOnlyRules);
+  SqlStatus status = connection.open(path, Connection::Mode::newFile, readOnlyRules);
   if (status.ok()) status = connection.beginImmediate();
   for (const BuildStep& step : steps) {
     if (!status.ok()) break;
@@ -54,6 +54,7 @@ SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep
   if (descriptor < 0) return {SQLITE_CANTOPEN, "cannot create a file beside " + path};
   ::close(descriptor);
   SqlStatus status = runSteps(temporary, steps);
+  if (status.ok() && !syncToDisk(temporary, false)) status = {SQLITE_IOERR, "cannot write " + path + " to the disk"};
   if (status.ok()) {
     std::error_code error;
     fs::rename(temporary, path, error);
@@ -63,7 +64,7 @@ SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep
     removeWithJournal(temporary);
     return status;
   }
-  syncFolder(fs::path(path).parent_path());
+  syncToDisk(fs::path(path).parent_path().string(), true);
   return status;
 }
 

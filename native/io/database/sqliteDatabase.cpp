@@ -119,7 +119,7 @@ void Connection::close() {
 SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules& rules) {
   close();
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
+  if (mode == Mode::create || mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
@@ -135,9 +135,10 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  const char* setUp = mode == Mode::readOnly
-                          ? "PRAGMA foreign_keys = ON;"
-                          : "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
+  const char* setUp =
+      mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
+      : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+                              : "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
   const int setUpCode = sqlite3_exec(handle_, setUp, nullptr, nullptr, nullptr);
   if (setUpCode != SQLITE_OK) {
     SqlStatus status = statusOf(handle_, setUpCode);
@@ -178,12 +179,14 @@ SqlStatus Connection::execute(std::string_view sql) {
 }
 
 SqlStatus Connection::executeScript(std::string_view script) {
-  const char* next = script.data();
-  const char* end = script.data() + script.size();
-  while (next < end) {
+  // A NUL-terminated copy, prepared with length -1: with a length SQLite copies the rest of the
+  // script at every statement, which makes a long script quadratic.
+  const std::string text(script);
+  const char* next = text.c_str();
+  while (*next != '\0') {
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int code = sqlite3_prepare_v2(handle_, next, static_cast<int>(end - next), &handle, &tail);
+    const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
     if (code != SQLITE_OK) {
       sqlite3_finalize(handle);
       return statusOf(handle_, code);
@@ -220,6 +223,7 @@ SqlStatus Connection::transactionControl(std::string_view sql) {
   return status;
 }
 
+SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
 SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
@@ -246,6 +250,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
       return allowIf(rules.changeData);
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX:  // part of creating an index
       return allowIf(rules.defineSchema);
     case SQLITE_PRAGMA:
       return allowIf(named(a, "foreign_keys"));
@@ -256,7 +261,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
     case SQLITE_SAVEPOINT:
       return allowIf(connection.ownTransaction_);
     default:
-      // Triggers, views, virtual tables, DROP, ALTER, REINDEX, ANALYZE and temporary objects.
+      // Triggers, views, virtual tables, DROP, ALTER, ANALYZE and temporary objects.
       return SQLITE_DENY;
   }
 }

@@ -79,7 +79,9 @@ public:
   enum class Mode {
     readOnly,   // the file must exist; nothing can be written
     readWrite,  // the file must exist
-    create      // created when it does not exist
+    create,     // created when it does not exist
+    newFile     // a file that nobody else sees yet (built under a temporary name): no journal and no
+                // syncs; its builder syncs it once before renaming it into place
   };
 
   Connection() = default;
@@ -108,6 +110,9 @@ public:
   // is bound, never pasted into the SQL).
   SqlStatus attach(const std::string& path, std::string_view name);
 
+  // A read transaction: every statement until commit() sees the same state of the files, and the
+  // locks are taken once.
+  SqlStatus beginRead();
   SqlStatus beginImmediate();
   SqlStatus commit();
   SqlStatus rollback();

@@ -59,3 +59,43 @@ inline std::string lastError() {
 }
 
 } // namespace nativeIoTests
+
+namespace nativeIoTests {
+
+// A text argument as the kernel passes it: blank-padded to 255 characters.
+inline std::string padded(const std::string& text, std::size_t length = 255) {
+  return text + std::string(length > text.size() ? length - text.size() : 0, ' ');
+}
+
+// _ReadAllData of three files and a selection, with texts as the kernel passes them; the status.
+inline int readAllData(const std::string& project, const std::string& configuration, const std::string& hydraulic,
+                       int section, int mechanism, int alternative, int layer) {
+  const std::string texts[3] = {padded(project), padded(configuration), padded(hydraulic)};
+  int status = -99;
+  exports().readAllData(texts[0].data(), texts[1].data(), texts[2].data(), "NL", &section, &mechanism,
+                        &alternative, &layer, &status, 255, 255, 255, 2);
+  return status;
+}
+
+inline int count(int table) {
+  int n = -1, status = -99;
+  exports().getCount(&table, &n, &status);
+  return status == 0 ? n : -1000 + status;
+}
+
+// A copy of a record, handed back when the object goes.
+class Record {
+public:
+  Record(int table, int index) { exports().getData(&table, &index, &data_, &status_); }
+  ~Record() { exports().freeData(&data_); }
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+  int status() const { return status_; }
+  const unsigned char* bytes() const { return static_cast<const unsigned char*>(data_); }
+
+private:
+  void* data_ = nullptr;
+  int status_ = -99;
+};
+
+} // namespace nativeIoTests

@@ -1,0 +1,85 @@
+// Writing records in the layouts of the input tables; see recordEncoder.h.
+
+#include "native/io/recordEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace nativeIo {
+
+namespace {
+
+unsigned char* elementAt(unsigned char* record, const Field& field, std::int32_t element) {
+  return record + field.offset + static_cast<std::ptrdiff_t>(element) * field.width;
+}
+
+} // namespace
+
+void writeInteger(unsigned char* record, const Field& field, std::int32_t value, std::int32_t element) {
+  std::memcpy(elementAt(record, field, element), &value, sizeof value);
+}
+
+void writeText(unsigned char* record, const Field& field, std::string_view text, std::int32_t element) {
+  unsigned char* at = elementAt(record, field, element);
+  const std::size_t width = static_cast<std::size_t>(field.width);
+  const std::size_t n = std::min(text.size(), width);
+  std::memset(at, 0, width);
+  std::memcpy(at, text.data(), n);
+}
+
+std::int32_t readInteger(const unsigned char* record, const Field& field, std::int32_t element) {
+  std::int32_t value = 0;
+  std::memcpy(&value, record + field.offset + static_cast<std::ptrdiff_t>(element) * field.width, sizeof value);
+  return value;
+}
+
+std::int32_t fieldIndex(const RecordLayout& layout, std::string_view name) {
+  for (std::int32_t i = 0; i < layout.fieldCount; ++i) {
+    if (layout.fields[i].name == name) return i;
+  }
+  return -1;
+}
+
+Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField,
+                     const Statement& row, int& column, unsigned char* record, std::int32_t recordNumber) {
+  for (std::int32_t f = firstField; f < lastField; ++f) {
+    const Field& field = layout.fields[f];
+    for (std::int32_t element = 0; element < field.count; ++element, ++column) {
+      switch (field.kind) {
+        case FieldKind::integer: {
+          const std::int64_t value = row.integer(column);
+          if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+            return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                           "table " + std::to_string(layout.tableId) + " record " + std::to_string(recordNumber) +
+                               ": the value " + std::to_string(value) + " of " + std::string(field.name) +
+                               " does not fit in 4 bytes");
+          }
+          writeInteger(record, field, static_cast<std::int32_t>(value), element);
+          break;
+        }
+        case FieldKind::logical:
+          writeInteger(record, field, row.integer(column) != 0 ? -1 : 0, element);
+          break;
+        case FieldKind::real: {
+          const double value = row.real(column);
+          std::memcpy(elementAt(record, field, element), &value, sizeof value);
+          break;
+        }
+        case FieldKind::text:
+          writeText(record, field, row.text(column), element);
+          break;
+      }
+    }
+  }
+  return success();
+}
+
+Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,
+                     std::int32_t recordNumber) {
+  int column = 0;
+  return encodeFields(layout, 0, layout.fieldCount, row, column, record, recordNumber);
+}
+
+} // namespace nativeIo

@@ -1,0 +1,36 @@
+#pragma once
+// Writing the records of the input tables in the layouts of nativeIoLibrary.h: field by field
+// from the columns of a query row, or one value at a time.
+
+#include "native/io/database/sqliteDatabase.h"
+#include "native/io/nativeIoLibrary.h"
+#include "native/io/outcome.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace nativeIo {
+
+// Encodes fields [firstField, lastField) of `layout` into `record` from the row's columns, one
+// column per element, starting at `column`, which is left after the last column used.
+//   integer  must fit in 4 bytes; NULL is 0
+//   logical  nonzero is -1 (true), 0 and NULL are 0
+//   real     NULL is 0
+//   text     cut to the field's width; a shorter text ends in a NUL; NULL is empty
+// A value that does not fit fails naming the table, the record and the field.
+Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField,
+                     const Statement& row, int& column, unsigned char* record, std::int32_t recordNumber);
+
+// All fields of the layout, from column 0.
+Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,
+                     std::int32_t recordNumber);
+
+// One element of a field.
+void writeInteger(unsigned char* record, const Field& field, std::int32_t value, std::int32_t element = 0);
+void writeText(unsigned char* record, const Field& field, std::string_view text, std::int32_t element = 0);
+std::int32_t readInteger(const unsigned char* record, const Field& field, std::int32_t element = 0);
+
+// The index of a field in its layout; -1 when it has none.
+std::int32_t fieldIndex(const RecordLayout& layout, std::string_view name);
+
+} // namespace nativeIo

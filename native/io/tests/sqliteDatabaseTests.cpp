@@ -1,0 +1,112 @@
+// The SQLite wrappers that the library and the test-utilities library share: what the access
+// rules let a statement do, and how a file is built whole or not at all.
+
+#include "native/io/database/databaseFiles.h"
+#include "native/io/database/sqliteDatabase.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nativeIo::AccessRules;
+using nativeIo::Connection;
+using nativeIo::DatabaseKind;
+
+class SqliteDatabase : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(nativeIo::buildDatabaseFile(
+                    path_, nativeIo::schemaAndContent(DatabaseKind::project,
+                                                      "INSERT INTO Areas VALUES (1, '1', 'Area');"
+                                                      "INSERT INTO Projects VALUES (1, 1, 'Sprint', '');"))
+                    .ok());
+  }
+
+  unitTesting::TestFolder folder_{"nativeio-sqlite"};
+  std::string path_ = (folder_ / "project.sqlite").string();
+};
+
+TEST_F(SqliteDatabase, StatementsDoOnlyWhatTheRulesAllow) {
+  const AccessRules& read = nativeIo::readOnlyRules;
+  const AccessRules& change = nativeIo::contentScriptRules;
+  const AccessRules& schema = nativeIo::schemaScriptRules;
+  const std::string other = (folder_ / "other.sqlite").string();
+  const struct {
+    std::string sql;
+    const AccessRules& rules;
+    bool allowed;
+  } cases[] = {
+      {"SELECT Name FROM Projects", read, true},
+      {"UPDATE Projects SET Name = 'Test' WHERE ProjectId = 1", read, false},
+      {"UPDATE Projects SET Name = 'Test' WHERE ProjectId = 1", change, true},
+      {"DELETE FROM Projects", change, true},
+      {"UPDATE SchemaInfo SET Version = 2", change, false},
+      {"DELETE FROM SchemaInfo", change, false},
+      {"INSERT INTO SchemaInfo VALUES ('project', 1)", schema, true},
+      {"CREATE TABLE Extra (A INTEGER) STRICT", change, false},
+      {"CREATE TABLE Extra (A INTEGER) STRICT", schema, true},
+      {"CREATE TRIGGER Renamed AFTER UPDATE ON Projects BEGIN SELECT 1; END", schema, false},
+      {"CREATE VIEW Names AS SELECT Name FROM Projects", schema, false},
+      {"CREATE TEMP TABLE Scratch (A INTEGER)", schema, false},
+      {"DROP TABLE Projects", schema, false},
+      {"ALTER TABLE Projects ADD COLUMN Extra TEXT", schema, false},
+      {"PRAGMA foreign_keys = ON", read, true},
+      {"PRAGMA journal_mode = WAL", change, false},
+      {"PRAGMA writable_schema = ON", schema, false},
+      {"ATTACH DATABASE '" + other + "' AS other", schema, false},
+      {"VACUUM", change, false},
+      {"VACUUM INTO '" + other + "'", change, false},
+      {"BEGIN", change, false},
+      {"SELECT load_extension('x')", change, false},
+      {"SELECT 1; SELECT 2", read, false},
+      {"SELECT 1; ", read, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Connection connection;
+    ASSERT_TRUE(connection.open(path_, Connection::Mode::readWrite, c.rules).ok());
+    EXPECT_EQ(connection.execute(c.sql).ok(), c.allowed);
+  }
+  EXPECT_FALSE(fs::exists(other)) << "no statement reached another file";
+}
+
+TEST_F(SqliteDatabase, AFailedBuildLeavesTheFileAsItWasAndNothingBeside) {
+  const auto before = unitTesting::readFile(path_);
+  const nativeIo::SqlStatus status = nativeIo::buildDatabaseFile(
+      path_, nativeIo::schemaAndContent(DatabaseKind::project, "INSERT INTO Areas VALUES (1, '1', 'Area');"
+                                                               "INSERT INTO NoSuchTable VALUES (1);"));
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message.find("NoSuchTable"), std::string::npos) << status.message;
+  EXPECT_EQ(unitTesting::readFile(path_), before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
+  EXPECT_EQ(files, 1) << "the temporary file is gone";
+}
+
+TEST_F(SqliteDatabase, SchemaInfoTellsTheKindOfAFile) {
+  Connection connection;
+  ASSERT_TRUE(connection.open(path_, Connection::Mode::readOnly, nativeIo::readOnlyRules).ok());
+  EXPECT_TRUE(nativeIo::checkSchemaInfo(connection, "main", DatabaseKind::project, "p").ok());
+  EXPECT_EQ(nativeIo::checkSchemaInfo(connection, "main", DatabaseKind::hydraulic, "p").message,
+            "p is a project database, not a hydraulic database");
+
+  const std::string empty = (folder_ / "empty.sqlite").string();
+  ASSERT_TRUE(nativeIo::buildDatabaseFile(empty, {}).ok());
+  ASSERT_TRUE(connection.open(empty, Connection::Mode::readOnly, nativeIo::readOnlyRules).ok());
+  EXPECT_EQ(nativeIo::checkSchemaInfo(connection, "main", DatabaseKind::project, "e").message,
+            "e is not a project database (it has no SchemaInfo)");
+
+  Connection changer;
+  ASSERT_TRUE(changer.open(path_, Connection::Mode::readWrite, nativeIo::schemaScriptRules).ok());
+  ASSERT_TRUE(changer.execute("UPDATE SchemaInfo SET Version = 7").ok());
+  ASSERT_TRUE(connection.open(path_, Connection::Mode::readOnly, nativeIo::readOnlyRules).ok());
+  EXPECT_EQ(nativeIo::checkSchemaInfo(connection, "main", DatabaseKind::project, "p").message,
+            "p has schema version 7; this library reads version 1");
+}
+
+} // namespace
