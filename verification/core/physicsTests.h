@@ -2,7 +2,8 @@
 
 namespace suites_core {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite of suites: the wave-growth, wave-reduction, breakwater and roller-model suites, in that
+// order. The main program first hands it the physics test-data folder (setPhysicsTestDataDir).
 void allPhysicsTests();
 
 } // namespace suites_core

@@ -1,9 +1,10 @@
 #include "verification/failuremechanisms/failuremechanismsTests.h"
 
+#include "verification/failuremechanisms/QvariantTests.h"
+#include "verification/framework/testRun.h"
+
 namespace suites_failuremechanisms {
 
-void allFailureMechanismTests() {
-  // The suite's tests are added with the suite.
-}
+void allFailureMechanismTests() { framework::run_tests(allQvariantTests); }
 
 } // namespace suites_failuremechanisms

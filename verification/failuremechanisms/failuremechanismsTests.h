@@ -2,7 +2,7 @@
 
 namespace suites_failuremechanisms {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: runs the Q-variant load suite.
 void allFailureMechanismTests();
 
 } // namespace suites_failuremechanisms

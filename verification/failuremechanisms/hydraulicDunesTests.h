@@ -2,7 +2,7 @@
 
 namespace suites_failuremechanisms {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: the local loads at a dune location, by both variants of the dune loads.
 void allHydraulicDunesTests();
 
 } // namespace suites_failuremechanisms

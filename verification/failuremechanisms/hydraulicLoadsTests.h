@@ -2,7 +2,8 @@
 
 namespace suites_failuremechanisms {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: the interpolation in the hydraulic result tables and the neighbouring wind
+// directions, then the foreland suite.
 void allHydraulicLoadsTests();
 
 } // namespace suites_failuremechanisms
