@@ -15,12 +15,20 @@
 // thread only.
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
-// drawn beforehand. The drawn loop adds what every sample of crude Monte Carlo and importance
-// sampling needs: n uniform numbers and their standard-normal values (betaFromQ).
+// drawn beforehand. The draws loop adds the n uniform numbers a sample of crude Monte Carlo and
+// importance sampling draws (the values evaluated are still those drawn beforehand): the floor of
+// those two methods. The drawn loop maps the numbers to standard-normal values by betaFromQ's
+// search instead, as the methods did before they read the values from the lattice map.
 // For each case the summary after the run gives evaluations per second, the cost per evaluation
-// relative to the bare and to the drawn loop of the same limit state, the speed-up of the
+// relative to the bare, the draws and the drawn loop of the same limit state, the speed-up of the
 // parallel cases over their one-thread case, and the allocations per run (operator new is
 // counted; a constant per run means nothing is allocated per evaluation).
+//
+// The lattice map (latticeMap.h) is filled as numbers are first drawn in the process. The case
+// "latticeMap/firstUse" runs first and fills the whole table once, reporting the time and the
+// resident memory it took; every later case finds the table filled. "latticeMap" and "betaFromQ"
+// give the cost of one call of the map (a table read) and of the search, "latticeMap/blocks" the
+// cost per number when blocks of numbers are mapped together, as the methods do.
 //
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
@@ -46,6 +54,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -172,6 +181,7 @@ const char* methodName(int methodId) {
   case methodNumericalIntegration: return "NI";
   case methodImportanceSampling: return "IS";
   case -1: return "drawn";
+  case -2: return "draws";
   default: return "bare";
   }
 }
@@ -257,23 +267,76 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
 }
 
 // The map of a uniform number to a standard-normal value that every sample of crude Monte Carlo
-// and importance sampling and every direction of directional sampling needs per variable.
-void runBetaFromQ(benchmark::State& st) {
+// and importance sampling and every direction of directional sampling needs per variable: the
+// search (betaFromQ) or the lattice map (uFromUniform), over 2^20 drawn numbers (more than any
+// cache below the last level holds of the table).
+template <void (*map)(double, double&, int&, std::string&)>
+void runMap(benchmark::State& st) {
   RandomGeneratorState generator;
   initRandomGenerator(1234, 1234, generator);
-  std::vector<double> uniforms(4096);
+  std::vector<double> uniforms(1 << 20);
   for (double& r : uniforms) generateRandomValue(generator, r);
   int errorCode = 0;
   std::string message;
   double u = 0.0;
   for (auto _ : st) {
     for (double r : uniforms) {
-      betaFromQ(r, u, errorCode, message);
+      map(r, u, errorCode, message);
       benchmark::DoNotOptimize(u);
     }
   }
-  st.counters["ns/call"] = benchmark::Counter(static_cast<double>(st.iterations()) * 4096.0,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The lattice map as crude Monte Carlo and importance sampling use it: blocks of 128 numbers
+// mapped together (uFromUniforms), over the same 2^20 drawn numbers.
+void runLatticeMapBlocks(benchmark::State& st) {
+  RandomGeneratorState generator;
+  initRandomGenerator(1234, 1234, generator);
+  std::vector<double> uniforms(1 << 20);
+  for (double& r : uniforms) generateRandomValue(generator, r);
+  std::vector<double> values(uniforms.size());
+  int errorCode = 0;
+  std::string message;
+  constexpr std::size_t block = 128;
+  for (auto _ : st) {
+    values = uniforms;
+    for (std::size_t k = 0; k < values.size(); k += block) {
+      uFromUniforms(std::span<double>(values.data() + k, block), errorCode, message);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+long residentKiB() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+
+// The whole lattice map filled once, on one thread, in a process that has not used it: every
+// number k/2^24 mapped once (the lower half fills the table, the upper half reads its mirror).
+void runLatticeMapFirstUse(benchmark::State& st) {
+  int errorCode = 0;
+  std::string message;
+  double u = 0.0;
+  for (auto _ : st) {
+    const long before = residentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    for (long k = 0; k < (1L << 24); ++k) {
+      uFromUniform(static_cast<double>(k) / 16777216.0, u, errorCode, message);
+      benchmark::DoNotOptimize(u);
+    }
+    st.counters["fill s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    st.counters["resident MiB"] = static_cast<double>(residentKiB() - before) / 1024.0;
+  }
 }
 
 // The floor of a sampling method with its draw: per point n uniform numbers, their
@@ -302,6 +365,50 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
         betaFromQ(r, u(i), errorCode, message);
       }
       evaluateZFunction(data, state.zFunction, u, stochastic, n, x, z, errorCode, message);
+      benchmark::DoNotOptimize(z);
+    }
+  }
+  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  deallocateProbabilisticData(data);
+}
+
+// The floor of crude Monte Carlo and importance sampling: per point the n uniform numbers a
+// sample draws, and the evaluation of a point drawn beforehand.
+void runDrawsLoop(benchmark::State& st, const LimitState& state) {
+  ProbabilisticData data;
+  state.setUp(data);
+  int n = 0;
+  platform::Array<int> index;
+  initPointerToStochast(data, n, index);
+  const IndexVector stochastic(index.data(), n);
+  const int points = state.samples;
+  platform::Matrix<double> u(n, points);
+  RandomGeneratorState generator;
+  initRandomGenerator(1234, 1234, generator);
+  int errorCode = 0;
+  std::string message;
+  for (int j = 1; j <= points; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      double r = 0.0;
+      generateRandomValue(generator, r);
+      uFromUniform(r, u(i, j), errorCode, message);
+    }
+  }
+  platform::Array<double> x(data.nVariables);
+  double z = 0.0;
+
+  takeEvaluations();
+  const long allocationsBefore = allocationCount.load();
+  for (auto _ : st) {
+    initRandomGenerator(1234, 1234, generator);
+    for (int j = 1; j <= points; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        double r = 0.0;
+        generateRandomValue(generator, r);
+        benchmark::DoNotOptimize(r);
+      }
+      evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
+                        message);
       benchmark::DoNotOptimize(z);
     }
   }
@@ -354,9 +461,9 @@ public:
   void printSummary() const {
     std::printf("\nSummary (%d cores, costly state %ld busy iterations per evaluation)\n", omp_get_num_procs(),
                 busyIterations);
-    std::printf("%-12s %-6s %7s %10s %10s %12s %10s %8s %9s %9s %10s %11s %8s\n", "state", "method", "threads",
-                "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "vs drawn", "speed-up", "efficiency",
-                "allocs/run", "beta");
+    std::printf("%-12s %-6s %7s %10s %10s %12s %10s %8s %9s %9s %9s %10s %11s %8s\n", "state", "method",
+                "threads", "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "vs draws", "vs drawn", "speed-up",
+                "efficiency", "allocs/run", "beta");
     for (const Key& key : order) {
       const auto it = measured.find(key);
       if (it == measured.end()) continue;
@@ -368,6 +475,7 @@ public:
                                    : nsPerEvaluation / (f->second.secondsPerRun * 1e9 / f->second.evaluationsPerRun);
       };
       const double ratio = ratioTo("bare");
+      const double ratioDraws = ratioTo("draws");
       const double ratioDrawn = ratioTo("drawn");
       char speedUp[32] = "", efficiency[32] = "";
       if (key.threads > 1) {
@@ -378,10 +486,10 @@ public:
           std::snprintf(efficiency, sizeof efficiency, "%.2f", s / key.threads);
         }
       }
-      std::printf("%-12s %-6s %7d %10.0f %10.3f %12.4g %10.1f %8.2f %9.2f %9s %10s %11.1f %8.4f\n",
+      std::printf("%-12s %-6s %7d %10.0f %10.3f %12.4g %10.1f %8.2f %9.2f %9.2f %9s %10s %11.1f %8.4f\n",
                   key.state.c_str(), key.method.c_str(), key.threads, m.evaluationsPerRun, m.secondsPerRun * 1e3,
-                  m.evaluationsPerRun / m.secondsPerRun, nsPerEvaluation, ratio, ratioDrawn, speedUp, efficiency,
-                  m.allocationsPerRun, m.beta);
+                  m.evaluationsPerRun / m.secondsPerRun, nsPerEvaluation, ratio, ratioDraws, ratioDrawn, speedUp,
+                  efficiency, m.allocationsPerRun, m.beta);
     }
   }
 };
@@ -397,6 +505,8 @@ void registerCase(const LimitState& state, int methodId, int threads) {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); });
   } else if (methodId == -1) {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawnLoop(st, state); });
+  } else if (methodId == -2) {
+    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawsLoop(st, state); });
   } else {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
       runMethod(st, state, methodId, threads);
@@ -411,9 +521,13 @@ int main(int argc, char** argv) {
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
   calibrateCostlyWork();
 
+  // First, before any other case has drawn a number: the first use of the lattice map.
+  benchmark::RegisterBenchmark("latticeMap/firstUse", runLatticeMapFirstUse)->Iterations(1)->Unit(benchmark::kSecond);
+
   const int allCores = omp_get_num_procs();
   for (const LimitState& state : limitStates) {
     registerCase(state, 0, 1);
+    registerCase(state, -2, 1);
     registerCase(state, -1, 1);
     for (int methodId : {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
                          methodImportanceSampling}) {
@@ -428,7 +542,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  benchmark::RegisterBenchmark("betaFromQ", runBetaFromQ)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("betaFromQ", runMap<betaFromQ>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("latticeMap", runMap<uFromUniform>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("latticeMap/blocks", runLatticeMapBlocks)->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

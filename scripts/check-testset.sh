@@ -2,7 +2,9 @@
 # Runs one test set of the verification program and checks its outcome.
 #   check-testset.sh <program> <test set> <working folder> <repository run folder> <expected failures>
 #
-# The program runs silently in a fresh working folder. When it dies it leaves its progress file
+# The program runs silently in a fresh, private copy of the run layout (scripts/prepare-workdir.sh:
+# the working folder, its sibling folders and a program folder of its own two levels above it),
+# so that checks of several sets can run at once. When it dies it leaves its progress file
 # behind, and is started again (as a user would) until the run completes, or until the program
 # gives the sequence up (it died twice at the same place between tests) and removes the file.
 #
@@ -38,8 +40,10 @@ set -uo pipefail
 program="$1"; set="$2"; work="$3"; src="$4"; expected="$5"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-"$here/prepare-workdir.sh" "$src" "$work" || exit 2
+"$here/prepare-workdir.sh" "$src" "$(dirname "$program")" "$work" || exit 2
 cd "$work" || exit 2
+# Drives x: and p: are the copy's own (its drive-x), whatever the environment names.
+unset TRIALDECK_DRIVE_X TRIALDECK_DRIVE_P
 
 max_runs=200
 runs=0

@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# Lays out a fresh working folder for the verification program:
-#   <work>/core_test/..., <work>/probabilistic_test/...   (from run/work in the repository)
-#   <work>/../data, <work>/../integrationTests             (from run/data, run/integrationTests)
-# The program folder is reached from <work> as ../../bin. Everything is copied, so that whatever
-# the program writes stays out of the source tree.
-#   prepare-workdir.sh <repository run folder> <working folder>
+# Lays out a fresh, private copy of the run layout for the verification program:
+#   <root>/bin/                       a program folder of its own: a link to every program and
+#                                     library of the given program folder (the test databases are
+#                                     created here, as ..\..\bin\ from the working folder)
+#   <root>/<run>/<work>/              the working folder: run/work of the repository
+#   <root>/<run>/<folder>/            every other folder of the repository's run folder (data,
+#                                     integrationTests, quellmark), reached as ..\<folder>\
+#   <work>/drive-x/databases/Hydraulic Databases/ and .../Hydraulic Databases Orvel2017/
+#                                     the reference hydraulic databases (x:\databases\ maps to the
+#                                     working folder's "drive-x"), made by the program folder's
+#                                     testDatabaseReferences; a program folder without that program
+#                                     (the scripts' own tests) gets none
+# where <root>/<run>/<work> is the working folder given. Everything is copied or made anew, so that
+# whatever a run writes (into a reference database too) stays out of the source tree, the build's
+# program folder and every other run: runs in different working folders can go on at once.
+#   prepare-workdir.sh <repository run folder> <program folder> <working folder>
 #
-# The script replaces only what it made itself: the working folder and its two siblings "data"
-# and "integrationTests", each of which it marks with a file ".trialdeck-made" when it makes it.
-# When any of the three exists without that mark (a folder of the user's own, such as a "data"
-# folder beside the working folder in a home folder), the script refuses and removes nothing.
+# The script replaces only what it made itself: the working folder, its sibling folders and the
+# program folder of the copy, each of which it marks with a file ".trialdeck-made" when it makes it.
+# When any of them exists without that mark (a folder of the user's own, such as a "data" folder
+# beside the working folder in a home folder, or the build's own program folder), the script
+# refuses and removes nothing.
 set -euo pipefail
-if [ $# -ne 2 ] || [ -z "$1" ] || [ -z "$2" ]; then
-  echo "usage: prepare-workdir.sh <repository run folder> <working folder>" >&2
+shopt -s nullglob
+if [ $# -ne 3 ] || [ -z "$1" ] || [ -z "$2" ] || [ -z "$3" ]; then
+  echo "usage: prepare-workdir.sh <repository run folder> <program folder> <working folder>" >&2
   exit 2
 fi
-src="$1"; work="$2"
+src="$1"; program="$2"; work="$3"
 parent="$(dirname "$work")"
+bin="$(dirname "$parent")/bin"
 mark=".trialdeck-made"
-targets=("$work" "$parent/data" "$parent/integrationTests")
+if [ ! -d "$program" ]; then
+  echo "prepare-workdir.sh: the program folder $program does not exist." >&2
+  exit 2
+fi
+if [ -e "$bin" ] && [ "$(cd "$bin" && pwd -P)" = "$(cd "$program" && pwd -P)" ]; then
+  echo "prepare-workdir.sh: the working folder $work reaches the program folder itself as ../../bin;" >&2
+  echo "choose a working folder two levels below a folder of its own." >&2
+  exit 2
+fi
+
+targets=("$work" "$bin")
+siblings=()
+for folder in "$src"/*/; do
+  name="$(basename "$folder")"
+  [ "$name" = work ] && continue
+  siblings+=("$name")
+  targets+=("$parent/$name")
+done
 
 for target in "${targets[@]}"; do
   if [ -L "$target" ] || { [ -e "$target" ] && { [ ! -d "$target" ] || [ ! -f "$target/$mark" ]; }; }; then
@@ -28,10 +58,25 @@ for target in "${targets[@]}"; do
   fi
 done
 
-for target in "${targets[@]}"; do rm -rf -- "$target"; done
-mkdir -p -- "$work"
+# Made and marked first, so that a copy that fails half-way is replaced by the next one.
+for target in "${targets[@]}"; do
+  rm -rf -- "$target"
+  mkdir -p -- "$target"
+  : > "$target/$mark"
+done
 cp -r -- "$src/work/." "$work/"
-mkdir -- "$parent/data" "$parent/integrationTests"
-cp -r -- "$src/data/." "$parent/data/"
-cp -r -- "$src/integrationTests/." "$parent/integrationTests/"
-for target in "${targets[@]}"; do : > "$target/$mark"; done
+for name in "${siblings[@]}"; do cp -r -- "$src/$name/." "$parent/$name/"; done
+
+# The program folder of the copy: links to the programs and libraries only (a database that a
+# run left in the build's program folder is not taken over).
+programs="$(cd "$program" && pwd -P)"
+for file in "$programs"/*; do
+  if [ -f "$file" ] && { [ -x "$file" ] || [[ "$file" == *.so ]]; }; then
+    ln -s -- "$file" "$bin/$(basename "$file")"
+  fi
+done
+
+if [ -x "$programs/testDatabaseReferences" ]; then
+  databases="$work/drive-x/databases"
+  "$programs/testDatabaseReferences" "$databases/Hydraulic Databases" "$databases/Hydraulic Databases Orvel2017"
+fi

@@ -8,19 +8,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake --preset default -S "$root" >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
-run="$root/build/default/run"
-work="$run/manual/work"
-"$root/scripts/prepare-workdir.sh" "$root/run" "$work"
+bin="$root/build/default/run/bin"
+work="$root/build/default/sets/manual/run/work"
+"$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
 cd "$work"
 status=0
-"$run/bin/trialdeck" "$@" /s || status=$?
+"$bin/trialdeck" "$@" /s || status=$?
 # A run that died resumes where it stopped when started again. The program ends the sequence
 # itself (and removes its progress file) when it dies twice at the same place between tests.
 runs=1
 while [ -f trialdeck.lst ] && [ $runs -lt 100 ]; do
   runs=$((runs + 1))
   status=0
-  "$run/bin/trialdeck" "$@" /s || status=$?
+  "$bin/trialdeck" "$@" /s || status=$?
 done
 echo
 echo "HTML report: $work/trialdeck.html"

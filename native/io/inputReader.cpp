@@ -15,6 +15,8 @@
 #include "native/io/nativeIoLibrary.h"
 #include "native/io/recordEncoder.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -173,7 +175,7 @@ Outcome loadSetSources(Read& read, SetKind kind, std::string_view sql) {
   auto& sources = read.setSources[kind];
   return forEachRow(read, sql, "number sets", [&](const Statement& row) {
     std::vector<double>& values = sources[row.integer(0)];
-    for (int c = 1; c < row.columnCount(); ++c) values.push_back(row.real(c));
+    for (int c = 1; c < row.columnCount(); ++c) values.push_back(storedReal(row, c));
     return success();
   });
 }
@@ -608,14 +610,17 @@ Outcome loadStoredResults(Read& read) {
   const std::int32_t load = read.selection.highestLoadId;
   std::map<std::int64_t, std::vector<double>> alphas;
   Outcome outcome = forEachRow(
-      read, "SELECT BetaResultId, StrengthVariableId, LoadVariableId, Alpha FROM AlphaResults ORDER BY BetaResultId",
+      read,
+      "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') FROM AlphaResults "
+      "ORDER BY BetaResultId",
       "AlphaResults", [&](const Statement& row) {
         std::vector<double>& vector = alphas[row.integer(0)];
         vector.resize(static_cast<std::size_t>(strength + load), 0.0);
         const std::int64_t strengthId = row.integer(1);
         const std::int64_t loadId = row.integer(2);
         if ((strengthId > 0 && strengthId <= strength) || (strengthId == 0 && loadId > 0 && loadId <= load)) {
-          vector[static_cast<std::size_t>(strengthId > 0 ? strengthId - 1 : strength + loadId - 1)] = row.real(3);
+          vector[static_cast<std::size_t>(strengthId > 0 ? strengthId - 1 : strength + loadId - 1)] =
+              storedReal(row, 3);
           return success();
         }
         return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -636,7 +641,7 @@ Outcome loadStoredResults(Read& read) {
       "SELECT b.BetaResultId, b.ParentBetaResultId, b.SecondParentBetaResultId, b.RingCombinationMethod, "
       "b.PresentationSectionId, b.MainMechanismId, b.MainMechanismCombinationMethod, b.SectionId, b.MechanismId, "
       "b.LayerId, b.AlternativeId, 0, COALESCE((SELECT a.Percentage FROM Alternatives a "
-      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), b.Beta "
+      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), IFNULL(b.Beta, 'NaN') "
       "FROM BetaResults b ORDER BY b.BetaResultId",
       "BetaResults", [&](const Statement& row) {
         unsigned char* record = list.append();
@@ -708,7 +713,7 @@ Outcome loadSectionTables(Read& read) {
        "JOIN hydraulic.ImplicResults i ON i.ImplicResultId = a.ImplicResultId "
        "WHERE i.ImplicStationId IN (:support1, :support2, :support3) ORDER BY a.ImplicResultId, a.LoadVariableId"},
       {SetKind::stabilityAlphas,
-       "SELECT a.StabilityResultId, a.VariableId, a.Alpha FROM StabilityAlphas a "
+       "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') FROM StabilityAlphas a "
        "JOIN StabilityResults r ON r.StabilityResultId = a.StabilityResultId WHERE r.SectionId = :section "
        "AND r.MechanismId = :mechanism AND r.LayerId = :layer AND r.AlternativeId = :alternative "
        "ORDER BY a.StabilityResultId, a.VariableId, a.StabilityAlphaId"},
@@ -798,7 +803,8 @@ Outcome loadSectionTables(Read& read) {
        "SELECT X, Z FROM ForelandPoints WHERE SectionId = :section ORDER BY Position", {}},
       {NATIVEIO_TABLE_FORELAND_MODEL, Rows::optional, "SELECT Model FROM Forelands WHERE SectionId = :section", {}},
       {NATIVEIO_TABLE_STABILITY_RESULTS, Rows::list,
-       "SELECT WaterLevel, Beta, 0, 0, StabilityResultId FROM StabilityResults WHERE SectionId = :section "
+       "SELECT IFNULL(WaterLevel, 'NaN'), IFNULL(Beta, 'NaN'), 0, 0, StabilityResultId FROM StabilityResults "
+       "WHERE SectionId = :section "
        "AND MechanismId = :mechanism AND LayerId = :layer AND AlternativeId = :alternative "
        "ORDER BY WaterLevel, StabilityResultId",
        {{"alphaSetId", SetKind::stabilityAlphas, 2, {"nrAlphas", {}}}}},
@@ -864,8 +870,11 @@ Outcome loadSectionTables(Read& read) {
       {NATIVEIO_TABLE_CLOSING_CRITERIA, Rows::list,
        "SELECT c.ClosingCriterionId, c.CriterionCode, c.CriterionValue, COALESCE(s.SchemaResultId, 0), "
        "COALESCE(s.SchemaField, 0), COALESCE(s.SchemaValue, 0), COALESCE(b.BetaResultId, 0), "
-       "COALESCE(b.Beta, 0.0), COALESCE(b.ResultValue, 0.0), COALESCE(a.VariableId, 0), COALESCE(a.Alpha, 0.0), "
-       "COALESCE(a.Duration, 0.0) FROM hydraulic.ClosingCriterions c "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.Beta, 'NaN') END, "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.ResultValue, 'NaN') END, COALESCE(a.VariableId, 0), "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Alpha, 'NaN') END, "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Duration, 'NaN') END "
+       "FROM hydraulic.ClosingCriterions c "
        "LEFT JOIN hydraulic.SchemaClosingCriterions s ON s.ClosingCriterionResultId = c.ClosingCriterionResultId "
        "LEFT JOIN hydraulic.BetaClosingCriterions b ON b.SchemaResultId = s.SchemaResultId "
        "LEFT JOIN hydraulic.AlphaClosingCriterions a ON a.BetaResultId = b.BetaResultId "
@@ -886,28 +895,39 @@ Outcome loadSectionTables(Read& read) {
   return outcome;
 }
 
-Outcome openFiles(Read& read, const ReadRequest& request) {
+} // namespace
+
+Outcome requireInputFiles(const ReadRequest& request) {
+  std::string missing;
+  for (int i = 0; i < 3; ++i) {
+    if (request.files[i].empty() || !platform::fileExists(request.files[i])) {
+      missing += (missing.empty() ? "" : ", ") + (request.names[i].empty() ? std::string("(no name)") : request.names[i]);
+    }
+  }
+  if (missing.empty()) return success();
+  return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + missing);
+}
+
+Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
   static constexpr DatabaseKind kinds[3] = {DatabaseKind::project, DatabaseKind::configuration,
                                             DatabaseKind::hydraulic};
   static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
   for (const std::string& file : request.files) recoverInterruptedWrite(file);
-  SqlStatus status = read.connection.open(request.files[0], Connection::Mode::readOnly, readOnlyRules);
+  SqlStatus status = connection.open(request.files[0], Connection::Mode::readOnly, readOnlyRules);
   if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 1; i < 3 && status.ok(); ++i) {
-    status = read.connection.attach(request.files[i], schemas[i]);
+    status = connection.attach(request.files[i], schemas[i]);
     if (!status.ok()) return sqlFailure(request.names[i], status);
   }
   // One read transaction: every table of the selection comes from the same state of the files.
-  status = read.connection.beginRead();
+  status = connection.beginRead();
   if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 0; i < 3; ++i) {
-    status = checkSchemaInfo(read.connection, schemas[i], kinds[i], request.names[i]);
+    status = checkSchemaInfo(connection, schemas[i], kinds[i], request.names[i]);
     if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);
   }
   return success();
 }
-
-} // namespace
 
 Outcome readInput(const ReadRequest& request, InputTables& tables) {
   clearInputTables(tables);
@@ -916,7 +936,7 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   read.selection.mechanism = request.mechanismId;
   read.selection.alternative = request.alternativeId;
   read.selection.layer = request.layerId;
-  Outcome outcome = openFiles(read, request);
+  Outcome outcome = openInputFiles(read.connection, request);
   if (outcome.ok()) outcome = loadVariableTables(read);
   if (outcome.ok()) {
     // A section below 1 combines stored results: only the variables and the stored results.

@@ -4,6 +4,7 @@
 // that the kernel uses as indexes are derived from ordering columns is described in
 // nativeIoLibrary.h and in the schema scripts.
 
+#include "native/io/database/sqliteDatabase.h"
 #include "native/io/inputTables.h"
 #include "native/io/outcome.h"
 
@@ -25,5 +26,13 @@ struct ReadRequest {
 
 // Replaces `tables` by the input of the selection; on failure `tables` is left empty.
 Outcome readInput(const ReadRequest& request, InputTables& tables);
+
+// -1, naming every file of the request that does not exist; a read never creates a file.
+Outcome requireInputFiles(const ReadRequest& request);
+
+// Opens the project file read-only with the configuration and hydraulic files attached (as
+// `config` and `hydraulic`) in one read transaction, after rolling back what a writer that died
+// left in any of them, and checks the kind of each file (a database error when it is wrong).
+Outcome openInputFiles(Connection& connection, const ReadRequest& request);
 
 } // namespace nativeIo

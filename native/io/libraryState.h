@@ -5,10 +5,13 @@
 // call (runExport), which turns the Outcome of the export's work into the caller's status and the
 // last-error text: "No errors" after a success, "<export>: <reason>" after a failure.
 
+#include "native/io/fileAccess.h"
 #include "native/io/inputTables.h"
 #include "native/io/nativeIoLibrary.h"
 #include "native/io/outcome.h"
+#include "native/io/resultWriter.h"
 
+#include <array>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -21,11 +24,14 @@ namespace nativeIo {
 // (journal DELETE, synchronous FULL) for the call and commits before it returns, except between
 // _BeginTransaction and the outermost _EndTransaction, when it keeps one connection per file
 // written here, opened at the file's first write under BEGIN IMMEDIATE and committed (all files,
-// or none) at the outermost end.
+// or none) at the outermost end (fileAccess.h).
 struct LibraryState {
   std::mutex lock;                     // held by every export but the logging ones
   std::string lastError = "No errors"; // what _GetLastErrorMessage answers
   InputTables input;                   // the input tables of the last read
+  WriteSession writes;                 // the transaction and the files open in it
+  PendingCriteria closingCriteria;     // what a closing criterion's first write leaves its second
+  std::array<char, NATIVEIO_ANSWER_LENGTH + 1> answer{};  // the answer of the last _SelectData
 };
 
 // The one state of the process; never destroyed.

@@ -4,13 +4,15 @@
 
 #include "native/io/nativeIoLibrary.h"
 
+#include "native/io/databaseOperations.h"
 #include "native/io/designPointTrace.h"
+#include "native/io/fileAccess.h"
 #include "native/io/inputReader.h"
 #include "native/io/inputTables.h"
+#include "native/io/integrityCheck.h"
 #include "native/io/libraryState.h"
+#include "native/io/resultWriter.h"
 #include "native/io/textArguments.h"
-
-#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,15 +43,19 @@ Outcome createTemporaryFile(std::string& name) {
   return success();
 }
 
-// The names of the files that do not exist, joined by ", "; empty when all exist.
-std::string missingFiles(const ReadRequest& request) {
-  std::string missing;
+// The three files of a calculation and its selection, as the caller named them.
+ReadRequest requestOf(const char* const texts[3], const nativeIoLength lengths[3], const nativeIoInt* sectionId,
+                      const nativeIoInt* mechanismId, const nativeIoInt* alternativeId, const nativeIoInt* layerId) {
+  ReadRequest request;
   for (int i = 0; i < 3; ++i) {
-    if (request.files[i].empty() || !platform::fileExists(request.files[i])) {
-      missing += (missing.empty() ? "" : ", ") + (request.names[i].empty() ? std::string("(no name)") : request.names[i]);
-    }
+    request.names[i] = receivedText(texts[i], lengths[i]);
+    request.files[i] = receivedPath(texts[i], lengths[i]);
   }
-  return missing;
+  request.sectionId = valueOf(sectionId);
+  request.mechanismId = valueOf(mechanismId);
+  request.alternativeId = valueOf(alternativeId);
+  request.layerId = valueOf(layerId);
+  return request;
 }
 
 } // namespace
@@ -65,20 +71,11 @@ NATIVEIO_EXPORT void nativeIoReadAllData(const char* projectDatabase, const char
   (void)languageLength;
   runExport("_ReadAllData", status, [&](LibraryState& state) {
     clearInputTables(state.input);
-    ReadRequest request;
-    const char* texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
+    const char* const texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
     const nativeIoLength lengths[3] = {projectLength, configurationLength, hydraulicLength};
-    for (int i = 0; i < 3; ++i) {
-      request.names[i] = receivedText(texts[i], lengths[i]);
-      request.files[i] = receivedPath(texts[i], lengths[i]);
-    }
-    request.sectionId = valueOf(sectionId);
-    request.mechanismId = valueOf(mechanismId);
-    request.alternativeId = valueOf(alternativeId);
-    request.layerId = valueOf(layerId);
-    const std::string missing = missingFiles(request);
-    if (!missing.empty()) return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + missing);
-    return readInput(request, state.input);
+    const ReadRequest request = requestOf(texts, lengths, sectionId, mechanismId, alternativeId, layerId);
+    const Outcome outcome = requireInputFiles(request);
+    return outcome.ok() ? readInput(request, state.input) : outcome;
   });
 }
 
@@ -131,6 +128,125 @@ NATIVEIO_EXPORT void nativeIoCreateTempFile(char* text, nativeIoLength length) {
     }
     returnPadded(name, text, length);
     return success();
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoWriteData(const char* database, const nativeIoInt* table, const nativeIoReal* value1,
+                                       const nativeIoReal* value2, const nativeIoInt* k1, const nativeIoInt* k2,
+                                       const nativeIoInt* k3, const nativeIoInt* k4, const nativeIoInt* k5,
+                                       const nativeIoInt* k6, const nativeIoInt* k7, const nativeIoInt* k8,
+                                       const nativeIoInt* k9, const nativeIoInt* k10, const nativeIoInt* k11,
+                                       const nativeIoInt* k12, const nativeIoInt* k13, nativeIoInt* newId,
+                                       const nativeIoInt* mode, nativeIoInt* status, nativeIoLength databaseLength) {
+  runExport("_WriteData", status, [&](LibraryState& state) {
+    WriteRequest request;
+    request.file = receivedFile(database, databaseLength);
+    request.table = valueOf(table);
+    request.value1 = value1 ? *value1 : 0.0;
+    request.value2 = value2 ? *value2 : 0.0;
+    const nativeIoInt* keys[13] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, k11, k12, k13};
+    for (int k = 0; k < 13; ++k) request.keys[static_cast<std::size_t>(k)] = valueOf(keys[k]);
+    request.mode = mode ? *mode : NATIVEIO_WRITE_INSERT;
+    std::int32_t id = 0;
+    const Outcome outcome = writeResult(state.writes, state.closingCriteria, request, id);
+    if (newId != nullptr) *newId = id;
+    return outcome;
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoBeginTransaction(nativeIoInt* status) {
+  runExport("_BeginTransaction", status, [&](LibraryState& state) { return beginTransaction(state.writes); });
+}
+
+NATIVEIO_EXPORT void nativeIoEndTransaction(nativeIoInt* status) {
+  runExport("_EndTransaction", status, [&](LibraryState& state) { return endTransaction(state.writes); });
+}
+
+NATIVEIO_EXPORT void nativeIoUpdateData(const char* database, const char* statement, nativeIoInt* status,
+                                        nativeIoLength databaseLength, nativeIoLength statementLength) {
+  runExport("_UpdateData", status, [&](LibraryState& state) {
+    return updateData(state.writes, receivedFile(database, databaseLength), receivedText(statement, statementLength));
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoSelectData(const char* database, const char* query, char** answer,
+                                        nativeIoInt* status, nativeIoLength databaseLength,
+                                        nativeIoLength queryLength) {
+  runExport("_SelectData", status, [&](LibraryState& state) {
+    // The answer stays the library's until the next call: blank-padded, a NUL after it; blank
+    // after a failure.
+    std::string text;
+    const Outcome outcome =
+        selectData(state.writes, receivedFile(database, databaseLength), receivedText(query, queryLength), text);
+    returnPadded(outcome.ok() ? text : std::string(), state.answer.data(), NATIVEIO_ANSWER_LENGTH);
+    state.answer[NATIVEIO_ANSWER_LENGTH] = '\0';
+    if (answer != nullptr) *answer = state.answer.data();
+    return outcome;
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoCopyTable(const char* sourceDatabase, const char* targetDatabase, const char* table,
+                                       nativeIoInt* status, nativeIoLength sourceLength, nativeIoLength targetLength,
+                                       nativeIoLength tableLength) {
+  runExport("_CopyTable", status, [&](LibraryState& state) {
+    return copyTable(state.writes, receivedFile(sourceDatabase, sourceLength), receivedFile(targetDatabase, targetLength),
+                     receivedText(table, tableLength));
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoDumpTableData(const char* database, const char* table, const char* outputFile,
+                                           const char* option, nativeIoInt* status, nativeIoLength databaseLength,
+                                           nativeIoLength tableLength, nativeIoLength outputLength,
+                                           nativeIoLength optionLength) {
+  runExport("_DumpTableData", status, [&](LibraryState& state) {
+    return dumpTable(state.writes, receivedFile(database, databaseLength), receivedText(table, tableLength),
+                     receivedFile(outputFile, outputLength), receivedText(option, optionLength));
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoCheckData(const char* projectDatabase, const char* configurationDatabase,
+                                       const char* hydraulicDatabase, const char* reportFile,
+                                       const nativeIoInt* sectionId, const nativeIoInt* mechanismId,
+                                       const nativeIoInt* alternativeId, const nativeIoInt* layerId,
+                                       nativeIoInt* status, nativeIoLength projectLength,
+                                       nativeIoLength configurationLength, nativeIoLength hydraulicLength,
+                                       nativeIoLength reportLength) {
+  std::int32_t warnings = 0;
+  runExport("_CheckData", status, [&](LibraryState&) {
+    const char* const texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
+    const nativeIoLength lengths[3] = {projectLength, configurationLength, hydraulicLength};
+    const DatabaseFile report = receivedFile(reportFile, reportLength);
+    return checkIntegrity(requestOf(texts, lengths, sectionId, mechanismId, alternativeId, layerId), report.path,
+                          report.name, warnings);
+  });
+  // A report with warnings is a success whose status counts them.
+  if (status != nullptr && *status == NATIVEIO_STATUS_OK) *status = warnings;
+}
+
+NATIVEIO_EXPORT void nativeIoCreateProjectDatabaseFromSql(const char* database, const char* script,
+                                                          nativeIoInt* status, nativeIoLength databaseLength,
+                                                          nativeIoLength scriptLength) {
+  runExport("_CreateProjectDatabaseFromSql", status, [&](LibraryState& state) {
+    return createProjectDatabase(state.writes, receivedFile(database, databaseLength), receivedFile(script, scriptLength));
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoInitConnections(const char* projectDatabase, const char* configurationDatabase,
+                                             const char* hydraulicDatabase, nativeIoInt* status,
+                                             nativeIoLength projectLength, nativeIoLength configurationLength,
+                                             nativeIoLength hydraulicLength) {
+  runExport("_InitConnections", status, [&](LibraryState&) {
+    const char* const texts[3] = {projectDatabase, configurationDatabase, hydraulicDatabase};
+    const nativeIoLength lengths[3] = {projectLength, configurationLength, hydraulicLength};
+    return checkConnections(requestOf(texts, lengths, nullptr, nullptr, nullptr, nullptr));
+  });
+}
+
+NATIVEIO_EXPORT void nativeIoRunProject(const char* projectName, nativeIoLogical* success, nativeIoLength nameLength) {
+  runExport("_RunProject", nullptr, [&](LibraryState&) {
+    if (success != nullptr) *success = 0;
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "this system stores no named projects; \"" +
+                                                     receivedText(projectName, nameLength) + "\" is not run");
   });
 }
 

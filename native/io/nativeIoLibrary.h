@@ -107,27 +107,68 @@
  *   Single-record tables whose row is optional (10, 11, 14, 21, 42, 49, 55, 56) deliver a record
  *   of zeros and empty texts when the selection has no row; table 37 has no record then.
  *
- * Writing (one row per call; result tables and their key positions below)
- * -----------------------------------------------------------------------
+ * Writing (one row per call; result tables, key positions and modes below)
+ * -------------------------------------------------------------------------
  * _WriteData(database, table, value1, value2, k1 ... k13, newId, mode, status)
- *   Writes one row of a result table and sets newId to its id. Mode NATIVEIO_WRITE_INSERT
- *   inserts; mode NATIVEIO_WRITE_REPLACE deletes what the key of the write already holds, with
- *   the rows that depend on it, and stores no row (newId 0): the writers make it the first write
- *   of a set, so that a set written again holds exactly its new rows.
- * _BeginTransaction(status), _EndTransaction(status): nest by a counter; every file written in
- *   between is opened once and committed at the outermost end, all or nothing. Outside a
- *   transaction every write commits alone.
- * _UpdateData(database, statement, status): runs one INSERT, UPDATE or DELETE statement.
- * _SelectData(database, query, answer, status): runs one read-only query and sets *answer to a
- *   library-owned text of NATIVEIO_ANSWER_LENGTH characters holding the first column of the first
- *   row, blank-padded (no row: status 0 and a blank answer). It stays valid until the next call.
- * _CopyTable(source, target, table, status): copies the rows of a table that both files hold.
- * _DumpTableData(database, table, file, option, status): writes the table as CSV.
+ *   Writes one row of a result table and sets newId to its id (0 when no row is written, and
+ *   after a failure). Mode NATIVEIO_WRITE_INSERT writes the row; mode NATIVEIO_WRITE_REPLACE
+ *   deletes what the key of the write already holds, with the rows that depend on it, and stores
+ *   no row: the writers make it the first write of a set, so that a set written again holds
+ *   exactly its new rows. Another mode, an unknown table id, a row whose owner is not stored (an
+ *   alpha of a result that is not there) or an alpha of no variable is NATIVEIO_STATUS_BAD_ARGUMENT;
+ *   a table of the other kind of file is NATIVEIO_STATUS_DATABASE_ERROR. The database must exist
+ *   (a write never creates a file). A NaN (which SQLite cannot store) is kept as NULL and read back
+ *   as a NaN.
+ * _BeginTransaction(status), _EndTransaction(status): nest by a counter. Between the first begin
+ *   and the last end every file written (by _WriteData, _UpdateData, _CopyTable) is opened once,
+ *   at its first write, under BEGIN IMMEDIATE; the exports see what the transaction wrote, other
+ *   connections and _ReadAllData and _CheckData see the last committed state. A failed call inside
+ *   undoes its own work only. The outermost end commits every file or none: it writes every
+ *   file's pages first (a file another process holds fails the whole transaction there) and then
+ *   commits them. An end without a begin is NATIVEIO_STATUS_BAD_ARGUMENT. Outside a transaction
+ *   every call commits alone, or changes nothing when it fails.
+ * _UpdateData(database, statement, status): runs one INSERT, REPLACE, UPDATE or DELETE statement
+ *   (WITH allowed before it) on ordinary tables.
+ * _SelectData(database, query, answer, status): runs one query and sets *answer to a
+ *   library-owned text of NATIVEIO_ANSWER_LENGTH characters followed by a NUL, holding the first
+ *   column of the first row, blank-padded and cut: integers in decimal, reals in their shortest
+ *   form that reads back to the same value, texts as stored, binary data as X'hex'. No row and
+ *   NULL give status 0 and a blank answer; a failure gives a blank answer. The text stays valid
+ *   until the next call.
+ *   Both refuse (NATIVEIO_STATUS_BAD_ARGUMENT, the file unchanged byte for byte) an empty text, a
+ *   second statement, a statement of another kind, and ATTACH, PRAGMA, CREATE, DROP, ALTER,
+ *   VACUUM, transaction control, triggers and writes to SchemaInfo. An SQL error (a misspelt
+ *   column, a violated constraint) is NATIVEIO_STATUS_DATABASE_ERROR and changes nothing.
+ * _CopyTable(source, target, table, status): copies every row of the table (named in any case)
+ *   from the source into the target, the columns that the table has in both files matched by name;
+ *   all rows or none. A table missing from either file, no common column, or one file named twice
+ *   is NATIVEIO_STATUS_BAD_ARGUMENT; a row that breaks a constraint of the target (a key already
+ *   there) is NATIVEIO_STATUS_DATABASE_ERROR.
+ * _DumpTableData(database, table, file, option, status): writes the table as CSV, written whole
+ *   under a temporary name and renamed into place: a header of the column names, then one line
+ *   per row in row-id order (key order for a table without row ids), fields separated by commas;
+ *   integers in decimal, reals with 17 significant digits (printf %.17g), texts between double
+ *   quotes with a quote doubled, NULL as nothing, binary data as X'hex'; lines end in a newline.
+ *   The option must be empty (the dump has none). An unknown table, an option or a file that
+ *   cannot be written is NATIVEIO_STATUS_BAD_ARGUMENT.
  * _CheckData(project, configuration, hydraulic, report, section, mechanism, alternative, layer,
- *            status): writes an integrity report; a status above 0 is the number of warnings.
- * _CreateProjectDatabaseFromSql(database, script, status): builds a project file from a script.
- * _InitConnections(project, configuration, hydraulic, status): checks the three files.
- * _RunProject(name, success): runs a stored project; this system stores none (success false).
+ *            status): writes a report of what the reading relies on but does not check, one
+ *   "Warning: " line each (its layout in native/io/integrityCheck.h); the status is the number of
+ *   warnings (0 or more). A missing file is NATIVEIO_STATUS_MISSING_FILE, a file that is no
+ *   database of its kind NATIVEIO_STATUS_DATABASE_ERROR, a report that cannot be written
+ *   NATIVEIO_STATUS_BAD_ARGUMENT.
+ * _CreateProjectDatabaseFromSql(database, script, status): builds a project file from the project
+ *   schema and the SQL script file, which holds rows only (INSERT, UPDATE and DELETE statements,
+ *   as the scripts of the test databases), under a temporary name that replaces the database only
+ *   when the whole script ran. A missing script is NATIVEIO_STATUS_MISSING_FILE; a statement that
+ *   does more than change rows NATIVEIO_STATUS_BAD_ARGUMENT; a failing statement
+ *   NATIVEIO_STATUS_DATABASE_ERROR; a file written in the open transaction cannot be replaced
+ *   (NATIVEIO_STATUS_BAD_ARGUMENT).
+ * _InitConnections(project, configuration, hydraulic, status): checks that the three files exist
+ *   and are a project, a configuration and a hydraulic file of this schema, as _ReadAllData does;
+ *   nothing stays open.
+ * _RunProject(name, success): this system stores no named projects: success is false and the
+ *   last-error text says so.
  * _CreateTempFile(text): the name of a new, empty temporary file, blank-padded (blank when the
  *   name does not fit the text).
  *
@@ -157,7 +198,8 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
 #define NATIVEIO_STATUS_DATABASE_ERROR (-2) /* SQL or schema error: wrong kind of file, corrupt
                                                file, data the kernel could not place */
 #define NATIVEIO_STATUS_BAD_ARGUMENT (-3)   /* unknown table id, index out of range, unknown
-                                               section or mechanism, call out of order */
+                                               section or mechanism, call out of order, a
+                                               statement or a row the export refuses */
 /* _CheckData only: a status above 0 is the number of warnings in the report. */
 
 /* Input tables (_GetCount, _GetData). */
@@ -210,29 +252,50 @@ enum nativeIoInputTable {
 
 /*
  * Result tables (_WriteData): the rows they write and the positions that carry each value; keys
- * not named are 0. "Levels" are the eight level values in the order ring combination method,
- * presentation section, main mechanism, main-mechanism combination method, mechanism, section,
- * layer, alternative.
+ * not named are not used. "Levels" are the eight level values in the order ring combination
+ * method, presentation section, main mechanism, main-mechanism combination method, mechanism,
+ * section, layer, alternative.
  *   Project file:
- *   10 DesignValues       value1 design value; k1 mechanism, k2 section, k3 layer, k4 alternative
- *   46 DesignValues       value1 beta; keys as 10
- *   47 DesignValueAlphas  value1 alpha; keys as 10, k5 strength variable, k6 load variable
- *   33 BetaResults        value1 beta; k1 result id (0 new), k2 parent, k3 second parent,
- *                         k4..k11 the levels
- *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels,
- *                         k10 strength variable, k11 load variable
- *   45 StabilityResults   value1 water level, value2 beta; k1 0, k2 section, k3 mechanism,
- *                         k4 layer, k5 alternative
- *   52 StabilityAlphas    value1 alpha; k1 id of the stability-result row, k2 variable
+ *   33 BetaResults        value1 beta; k1 result id, k2 parent, k3 second parent, k4..k11 the levels.
+ *                         k1 0: a new result, except that a beta of 0 takes the result with equal
+ *                         parents and levels, beta 0 and no alphas when there is one (the results
+ *                         that the chains of several design points share are stored once; newId
+ *                         is its id). k1 above 0: result k1 takes what was sent and loses its alphas
+ *                         (it is made when it is not stored); newId is k1.
+ *                         Replace: deletes result k1 with its alphas.
+ *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels (those of
+ *                         the result; not stored), k10 strength variable, k11 load variable: one
+ *                         of them above 0 (both set: read back as the strength variable's). The
+ *                         same variable written again replaces the alpha.
+ *                         Replace: deletes the alphas of result k1.
+ *   Read back (a section below 1): table 33 by result id, with alpha sets of table 32.
+ *   45 StabilityResults   value1 water level, value2 beta; k2 section, k3 mechanism, k4 layer,
+ *                         k5 alternative (the section must exist).
+ *                         Replace: deletes the selection's results with their alphas.
+ *   52 StabilityAlphas    value1 alpha; k1 id of the stability-result row, k2 variable.
+ *                         Replace: deletes the alphas of row k1.
+ *   Read back: table 45 of that selection, with its alpha sets.
+ *   10 DesignValues       value1 design value; k1 mechanism, k2 section, k3 layer, k4 alternative.
+ *                         Starts the design-value result of its key anew: beta and alphas cleared.
+ *   46 DesignValues       value1 beta; keys as 10.
+ *                         Replace (10 and 46): deletes the key's design value with its alphas.
+ *   47 DesignValueAlphas  value1 alpha; keys as 10 (the design value must exist), k5 strength
+ *                         variable, k6 load variable (as in 34). Replace: deletes the key's alphas.
  *   Hydraulic file (k10 the location number: the track of the first support station):
- *   43 ClosingCriterions        k1 criterion id, k2 the calculation scheme (first write, mode
- *                               replace) or the criterion value (second write)
+ *   43 ClosingCriterions        Replace (the first write): k1 criterion id, k2 calculation scheme;
+ *                               deletes the criterion's rows at that location with their schemas,
+ *                               results and alphas, and keeps the scheme and the criterion's code
+ *                               for the second write. Insert (the second write): k1 criterion id,
+ *                               k2 the criterion value; newId is the criterion row's id.
  *   41 SchemaClosingCriterions  k1 schema id, k2 row id of the criterion, k3 uncertainty option,
- *                               k4 calculation scheme, k5 schema field
+ *                               k4 calculation scheme, k5 schema field. Replace: deletes the
+ *                               schemas of criterion row k2.
  *   38 BetaClosingCriterions    value1 beta, value2 result value; k1 result id, k2 row id of
- *                               the schema
+ *                               the schema. Replace: deletes the results of schema row k2.
  *   39 AlphaClosingCriterions   value1 alpha, value2 duration; k1 row id of the beta row,
- *                               k2 variable
+ *                               k2 variable. Replace: deletes the alphas of beta row k1.
+ *   Read back: table 43 of the track; its schema keys are the schema rows' ids, its result ids
+ *   the beta rows' ids.
  */
 enum nativeIoResultTable {
   NATIVEIO_RESULT_DESIGN_VALUE = 10,

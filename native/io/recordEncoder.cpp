@@ -63,7 +63,7 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
           writeInteger(record, field, row.integer(column) != 0 ? -1 : 0, element);
           break;
         case FieldKind::real: {
-          const double value = row.real(column);
+          const double value = storedReal(row, column);
           std::memcpy(elementAt(record, field, element), &value, sizeof value);
           break;
         }
@@ -74,6 +74,11 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
     }
   }
   return success();
+}
+
+double storedReal(const Statement& row, int column) {
+  if (row.columnType(column) == SQLITE_TEXT && row.text(column) == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  return row.real(column);
 }
 
 Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,

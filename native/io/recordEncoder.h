@@ -15,11 +15,16 @@ namespace nativeIo {
 // column per element, starting at `column`, which is left after the last column used.
 //   integer  must fit in 4 bytes; NULL is 0
 //   logical  nonzero is -1 (true), 0 and NULL are 0
-//   real     NULL is 0
+//   real     NULL is 0; the text 'NaN' is a not-a-number (see storedReal)
 //   text     cut to the field's width; a shorter text ends in a NUL; NULL is empty
 // A value that does not fit fails naming the table, the record and the field.
 Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField,
                      const Statement& row, int& column, unsigned char* record, std::int32_t recordNumber);
+
+// A real of a query row: NULL is 0, the text 'NaN' a not-a-number. SQLite stores no NaN: a NaN
+// that the kernel writes into a result table is stored as NULL, and the reads of result columns
+// select IFNULL(column, 'NaN') so that it comes back as written.
+double storedReal(const Statement& row, int column);
 
 // All fields of the layout, from column 0.
 Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,

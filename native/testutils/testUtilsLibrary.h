@@ -12,17 +12,24 @@
  *
  * _CreateTestDatabase(number, sub, project, configuration, hydraulic, programFolder, dataFolder,
  *                     status, 5 lengths)
- *   Creates anew the project, configuration and hydraulic database of test database `number`
- *   (variant `sub`) in the data folder, and returns their file names: the data folder as given
- *   (a Windows-style folder stays Windows-style; an empty one is the working folder) followed by
- *   "testdb<number>-<sub>-project.sqlite", "...-config.sqlite" and "...-hydraulic.sqlite".
- *   An existing file of such a name is replaced. The program folder is accepted and not used.
+ *   Creates anew the three SQLite databases of test database `number` (variant `sub`, of which
+ *   only 0 exists) from the library's fixture scripts (native/testutils/fixtures/, README.md
+ *   there) and returns their file names, each folder as given (a Windows-style folder stays
+ *   Windows-style and gets a closing "\" when it has none; an empty folder is the working folder):
+ *     project        program folder + "project<N>.sqlite" ("region<N>.sqlite" for the regional
+ *                    project databases 1 to 8 and 104);
+ *     configuration  program folder + "config.sqlite" (one content for every number);
+ *     hydraulic      data folder + "HLCDGeneral.sqlite", or "HLCD.sqlite" for the numbers 400 to
+ *                    999 (the 2017 set of reference databases; one content per set).
+ *   The folders are created when missing. Each file is built under a new name beside its place,
+ *   and the three are renamed into place only when all three were built, replacing files of those
+ *   names; a failed creation leaves the files in place untouched and nothing new behind.
  *   Status (the names are left blank unless it is 0):
  */
 #define TESTUTILS_STATUS_OK 0
 #define TESTUTILS_STATUS_UNKNOWN_DATABASE 1  /* a number or variant the library does not know */
 #define TESTUTILS_STATUS_NAME_TOO_LONG 2     /* a file name does not fit its text */
-#define TESTUTILS_STATUS_CANNOT_CREATE 3     /* the folder or a database could not be created */
+#define TESTUTILS_STATUS_CANNOT_CREATE 3     /* a folder or a database could not be created */
 /*
  *   With a status other than 0 the library also writes one line naming the cause to standard error.
  */

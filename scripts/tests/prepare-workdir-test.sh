@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The working-folder script replaces only what it made: it refuses a working folder, or a sibling
-# "data" or "integrationTests" folder, that it did not make, and removes nothing then. Runs in a
-# temporary folder only.
+# The working-folder script lays out a private copy of the run layout (working folder, its sibling
+# folders, a program folder of links, the reference folders) and replaces only what it made: it
+# refuses a working folder, a sibling folder or a program folder that it did not make, and removes
+# nothing then. Runs in a temporary folder only.
 #   prepare-workdir-test.sh <scripts folder>
 set -uo pipefail
 script="$1/prepare-workdir.sh"
@@ -14,10 +15,22 @@ check() {  # <what> <condition...>
 }
 
 src="$tmp/repository/run"
-mkdir -p "$src/work/core_test" "$src/data" "$src/integrationTests"
+mkdir -p "$src/work/core_test" "$src/data" "$src/integrationTests" "$src/quellmark/testData"
 echo input > "$src/work/core_test/input.txt"
 echo db > "$src/data/db.txt"
 echo case > "$src/integrationTests/case.txt"
+echo regions > "$src/quellmark/testData/regions.csv"
+
+# A program folder: the program, a library, the layout program of the reference databases (here
+# one that notes its two folders) and a database a run left behind.
+program="$tmp/build/run/bin"
+mkdir -p "$program"
+printf '#!/usr/bin/env bash\necho program\n' > "$program/trialdeck"
+printf '#!/usr/bin/env bash\nmkdir -p "$1" "$2" && echo general > "$1/made.txt" && echo 2017 > "$2/made.txt"\n' \
+  > "$program/testDatabaseReferences"
+chmod +x "$program/trialdeck" "$program/testDatabaseReferences"
+echo library > "$program/library.so"
+echo stale > "$program/project0.sqlite"
 
 # A home folder with the user's own files, among them a folder "data".
 home="$tmp/home"
@@ -25,37 +38,65 @@ mkdir -p "$home/data" "$home/documents"
 echo mine > "$home/data/mine.txt"
 echo letter > "$home/documents/letter.txt"
 
-# Fresh: the three folders are made, filled and marked.
-work="$tmp/build/run/CORE/work"
-check "a fresh working folder is made" "$script" "$src" "$work"
+# Fresh: the folders are made, filled and marked.
+root="$tmp/build/sets/CORE"
+work="$root/run/work"
+check "a fresh copy is made" "$script" "$src" "$program" "$work"
 check "with the test data" test -f "$work/core_test/input.txt"
-check "and its sibling data folders" test -f "$work/../data/db.txt" -a -f "$work/../integrationTests/case.txt"
-check "each marked" test -f "$work/.trialdeck-made" -a -f "$work/../data/.trialdeck-made"
+check "and every sibling folder" test -f "$work/../data/db.txt" -a -f "$work/../integrationTests/case.txt" \
+  -a -f "$work/../quellmark/testData/regions.csv"
+check "each marked" test -f "$work/.trialdeck-made" -a -f "$work/../data/.trialdeck-made" -a -f "$root/bin/.trialdeck-made"
+check "a program folder of its own, two levels above" test -L "$work/../../bin/trialdeck" -a -L "$root/bin/library.so"
+check "whose links run the programs" bash -c "[ \"\$('$root/bin/trialdeck')\" = program ]"
+check "without the databases of the build's program folder" test ! -e "$root/bin/project0.sqlite"
+check "the reference folders of drive x" test -f "$work/drive-x/databases/Hydraulic Databases/made.txt" \
+  -a -f "$work/drive-x/databases/Hydraulic Databases Orvel2017/made.txt"
 
 # Again: what it made is replaced, and only that.
 echo output > "$work/trialdeck.html"
-echo other > "$tmp/build/run/CORE/console.log"
-check "a folder it made is replaced" "$script" "$src" "$work"
-check "without the old output" test ! -e "$work/trialdeck.html"
-check "and nothing beside it is touched" test -f "$tmp/build/run/CORE/console.log"
+echo database > "$root/bin/project0.sqlite"
+echo other > "$root/console.log"
+check "a copy it made is replaced" "$script" "$src" "$program" "$work"
+check "without the old output" test ! -e "$work/trialdeck.html" -a ! -e "$root/bin/project0.sqlite"
+check "and nothing beside it is touched" test -f "$root/console.log"
+check "nor the build's program folder" test "$(cat "$program/project0.sqlite")" = stale
+
+# A working folder that would reach the build's own program folder as ../../bin.
+check "the build's program folder is refused" bash -c "! '$script' '$src' '$program' '$tmp/build/run/QM/work' 2>/dev/null"
+check "and kept" test -f "$program/trialdeck" -a ! -e "$program/.trialdeck-made"
 
 # A working folder directly in the home folder: the user's "data" is not the script's.
-check "a home folder's own data folder is refused" bash -c "! '$script' '$src' '$home/work' 2>/dev/null"
+check "a home folder's own data folder is refused" bash -c "! '$script' '$src' '$program' '$home/work' 2>/dev/null"
 check "the user's data are untouched" test -f "$home/data/mine.txt"
 check "the user's other files are untouched" test -f "$home/documents/letter.txt"
 check "no working folder was made" test ! -e "$home/work"
+check "no program folder was made" test ! -e "$tmp/bin"
 
 # A working folder of the user's own.
 mkdir -p "$tmp/own/work"
 echo notes > "$tmp/own/work/notes.txt"
-check "a working folder it did not make is refused" bash -c "! '$script' '$src' '$tmp/own/work' 2>/dev/null"
+check "a working folder it did not make is refused" bash -c "! '$script' '$src' '$program' '$tmp/own/work' 2>/dev/null"
 check "and kept" test -f "$tmp/own/work/notes.txt"
 check "no sibling was made" test ! -e "$tmp/own/data"
 
 # A sibling that is a link to a folder the script made elsewhere.
 mkdir -p "$tmp/linked"
 ln -s "$work/../data" "$tmp/linked/data"
-check "a linked sibling is refused" bash -c "! '$script' '$src' '$tmp/linked/work' 2>/dev/null"
+check "a linked sibling is refused" bash -c "! '$script' '$src' '$program' '$tmp/linked/work' 2>/dev/null"
 check "and what it points to is kept" test -f "$work/../data/db.txt"
+
+# A layout program that fails fails the script; the copy it left is replaced by the next one.
+failing="$tmp/failing/bin"
+mkdir -p "$failing"
+printf '#!/usr/bin/env bash\nexit 1\n' > "$failing/testDatabaseReferences"
+chmod +x "$failing/testDatabaseReferences"
+check "a failing layout program fails the script" bash -c "! '$script' '$src' '$failing' '$work' 2>/dev/null"
+check "and the next copy replaces what it left" "$script" "$src" "$program" "$work"
+
+# A program folder without the layout program (a stand-in program): no reference folders.
+plain="$tmp/plain/bin"
+mkdir -p "$plain"
+check "a program folder without the layout program" "$script" "$src" "$plain" "$work"
+check "gives no reference folders" test ! -e "$work/drive-x"
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

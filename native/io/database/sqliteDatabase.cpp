@@ -68,6 +68,10 @@ void Statement::bind(std::string_view name, std::string_view value) {
   }
 }
 
+void Statement::bindColumn(int index, const Statement& source, int column) {
+  sqlite3_bind_value(handle_, index, sqlite3_column_value(source.handle_, column));
+}
+
 SqlStatus Statement::step(bool& row) {
   const int code = sqlite3_step(handle_);
   row = code == SQLITE_ROW;
@@ -76,7 +80,16 @@ SqlStatus Statement::step(bool& row) {
 
 void Statement::reset() { sqlite3_reset(handle_); }
 
+bool Statement::readOnly() const { return sqlite3_stmt_readonly(handle_) != 0; }
+
 int Statement::columnCount() const { return sqlite3_column_count(handle_); }
+
+std::string_view Statement::columnName(int column) const {
+  const char* name = sqlite3_column_name(handle_, column);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+int Statement::columnType(int column) const { return sqlite3_column_type(handle_, column); }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
 
@@ -90,12 +103,18 @@ std::string_view Statement::text(int column) const {
   return {text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
 }
 
+std::string_view Statement::blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(handle_, column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
+}
+
 // Connection
 
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), rules_(other.rules_) {
+    : handle_(std::exchange(other.handle_, nullptr)), control_(std::move(other.control_)), rules_(other.rules_) {
   if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
 }
 
@@ -103,6 +122,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    control_ = std::move(other.control_);
     rules_ = other.rules_;
     if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
   }
@@ -110,6 +130,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 }
 
 void Connection::close() {
+  control_.clear();
   if (handle_ != nullptr) {
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
@@ -218,7 +239,18 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
 
 SqlStatus Connection::transactionControl(std::string_view sql) {
   ownTransaction_ = true;
-  SqlStatus status = execute(sql);
+  SqlStatus status;
+  auto found = control_.find(sql);
+  if (found == control_.end()) {
+    Statement statement;
+    status = prepare(sql, statement);
+    if (status.ok()) found = control_.emplace(std::string(sql), std::move(statement)).first;
+  }
+  if (status.ok()) {
+    bool row = true;
+    while (status.ok() && row) status = found->second.step(row);
+    found->second.reset();
+  }
   ownTransaction_ = false;
   return status;
 }
@@ -227,6 +259,18 @@ SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
 SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
+SqlStatus Connection::savepoint() { return transactionControl("SAVEPOINT work"); }
+SqlStatus Connection::releaseSavepoint() { return transactionControl("RELEASE work"); }
+SqlStatus Connection::rollbackToSavepoint() { return transactionControl("ROLLBACK TO work"); }
+
+bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0; }
+
+SqlStatus Connection::flush() { return statusOf(handle_, sqlite3_db_cacheflush(handle_)); }
+
+bool Connection::hasRowid(const std::string& table) const {
+  return sqlite3_table_column_metadata(handle_, "main", table.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK;
+}
 
 int Connection::authorize(void* self, int action, const char* a, const char* b, const char* database,
                           const char* trigger) {
@@ -253,7 +297,7 @@ int Connection::authorize(void* self, int action, const char* a, const char* b, 
     case SQLITE_REINDEX:  // part of creating an index
       return allowIf(rules.defineSchema);
     case SQLITE_PRAGMA:
-      return allowIf(named(a, "foreign_keys"));
+      return allowIf(rules.foreignKeysPragma && named(a, "foreign_keys"));
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
       return allowIf(connection.ownAttach_);

@@ -8,13 +8,14 @@
 // FULL, so that a process killed at any moment leaves the last committed state. After the set-up
 // an authorizer checks every statement prepared on the connection against the connection's
 // access rules, so that a statement can do only what the caller allowed: ATTACH only through
-// attach(), transaction control only through begin()/commit()/rollback(), no PRAGMA but
-// foreign_keys, no trigger, view, virtual table or DROP, and no write to SchemaInfo unless the
-// rules say so.
+// attach(), transaction control only through the transaction routines below, no PRAGMA but
+// foreign_keys (and that one only when the rules allow it), no trigger, view, virtual table or
+// DROP, and no write to SchemaInfo unless the rules say so.
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct AccessRules {
   bool changeData = false;       // INSERT, UPDATE and DELETE on ordinary tables
   bool defineSchema = false;     // CREATE TABLE and CREATE INDEX
   bool writeSchemaInfo = false;  // INSERT, UPDATE and DELETE on SchemaInfo
+  bool foreignKeysPragma = true; // PRAGMA foreign_keys (scripts may switch it; a single statement
+                                 // that a caller sends may not)
 };
 
 // Rules of reading only, and of building a file from its schema script and content.
@@ -57,17 +60,26 @@ public:
   void bind(std::string_view name, std::int64_t value);
   void bind(std::string_view name, double value);
   void bind(std::string_view name, std::string_view value);
+  // Parameter `index` (from 1) bound to the value in `column` of the current row of `source`,
+  // which may belong to another connection.
+  void bindColumn(int index, const Statement& source, int column);
 
   // The next row: `row` is true while one is there, false at the end.
   SqlStatus step(bool& row);
   // Back to before the first row, bindings kept.
   void reset();
 
+  // True when the statement cannot change the file (a query).
+  bool readOnly() const;
+
   int columnCount() const;
+  std::string_view columnName(int column) const;
+  int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
   bool isNull(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
   std::string_view text(int column) const;
+  std::string_view blob(int column) const;
 
 private:
   friend class Connection;
@@ -116,6 +128,18 @@ public:
   SqlStatus beginImmediate();
   SqlStatus commit();
   SqlStatus rollback();
+  // A savepoint inside the open transaction, so that one piece of work can be undone alone.
+  SqlStatus savepoint();
+  SqlStatus releaseSavepoint();
+  SqlStatus rollbackToSavepoint();
+  // True while a transaction is open (SQLite ends one by itself after some failures).
+  bool inTransaction() const;
+  // Writes the transaction's changed pages into the file (its journal written and synced first),
+  // which takes the file's exclusive lock: after it only the commit itself is left.
+  SqlStatus flush();
+
+  // True when table `table` of the main schema has a row id (is no WITHOUT ROWID table).
+  bool hasRowid(const std::string& table) const;
 
   sqlite3* handle() const { return handle_; }
 
@@ -125,6 +149,8 @@ private:
                        const char* trigger);
 
   sqlite3* handle_ = nullptr;
+  // The transaction-control statements, prepared once: a write in a transaction runs two of them.
+  std::map<std::string, Statement, std::less<>> control_;
   AccessRules rules_;
   bool ownAttach_ = false;       // attach() is running
   bool ownTransaction_ = false;  // begin/commit/rollback is running

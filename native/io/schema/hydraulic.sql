@@ -276,7 +276,8 @@ CREATE TABLE UncertaintyParameters (
 -- 39). A criterion row belongs to the track given as LocationNumber; under it the scenario
 -- schemas (one per wind direction, SchemaField), under each its results with their alphas. Each
 -- *ResultId column is the row id that a write hands back; ClosingCriterionId, SchemaId and
--- ResultId keep the ids the writer sent.
+-- ResultId keep the ids the writer sent. A real that is NULL is a not-a-number that the kernel
+-- wrote (SQLite stores none); the reads deliver it as one.
 CREATE TABLE ClosingCriterions (
   ClosingCriterionResultId INTEGER PRIMARY KEY,
   ClosingCriterionId INTEGER NOT NULL,
@@ -302,8 +303,8 @@ CREATE TABLE BetaClosingCriterions (
   BetaResultId INTEGER PRIMARY KEY,
   SchemaResultId INTEGER NOT NULL REFERENCES SchemaClosingCriterions ON DELETE CASCADE,
   ResultId INTEGER NOT NULL DEFAULT 0,
-  Beta REAL NOT NULL,
-  ResultValue REAL NOT NULL DEFAULT 0
+  Beta REAL,
+  ResultValue REAL DEFAULT 0
 ) STRICT;
 CREATE INDEX BetaClosingCriterionsBySchema ON BetaClosingCriterions (SchemaResultId);
 
@@ -311,7 +312,7 @@ CREATE TABLE AlphaClosingCriterions (
   AlphaResultId INTEGER PRIMARY KEY,
   BetaResultId INTEGER NOT NULL REFERENCES BetaClosingCriterions ON DELETE CASCADE,
   VariableId INTEGER NOT NULL,
-  Alpha REAL NOT NULL,
-  Duration REAL NOT NULL DEFAULT 0
+  Alpha REAL,
+  Duration REAL DEFAULT 0
 ) STRICT;
 CREATE INDEX AlphaClosingCriterionsByBeta ON AlphaClosingCriterions (BetaResultId);

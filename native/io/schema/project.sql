@@ -251,7 +251,8 @@ CREATE TABLE Fetches (
 -- Stored results (result tables 33 and 34; read back as input table 33 with the alpha sets of
 -- table 32). The level columns hold -1 for the level over which a result's children are
 -- combined and 0 for a level that does not apply, so they reference nothing; a parent of 0 is
--- none.
+-- none. A real that is NULL in a result table is a not-a-number that the kernel wrote (SQLite
+-- stores none); the reads deliver it as one.
 CREATE TABLE BetaResults (
   BetaResultId INTEGER PRIMARY KEY,
   ParentBetaResultId INTEGER NOT NULL DEFAULT 0,
@@ -264,17 +265,21 @@ CREATE TABLE BetaResults (
   SectionId INTEGER NOT NULL DEFAULT 0,
   LayerId INTEGER NOT NULL DEFAULT 0,
   AlternativeId INTEGER NOT NULL DEFAULT 0,
-  Beta REAL NOT NULL
+  Beta REAL
 ) STRICT;
+-- The results that the chains of several design points share are found by their parent and
+-- their place (results under one parent differ in section or mechanism).
+CREATE INDEX BetaResultsByParent ON BetaResults (ParentBetaResultId, SectionId, MechanismId);
 
--- One alpha of a stored result, for a strength or a load variable (the other id is 0).
+-- One alpha of a stored result, for a strength or a load variable (the other id is normally 0;
+-- when both are set, the alpha is read back as the strength variable's).
 CREATE TABLE AlphaResults (
   AlphaResultId INTEGER PRIMARY KEY,
   BetaResultId INTEGER NOT NULL REFERENCES BetaResults ON DELETE CASCADE,
   StrengthVariableId INTEGER NOT NULL DEFAULT 0 CHECK (StrengthVariableId >= 0),
   LoadVariableId INTEGER NOT NULL DEFAULT 0 CHECK (LoadVariableId >= 0),
-  Alpha REAL NOT NULL,
-  CHECK ((StrengthVariableId > 0) + (LoadVariableId > 0) = 1),
+  Alpha REAL,
+  CHECK (StrengthVariableId > 0 OR LoadVariableId > 0),
   UNIQUE (BetaResultId, StrengthVariableId, LoadVariableId)
 ) STRICT;
 
@@ -286,8 +291,8 @@ CREATE TABLE StabilityResults (
   MechanismId INTEGER NOT NULL,
   LayerId INTEGER NOT NULL,
   AlternativeId INTEGER NOT NULL,
-  WaterLevel REAL NOT NULL,
-  Beta REAL NOT NULL
+  WaterLevel REAL,
+  Beta REAL
 ) STRICT;
 CREATE INDEX StabilityResultsBySelection
   ON StabilityResults (SectionId, MechanismId, LayerId, AlternativeId);
@@ -296,11 +301,12 @@ CREATE TABLE StabilityAlphas (
   StabilityAlphaId INTEGER PRIMARY KEY,
   StabilityResultId INTEGER NOT NULL REFERENCES StabilityResults ON DELETE CASCADE,
   VariableId INTEGER NOT NULL,
-  Alpha REAL NOT NULL
+  Alpha REAL
 ) STRICT;
 CREATE INDEX StabilityAlphasByResult ON StabilityAlphas (StabilityResultId);
 
--- Design values (result tables 10 and 46) and their alphas (result table 47).
+-- Design values (result tables 10 and 46) and their alphas (result table 47). A Value or Beta not
+-- written yet is NULL, as is a not-a-number.
 CREATE TABLE DesignValues (
   MechanismId INTEGER NOT NULL,
   SectionId INTEGER NOT NULL,
@@ -319,8 +325,9 @@ CREATE TABLE DesignValueAlphas (
   AlternativeId INTEGER NOT NULL,
   StrengthVariableId INTEGER NOT NULL DEFAULT 0 CHECK (StrengthVariableId >= 0),
   LoadVariableId INTEGER NOT NULL DEFAULT 0 CHECK (LoadVariableId >= 0),
-  Alpha REAL NOT NULL,
-  CHECK ((StrengthVariableId > 0) + (LoadVariableId > 0) = 1),
+  Alpha REAL,
+  CHECK (StrengthVariableId > 0 OR LoadVariableId > 0),
+  UNIQUE (MechanismId, SectionId, LayerId, AlternativeId, StrengthVariableId, LoadVariableId),
   FOREIGN KEY (MechanismId, SectionId, LayerId, AlternativeId)
     REFERENCES DesignValues ON DELETE CASCADE
 ) STRICT;

@@ -26,29 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using nativeIoTests::count;
 using nativeIoTests::exports;
+using nativeIoTests::integerAt;
+using nativeIoTests::realAt;
+using nativeIoTests::reals;
 using nativeIoTests::lastError;
 using nativeIoTests::readAllData;
 using nativeIoTests::Record;
-
-std::int32_t integerAt(const void* record, int table, std::string_view field, int element = 0) {
-  const nativeIo::Field* f = nativeIo::findField(*nativeIo::findLayout(table), field);
-  std::int32_t value = 0;
-  std::memcpy(&value, static_cast<const unsigned char*>(record) + f->offset + element * f->width, 4);
-  return value;
-}
-
-double realAt(const void* record, int table, std::string_view field) {
-  double value = 0;
-  const nativeIo::Field* f = nativeIo::findField(*nativeIo::findLayout(table), field);
-  std::memcpy(&value, static_cast<const unsigned char*>(record) + f->offset, 8);
-  return value;
-}
-
-std::vector<double> reals(const void* record, std::size_t n) {
-  std::vector<double> values(n);
-  std::memcpy(values.data(), record, n * sizeof(double));
-  return values;
-}
 
 // A record fetched as the kernel fetches it, into a variable of its own.
 void* fetch(int table, int index) {

@@ -2,21 +2,34 @@
 
 #include "native/testutils/testUtilsLibrary.h"
 
+#include "native/testutils/builder/testDatabases.h"
+#include "native/testutils/tests/databaseQueries.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testDatabasesTesting::kind;
+using testDatabasesTesting::soundness;
+using unitTesting::readFile;
+using unitTesting::writeFile;
 
 using CreateFunction = decltype(&CreateTestDatabase);
+
+// The folders as the suites hand them over, from a working folder two levels below the program
+// folder's parent, as in a run.
+const std::string programFolder = "..\\..\\bin\\";
+const std::string generalFolder = "x\\databases\\Hydraulic Databases\\";
+const std::string folder2017 = "x\\databases\\Hydraulic Databases Orvel2017\\";
 
 class TestUtilsLibrary : public ::testing::Test {
 protected:
@@ -28,76 +41,144 @@ protected:
     ASSERT_NE(create_, nullptr) << error;
   }
 
-  // One call with texts of `length` characters (blank-padded) and the data folder given.
-  int call(int number, int sub, const std::string& dataFolder, int length = 255) {
+  // One call with name texts of `length` characters and the folders blank-padded to 255.
+  int call(int number, int sub, const std::string& program, const std::string& data, int length = 255) {
     for (auto* name : {&project_, &config_, &hydraulic_}) name->assign(static_cast<std::size_t>(length), '#');
-    std::string program = "..\\..\\bin\\" + std::string(245, ' ');
-    std::string data = dataFolder + std::string(255 - dataFolder.size(), ' ');
+    std::string programText = program + std::string(255 - program.size(), ' ');
+    std::string dataText = data + std::string(255 - data.size(), ' ');
     int status = -99;
-    create_(&number, &sub, project_.data(), config_.data(), hydraulic_.data(), program.data(),
-            data.data(), &status, length, length, length, 255, 255);
+    create_(&number, &sub, project_.data(), config_.data(), hydraulic_.data(), programText.data(),
+            dataText.data(), &status, length, length, length, 255, 255);
     return status;
   }
 
+  // The data folder a suite hands over for the number.
+  static std::string dataFolderOf(int number) {
+    return testDatabases::referenceSet(number) == testDatabases::ReferenceSet::series2017 ? folder2017 : generalFolder;
+  }
+
+  // The name as the library returned it, as a path of this platform from the working folder.
+  static fs::path path(const std::string& name) {
+    std::string portable = name.substr(0, name.find_last_not_of(' ') + 1);
+    for (char& c : portable) c = c == '\\' ? '/' : c;
+    return portable;
+  }
+
+  // In memory where the system has a memory file system: every creation writes its files through
+  // to the disk, and the tests create some hundred test databases.
+  static fs::path base() {
+    std::error_code ignored;
+    return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  }
+
   CreateFunction create_ = nullptr;
-  unitTesting::TestFolder folder_{"testutils"};
-  unitTesting::InFolder inFolder_{folder_.path()};
+  unitTesting::TestFolder folder_{"testutils", base()};
+  const fs::path work_ = folder_.path() / "run" / "work";
+  bool madeWork_ = fs::create_directories(work_);
+  unitTesting::InFolder inFolder_{work_};
   std::string project_, config_, hydraulic_;
 };
 
-std::string padded(const std::string& text, std::size_t length) { return text + std::string(length - text.size(), ' '); }
+std::string padded(const std::string& text, std::size_t length = 255) { return text + std::string(length - text.size(), ' '); }
 
-// The user_version of an SQLite file (big-endian at offset 60), -1 when it is no SQLite file.
-long userVersion(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string header(100, '\0');
-  if (!in.read(header.data(), 100) || header.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) return -1;
-  long v = 0;
-  for (int i = 60; i < 64; ++i) v = v * 256 + static_cast<unsigned char>(header[i]);
-  return v;
-}
-
-TEST_F(TestUtilsLibrary, KnownDatabaseIsCreatedAnewInTheDataFolder) {
-  fs::create_directories("dbs");
-  std::ofstream("dbs/testdb150-0-project.sqlite") << "left over from an earlier run";
-  ASSERT_EQ(call(150, 0, "dbs\\"), TESTUTILS_STATUS_OK);
-  EXPECT_EQ(project_, padded("dbs\\testdb150-0-project.sqlite", 255));
-  EXPECT_EQ(config_, padded("dbs\\testdb150-0-config.sqlite", 255));
-  EXPECT_EQ(hydraulic_, padded("dbs\\testdb150-0-hydraulic.sqlite", 255));
-  for (const char* kind : {"project", "config", "hydraulic"}) {
-    EXPECT_EQ(userVersion(folder_ / "dbs" / ("testdb150-0-" + std::string(kind) + ".sqlite")), 150) << kind;
+TEST_F(TestUtilsLibrary, NamesFollowTheNumberAndTheFolders) {
+  const struct {
+    int number;
+    std::string program, data, project, config, hydraulic;
+  } cases[] = {
+      {0, programFolder, generalFolder, "..\\..\\bin\\project0.sqlite", "..\\..\\bin\\config.sqlite",
+       generalFolder + "HLCDGeneral.sqlite"},
+      {3, programFolder, generalFolder, "..\\..\\bin\\region3.sqlite", "..\\..\\bin\\config.sqlite",
+       generalFolder + "HLCDGeneral.sqlite"},
+      {104, programFolder, generalFolder, "..\\..\\bin\\region104.sqlite", "..\\..\\bin\\config.sqlite",
+       generalFolder + "HLCDGeneral.sqlite"},
+      {490, programFolder, folder2017, "..\\..\\bin\\project490.sqlite", "..\\..\\bin\\config.sqlite",
+       folder2017 + "HLCD.sqlite"},
+      // The integration driver's program folder has no closing separator; a portable folder keeps
+      // its style, and no folder is the working folder.
+      {422, "..\\..\\bin", folder2017, "..\\..\\bin\\project422.sqlite", "..\\..\\bin\\config.sqlite",
+       folder2017 + "HLCD.sqlite"},
+      {150, "here/bin", "", "here/bin/project150.sqlite", "here/bin/config.sqlite", "HLCDGeneral.sqlite"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(call(c.number, 0, c.program, c.data), TESTUTILS_STATUS_OK) << c.number;
+    EXPECT_EQ(project_, padded(c.project)) << c.number;
+    EXPECT_EQ(config_, padded(c.config)) << c.number;
+    EXPECT_EQ(hydraulic_, padded(c.hydraulic)) << c.number;
+    EXPECT_EQ(kind(path(project_)), "project") << c.number;
+    EXPECT_EQ(kind(path(config_)), "configuration") << c.number;
+    EXPECT_EQ(kind(path(hydraulic_)), "hydraulic") << c.number;
   }
-
-  // A folder without a closing separator and one that does not exist yet.
-  ASSERT_EQ(call(0, 0, "new/sub"), TESTUTILS_STATUS_OK);
-  EXPECT_EQ(project_, padded("new/sub/testdb0-0-project.sqlite", 255));
-  EXPECT_EQ(userVersion(folder_ / "new/sub/testdb0-0-hydraulic.sqlite"), 0);
-
-  // No folder: the working folder.
-  ASSERT_EQ(call(422, 0, ""), TESTUTILS_STATUS_OK);
-  EXPECT_EQ(config_, padded("testdb422-0-config.sqlite", 255));
-  EXPECT_EQ(userVersion(folder_ / "testdb422-0-config.sqlite"), 422);
 }
 
-TEST_F(TestUtilsLibrary, FailuresGiveAStatusAndBlankNames) {
+TEST_F(TestUtilsLibrary, EveryNumberIsCreatedTwiceInARowIntoSoundFiles) {
+  std::set<fs::path> expected;
+  for (const int number : testDatabases::knownNumbers()) {
+    for (int time = 1; time <= 2; ++time) {
+      ASSERT_EQ(call(number, 0, programFolder, dataFolderOf(number)), TESTUTILS_STATUS_OK) << number << " time " << time;
+    }
+    for (const std::string* name : {&project_, &config_, &hydraulic_}) {
+      EXPECT_EQ(soundness(path(*name)), "ok") << number << ": " << *name;
+      expected.insert(fs::weakly_canonical(path(*name)));
+    }
+  }
+  // Nothing but the databases: no file of a build is left behind.
+  std::set<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+    if (entry.is_regular_file()) found.insert(fs::weakly_canonical(entry.path()));
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// A file of an earlier run goes, with the journal its writer left when it died inside a
+// transaction (which the next connection would otherwise play back into the new file).
+TEST_F(TestUtilsLibrary, AnExistingFileIsReplacedWithoutItsJournalByAFileWithTheUsualPermissions) {
+  fs::create_directories("../../bin");
+  writeFile("../../bin/project150.sqlite", "left over from an earlier run");
+  writeFile("../../bin/project150.sqlite-journal", "the journal of a writer that died");
+  ASSERT_EQ(call(150, 0, programFolder, generalFolder), TESTUTILS_STATUS_OK);
+  EXPECT_EQ(soundness("../../bin/project150.sqlite"), "ok");
+  EXPECT_EQ(kind("../../bin/project150.sqlite"), "project");
+  EXPECT_FALSE(fs::exists("../../bin/project150.sqlite-journal"));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status("../../bin/project150.sqlite").permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(TestUtilsLibrary, FailuresGiveAStatusAndOneMessageAndLeaveTheFilesInPlace) {
+  ASSERT_EQ(call(0, 0, programFolder, generalFolder), TESTUTILS_STATUS_OK);
+  const std::string projectBefore = readFile("../../bin/project0.sqlite");
+  const std::string configBefore = readFile("../../bin/config.sqlite");
+  writeFile("afile", "a file where a folder is asked");
+  fs::create_directories("blocked/HLCDGeneral.sqlite");  // a folder where the hydraulic file goes
+
   const struct {
     int number, sub, length;
-    std::string folder;
+    std::string data;
     int status;
   } cases[] = {
-      {77, 0, 255, "dbs", TESTUTILS_STATUS_UNKNOWN_DATABASE},
-      {0, 1, 255, "dbs", TESTUTILS_STATUS_UNKNOWN_DATABASE},
-      {-1, 0, 255, "dbs", TESTUTILS_STATUS_UNKNOWN_DATABASE},
-      {0, 0, 20, "dbs", TESTUTILS_STATUS_NAME_TOO_LONG},
-      {0, 0, 255, "afile/below", TESTUTILS_STATUS_CANNOT_CREATE},
+      {77, 0, 255, generalFolder, TESTUTILS_STATUS_UNKNOWN_DATABASE},
+      {0, 1, 255, generalFolder, TESTUTILS_STATUS_UNKNOWN_DATABASE},
+      {-1, 0, 255, generalFolder, TESTUTILS_STATUS_UNKNOWN_DATABASE},
+      {0, 0, 40, generalFolder, TESTUTILS_STATUS_NAME_TOO_LONG},
+      {0, 0, 255, "afile\\below\\", TESTUTILS_STATUS_CANNOT_CREATE},
+      {0, 0, 255, "blocked\\", TESTUTILS_STATUS_CANNOT_CREATE},
   };
-  std::ofstream("afile") << "a file where a folder is asked";
   for (const auto& c : cases) {
-    EXPECT_EQ(call(c.number, c.sub, c.folder, c.length), c.status) << c.number << "/" << c.sub;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(call(c.number, c.sub, programFolder, c.data, c.length), c.status) << c.number << "/" << c.sub;
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message.rfind("Quellmark.IO.TestUtils.Native: ", 0), 0U) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_EQ(project_, std::string(static_cast<std::size_t>(c.length), ' '));
     EXPECT_EQ(hydraulic_, std::string(static_cast<std::size_t>(c.length), ' '));
   }
-  EXPECT_FALSE(fs::exists("dbs/testdb77-0-project.sqlite"));
+  EXPECT_EQ(readFile("../../bin/project0.sqlite"), projectBefore);
+  EXPECT_EQ(readFile("../../bin/config.sqlite"), configBefore);
+  EXPECT_FALSE(fs::exists("../../bin/project77.sqlite"));
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("-new-"), std::string::npos) << entry.path();
+  }
 }
 
 } // namespace

@@ -13,15 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test works in a fresh temporary folder; the libraries are reached through the program
+// Each test works in a working folder two levels below a fresh temporary folder, so that the
+// program folder "..\..\bin\" lies inside it; the libraries are reached through the program
 // folder of the stand-ins, or as links in the working folder.
 class IoTestUtils : public ::testing::Test {
 protected:
   void linkLibrary(const std::string& file) {
-    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, folder_ / file);
+    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, work_ / file);
   }
   unitTesting::TestFolder folder_{"ioTestUtils"};
-  unitTesting::InFolder inFolder_{folder_.path()};
+  const fs::path work_ = folder_.path() / "run" / "work";
+  const bool madeWork_ = fs::create_directories(work_);
+  unitTesting::InFolder inFolder_{work_};
 };
 
 TEST_F(IoTestUtils, CreatesTheDatabasesAndPassesTheStatusBack) {
@@ -32,10 +35,11 @@ TEST_F(IoTestUtils, CreatesTheDatabasesAndPassesTheStatusBack) {
   testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\",
                                    "databases\\", status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(project, "databases\\testdb0-0-project.sqlite");
-  EXPECT_EQ(configuration, "databases\\testdb0-0-config.sqlite");
-  EXPECT_EQ(hydraulic, "databases\\testdb0-0-hydraulic.sqlite");
-  EXPECT_TRUE(fs::exists("databases/testdb0-0-hydraulic.sqlite"));
+  EXPECT_EQ(project, "..\\..\\bin\\project0.sqlite");
+  EXPECT_EQ(configuration, "..\\..\\bin\\config.sqlite");
+  EXPECT_EQ(hydraulic, "databases\\HLCDGeneral.sqlite");
+  EXPECT_TRUE(fs::exists(folder_ / "bin/project0.sqlite"));
+  EXPECT_TRUE(fs::exists("databases/HLCDGeneral.sqlite"));
 
   // An unknown number: the library's status comes back unchanged and the names stay blank.
   testSupport::createTestDatabaseF(9999, 0, project, configuration, hydraulic, "..\\..\\bin\\",

@@ -1,9 +1,12 @@
 // The logging binding: composes every message and hands it to the logging library.
 //
-// Every routine first makes sure the library is loaded, then looks up every export it may need
-// in this call, before calling any of them; export addresses are not kept between calls. A
-// missing export stops the program with a message naming it, so nothing is ever called through
-// a null address and no routine stops half-way through its library calls.
+// Every routine first makes sure the library is loaded, then makes sure it has the address of
+// every export it may need in this call, before calling any of them. An address is looked up
+// once, at the first call that needs it, and kept: the library is loaded once and never
+// released, so an address found once stays valid, and looking the exports up by name at every
+// call cost more than the calls themselves and made threads wait for one another. A missing
+// export stops the program with a message naming it, at the first call that needs it, so nothing
+// is ever called through a null address and no routine stops half-way through its library calls.
 
 #include "feedback/feedback.h"
 
@@ -79,7 +82,7 @@ void stopProgram(std::string_view screenText, std::string_view crashText) {
 }
 
 // An export of the logging library by name, typed as the library's header declares it.
-#define FEEDBACK_EXPORT_OF(name) lookUp<decltype(&::name)>(#name)
+#define FEEDBACK_EXPORT_OF(name) exportOf<#name, decltype(&::name)>()
 
 template <class Function>
 Function lookUp(const char* name) {
@@ -89,6 +92,23 @@ Function lookUp(const char* name) {
     const std::string message = std::string(name) + " in feedbackDLL not found.";
     stopProgram(message, message);
   }
+  return function;
+}
+
+// The name of an export as a template argument: one instantiation of exportOf per export.
+template <std::size_t N>
+struct ExportName {
+  char text[N];
+  constexpr ExportName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+// The address of an export, looked up by the first call that needs it and kept for the life of
+// the process: the library is never released, so the address stays valid. The first call from
+// any thread looks it up while others wait for it (a function-local static); a missing export
+// stops the program at that first call, as a lookup at every call would.
+template <ExportName name, class Function>
+Function exportOf() {
+  static const Function function = lookUp<Function>(name.text);
   return function;
 }
 

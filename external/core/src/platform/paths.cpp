@@ -101,6 +101,12 @@ bool fileExists(std::string_view path) {
   return fs::is_regular_file(portablePath(path), ec);
 }
 
+bool folderExists(std::string_view path) {
+  std::error_code ec;
+  const std::string p = portablePath(path);
+  return !p.empty() && fs::is_directory(p, ec);
+}
+
 bool deleteFile(std::string_view path) {
   if (isNetworkPath(trimRight(path))) return false;
   std::error_code ec;

@@ -10,6 +10,7 @@
 #include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/workArrays.h"
 #include "utilities/precision.h"
 #include "utilities/vectorUtilities.h"
 
@@ -208,13 +209,23 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
     return;
   }
 
+  // The sensitivities w1 and w2, and the combined alphas before they are normalised.
+  std::vector<double> w1, w2, combined;
+  if (!allocateArrays(n, [&] {
+        w1.assign(static_cast<std::size_t>(n), 0.0);
+        w2.assign(static_cast<std::size_t>(n), 0.0);
+        combined.assign(static_cast<std::size_t>(n), 0.0);
+      })) {
+    betaC = quietNaN();
+    return;
+  }
+
   double rhoEquivalent = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i) rhoEquivalent += alpha1(i) * alpha2(i) * rho(i);
 
   betaC = combinedIndex(beta1, beta2, rhoEquivalent, code);
 
   constexpr double step = 0.01;
-  std::vector<double> w1(static_cast<std::size_t>(n), 0.0), w2(static_cast<std::size_t>(n), 0.0);
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     if (alpha1(i) == 0.0 && alpha2(i) == 0.0) continue;
@@ -227,7 +238,6 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
     }
   }
 
-  std::vector<double> combined(static_cast<std::size_t>(n), 0.0);
   for (std::size_t k = 0; k < combined.size(); ++k) {
     const double s = w1[k] * w1[k] + w2[k] * w2[k];
     if (s > 0.0) {
@@ -235,7 +245,7 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
       combined[k] = sign >= 0.0 ? std::sqrt(s) : -std::sqrt(s);
     }
   }
-  combined = utilities::normaliseVector(combined);
+  utilities::normaliseVectorInPlace(combined);
   for (std::ptrdiff_t i = 1; i <= n; ++i) alphaC(i) = combined[static_cast<std::size_t>(i - 1)];
 
   if (alphaPart1 && alphaPart2) {
@@ -265,8 +275,13 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
-  platform::Array<double> beta(betas.values());
-  platform::Matrix<double> alpha = alphas;
+  platform::Array<double> beta;
+  platform::Matrix<double> alpha;
+  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) ||
+      !allocateMatrices([&] { alpha = alphas; })) {
+    betaC = quietNaN();
+    return;
+  }
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
     largestCorrelationPair(m, count, alpha, [&](int, int, int k) { return rho(k); }, i1, i2);
@@ -284,7 +299,11 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
 void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
                                             const platform::Matrix<double>& alphas, double& betaC,
                                             RealVector alphaC, int code) {
-  const platform::Array<double> rho(alphas.columns(), 1.0);
+  platform::Array<double> rho;
+  if (!allocateArrays(alphas.columns(), [&] { rho.assign(alphas.columns(), 1.0); })) {
+    betaC = quietNaN();
+    return;
+  }
   combineMultipleElements(betas, alphas, rho, betaC, alphaC, code);
 }
 
@@ -293,8 +312,12 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
-  const platform::Array<double> rho(alphas.columns(), 0.0);
-  platform::Array<double> weighted(betas.size(), 0.0);
+  platform::Array<double> rho, weighted;
+  if (!allocateArrays(alphas.columns(), [&] { rho.assign(alphas.columns(), 0.0); }) ||
+      !allocateArrays(betas.size(), [&] { weighted.assign(betas.size(), 0.0); })) {
+    betaC = quietNaN();
+    return;
+  }
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i)
     weighted(i) = indexFromQ(QFromBeta(betas(i)) * percentages(i) / 100.0);
   combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
@@ -344,13 +367,28 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
-  platform::Array<double> beta(betas.values());
-  platform::Matrix<double> alpha = alphas;
-  platform::Array3<double> r = rho;
-  platform::Array3<double> moved(n, n, m, 0.0);
-  platform::Matrix<double> rNew(n, m, 0.0);
-  platform::Array<double> part1(m, 0.0), part2(m, 0.0);
-  platform::Array<double> rhoPair(m, 0.0);
+  // Work data: the list (betas, alphas, correlations), the moved correlations, the new
+  // correlations of a combined element, the split alphas, the correlations of the pair combined,
+  // and the new places of the elements kept.
+  platform::Array<double> beta, part1, part2, rhoPair;
+  platform::Matrix<double> alpha, rNew;
+  platform::Array3<double> r, moved;
+  std::vector<int> place;
+  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) || !allocateMatrices([&] {
+        alpha = alphas;
+        r = rho;
+        moved = platform::Array3<double>(n, n, m, 0.0);
+        rNew.assign(n, m, 0.0);
+      }) ||
+      !allocateArrays(m, [&] {
+        part1.assign(m, 0.0);
+        part2.assign(m, 0.0);
+        rhoPair.assign(m, 0.0);
+      }) ||
+      !allocateArrays(n + 1, [&] { place.assign(static_cast<std::size_t>(n) + 1, 0); })) {
+    betaC = quietNaN();
+    return;
+  }
 
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
@@ -377,7 +415,6 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
     }
 
     // New places: old place -> new place for the elements kept; the combined one goes to count - 1.
-    std::vector<int> place(static_cast<std::size_t>(count) + 1, 0);
     for (int k = 1; k <= count; ++k) place[static_cast<std::size_t>(k)] = k;
     shrinkList(i1, i2, count, [&](int from, int to) { place[static_cast<std::size_t>(from)] = to; });
     place[static_cast<std::size_t>(i1)] = 0;

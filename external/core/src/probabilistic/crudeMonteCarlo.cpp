@@ -1,5 +1,6 @@
 #include "probabilistic/crudeMonteCarlo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,8 +30,10 @@ CrudeMonteCarloState state;
 // Steps:
 //   1. correct the settings, seed the generator, evaluate z0 at the origin (sign0 = +1 when z0 > 0);
 //   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
-//      exceedance probability is r; count z < 0 as failure (z = 0 is not); a sample with
-//      z*sign0 < 0 nearer to the origin than every earlier one gives alpha = -sign0*u/|u|;
+//      exceedance probability is r (a drawn 0 stands for its cell, [0, 2^-24): latticeMap.h; the
+//      samples are drawn and mapped a block at a time: samplingSupport.h); count z < 0 as
+//      failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
+//      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
 //   4. beta from pf; the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
@@ -48,8 +51,9 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   samplingConverged = false;
   platform::Array<double> u, nearestU, nearestX;
+  platform::Matrix<double> block;  // the samples of the block in use, one per column
   // nearestU stays the origin until a sample lies on the other side.
-  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
+  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX}) || !allocateSampleBlock(n, block)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -70,12 +74,13 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double varNP = 0.0;
   bool varianceComputed = false;
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
-    for (int k = 1; k <= n; ++k) {
-      double r = 0.0;
-      generateRandomValue(state.generator, r);
-      betaFromQ(r, u(k), errorCode, state.message);
+    const int j = (i - 1) % samplesPerBlock + 1;
+    if (j == 1) {
+      drawSampleBlock(state.generator, n, std::min(samplesPerBlock, data.cmcMaxSamples - i + 1), block, errorCode,
+                      state.message);
       if (errorCode != 0) feedback::fatalErrorTxt(state.message);
     }
+    for (int k = 1; k <= n; ++k) u(k) = block(k, j);
 
     double z = 0.0;
     evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, state.message);

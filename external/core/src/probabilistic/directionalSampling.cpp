@@ -10,6 +10,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilistic/incompleteGamma.h"
 #include "probabilistic/samplingDesignPoint.h"
@@ -174,7 +175,8 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //   2. z0 at the origin; z0 = 0 exactly gives the estimate 0.5 without drawing a direction;
 //   3. per batch of c directions: the calling thread draws c*n uniform numbers (direction after
 //      direction, variable after variable); the threads then take the directions one at a time
-//      (dynamic schedule): u = the standard-normal values of the numbers, the line search, p_j;
+//      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
+//      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
 //      each direction writes only its own column and entries;
 //   4. the calling thread consumes the directions in order: the estimate, the nearest direction
 //      (alpha), and from dsMinDirections on the variation-coefficient test after every direction;
@@ -268,7 +270,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
           std::string directionMessage;
           double r = maxLength;
           for (int i = 1; i <= n && directionError == 0; ++i) {
-            betaFromQ(uniforms(i, j), uj(i), directionError, directionMessage);
+            uFromUniform(uniforms(i, j), uj(i), directionError, directionMessage);
           }
           if (directionError == 0) {
             IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,

@@ -3,6 +3,14 @@
 // the origin of u-space, of the probability that a standard-normal point lies beyond the distance
 // at which z changes sign along the direction (the chi-square tail with n degrees of freedom).
 // The directions are evaluated in parallel batches.
+//
+// Decision: the alphas returned are normalised to length 1. Taken as -u/r (u the last point the
+// line search evaluated along the nearest direction, r the distance it returned), they are off
+// unit length by up to dsEpsilon/r: after the tolerance test that point lies at the previous
+// false-position distance, not at r. Every other routine of the kernel that returns alphas gives
+// a unit vector, and the combination and upscaling of design points take alphas of unit length
+// (their equivalent correlations are sums of squared alphas), so the vector is divided by its
+// length; its direction is that of -u/r.
 
 #include <string>
 

@@ -51,7 +51,9 @@ double integerPower(double f, int e) {
 // Steps:
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap;
-//   3. per sample: n uniform numbers in variable order, v = their standard-normal values, u = f*v;
+//   3. per sample: n uniform numbers in variable order, v = their standard-normal values (a drawn
+//      0 stands for its cell, [0, 2^-24): latticeMap.h; the samples are drawn and mapped a block
+//      at a time: samplingSupport.h), u = f*v;
 //      a failing sample adds its weight; one with z*s < 0 nearer than every earlier one gives
 //      alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
@@ -74,8 +76,9 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   samplingConverged = false;
   platform::Array<double> v, u, closestU, closestX;
+  platform::Matrix<double> block;  // the draws v of the block in use, one sample per column
   // closestU stays the origin until a failing sample becomes a candidate.
-  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
+  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX}) || !allocateSampleBlock(n, block)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -103,11 +106,14 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   double varNP = 0.0;
   bool varianceComputed = false;
   for (int N = 1; N <= data.isMaxSamples; ++N) {
-    for (int i = 1; i <= n; ++i) {
-      double q = 0.0;
-      generateRandomValue(state.generator, q);
-      betaFromQ(q, v(i), errorCode, state.message);
+    const int j = (N - 1) % samplesPerBlock + 1;
+    if (j == 1) {
+      drawSampleBlock(state.generator, n, std::min(samplesPerBlock, data.isMaxSamples - N + 1), block, errorCode,
+                      state.message);
       if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+    }
+    for (int i = 1; i <= n; ++i) {
+      v(i) = block(i, j);
       u(i) = f * v(i);
     }
 

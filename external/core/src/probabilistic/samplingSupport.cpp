@@ -1,11 +1,11 @@
 #include "probabilistic/samplingSupport.h"
 
-#include <new>
 #include <vector>
 
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "probabilistic/distributionFunctions.h"
+#include "probabilistic/latticeMap.h"
 
 namespace probabilistic {
 
@@ -32,14 +32,17 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
   if (errorCode != 0) feedback::fatalErrorTxt(message);
 }
 
-bool allocateWorkVectors(int n, std::initializer_list<platform::Array<double>*> vectors) {
-  try {
-    for (platform::Array<double>* v : vectors) v->assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", n);
-    return false;
+bool allocateSampleBlock(int n, platform::Matrix<double>& block) {
+  return allocateArrays(n, [&] { block.assign(n, samplesPerBlock, 0.0); });
+}
+
+void drawSampleBlock(RandomGeneratorState& generator, int n, int count, platform::Matrix<double>& block,
+                     int& errorCode, std::string& message) {
+  for (int j = 1; j <= count; ++j) {
+    for (int k = 1; k <= n; ++k) generateRandomValue(generator, block(k, j));
   }
-  return true;
+  uFromUniforms(std::span<double>(block.column(1), static_cast<std::size_t>(n) * static_cast<std::size_t>(count)),
+                errorCode, message);
 }
 
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {

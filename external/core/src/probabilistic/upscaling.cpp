@@ -11,6 +11,7 @@
 #include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
+#include "probabilistic/workArrays.h"
 #include "utilities/vectorUtilities.h"
 
 namespace probabilistic {
@@ -96,15 +97,20 @@ void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vec
 
   for (std::size_t i = 0; i < alpha.size(); ++i)
     alpha[i] = A / std::sqrt(rhoZ) * alpha[i] * std::sqrt(r[i]) + B / std::sqrt(1.0 - rhoZ) * alpha[i] * std::sqrt(1.0 - r[i]);
-  alpha = utilities::normaliseVector(alpha);
+  utilities::normaliseVectorInPlace(alpha);
   beta = betaN;
 }
 
-std::vector<double> toVector(ConstRealVector v) {
-  std::vector<double> result(static_cast<std::size_t>(v.size()));
-  for (std::ptrdiff_t i = 1; i <= v.size(); ++i) result[static_cast<std::size_t>(i - 1)] = v(i);
-  return result;
+void copyInto(ConstRealVector v, std::vector<double>& copy) {
+  copy.resize(static_cast<std::size_t>(v.size()));
+  for (std::ptrdiff_t i = 1; i <= v.size(); ++i) copy[static_cast<std::size_t>(i - 1)] = v(i);
 }
+
+void copyOut(const std::vector<double>& from, RealVector v) {
+  for (std::ptrdiff_t i = 1; i <= v.size(); ++i) v(i) = from[static_cast<std::size_t>(i - 1)];
+}
+
+double quietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 
 // The section failure probability's index for a given cross-section index:
 // rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1;
@@ -144,10 +150,19 @@ void integrateEqualElements(double beta, double rho, double N, double& betaN) {
   betaN = integratedSeriesIndex(beta, rho, N, beta);
 }
 
+// The work arrays of n reals (copies of the alphas and correlations) are allocated first; when
+// that fails (a fatal error that returned) beta becomes NaN and alpha is left as it was.
 void upscaleInTime(double N, double& beta, RealVector alpha, ConstRealVector rhoT) {
-  std::vector<double> a = toVector(alpha);
-  timeStep(N, beta, a, toVector(rhoT));
-  for (std::ptrdiff_t i = 1; i <= alpha.size(); ++i) alpha(i) = a[static_cast<std::size_t>(i - 1)];
+  std::vector<double> a, r;
+  if (!allocateArrays(alpha.size(), [&] {
+        copyInto(alpha, a);
+        copyInto(rhoT, r);
+      })) {
+    beta = quietNaN();
+    return;
+  }
+  timeStep(N, beta, a, r);
+  copyOut(a, alpha);
 }
 
 // Repeats, on copies a (alphas), d (durations) and the current index b:
@@ -155,12 +170,40 @@ void upscaleInTime(double N, double& beta, RealVector alpha, ConstRealVector rho
 // 2. Stop when the target <= dmin.
 // 3. The durations equal to dmin become dnext with their own rhoT; every longer block is fully
 //    correlated over this step (r = 1). One time step with N = dnext / dmin.
+// The steps end only when each raises the shortest durations: a target that is not a finite
+// number (NaN would never be reached), or a duration that is not a positive finite number (N
+// infinite or negative), is a fatal error; so is a failed allocation of the work arrays. After
+// such a fatal error has returned, betaOut is NaN and alphaOut and durationsOut are the input's.
 void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector rhoT, ConstRealVector durations,
                            double targetDuration, double& betaOut, RealVector alphaOut, RealVector durationsOut) {
-  std::vector<double> a = toVector(alpha);
-  std::vector<double> d = toVector(durations);
-  const std::vector<double> rT = toVector(rhoT);
-  std::vector<double> r(a.size(), 0.0);
+  const auto unchanged = [&] {
+    betaOut = quietNaN();
+    for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
+    for (std::ptrdiff_t i = 1; i <= durationsOut.size(); ++i) durationsOut(i) = durations(i);
+  };
+  if (!std::isfinite(targetDuration)) {
+    feedback::fatalErrorDouble("Target duration of the upscaling in time is not a finite number:", targetDuration);
+    unchanged();
+    return;
+  }
+  for (std::ptrdiff_t i = 1; i <= durations.size(); ++i) {
+    if (!(std::isfinite(durations(i)) && durations(i) > 0.0)) {
+      feedback::fatalErrorDouble("Block duration of the upscaling in time is not a positive finite number:",
+                                 durations(i));
+      unchanged();
+      return;
+    }
+  }
+  std::vector<double> a, d, rT, r;
+  if (!allocateArrays(alpha.size(), [&] {
+        copyInto(alpha, a);
+        copyInto(durations, d);
+        copyInto(rhoT, rT);
+        r.assign(a.size(), 0.0);
+      })) {
+    unchanged();
+    return;
+  }
   double b = beta;
   while (true) {
     double dmin = std::numeric_limits<double>::max();
@@ -180,8 +223,8 @@ void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector r
     timeStep(dnext / dmin, b, a, r);
   }
   betaOut = b;
-  for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = a[static_cast<std::size_t>(i - 1)];
-  for (std::ptrdiff_t i = 1; i <= durationsOut.size(); ++i) durationsOut(i) = d[static_cast<std::size_t>(i - 1)];
+  copyOut(a, alphaOut);
+  copyOut(d, durationsOut);
 }
 
 // 1. rhoZ = sum alpha(i)^2 rhoX(i); at rhoZ >= 0.99999 or L = 0 the design point is unchanged.
@@ -202,9 +245,11 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
     for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
     return;
   }
+  // (1 - rhoX) * (alpha^2) / (dX^2): the square first, as written (the product taken in another
+  // order rounds differently).
   double S = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i)
-    if (dX(i) != 0.0) S = S + (1.0 - rhoX(i)) * alpha(i) * alpha(i) / (dX(i) * dX(i));
+    if (dX(i) != 0.0) S = S + (1.0 - rhoX(i)) * (alpha(i) * alpha(i)) / (dX(i) * dX(i));
   const double dZ = std::sqrt((1.0 - rhoZ) / S);
   double deltaL = dZ / beta * 1.7724538509055159 / std::sqrt(1.0 - rhoZ);
   deltaL = std::min(deltaL, sectionLength);
@@ -219,7 +264,11 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
   rhoZ = std::min(rhoZ, 0.99999);
   rhoZ = std::max(rhoZ, 1e-5);
 
-  std::vector<double> result(static_cast<std::size_t>(n), 0.0);
+  std::vector<double> result;
+  if (!allocateArrays(n, [&] { result.assign(static_cast<std::size_t>(n), 0.0); })) {
+    betaOut = quietNaN();
+    return;
+  }
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     if (alpha(i) == 0.0) continue;
     const double rhoPrime =
@@ -227,8 +276,8 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
     result[static_cast<std::size_t>(i - 1)] = A / std::sqrt(rhoZ) * alpha(i) * std::sqrt(rhoPrime) +
                                               std::sqrt(1.0 - A * A) / std::sqrt(1.0 - rhoZ) * alpha(i) * std::sqrt(1.0 - rhoPrime);
   }
-  result = utilities::normaliseVector(result);
-  for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = result[static_cast<std::size_t>(i - 1)];
+  utilities::normaliseVectorInPlace(result);
+  copyOut(result, alphaOut);
 }
 
 void upscaleLengthBetaOnly(double beta, double sectionLength, double coveredLength, double rhoZ, double dZ,

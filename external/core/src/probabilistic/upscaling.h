@@ -9,7 +9,10 @@
 // that does not decay) and its correlation length dX (over which the rest decays).
 //
 // A failing betaFromQ is a fatal error with its message; when the fatal error returns, the index
-// that betaFromQ gave is used. The routines validate no argument and run on the main thread only.
+// that betaFromQ gave is used. A failed allocation of the work arrays is the fatal error
+// "Allocation of an array failed - size: " with n; when it returns, the index is NaN. The routines
+// validate no argument except the durations of upscaleToLargestBlock (below), and run on the main
+// thread only.
 
 #include "platform/indexedArray.h"
 #include "probabilistic/vectorView.h"
@@ -24,7 +27,9 @@ void integrateEqualElements(double beta, double rho, double N, double& betaN);
 void upscaleInTime(double N, double& beta, RealVector alpha, ConstRealVector rhoT);
 
 // Raises every block duration below the target to the target, in steps from the shortest duration
-// to the next larger one, and gives the design point and durations that result.
+// to the next larger one, and gives the design point and durations that result. A target that is
+// not a finite number, or a duration that is not a positive finite number, is a fatal error; when
+// it returns, betaOut is NaN and alphaOut and durationsOut are the input's.
 void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector rhoT, ConstRealVector durations,
                            double targetDuration, double& betaOut, RealVector alphaOut, RealVector durationsOut);
 

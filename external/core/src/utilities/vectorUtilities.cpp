@@ -156,16 +156,20 @@ std::string withNumber(const char* text, int number) { return std::string(text) 
 } // namespace
 
 std::vector<double> normaliseVector(std::span<const double> v) {
+  std::vector<double> result(v.begin(), v.end());
+  normaliseVectorInPlace(result);
+  return result;
+}
+
+void normaliseVectorInPlace(std::span<double> v) {
   double sumOfSquares = 0.0;
   for (double e : v) sumOfSquares += e * e;
   const double length = std::sqrt(sumOfSquares);
-  std::vector<double> result(v.size());
   if (length > 0.0) {
-    for (std::size_t i = 0; i < v.size(); ++i) result[i] = v[i] / length;
+    for (double& e : v) e = e / length;
   } else {
-    std::fill(result.begin(), result.end(), 1.0 / std::sqrt(static_cast<double>(v.size())));
+    std::fill(v.begin(), v.end(), 1.0 / std::sqrt(static_cast<double>(v.size())));
   }
-  return result;
 }
 
 platform::Array<double> normaliseVector(const platform::Array<double>& v) {

@@ -20,6 +20,8 @@ namespace utilities {
 // v divided by its Euclidean length; a vector of length 0 becomes 1/sqrt(n) in every element.
 std::vector<double> normaliseVector(std::span<const double> v);
 platform::Array<double> normaliseVector(const platform::Array<double>& v);  // keeps the lower bound
+// The same in place, allocating nothing.
+void normaliseVectorInPlace(std::span<double> v);
 
 // y1 + (x - x1) / (x2 - x1) * (y2 - y1); no argument is validated.
 double linearInterpolationTwoPoints(double x1, double x2, double y1, double y2, double x);

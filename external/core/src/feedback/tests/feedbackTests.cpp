@@ -441,6 +441,50 @@ TEST_F(Logging, ThreadsOfAParallelLoopLogWholeLines) {
   EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), iterations);
 }
 
+// The binding looks each export up at the first call that needs it and keeps the address. In a
+// fresh process that has only started its log, 8 threads make their first calls at the same
+// moment (so that they meet while the addresses are being found), then enter and leave routines
+// and log, many times over: the log must hold every line, whole, and no stack fault, neither
+// during the run nor at its close (names left on the stack).
+TEST_F(Logging, ThreadsMakingTheirFirstCallsAtOnceKeepTheStackAndTheLogIntact) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: no address found yet
+  constexpr int threads = 8;
+  constexpr int rounds = 500;
+  EXPECT_EXIT(
+      {
+        fs::current_path(folder_);
+        feedbackInitialise(outputLogFile, "threads.log", verboseBasic);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int t = 1; t <= threads; ++t) {
+          workers.emplace_back([&ready, t] {
+            ready.fetch_add(1);
+            while (ready.load() < threads) std::this_thread::yield();
+            for (int i = 1; i <= rounds; ++i) {
+              feedbackEnter("zFunction");
+              feedbackEnter("inner");
+              progressReportInt(verboseBasic, "Thread", t);
+              progressReportTxt(verboseDebugging, "suppressed");
+              feedbackLeave();
+              feedbackLeave();
+            }
+          });
+        }
+        for (std::thread& worker : workers) worker.join();
+        feedbackClose();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const Lines written = readLines(folder_ / "threads.log");
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(threads * rounds)) << "no stack faults, no lost lines";
+  std::vector<int> perThread(threads + 1, 0);
+  for (const std::string& line : written) {
+    ASSERT_TRUE(line.size() == 8 && line.rfind("Thread ", 0) == 0 && line[7] >= '1' && line[7] <= '8') << line;
+    ++perThread[static_cast<std::size_t>(line[7] - '0')];
+  }
+  for (int t = 1; t <= threads; ++t) EXPECT_EQ(perThread[static_cast<std::size_t>(t)], rounds) << t;
+}
+
 // ---- A missing library or export ------------------------------------------------------------------
 // Each runs in a fresh process (the library is loaded once per process), in a folder that holds
 // no library or one that lacks exports.

@@ -6,11 +6,14 @@
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/indexedArray.h"
+#include "platform/largeMemory.h"
 #include "platform/paths.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,6 +74,20 @@ TEST(FixedText, LibraryBuffers) {
 TEST(FixedText, CaseOfLettersAToZOnly) {
   EXPECT_EQ(upperCase("aZ 1-é_q"), "AZ 1-é_Q");
   EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
+}
+
+// A block that is not a whole number of huge pages: zeroed, on a 2 MiB boundary, and writable from
+// its first byte to its last.
+TEST(LargeMemory, ZeroedAlignedAndWritableToItsEnd) {
+  const std::size_t bytes = (std::size_t{3} << 20) + 8;
+  auto* block = static_cast<unsigned char*>(largeZeroedBlock(bytes));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(block[0], 0);
+  EXPECT_EQ(block[bytes / 2], 0);
+  EXPECT_EQ(block[bytes - 1], 0);
+  std::memset(block, 0xab, bytes);
+  EXPECT_EQ(block[bytes - 1], 0xab);
 }
 
 TEST(IndexedArray, BoundsAndColumnMajorOrder) {
@@ -245,6 +262,9 @@ TEST_F(InTempFolder, FilesAndFolders) {
   std::ofstream("sub/deeper/f.txt") << "x";
   EXPECT_TRUE(fileExists("sub\\deeper\\f.txt"));
   EXPECT_FALSE(fileExists("sub\\deeper")) << "a folder is not a file";
+  EXPECT_TRUE(folderExists("sub\\deeper\\"));
+  EXPECT_FALSE(folderExists("sub\\deeper\\f.txt")) << "a file is not a folder";
+  EXPECT_FALSE(folderExists("sub\\nothing"));
   std::string error;
   EXPECT_TRUE(copyFile("sub/deeper/f.txt", "g.txt", &error)) << error;
   EXPECT_EQ(unitTesting::readFile("g.txt"), "x");

@@ -13,9 +13,10 @@ namespace unitTesting {
 
 class TestFolder {
 public:
-  explicit TestFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              ("trialdeck-" + name + "-" + std::to_string(::getpid()))) {
+  // The folder "trialdeck-<name>-<process id>" in `base` (the system's temporary folder unless
+  // given).
+  explicit TestFolder(const std::string& name, const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : path_(base / ("trialdeck-" + name + "-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -1,18 +1,24 @@
 // betaFromQ finds its bracket from an estimate of the root and skips refinement rounds that
-// cannot change the result. These tests hold it, bit for bit, to the plain search: a start
-// estimate d, steps of the 4-byte 0.01 from d (accumulated) until the tail crosses the target,
-// then at most 14 rounds of false position. The reference below runs that search step by step.
+// cannot change the result, and the sampling methods map their drawn numbers through a table of
+// its values. These tests hold both, bit for bit, to the plain search: a start estimate d, steps
+// of the 4-byte 0.01 from d (accumulated) until the tail crosses the target, then at most 14
+// rounds of false position. The reference below runs that search step by step.
+#include <omp.h>
+
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/latticeMap.h"
 #include "utilities/equalReals.h"
 
 namespace probabilistic {
@@ -267,6 +273,91 @@ TEST(BetaFromQEquivalence, TailFallsByFarMoreThanRoundingOverOneStep) {
     smallestFall = std::min(smallestFall, 1.0 - QFromBeta(x) / QFromBeta(down));
   }
   EXPECT_GT(smallestFall, 2e-3);
+}
+
+// The map of a drawn number on every number the generator can draw, k/2^24 for k = 0 .. 2^24 - 1,
+// against the plain search (k = 0 standing for 2^-25). The search turns q above 0.5 into
+// c = 1 - q and negates the index it finds for c; on the lattice 1 - k/2^24 is exactly
+// (2^24 - k)/2^24 (checked below), so the search's value for k above 2^23 is the negated value
+// for 2^24 - k, and each reference value serves two numbers. The first call of a number may fill
+// its table entry, the second reads it back; both must give the search's bits. Once per build, on
+// every core; the optimised build checks every number, the sanitized and unoptimised builds every
+// 61st (a prime, so that every residue of the table is visited).
+TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
+  constexpr long cells = 1L << 24;
+  constexpr long middle = cells / 2;
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+  constexpr long stride = 61;
+#else
+  constexpr long stride = 1;
+#endif
+  const auto start = std::chrono::steady_clock::now();
+  long checked = 0;
+  long differences = 0;
+  long firstDifference = -1;
+  // Every core, whatever thread count an earlier test left set.
+  const int threads = omp_get_num_procs();
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 4096) reduction(+ : checked, differences)
+  for (long c = 0; c <= middle; c += stride) {
+    const auto check = [&](long k, double expected) {
+      const double r = static_cast<double>(k) / static_cast<double>(cells);
+      for (int call = 1; call <= 2; ++call) {
+        double u = 12345.0;
+        int errorCode = 99;
+        std::string message = "untouched";
+        uFromUniform(r, u, errorCode, message);
+        ++checked;
+        if (sameBits(u, expected) && errorCode == 0 && message == "untouched") continue;
+        ++differences;
+#pragma omp critical(latticeMapFirstDifference)
+        if (firstDifference < 0 || k < firstDifference) firstDifference = k;
+      }
+    };
+    const double q = static_cast<double>(c) / static_cast<double>(cells);
+    double expected = 0.0;
+    int errorCode = 99;
+    std::string message;
+    referenceBetaFromQ(c == 0 ? 0x1p-25 : q, expected, errorCode, message);
+    check(c, expected);
+    if (c == 0 || c == middle) continue;
+    const long k = cells - c;
+    if (!sameBits(1.0 - static_cast<double>(k) / static_cast<double>(cells), q)) {
+      ++differences;  // the mirror is not exact: the negated value would not be the search's
+      continue;
+    }
+    check(k, -expected);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
+  const long references = middle / stride + 1;
+  EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
+  std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
+}
+
+// Numbers the generator never draws go to betaFromQ unchanged: values off the lattice, outside
+// [0, 1), and NaN with its error.
+TEST(LatticeMapEquivalence, OtherNumbersAreBetaFromQ) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double r : {0x1p-25, 0x1p-24 + 0x1p-60, 0.3, 1e-300, std::numeric_limits<double>::denorm_min(), 1.0, 1.5,
+                   -0x1p-24, -1.0, inf, -inf, 1.0 - 0x1p-53}) {
+    double u = 0.0;
+    double expected = 0.0;
+    int errorCode = 99;
+    int expectedErrorCode = 99;
+    std::string message;
+    std::string expectedMessage;
+    uFromUniform(r, u, errorCode, message);
+    referenceBetaFromQ(r, expected, expectedErrorCode, expectedMessage);
+    EXPECT_TRUE(sameBits(u, expected)) << std::hexfloat << r << ": " << u << " against " << expected;
+    EXPECT_EQ(errorCode, 0);
+  }
+  double u = 0.0;
+  int errorCode = 0;
+  std::string message;
+  uFromUniform(std::numeric_limits<double>::quiet_NaN(), u, errorCode, message);
+  EXPECT_TRUE(std::isnan(u));
+  EXPECT_EQ(errorCode, -1);
+  EXPECT_EQ(message, "betaFromQ: q = NaN");
 }
 
 } // namespace

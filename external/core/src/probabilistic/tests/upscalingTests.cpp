@@ -2,7 +2,10 @@
 
 #include "probabilistic/upscaling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +129,91 @@ TEST(Upscaling, LengthWithAlphas) {
   const double all = 250.0;
   upscaleLength(5.0, alpha, rhoX, dX, 250.0, betaOut, alphaOut, &all);
   EXPECT_NEAR(betaOut, 5.0, 1e-6);
+}
+
+// upscaleLength gives, to the last bit, the section index of its equivalent quantities formed in
+// the specified order: rhoZ = sum of alpha^2 * rhoX; S = sum of (1 - rhoX) * (alpha^2) / (dX^2),
+// the square formed before the product; dZ = sqrt((1 - rhoZ) / S); deltaL from dZ. Formed as
+// ((1 - rhoX) * alpha) * alpha instead, S rounds differently in the worked example (its index
+// happens to come out the same) and in the second case, where the index moves by one bit.
+TEST(Upscaling, LengthEquivalentQuantitiesInTheSpecifiedOrder) {
+  struct Case {
+    double rhoX, alpha2, alpha4;
+    bool orderShowsInTheIndex;
+  } cases[] = {{0.8, 0.6, -0.8, false}, {0.7, 0.28, 0.96, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rhoX);
+    const Array<double> alpha{0.0, c.alpha2, 0.0, c.alpha4, 0.0}, rhoX(5, c.rhoX), dX(5, 200.0);
+    const auto independentLength = [&](double rhoZ, double dZ) {
+      return std::max(std::min(dZ / 5.0 * 1.7724538509055159 / std::sqrt(1.0 - rhoZ), 250.0), 0.01);
+    };
+    double rhoZ = 0.0;
+    double S = 0.0;
+    double SOtherOrder = 0.0;
+    for (int i = 1; i <= 5; ++i) {
+      rhoZ = rhoZ + alpha(i) * alpha(i) * rhoX(i);
+      S = S + (1.0 - rhoX(i)) * (alpha(i) * alpha(i)) / (dX(i) * dX(i));
+      SOtherOrder = SOtherOrder + (1.0 - rhoX(i)) * alpha(i) * alpha(i) / (dX(i) * dX(i));
+    }
+    EXPECT_NE(S, SOtherOrder);
+    const double dZ = std::sqrt((1.0 - rhoZ) / S);
+    const double deltaL = independentLength(rhoZ, dZ);
+
+    Array<double> alphaOut(5);
+    double betaOut = 0.0;
+    double expected = 0.0;
+    const double none = 0.0;
+    upscaleLengthBetaOnly(5.0, 250.0, 0.0, rhoZ, dZ, deltaL, expected);
+    upscaleLength(5.0, alpha, rhoX, dX, 250.0, betaOut, alphaOut, &none);
+    EXPECT_EQ(betaOut, expected) << "covered length 0";
+    upscaleLengthBetaOnly(5.0, 250.0, deltaL, rhoZ, dZ, deltaL, expected);
+    upscaleLength(5.0, alpha, rhoX, dX, 250.0, betaOut, alphaOut);
+    EXPECT_EQ(betaOut, expected) << "covered length deltaL";
+
+    // The other order's index, to show that this case tells the orders apart.
+    const double dZOther = std::sqrt((1.0 - rhoZ) / SOtherOrder);
+    const double deltaLOther = independentLength(rhoZ, dZOther);
+    double other = 0.0;
+    upscaleLengthBetaOnly(5.0, 250.0, deltaLOther, rhoZ, dZOther, deltaLOther, other);
+    EXPECT_EQ(other != expected, c.orderShowsInTheIndex);
+  }
+}
+
+// The steps of upscaleToLargestBlock end only when each raises the shortest durations. A target
+// that is not a finite number (a NaN target was never reached: the routine ran for ever), or a
+// duration that is not a positive finite number, is a fatal error; the routine returns at once
+// with a NaN index and the alphas and durations it was given.
+TEST(Upscaling, ToLargestBlockRefusesDurationsThatCannotBeReached) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Array<double> alpha{0.6, 0.8}, rhoT(2, 0.5);
+  struct Case {
+    double d1, d2, target;
+    std::string message;
+  } cases[] = {
+      {1.0, 2.0, nan,
+       "Fatal error: Target duration of the upscaling in time is not a finite number:                    NaN"},
+      {1.0, 2.0, inf,
+       "Fatal error: Target duration of the upscaling in time is not a finite number:               Infinity"},
+      {1.0, nan, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:                    NaN"},
+      {0.0, 2.0, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:      0.00000000000"},
+      {1.0, -2.0, 4.0,
+       "Fatal error: Block duration of the upscaling in time is not a positive finite number:     -2.00000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Array<double> durations{c.d1, c.d2};
+    Array<double> alphaOut(2, -9.0), durationsOut(2, -9.0);
+    double betaOut = 0.0;
+    const auto outcome = probabilistic::testing::expectingFatalError(
+        [&] { upscaleToLargestBlock(3.5, alpha, rhoT, durations, c.target, betaOut, alphaOut, durationsOut); });
+    EXPECT_TRUE(outcome.occurred);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_TRUE(std::isnan(betaOut));
+    EXPECT_EQ(alphaOut, alpha);
+    EXPECT_EQ(durationsOut(1), c.d1);
+    EXPECT_TRUE(durationsOut(2) == c.d2 || (std::isnan(c.d2) && std::isnan(durationsOut(2))));
+  }
 }

@@ -20,6 +20,9 @@ How the numbers relate to what the tests do:
   from the exact tail would fail those rows.
 - Parameters keep every x away from 0 where a relative margin would make a sign change or a
   tiny value meaningless (the Gumbel location, the Pareto location).
+- The parameters that the tables choose (the tests fix the others) are not 0 or 1, where a
+  wrong operation on them would give the same x: the Gumbel scale parameter a = 2.5 (a kernel
+  multiplying by a instead of dividing would pass with a = 1), the Pareto location 1.5.
 
 Files (one row per line, numbers separated by blanks, no header):
   expinvMLTest.dat     u, p, lambda, x
@@ -115,7 +118,8 @@ def main():
     # sqrt((e - 1) e^5) of the same distribution.
     write("logninvMLTest.dat", [(u, lognormal_x(u, 2.0, 1.0)) for u in us])
 
-    location, a = 5.0, 1.0
+    # The scale parameter is not 1, so that multiplying by it in place of dividing cannot pass.
+    location, a = 5.0, 2.5
     mean = location + EULER_GAMMA / a
     sd = math.pi / (a * math.sqrt(6.0))
     write("gumbelinvMLTest.dat",
@@ -125,7 +129,8 @@ def main():
     write("weibinvMLTest.dat",
           [(u, phi(u), scale, shape, weibull_x(phi(u), scale, shape)) for u in us])
 
-    shape1, shape2, gp_scale, gp_location = 0.1, -0.1, 0.9, 1.0
+    # No parameter at 0 or 1, where a wrong operation on it (a product for a sum, a power) could pass.
+    shape1, shape2, gp_scale, gp_location = 0.1, -0.1, 0.9, 1.5
     write("gpinvMLTest.dat",
           [(u, phi(u), shape1, shape2, gp_scale, gp_location,
             pareto_x(phi(u), gp_location, gp_scale, shape1),

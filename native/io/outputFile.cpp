@@ -1,0 +1,59 @@
+// Text files written whole; see outputFile.h.
+
+#include "native/io/outputFile.h"
+
+#include "native/io/nativeIoLibrary.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace nativeIo {
+
+namespace {
+
+// A name beside `path` that no other writer of this process or another one uses.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".writing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+bool writeAll(int descriptor, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(descriptor, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+} // namespace
+
+Outcome writeWholeFile(const std::string& path, const std::string& name, std::string_view content) {
+  if (path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named");
+  const std::string temporary = temporaryName(path);
+  // Created with the usual permissions (the process's umask applies), which mkstemp would not give.
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot write " + name + ": " + std::strerror(errno));
+  }
+  bool written = writeAll(descriptor, content) && ::fsync(descriptor) == 0;
+  const int writeError = errno;
+  written = ::close(descriptor) == 0 && written;
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
+                   "cannot write " + name + ": " + (error ? error.message() : std::string(std::strerror(writeError))));
+  }
+  return success();
+}
+
+} // namespace nativeIo

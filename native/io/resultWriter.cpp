@@ -1,0 +1,363 @@
+// Writing one row of a result table; see resultWriter.h and, for what each table does, the
+// description of _WriteData in nativeIoLibrary.h.
+//
+// Every statement is static, prepared once per connection, with the call's values bound by name:
+// :value1, :value2 and :k1 .. :k13 (a statement uses the names it needs). A NaN that SQLite cannot
+// store is bound as NULL, which the reads deliver as a NaN again.
+
+#include "native/io/resultWriter.h"
+
+#include "native/io/database/databaseFiles.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace nativeIo {
+
+namespace {
+
+// One call of _WriteData on its open file.
+struct Write {
+  WritableFile& file;
+  const WriteRequest& request;
+  PendingCriteria& pending;
+  std::int32_t& newId;
+  std::int64_t scheme = 0;  // :scheme and :code of the closing criterion's second write
+  std::int64_t code = 0;
+
+  std::int32_t key(int k) const { return request.key(k); }
+  bool replacing() const { return request.mode == NATIVEIO_WRITE_REPLACE; }
+};
+
+std::string tableText(const Write& w) { return "table " + std::to_string(w.request.table); }
+
+Outcome badArgument(const Write& w, const std::string& reason) {
+  return failure(NATIVEIO_STATUS_BAD_ARGUMENT, tableText(w) + ": " + reason);
+}
+
+// Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
+// first row, and `found` whether there was one.
+Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
+  Outcome outcome;
+  Statement* statement = w.file.statement(sql, outcome);
+  if (statement == nullptr) return outcome;
+  const WriteRequest& r = w.request;
+  statement->bind(":value1", r.value1);
+  statement->bind(":value2", r.value2);
+  static const std::array<std::string, 13> keyNames = [] {
+    std::array<std::string, 13> names;
+    for (int k = 1; k <= 13; ++k) names[static_cast<std::size_t>(k - 1)] = ":k" + std::to_string(k);
+    return names;
+  }();
+  for (int k = 1; k <= 13; ++k) {
+    statement->bind(keyNames[static_cast<std::size_t>(k - 1)], static_cast<std::int64_t>(r.key(k)));
+  }
+  statement->bind(":scheme", w.scheme);
+  statement->bind(":code", w.code);
+  if (found != nullptr) *found = false;
+  bool row = true;
+  SqlStatus status;
+  bool firstRow = true;
+  while (status.ok() && row) {
+    status = statement->step(row);
+    if (status.ok() && row && firstRow) {
+      if (first != nullptr) *first = statement->integer(0);
+      if (found != nullptr) *found = true;
+      firstRow = false;
+    }
+  }
+  statement->reset();
+  if (!status.ok()) {
+    Outcome failed = fileFailure(w.file.file, status);
+    failed.reason = tableText(w) + ": " + failed.reason;
+    return failed;
+  }
+  return success();
+}
+
+// Runs an INSERT ... RETURNING and makes the row's id the new id.
+Outcome insert(Write& w, std::string_view sql) {
+  std::int64_t id = 0;
+  bool found = false;
+  Outcome outcome = run(w, sql, &id, &found);
+  if (!outcome.ok()) return outcome;
+  if (id < 1 || id > std::numeric_limits<std::int32_t>::max()) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                   tableText(w) + ": the new row's id " + std::to_string(id) + " does not fit in 4 bytes");
+  }
+  w.newId = static_cast<std::int32_t>(id);
+  return success();
+}
+
+// Fails with a bad argument unless the query `sql` finds a row; `what` names the row sought.
+Outcome requireRow(Write& w, std::string_view sql, const std::string& what) {
+  bool found = false;
+  Outcome outcome = run(w, sql, nullptr, &found);
+  if (outcome.ok() && !found) return badArgument(w, what + " is not in " + w.file.file.name);
+  return outcome;
+}
+
+// The variable ids of an alpha: neither below 0, at least one above 0.
+Outcome checkVariables(const Write& w, std::int32_t strengthId, std::int32_t loadId) {
+  if (strengthId < 0 || loadId < 0 || (strengthId == 0 && loadId == 0)) {
+    return badArgument(w, "an alpha needs a strength or a load variable (strength variable " +
+                              std::to_string(strengthId) + ", load variable " + std::to_string(loadId) + ")");
+  }
+  return success();
+}
+
+std::string levelsOf(const Write& w) {
+  return "(" + std::to_string(w.key(1)) + ", " + std::to_string(w.key(2)) + ", " + std::to_string(w.key(3)) + ", " +
+         std::to_string(w.key(4)) + ")";
+}
+
+// --- Stored results (tables 33 and 34) -----------------------------------------------------------
+
+constexpr const char* betaColumns =
+    "ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, PresentationSectionId, MainMechanismId, "
+    "MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId, Beta";
+constexpr const char* betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
+
+Outcome writeBeta(Write& w) {
+  const std::int32_t id = w.key(1);
+  if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
+  if (w.replacing()) {
+    if (id == 0) return badArgument(w, "mode 0 deletes the stored result that k1 names; k1 is 0");
+    return run(w, "DELETE FROM BetaResults WHERE BetaResultId = :k1");
+  }
+  if (id > 0) {
+    // The result of that id takes what was sent, without its earlier alphas.
+    static const std::string replace =
+        std::string("INSERT INTO BetaResults (BetaResultId, ") + betaColumns + ") VALUES (:k1, " + betaValues +
+        ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
+        "SecondParentBetaResultId = excluded.SecondParentBetaResultId, "
+        "RingCombinationMethod = excluded.RingCombinationMethod, PresentationSectionId = excluded.PresentationSectionId, "
+        "MainMechanismId = excluded.MainMechanismId, "
+        "MainMechanismCombinationMethod = excluded.MainMechanismCombinationMethod, MechanismId = excluded.MechanismId, "
+        "SectionId = excluded.SectionId, LayerId = excluded.LayerId, AlternativeId = excluded.AlternativeId, "
+        "Beta = excluded.Beta RETURNING BetaResultId";
+    Outcome outcome = insert(w, replace);
+    if (outcome.ok()) outcome = run(w, "DELETE FROM AlphaResults WHERE BetaResultId = :k1");
+    return outcome;
+  }
+  if (w.request.value1 == 0.0) {
+    // A result of beta 0 without alphas is a node of the chain above a design point: the chains of
+    // several design points share it, stored once.
+    std::int64_t existing = 0;
+    bool found = false;
+    Outcome outcome = run(
+        w,
+        "SELECT BetaResultId FROM BetaResults b WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
+        "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
+        "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
+        "AND AlternativeId = :k11 AND Beta = 0 "
+        "AND NOT EXISTS (SELECT 1 FROM AlphaResults a WHERE a.BetaResultId = b.BetaResultId) "
+        "ORDER BY BetaResultId LIMIT 1",
+        &existing, &found);
+    if (!outcome.ok()) return outcome;
+    if (found) {
+      w.newId = static_cast<std::int32_t>(existing);
+      return success();
+    }
+  }
+  static const std::string add =
+      std::string("INSERT INTO BetaResults (") + betaColumns + ") VALUES (" + betaValues + ") RETURNING BetaResultId";
+  return insert(w, add);
+}
+
+Outcome writeAlpha(Write& w) {
+  if (w.replacing()) return run(w, "DELETE FROM AlphaResults WHERE BetaResultId = :k1");
+  Outcome outcome = checkVariables(w, w.key(10), w.key(11));
+  if (outcome.ok()) {
+    outcome = requireRow(w, "SELECT 1 FROM BetaResults WHERE BetaResultId = :k1",
+                         "stored result " + std::to_string(w.key(1)));
+  }
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
+                "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "
+                "DO UPDATE SET Alpha = excluded.Alpha RETURNING AlphaResultId");
+}
+
+// --- Design values (tables 10, 46 and 47) --------------------------------------------------------
+
+constexpr const char* designKey =
+    "MechanismId = :k1 AND SectionId = :k2 AND LayerId = :k3 AND AlternativeId = :k4";
+
+Outcome deleteDesignValue(Write& w) {
+  return run(w, std::string("DELETE FROM DesignValues WHERE ") + designKey);
+}
+
+Outcome writeDesignValue(Write& w) {
+  if (w.replacing()) return deleteDesignValue(w);
+  // A design value starts the design-value result of its key anew.
+  Outcome outcome = insert(w,
+                           "INSERT INTO DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
+                           "VALUES (:k1, :k2, :k3, :k4, :value1, NULL) "
+                           "ON CONFLICT (MechanismId, SectionId, LayerId, AlternativeId) "
+                           "DO UPDATE SET Value = excluded.Value, Beta = NULL RETURNING rowid");
+  if (outcome.ok()) outcome = run(w, std::string("DELETE FROM DesignValueAlphas WHERE ") + designKey);
+  return outcome;
+}
+
+Outcome writeDesignValueBeta(Write& w) {
+  if (w.replacing()) return deleteDesignValue(w);
+  return insert(w,
+                "INSERT INTO DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
+                "VALUES (:k1, :k2, :k3, :k4, NULL, :value1) "
+                "ON CONFLICT (MechanismId, SectionId, LayerId, AlternativeId) "
+                "DO UPDATE SET Beta = excluded.Beta RETURNING rowid");
+}
+
+Outcome writeDesignValueAlpha(Write& w) {
+  if (w.replacing()) return run(w, std::string("DELETE FROM DesignValueAlphas WHERE ") + designKey);
+  Outcome outcome = checkVariables(w, w.key(5), w.key(6));
+  if (outcome.ok()) {
+    outcome = requireRow(w, std::string("SELECT 1 FROM DesignValues WHERE ") + designKey,
+                         "the design value of (mechanism, section, layer, alternative) " + levelsOf(w));
+  }
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO DesignValueAlphas (MechanismId, SectionId, LayerId, AlternativeId, StrengthVariableId, "
+                "LoadVariableId, Alpha) VALUES (:k1, :k2, :k3, :k4, :k5, :k6, :value1) ON CONFLICT (MechanismId, "
+                "SectionId, LayerId, AlternativeId, StrengthVariableId, LoadVariableId) "
+                "DO UPDATE SET Alpha = excluded.Alpha RETURNING DesignValueAlphaId");
+}
+
+// --- Stability results per water level (tables 45 and 52) ----------------------------------------
+
+Outcome writeStabilityResult(Write& w) {
+  if (w.replacing()) {
+    return run(w,
+               "DELETE FROM StabilityResults WHERE SectionId = :k2 AND MechanismId = :k3 AND LayerId = :k4 "
+               "AND AlternativeId = :k5");
+  }
+  Outcome outcome =
+      requireRow(w, "SELECT 1 FROM Sections WHERE SectionId = :k2", "section " + std::to_string(w.key(2)));
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO StabilityResults (SectionId, MechanismId, LayerId, AlternativeId, WaterLevel, Beta) "
+                "VALUES (:k2, :k3, :k4, :k5, :value1, :value2) RETURNING StabilityResultId");
+}
+
+Outcome writeStabilityAlpha(Write& w) {
+  if (w.replacing()) return run(w, "DELETE FROM StabilityAlphas WHERE StabilityResultId = :k1");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM StabilityResults WHERE StabilityResultId = :k1",
+                               "stability result " + std::to_string(w.key(1)));
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO StabilityAlphas (StabilityResultId, VariableId, Alpha) VALUES (:k1, :k2, :value1) "
+                "RETURNING StabilityAlphaId");
+}
+
+// --- Closing-criterion results (tables 43, 41, 38 and 39) ----------------------------------------
+
+Outcome writeClosingCriterion(Write& w) {
+  const auto key = std::make_tuple(w.file.identity, w.key(1), w.key(10));
+  if (w.replacing()) {
+    // The criterion's results at this location are replaced; its code stays for the second write.
+    PendingCriterion next{w.key(2), 0};
+    std::int64_t code = 0;
+    bool found = false;
+    Outcome outcome = run(w,
+                          "SELECT CriterionCode FROM ClosingCriterions WHERE ClosingCriterionId = :k1 "
+                          "AND LocationNumber = :k10 ORDER BY ClosingCriterionResultId LIMIT 1",
+                          &code, &found);
+    if (outcome.ok()) {
+      outcome = run(w, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId = :k1 AND LocationNumber = :k10");
+    }
+    if (!outcome.ok()) return outcome;
+    if (found) next.criterionCode = static_cast<std::int32_t>(code);
+    w.pending[key] = next;
+    return success();
+  }
+  const auto pending = w.pending.find(key);
+  if (pending != w.pending.end()) {
+    w.scheme = pending->second.calculationScheme;
+    w.code = pending->second.criterionCode;
+  }
+  return insert(w,
+                "INSERT INTO ClosingCriterions (ClosingCriterionId, LocationNumber, CalculationSchemeId, "
+                "CriterionCode, CriterionValue) VALUES (:k1, :k10, :scheme, :code, :k2) "
+                "RETURNING ClosingCriterionResultId");
+}
+
+Outcome writeClosingScenarioSchema(Write& w) {
+  if (w.replacing()) return run(w, "DELETE FROM SchemaClosingCriterions WHERE ClosingCriterionResultId = :k2");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM ClosingCriterions WHERE ClosingCriterionResultId = :k2",
+                               "closing-criterion row " + std::to_string(w.key(2)));
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO SchemaClosingCriterions (ClosingCriterionResultId, SchemaId, UncertaintyOption, "
+                "CalculationSchemeId, SchemaField) VALUES (:k2, :k1, :k3, :k4, :k5) RETURNING SchemaResultId");
+}
+
+Outcome writeClosingScenarioBeta(Write& w) {
+  if (w.replacing()) return run(w, "DELETE FROM BetaClosingCriterions WHERE SchemaResultId = :k2");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM SchemaClosingCriterions WHERE SchemaResultId = :k2",
+                               "closing-scenario schema row " + std::to_string(w.key(2)));
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO BetaClosingCriterions (SchemaResultId, ResultId, Beta, ResultValue) "
+                "VALUES (:k2, :k1, :value1, :value2) RETURNING BetaResultId");
+}
+
+Outcome writeClosingScenarioAlpha(Write& w) {
+  if (w.replacing()) return run(w, "DELETE FROM AlphaClosingCriterions WHERE BetaResultId = :k1");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM BetaClosingCriterions WHERE BetaResultId = :k1",
+                               "closing-scenario beta row " + std::to_string(w.key(1)));
+  if (!outcome.ok()) return outcome;
+  return insert(w,
+                "INSERT INTO AlphaClosingCriterions (BetaResultId, VariableId, Alpha, Duration) "
+                "VALUES (:k1, :k2, :value1, :value2) RETURNING AlphaResultId");
+}
+
+struct TableWriter {
+  std::int32_t table;
+  DatabaseKind kind;
+  Outcome (*write)(Write&);
+};
+
+constexpr TableWriter tableWriters[] = {
+    {NATIVEIO_RESULT_DESIGN_VALUE, DatabaseKind::project, writeDesignValue},
+    {NATIVEIO_RESULT_BETA, DatabaseKind::project, writeBeta},
+    {NATIVEIO_RESULT_ALPHA, DatabaseKind::project, writeAlpha},
+    {NATIVEIO_RESULT_CLOSING_SCENARIO_BETA, DatabaseKind::hydraulic, writeClosingScenarioBeta},
+    {NATIVEIO_RESULT_CLOSING_SCENARIO_ALPHA, DatabaseKind::hydraulic, writeClosingScenarioAlpha},
+    {NATIVEIO_RESULT_CLOSING_SCENARIO_SCHEMA, DatabaseKind::hydraulic, writeClosingScenarioSchema},
+    {NATIVEIO_RESULT_CLOSING_CRITERION, DatabaseKind::hydraulic, writeClosingCriterion},
+    {NATIVEIO_RESULT_WATER_LEVEL, DatabaseKind::project, writeStabilityResult},
+    {NATIVEIO_RESULT_DESIGN_VALUE_BETA, DatabaseKind::project, writeDesignValueBeta},
+    {NATIVEIO_RESULT_DESIGN_VALUE_ALPHA, DatabaseKind::project, writeDesignValueAlpha},
+    {NATIVEIO_RESULT_WATER_LEVEL_ALPHA, DatabaseKind::project, writeStabilityAlpha}};
+
+} // namespace
+
+Outcome writeResult(WriteSession& session, PendingCriteria& pending, const WriteRequest& request,
+                    std::int32_t& newId) {
+  newId = 0;
+  const TableWriter* writer = nullptr;
+  for (const TableWriter& candidate : tableWriters) {
+    if (candidate.table == request.table) writer = &candidate;
+  }
+  if (writer == nullptr) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "unknown result table " + std::to_string(request.table));
+  }
+  if (request.mode != NATIVEIO_WRITE_INSERT && request.mode != NATIVEIO_WRITE_REPLACE) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "unknown mode " + std::to_string(request.mode));
+  }
+  std::int32_t id = 0;
+  Outcome outcome = writeToFile(session, request.file, contentScriptRules, [&](WritableFile& file) {
+    Write w{file, request, pending, id};
+    Outcome kind = file.requireKind(writer->kind);
+    if (!kind.ok()) return failure(kind.status, tableText(w) + ": " + kind.reason);
+    return writer->write(w);
+  });
+  // The id of a row that a failed call wrote is gone with the call's work.
+  if (outcome.ok()) newId = id;
+  return outcome;
+}
+
+} // namespace nativeIo

@@ -1,0 +1,373 @@
+// The general operations: the suites' SQL statements read back through the records, statements
+// the exports refuse (the file stays byte for byte as it was), query answers, table copies, CSV
+// dumps against hand-written files, project files built from scripts, the check of a
+// calculation's files and the project runs this system does not have.
+
+#include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/readingFixture.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nativeIoTests::count;
+using nativeIoTests::exports;
+using nativeIoTests::integerAt;
+using nativeIoTests::lastError;
+using nativeIoTests::padded;
+using nativeIoTests::realAt;
+using nativeIoTests::Record;
+using nativeIoTests::selectData;
+using nativeIoTests::selected;
+using nativeIoTests::textAt;
+using nativeIoTests::updateData;
+
+class DatabaseOperations : public ::testing::Test {
+protected:
+  void SetUp() override { files_ = nativeIoTests::buildReadingFixture(folder_.path()); }
+
+  int read(int section = 7, int mechanism = 31) {
+    return nativeIoTests::readAllData(files_.project, files_.configuration, files_.hydraulic, section, mechanism, 2, 3);
+  }
+
+  // _DumpTableData with its texts cut after their last non-blank, as the kernel passes them.
+  int dump(const std::string& database, const std::string& table, const std::string& output,
+           const std::string& option = "") {
+    int status = -99;
+    exports().dumpTableData(database.data(), table.data(), output.data(), option.data(), &status,
+                            static_cast<nativeIoLength>(database.size()), static_cast<nativeIoLength>(table.size()),
+                            static_cast<nativeIoLength>(output.size()), static_cast<nativeIoLength>(option.size()));
+    return status;
+  }
+
+  int copy(const std::string& source, const std::string& target, const std::string& table) {
+    const std::string texts[3] = {padded(source), padded(target), padded(table, 80)};
+    int status = -99;
+    exports().copyTable(texts[0].data(), texts[1].data(), texts[2].data(), &status, 255, 255, 80);
+    return status;
+  }
+
+  unitTesting::TestFolder folder_{"nativeio-operations"};
+  nativeIoTests::FixtureFiles files_;
+};
+
+// Each statement that the suites send, then the field that the next read delivers.
+TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
+  const struct {
+    std::string statement;
+    int table;
+    const char* field;
+    int element;
+    double expected;        // for numbers
+    std::string text = {};  // for texts
+  } cases[] = {
+      {"Update Projects set Name = 'Test' where ProjectId = 6", NATIVEIO_TABLE_PROJECT, "projectName", 0, 0, "Test"},
+      {"Update Projects set Name = 'Sprint' where ProjectId = 6", NATIVEIO_TABLE_PROJECT, "projectName", 0, 0,
+       "Sprint"},
+      {"UPDATE Sections SET PresentationId = 2 WHERE SectionId = 7", NATIVEIO_TABLE_SECTION, "presentationSectionId",
+       0, 2},
+      {"UPDATE HydraulicModels SET CalculationSchemeId = 3", NATIVEIO_TABLE_CALCULATION_SCHEME, "calculationScheme",
+       0, 3},
+      {"UPDATE HydraulicModels SET uncertaintyChoice = 0", NATIVEIO_TABLE_CALCULATION_SCHEME, "uncertaintyOption", 0,
+       0},
+      {"UPDATE Numerics SET Method = 1", NATIVEIO_TABLE_NUMERICS, "method", 0, 1},
+      {"UPDATE Numerics SET DsMinNumberOfIterations = 300", NATIVEIO_TABLE_NUMERICS, "dsMinNumberOfIterations", 0,
+       300},
+      {"UPDATE Numerics SET DsMaxNumberOfIterations = 300", NATIVEIO_TABLE_NUMERICS, "dsMaxNumberOfIterations", 0,
+       300},
+      {"UPDATE Numerics SET DsVarCoefficient = 0.2", NATIVEIO_TABLE_NUMERICS, "dsVarCoefficient", 0, 0.2},
+      {"UPDATE DesignTables SET Beta =      4.200000", NATIVEIO_TABLE_DESIGN_SETTINGS, "designIterationValues", 7,
+       4.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_EQ(updateData(files_.project, c.statement), 0) << lastError();
+    ASSERT_EQ(read(), 0) << lastError();
+    Record record(c.table, 1);
+    const nativeIo::Field* field = nativeIo::findField(*nativeIo::findLayout(c.table), c.field);
+    if (field->kind == nativeIo::FieldKind::text) {
+      EXPECT_EQ(textAt(record.bytes(), c.table, c.field), c.text);
+    } else if (field->kind == nativeIo::FieldKind::real) {
+      EXPECT_EQ(realAt(record.bytes(), c.table, c.field, c.element), c.expected);
+    } else {
+      EXPECT_EQ(integerAt(record.bytes(), c.table, c.field, c.element), c.expected);
+    }
+  }
+  // Emptying the stored results, alphas first, as the combination tests do.
+  ASSERT_EQ(read(0, 0), 0) << lastError();
+  EXPECT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 3);
+  EXPECT_EQ(updateData(files_.project, "DELETE FROM AlphaResults"), 0) << lastError();
+  EXPECT_EQ(updateData(files_.project, "DELETE FROM BetaResults"), 0) << lastError();
+  ASSERT_EQ(read(0, 0), 0) << lastError();
+  EXPECT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 0);
+}
+
+TEST_F(DatabaseOperations, RefusedStatementsLeaveTheFileByteForByte) {
+  const std::string& project = files_.project;
+  const std::string other = (folder_ / "other.sqlite").string();
+  const struct {
+    bool query;  // sent to _SelectData, else to _UpdateData
+    std::string sql;
+    int status;
+    std::string text = {};  // the reason after "<file>: ", where it is checked
+  } cases[] = {
+      {false, "DELETE FROM Projects; DROP TABLE Areas", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "more than one SQL statement: DELETE FROM Projects; DROP TABLE Areas"},
+      {false, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do: ATTACH DATABASE '" + other + "' AS other"},
+      {false, "PRAGMA journal_mode = WAL", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "PRAGMA foreign_keys = OFF", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "DROP TABLE Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do: DROP TABLE Projects"},
+      {false, "UPDATE SchemaInfo SET Version = 2", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "CREATE TABLE Extra (A INTEGER)", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "CREATE TRIGGER Spy AFTER UPDATE ON Projects BEGIN DELETE FROM Areas; END",
+       NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "ALTER TABLE Projects ADD COLUMN Extra TEXT", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "VACUUM", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "BEGIN", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "SELECT Name FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "not an INSERT, UPDATE or DELETE statement: SELECT Name FROM Projects"},
+      {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
+      {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR},
+      {true, "DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do: DELETE FROM Projects"},
+      {true, "SELECT 1; DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "PRAGMA table_info(Projects)", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT}};
+  const std::string before = unitTesting::readFile(project);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const int status = c.query ? selectData(project, c.sql).status : updateData(project, c.sql);
+    EXPECT_EQ(status, c.status);
+    const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + project + ": ";
+    if (!c.text.empty()) {
+      EXPECT_EQ(lastError(), prefix + c.text);
+    }
+    EXPECT_EQ(unitTesting::readFile(project), before);
+  }
+  EXPECT_EQ(updateData(project, ""), NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(lastError(), "_UpdateData: no SQL statement");
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
+  const struct {
+    std::string database;
+    std::string query;
+    std::string answer;
+  } cases[] = {
+      // The combination report's look-ups, the id right-justified in 10 characters.
+      {files_.project, "select Name from Sections where SectionId =          7", "Section seven"},
+      {files_.configuration, "select Name from Mechanisms where MechanismId =         31", "Mechanism thirty-one"},
+      {files_.configuration, "select Name from MainMechanisms where MainMechanismId =          4", "Main four"},
+      // A level that does not apply or is open finds no row.
+      {files_.project, "select Name from Sections where SectionId =         -1", ""},
+      {files_.project, "SELECT count(*) FROM Sections", "2"},
+      {files_.hydraulic, "SELECT Parameter1 FROM LoadVariableDistributions WHERE LoadVariableDistributionId = 10",
+       "0.0007"},
+      {files_.hydraulic, "SELECT Angle FROM WindDirections WHERE WindDirectionId = 2", "67.5"},
+      {files_.project, "SELECT Station2Id FROM Sections WHERE SectionId = 8", ""},
+      {files_.project, "SELECT x'0aff'", "X'0AFF'"},
+      {files_.project, "SELECT Description FROM Projects", " Project with a leading blank"},
+      {files_.project, "SELECT printf('%.300c', 'y')", std::string(255, 'y')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(selected(c.database, c.query), c.answer);
+  }
+  // The answer is blank-padded to its 255 characters and ends in a NUL.
+  const std::string name = padded(files_.project), query = "SELECT Name FROM Sections WHERE SectionId = 8";
+  char* answer = nullptr;
+  int status = -99;
+  exports().selectData(name.data(), query.data(), &answer, &status, 255, static_cast<nativeIoLength>(query.size()));
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(std::string(answer, NATIVEIO_ANSWER_LENGTH + 1), padded("Section eight") + '\0');
+}
+
+TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
+  const std::string target = (folder_ / "target.sqlite").string();
+  fs::copy_file(files_.hydraulic, target);
+  const std::string table = "AlphaClosingCriterions";
+  ASSERT_EQ(updateData(target, "DELETE FROM " + padded(table, 80)), 0) << lastError();
+  ASSERT_EQ(copy(files_.hydraulic, target, "alphaclosingcriterions"), 0) << lastError();
+  const std::string sourceDump = (folder_ / "source.csv").string(), targetDump = (folder_ / "target.csv").string();
+  ASSERT_EQ(dump(files_.hydraulic, table, sourceDump), 0) << lastError();
+  ASSERT_EQ(dump(target, table, targetDump), 0) << lastError();
+  EXPECT_EQ(unitTesting::readFile(targetDump), unitTesting::readFile(sourceDump));
+
+  // A copy that meets a row already there copies nothing.
+  const std::string before = unitTesting::readFile(target);
+  EXPECT_EQ(copy(files_.hydraulic, target, table), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(unitTesting::readFile(target), before);
+
+  // A file of another making: its columns are matched by name, whatever their order and case.
+  const std::string outside = (folder_ / "outside.sqlite").string();
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(outside.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, "CREATE TABLE regions (Extra REAL, name TEXT, REGIONID INTEGER);"
+                                   "INSERT INTO regions VALUES (1.5, 'Lakes', 99), (2.5, 'Coast', 98);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  ASSERT_EQ(copy(outside, target, "Regions"), 0) << lastError();
+  EXPECT_EQ(selected(target, "SELECT group_concat(RegionId || ':' || Name, ' ') FROM Regions"),
+            "17:Europoort 98:Coast 99:Lakes");
+
+  const struct {
+    std::string source, target, table;
+    int status;
+    std::string text;
+  } failures[] = {
+      {files_.hydraulic, target, "NoSuchTable", NATIVEIO_STATUS_BAD_ARGUMENT, target + " has no table NoSuchTable"},
+      {files_.project, target, "Areas", NATIVEIO_STATUS_BAD_ARGUMENT, target + " has no table Areas"},
+      {outside, target, "Tracks", NATIVEIO_STATUS_BAD_ARGUMENT, outside + " has no table Tracks"},
+      {target, target, table, NATIVEIO_STATUS_BAD_ARGUMENT, "source and target are the same file: " + target},
+      {files_.hydraulic, target, "SchemaInfo", NATIVEIO_STATUS_BAD_ARGUMENT,
+       target + ": the statement does what this export may not do: INSERT INTO SchemaInfo"},
+      {(folder_ / "missing.sqlite").string(), target, table, NATIVEIO_STATUS_MISSING_FILE,
+       "database file does not exist: " + (folder_ / "missing.sqlite").string()}};
+  const std::string unchanged = unitTesting::readFile(target);
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.text);
+    EXPECT_EQ(copy(f.source, f.target, f.table), f.status);
+    EXPECT_EQ(lastError(), "_CopyTable: " + f.text);
+    EXPECT_EQ(unitTesting::readFile(target), unchanged);
+  }
+}
+
+TEST_F(DatabaseOperations, DumpsATableAsTheHandWrittenCsv) {
+  ASSERT_EQ(updateData(files_.hydraulic, "INSERT INTO Regions VALUES (18, 'Say \"hi\", twice')"), 0) << lastError();
+  const struct {
+    std::string table;
+    std::string csv;
+  } cases[] = {
+      {"Regions", "RegionId,Name\n"
+                  "17,\"Europoort\"\n"
+                  "18,\"Say \"\"hi\"\", twice\"\n"},
+      // Rows in row-id order, not in the order they were inserted; reals with 17 digits.
+      {"windDirections", "WindDirectionId,Name,Angle,Probability\n"
+                         "1,\" NOORD\",0,0.017510165000000001\n"
+                         "2,\"O.N.O.\",67.5,0.060971724999999997\n"},
+      // NULL as nothing.
+      {"ClosingScenarioRules",
+       "ClosingScenarioRuleId,ScenarioKey,ClosingSituationId,WindDirectionId,RuleId,RuleData1,RuleData2,RuleData3,"
+       "RuleData4,Probability\n"
+       "1,5,2,,1,11,12,13,14,0.25\n"
+       "2,4,1,2,2,21,22,23,24,0.5\n"
+       "3,4,1,1,3,31,32,33,34,0.75\n"
+       "4,1,3,,4,41,42,43,44,1\n"},
+      // A table without row ids in the order of its key.
+      {"ResultTableValues", "ResultTableId,Index5,Index4,Index3,Index2,Index1,Value\n"
+                            "1001,1,1,1,1,5,11.5\n1001,1,1,1,1,7,12.5\n1001,1,1,1,2,5,21.5\n"
+                            "1001,1,1,1,2,7,22.5\n1001,1,1,1,3,5,31.5\n1001,1,1,1,3,7,32.5\n"
+                            "1002,1,1,1,1,1,0.75\n1003,1,1,1,1,1,4.25\n1003,1,1,1,1,2,4.5\n"
+                            "1003,1,1,1,1,3,4.75\n1004,1,1,1,1,1,8.5\n"}};
+  unitTesting::InFolder inFolder(folder_.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    // An existing file of that name is replaced whole.
+    unitTesting::writeFile("HLCD Regions.csv", "an older dump that is longer than the new one\n" + c.csv + c.csv);
+    ASSERT_EQ(dump(files_.hydraulic, c.table, "HLCD Regions.csv"), 0) << lastError();
+    EXPECT_EQ(unitTesting::readFile("HLCD Regions.csv"), c.csv);
+  }
+  const struct {
+    std::string table, output, option;
+    int status;
+    std::string text;
+  } failures[] = {
+      {"NoSuchTable", "x.csv", "", NATIVEIO_STATUS_BAD_ARGUMENT, files_.hydraulic + " has no table NoSuchTable"},
+      {"Regions", "x.csv", "all", NATIVEIO_STATUS_BAD_ARGUMENT, "unknown option \"all\": the dump has none"},
+      {"Regions", "no/such/folder/x.csv", "", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "cannot write no/such/folder/x.csv: No such file or directory"},
+      {"Regions", "", "", NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.text);
+    EXPECT_EQ(dump(files_.hydraulic, f.table, f.output, f.option), f.status);
+    EXPECT_EQ(lastError(), "_DumpTableData: " + f.text);
+  }
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
+  EXPECT_EQ(files, 4) << "the three databases and the one dump; nothing half-written";
+}
+
+TEST_F(DatabaseOperations, BuildsAProjectFileFromAScriptWholeOrNotAtAll) {
+  const std::string target = (folder_ / "temp.sqlite").string();
+  const std::string script = (folder_ / "project.sql").string();
+  const auto create = [&](const std::string& database, const std::string& sql) {
+    const std::string name = database, scriptName = padded(sql);
+    int status = -99;
+    exports().createProjectDatabaseFromSql(name.data(), scriptName.data(), &status,
+                                           static_cast<nativeIoLength>(name.size()), 255);
+    return status;
+  };
+  unitTesting::writeFile(script, nativeIoTests::projectContent());
+  ASSERT_EQ(create(target, script), 0) << lastError();
+  ASSERT_EQ(nativeIoTests::readAllData(target, files_.configuration, files_.hydraulic, 7, 31, 2, 3), 0) << lastError();
+  Record project(NATIVEIO_TABLE_PROJECT, 1);
+  EXPECT_EQ(textAt(project.bytes(), NATIVEIO_TABLE_PROJECT, "projectDescription"), " Project with a leading blank");
+
+  const std::string before = unitTesting::readFile(target);
+  const struct {
+    std::string content;
+    int status;
+    std::string text;
+  } failures[] = {
+      {"INSERT INTO Areas VALUES (1, '1', 'Area');\nINSERT INTO Nowhere VALUES (1);\n",
+       NATIVEIO_STATUS_DATABASE_ERROR, script + ": no such table: Nowhere"},
+      {"CREATE TABLE Extra (A INTEGER);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"},
+      {"INSERT INTO SchemaInfo VALUES ('project', 2);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.content);
+    unitTesting::writeFile(script, f.content);
+    EXPECT_EQ(create(target, script), f.status);
+    EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: " + f.text);
+    EXPECT_EQ(unitTesting::readFile(target), before);
+  }
+  const std::string missing = (folder_ / "missing.sql").string();
+  EXPECT_EQ(create(target, missing), NATIVEIO_STATUS_MISSING_FILE);
+  EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: SQL script does not exist: " + missing);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
+  EXPECT_EQ(files, 5) << "three databases, the script and the target; no temporary file left";
+}
+
+TEST_F(DatabaseOperations, ChecksTheFilesOfACalculationAndRunsNoProjects) {
+  const auto init = [](const std::string& project, const std::string& configuration, const std::string& hydraulic,
+                       nativeIoLength length) {
+    int status = -99;
+    exports().initConnections(project.data(), configuration.data(), hydraulic.data(), &status,
+                              length ? length : static_cast<nativeIoLength>(project.size()),
+                              length ? length : static_cast<nativeIoLength>(configuration.size()),
+                              length ? length : static_cast<nativeIoLength>(hydraulic.size()));
+    return status;
+  };
+  // Trimmed names with their own lengths, and texts of 255 characters.
+  EXPECT_EQ(init(files_.project, files_.configuration, files_.hydraulic, 0), 0) << lastError();
+  EXPECT_EQ(init(padded(files_.project), padded(files_.configuration), padded(files_.hydraulic), 255), 0)
+      << lastError();
+  EXPECT_EQ(lastError(), "No errors");
+  const std::string missing = (folder_ / "missing.sqlite").string();
+  EXPECT_EQ(init(files_.project, missing, files_.hydraulic, 0), NATIVEIO_STATUS_MISSING_FILE);
+  EXPECT_EQ(lastError(), "_InitConnections: database file does not exist: " + missing);
+  EXPECT_EQ(init(files_.project, files_.hydraulic, files_.hydraulic, 0), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(),
+            "_InitConnections: " + files_.hydraulic + " is a hydraulic database, not a configuration database");
+
+  const std::string name = "Overtopping_Overslagdebiet";
+  nativeIoLogical success = -1;
+  exports().runProject(name.data(), &success, static_cast<nativeIoLength>(name.size()));
+  EXPECT_EQ(success, 0);
+  EXPECT_EQ(lastError(),
+            "_RunProject: this system stores no named projects; \"Overtopping_Overslagdebiet\" is not run");
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// The library's transaction: nesting by a counter, what the exports see inside it, a failed call
+// that leaves the rest of the transaction alone, several files committed together, and a writer
+// killed at many moments that leaves the last committed state in a readable file.
+
+#include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/readingFixture.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using nativeIoTests::beginTransaction;
+using nativeIoTests::endTransaction;
+using nativeIoTests::lastError;
+using nativeIoTests::Row;
+using nativeIoTests::selected;
+using nativeIoTests::writeData;
+
+// The number of stored results that another connection sees: the committed state.
+int committedResults(const std::string& project) {
+  sqlite3* database = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(project.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "SELECT count(*) FROM BetaResults", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close_v2(database);
+  return count;
+}
+
+// SQLite's own check of the whole file.
+std::string integrity(const std::string& file) {
+  sqlite3* database = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close_v2(database);
+  return result;
+}
+
+// A stored result of beta `beta` without parents or levels.
+Row result(double beta) { return {NATIVEIO_RESULT_BETA, beta}; }
+
+class Transactions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    files_ = nativeIoTests::buildReadingFixture(folder_.path());
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults"), 0) << lastError();
+  }
+
+  int write(double beta) { return writeData(files_.project, result(beta)).status; }
+
+  unitTesting::TestFolder folder_{"nativeio-transaction"};
+  nativeIoTests::FixtureFiles files_;
+};
+
+TEST_F(Transactions, NestByACounterAndCommitAtTheOutermostEnd) {
+  ASSERT_EQ(beginTransaction(), 0);
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(write(1.5), 0) << lastError();
+  // Inside, the exports see what the transaction wrote; nobody else does.
+  EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM BetaResults"), "1");
+  EXPECT_EQ(nativeIoTests::updateData(files_.project, "UPDATE BetaResults SET Beta = 2.5"), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 0);
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 0) << "the inner end commits nothing";
+  EXPECT_EQ(write(3.5), 0) << lastError();
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(lastError(), "No errors");
+  EXPECT_EQ(committedResults(files_.project), 2);
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(Beta, ' ') FROM BetaResults"), "2.5 3.5");
+
+  // Outside a transaction every call commits alone.
+  EXPECT_EQ(write(4.5), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 3);
+
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(lastError(), "_EndTransaction: no transaction to end");
+}
+
+TEST_F(Transactions, AFailedCallUndoesItsOwnWorkOnly) {
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(write(1.5), 0) << lastError();
+  // A statement that fails halfway: the row it inserted before the failure is gone again.
+  EXPECT_EQ(nativeIoTests::updateData(files_.project, "INSERT INTO BetaResults (BetaResultId, Beta) VALUES (2, 1), "
+                                                      "(1, 2)"),
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(writeData(files_.project, {NATIVEIO_RESULT_ALPHA, 0.5, 0.0, {77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}}).status,
+            NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(write(2.5), 0) << lastError();
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults"),
+            "1:1.5 2:2.5");
+}
+
+TEST_F(Transactions, CommitEveryFileWrittenTogether) {
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(write(1.5), 0) << lastError();
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}};
+  criterion.keys[9] = 27;
+  EXPECT_EQ(writeData(files_.hydraulic, criterion).status, 0) << lastError();
+  // The same file under another name is the same file of the transaction.
+  const std::string otherName = (folder_ / "." / "project.sqlite").string();
+  EXPECT_EQ(writeData(otherName, result(2.5)).status, 0) << lastError();
+  const std::string criteria = "SELECT count(*) FROM ClosingCriterions WHERE ClosingCriterionId = 4";
+  EXPECT_EQ(selected(files_.hydraulic, criteria), "1");
+  EXPECT_EQ(committedResults(files_.project), 0);
+  // A file of the transaction cannot be replaced while the transaction is open.
+  const std::string script = (folder_ / "project.sql").string();
+  unitTesting::writeFile(script, "");
+  const std::string target = nativeIoTests::padded(files_.project), source = nativeIoTests::padded(script);
+  int status = -99;
+  nativeIoTests::exports().createProjectDatabaseFromSql(target.data(), source.data(), &status, 255, 255);
+  EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: " + files_.project +
+                             " is written in the open transaction and cannot be replaced before it ends");
+
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 2);
+  EXPECT_EQ(selected(files_.hydraulic, criteria), "1");
+}
+
+// What a killed writer leaves: whole transactions of `perTransaction` stored results, with betas
+// 1, 2, ... n; n is returned (-1 when the file holds anything else).
+int wholeTransactions(const std::string& project, int perTransaction) {
+  const std::string counts =
+      selected(project, "SELECT count(*) || ' ' || count(DISTINCT Beta) || ' ' || IFNULL(max(Beta), 0) || ' ' || "
+                        "IFNULL(min(Beta), 1) FROM BetaResults");
+  int rows = 0, distinct = 0, first = 0;
+  double highest = 0;
+  if (std::sscanf(counts.c_str(), "%d %d %lf %d", &rows, &distinct, &highest, &first) != 4) return -1;
+  const int n = distinct;
+  if (rows != n * perTransaction || highest != n || first != 1) return -1;
+  return n;
+}
+
+// A child process writes transactions of stored results, reporting each committed one on a pipe,
+// and is killed: by itself inside a transaction at fixed points, or by the parent at moments
+// between and during commits. Each time the file holds exactly the transactions committed before
+// the kill (or, when the kill came during the commit, possibly that one as well) and is whole.
+TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
+  constexpr int perTransaction = 20;
+  // Kill moments: inside the transaction after k writes of transaction `at` (k = perTransaction:
+  // every write done, the end not called); with `spill`, after changing so much that SQLite has
+  // written uncommitted pages into the file itself; or, with a delay, by the parent that long
+  // after the child reported transaction `at`.
+  const struct {
+    int at, writes;
+    bool spill;
+    int delayMicroseconds;  // -1: the child kills itself
+  } moments[] = {{1, 1, false, -1}, {2, 10, false, -1}, {2, perTransaction, false, -1}, {2, 5, true, -1},
+                 {1, 0, false, 0},  {2, 0, false, 200},  {1, 0, false, 2000},          {2, 0, false, 9000},
+                 {1, 0, false, 25000}};
+  int committed = 0;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE("transaction " + std::to_string(moment.at) + ", writes " + std::to_string(moment.writes) +
+                 (moment.spill ? ", spilled" : "") + ", delay " + std::to_string(moment.delayMicroseconds));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const int start = committed;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      for (int t = start + 1;; ++t) {
+        if (beginTransaction() != 0) ::_exit(2);
+        const bool dying = moment.delayMicroseconds < 0 && t == start + moment.at;
+        for (int i = 0; i < perTransaction; ++i) {
+          if (dying && i == moment.writes) break;
+          if (writeData(files_.project, result(t)).status != 0) ::_exit(3);
+        }
+        if (dying) {
+          if (moment.spill) {
+            nativeIoTests::updateData(files_.project, "UPDATE Sections SET Description = printf('%.*c', 4000000, "
+                                                      "'x') WHERE SectionId = 8");
+          }
+          ::kill(::getpid(), SIGKILL);
+        }
+        if (endTransaction() != 0) ::_exit(4);
+        if (::write(report[1], &t, sizeof t) != sizeof t) ::_exit(5);
+      }
+    }
+    ::close(report[1]);
+    int reported = start, t = 0;
+    while (::read(report[0], &t, sizeof t) == sizeof t) {
+      reported = t;
+      if (moment.delayMicroseconds >= 0 && t == start + moment.at) {
+        std::this_thread::sleep_for(std::chrono::microseconds(moment.delayMicroseconds));
+        ::kill(child, SIGKILL);
+      }
+    }
+    ::close(report[0]);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(childStatus)) << "the child ended by itself: " << WEXITSTATUS(childStatus);
+
+    // The next reader rolls back what the killed writer left and reads the file.
+    ASSERT_EQ(nativeIoTests::readAllData(files_.project, files_.configuration, files_.hydraulic, 0, 0, 0, 0), 0)
+        << lastError();
+    committed = wholeTransactions(files_.project, perTransaction);
+    if (moment.delayMicroseconds < 0) {
+      EXPECT_EQ(committed, start + moment.at - 1);
+    } else {
+      EXPECT_TRUE(committed == reported || committed == reported + 1) << committed << " after " << reported;
+    }
+    EXPECT_EQ(integrity(files_.project), "ok");
+    EXPECT_EQ(selected(files_.project, "SELECT length(Description) FROM Sections WHERE SectionId = 8"), "0");
+    ASSERT_GE(committed, 0);
+  }
+}
+
+} // namespace
