@@ -1,6 +1,7 @@
 #include "io/inputPreparation.h"
 
 #include "feedback/feedback.h"
+#include "io/readAllData.h"
 
 #include <limits>
 
@@ -108,6 +109,13 @@ void setProfileVariable(allData& data, int id, double value) {
 }
 
 } // namespace
+
+void readAndPrepareInputData(allData& data) {
+  int status = 0;
+  readAllDataD(data, status);
+  applyUncertaintyOption(data);
+  if (!data.profilePoints.empty()) checkProfile(data);
+}
 
 void checkProfile(allData& data) {
   if (deriveProfileValues(data)) copyProfileValuesToVariables(data);

@@ -37,6 +37,12 @@ namespace io {
 // The steepness that separates a slope from a crest plateau or a shoulder.
 constexpr double steepSlope = 0.125;
 
+// Reads all input of the selection that `data` holds (readAllDataD: its database names and ids),
+// applies the uncertainty option, and checks the profile when it has at least one point. The
+// reading reports its own failures; a record the reading left unfinished is prepared as far as it
+// got.
+void readAndPrepareInputData(allData& data);
+
 // The profile check, derivation and hand-over; also for a profile without points, which it reports.
 void checkProfile(allData& data);
 

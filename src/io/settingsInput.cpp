@@ -1,10 +1,13 @@
 #include "io/settingsInput.h"
 
 #include "feedback/feedback.h"
+#include "io/databaseBinding.h"
+#include "native/io/nativeIoLibrary.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
+#include "reports/computationLog.h"
 #include "utilities/generalUtilities.h"
 #include "utilities/outputUtilities.h"
 
@@ -14,11 +17,13 @@ namespace io {
 
 namespace {
 
-// Module state: the unit of the project file, open only inside readProjectFile (0: none).
-struct ProjectFileState {
+// Module state: the unit of the project file, open only inside readProjectFile (0: none), and the
+// log-file name of the last opening of a calculation.
+struct SettingsState {
   int unit = 0;
+  std::string logFileName;
 };
-ProjectFileState projectFile;
+SettingsState settingsState;
 
 // Number items are read from the first 80 characters of their line.
 constexpr std::size_t numberLineLength = 80;
@@ -127,7 +132,7 @@ void applyIniLine(const std::string& line, calculationSettings& settings) {
 // The next line of the project file. At its end or on a read error: the fatal error `what`
 // followed by the kind of failure and the description, and false.
 bool nextProjectLine(std::string& line, std::string_view what, std::string_view description) {
-  const int status = platform::readLine(projectFile.unit, line);
+  const int status = platform::readLine(settingsState.unit, line);
   if (status == platform::ioOk) return true;
   const std::string_view failure = status == platform::ioEndOfFile ? " - unexpected end of file while reading: "
                                                                    : " - reading error while reading: ";
@@ -232,7 +237,7 @@ void readProjectFile(std::string_view fileName, calculationSettings& settings) {
     feedback::fatalErrorTxt("Failed to open the project file: " + name);
     return;
   }
-  projectFile.unit = unit;
+  settingsState.unit = unit;
   // An item that cannot be read ends the reading: no later item could be read either.
   [[maybe_unused]] const bool complete =
       readIntegerItem(settings.outputToFile, "Output to screen or file") &&
@@ -242,7 +247,7 @@ void readProjectFile(std::string_view fileName, calculationSettings& settings) {
       readStringItem(settings.configDbFileName, "Name of the configuration database file") &&
       readStringItem(settings.hydraulicDbFileName, "Name of the hydraulic database file");
   platform::closeUnit(unit);
-  projectFile.unit = 0;
+  settingsState.unit = 0;
 }
 
 bool readStringItem(std::string& target, std::string_view description, std::size_t length) {
@@ -264,6 +269,59 @@ bool readIntegerItem(int& target, std::string_view description) {
 
 bool readRealItem(double& target, std::string_view description) {
   return readNumberItem(target, description, "Error reading real value", " - line does not contain a proper value: ");
+}
+
+// ---- Opening a calculation ----------------------------------------------------------------------
+
+namespace {
+
+bool isProjectScript(std::string_view name) { return name != "-" && name.size() >= 4 && name.ends_with(".sql"); }
+
+// Builds the project database from the script that `data` names and puts its name in place.
+void convertProjectScript(allData& data) {
+  const std::string script = data.projectDbFileName;
+  const std::string database = platform::createUniqueFile("temp", ".sqlite");
+  if (database.empty()) {
+    feedback::fatalErrorTxt("Cannot create a new database file in the working folder for the project script " +
+                            script);
+    return;
+  }
+  int status = io::statusLibraryUnavailable;
+  if (const auto create =
+          databaseExport<decltype(&nativeIoCreateProjectDatabaseFromSql)>("_CreateProjectDatabaseFromSql")) {
+    const std::string paddedScript = platform::padTo(script, databaseNameLength);
+    create(database.c_str(), paddedScript.c_str(), &status, static_cast<nativeIoLength>(database.size()),
+           static_cast<nativeIoLength>(paddedScript.size()));
+    evaluateErrorCode(script, data.configDbFileName, data.hydraulicDbFileName, status);
+  }
+  // Without a database built, the empty placeholder goes; the reading then reports a missing file.
+  if (status != 0) platform::deleteFile(database);
+  data.projectDbFileName = database;
+  feedback::progressReportTxt(feedback::verboseDetailed, "Project database built from " + script + ": " + database);
+}
+
+} // namespace
+
+void openDatabasesAndLog(allData& data, bool logFlag, const calculationSettings& settings) {
+  settingsState.logFileName = platform::trimRight(platform::cutTo(settings.logFile, logFileNameLength));
+  data.projectDbFileName = platform::trimRight(platform::cutTo(settings.projectDbFileName, databaseNameLength));
+  data.configDbFileName = platform::trimRight(platform::cutTo(settings.configDbFileName, databaseNameLength));
+  data.hydraulicDbFileName = platform::trimRight(platform::cutTo(settings.hydraulicDbFileName, databaseNameLength));
+
+  if (!platform::fileExists(data.hydraulicDbFileName)) {
+    feedback::fatalErrorTxt("File not found: " + data.hydraulicDbFileName);
+  }
+  if (isProjectScript(data.projectDbFileName)) convertProjectScript(data);
+
+  if (logFlag) {
+    feedback::feedbackClose();
+    // Every calculation starts a fresh log.
+    if (settings.outputToFile == feedback::outputLogFile || settings.outputToFile == feedback::outputScreenAndLogFile) {
+      reports::deleteFile(settingsState.logFileName);
+    }
+    feedback::feedbackInitialise(settings.outputToFile, settingsState.logFileName, settings.outputVerbosity);
+  }
+  if (settings.outputVerbosity >= feedback::verboseDetailed) feedback::feedbackPrintContext();
 }
 
 } // namespace io

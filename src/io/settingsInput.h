@@ -22,6 +22,11 @@
 // Blank lines and lines that are a comment are skipped, a "#" ends an item's line, and whatever
 // follows the sixth item is not read.
 //
+// Opening a calculation (openDatabasesAndLog): the database names go from the settings into the
+// calculation's record, the hydraulic database must exist, a project database given as an SQL
+// script is built into a database file, and the logging library is (re)started as the settings
+// say.
+//
 // Both readers only read: neither creates the file it is given. A settings file that does not
 // exist gives the default record (with language "NL"); a settings file that exists but cannot be
 // opened or read, and every failure of the project reader, is a fatal error naming the file or
@@ -36,6 +41,7 @@
 namespace io {
 
 // Declared lengths of the settings' texts: the readers cut a value to them.
+constexpr std::size_t databaseNameLength = 255;  // the database names of allData
 constexpr std::size_t settingsTextLength = 256;
 constexpr std::size_t languageLength = 2;
 // The ini reader compares and reports keys by their first 32 characters.
@@ -104,5 +110,28 @@ void readProjectFile(std::string_view fileName, calculationSettings& settings);
 bool readStringItem(std::string& target, std::string_view description, std::size_t length = settingsTextLength);
 bool readIntegerItem(int& target, std::string_view description);
 bool readRealItem(double& target, std::string_view description);
+
+// ---- Opening a calculation ----------------------------------------------------------------------
+
+// The first step of every calculation and every combination run over stored results, in order:
+//   1. the log-file name: the first 80 characters of settings.logFile (kept for the process);
+//   2. the project, configuration and hydraulic database names of `data` := the settings' names
+//      (their first 255 characters);
+//   3. no hydraulic database file: the fatal error "File not found: <name>" (when it returns, the
+//      opening goes on);
+//   4. a project database named "<script>.sql" (lower case; not "-") is built by the native
+//      library (_CreateProjectDatabaseFromSql) from that script into a new file of the working
+//      folder, "temp" with six characters that make the name new and ".sqlite", which becomes the
+//      project database name: the converted database keeps the results written to it, and no
+//      file that exists is ever replaced. A failed build is the library's fatal error (the
+//      database names, the script's first) and leaves no file behind; the project name is
+//      replaced all the same;
+//   5. when logFlag is set: the logging library is closed, for output mode 1 or 2 an old file of
+//      the log-file name is deleted, and the library is started with the output mode, the log-file
+//      name and the verbosity of the settings;
+//   6. for a verbosity of 1 or more the logging library's context texts are printed.
+// Only the hydraulic database is checked here; the reading reports a missing project or
+// configuration database.
+void openDatabasesAndLog(allData& data, bool logFlag, const calculationSettings& settings);
 
 } // namespace io

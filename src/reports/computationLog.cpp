@@ -1,8 +1,8 @@
 #include "reports/computationLog.h"
 
 #include "feedback/feedback.h"
+#include "io/databaseBinding.h"
 #include "native/io/nativeIoLibrary.h"
-#include "platform/dynamicLibrary.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/paths.h"
@@ -216,25 +216,11 @@ void addTableRows(std::vector<std::string>& lines, const ComputationLogState& s,
   }
 }
 
-// The library's design-point log (_LogDesignPoint); null, after a fatal error, when the library or
-// the export cannot be found.
-decltype(&nativeIoLogDesignPoint) logDesignPointExport() {
-  constexpr std::string_view libraryName = "Quellmark.IO.Native.dll";
-  std::string error;
-  platform::LibraryHandle library = platform::loadLibrary(libraryName, &error);
-  if (library == nullptr) {
-    feedback::fatalErrorTxt("library " + std::string(libraryName) + " could not be loaded (" + error + ")");
-    return nullptr;
-  }
-  const auto found = platform::findFunction<decltype(&nativeIoLogDesignPoint)>(library, "_LogDesignPoint", &error);
-  if (found == nullptr) feedback::fatalErrorTxt("export _LogDesignPoint not found in " + std::string(libraryName));
-  return found;
-}
-
 // Hands the design point to the library: the alphas and the x-values, n of each.
 void logDesignPoint(int calculationNumber, int stageCode, int submechanismId, int windDirection, int closingSituation,
                     double beta, std::span<const double> alphas, std::span<const double> xValues) {
-  const auto logExport = logDesignPointExport();
+  // A missing library or export is the binding's fatal error; the call is then not made.
+  const auto logExport = io::databaseExport<decltype(&nativeIoLogDesignPoint)>("_LogDesignPoint");
   if (logExport == nullptr) return;
   const nativeIoInt n = static_cast<nativeIoInt>(xValues.size());
   logExport(&calculationNumber, &stageCode, &submechanismId, &windDirection, &closingSituation, &beta, alphas.data(),

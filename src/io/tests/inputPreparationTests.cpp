@@ -1,4 +1,4 @@
-// Input preparation: the profile check on the profiles of the profile test and on its edge cases
+// Input preparation: reading and preparing a selection of small databases, the profile check on the profiles of the profile test and on its edge cases
 // (crest plateau, berm, slopes of exactly 1 in 8, every failure, which ends the check), the
 // hand-over to the profile strength variables, and the uncertainty option.
 #include <string>
@@ -9,6 +9,7 @@
 #include "io/inputPreparation.h"
 #include "io/tests/inputDataBuilder.h"
 #include "io/tests/ioTestSupport.h"
+#include "io/tests/testSelection.h"
 
 namespace io {
 namespace {
@@ -178,6 +179,41 @@ TEST(ApplyUncertaintyOption, StochastFlagsOfTheUncertaintyVariables) {
   noUncertainty.loadVariables(17).isStochast = noUncertainty.loadVariables(201).isStochast = false;
   const auto outcome = expectingFatalError([&] { applyUncertaintyOption(noUncertainty); });
   EXPECT_FALSE(outcome.occurred) << "an unknown option goes unreported without a stochastic uncertainty variable";
+}
+
+// The selection of the reading's small databases: section 1 has the profile (10, 2), (30, 8) and
+// strength variables 1, 2 and 7 (2 with a distribution); section 2 has no profile.
+TEST(ReadAndPrepareInputData, SelectionIsReadAndItsProfileChecked) {
+  const testing::databaseFiles files = testing::baseDatabases("preparation");
+  const auto selection = [&](int section) {
+    allData data;
+    data.projectDbFileName = files.project;
+    data.configDbFileName = files.config;
+    data.hydraulicDbFileName = files.hydraulic;
+    data.sectionId = section;
+    data.mechanismId = 1;
+    data.alternativeId = 1;
+    data.layerId = 0;
+    return data;
+  };
+  allData data = selection(1);
+  auto outcome = expectingFatalError([&] { readAndPrepareInputData(data); });
+  EXPECT_FALSE(outcome.occurred) << outcome.message;
+  EXPECT_EQ(data.nrProfilePoints, 2);
+  expectProfileValues(data, {2.0, 8.0, 0.0, 0.3, 0.3, 2.0, 0.0, 0.9}, "section 1");
+  EXPECT_EQ(data.variableData(1).parameter1, 8.0);
+  EXPECT_EQ(data.variableData(2).parameter1, 2.0) << "replaced although read from the database";
+  EXPECT_EQ(data.variableData(5).parameter1, 0.3);
+
+  allData withoutProfile = selection(2);
+  outcome = expectingFatalError([&] { readAndPrepareInputData(withoutProfile); });
+  EXPECT_FALSE(outcome.occurred) << "a profile without points is not checked: " << outcome.message;
+  EXPECT_EQ(withoutProfile.upperSlope, 0.0);
+
+  allData missing = selection(1);
+  missing.configDbFileName = "missing.sqlite";
+  outcome = expectingFatalError([&] { readAndPrepareInputData(missing); });
+  EXPECT_TRUE(outcome.occurred) << "the reading reports its own failure";
 }
 
 } // namespace

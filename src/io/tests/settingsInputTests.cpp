@@ -1,6 +1,7 @@
 // The settings readers: the settings file line by line (comments, quotes, keys, words, integers and
 // their messages), the project file item by item (comments, blank lines, a line without a number,
-// a file that ends early) and the defaults both start from.
+// a file that ends early) and the defaults both start from; the opening of a calculation (database
+// names, a missing hydraulic database, a project given as an SQL script, the restart of the log).
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "io/settingsInput.h"
+#include "io/tests/databaseFixture.h"
 #include "io/tests/ioTestSupport.h"
 #include "platform/tests/testFolder.h"
 
@@ -256,6 +258,168 @@ TEST(ReadProjectFile, ItemReadersWithoutAnOpenFileReportAReadError) {
   const auto outcome = expectingFatalError([&] { EXPECT_FALSE(readRealItem(real, "Some value")); });
   EXPECT_EQ(outcome.message, "Fatal error: Error reading real value - reading error while reading: Some value");
   EXPECT_EQ(real, 7.0);
+}
+
+// ---- Opening a calculation ----------------------------------------------------------------------
+
+// Settings naming a hydraulic database that exists (an empty file: only its existence is checked).
+calculationSettings openingSettings(const std::string& project) {
+  unitTesting::writeFile("h.sqlite", "");
+  calculationSettings settings;
+  settings.projectDbFileName = project;
+  settings.configDbFileName = "c.sqlite";
+  settings.hydraulicDbFileName = "h.sqlite";
+  return settings;
+}
+
+// Files of the working folder whose names begin with "temp" and end in ".sqlite".
+std::vector<std::string> convertedDatabases() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("temp") && name.ends_with(".sqlite")) names.push_back(name);
+  }
+  return names;
+}
+
+void removeConvertedDatabases() {
+  for (const std::string& name : convertedDatabases()) std::filesystem::remove(name);
+}
+
+TEST(OpenDatabasesAndLog, DatabaseNamesGoIntoTheRecord) {
+  const calculationSettings settings = openingSettings("p.sqlite   ");
+  allData data;
+  const auto outcome = expectingFatalError([&] { openDatabasesAndLog(data, false, settings); });
+  EXPECT_FALSE(outcome.occurred) << outcome.message;
+  EXPECT_EQ(data.projectDbFileName, "p.sqlite");
+  EXPECT_EQ(data.configDbFileName, "c.sqlite");
+  EXPECT_EQ(data.hydraulicDbFileName, "h.sqlite");
+
+  calculationSettings longNames = settings;
+  longNames.configDbFileName = std::string(300, 'c');
+  openDatabasesAndLog(data, false, longNames);
+  EXPECT_EQ(data.configDbFileName, std::string(255, 'c'));
+}
+
+TEST(OpenDatabasesAndLog, MissingHydraulicDatabaseIsAFatalErrorAndTheOpeningGoesOn) {
+  calculationSettings settings = openingSettings("p.sqlite");
+  settings.hydraulicDbFileName = "missing.sqlite";
+  allData data;
+  const auto outcome = expectingFatalError([&] { openDatabasesAndLog(data, false, settings); });
+  EXPECT_EQ(outcome.message, "Fatal error: File not found: missing.sqlite");
+  EXPECT_EQ(data.projectDbFileName, "p.sqlite");
+}
+
+TEST(OpenDatabasesAndLog, ProjectScriptIsBuiltIntoANewDatabase) {
+  removeConvertedDatabases();
+  unitTesting::writeFile("project.sql", "INSERT INTO Areas VALUES (1, '16', 'Area sixteen');\n");
+  unitTesting::writeFile("temp.sqlite", "a file of the user");
+  allData first;
+  allData second;
+  openDatabasesAndLog(first, false, openingSettings("project.sql"));
+  openDatabasesAndLog(second, false, openingSettings("project.sql"));
+  EXPECT_NE(first.projectDbFileName, second.projectDbFileName);
+  for (const std::string& name : {first.projectDbFileName, second.projectDbFileName}) {
+    EXPECT_TRUE(name.starts_with("temp") && name.ends_with(".sqlite") && name != "temp.sqlite") << name;
+    EXPECT_EQ(testing::queryText(name, "SELECT Name FROM Areas"), "Area sixteen") << name;
+  }
+  EXPECT_EQ(unitTesting::readFile("temp.sqlite"), "a file of the user") << "an existing file is never replaced";
+  removeConvertedDatabases();
+  std::filesystem::remove("project.sql");
+}
+
+TEST(OpenDatabasesAndLog, OnlyALowerCaseSqlExtensionIsAScript) {
+  removeConvertedDatabases();
+  unitTesting::writeFile(".sql", "");
+  for (const char* name : {"-", "project.SQL", "project.sqlite", "sql"}) {
+    allData data;
+    openDatabasesAndLog(data, false, openingSettings(name));
+    EXPECT_EQ(data.projectDbFileName, name);
+  }
+  allData data;
+  openDatabasesAndLog(data, false, openingSettings(".sql"));
+  EXPECT_TRUE(data.projectDbFileName.starts_with("temp")) << "a name that is exactly .sql is a script";
+  removeConvertedDatabases();
+  std::filesystem::remove(".sql");
+}
+
+TEST(OpenDatabasesAndLog, FailedBuildIsTheLibrarysFatalErrorAndLeavesNoFile) {
+  removeConvertedDatabases();
+  struct Case {
+    const char* script;
+    const char* content;  // null: no script file
+    std::string message;
+    std::string error;  // printed before the fatal error; empty: none
+  };
+  const Case cases[] = {
+      {"bad.sql", "INSERT INTO Nowhere VALUES (1);\n",
+       "Fatal error: Error message: _CreateProjectDatabaseFromSql: bad.sql: no such table: Nowhere", ""},
+      {"missing.sql", nullptr,
+       "Fatal error: Error message: _CreateProjectDatabaseFromSql: SQL script does not exist: missing.sql",
+       "Error: Database file does not exist: missing.sql"},
+  };
+  for (const Case& c : cases) {
+    if (c.content) unitTesting::writeFile(c.script, c.content);
+    allData data;
+    testing::CapturedMessages messages;
+    const auto outcome = expectingFatalError([&] { openDatabasesAndLog(data, false, openingSettings(c.script)); });
+    EXPECT_EQ(outcome.message, c.message);
+    if (!c.error.empty()) {
+      EXPECT_EQ(messages.count(c.error), 1) << c.script;
+    }
+    EXPECT_TRUE(data.projectDbFileName.starts_with("temp")) << "the name is replaced all the same";
+    EXPECT_TRUE(convertedDatabases().empty()) << c.script;
+    std::filesystem::remove(c.script);
+  }
+}
+
+TEST(OpenDatabasesAndLog, LoggingIsRestartedAsTheSettingsSay) {
+  struct Case {
+    int outputToFile;
+    bool logFlag;
+    bool oldLogKept;
+  };
+  const Case cases[] = {{0, true, true}, {1, true, false}, {2, true, false}, {1, false, true}};
+  for (const Case& c : cases) {
+    unitTesting::writeFile("run.log", "an earlier calculation\n");
+    calculationSettings settings = openingSettings("p.sqlite");
+    settings.logFile = "run.log";
+    settings.outputToFile = c.outputToFile;
+    allData data;
+    ::testing::internal::CaptureStdout();
+    openDatabasesAndLog(data, c.logFlag, settings);
+    feedback::progressReportTxt(feedback::verboseBasic, "after the opening");
+    feedback::feedbackClose();
+    const std::string screen = ::testing::internal::GetCapturedStdout();
+    const std::string log = unitTesting::readFile("run.log");
+    EXPECT_EQ(log.find("an earlier calculation") != std::string::npos, c.oldLogKept) << c.outputToFile << log;
+    EXPECT_EQ(log.find("after the opening") != std::string::npos, c.logFlag && c.outputToFile != 0) << log;
+    // Without a restart the logging stays as it was: on the screen.
+    EXPECT_EQ(screen.find("after the opening") != std::string::npos, !c.logFlag || c.outputToFile != 1) << screen;
+    std::filesystem::remove("run.log");
+  }
+}
+
+TEST(OpenDatabasesAndLog, LogFileNameIsCutTo80Characters) {
+  calculationSettings settings = openingSettings("p.sqlite");
+  settings.logFile = std::string(80, 'l') + ".log";
+  settings.outputToFile = 1;
+  allData data;
+  openDatabasesAndLog(data, true, settings);
+  feedback::feedbackClose();
+  EXPECT_TRUE(std::filesystem::exists(std::string(80, 'l')));
+  std::filesystem::remove(std::string(80, 'l'));
+}
+
+TEST(OpenDatabasesAndLog, ContextIsPrintedFromVerbosityOneWhateverTheLogFlag) {
+  for (const int verbosity : {0, 1}) {
+    calculationSettings settings = openingSettings("p.sqlite");
+    settings.outputVerbosity = verbosity;
+    allData data;
+    testing::CapturedMessages messages;
+    openDatabasesAndLog(data, false, settings);
+    EXPECT_EQ(messages.count("Context: none"), verbosity) << verbosity;
+  }
 }
 
 } // namespace
