@@ -22,16 +22,16 @@
 // Blank lines and lines that are a comment are skipped, a "#" ends an item's line, and whatever
 // follows the sixth item is not read.
 //
+// Both readers only read: neither creates the file it is given. A settings file that does not
+// exist gives the default record (with language "NL"); a settings file that exists but cannot be
+// opened or read, and every failure of the project reader, is a fatal error naming the file or
+// the item. When such a fatal error returns (the tests' expected-fatal-error mode) the settings
+// keep what was read so far, and no reading goes on past the end of a file.
+//
 // Opening a calculation (openDatabasesAndLog): the database names go from the settings into the
 // calculation's record, the hydraulic database must exist, a project database given as an SQL
 // script is built into a database file, and the logging library is (re)started as the settings
 // say.
-//
-// Both readers only read: neither creates the file it is given. A settings file that does not
-// exist gives the default record (with language "NL"); a settings file that exists but cannot be
-// opened or read, and every failure of the project reader, is a fatal error naming the file or
-// the item. When a fatal error returns (the tests' expected-fatal-error mode) the reader stops and
-// the settings keep what was read so far.
 
 #include <string>
 #include <string_view>
@@ -41,13 +41,14 @@
 namespace io {
 
 // Declared lengths of the settings' texts: the readers cut a value to them.
-constexpr std::size_t databaseNameLength = 255;  // the database names of allData
 constexpr std::size_t settingsTextLength = 256;
 constexpr std::size_t languageLength = 2;
 // The ini reader compares and reports keys by their first 32 characters.
 constexpr std::size_t settingsKeyLength = 32;
 // The logging library takes a log-file name of at most 80 characters.
 constexpr std::size_t logFileNameLength = 80;
+// The database names of allData take the first 255 characters of the settings' names.
+constexpr std::size_t databaseNameLength = 255;
 
 struct calculationSettings {
   int sectionId = 0;

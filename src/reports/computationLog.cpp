@@ -256,7 +256,13 @@ std::string getOutputFileName() {
 }
 
 void reportOutputFileName() {
-  feedback::progressReportTxt(feedback::verboseDetailed, "Beta and alpha values File: " + getOutputFileName());
+  std::string name;
+  {
+    ComputationLogState& s = state();
+    std::lock_guard guard(s.lock);
+    name = s.outputFileName;
+  }
+  feedback::progressReportTxt(feedback::verboseDetailed, "Beta and alpha values File: " + name);
 }
 
 void setInputFileName(std::string_view name) {

@@ -49,7 +49,7 @@ void setOutputFileActive(bool active);
 // While the log is active its name (blank until the first write when none was given), otherwise
 // "QuellmarkLog.txt".
 std::string getOutputFileName();
-// Progress report at level 1: "Beta and alpha values File: " and the log's name.
+// Progress report at level 1: "Beta and alpha values File: " and the name the log was given.
 void reportOutputFileName();
 
 // Names the input report (trailing blanks dropped) and deletes an old file of that name.
