@@ -1,9 +1,9 @@
 #include "verification/io/ioTests.h"
 
+#include "verification/io/databaseTests.h"
+
 namespace suites_io {
 
-void allIoTests() {
-  // The suite's tests are added with the suite.
-}
+void allIoTests() { allDatabaseTests(); }
 
 } // namespace suites_io

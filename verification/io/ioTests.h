@@ -2,7 +2,7 @@
 
 namespace suites_io {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry of the input-data tests: the database suite.
 void allIoTests();
 
 } // namespace suites_io
