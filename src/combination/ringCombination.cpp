@@ -5,10 +5,13 @@
 #include <span>
 #include <string>
 
+#include "calculation/calculationRecord.h"
 #include "combination/combinationSupport.h"
 #include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
+#include "io/databaseBinding.h"
 #include "io/databaseOperations.h"
+#include "io/inputPreparation.h"
 #include "io/resultsToDatabase.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
@@ -220,6 +223,57 @@ void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& w
 void combineAll(io::failureItem& node, const io::allData& data) {
   WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
   combineSubtree(node, data, writeBack);
+}
+
+// ---- Runs over stored results --------------------------------------------------------------------
+
+namespace {
+
+// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
+// its selection and closing situation are set, the databases are opened without logging, and the
+// selection is read and prepared (with section 0: the variables and the stored results, as the
+// combination tree).
+void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
+                 int alternative) {
+  calculation::setCalculationRecordPointer(&data);
+  data.sectionId = section;
+  data.mechanismId = mechanism;
+  data.layerId = layer;
+  data.alternativeId = alternative;
+  data.currentClosingSituation = 1;
+  io::openDatabasesAndLog(data, false, settings);
+  io::readAndPrepareInputData(data);
+}
+
+// The combination of the stored results in one transaction. A root without a stored result means
+// that nothing was read (an empty store, or a reading that failed and returned): there is nothing
+// to combine, and nothing is stored.
+void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
+  io::allData* const previous = calculation::calculationRecordPointer();
+  openAndRead(data, settings, 0, 0, 0, 0);
+  if (data.combinationRoot.betaId > 0) {
+    io::beginDatabaseTransaction();
+    combineAll(data.combinationRoot, data);
+    io::endDatabaseTransaction();
+  }
+  calculation::setCalculationRecordPointer(previous);
+}
+
+} // namespace
+
+void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data) {
+  combineStoredResults(settings, data);
+}
+
+void combineAllFromProjectFile(std::string_view projectFile, io::allData& data) {
+  io::calculationSettings settings;
+  io::readProjectFile(projectFile, settings);
+  combineStoredResults(settings, data);
+}
+
+void prepareCombineAll(io::allData& data, int sectionId, int mechanismId, int layerId, int alternativeId,
+                       const io::calculationSettings& settings) {
+  openAndRead(data, settings, sectionId, mechanismId, layerId, alternativeId);
 }
 
 void resetUndefinedIds(io::failureItem& node) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calculation/calculationRecord.h"
 #include "combination/tests/combinationTestSupport.h"
 #include "io/databaseBinding.h"
 #include "io/resultsToDatabase.h"
@@ -385,6 +386,98 @@ TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
   EXPECT_EQ(f.tree.beta, inMemory.beta);
   EXPECT_EQ(f.tree.alpha->values(), inMemory.alpha->values());
   EXPECT_EQ(levelsOf(f.tree), levelsOf(inMemory));
+}
+
+
+// ---- Runs over stored results ---------------------------------------------------------------------
+
+io::calculationSettings settingsOf(const databaseFiles& files) {
+  io::calculationSettings settings;
+  settings.projectDbFileName = files.project;
+  settings.configDbFileName = files.config;
+  settings.hydraulicDbFileName = files.hydraulic;
+  return settings;
+}
+
+// The tree as the combination in memory gives it.
+failureItem combinedInMemory(failureItem tree, io::allData& data) {
+  const std::string project = data.projectDbFileName;
+  data.projectDbFileName.clear();
+  combineAll(tree, data);
+  data.projectDbFileName = project;
+  return tree;
+}
+
+TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) {
+  Store store = emptyStore("storedRun");
+  const failureItem built = threeLevelTree(plainLeaves());
+  storeTree(store.data, built);
+  const failureItem expected = combinedInMemory(built, store.data);
+
+  io::allData other;
+  calculation::setCalculationRecordPointer(&other);
+  io::allData run;
+  run.sectionId = 5;
+  run.currentClosingSituation = 3;
+  combineAllFromDatabase(settingsOf(store.files), run);
+  EXPECT_EQ(calculation::calculationRecordPointer(), &other) << "the running calculation as before";
+  EXPECT_EQ(run.sectionId, 0);
+  EXPECT_EQ(run.currentClosingSituation, 1);
+  EXPECT_EQ(run.projectDbFileName, store.files.project);
+  EXPECT_EQ(run.combinationRoot.beta, expected.beta);
+  EXPECT_EQ(run.combinationRoot.alpha->values(), expected.alpha->values());
+  expectStoredAsCombined(readBack(store.files), built, expected, "root");
+
+  // The same from a project file: output to the screen, a log file, verbosity, the three
+  // databases. The stored tree combines to the same results again, in place.
+  const std::string rows = storedRows(store.files);
+  {
+    std::ofstream project("combination.prj");
+    project << "0\ncombination.log\n0\n"
+            << store.files.project << "\n" << store.files.config << "\n" << store.files.hydraulic << "\n";
+  }
+  io::allData fromFile;
+  combineAllFromProjectFile(platform::padTo("combination.prj", 80), fromFile);
+  EXPECT_EQ(fromFile.combinationRoot.beta, expected.beta);
+  EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
+}
+
+TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
+  Store store = emptyStore("emptyRun");
+  io::allData run;
+  combineAllFromDatabase(settingsOf(store.files), run);
+  EXPECT_EQ(run.combinationRoot.betaId, 0);
+  EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+
+  // A hydraulic database that is not there: reported, and nothing is stored.
+  storeTree(store.data, threeLevelTree(plainLeaves()));
+  const std::string rows = storedRows(store.files);
+  io::calculationSettings settings = settingsOf(store.files);
+  settings.hydraulicDbFileName = "missing.hydraulic.sqlite";
+  io::allData failed;
+  const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settings, failed); });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(failed.combinationRoot.betaId, 0);
+  EXPECT_EQ(storedRows(store.files), rows);
+}
+
+TEST(RingCombinationStorage, PrepareCombineAllReadsTheSelection) {
+  Store store = emptyStore("prepared");
+  storeTree(store.data, threeLevelTree(plainLeaves()));
+  const std::string rows = storedRows(store.files);
+  io::allData data;
+  prepareCombineAll(data, 1, 1, 0, 1, settingsOf(store.files));
+  EXPECT_EQ(calculation::calculationRecordPointer(), &data);
+  EXPECT_EQ(data.sectionId, 1);
+  EXPECT_EQ(data.mechanismId, 1);
+  EXPECT_EQ(data.layerId, 0);
+  EXPECT_EQ(data.alternativeId, 1);
+  EXPECT_EQ(data.currentClosingSituation, 1);
+  EXPECT_EQ(data.section.name, "Section one");
+  EXPECT_EQ(data.combinationRoot.betaId, 0) << "a section's reading holds no stored results";
+  EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
 }
 
 } // namespace
