@@ -326,6 +326,15 @@ TEST(RingCombinationStorage, NameLookUps) {
   EXPECT_EQ(text, "\n--------------Mechanism: " + std::string(80, ' ') + "\n");
 }
 
+// The tree as the combination in memory gives it.
+failureItem combinedInMemory(failureItem tree, io::allData& data) {
+  const std::string project = data.projectDbFileName;
+  data.projectDbFileName.clear();
+  combineAll(tree, data);
+  data.projectDbFileName = project;
+  return tree;
+}
+
 // ---- A failed write -------------------------------------------------------------------------------
 
 // The tree combined and stored once; then leaves that combine to other results, one of which
@@ -367,10 +376,7 @@ TEST(RingCombinationStorage, AProgramStoppedByAFailedWriteLeavesTheStoredResults
 
 TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
   FailingStore f = failingStore("returningWriteBack");
-  failureItem inMemory = f.tree;
-  f.store.data.projectDbFileName.clear();
-  combineAll(inMemory, f.store.data);
-  f.store.data.projectDbFileName = f.store.files.project;
+  const failureItem inMemory = combinedInMemory(f.tree, f.store.data);
 
   const auto rootRow = [&] {
     return queryText(f.store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1") + " " +
@@ -381,13 +387,14 @@ TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
   const FatalOutcome fatal = expectingFatalError([&] { combineInTransaction(f.tree, f.store.data); });
 
   EXPECT_EQ(fatal.message, "Fatal error: Error writing alpha for strength variable 0");
-  // The root, after the failed node, is not stored; the combination itself is complete.
+  // The root, after the failed node, is not stored; the combination itself is complete. (What was
+  // stored before the failure stays in the transaction, whose end commits it: the library commits
+  // a transaction whole and has no way to abandon one.)
   EXPECT_EQ(rootRow(), root);
   EXPECT_EQ(f.tree.beta, inMemory.beta);
   EXPECT_EQ(f.tree.alpha->values(), inMemory.alpha->values());
   EXPECT_EQ(levelsOf(f.tree), levelsOf(inMemory));
 }
-
 
 // ---- Runs over stored results ---------------------------------------------------------------------
 
@@ -397,15 +404,6 @@ io::calculationSettings settingsOf(const databaseFiles& files) {
   settings.configDbFileName = files.config;
   settings.hydraulicDbFileName = files.hydraulic;
   return settings;
-}
-
-// The tree as the combination in memory gives it.
-failureItem combinedInMemory(failureItem tree, io::allData& data) {
-  const std::string project = data.projectDbFileName;
-  data.projectDbFileName.clear();
-  combineAll(tree, data);
-  data.projectDbFileName = project;
-  return tree;
 }
 
 TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) {
