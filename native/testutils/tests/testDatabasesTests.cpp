@@ -5,6 +5,7 @@
 
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/testutils/tests/databaseQueries.h"
+#include "native/testutils/tests/suiteSelections.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -282,31 +283,11 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
 }
 
 // Every selection that a suite reads from a test database is read by the input/output library
-// (its _ReadAllData with the three files of the number). Owners of a number add its selections.
+// (its _ReadAllData with the three files of the number).
 TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
-  const struct {
-    int number, section, mechanism, alternative, layer;
-  } selections[] = {
-      // testCombineAll17a to 17d: the design points, and the combination of all stored results.
-      {150, 1, 101, 1, 1}, {150, 1, 103, 1, 1}, {150, 2, 101, 1, 1}, {150, 2, 103, 1, 1}, {150, 0, 0, 0, 0},
-      // The section routines of the section-combination suite.
-      {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
-      {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
-      // The regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
-      {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
-      {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
-      // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
-      {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
-      // The reading tests of the database suite, on the generic test database and on regional
-      // project database 8.
-      {0, 1, 1, 1, 1}, {0, 1, 101, 1, 1}, {0, 1, 102, 1, 1}, {0, 1, 103, 1, 1}, {0, 2, 101, 1, 1},
-      {0, 5, 101, 1, 1}, {0, 21, 103, 1, 1}, {0, 22, 103, 1, 1}, {0, 31, 102, 1, 1}, {0, 32, 102, 1, 1},
-      {0, 33, 102, 1, 1}, {0, 34, 102, 1, 1}, {0, 35, 102, 1, 1}, {0, 100, 108, 1, 1}, {0, 110, 3, 1, 1},
-      {0, 120, 102, 1, 1}, {0, 150, 111, 1, 1}, {8, 95, 1, 1, 1},
-  };
   int built = -1;
   std::unique_ptr<BuiltTestDatabase> files;
-  for (const auto& s : selections) {
+  for (const auto& s : testDatabasesTesting::suiteSelections) {
     if (s.number != built) {
       files = std::make_unique<BuiltTestDatabase>(s.number);
       built = s.number;
