@@ -4,9 +4,10 @@
 //   progress    progressReportTxt at a level above the library's, which prints nothing.
 // Every thread makes its own calls; "ns/call" is the time a thread takes for one call (one pair),
 // each thread timing its own loop, averaged over the threads, and "ns/call overall" that time
-// divided by the thread count (the cost of a call to the process as a whole). The logging
-// library serialises its exports with one lock, so on several threads the calls wait for one
-// another there.
+// divided by the thread count (the cost of a call to the process as a whole). The pair changes
+// the logging library's one routine stack, under its lock, so on several threads the pairs take
+// turns and "ns/call overall" is the figure to compare with one thread; the suppressed report only
+// reads two settings, which takes no lock.
 //
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/loggingBenchmark [--benchmark_repetitions=3]

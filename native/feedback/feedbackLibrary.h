@@ -10,7 +10,8 @@
  * bit is set. Texts come in blank-padded, without a terminating NUL; GetFatalErrorMsg fills the
  * caller's buffer blank-padded, without a NUL.
  *
- * Every export takes one lock, so the library may be called from several threads at once.
+ * The library may be called from several threads at once: every change of its state is made under
+ * one lock, and every line is written whole.
  *
  * Behaviour
  * ---------

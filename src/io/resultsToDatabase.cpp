@@ -1,0 +1,144 @@
+#include "io/resultsToDatabase.h"
+
+#include <array>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "io/databaseBinding.h"
+#include "io/resultWriters.h"
+
+namespace io {
+namespace {
+
+constexpr int openLevel = -1;  // the level over which a record's children spread
+
+// Alpha i (from 1) of the vector, 0 beyond its end.
+double alphaAt(std::span<const double> alphas, int i) {
+  return i >= 1 && static_cast<std::size_t>(i) <= alphas.size() ? alphas[static_cast<std::size_t>(i - 1)] : 0.0;
+}
+
+// The id of the variable in slot i of an id-indexed list.
+int variableIdAt(const platform::Array<variable>& variables, int i) {
+  return i >= 1 && i <= variables.size() ? variables(i).id : 0;
+}
+
+// One record of the chain of a calculation: its parents (numbers of earlier records, 0 for none)
+// and its eight level values, in the order of the write.
+struct chainRecord {
+  int parent = 0;
+  int secondParent = 0;
+  std::array<int, 8> levels{};  // ring comb. method, presentation section, main mechanism, main-mech.
+                                // comb. method, mechanism, section, layer, alternative
+};
+
+// The thirteen records of a calculation with presentation section p, main mechanism m,
+// mechanism mech, section s, layer l and alternative a.
+std::array<chainRecord, 13> chainOf(int p, int m, int mech, int s, int l, int a) {
+  constexpr int o = openLevel;
+  return {{
+      {0, 0, {o, 0, 0, 0, 0, 0, 0, 0}},        // 1  the ring
+      {1, 0, {1, o, 0, 0, 0, 0, 0, 0}},        // 2  method 1: over presentation sections
+      {1, 0, {2, 0, o, 0, 0, 0, 0, 0}},        // 3  method 2: over main mechanisms
+      {2, 0, {1, p, o, 0, 0, 0, 0, 0}},        // 4
+      {3, 0, {2, o, m, 0, 0, 0, 0, 0}},        // 5
+      {4, 5, {0, p, m, o, 0, 0, 0, 0}},        // 6  the two routes meet
+      {6, 0, {0, p, m, 1, 0, o, 0, 0}},        // 7  method 1: over sections
+      {6, 0, {0, p, m, 2, o, 0, 0, 0}},        // 8  method 2: over mechanisms
+      {7, 0, {0, p, m, 1, o, s, 0, 0}},        // 9
+      {8, 0, {0, p, m, 2, mech, o, 0, 0}},     // 10
+      {9, 10, {0, p, m, 0, mech, s, o, 0}},    // 11 the two routes meet
+      {11, 0, {0, p, m, 0, mech, s, l, o}},    // 12 over layers
+      {12, 0, {0, p, m, 0, mech, s, l, a}},    // 13 the selection itself
+  }};
+}
+
+} // namespace
+
+int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int secondParentId, int ringCombinationMethod,
+                       int presentationSection, int mainMechanism, int mainMechanismCombinationMethod, int mechanism,
+                       int section, int layer, int alternative, double beta, std::span<const double> alphas) {
+  const std::string& database = data.projectDbFileName;
+  int status = 0;
+  writeBeta(database, resultId, parentId, secondParentId, ringCombinationMethod, presentationSection, mainMechanism,
+            mainMechanismCombinationMethod, mechanism, section, layer, alternative, beta, NATIVEIO_WRITE_INSERT, status);
+  if (status != 0) {
+    feedback::fatalErrorInt("Error writing beta", status);
+    return status;
+  }
+  const int nrStrength = data.nrStrengthVariables;
+  const auto writeAlphaOf = [&](int position, int strengthId, int loadId) {
+    const double alpha = alphaAt(alphas, position);
+    if (alpha == 0.0) return true;  // a NaN is written
+    writeAlpha(database, resultId, ringCombinationMethod, presentationSection, mainMechanism,
+               mainMechanismCombinationMethod, mechanism, section, layer, alternative, strengthId, loadId, alpha,
+               NATIVEIO_WRITE_INSERT, status);
+    if (status == 0) return true;
+    if (strengthId != 0) {
+      feedback::fatalErrorInt("Error writing alpha for strength variable", strengthId);
+    } else {
+      feedback::fatalErrorInt("Error writing alpha for load variable", loadId);
+    }
+    return false;
+  };
+  for (int i = 1; i <= nrStrength; ++i) {
+    if (!writeAlphaOf(i, variableIdAt(data.variables, i), 0)) return status;
+  }
+  for (int i = 1; i <= data.nrLoadVariables; ++i) {
+    if (!writeAlphaOf(nrStrength + i, 0, variableIdAt(data.loadVariables, i))) return status;
+  }
+  return status;
+}
+
+int writeBetaAlphaResults(const allData& data) {
+  const std::vector<double> zeros(static_cast<std::size_t>(data.alpha.size()), 0.0);
+  const std::array<chainRecord, 13> chain =
+      chainOf(data.section.presentationSectionId, data.mainMechanismId, data.configuredMechanismId, data.sectionId,
+              data.layerId, data.alternativeId);
+  std::array<int, 13> ids{};  // the id the database gave record k, at k - 1
+  const auto idOf = [&](int record) { return record > 0 ? ids[static_cast<std::size_t>(record - 1)] : 0; };
+
+  int status = 0;
+  beginDatabaseTransaction();
+  for (std::size_t k = 0; k < chain.size() && status == 0; ++k) {
+    const chainRecord& record = chain[k];
+    const bool last = k + 1 == chain.size();
+    const auto& v = record.levels;
+    int resultId = 0;
+    status = writeBetaAndAlphas(data, resultId, idOf(record.parent), idOf(record.secondParent), v[0], v[1], v[2], v[3],
+                                v[4], v[5], v[6], v[7], last ? data.beta : 0.0,
+                                last ? std::span<const double>(data.alpha.data(), data.alpha.values().size())
+                                     : std::span<const double>(zeros));
+    ids[k] = resultId;
+  }
+  endDatabaseTransaction();
+  return status;
+}
+
+int writeDesignValueResults(const allData& data) {
+  const std::string& database = data.projectDbFileName;
+  const int mechanism = data.configuredMechanismId;
+  const int section = data.sectionId;
+  const int layer = data.layerId;
+  const int alternative = data.alternativeId;
+  const std::span<const double> alphas(data.alpha.data(), data.alpha.values().size());
+  int status = 0;
+  writeDesignValue(database, mechanism, section, layer, alternative, data.designValue, status);
+  if (status == 0) writeDesignValueBeta(database, mechanism, section, layer, alternative, data.beta, status);
+  for (int i = 1; i <= data.nrStrengthVariables && status == 0; ++i) {
+    const double alpha = alphaAt(alphas, i);
+    if (alpha != 0.0) {
+      writeDesignValueAlpha(database, mechanism, section, layer, alternative, variableIdAt(data.variables, i), 0, alpha,
+                            status);
+    }
+  }
+  for (int i = 1; i <= data.nrLoadVariables && status == 0; ++i) {
+    const double alpha = alphaAt(alphas, data.nrStrengthVariables + i);
+    if (alpha != 0.0) {
+      writeDesignValueAlpha(database, mechanism, section, layer, alternative, 0, variableIdAt(data.loadVariables, i),
+                            alpha, status);
+    }
+  }
+  return status;
+}
+
+} // namespace io

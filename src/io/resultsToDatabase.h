@@ -1,0 +1,49 @@
+#pragma once
+// Writing the results of a calculation to the project database (allData's projectDbFileName)
+// through the result writers. A probabilistic calculation of one section, mechanism, layer and
+// alternative is stored as a chain of linked result records that a combination over stored
+// results reads back as a tree; a design-value calculation as the design value with its beta and
+// alphas. The combination over sections and mechanisms stores its combined nodes with
+// writeBetaAndAlphas.
+//
+// The alpha vector of a calculation holds one alpha per strength variable (ids 1 ..
+// nrStrengthVariables), then one per load variable (ids 1 .. nrLoadVariables). An alpha counts as
+// zero only when it equals 0 exactly; any other value, a NaN included, is written. The variable
+// ids written are the ids of allData's variable records.
+
+#include <span>
+
+#include "io/allInputData.h"
+
+namespace io {
+
+// Writes one result record (writeBeta, mode NATIVEIO_WRITE_INSERT; `resultId` in: the id held, 0
+// for a new record; out: the id of the new record) and then an alpha row (writeAlpha) for every
+// non-zero alpha, strength variables first, then load variables, each in id order, with the
+// record's level values. `alphas` is laid out as the alpha vector above; alphas beyond its end
+// are 0.
+//
+// A failed write is reported by the writer itself; should that fatal error return, this routine
+// adds "Error writing beta" with the status, or "Error writing alpha for strength variable " /
+// "Error writing alpha for load variable " with the variable id, and stops: no alpha is written
+// under a record that was not stored. Returns the status of the last write.
+int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int secondParentId, int ringCombinationMethod,
+                       int presentationSection, int mainMechanism, int mainMechanismCombinationMethod, int mechanism,
+                       int section, int layer, int alternative, double beta, std::span<const double> alphas);
+
+// The result of a probabilistic calculation as thirteen linked records in one transaction: the two
+// routes from the ring down to the section (ring combination method 1: presentation section before
+// main mechanism; 2: the reverse) meet in record 6, the two routes over mechanism and section
+// (main-mechanism combination method 1: section before mechanism; 2: the reverse) meet in record
+// 11, and record 13, of the selection itself, carries the calculated beta and the alphas; records
+// 1 to 12 carry beta 0 and no alphas. The first failed record ends the chain (its children would
+// name no parent); the transaction is ended all the same. Returns the status of the last write.
+int writeBetaAlphaResults(const allData& data);
+
+// The result of a design-value calculation: the design value, the beta, and the non-zero alphas
+// (strength variables, then load variables, in id order), under the configured mechanism and the
+// selected section, layer and alternative. No transaction of its own; the first failed write ends
+// it (the alphas belong to the design value's row). Returns the status of the last write.
+int writeDesignValueResults(const allData& data);
+
+} // namespace io

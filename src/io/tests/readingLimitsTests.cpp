@@ -1,0 +1,311 @@
+// What the reading does with rows that break what it relies on: an id or a position used as an
+// index outside its array, more links than slots, a result table of more than five axes, an alpha
+// id that is no number, a record the library did not deliver. The native library refuses such
+// rows itself, so these tests serve records of their own through the reading's table reader: the
+// reading must reject the record with a fatal error that names the table and the selection,
+// never read or write outside an array, and leave a record that releases cleanly.
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/readAllData.h"
+#include "io/releaseInputData.h"
+#include "io/tests/ioTestSupport.h"
+
+namespace io {
+namespace {
+
+using testing::expectingFatalError;
+
+// ---- Records served by the test -------------------------------------------------------------------
+
+// A record of a fixed-layout table, its fields set by name.
+class servedRecord {
+public:
+  explicit servedRecord(int table) : layout_(*nativeIo::findLayout(table)), bytes_(static_cast<std::size_t>(layout_.size), 0) {}
+
+  template <class Value>
+  servedRecord& set(std::string_view name, Value value, int element = 1) {
+    const nativeIo::Field* field = nativeIo::findField(layout_, name);
+    EXPECT_NE(field, nullptr) << name;
+    if (field == nullptr) return *this;
+    if constexpr (std::is_same_v<Value, const char*>) {
+      std::strncpy(reinterpret_cast<char*>(at(*field, element)), value, static_cast<std::size_t>(field->width));
+    } else if (field->kind == nativeIo::FieldKind::real) {
+      const double real = static_cast<double>(value);
+      std::memcpy(at(*field, element), &real, sizeof real);
+    } else {
+      const std::int32_t integer = static_cast<std::int32_t>(value);
+      std::memcpy(at(*field, element), &integer, sizeof integer);
+    }
+    return *this;
+  }
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+private:
+  unsigned char* at(const nativeIo::Field& field, int element) {
+    return bytes_.data() + field.offset + (element - 1) * field.width;
+  }
+  const nativeIo::RecordLayout& layout_;
+  std::vector<unsigned char> bytes_;
+};
+
+// The tables the entries below serve: records per table, number arrays per key (table 32) and
+// per index (tables 27 and 28), and the fetches that fail.
+struct servedTables {
+  std::map<int, std::vector<std::vector<unsigned char>>> records;
+  std::map<int, std::vector<double>> numberSets;
+  std::map<int, std::vector<double>> axisValues;
+  std::map<int, std::vector<double>> resultValues;
+  std::set<std::pair<int, int>> failingFetches;  // (table, index)
+  int outstanding = 0;                            // records handed out and not yet handed back
+
+  void add(const servedRecord& record, int table) { records[table].push_back(record.bytes()); }
+};
+servedTables served;
+
+void servedGetCount(const nativeIoInt* table, nativeIoInt* count, nativeIoInt* status) {
+  const auto found = served.records.find(*table);
+  *count = found == served.records.end() ? 0 : static_cast<nativeIoInt>(found->second.size());
+  *status = 0;
+}
+
+void* copyOf(const void* data, std::size_t size) {
+  void* copy = std::malloc(size > 0 ? size : 1);
+  if (size > 0) std::memcpy(copy, data, size);
+  ++served.outstanding;
+  return copy;
+}
+
+void servedGetData(const nativeIoInt* table, const nativeIoInt* index, void** record, nativeIoInt* status) {
+  *record = nullptr;
+  *status = NATIVEIO_STATUS_BAD_ARGUMENT;
+  if (served.failingFetches.count({*table, *index}) > 0) return;
+  const std::map<int, std::vector<double>>* arrays = *table == NATIVEIO_TABLE_NUMBER_SETS     ? &served.numberSets
+                                                     : *table == NATIVEIO_TABLE_RESULT_AXIS_VALUES ? &served.axisValues
+                                                     : *table == NATIVEIO_TABLE_RESULT_VALUES      ? &served.resultValues
+                                                                                                   : nullptr;
+  if (arrays != nullptr) {
+    const auto found = arrays->find(*index);
+    if (found == arrays->end()) return;
+    *record = copyOf(found->second.data(), found->second.size() * sizeof(double));
+  } else {
+    const auto found = served.records.find(*table);
+    if (found == served.records.end() || *index < 1 || *index > static_cast<int>(found->second.size())) return;
+    const std::vector<unsigned char>& bytes = found->second[static_cast<std::size_t>(*index - 1)];
+    *record = copyOf(bytes.data(), bytes.size());
+  }
+  *status = 0;
+}
+
+void servedFreeData(void** record) {
+  if (*record != nullptr) --served.outstanding;
+  std::free(*record);
+  *record = nullptr;
+}
+
+// The smallest input that reads without a fatal error: one submechanism (id 101, two strength
+// variable slots), strength variables 1 and 2, load variable 1, two wind directions.
+void serveMinimalInput() {
+  served = servedTables{};
+  served.add(servedRecord(NATIVEIO_TABLE_MECHANISM).set("configuredMechanismId", 1), NATIVEIO_TABLE_MECHANISM);
+  served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_MODEL), NATIVEIO_TABLE_MECHANISM_MODEL);
+  served.add(servedRecord(NATIVEIO_TABLE_SUBMECHANISMS).set("subMechanismId", 101).set("nrStrengthVariables", 2),
+             NATIVEIO_TABLE_SUBMECHANISMS);
+  for (int id : {1, 2}) {
+    served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", id), NATIVEIO_TABLE_STRENGTH_VARIABLES);
+  }
+  served.add(servedRecord(NATIVEIO_TABLE_LOAD_VARIABLES).set("id", 1), NATIVEIO_TABLE_LOAD_VARIABLES);
+  // The single-record tables, as the library delivers them when the selection has no row.
+  for (int table : {NATIVEIO_TABLE_PREPARATORY_SUBMECHANISM, NATIVEIO_TABLE_PREPARATORY_TEXTS,
+                    NATIVEIO_TABLE_CALCULATION_SCHEME, NATIVEIO_TABLE_AREA, NATIVEIO_TABLE_PROJECT, NATIVEIO_TABLE_SECTION,
+                    NATIVEIO_TABLE_SECTION_DATA_FILE, NATIVEIO_TABLE_SWELL, NATIVEIO_TABLE_DAM,
+                    NATIVEIO_TABLE_FORELAND_MODEL, NATIVEIO_TABLE_DESIGN_SETTINGS}) {
+    served.add(servedRecord(table), table);
+  }
+  for (int id : {1, 2}) {
+    served.add(servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", id).set("angle", 90.0 * id),
+               NATIVEIO_TABLE_WIND_DIRECTIONS);
+  }
+}
+
+struct servedReading {
+  allData data;
+  int status = 0;
+  testing::FatalOutcome fatal;
+};
+
+servedReading readServed() {
+  const databaseReadEntries entries{nullptr, servedGetData, servedGetCount, servedFreeData};
+  servedReading reading;
+  inputTableReader tables(entries, "project.sqlite", "config.sqlite", "hydraulic.sqlite", inputSelection{1, 1, 0, 0},
+                          reading.status);
+  reading.fatal = expectingFatalError([&] { readInputTables(reading.data, tables); });
+  return reading;
+}
+
+constexpr const char* selectionText = ", of section 1, mechanism 1, alternative 0, layer 0: ";
+
+TEST(ReadingLimits, TheMinimalInputReadsWithoutAFatalError) {
+  serveMinimalInput();
+  servedReading reading = readServed();
+  EXPECT_FALSE(reading.fatal.occurred) << reading.fatal.message;
+  EXPECT_EQ(reading.data.nrSubmechanisms, 1);
+  EXPECT_EQ(reading.data.nrWindDirections, 2);
+  EXPECT_EQ(served.outstanding, 0);
+}
+
+TEST(ReadingLimits, RecordsOutsideTheirArraysAreRejectedWithTableAndSelection) {
+  struct Case {
+    const char* what;
+    void (*serve)();
+    std::string message;  // after "Fatal error: Input table "
+  };
+  const std::vector<Case> cases{
+      {"a strength variable of id 0",
+       [] { served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 0), NATIVEIO_TABLE_STRENGTH_VARIABLES); },
+       "5, record 3" + std::string(selectionText) + "variable id 0 lies outside 1 .. 2"},
+      {"more links than the submechanism's slots",
+       [] {
+         for (int id : {1, 2, 1}) {
+           served.add(servedRecord(NATIVEIO_TABLE_VARIABLE_LINKS).set("subMechanismPosition", 1).set("variableId", id),
+                      NATIVEIO_TABLE_VARIABLE_LINKS);
+         }
+       },
+       "8, record 3" + std::string(selectionText) + "variable slot 3 lies outside 1 .. 2"},
+      {"a link of a submechanism that is not there",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_VARIABLE_LINKS).set("subMechanismPosition", 2).set("variableId", 1),
+                    NATIVEIO_TABLE_VARIABLE_LINKS);
+       },
+       "8, record 1" + std::string(selectionText) + "submechanism position 2 lies outside 1 .. 1"},
+      {"a link to a strength variable beyond the highest",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_VARIABLE_LINKS).set("subMechanismPosition", 1).set("variableId", 3),
+                    NATIVEIO_TABLE_VARIABLE_LINKS);
+       },
+       "8, record 1" + std::string(selectionText) + "variable id 3 lies outside 1 .. 2"},
+      {"a fault-tree branch beyond the fault trees",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_FAULT_TREES).set("branch2FaultTreePosition", 2), NATIVEIO_TABLE_FAULT_TREES);
+       },
+       "7, record 1" + std::string(selectionText) + "branch-2 fault-tree position 2 lies outside 1 .. 1"},
+      {"the distribution of a strength variable beyond the highest",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS).set("variableId", 9),
+                    NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS);
+       },
+       "19, record 1" + std::string(selectionText) + "variable id 9 lies outside 1 .. 2"},
+      {"a load distribution of a wind direction beyond the wind directions",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LOAD_DISTRIBUTIONS).set("loadVariableId", 1).set("windDirectionPosition", 3),
+                    NATIVEIO_TABLE_LOAD_DISTRIBUTIONS);
+       },
+       "31, record 1" + std::string(selectionText) + "wind-direction position 3 lies outside 1 .. 2"},
+      {"numerics of a submechanism that is not there",
+       [] { served.add(servedRecord(NATIVEIO_TABLE_NUMERICS).set("subMechanismPosition", 0), NATIVEIO_TABLE_NUMERICS); },
+       "20, record 1" + std::string(selectionText) + "submechanism position 0 lies outside 1 .. 1"},
+      {"a design variable beyond the strength variables",
+       [] {
+         served.records[NATIVEIO_TABLE_DESIGN_SETTINGS] = {
+             servedRecord(NATIVEIO_TABLE_DESIGN_SETTINGS).set("strengthDesignVariableId", 5).bytes()};
+       },
+       "10, record 1" + std::string(selectionText) + "strength design variable 5 lies outside 1 .. 2"},
+      {"more fetch areas than the fetch holds",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_FETCHES).set("nrFetchAreas", 1), NATIVEIO_TABLE_FETCHES);
+         for (int k = 0; k < 2; ++k) {
+           served.add(servedRecord(NATIVEIO_TABLE_FETCH_AREAS).set("windDirectionPosition", 1), NATIVEIO_TABLE_FETCH_AREAS);
+         }
+       },
+       "18, record 2" + std::string(selectionText) + "fetch area 2 lies outside 1 .. 1"},
+      {"a result table of six axes",
+       [] { served.add(servedRecord(NATIVEIO_TABLE_RESULT_TABLES).set("nAxes", 6), NATIVEIO_TABLE_RESULT_TABLES); },
+       "26, record 1" + std::string(selectionText) + "a result table has 6 axes, at most 5"},
+      {"a lake alpha whose variable id is no number",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("nrAlphas", 1).set("alphaSetId", 4),
+                    NATIVEIO_TABLE_LAKE_RESULTS);
+         served.numberSets[4] = {std::numeric_limits<double>::quiet_NaN(), 0.5};
+       },
+       "25, record 1" + std::string(selectionText) + "the variable id of alpha 1 is not an integer"},
+      {"a stability alpha whose variable id does not fit an integer",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_STABILITY_RESULTS).set("nrAlphas", 1).set("alphaSetId", 5),
+                    NATIVEIO_TABLE_STABILITY_RESULTS);
+         served.numberSets[5] = {1e12, 0.5};
+       },
+       "45, record 1" + std::string(selectionText) + "the variable id of alpha 1 is not an integer"},
+  };
+  for (const Case& c : cases) {
+    serveMinimalInput();
+    c.serve();
+    servedReading reading = readServed();
+    EXPECT_EQ(reading.fatal.message, "Fatal error: Input table " + c.message) << c.what;
+    EXPECT_EQ(served.outstanding, 0) << c.what;
+    deallocateAllData(reading.data);
+    EXPECT_EQ(reading.data.nrSubmechanisms, 0) << c.what;
+  }
+}
+
+TEST(ReadingLimits, RejectedRecordsWriteNothing) {
+  serveMinimalInput();
+  for (int id : {2, 1, 2}) {
+    served.add(servedRecord(NATIVEIO_TABLE_VARIABLE_LINKS).set("subMechanismPosition", 1).set("variableId", id),
+               NATIVEIO_TABLE_VARIABLE_LINKS);
+  }
+  served.add(servedRecord(NATIVEIO_TABLE_FAULT_TREES).set("faultTreeId", 7).set("branch1SubMechanismPosition", 4),
+             NATIVEIO_TABLE_FAULT_TREES);
+  servedReading reading = readServed();
+  const submechanism& s = reading.data.submechanisms(1);
+  EXPECT_EQ(s.variables(1).id, 2);
+  EXPECT_EQ(s.variables(2).id, 1);
+  EXPECT_EQ(s.variableLinks, (platform::Array<int>{2, 1}));
+  EXPECT_EQ(reading.data.faultTrees(1).faultTreeId, 0);
+  EXPECT_EQ(reading.data.faultTrees(1).branch1Submechanism, nullptr);
+}
+
+TEST(ReadingLimits, AxesBeyondATablesAxesGetNoPoints) {
+  serveMinimalInput();
+  // Two axes in use (2 and 3 points) and a third of 2 points beyond nAxes: its points are passed
+  // over, the values fill all three.
+  servedRecord header(NATIVEIO_TABLE_RESULT_TABLES);
+  header.set("nAxes", 2).set("variableId", 1).set("name", "h");
+  const int sizes[5] = {2, 3, 2, 1, 1};
+  for (int k = 1; k <= 5; ++k) header.set("axisSizes", sizes[k - 1], k);
+  served.add(header, NATIVEIO_TABLE_RESULT_TABLES);
+  served.axisValues[1] = {1, 2, 10, 20, 30, 7, 8, 0, 0};
+  served.resultValues[1].resize(12);
+  for (int k = 0; k < 12; ++k) served.resultValues[1][static_cast<std::size_t>(k)] = k + 1.0;
+  servedReading reading = readServed();
+  EXPECT_FALSE(reading.fatal.occurred) << reading.fatal.message;
+  const resultTable& table = reading.data.hydraulicResults(1).resultTable;
+  EXPECT_EQ(table.axes(1).values, (platform::Array<double>{1, 2}));
+  EXPECT_EQ(table.axes(2).values, (platform::Array<double>{10, 20, 30}));
+  EXPECT_EQ(table.axes(3).size, 2);
+  EXPECT_TRUE(table.axes(3).values.empty());
+  EXPECT_EQ(table.values(2, 3, 2, 1, 1), 12.0);
+  EXPECT_EQ(table.values(1, 2, 1, 1, 1), 3.0);
+}
+
+TEST(ReadingLimits, ARecordTheLibraryDidNotDeliverIsNotUsed) {
+  serveMinimalInput();
+  // Tables 3 and 49 fail: their status is evaluated like every other, and nothing is copied.
+  served.failingFetches = {{NATIVEIO_TABLE_MECHANISM, 1}, {NATIVEIO_TABLE_PREPARATORY_SUBMECHANISM, 1}};
+  servedReading reading = readServed();
+  EXPECT_TRUE(reading.fatal.occurred);
+  EXPECT_EQ(reading.data.configuredMechanismId, 0);
+  EXPECT_EQ(reading.data.preparatorySubmechanism.subMechanismId, 0);
+  EXPECT_EQ(reading.data.nrSubmechanisms, 1);  // the reading went on
+  EXPECT_EQ(served.outstanding, 0);
+}
+
+} // namespace
+} // namespace io
