@@ -148,6 +148,101 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT ClosingCriterionId || ':' || COUNT(*) FROM ClosingCriterions c JOIN SchemaClosingCriterions s "
        "ON s.ClosingCriterionResultId = c.ClosingCriterionResultId WHERE LocationNumber = 17 GROUP BY ClosingCriterionId",
        "1:7|2:2"},
+      // The generic test database as the reading tests of the database suite read it: section 1 and
+      // its stations (verifyReadSectionFromTestDatabase, verifyReadSectionDataFromTestDatabase), the
+      // submechanisms of every section they read with their models, flags and links (the
+      // submechanism, preparatory, Q-variant, reference-water-level and wave-correction tests), the
+      // variables (verifyReadVariablesFromTestDatabase, verifyReadQvariantFromTestDatabase,
+      // verifyReadLoadVariablesFromTestDatabase), profile and foreland, wind waves and fetch, the
+      // stability results (Bishop, LiftVan, Macrostability 2017), the distributions, the fault trees,
+      // the numerics of submechanism 1, the wind directions and the model factors.
+      {0, project,
+       "SELECT Name || ' ' || Description || ' ' || Station1Id || ' ' || Station2Id || ' ' || RingCoordinateBegin || ' ' "
+       "|| RingCoordinateEnd || ' ' || XCoordinate || ' ' || YCoordinate || ' ' || RelativePosition || ' ' || Normal "
+       "|| ' ' || Length || ' ' || SectionDataFileName FROM Sections WHERE SectionId = 1",
+       "Lobith Lobith 11 11 123.0 321.0 204514.0 429127.0 100.0 80.0 1.0 io_test\\sectionData\\Lobith.xml"},
+      {0, hydraulic,
+       "SELECT StationId || ' ' || Code || ' ' || XCoordinate || ' ' || YCoordinate || ' ' || WaterLevelCorrection "
+       "|| ' ' || HrdLocationId FROM Stations WHERE StationId IN (11, 12) ORDER BY StationId",
+       "11 2200011 204514.0 429127.0 0.0 11|12 0 0.0 0.0 0.0 12"},
+      {0, project,
+       "SELECT SectionId || ':' || GROUP_CONCAT(SubMechanismId || '/' || Model || '/' || IsBetaCorrectionWavesOffLand "
+       "|| '/' || IsPreparatory, ',') FROM (SELECT * FROM SectionSubMechanisms WHERE SectionId < 330 "
+       "ORDER BY SectionId, SubMechanismId) GROUP BY SectionId",
+       "1:1/-1/0/0,101/-1/0/0,201/-1/0/0,202/-1/0/0,301/-1/0/0,302/102/0/0|2:102/-1/1/0|5:101/-1/0/0|21:302/101/0/0|"
+       "22:301/-1/0/0,302/-1/0/0|31:202/-1/0/0|32:201/-1/0/0,203/-1/0/0|33:202/-1/0/0,203/-1/0/0|34:206/-1/0/0|"
+       "35:206/-1/0/0|100:501/-1/0/0|110:30/70/0/0|120:205/130/0/1,206/-1/0/0|"
+       "150:422/-1/0/0,424/105/0/0,425/109/0/0,426/-1/0/0,427/-1/0/0"},
+      {0, configuration,
+       "SELECT s.SubMechanismId || ' ' || s.Name || '/' || s.DllName || '/' || s.ZFunctionName || '/' || "
+       "s.InitializeFunctionName || ' ' || s.HydraulicLoadType || ' ' || s.WavePeriodSequence || ' ' || "
+       "(SELECT COUNT(*) FROM SubMechanismVariables v WHERE v.SubMechanismId = s.SubMechanismId) FROM SubMechanisms s "
+       "WHERE s.SubMechanismId < 1000 ORDER BY s.SubMechanismId",
+       "1 Reference water level//RWL/ 0 0 1|30 Q-variant/// 0 0 6|101 Overflow and Overtopping Selvane 1//OOSV1/ 3 3456 17|"
+       "102 Overtopping TVO/Crestwash.dll/GetZValue/ 6 6345 8|201 Bishop/// 0 0 9|202 LiftVan/// 0 0 5|"
+       "203 Failure probability after sliding/// 0 0 1|"
+       "205 Macro stability 2017 preparation/macrostability.Native.dll/_GetZValue/_Initialize 0 0 0|"
+       "206 Macro stability 2017/// 0 0 0|301 Uplift//UL/ 0 0 6|302 Piping Sellmeijer//PS/ 0 0 15|"
+       "422 Structure 2017 Z12//GetZValueZ12/ 0 0 1|424 Structure 2017 Z21//GetZValueZ21/ 0 0 13|"
+       "425 Structure 2017 Z22//GetZValueZ22/ 0 0 9|426 Structure 2017 Z23//GetZValueZ23/ 0 0 3|"
+       "427 Structure 2017 Z24//GetZValueZ24/ 0 0 1|501 Dune erosion//GetZValue/ 0 0 4"},
+      {0, configuration,
+       "SELECT VariableId || ' ' || Name || ' ' || IsStochast || ' ' || RhoX || ' ' || RhoT || ' ' || RhoW || ' ' || Unit "
+       "FROM StrengthVariables WHERE VariableId IN (4, 26, 36, 113) ORDER BY VariableId",
+       "4 Outer toe height 1 0.0 1.0 0.0 m+NAP|26 Reference waterLevel 0 1.0 1.0 1.0 m+NAP|"
+       "36 Uncertainty phreatic line 1 0.0 1.0 1.0 m+NAP|113 Waterlevel Q-variant 0 1.0 1.0 1.0 m+NAP"},
+      {0, configuration,
+       "SELECT VariableId || ' ' || LoadVariableType || ' ' || InputVariableId || ' ' || Name || ' ' || IsStochast || ' ' "
+       "|| RhoX || ' ' || RhoT || ' ' || RhoW || ' ' || Unit || ' ' || TimeScale FROM LoadVariables WHERE VariableId <= 3 "
+       "ORDER BY VariableId",
+       "1 2 0 Load variable 1 0 0.0 0.0 0.0  |2 3 0 Load variable 2 0 0.0 0.0 0.0  |"
+       "3 4 1 Discharge Lobith 1 1.0 0.0 1.0 m3/s 730.5 hours"},
+      {0, project,
+       "SELECT SectionId || ':' || GROUP_CONCAT(X || ' ' || Z, ',') FROM (SELECT SectionId, Position, X, Z FROM "
+       "ProfilePoints UNION ALL SELECT SectionId, Position, X, Z FROM ForelandPoints ORDER BY SectionId, Position) "
+       "GROUP BY SectionId",
+       "1:0.0 8.0,20.0 13.0,35.0 16.0|5:-64.466 17.343,-50.0 17.4,-40.0 17.45,-30.0 17.5,-19.901 17.57"},
+      {0, project,
+       "SELECT 'waves ' || GROUP_CONCAT(WindDirectionId || ' ' || IsUsed || ' ' || SetupHeight || ' ' || "
+       "WaveReductionFactor, ',') FROM WindWaves WHERE SectionId = 1 UNION ALL SELECT 'fetch ' || Length || ' ' || "
+       "Bottom FROM Fetches WHERE SectionId = 1 AND WindDirectionId = 5 AND Position = 1",
+       "waves 1 1 0.1 1.0,4 1 0.2 2.0|fetch 2666.0 14.94"},
+      {0, project,
+       "SELECT r.SectionId || ' ' || r.MechanismId || ' ' || r.WaterLevel || ' ' || r.Beta || ':' || (SELECT "
+       "GROUP_CONCAT(VariableId || '=' || Alpha, ',') FROM (SELECT * FROM StabilityAlphas a WHERE a.StabilityResultId = "
+       "r.StabilityResultId ORDER BY VariableId)) FROM StabilityResults r WHERE r.StabilityResultId IN (1, 2, 4, 5, 7, 8) "
+       "ORDER BY r.StabilityResultId",
+       "1 1 -0.4 2.5:1=0.6,2=0.0,3=0.0,4=0.0,5=0.0,6=0.0,7=0.0,8=0.8|"
+       "1 1 0.1 2.288602:1=0.6,2=-0.5,3=0.4,4=0.3,5=0.2,6=0.1,7=-0.052703,8=0.295334|"
+       "31 102 6.3 4.5:1=0.6,2=0.0,3=0.0,4=0.0,5=0.8|31 102 6.8 3.891323:1=0.5,2=-0.3,3=0.2,4=0.208585,5=0.759271|"
+       "34 102 6.3 4.5:38=0.6,39=0.0,40=0.8|34 102 6.8 3.891323:38=0.6,39=0.252007,40=0.759271"},
+      {0, project,
+       "SELECT SectionId || ' ' || VariableId || ' ' || DeterministicValue || ' ' || DistributionType || ' ' || Parameter1 "
+       "|| ' ' || Parameter2 || ' ' || Parameter3 || ' ' || Parameter4 || ' ' || DeviationType || ' ' || "
+       "VariationCoefficient || ' ' || CorrelationLength FROM StrengthDistributions WHERE VariableId IN (26, 113, 118) "
+       "ORDER BY SectionId, VariableId",
+       "1 26 17.94 0 10.0 0.02 0.12 0.22 0 0.1 300.0|110 113 1.0 0 21.0 0.02 0.0 0.0 0 0.1 300.0|"
+       "110 118 6.0 0 26.0 0.0 0.0 0.0 0 0.0 0.0"},
+      {0, project,
+       "SELECT SectionId || ' ' || MechanismId || ' ' || Branch1SubMechanismId || ' ' || Branch2SubMechanismId || ' ' || "
+       "IsAnd FROM FaultTrees ORDER BY FaultTreeId",
+       "22 103 301 302 1|32 102 201 203 1|33 102 202 203 1"},
+      {0, project,
+       "SELECT Method || ' ' || FormStartMethod || ' ' || FormNumberOfIterations || ' ' || FormRelaxationFactor || ' ' || "
+       "FormEpsBeta || ' ' || FormEpsZFunc || ' ' || FormEpsHOH || ' ' || DsIterationMethod || ' ' || "
+       "DsMinNumberOfIterations || ' ' || DsMaxNumberOfIterations || ' ' || DsVarCoefficient || ' ' || NiUMin || ' ' || "
+       "NiUMax || ' ' || NiNumberOfIntervals FROM Numerics WHERE SectionId = 1 AND SubMechanismId = 1",
+       "1 4 50 0.15 0.01 0.01 0.01 1 500 50000 0.1 -6.0 6.0 24"},
+      {0, hydraulic,
+       "SELECT WindDirectionId || ' ' || Name || ' ' || Angle || ' ' || Probability FROM WindDirections "
+       "WHERE WindDirectionId IN (1, 4) UNION ALL SELECT COUNT(*) || ' wind directions' FROM WindDirections "
+       "UNION ALL SELECT COUNT(*) || ' of type ' || MIN(DistributionType) || ' to ' || MAX(DistributionType) FROM "
+       "LoadVariableDistributions WHERE StatisticSetId = 1 AND LoadVariableId = 3",
+       "1  NOORD 0.0 0.017510165|4 O.N.O. 67.5 0.060971725|16 wind directions|16 of type 12 to 12"},
+      {0, hydraulic,
+       "SELECT HrdLocationId || ' ' || ClosingSituationId || ' ' || ResultVariableId || ' ' || Mean || ' ' || "
+       "StandardDeviation FROM ModelFactors WHERE HrdLocationId IN (11, 12) ORDER BY HrdLocationId",
+       "11 1 1 0.0 0.35|12 1 1 0.0 0.35"},
       // The projects without content hold the schema alone
       {202, project, "SELECT COUNT(*) FROM Sections", "0"},
   };
@@ -202,6 +297,12 @@ TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
       {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
       // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
       {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
+      // The reading tests of the database suite, on the generic test database and on regional
+      // project database 8.
+      {0, 1, 1, 1, 1}, {0, 1, 101, 1, 1}, {0, 1, 102, 1, 1}, {0, 1, 103, 1, 1}, {0, 2, 101, 1, 1},
+      {0, 5, 101, 1, 1}, {0, 21, 103, 1, 1}, {0, 22, 103, 1, 1}, {0, 31, 102, 1, 1}, {0, 32, 102, 1, 1},
+      {0, 33, 102, 1, 1}, {0, 34, 102, 1, 1}, {0, 35, 102, 1, 1}, {0, 100, 108, 1, 1}, {0, 110, 3, 1, 1},
+      {0, 120, 102, 1, 1}, {0, 150, 111, 1, 1}, {8, 95, 1, 1, 1},
   };
   int built = -1;
   std::unique_ptr<BuiltTestDatabase> files;
