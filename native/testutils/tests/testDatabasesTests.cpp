@@ -169,7 +169,7 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT SectionId || ':' || GROUP_CONCAT(SubMechanismId || '/' || Model || '/' || IsBetaCorrectionWavesOffLand "
        "|| '/' || IsPreparatory, ',') FROM (SELECT * FROM SectionSubMechanisms WHERE SectionId < 330 "
        "ORDER BY SectionId, SubMechanismId) GROUP BY SectionId",
-       "1:1/-1/0/0,101/-1/0/0,201/-1/0/0,202/-1/0/0,301/-1/0/0,302/102/0/0|2:102/-1/1/0|5:101/-1/0/0|21:302/101/0/0|"
+       "1:1/-1/0/0,101/-1/0/0,201/-1/0/0,202/-1/0/0,301/-1/0/0,302/102/0/0,1002/0/0/0|2:102/-1/1/0|5:101/-1/0/0|21:302/101/0/0|"
        "22:301/-1/0/0,302/-1/0/0|31:202/-1/0/0|32:201/-1/0/0,203/-1/0/0|33:202/-1/0/0,203/-1/0/0|34:206/-1/0/0|"
        "35:206/-1/0/0|100:501/-1/0/0|110:30/70/0/0|120:205/130/0/1,206/-1/0/0|"
        "150:422/-1/0/0,424/105/0/0,425/109/0/0,426/-1/0/0,427/-1/0/0"},
@@ -292,8 +292,9 @@ TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
       // The section routines of the section-combination suite.
       {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
       {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
-      // The regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
-      {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
+      // The database operations on the generic test database (verifyCheckData, verifyUpdateData),
+      // the regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
+      {0, 1, 2, 1, 1}, {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
       {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
       // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
       {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
