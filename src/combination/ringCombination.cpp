@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 
+#include "calculation/calculationRecord.h"
 #include "combination/combinationSupport.h"
 #include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
+#include "io/databaseBinding.h"
+#include "io/databaseOperations.h"
+#include "io/inputPreparation.h"
+#include "io/resultsToDatabase.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/indexedArray.h"
@@ -24,22 +30,40 @@ constexpr int openLevel = -1;  // a level id of -1: the node combines its childr
 // ---- The database routines this module uses --------------------------------------------------
 // Kept together: the only places where the combination reaches the databases.
 
-bool projectDatabaseExists(const io::allData& data) { return platform::fileExists(data.projectDbFileName); }
+constexpr std::size_t nameLength = 80;  // a name looked up for the report, blank-padded
 
-// Stores a combined node: its beta under its stored-result id (in and out) with its parent ids and
-// level ids, then its non-zero alphas.
-void storeCombinedNode(const io::allData& data, io::failureItem& node) {
-  (void)data;
-  (void)node;
-  feedback::fatalErrorTxt("Storing combined results is not available: the database module is not built yet");
+// The write-back of one combineAll call. Its caller brackets the call with one database
+// transaction, so that the stored results change together or not at all: after the first failed
+// write (reported by the writers; it returns only when a test expects the fatal error) no further
+// node is stored, and the combination goes on in memory alone.
+struct WriteBack {
+  bool active = false;  // the project database exists and no write has failed
+};
+
+std::ptrdiff_t numberOfAlphas(const io::failureItem& node) {
+  return node.alpha ? std::min<std::ptrdiff_t>(node.nrAlphas, node.alpha->size()) : 0;
 }
 
-// The answer of a query for a name, as a text of 80 characters.
+// Stores a combined node: its beta under its stored-result id (in and out: a node without one
+// gets the id of its new record) with its parent ids and level ids, then its non-zero alphas.
+void storeCombinedNode(const io::allData& data, io::failureItem& node, WriteBack& writeBack) {
+  if (!writeBack.active) return;
+  const std::span<const double> alphas(node.alpha ? node.alpha->data() : nullptr,
+                                       static_cast<std::size_t>(numberOfAlphas(node)));
+  const int status = io::writeBetaAndAlphas(
+      data, node.betaId, node.parentBetaId, node.secondParentBetaId, node.ringCombinationMethod,
+      node.presentationSectionId, node.mainMechanismId, node.mainMechanismCombinationMethod, node.mechanismId,
+      node.sectionId, node.layerId, node.alternativeId, node.beta, alphas);
+  if (status != 0) writeBack.active = false;
+}
+
+// The answer of a query for a name, as a text of 80 characters; blanks when there is no row, or
+// after a failed query (reported by selectDataF).
 std::string nameFromDatabase(const std::string& database, const std::string& query) {
-  (void)database;
-  (void)query;
-  feedback::fatalErrorTxt("Looking up names is not available: the database module is not built yet");
-  return platform::padTo("", 80);
+  std::string name;
+  int status = 0;
+  io::selectDataF(database, query, name, status, static_cast<int>(nameLength));
+  return platform::padTo(name, nameLength);
 }
 
 // ---- Combination ------------------------------------------------------------------------------
@@ -120,10 +144,6 @@ const io::variable& variableOf(const io::allData& data, std::ptrdiff_t i) {
   return v ? *v : none;
 }
 
-std::ptrdiff_t numberOfAlphas(const io::failureItem& node) {
-  return node.alpha ? std::min<std::ptrdiff_t>(node.nrAlphas, node.alpha->size()) : 0;
-}
-
 // The line of a level that shows a name: the label and the name of the id, 80 characters.
 std::string nameLine(const std::string& label, const std::string& database, const std::string& query, int id) {
   return label + nameFromDatabase(database, query + formatInteger(id));
@@ -174,8 +194,6 @@ void writeHeader(int unit, const io::allData& data, const io::failureItem& node,
   }
 }
 
-} // namespace
-
 // 1. Children that have children of their own are combined first, in order; leaves stay as they are.
 // 2. The children's betas, percentages and alphas (0 beyond a child's own alphas) form the lists.
 // 3. The first open level in the examination order chooses the combination, always OR; with no
@@ -183,19 +201,79 @@ void writeHeader(int unit, const io::allData& data, const io::failureItem& node,
 // 4. With the project database present the node is stored, with the level ids it was combined by:
 //    its open levels are stored as -1, so that the stored tree can be read and combined again.
 // 5. Every open level id becomes 0.
-void combineAll(io::failureItem& node, const io::allData& data) {
+void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& writeBack) {
   const std::ptrdiff_t nc = numberOfChildren(node);
   for (std::ptrdiff_t i = 1; i <= nc; ++i) {
     io::failureItem& child = (*node.children)(i);
-    if (numberOfChildren(child) > 0) combineAll(child, data);
+    if (numberOfChildren(child) > 0) combineSubtree(child, data, writeBack);
   }
   for (const LevelRule& rule : examinationOrder) {
     if (node.*rule.id != openLevel) continue;
     if (nc > 0) combineChildren(node, data, rule.combination);
     break;
   }
-  if (projectDatabaseExists(data)) storeCombinedNode(data, node);
+  storeCombinedNode(data, node, writeBack);
   resetUndefinedIds(node);
+}
+
+} // namespace
+
+// Whether the project database exists is asked once, for the whole tree: a file that went missing
+// in the middle is then a failed write, reported, rather than a tree stored in part without a word.
+void combineAll(io::failureItem& node, const io::allData& data) {
+  WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
+  combineSubtree(node, data, writeBack);
+}
+
+// ---- Runs over stored results --------------------------------------------------------------------
+
+namespace {
+
+// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
+// its selection and closing situation are set, the databases are opened without logging, and the
+// selection is read and prepared (with section 0: the variables and the stored results, as the
+// combination tree).
+void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
+                 int alternative) {
+  calculation::setCalculationRecordPointer(&data);
+  data.sectionId = section;
+  data.mechanismId = mechanism;
+  data.layerId = layer;
+  data.alternativeId = alternative;
+  data.currentClosingSituation = 1;
+  io::openDatabasesAndLog(data, false, settings);
+  io::readAndPrepareInputData(data);
+}
+
+// The combination of the stored results in one transaction. A root without a stored result means
+// that nothing was read (an empty store, or a reading that failed and returned): there is nothing
+// to combine, and nothing is stored.
+void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
+  io::allData* const previous = calculation::calculationRecordPointer();
+  openAndRead(data, settings, 0, 0, 0, 0);
+  if (data.combinationRoot.betaId > 0) {
+    io::beginDatabaseTransaction();
+    combineAll(data.combinationRoot, data);
+    io::endDatabaseTransaction();
+  }
+  calculation::setCalculationRecordPointer(previous);
+}
+
+} // namespace
+
+void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data) {
+  combineStoredResults(settings, data);
+}
+
+void combineAllFromProjectFile(std::string_view projectFile, io::allData& data) {
+  io::calculationSettings settings;
+  io::readProjectFile(projectFile, settings);
+  combineStoredResults(settings, data);
+}
+
+void prepareCombineAll(io::allData& data, int sectionId, int mechanismId, int layerId, int alternativeId,
+                       const io::calculationSettings& settings) {
+  openAndRead(data, settings, sectionId, mechanismId, layerId, alternativeId);
 }
 
 void resetUndefinedIds(io::failureItem& node) {

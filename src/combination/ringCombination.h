@@ -18,9 +18,11 @@
 // then reads 0. Leaves are never changed.
 
 #include <string>
+#include <string_view>
 
 #include "io/allInputData.h"
 #include "io/failureItem.h"
+#include "io/settingsInput.h"
 
 namespace combination {
 
@@ -29,11 +31,33 @@ namespace combination {
 // combinationSupport.h; a child with fewer alphas than the calculation has variables counts 0
 // for the rest. A node without children keeps its beta and alphas.
 //
-// When the project database named in data exists, every combined node is stored back into it,
-// with the level ids the node held when it was combined (its open levels still -1, so that the
-// stored tree can be combined again), its beta and its non-zero alphas. Callers bracket the
-// combination of a tree with one database transaction.
+// When the project database named in data exists, every combined node is stored back into it
+// (writeBetaAndAlphas under the node's stored-result id, which a node without one receives), with
+// the level ids the node held when it was combined (its open levels still -1, so that the stored
+// tree can be combined again), its beta and its non-zero alphas. Callers bracket the combination
+// of a tree with one database transaction. A failed write is a fatal error; should it return, no
+// further node is stored and the combination goes on in memory.
 void combineAll(io::failureItem& node, const io::allData& data);
+
+// ---- Runs over stored results --------------------------------------------------------------------
+// Each makes `data` the running calculation (calculation::calculationRecordPointer), sets its
+// closing situation to 1, opens the databases of the settings without starting the logging
+// (io::openDatabasesAndLog) and reads and prepares the selection (io::readAndPrepareInputData).
+
+// Combines every result stored in the project database: reads the selection 0 (the variables and
+// the stored results, as the tree under data.combinationRoot) and combines that tree with
+// combineAll in one database transaction, storing every combined node back. A root without a
+// stored result (an empty store, or a reading that failed and returned) is neither combined nor
+// stored. The running calculation is what it was before once the run ends.
+void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data);
+
+// The same with the settings of a positional project file (io::readProjectFile).
+void combineAllFromProjectFile(std::string_view projectFile, io::allData& data);
+
+// Opens the databases and reads the given selection into `data`, which stays the running
+// calculation; nothing is combined.
+void prepareCombineAll(io::allData& data, int sectionId, int mechanismId, int layerId, int alternativeId,
+                       const io::calculationSettings& settings);
 
 // Every level id of node that is -1 becomes 0.
 void resetUndefinedIds(io::failureItem& node);

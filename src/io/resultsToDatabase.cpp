@@ -66,6 +66,8 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
     return status;
   }
   const int nrStrength = data.nrStrengthVariables;
+  // The kind of variable is that of the position: at a position that no variable of the record
+  // holds, both ids are 0.
   const auto writeAlphaOf = [&](int position, int strengthId, int loadId) {
     const double alpha = alphaAt(alphas, position);
     if (alpha == 0.0) return true;  // a NaN is written
@@ -73,7 +75,7 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
                mainMechanismCombinationMethod, mechanism, section, layer, alternative, strengthId, loadId, alpha,
                NATIVEIO_WRITE_INSERT, status);
     if (status == 0) return true;
-    if (strengthId != 0) {
+    if (position <= nrStrength) {
       feedback::fatalErrorInt("Error writing alpha for strength variable", strengthId);
     } else {
       feedback::fatalErrorInt("Error writing alpha for load variable", loadId);

@@ -1,16 +1,15 @@
 #include "reports/inputDataReport.h"
 
 #include "feedback/feedback.h"
+#include "io/resultWriters.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
-#include "platform/indexedArray.h"
 #include "platform/textFormat.h"
 #include "reports/hydraulicDataReport.h"
 #include "reports/loadVariableReport.h"
 #include "reports/outputNames.h"
 #include "reports/profileAndStrengthReport.h"
 #include "reports/reportLines.h"
-#include "utilities/executableInfo.h"
 #include "utilities/generalUtilities.h"
 #include "utilities/outputUtilities.h"
 
@@ -117,13 +116,9 @@ void writeInputReport(std::string_view fileName, const io::allData& data) {
 void writeReportHeader(int unit, const io::allData& data) {
   writeRule(unit, '=');
 
-  std::string executable;
-  utilities::getFileNameModule(0, executable);
-  platform::Array<int> version;
-  const std::string versionText =
-      utilities::getFileVersion(fixedText(executable, utilities::moduleFileNameLength), version);
-  utilities::writeLine(unit, "Executable name    : " + executable);
-  utilities::writeLine(unit, "Executable version : " + versionText);
+  const auto [executableName, executableVersion] = executableNameAndVersionLines();
+  utilities::writeLine(unit, executableName);
+  utilities::writeLine(unit, executableVersion);
 
   utilities::writeLine(unit, "Quellmark Project: " + fixedText(data.projectName, shortTextLength));
   utilities::writeLine(unit, "Area number: " + fixedText(data.areaNumber, shortTextLength));
@@ -191,6 +186,37 @@ void writeSectionData(int unit, const io::allData& data) {
 
 void writeLabelledValue(int unit, double value, std::string_view label) {
   utilities::writeLine(unit, labelField(label, labelledValueWidth) + platform::formatE(value, 14, 3));
+}
+
+void writeClosingCriterionResults(const io::allData& data, io::closingCriterion& criterion, int& status) {
+  const std::string& database = data.hydraulicDbFileName;
+  const int location = data.section.station1.trackNumber;
+  const int scheme = data.calculationScheme;
+
+  const int criterionId = criterion.closingCriterionId;
+  criterion.closingCriterionId =
+      io::writeClosingCriterion(database, location, criterion, scheme, criterion.criterionValue, status);
+  if (status != 0) feedback::fatalErrorInt("Error writing closing criterion", criterionId);
+
+  for (int i = 1; i <= criterion.schemas.size(); ++i) {
+    io::closingCriterionSchema& schema = criterion.schemas(i);
+    schema.schemaId = io::writeClosingScenarioSchema(database, location, schema, criterion, data.uncertaintyOption,
+                                                     scheme, schema.schemaField, status);
+    if (status != 0) feedback::fatalErrorInt("Error writing schema", i);
+    for (int j = 1; j <= schema.results.size(); ++j) {
+      io::closingCriterionResult& result = schema.results(j);
+      result.resultId =
+          io::writeClosingScenarioBeta(database, location, result, schema, result.beta, result.resultValue, status);
+      if (status != 0) feedback::fatalErrorInt("Error writing beta for load variable", j);
+      for (int k = 1; k <= result.alphas.size(); ++k) {
+        const io::closingCriterionAlpha& alpha = result.alphas(k);
+        if (alpha.alpha == 0.0) continue;  // a NaN is written
+        io::writeClosingScenarioAlpha(database, location, result, alpha.variableId, alpha.alpha, alpha.duration,
+                                      status);
+        if (status != 0) feedback::fatalErrorInt("Error writing alpha for load variable", k);
+      }
+    }
+  }
 }
 
 } // namespace reports

@@ -42,4 +42,18 @@ void writeSectionData(int unit, const io::allData& data);
 // One line: the label blank-padded or cut to 35 characters, then the value as E14.3.
 void writeLabelledValue(int unit, double value, std::string_view label);
 
+// Stores one closing-criterion result in the hydraulic database of `data`, record by record through
+// the closing writers, each with the track number of the section's first support station as its
+// location: the criterion (with the calculation scheme and its criterionValue), then per scenario
+// schema in order its schema row (with the uncertainty option, the scheme and its schemaField), per
+// load-variable result its beta row (beta and resultValue), and per alpha that is not exactly 0 (a
+// NaN is written) its alpha row (variable, alpha, duration). The ids the writers return replace the
+// ids of the criterion, its schemas and their results (0 after a failed write). A failed write is
+// reported by its writer, then, when that fatal error returns, as the fatal error
+// "Error writing closing criterion" with the criterion's id, "Error writing schema" with the
+// schema's position, "Error writing beta for load variable" with the result's position or
+// "Error writing alpha for load variable" with the alpha's position (each from 1 in its own list),
+// and the walk goes on. `status` keeps the status of the last write.
+void writeClosingCriterionResults(const io::allData& data, io::closingCriterion& criterion, int& status);
+
 } // namespace reports

@@ -1,6 +1,14 @@
 #include "reports/outputNames.h"
 
 #include "feedback/feedback.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "platform/paths.h"
+#include "platform/textFormat.h"
+#include "reports/computationLog.h"
+#include "reports/reportLines.h"
+#include "utilities/generalUtilities.h"
+#include "utilities/outputUtilities.h"
 
 #include <span>
 #include <string_view>
@@ -78,6 +86,10 @@ constexpr NamedCode durationLineTypes[] = {
 
 constexpr NamedCode calculationSchemes[] = {{1, "FBC"}, {2, "APT"}, {3, "NTI"}};
 
+constexpr int designTableFieldWidth = 15;
+constexpr std::string_view designTableTitles[] = {"SectionID",   "Mechanism",   "Layer",  "Alternative",
+                                                  "XCoordinate", "YCoordinate", "Result", "Reliability"};
+
 } // namespace
 
 std::string probabilisticMethodName(int method) {
@@ -102,6 +114,43 @@ std::string durationLineTypeName(int durationLineType) {
 std::string calculationSchemeName(int calculationScheme) {
   return lookUp(calculationScheme, calculationSchemes,
                 {"Unknown calculation scheme", "Unknown calculation scheme - ID", false});
+}
+
+void writeDesignTableHeader(int unit, std::optional<int> region) {
+  std::string regionLine = "Testing region:";
+  if (region) regionLine += platform::formatI(*region, 4);
+  utilities::writeLine(unit, regionLine);
+  writeRule(unit, '-', designTableRuleLength);
+  std::string titles;
+  for (std::string_view title : designTableTitles) titles += platform::formatA(title, designTableFieldWidth);
+  utilities::writeLine(unit, titles);
+}
+
+void writeDesignTableRow(int unit, const io::calculationSettings& ids, int x, int y, double result,
+                         double reliability) {
+  std::string row;
+  for (int value : {ids.sectionId, ids.mechanismId, ids.layerId, ids.alternativeId, x, y}) {
+    row += platform::formatI(value, designTableFieldWidth);
+  }
+  row += platform::formatG(result, designTableFieldWidth, 6);
+  std::string reliabilityText;
+  realToText(reliabilityText, "(G15.6)", reliability);
+  utilities::writeLine(unit, row + platform::trimRight(reliabilityText));
+}
+
+void appendToDesignTable(std::string_view fileName, std::optional<int> region, const io::calculationSettings& ids,
+                         int x, int y, double result, double reliability) {
+  const std::string name = platform::trimRight(fileName);
+  const bool existed = platform::fileExists(name);
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  if (platform::openUnit(unit, name, platform::FileMode::Append) != platform::ioOk) {
+    feedback::fatalErrorTxt("Could not open design table file - " + name);
+    return;
+  }
+  if (!existed) writeDesignTableHeader(unit, region);
+  writeDesignTableRow(unit, ids, x, y, result, reliability);
+  platform::closeUnit(unit);
 }
 
 } // namespace reports

@@ -1,7 +1,9 @@
 #include "reports/reportLines.h"
 
 #include "platform/fixedText.h"
+#include "platform/indexedArray.h"
 #include "platform/textFormat.h"
+#include "utilities/executableInfo.h"
 #include "utilities/outputUtilities.h"
 
 namespace reports {
@@ -27,5 +29,14 @@ void writeRule(int unit, char character, int length) {
 }
 
 void writeEmptyLine(int unit) { utilities::writeLine(unit, ""); }
+
+std::pair<std::string, std::string> executableNameAndVersionLines() {
+  std::string executable;
+  utilities::getFileNameModule(0, executable);
+  platform::Array<int> version;
+  const std::string versionText =
+      utilities::getFileVersion(fixedText(executable, utilities::moduleFileNameLength), version);
+  return {"Executable name    : " + executable, "Executable version : " + versionText};
+}
 
 } // namespace reports

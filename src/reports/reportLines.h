@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace reports {
 
@@ -44,5 +45,10 @@ void writeRule(int unit, char character = '-', int length = ruleLength);
 
 // An empty line.
 void writeEmptyLine(int unit);
+
+// The lines "Executable name    : " with the running program's file name and "Executable version : "
+// with that file's version (the name alone and version 0.0.0.0 when they cannot be obtained), as the
+// input report and the computation log begin.
+std::pair<std::string, std::string> executableNameAndVersionLines();
 
 } // namespace reports

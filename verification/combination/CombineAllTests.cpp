@@ -11,6 +11,7 @@
 #include "combination/ringCombination.h"
 #include "io/allInputData.h"
 #include "io/failureItem.h"
+#include "io/testDatabaseLocator.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
@@ -738,9 +739,7 @@ void allCombineAllTests() {
   framework::console_empty_line();
   framework::console_line("Creating database ...");
   suite.programDirectory = "..\\..\\bin\\";
-  // The reference-data folder comes from the database module's locator once that exists; until
-  // then the test-utilities library creates the database in the working folder.
-  suite.hydraulicDataDirectory.clear();
+  suite.hydraulicDataDirectory = io::hydraulicDataPath(0);
   testSupport::createTestDatabaseF(150, 0, suite.projectDbFileName, suite.configDbFileName, suite.hydraulicDbFileName,
                                    suite.programDirectory, suite.hydraulicDataDirectory, suite.databaseStatus);
 

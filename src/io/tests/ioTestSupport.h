@@ -3,7 +3,9 @@
 // test runs, and (from the probabilistic kernel's tests) the working folder with the logging
 // library at hand and the expected-fatal-error mode around one call.
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,20 @@ public:
 
 private:
   static constexpr const char* fileName = "ioUnitTests.log";
+};
+
+// The working folder of probabilistic::testing::LoggingEnvironment, with the native input/output
+// library of the program folder linked into it as well.
+class IoEnvironment : public probabilistic::testing::LoggingEnvironment {
+public:
+  void SetUp() override {
+    LoggingEnvironment::SetUp();  // makes the working folder and enters it
+    namespace fs = std::filesystem;
+    const fs::path link = fs::current_path() / "Quellmark.IO.Native.so";
+    std::error_code ignored;
+    fs::remove(link, ignored);
+    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / "Quellmark.IO.Native.so", link);
+  }
 };
 
 } // namespace io::testing

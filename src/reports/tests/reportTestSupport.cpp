@@ -1,4 +1,4 @@
-// The working folder of the report tests: the logging library and the utility library at hand,
+// The working folder of the report tests: the logging, utility and input/output libraries at hand,
 // fatal errors that return when a test expects them.
 #include "reports/tests/reportTestSupport.h"
 
@@ -10,7 +10,7 @@ namespace {
 const ::testing::Environment* const loggingEnvironment =
     ::testing::AddGlobalTestEnvironment(new probabilistic::testing::LoggingEnvironment);
 const ::testing::Environment* const utilityEnvironment =
-    ::testing::AddGlobalTestEnvironment(new UtilityLibraryEnvironment);
+    ::testing::AddGlobalTestEnvironment(new LibrariesEnvironment);
 } // namespace
 
 int lineCount(const std::string& text, const std::string& line) {
@@ -18,6 +18,10 @@ int lineCount(const std::string& text, const std::string& line) {
   int n = 0;
   for (std::string each; std::getline(in, each);) n += each == line ? 1 : 0;
   return n;
+}
+
+std::string labelledLine(const std::string& label, const std::string& value) {
+  return std::string(label.size() < 40 ? 40 - label.size() : 0, ' ') + label.substr(0, 40) + " = " + value;
 }
 
 std::string expected(const std::string& text) {

@@ -4,6 +4,7 @@
 // a file and read back, the messages printed while a call runs, and expected texts written with
 // short marks for the report's rules.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,17 +20,23 @@ namespace reports::testing {
 using probabilistic::testing::expectingFatalError;
 using probabilistic::testing::FatalOutcome;
 
-// Links the utility library into the working folder that the logging environment made, so that
-// the report's header finds the running program's name and version.
-class UtilityLibraryEnvironment : public ::testing::Environment {
+// Links the utility library (the executable's name and version in the report headers) and the
+// native input/output library (the design-point log) into the working folder that the logging
+// environment made, and turns on the native library's trace of its logging exports, into
+// nativeIoTraceFile of that folder.
+class LibrariesEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
     namespace fs = std::filesystem;
-    const fs::path link = fs::current_path() / "winapi.so";
-    std::error_code ignored;
-    fs::remove(link, ignored);
-    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / "winapi.so", link);
+    for (const char* library : {"winapi.so", "Quellmark.IO.Native.so"}) {
+      const fs::path link = fs::current_path() / library;
+      std::error_code ignored;
+      fs::remove(link, ignored);
+      fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / library, link);
+    }
+    ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / nativeIoTraceFile).c_str(), 1);
   }
+  static constexpr const char* nativeIoTraceFile = "nativeIoTrace.txt";
 };
 
 // What `write(unit)` writes to a file opened on a free unit.
@@ -56,6 +63,9 @@ std::string printedBy(Call call) {
 
 // How often `line` occurs as a whole line of `text`.
 int lineCount(const std::string& text, const std::string& line);
+
+// A line of the computation log: the label right-aligned in 40 characters, " = ", the value.
+std::string labelledLine(const std::string& label, const std::string& value);
 
 // An expected text in which a line "{=}" stands for a rule of 142 "=", "{-}" for one of 142 "-" and
 // "{-60}" for one of 60 "-"; every other line as it stands. The first newline of a raw string is

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -145,6 +146,16 @@ bool copyFile(std::string_view from, std::string_view to, std::string* error) {
   fs::copy_file(portablePath(from), portablePath(to), fs::copy_options::overwrite_existing, ec);
   if (ec && error) *error = ec.message();
   return !ec;
+}
+
+std::string createUniqueFile(std::string_view prefix, std::string_view suffix) {
+  const std::string portablePrefix = portablePath(prefix);
+  if (portablePrefix.empty() && !trimRight(prefix).empty()) return std::string();
+  std::string name = portablePrefix + "XXXXXX" + std::string(suffix);
+  const int descriptor = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (descriptor < 0) return std::string();
+  ::close(descriptor);
+  return name;
 }
 
 std::string currentFolder() {

@@ -39,6 +39,10 @@ bool createFolder(std::string_view path);
 bool changeFolder(std::string_view path, std::string* error = nullptr);
 // Copies a file, replacing the target; false with the reason in `error` when that fails.
 bool copyFile(std::string_view from, std::string_view to, std::string* error = nullptr);
+// Creates a new, empty file named `prefix`, six characters that make the name new, and `suffix`
+// ("temp" and ".sqlite" give "tempa8Kz2Q.sqlite"), and returns its name; an existing file is never
+// opened or replaced. Empty when no such file can be created.
+std::string createUniqueFile(std::string_view prefix, std::string_view suffix);
 
 std::string currentFolder();
 // The full path of the running program, and its folder (with a trailing slash).

@@ -184,6 +184,18 @@ TEST_F(InTempFolder, UnitErrorsAreReported) {
   EXPECT_FALSE(ioErrorText(openUnit(16, "no/such/folder/x.txt", FileMode::Replace)).empty());
 }
 
+TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
+  const std::string first = createUniqueFile("temp", ".sqlite");
+  const std::string second = createUniqueFile("temp", ".sqlite");
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_TRUE(name.starts_with("temp") && name.ends_with(".sqlite") && name.size() == 17) << name;
+    EXPECT_TRUE(fileExists(name));
+    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+  }
+  EXPECT_EQ(createUniqueFile("no/such/folder/temp", ".sqlite"), "");
+}
+
 TEST(Paths, WindowsPathsBecomePortable) {
   setDriveRoot('x', "/data/x-drive");
   EXPECT_EQ(portablePath("..\\..\\bin\\"), "../../bin/");

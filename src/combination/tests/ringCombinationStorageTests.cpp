@@ -1,0 +1,482 @@
+// The combination tree and the project database: a tree combined with the database present is
+// stored node by node and reads back as combined; the report looks its names up; a failed write
+// stops the write-back, and a program stopped by it leaves the stored results as they were.
+#include "combination/ringCombination.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/calculationRecord.h"
+#include "combination/tests/combinationTestSupport.h"
+#include "io/databaseBinding.h"
+#include "io/resultsToDatabase.h"
+#include "io/tests/testSelection.h"
+#include "platform/fileUnits.h"
+#include "platform/fixedText.h"
+#include "utilities/generalUtilities.h"
+
+namespace combination {
+namespace {
+
+using io::failureItem;
+using io::testing::databaseFiles;
+using io::testing::queryText;
+using io::testing::readOutcome;
+using io::testing::readSelection;
+using namespace combination::testing;
+
+// The level ids of a node in the order of its fields: ring combination method, presentation
+// section, main mechanism, main-mechanism combination method, section, mechanism, alternative,
+// layer.
+using Levels = std::array<int, 8>;
+
+Levels levelsOf(const failureItem& node) {
+  return {node.ringCombinationMethod, node.presentationSectionId, node.mainMechanismId,
+          node.mainMechanismCombinationMethod, node.sectionId, node.mechanismId, node.alternativeId, node.layerId};
+}
+
+// Alphas by position (1 .. 12: strength variables 1 .. 7, then load variables 1 .. 5 of the test
+// selection, whose variables are strength 1, 2 and 7 and load 1, 2 and 5).
+constexpr int nrAlphas = 12;
+std::vector<double> alphasAt(const std::vector<std::pair<int, double>>& entries) {
+  std::vector<double> alphas(nrAlphas, 0.0);
+  for (const auto& [position, value] : entries) alphas[static_cast<std::size_t>(position - 1)] = value;
+  return alphas;
+}
+
+// A node with its stored-result id, its parent's id and its levels; probability 100, as the
+// library reads back a result without an alternative.
+failureItem node(int id, int parent, const Levels& levels, double beta, const std::vector<double>& alphas,
+                 std::vector<failureItem> children = {}) {
+  failureItem n = makeFailureItem(beta, alphas, std::move(children));
+  n.betaId = id;
+  n.parentBetaId = parent;
+  n.probability = 100.0;
+  n.ringCombinationMethod = levels[0];
+  n.presentationSectionId = levels[1];
+  n.mainMechanismId = levels[2];
+  n.mainMechanismCombinationMethod = levels[3];
+  n.sectionId = levels[4];
+  n.mechanismId = levels[5];
+  n.alternativeId = levels[6];
+  n.layerId = levels[7];
+  return n;
+}
+
+// The design points of the four leaves: section 1 and 2, mechanism 1 and 2 each.
+struct Leaves {
+  failureItem s1m1, s1m2, s2m1, s2m2;
+};
+
+Leaves plainLeaves() {
+  return {node(4, 2, {0, 3, 1, 1, 1, 1, 0, 0}, 3.2, alphasAt({{1, 0.6}, {8, 0.8}})),
+          node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 2.9, alphasAt({{7, 0.8}, {12, -0.6}})),
+          node(6, 3, {0, 3, 1, 1, 2, 1, 0, 0}, 3.5, alphasAt({{1, 0.28}, {9, 0.96}})),
+          node(7, 3, {0, 3, 1, 1, 2, 2, 0, 0}, 4.1, alphasAt({{8, 0.6}, {12, 0.8}}))};
+}
+
+// Three levels under main mechanism 1 of presentation section 3, by main-mechanism combination
+// method 1: the root combines the sections (rhoX), each section its mechanisms (full correlation).
+failureItem threeLevelTree(const Leaves& leaves) {
+  const std::vector<double> none(nrAlphas, 0.0);
+  return node(1, 0, {0, 3, 1, 1, -1, 0, 0, 0}, 0.0, none,
+              {node(2, 1, {0, 3, 1, 1, 1, -1, 0, 0}, 0.0, none, {leaves.s1m1, leaves.s1m2}),
+               node(3, 1, {0, 3, 1, 1, 2, -1, 0, 0}, 0.0, none, {leaves.s2m1, leaves.s2m2})});
+}
+
+const failureItem& child(const failureItem& n, int k) { return (*n.children)(k); }
+
+// The test selection's files and its record of selection 0 (the variables and the stored
+// results), with the database names combineAll and the report use.
+struct Store {
+  databaseFiles files;
+  io::allData data;
+};
+
+Store emptyStore(const std::string& stem) {
+  Store store{io::testing::baseDatabases(stem), {}};
+  readOutcome read = readSelection(store.files, 0, 0, 0, 0);
+  EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
+  store.data = std::move(read.data);
+  EXPECT_EQ(store.data.nrStrengthVariables + store.data.nrLoadVariables, nrAlphas);
+  store.data.projectDbFileName = store.files.project;
+  store.data.configDbFileName = store.files.config;
+  store.data.hydraulicDbFileName = store.files.hydraulic;
+  return store;
+}
+
+// Stores every node of the tree as it stands, under its own ids, in one transaction.
+void storeTree(const io::allData& data, const failureItem& tree) {
+  const auto store = [&](const auto& self, const failureItem& n) -> void {
+    int id = n.betaId;
+    const std::vector<double>& alphas = n.alpha->values();
+    ASSERT_EQ(io::writeBetaAndAlphas(data, id, n.parentBetaId, n.secondParentBetaId, n.ringCombinationMethod,
+                                     n.presentationSectionId, n.mainMechanismId, n.mainMechanismCombinationMethod,
+                                     n.mechanismId, n.sectionId, n.layerId, n.alternativeId, n.beta, alphas),
+              0);
+    for (int k = 1; k <= n.nrChildren; ++k) self(self, child(n, k));
+  };
+  io::beginDatabaseTransaction();
+  store(store, tree);
+  io::endDatabaseTransaction();
+}
+
+// combineAll on the tree in one transaction, as a combination over stored results runs it.
+void combineInTransaction(failureItem& tree, const io::allData& data) {
+  io::beginDatabaseTransaction();
+  combineAll(tree, data);
+  io::endDatabaseTransaction();
+}
+
+// The stored results as they are read back: the root of the tree.
+failureItem readBack(const databaseFiles& files) {
+  readOutcome read = readSelection(files, 0, 0, 0, 0);
+  EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
+  return std::move(read.data.combinationRoot);
+}
+
+// Every row of both result tables, in id order, as text.
+std::string storedRows(const databaseFiles& files) {
+  return queryText(files.project,
+                   "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || ParentBetaResultId || ':' || "
+                   "SectionId || ':' || MechanismId || ':' || quote(Beta) AS row FROM BetaResults "
+                   "ORDER BY BetaResultId)") +
+         " / " +
+         queryText(files.project,
+                   "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || StrengthVariableId || ':' || "
+                   "LoadVariableId || ':' || quote(Alpha) AS row FROM AlphaResults "
+                   "ORDER BY BetaResultId, StrengthVariableId, LoadVariableId)");
+}
+
+// The stored tree is the tree as built (ids, parents, levels with the open ones at -1, order of
+// the children) carrying the combined betas and alphas.
+void expectStoredAsCombined(const failureItem& stored, const failureItem& built, const failureItem& combined,
+                            const std::string& path) {
+  EXPECT_EQ(stored.betaId, built.betaId) << path;
+  EXPECT_EQ(stored.parentBetaId, built.parentBetaId) << path;
+  EXPECT_EQ(stored.secondParentBetaId, built.secondParentBetaId) << path;
+  EXPECT_EQ(levelsOf(stored), levelsOf(built)) << path;
+  EXPECT_EQ(stored.probability, built.probability) << path;
+  EXPECT_EQ(stored.beta, combined.beta) << path;
+  EXPECT_EQ(stored.nrAlphas, combined.nrAlphas) << path;
+  EXPECT_EQ(stored.alpha->values(), combined.alpha->values()) << path;
+  ASSERT_EQ(stored.nrChildren, built.nrChildren) << path;
+  for (int k = 1; k <= stored.nrChildren; ++k) {
+    expectStoredAsCombined(child(stored, k), child(built, k), child(combined, k), path + "." + std::to_string(k));
+  }
+}
+
+TEST(RingCombinationStorage, ACombinedTreeIsStoredAndReadsBackAsCombined) {
+  Store store = emptyStore("combinedTree");
+  const failureItem built = threeLevelTree(plainLeaves());
+  storeTree(store.data, built);
+
+  failureItem combined = built;
+  combineInTransaction(combined, store.data);
+  EXPECT_EQ(levelsOf(combined), (Levels{0, 3, 1, 1, 0, 0, 0, 0})) << "in memory the open levels read 0";
+  EXPECT_GT(combined.beta, 0.0);
+  EXPECT_LT(combined.beta, 2.9);
+  const failureItem stored = readBack(store.files);
+  expectStoredAsCombined(stored, built, combined, "root");
+
+  // The stored tree combines again to the same results, in place: no result is added.
+  const std::string rows = storedRows(store.files);
+  failureItem again = stored;
+  combineInTransaction(again, store.data);
+  EXPECT_EQ(again.beta, combined.beta);
+  EXPECT_EQ(again.alpha->values(), combined.alpha->values());
+  EXPECT_EQ(storedRows(store.files), rows);
+  EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "7");
+}
+
+TEST(RingCombinationStorage, ANodeWithoutAStoredResultGetsTheIdOfItsNewRecord) {
+  Store store = emptyStore("newRecords");
+  failureItem tree = threeLevelTree(plainLeaves());
+  tree.betaId = 0;
+  combineInTransaction(tree, store.data);
+  EXPECT_GT(tree.betaId, 3);
+  const std::string beta =
+      queryText(store.files.project, "SELECT Beta FROM BetaResults WHERE BetaResultId = " + std::to_string(tree.betaId));
+  ASSERT_FALSE(beta.empty());
+  EXPECT_NEAR(std::stod(beta), tree.beta, 1e-12);
+}
+
+// ---- Report ---------------------------------------------------------------------------------------
+
+std::string printed(const io::allData& data, const failureItem& n, int level) {
+  const std::string file = "printStoredTree.txt";
+  int unit = 0;
+  EXPECT_TRUE(utilities::getFreeLuNumber(unit));
+  EXPECT_EQ(platform::openUnit(unit, file, platform::FileMode::Replace), platform::ioOk);
+  printFailureItem(unit, data, n, level);
+  platform::closeUnit(unit);
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a text without their trailing blanks.
+std::string withoutTrailingBlanks(const std::string& text) {
+  std::istringstream in(text);
+  std::string result;
+  for (std::string line; std::getline(in, line);) result += platform::trimRight(line) + "\n";
+  return result;
+}
+
+// Printed from the main-mechanism combination method down, so that the sections are named from
+// the project database and the mechanisms from the configuration database. The alphas of the two
+// mechanisms of a section are orthogonal, so each section is their independent OR: section 1
+// 1 - (1 - Q(3.2))(1 - Q(2.9)) = 2.5503e-3, beta 2.8004; section 2 2.533e-4, beta 3.4773; the two
+// sections correlate by only -0.017 under their rhoX, so the root is close to their independent OR,
+// 2.803e-3, beta 2.7698.
+TEST(RingCombinationStorage, ReportOfTheCombinedTreeWithItsNames) {
+  Store store = emptyStore("reportedTree");
+  failureItem tree = threeLevelTree(plainLeaves());
+  storeTree(store.data, tree);
+  combineInTransaction(tree, store.data);
+  const std::string text = printed(store.data, tree, 4);
+
+  // Strength variable 7 is named " Strength seven": only trailing blanks are removed.
+  EXPECT_EQ(withoutTrailingBlanks(text), R"(
+----------Main mechanism combination method:   1
+----------Beta     =      2.76980
+----------Alpha(Strength one) =     0.228437
+----------Alpha( Strength seven) =     0.740022
+----------Alpha(Water level) =     0.297831
+----------Alpha(Wind speed a) =     0.115002
+----------Alpha(Wind speed b) =    -0.546128
+
+------------Section: Section one
+------------Beta     =      2.80043
+------------Alpha(Strength one) =     0.223949
+------------Alpha( Strength seven) =     0.743480
+------------Alpha(Water level) =     0.299301
+------------Alpha(Wind speed b) =    -0.554529
+
+--------------Mechanism: Mechanism one
+--------------Beta     =      3.20000
+--------------Alpha(Strength one) =     0.600000
+--------------Alpha(Water level) =     0.800000
+
+--------------Mechanism: Mechanism two
+--------------Beta     =      2.90000
+--------------Alpha( Strength seven) =     0.800000
+--------------Alpha(Wind speed b) =    -0.600000
+
+------------Section: Without stations
+------------Beta     =      3.47725
+------------Alpha(Strength one) =     0.278263
+------------Alpha(Water level) =     0.616632E-01
+------------Alpha(Wind speed a) =     0.954964
+------------Alpha(Wind speed b) =     0.825287E-01
+
+--------------Mechanism: Mechanism one
+--------------Beta     =      3.50000
+--------------Alpha(Strength one) =     0.280000
+--------------Alpha(Wind speed a) =     0.960000
+
+--------------Mechanism: Mechanism two
+--------------Beta     =      4.10000
+--------------Alpha(Water level) =     0.600000
+--------------Alpha(Wind speed b) =     0.800000
+)");
+  // Every name is written whole, 80 characters after its label.
+  std::istringstream lines(text);
+  int named = 0;
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string label : {"Section: ", "Mechanism: "}) {
+      const std::size_t at = line.find(label);
+      if (at == std::string::npos) continue;
+      EXPECT_EQ(line.size() - at - label.size(), 80u) << line;
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 6);
+}
+
+TEST(RingCombinationStorage, NameLookUps) {
+  Store store = emptyStore("names");
+  const std::string longName(100, 'x');
+  io::testing::runSql(store.files.config, "UPDATE Mechanisms SET Name = '" + longName + "' WHERE MechanismId = 2;");
+  failureItem n = makeFailureItem(0.0);
+  n.mainMechanismId = 1;
+  n.sectionId = 7;  // no such section
+  n.mechanismId = 2;
+  const struct {
+    int level;
+    std::string line;
+  } cases[] = {
+      {3, "--------Main mechanism: " + platform::padTo("Main one", 80)},
+      {5, "------------Section: " + std::string(80, ' ')},
+      {6, "--------------Mechanism: " + longName.substr(0, 80)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printed(store.data, n, c.level), "\n" + c.line + "\n") << c.level;
+
+  // A database that is not there: the failed query is reported, and the name is blank.
+  store.data.configDbFileName = "missing.config.sqlite";
+  std::string text;
+  const FatalOutcome fatal = expectingFatalError([&] { text = printed(store.data, n, 6); });
+  EXPECT_EQ(fatal.message.rfind("Fatal error: Error message: _SelectData: ", 0), 0u) << fatal.message;
+  EXPECT_EQ(text, "\n--------------Mechanism: " + std::string(80, ' ') + "\n");
+}
+
+// The tree as the combination in memory gives it.
+failureItem combinedInMemory(failureItem tree, io::allData& data) {
+  const std::string project = data.projectDbFileName;
+  data.projectDbFileName.clear();
+  combineAll(tree, data);
+  data.projectDbFileName = project;
+  return tree;
+}
+
+// ---- A failed write -------------------------------------------------------------------------------
+
+// The tree combined and stored once; then leaves that combine to other results, one of which
+// (section 2, mechanism 2) has an alpha at a position that no variable of the database holds
+// (strength variable 3): storing section 2, the second node of the write-back, fails after
+// section 1 and section 2's beta were written.
+struct FailingStore {
+  Store store;
+  failureItem tree;
+  std::string previousRows;
+};
+
+FailingStore failingStore(const std::string& stem) {
+  FailingStore f{emptyStore(stem), {}, {}};
+  failureItem first = threeLevelTree(plainLeaves());
+  storeTree(f.store.data, first);
+  combineInTransaction(first, f.store.data);
+  f.previousRows = storedRows(f.store.files);
+
+  Leaves leaves = plainLeaves();
+  leaves.s1m1.beta = 2.0;
+  leaves.s2m2.alpha = platform::Array<double>(alphasAt({{3, 0.6}, {12, 0.8}}));
+  f.tree = threeLevelTree(leaves);
+  return f;
+}
+
+TEST(RingCombinationStorage, AProgramStoppedByAFailedWriteLeavesTheStoredResultsAsTheyWere) {
+  FailingStore f = failingStore("stoppedWriteBack");
+  // The fatal error ends the program inside the transaction: nothing of it is committed.
+  EXPECT_EXIT(
+      {
+        combineInTransaction(f.tree, f.store.data);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(storedRows(f.store.files), f.previousRows);
+  EXPECT_EQ(queryText(f.store.files.project, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
+  FailingStore f = failingStore("returningWriteBack");
+  const failureItem inMemory = combinedInMemory(f.tree, f.store.data);
+
+  const auto rootRow = [&] {
+    return queryText(f.store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1") + " " +
+           queryText(f.store.files.project,
+                     "SELECT group_concat(quote(Alpha)) FROM AlphaResults WHERE BetaResultId = 1");
+  };
+  const std::string root = rootRow();
+  const FatalOutcome fatal = expectingFatalError([&] { combineInTransaction(f.tree, f.store.data); });
+
+  EXPECT_EQ(fatal.message, "Fatal error: Error writing alpha for strength variable 0");
+  // The root, after the failed node, is not stored; the combination itself is complete. (What was
+  // stored before the failure stays in the transaction, whose end commits it: the library commits
+  // a transaction whole and has no way to abandon one.)
+  EXPECT_EQ(rootRow(), root);
+  EXPECT_EQ(f.tree.beta, inMemory.beta);
+  EXPECT_EQ(f.tree.alpha->values(), inMemory.alpha->values());
+  EXPECT_EQ(levelsOf(f.tree), levelsOf(inMemory));
+}
+
+// ---- Runs over stored results ---------------------------------------------------------------------
+
+io::calculationSettings settingsOf(const databaseFiles& files) {
+  io::calculationSettings settings;
+  settings.projectDbFileName = files.project;
+  settings.configDbFileName = files.config;
+  settings.hydraulicDbFileName = files.hydraulic;
+  return settings;
+}
+
+TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) {
+  Store store = emptyStore("storedRun");
+  const failureItem built = threeLevelTree(plainLeaves());
+  storeTree(store.data, built);
+  const failureItem expected = combinedInMemory(built, store.data);
+
+  io::allData other;
+  calculation::setCalculationRecordPointer(&other);
+  io::allData run;
+  run.sectionId = 5;
+  run.currentClosingSituation = 3;
+  combineAllFromDatabase(settingsOf(store.files), run);
+  EXPECT_EQ(calculation::calculationRecordPointer(), &other) << "the running calculation as before";
+  EXPECT_EQ(run.sectionId, 0);
+  EXPECT_EQ(run.currentClosingSituation, 1);
+  EXPECT_EQ(run.projectDbFileName, store.files.project);
+  EXPECT_EQ(run.combinationRoot.beta, expected.beta);
+  EXPECT_EQ(run.combinationRoot.alpha->values(), expected.alpha->values());
+  expectStoredAsCombined(readBack(store.files), built, expected, "root");
+
+  // The same from a project file: output to the screen, a log file, verbosity, the three
+  // databases. The stored tree combines to the same results again, in place.
+  const std::string rows = storedRows(store.files);
+  {
+    std::ofstream project("combination.prj");
+    project << "0\ncombination.log\n0\n"
+            << store.files.project << "\n" << store.files.config << "\n" << store.files.hydraulic << "\n";
+  }
+  io::allData fromFile;
+  combineAllFromProjectFile(platform::padTo("combination.prj", 80), fromFile);
+  EXPECT_EQ(fromFile.combinationRoot.beta, expected.beta);
+  EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
+}
+
+TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
+  Store store = emptyStore("emptyRun");
+  io::allData run;
+  combineAllFromDatabase(settingsOf(store.files), run);
+  EXPECT_EQ(run.combinationRoot.betaId, 0);
+  EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+
+  // A hydraulic database that is not there: reported, and nothing is stored.
+  storeTree(store.data, threeLevelTree(plainLeaves()));
+  const std::string rows = storedRows(store.files);
+  io::calculationSettings settings = settingsOf(store.files);
+  settings.hydraulicDbFileName = "missing.hydraulic.sqlite";
+  io::allData failed;
+  const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settings, failed); });
+  EXPECT_TRUE(fatal.occurred);
+  EXPECT_EQ(failed.combinationRoot.betaId, 0);
+  EXPECT_EQ(storedRows(store.files), rows);
+}
+
+TEST(RingCombinationStorage, PrepareCombineAllReadsTheSelection) {
+  Store store = emptyStore("prepared");
+  storeTree(store.data, threeLevelTree(plainLeaves()));
+  const std::string rows = storedRows(store.files);
+  io::allData data;
+  prepareCombineAll(data, 1, 1, 0, 1, settingsOf(store.files));
+  EXPECT_EQ(calculation::calculationRecordPointer(), &data);
+  EXPECT_EQ(data.sectionId, 1);
+  EXPECT_EQ(data.mechanismId, 1);
+  EXPECT_EQ(data.layerId, 0);
+  EXPECT_EQ(data.alternativeId, 1);
+  EXPECT_EQ(data.currentClosingSituation, 1);
+  EXPECT_EQ(data.section.name, "Section one");
+  EXPECT_EQ(data.combinationRoot.betaId, 0) << "a section's reading holds no stored results";
+  EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
+}
+
+} // namespace
+} // namespace combination
