@@ -644,9 +644,51 @@ void verifyWriteAlpha() {
   assert_true(status == 0, "Write alpha to database");
 }
 
-// NOT BUILT YET: the writer of closing-criterion results is not in the kernel yet; the test
-// comes with it.
-void verifyWriteClosingCriterion() {}
+// Writes two closing criteria under each of the three calculation schemes into the module's
+// hydraulic database, between a backup and a restore of the general set's "HRD bovenrijn.sqlite".
+void verifyWriteClosingCriterion() {
+  const std::string database = inReferenceFolder(0, "HRD bovenrijn.sqlite");
+  ReferenceBackup backup{database, database + ".backup", std::nullopt};
+  if (!backUpReferenceDatabase(backup)) return;
+
+  io::allData data;
+  io::closingCriterion criterion;
+  data.hydraulicDbFileName = suite().hydraulicDbFileName;
+  criterion.nrSchemas = 2;
+  criterion.schemas = platform::Array<io::closingCriterionSchema>(2);
+  const float single = 0.1f;
+  for (int i = 1; i <= 2; ++i) {
+    for (int h = 1; h <= 3; ++h) {
+      criterion.closingCriterionId = i;
+      data.calculationScheme = h;
+      for (int m = 1; m <= 2; ++m) {
+        io::closingCriterionSchema& schema = criterion.schemas(m);
+        schema.schemaId = 0;
+        schema.schemaField = m;
+        schema.schemaValue = h;
+        schema.nrResults = 3;
+        if (schema.results.empty()) schema.results = platform::Array<io::closingCriterionResult>(3);
+        for (int k = 1; k <= 3; ++k) {
+          io::closingCriterionResult& result = schema.results(k);
+          result.resultId = 0;
+          result.beta = static_cast<double>(0.3f);
+          result.resultValue = static_cast<double>(static_cast<float>(k) * single);
+          result.nrAlphas = 3;
+          if (result.alphas.empty()) result.alphas = platform::Array<io::closingCriterionAlpha>(3);
+          for (int n = 1; n <= 3; ++n) {
+            // The duration keeps its default, 0.
+            result.alphas(n).variableId = n;
+            result.alphas(n).alpha = static_cast<double>(0.2f);
+          }
+        }
+      }
+      int status = 0;
+      reports::writeClosingCriterionResults(data, criterion, status);
+      assert_true(status == 0, "Write closing criterion to database");
+    }
+  }
+  restoreReferenceDatabase(backup);
+}
 
 void verifyCheckData() {
   int status = 0;
