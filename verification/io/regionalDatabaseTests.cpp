@@ -645,15 +645,18 @@ void verifyWriteAlpha() {
 }
 
 // Writes two closing criteria under each of the three calculation schemes into the module's
-// hydraulic database, between a backup and a restore of the general set's "HRD bovenrijn.sqlite".
+// hydraulic database, between a backup and a restore of that file. The file written is the one
+// backed up: the generic test database's hydraulic database lies in the general set's reference
+// folder under its own name (not "HRD bovenrijn.sqlite", which no test writes), and a backup of
+// another file would leave it changed for every test after this one.
 void verifyWriteClosingCriterion() {
-  const std::string database = inReferenceFolder(0, "HRD bovenrijn.sqlite");
+  const std::string& database = suite().hydraulicDbFileName;
   ReferenceBackup backup{database, database + ".backup", std::nullopt};
   if (!backUpReferenceDatabase(backup)) return;
 
   io::allData data;
   io::closingCriterion criterion;
-  data.hydraulicDbFileName = suite().hydraulicDbFileName;
+  data.hydraulicDbFileName = database;
   criterion.nrSchemas = 2;
   criterion.schemas = platform::Array<io::closingCriterionSchema>(2);
   const float single = 0.1f;
