@@ -15,8 +15,9 @@ inline constexpr SuiteSelection suiteSelections[] = {
     // The section routines of the section-combination suite.
     {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
     {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
-    // The regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
-    {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
+    // The database operations on the generic test database (verifyCheckData, verifyUpdateData),
+    // the regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
+    {0, 1, 2, 1, 1}, {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
     {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
     // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
     {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
