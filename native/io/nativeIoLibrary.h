@@ -258,10 +258,12 @@ enum nativeIoInputTable {
  *   Project file:
  *   33 BetaResults        value1 beta; k1 result id, k2 parent, k3 second parent, k4..k11 the levels.
  *                         k1 0: a new result, except that a beta of 0 takes the result with equal
- *                         parents and levels, beta 0 and no alphas when there is one (the results
- *                         that the chains of several design points share are stored once; newId
- *                         is its id). k1 above 0: result k1 takes what was sent and loses its alphas
- *                         (it is made when it is not stored); newId is k1.
+ *                         parents and levels when there is one (the lowest id), whatever beta and
+ *                         alphas it holds, and leaves them as they are: the results that the chains
+ *                         of several design points share are stored once, also after a combination
+ *                         stored its results in them; newId is its id. k1 above 0: result k1 takes
+ *                         what was sent and loses its alphas (it is made when it is not stored);
+ *                         newId is k1.
  *                         Replace: deletes result k1 with its alphas.
  *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels (those of
  *                         the result; not stored), k10 strength variable, k11 load variable: one

@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -142,17 +143,18 @@ failureItem readBack(const databaseFiles& files) {
   return std::move(read.data.combinationRoot);
 }
 
-// Every row of both result tables, in id order, as text.
-std::string storedRows(const databaseFiles& files) {
+// Every row of both result tables (of the results up to id `last`), in id order, as text.
+std::string storedRows(const databaseFiles& files, int last = std::numeric_limits<int>::max()) {
+  const std::string upTo = " WHERE BetaResultId <= " + std::to_string(last);
   return queryText(files.project,
                    "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || ParentBetaResultId || ':' || "
-                   "SectionId || ':' || MechanismId || ':' || quote(Beta) AS row FROM BetaResults "
-                   "ORDER BY BetaResultId)") +
+                   "SectionId || ':' || MechanismId || ':' || quote(Beta) AS row FROM BetaResults" +
+                       upTo + " ORDER BY BetaResultId)") +
          " / " +
          queryText(files.project,
                    "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || StrengthVariableId || ':' || "
-                   "LoadVariableId || ':' || quote(Alpha) AS row FROM AlphaResults "
-                   "ORDER BY BetaResultId, StrengthVariableId, LoadVariableId)");
+                   "LoadVariableId || ':' || quote(Alpha) AS row FROM AlphaResults" +
+                       upTo + " ORDER BY BetaResultId, StrengthVariableId, LoadVariableId)");
 }
 
 // The stored tree is the tree as built (ids, parents, levels with the open ones at -1, order of
@@ -438,6 +440,45 @@ TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) 
   combineAllFromProjectFile(platform::padTo("combination.prj", 80), fromFile);
   EXPECT_EQ(fromFile.combinationRoot.beta, expected.beta);
   EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
+}
+
+// The calculation of selection 1 (section 1, layer 0, alternative 1) of mechanism `mechanism`,
+// with a beta and alphas, as the results writer takes it.
+io::allData calculated(const Store& store, int mechanism, double beta, const std::vector<double>& alphas) {
+  readOutcome read = readSelection(store.files, 1);
+  EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
+  io::allData data = std::move(read.data);
+  data.projectDbFileName = store.files.project;
+  data.sectionId = 1;
+  data.layerId = 0;
+  data.alternativeId = 1;
+  data.configuredMechanismId = mechanism;
+  data.beta = beta;
+  data.alpha = platform::Array<double>(alphas);
+  return data;
+}
+
+// A combination over the stored results fills the chain results above a calculation with combined
+// values. A calculation stored after it still shares them, and leaves them as they are: only its
+// own results are new, and the next combination takes it in.
+TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombinedChain) {
+  Store store = emptyStore("laterCalculation");
+  ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 1, 3.2, alphasAt({{1, 0.6}, {8, 0.8}}))), 0);
+  io::allData first;
+  combineAllFromDatabase(settingsOf(store.files), first);
+  const std::string combined = storedRows(store.files);
+  EXPECT_EQ(queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1"),
+            queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 13"))
+      << "the one calculation passes up to the root";
+
+  ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 2, 2.9, alphasAt({{7, 0.8}, {12, -0.6}}))), 0);
+  EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "17");
+  EXPECT_EQ(storedRows(store.files, 13), combined);
+
+  io::allData second;
+  combineAllFromDatabase(settingsOf(store.files), second);
+  EXPECT_LT(second.combinationRoot.beta, 2.9) << "both mechanisms combined";
   calculation::setCalculationRecordPointer(nullptr);
 }
 

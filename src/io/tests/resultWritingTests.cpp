@@ -113,7 +113,7 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   EXPECT_EQ(twelve.beta, 0.0);
   EXPECT_EQ(twelve.alpha->values(), std::vector<double>(12, 0.0));
 
-  // A second calculation shares the rows without alphas: only its own record is new.
+  // A second calculation of the selection shares the chain: only its own record is new.
   calculation.data.beta = 4.0;
   EXPECT_EQ(writeBetaAlphaResults(calculation.data), 0);
   EXPECT_EQ(rowCount(files.project, "BetaResults"), 14);
