@@ -1,6 +1,7 @@
 // The combination tree and the project database: a tree combined with the database present is
 // stored node by node and reads back as combined; the report looks its names up; a failed write
-// stops the write-back, and a program stopped by it leaves the stored results as they were.
+// stops the write-back and leaves the stored results as they were, whether it stops the program
+// or returns.
 #include "combination/ringCombination.h"
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "combination/tests/combinationTestSupport.h"
 #include "io/databaseBinding.h"
 #include "io/resultsToDatabase.h"
+#include "io/tests/ioTestSupport.h"
 #include "io/tests/testSelection.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
@@ -376,23 +378,25 @@ TEST(RingCombinationStorage, AProgramStoppedByAFailedWriteLeavesTheStoredResults
   EXPECT_EQ(queryText(f.store.files.project, "PRAGMA integrity_check"), "ok");
 }
 
-TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
+TEST(RingCombinationStorage, AFailedWriteThatReturnsStoresNoNode) {
   FailingStore f = failingStore("returningWriteBack");
   const failureItem inMemory = combinedInMemory(f.tree, f.store.data);
 
-  const auto rootRow = [&] {
-    return queryText(f.store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1") + " " +
-           queryText(f.store.files.project,
-                     "SELECT group_concat(quote(Alpha)) FROM AlphaResults WHERE BetaResultId = 1");
-  };
-  const std::string root = rootRow();
+  io::testing::CapturedMessages messages;
   const FatalOutcome fatal = expectingFatalError([&] { combineInTransaction(f.tree, f.store.data); });
 
-  EXPECT_EQ(fatal.message, "Fatal error: Error writing alpha for strength variable 0");
-  // The root, after the failed node, is not stored; the combination itself is complete. (What was
-  // stored before the failure stays in the transaction, whose end commits it: the library commits
-  // a transaction whole and has no way to abandon one.)
-  EXPECT_EQ(rootRow(), root);
+  // The failed write, then the end of the transaction, which names it and commits nothing: not
+  // the nodes stored before the failure (section 1, section 2's beta) either.
+  const std::string refused =
+      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
+  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
+  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
+  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
+                           "); no file of the transaction is committed"),
+            1);
+  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_EQ(storedRows(f.store.files), f.previousRows);
+  // The combination itself is complete.
   EXPECT_EQ(f.tree.beta, inMemory.beta);
   EXPECT_EQ(f.tree.alpha->values(), inMemory.alpha->values());
   EXPECT_EQ(levelsOf(f.tree), levelsOf(inMemory));
