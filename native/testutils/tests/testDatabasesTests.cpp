@@ -148,6 +148,64 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT ClosingCriterionId || ':' || COUNT(*) FROM ClosingCriterions c JOIN SchemaClosingCriterions s "
        "ON s.ClosingCriterionResultId = c.ClosingCriterionResultId WHERE LocationNumber = 17 GROUP BY ClosingCriterionId",
        "1:7|2:2"},
+      // Region 1 (verifyRegion1VariableIds, verifyRegion1HrdDataValues): the water level at the first
+      // and third discharge, the axis and the repair flags of the river and lake tables, and the
+      // statistical uncertainty of load variable 3 in wind direction 1.
+      {1, hydraulic,
+       "SELECT GROUP_CONCAT(Value) FROM (SELECT Value FROM ResultTableValues WHERE ResultTableId = 101 "
+       "AND Index1 IN (1, 3) ORDER BY Index1)",
+       "13.95,15.75"},
+      {1, hydraulic,
+       "SELECT t.ResultTableId || ' ' || t.ResultVariableId || ' ' || x.InputVariableId || ' ' || "
+       "t.RepairNonDecreasingValues FROM ResultTables t JOIN ResultTableAxes x ON x.ResultTableId = t.ResultTableId "
+       "AND x.AxisNumber = 1 WHERE t.ResultTableId IN (101, 301, 701) ORDER BY t.ResultTableId",
+       "101 1 1 1|301 1 1 1|701 1 7 0"},
+      {1, hydraulic,
+       "SELECT UncertaintyVariableId || ' ' || UncertaintyType || ' ' || UncertaintyDistributionType || ' ' || "
+       "(SELECT COUNT(*) FROM CorrectionFactors c WHERE c.LoadVariableDistributionId = d.LoadVariableDistributionId) "
+       "|| ' ' || (SELECT COUNT(*) FROM UncertaintyParameters u WHERE u.LoadVariableDistributionId = "
+       "d.LoadVariableDistributionId) FROM LoadVariableDistributions d WHERE StatisticSetId = 1 AND LoadVariableId = 3 "
+       "AND WindDirectionId = 1",
+       "59 1 2 13 15"},
+      // Regions 4 to 6 at the first-axis positions 1, 5, 6 and 9 (checkDataForProjectRegion4 to 6).
+      {4, hydraulic,
+       "SELECT ResultTableId || ':' || GROUP_CONCAT(Value) FROM (SELECT ResultTableId, Value FROM ResultTableValues "
+       "WHERE ResultTableId IN (401, 501, 601) AND Index1 IN (1, 5, 6, 9) ORDER BY ResultTableId, Index1) "
+       "GROUP BY ResultTableId",
+       "401:0.42,2.96,3.6,5.71|501:-0.06,4.31,4.82,5.79|601:-0.25,0.1,0.27,0.58"},
+      // The closing criteria of region 3's track and of track 17 that the tests read: the beta of
+      // criterion 1, schema 1, result 1 and of criterion 2, schema 2, result 2, each with its first
+      // alpha (checkDataForProjectRegion3, verifyReadRegion17SectionClosingCriterions).
+      {490, hydraulic,
+       "SELECT c.ClosingCriterionId || ' ' || b.Beta || ' ' || a.VariableId || ' ' || a.Alpha || ' ' || a.Duration "
+       "FROM ClosingCriterions c JOIN SchemaClosingCriterions s ON s.ClosingCriterionResultId = "
+       "c.ClosingCriterionResultId JOIN BetaClosingCriterions b ON b.SchemaResultId = s.SchemaResultId JOIN "
+       "AlphaClosingCriterions a ON a.BetaResultId = b.BetaResultId WHERE c.LocationNumber = 17 AND a.VariableId = 3 "
+       "AND s.SchemaId = c.ClosingCriterionId AND b.ResultId = c.ClosingCriterionId ORDER BY c.ClosingCriterionId",
+       "1 4.68376968145524 3 -0.0919484460710472 513.445461380765|"
+       "2 6.23815767169845 3 -0.582506951026118 12.9448413742226"},
+      {3, hydraulic,
+       "SELECT c.ClosingCriterionId || ' ' || b.Beta || ' ' || a.VariableId || ' ' || a.Alpha || ' ' || a.Duration "
+       "FROM ClosingCriterions c JOIN SchemaClosingCriterions s ON s.ClosingCriterionResultId = "
+       "c.ClosingCriterionResultId JOIN BetaClosingCriterions b ON b.SchemaResultId = s.SchemaResultId JOIN "
+       "AlphaClosingCriterions a ON a.BetaResultId = b.BetaResultId WHERE c.LocationNumber = 3 AND a.VariableId = 3 "
+       "AND s.SchemaId = c.ClosingCriterionId AND b.ResultId = c.ClosingCriterionId ORDER BY c.ClosingCriterionId",
+       "1 4.64298136 3 -0.0530949231015 200.664094061922|2 5.9667170976887 3 -1.0 46.9957951385216"},
+      // 490: load variable 52 in wind direction 1 of both statistic sets
+      // (verifyReadRegion17SectionWithStatisticSet1 and 2) and the seiches of the first station
+      // (verifyReadRegion17SectionWithSeiches; the second holds the same, counted above).
+      {490, hydraulic,
+       "SELECT StatisticSetId || ':' || DistributionType || ' ' || Parameter1 || ' ' || Parameter2 || ' ' || "
+       "Parameter3 || ' ' || Parameter4 || ' ' || CorrelationParameter1 || ' ' || CorrelationParameter2 || ' ' || "
+       "CorrelationParameter3 || ' ' || CorrelationParameter4 || ' ' || UncertaintyVariableId || ' ' || "
+       "UncertaintyType || ' ' || UncertaintyDistributionType FROM LoadVariableDistributions WHERE LoadVariableId = 52 "
+       "AND WindDirectionId = 1 ORDER BY StatisticSetId",
+       "1:16 0.0007292 0.2536 -0.6351 0.02 0.873 0.236 0.356 0.67 152 4 2|"
+       "2:16 0.0009703 0.2347 -0.5771 0.02 0.873 0.236 0.356 0.67 152 4 2"},
+      {490, hydraulic,
+       "SELECT GROUP_CONCAT(WaterLevel || ' ' || Value) FROM (SELECT * FROM Seiches WHERE HrdLocationId = 147 "
+       "ORDER BY WaterLevel)",
+       "2.39 0.113,2.97 0.189,3.6 0.205,3.92 0.228,4.29 0.253,4.63 0.278,5.03 0.228,5.41 0.19,5.84 0.191"},
       // The generic test database as the reading tests of the database suite read it: section 1 and
       // its stations (verifyReadSectionFromTestDatabase, verifyReadSectionDataFromTestDatabase), the
       // submechanisms of every section they read with their models, flags and links (the
@@ -169,7 +227,7 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT SectionId || ':' || GROUP_CONCAT(SubMechanismId || '/' || Model || '/' || IsBetaCorrectionWavesOffLand "
        "|| '/' || IsPreparatory, ',') FROM (SELECT * FROM SectionSubMechanisms WHERE SectionId < 330 "
        "ORDER BY SectionId, SubMechanismId) GROUP BY SectionId",
-       "1:1/-1/0/0,101/-1/0/0,201/-1/0/0,202/-1/0/0,301/-1/0/0,302/102/0/0|2:102/-1/1/0|5:101/-1/0/0|21:302/101/0/0|"
+       "1:1/-1/0/0,101/-1/0/0,201/-1/0/0,202/-1/0/0,301/-1/0/0,302/102/0/0,1002/0/0/0|2:102/-1/1/0|5:101/-1/0/0|21:302/101/0/0|"
        "22:301/-1/0/0,302/-1/0/0|31:202/-1/0/0|32:201/-1/0/0,203/-1/0/0|33:202/-1/0/0,203/-1/0/0|34:206/-1/0/0|"
        "35:206/-1/0/0|100:501/-1/0/0|110:30/70/0/0|120:205/130/0/1,206/-1/0/0|"
        "150:422/-1/0/0,424/105/0/0,425/109/0/0,426/-1/0/0,427/-1/0/0"},
@@ -292,8 +350,9 @@ TEST(TestDatabaseContent, TheSelectionsTheSuitesReadAreRead) {
       // The section routines of the section-combination suite.
       {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
       {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},
-      // The regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
-      {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
+      // The database operations on the generic test database (verifyCheckData, verifyUpdateData),
+      // the regional tests (checkDataForProjectRegion1 to 7) and the Q-variant project of region 3.
+      {0, 1, 2, 1, 1}, {0, 330, 3, 1, 1}, {1, 11, 1, 1, 1}, {2, 216, 1, 1, 1}, {3, 330, 1, 1, 1}, {4, 21, 1, 1, 1},
       {5, 2, 1, 1, 1}, {6, 60, 1, 1, 1}, {7, 35, 1, 1, 1},
       // The tests of the 2017 projects: section 13 with statistic set 1 and with statistic set 2.
       {490, 13, 1, 1, 1}, {490, 13, 3, 1, 1},
