@@ -120,6 +120,13 @@ Outcome endTransaction(WriteSession& session) {
   if (--session.depth > 0) return success();
   std::vector<std::unique_ptr<WritableFile>> files = std::move(session.files);
   session.files.clear();
+  const std::string firstFailure = std::move(session.firstFailure);
+  session.firstFailure.clear();
+  if (!firstFailure.empty()) {
+    rollBackAll(files, 0);
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, "a call inside the transaction failed (" + firstFailure +
+                                                       "); no file of the transaction is committed");
+  }
   for (const auto& open : files) {
     if (!open->connection.inTransaction()) {
       rollBackAll(files, 0);
@@ -148,6 +155,10 @@ Outcome endTransaction(WriteSession& session) {
     }
   }
   return success();
+}
+
+void failCall(WriteSession& session, const std::string& text) {
+  if (session.depth > 0 && session.firstFailure.empty()) session.firstFailure = text;
 }
 
 bool openInTransaction(const WriteSession& session, const DatabaseFile& file) {
@@ -195,8 +206,9 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
     status = open->connection.releaseSavepoint();
     return status.ok() ? outcome : fileFailure(file, status);
   }
-  // Undo this call's work alone; when SQLite has ended the whole transaction, the file is lost to
-  // it (see lostTransaction).
+  // Undo this call's work, so that the later calls of the transaction do not see it; when SQLite
+  // has ended the whole transaction, the file is lost to it (see lostTransaction). The failure
+  // itself fails the transaction (failCall, by the export).
   if (open->connection.inTransaction()) {
     open->connection.rollbackToSavepoint();
     open->connection.releaseSavepoint();

@@ -6,18 +6,25 @@
 // for other writers, up to the busy timeout), does its work and commits, or rolls back when the
 // work fails: every call commits alone and a failed call changes nothing.
 //
-// The transaction (_BeginTransaction ... _EndTransaction) nests by a counter. Inside it, every
-// file is opened once, at its first write, under BEGIN IMMEDIATE, and stays open until the
-// outermost end. Each piece of work runs under a savepoint, so a failed call undoes what it did and
-// the transaction goes on. The outermost end commits every file or none: first it writes each
-// file's changed pages (journal synced, exclusive lock held; this is where another process that
-// holds the file would make it fail), and only when that worked for every file does it commit
-// them one by one. A process that dies at any moment leaves each file in its last committed state
-// (the journal is rolled back by the next connection that opens the file).
+// The transaction (_BeginTransaction ... _EndTransaction) nests by a counter and is all or
+// nothing. Inside it, every file is opened once, at its first write, under BEGIN IMMEDIATE, and
+// stays open until the outermost end. Each piece of work runs under a savepoint, so that a failed
+// call leaves nothing of its own for the later calls to see; but a failed call also fails the
+// transaction: the kernel's writers may return after a failure (when a test expects the fatal
+// error) and end the transaction as usual, and what they wrote before the failure is only part of
+// a set of results that belongs together. So once any call inside has failed, the outermost end
+// rolls every file back and reports that failure. Otherwise the outermost end commits every file
+// or none: first it writes each file's changed pages (journal synced, exclusive lock held; this
+// is where another process that holds the file would make it fail), and only when that worked for
+// every file does it commit them one by one. A process that dies at any moment leaves each file
+// in its last committed state (the journal is rolled back by the next connection that opens the
+// file).
 //
 // Lifecycle of the transaction state:
 //   depth 0, no files  --begin-->  depth 1  --write to F-->  F open under BEGIN IMMEDIATE
+//   depth n > 0  --a call fails-->  the first failure kept (the calls go on)
 //   depth n --begin--> depth n+1;  depth n+1 --end--> depth n (nothing committed)
+//   depth 1 --end, a failure kept--> roll back every file --> depth 0, no files, no failure; -2
 //   depth 1 --end--> flush every file, then commit every file --> depth 0, no files
 //   end at depth 0: a bad argument (-3), nothing happens
 
@@ -75,10 +82,15 @@ struct WritableFile {
 struct WriteSession {
   int depth = 0;                                     // _BeginTransaction calls not yet ended
   std::vector<std::unique_ptr<WritableFile>> files;  // opened in the transaction, in order
+  std::string firstFailure;  // last-error text of the first call that failed inside; empty: none
 };
 
 Outcome beginTransaction(WriteSession& session);
 Outcome endTransaction(WriteSession& session);
+
+// A call that failed with the last-error text `text`: inside a transaction the first such text is
+// kept, and the transaction's outermost end commits nothing; outside one nothing happens.
+void failCall(WriteSession& session, const std::string& text);
 
 // True when the file is open in the transaction.
 bool openInTransaction(const WriteSession& session, const DatabaseFile& file);

@@ -39,27 +39,46 @@ LibraryState& libraryState();
 
 // Runs an export's work under the lock: sets *status (when not null) and the last-error text
 // from its outcome. A failure escaping the work as an exception (out of memory) becomes a
-// database error; nothing escapes to the caller.
+// database error; nothing escapes to the caller. A failure inside an open transaction also fails
+// the transaction (failCall in fileAccess.h): its outermost end commits nothing.
 template <class Work>
 void runExport(std::string_view exportName, int* status, Work&& work);
 
+// The same for the exports without a status (_FreeData, _CreateTempFile, _RunProject): they work
+// on no database, and a failure of theirs leaves an open transaction alone.
+template <class Work>
+void runExportWithoutStatus(std::string_view exportName, Work&& work);
+
 // Sets the last-error text from an outcome (called with the lock held).
 void recordOutcome(LibraryState& state, std::string_view exportName, const Outcome& outcome);
+
+// The work's outcome, with an exception turned into a database error.
+template <class Work>
+Outcome outcomeOf(LibraryState& state, Work&& work) {
+  try {
+    return work(state);
+  } catch (const std::exception& e) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string("internal failure: ") + e.what());
+  } catch (...) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, "internal failure");
+  }
+}
 
 template <class Work>
 void runExport(std::string_view exportName, int* status, Work&& work) {
   LibraryState& state = libraryState();
   std::lock_guard<std::mutex> guard(state.lock);
-  Outcome outcome;
-  try {
-    outcome = work(state);
-  } catch (const std::exception& e) {
-    outcome = failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string("internal failure: ") + e.what());
-  } catch (...) {
-    outcome = failure(NATIVEIO_STATUS_DATABASE_ERROR, "internal failure");
-  }
+  const Outcome outcome = outcomeOf(state, work);
   recordOutcome(state, exportName, outcome);
+  if (!outcome.ok()) failCall(state.writes, state.lastError);
   if (status != nullptr) *status = outcome.status;
+}
+
+template <class Work>
+void runExportWithoutStatus(std::string_view exportName, Work&& work) {
+  LibraryState& state = libraryState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  recordOutcome(state, exportName, outcomeOf(state, work));
 }
 
 } // namespace nativeIo

@@ -100,7 +100,7 @@ NATIVEIO_EXPORT void nativeIoGetData(const nativeIoInt* table, const nativeIoInt
 }
 
 NATIVEIO_EXPORT void nativeIoFreeData(void** record) {
-  runExport("_FreeData", nullptr, [&](LibraryState&) {
+  runExportWithoutStatus("_FreeData", [&](LibraryState&) {
     if (record != nullptr) {
       std::free(*record);
       *record = nullptr;
@@ -116,7 +116,7 @@ NATIVEIO_EXPORT void nativeIoGetLastErrorMessage(char* text, nativeIoLength leng
 }
 
 NATIVEIO_EXPORT void nativeIoCreateTempFile(char* text, nativeIoLength length) {
-  runExport("_CreateTempFile", nullptr, [&](LibraryState&) {
+  runExportWithoutStatus("_CreateTempFile", [&](LibraryState&) {
     returnPadded("", text, length);
     std::string name;
     Outcome outcome = createTemporaryFile(name);
@@ -243,7 +243,7 @@ NATIVEIO_EXPORT void nativeIoInitConnections(const char* projectDatabase, const 
 }
 
 NATIVEIO_EXPORT void nativeIoRunProject(const char* projectName, nativeIoLogical* success, nativeIoLength nameLength) {
-  runExport("_RunProject", nullptr, [&](LibraryState&) {
+  runExportWithoutStatus("_RunProject", [&](LibraryState&) {
     if (success != nullptr) *success = 0;
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "this system stores no named projects; \"" +
                                                      receivedText(projectName, nameLength) + "\" is not run");

@@ -119,14 +119,19 @@
  *   a table of the other kind of file is NATIVEIO_STATUS_DATABASE_ERROR. The database must exist
  *   (a write never creates a file). A NaN (which SQLite cannot store) is kept as NULL and read back
  *   as a NaN.
- * _BeginTransaction(status), _EndTransaction(status): nest by a counter. Between the first begin
- *   and the last end every file written (by _WriteData, _UpdateData, _CopyTable) is opened once,
- *   at its first write, under BEGIN IMMEDIATE; the exports see what the transaction wrote, other
- *   connections and _ReadAllData and _CheckData see the last committed state. A failed call inside
- *   undoes its own work only. The outermost end commits every file or none: it writes every
- *   file's pages first (a file another process holds fails the whole transaction there) and then
- *   commits them. An end without a begin is NATIVEIO_STATUS_BAD_ARGUMENT. Outside a transaction
- *   every call commits alone, or changes nothing when it fails.
+ * _BeginTransaction(status), _EndTransaction(status): nest by a counter; all or nothing. Between
+ *   the first begin and the last end every file written (by _WriteData, _UpdateData, _CopyTable)
+ *   is opened once, at its first write, under BEGIN IMMEDIATE; the exports see what the
+ *   transaction wrote, other connections and _ReadAllData and _CheckData see the last committed
+ *   state. A call that fails inside (any export with a status: a write, a query, a read) leaves
+ *   nothing of its own behind and fails the transaction; the calls after it still run, but the
+ *   outermost end then rolls back every file of the transaction, commits nothing and is
+ *   NATIVEIO_STATUS_DATABASE_ERROR with the text "_EndTransaction: a call inside the transaction
+ *   failed (<the first failure's last-error text>); no file of the transaction is committed".
+ *   Otherwise the outermost end commits every file or none: it writes every file's pages first (a
+ *   file another process holds fails the whole transaction there) and then commits them. An inner
+ *   end commits nothing and succeeds. An end without a begin is NATIVEIO_STATUS_BAD_ARGUMENT.
+ *   Outside a transaction every call commits alone, or changes nothing when it fails.
  * _UpdateData(database, statement, status): runs one INSERT, REPLACE, UPDATE or DELETE statement
  *   (WITH allowed before it) on ordinary tables.
  * _SelectData(database, query, answer, status): runs one query and sets *answer to a
@@ -258,10 +263,12 @@ enum nativeIoInputTable {
  *   Project file:
  *   33 BetaResults        value1 beta; k1 result id, k2 parent, k3 second parent, k4..k11 the levels.
  *                         k1 0: a new result, except that a beta of 0 takes the result with equal
- *                         parents and levels, beta 0 and no alphas when there is one (the results
- *                         that the chains of several design points share are stored once; newId
- *                         is its id). k1 above 0: result k1 takes what was sent and loses its alphas
- *                         (it is made when it is not stored); newId is k1.
+ *                         parents and levels when there is one (the lowest id), whatever beta and
+ *                         alphas it holds, and leaves them as they are: the results that the chains
+ *                         of several design points share are stored once, also after a combination
+ *                         stored its results in them; newId is its id. k1 above 0: result k1 takes
+ *                         what was sent and loses its alphas (it is made when it is not stored);
+ *                         newId is k1.
  *                         Replace: deletes result k1 with its alphas.
  *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels (those of
  *                         the result; not stored), k10 strength variable, k11 load variable: one

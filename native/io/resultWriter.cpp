@@ -143,18 +143,18 @@ Outcome writeBeta(Write& w) {
     return outcome;
   }
   if (w.request.value1 == 0.0) {
-    // A result of beta 0 without alphas is a node of the chain above a design point: the chains of
-    // several design points share it, stored once.
+    // A new result of beta 0 is a node of the chain above a design point: the chains of several
+    // design points share it, stored once. The node is known by its parents and levels alone: a
+    // combination over the stored results may since have stored its combined beta and alphas in
+    // it, which this write (of no result of its own) leaves as they are.
     std::int64_t existing = 0;
     bool found = false;
     Outcome outcome = run(
         w,
-        "SELECT BetaResultId FROM BetaResults b WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
+        "SELECT BetaResultId FROM BetaResults WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
         "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
         "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
-        "AND AlternativeId = :k11 AND Beta = 0 "
-        "AND NOT EXISTS (SELECT 1 FROM AlphaResults a WHERE a.BetaResultId = b.BetaResultId) "
-        "ORDER BY BetaResultId LIMIT 1",
+        "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1",
         &existing, &found);
     if (!outcome.ok()) return outcome;
     if (found) {

@@ -33,9 +33,10 @@ constexpr int openLevel = -1;  // a level id of -1: the node combines its childr
 constexpr std::size_t nameLength = 80;  // a name looked up for the report, blank-padded
 
 // The write-back of one combineAll call. Its caller brackets the call with one database
-// transaction, so that the stored results change together or not at all: after the first failed
-// write (reported by the writers; it returns only when a test expects the fatal error) no further
-// node is stored, and the combination goes on in memory alone.
+// transaction, so that the stored results change together or not at all: the first failed write
+// (reported by the writers; it returns only when a test expects the fatal error) fails the
+// transaction, whose end then commits no node. No further node is written after it, and the
+// combination goes on in memory alone.
 struct WriteBack {
   bool active = false;  // the project database exists and no write has failed
 };
@@ -245,9 +246,10 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
   io::readAndPrepareInputData(data);
 }
 
-// The combination of the stored results in one transaction. A root without a stored result means
-// that nothing was read (an empty store, or a reading that failed and returned): there is nothing
-// to combine, and nothing is stored.
+// The combination of the stored results in one transaction, stored whole or not at all (a failed
+// end is reported by endDatabaseTransaction). A root without a stored result means that nothing
+// was read (an empty store, or a reading that failed and returned): there is nothing to combine,
+// and nothing is stored.
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = calculation::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);

@@ -36,7 +36,8 @@ namespace combination {
 // the level ids the node held when it was combined (its open levels still -1, so that the stored
 // tree can be combined again), its beta and its non-zero alphas. Callers bracket the combination
 // of a tree with one database transaction. A failed write is a fatal error; should it return, no
-// further node is stored and the combination goes on in memory.
+// further node is written, the transaction's end stores none of the nodes (and fails, reported),
+// and the combination goes on in memory.
 void combineAll(io::failureItem& node, const io::allData& data);
 
 // ---- Runs over stored results --------------------------------------------------------------------
@@ -46,9 +47,9 @@ void combineAll(io::failureItem& node, const io::allData& data);
 
 // Combines every result stored in the project database: reads the selection 0 (the variables and
 // the stored results, as the tree under data.combinationRoot) and combines that tree with
-// combineAll in one database transaction, storing every combined node back. A root without a
-// stored result (an empty store, or a reading that failed and returned) is neither combined nor
-// stored. The running calculation is what it was before once the run ends.
+// combineAll in one database transaction, storing every combined node back, or none when a write
+// fails. A root without a stored result (an empty store, or a reading that failed and returned) is
+// neither combined nor stored. The running calculation is what it was before once the run ends.
 void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data);
 
 // The same with the settings of a positional project file (io::readProjectFile).

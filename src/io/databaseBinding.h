@@ -94,6 +94,8 @@ void getTempFile(std::string& name, int length = lastErrorTextLength);
 // ---- Transactions ------------------------------------------------------------------------------
 // Announced as "BeginTransaction" and "EndTransaction". Writes between the two are committed at
 // the outermost end, all or nothing; which files a transaction covers is the library's affair.
+// A call of the library that fails inside (a write, a query, a read) fails the transaction: its
+// outermost end then commits nothing and fails, naming that call's failure.
 // A failure is reported (the error "Error message: " with the library's text, then the fatal
 // error "Beginning a database transaction failed" or "Ending a database transaction failed") and
 // its status returned: a commit that did not happen must not pass unnoticed.

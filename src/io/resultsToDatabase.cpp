@@ -112,8 +112,10 @@ int writeBetaAlphaResults(const allData& data) {
                                      : std::span<const double>(zeros));
     ids[k] = resultId;
   }
-  endDatabaseTransaction();
-  return status;
+  // The end commits the chain, or nothing when a write failed; a commit that did not happen is
+  // the chain's failure too, never a success.
+  const int ended = endDatabaseTransaction();
+  return status != 0 ? status : ended;
 }
 
 int writeDesignValueResults(const allData& data) {

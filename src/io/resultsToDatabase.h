@@ -36,8 +36,10 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // main mechanism; 2: the reverse) meet in record 6, the two routes over mechanism and section
 // (main-mechanism combination method 1: section before mechanism; 2: the reverse) meet in record
 // 11, and record 13, of the selection itself, carries the calculated beta and the alphas; records
-// 1 to 12 carry beta 0 and no alphas. The first failed record ends the chain (its children would
-// name no parent); the transaction is ended all the same. Returns the status of the last write.
+// 1 to 12 carry beta 0 and no alphas. The chain is stored whole or not at all: the first failed
+// write ends the chain (its children would name no parent), and the transaction, ended all the
+// same, then commits nothing and fails as well (reported by endDatabaseTransaction). Returns the
+// status of the failed write; when every write worked, that of the end.
 int writeBetaAlphaResults(const allData& data);
 
 // The result of a design-value calculation: the design value, the beta, and the non-zero alphas

@@ -265,7 +265,13 @@ SqlStatus Connection::rollbackToSavepoint() { return transactionControl("ROLLBAC
 
 bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0; }
 
-SqlStatus Connection::flush() { return statusOf(handle_, sqlite3_db_cacheflush(handle_)); }
+SqlStatus Connection::flush() {
+  // sqlite3_db_cacheflush leaves the connection's error message as it was ("not an error"): the
+  // code's own text says what failed.
+  const int code = sqlite3_db_cacheflush(handle_);
+  if (code == SQLITE_OK) return {};
+  return {code, sqlite3_errstr(code)};
+}
 
 bool Connection::hasRowid(const std::string& table) const {
   return sqlite3_table_column_metadata(handle_, "main", table.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr,

@@ -1,6 +1,6 @@
 // The library's transaction: nesting by a counter, what the exports see inside it, a failed call
-// that leaves the rest of the transaction alone, several files committed together, and a writer
-// killed at many moments that leaves the last committed state in a readable file.
+// that undoes its own work and makes the end commit nothing, several files committed together, and
+// a writer killed at many moments that leaves the last committed state in a readable file.
 
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/readingFixture.h"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -60,6 +61,14 @@ std::string integrity(const std::string& file) {
   return result;
 }
 
+// The outermost end's last-error text after a failed call inside whose text was `failure`, as
+// lastError() gives it (255 characters at most).
+std::string failedEnd(const std::string& failure) {
+  return ("_EndTransaction: a call inside the transaction failed (" + failure +
+          "); no file of the transaction is committed")
+      .substr(0, 255);
+}
+
 // A stored result of beta `beta` without parents or levels.
 Row result(double beta) { return {NATIVEIO_RESULT_BETA, beta}; }
 
@@ -100,19 +109,91 @@ TEST_F(Transactions, NestByACounterAndCommitAtTheOutermostEnd) {
   EXPECT_EQ(lastError(), "_EndTransaction: no transaction to end");
 }
 
-TEST_F(Transactions, AFailedCallUndoesItsOwnWorkOnly) {
+// Inside, a failed call leaves nothing of its own for the later calls to see; the transaction goes
+// on, but its outermost end then commits nothing.
+TEST_F(Transactions, AFailedCallUndoesItsOwnWorkAndFailsTheTransaction) {
+  const std::string before = unitTesting::readFile(files_.project);
+  ASSERT_EQ(beginTransaction(), 0);
   ASSERT_EQ(beginTransaction(), 0);
   EXPECT_EQ(write(1.5), 0) << lastError();
   // A statement that fails halfway: the row it inserted before the failure is gone again.
   EXPECT_EQ(nativeIoTests::updateData(files_.project, "INSERT INTO BetaResults (BetaResultId, Beta) VALUES (2, 1), "
                                                       "(1, 2)"),
             NATIVEIO_STATUS_DATABASE_ERROR);
+  const std::string firstFailure = lastError();
   EXPECT_EQ(writeData(files_.project, {NATIVEIO_RESULT_ALPHA, 0.5, 0.0, {77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}}).status,
             NATIVEIO_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(write(2.5), 0) << lastError();
-  ASSERT_EQ(endTransaction(), 0) << lastError();
   EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults"),
             "1:1.5 2:2.5");
+  EXPECT_EQ(endTransaction(), 0) << "an inner end commits nothing and succeeds: " << lastError();
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), failedEnd(firstFailure));
+  EXPECT_EQ(firstFailure.rfind("_UpdateData: ", 0), 0u) << firstFailure;
+  EXPECT_EQ(unitTesting::readFile(files_.project), before);
+
+  // The next transaction starts afresh; a failure outside a transaction fails none.
+  EXPECT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM NoSuchTable"), NATIVEIO_STATUS_DATABASE_ERROR);
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(write(3.5), 0) << lastError();
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 1);
+}
+
+// Writes to the project and the hydraulic file with a call among them that fails, in each of the
+// ways a call can fail (a write, a query, a read): the end is a database error and both files are
+// byte for byte as they were before the begin.
+TEST_F(Transactions, ATransactionWithAFailedCallCommitsNoFile) {
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}};
+  criterion.keys[9] = 27;
+  const std::string missing = (folder_ / "missing.sqlite").string();
+  const struct {
+    const char* what;
+    int (*fail)(const nativeIoTests::FixtureFiles& files, const std::string& missing);
+    std::string text;  // the failed call's last-error text
+  } cases[] = {
+      {"a refused row",
+       [](const nativeIoTests::FixtureFiles& files, const std::string&) {
+         return writeData(files.project, {NATIVEIO_RESULT_ALPHA, 0.5, 0.0, {77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}}).status;
+       },
+       "_WriteData: table 34: stored result 77 is not in " + files_.project},
+      {"an unknown table",
+       [](const nativeIoTests::FixtureFiles& files, const std::string&) {
+         return writeData(files.project, {35}).status;
+       },
+       "_WriteData: unknown result table 35"},
+      {"a missing file",
+       [](const nativeIoTests::FixtureFiles&, const std::string& missing) {
+         return writeData(missing, result(1.0)).status;
+       },
+       "_WriteData: database file does not exist: " + missing},
+      {"a failed query",
+       [](const nativeIoTests::FixtureFiles& files, const std::string&) {
+         return nativeIoTests::selectData(files.project, "SELECT NoSuchColumn FROM BetaResults").status;
+       },
+       "_SelectData: " + files_.project + ": no such column: NoSuchColumn"},
+      {"a failed read",
+       [](const nativeIoTests::FixtureFiles& files, const std::string&) {
+         return nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 99, 31, 2, 3);
+       },
+       "_ReadAllData: unknown section 99"},
+  };
+  const std::string project = unitTesting::readFile(files_.project);
+  const std::string hydraulic = unitTesting::readFile(files_.hydraulic);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(beginTransaction(), 0);
+    EXPECT_EQ(write(1.5), 0) << lastError();
+    EXPECT_EQ(writeData(files_.hydraulic, criterion).status, 0) << lastError();
+    EXPECT_LT(c.fail(files_, missing), 0);
+    EXPECT_EQ(lastError(), c.text);
+    EXPECT_EQ(write(2.5), 0) << lastError();
+    EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), failedEnd(c.text));
+    EXPECT_EQ(unitTesting::readFile(files_.project), project);
+    EXPECT_EQ(unitTesting::readFile(files_.hydraulic), hydraulic);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(Transactions, CommitEveryFileWrittenTogether) {
@@ -127,19 +208,27 @@ TEST_F(Transactions, CommitEveryFileWrittenTogether) {
   const std::string criteria = "SELECT count(*) FROM ClosingCriterions WHERE ClosingCriterionId = 4";
   EXPECT_EQ(selected(files_.hydraulic, criteria), "1");
   EXPECT_EQ(committedResults(files_.project), 0);
-  // A file of the transaction cannot be replaced while the transaction is open.
+  ASSERT_EQ(endTransaction(), 0) << lastError();
+  EXPECT_EQ(committedResults(files_.project), 2);
+  EXPECT_EQ(selected(files_.hydraulic, criteria), "1");
+
+  // A file of the transaction cannot be replaced while the transaction is open; the refusal fails
+  // the transaction like any other failed call.
+  const std::string before = unitTesting::readFile(files_.project);
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(write(3.5), 0) << lastError();
   const std::string script = (folder_ / "project.sql").string();
   unitTesting::writeFile(script, "");
   const std::string target = nativeIoTests::padded(files_.project), source = nativeIoTests::padded(script);
   int status = -99;
   nativeIoTests::exports().createProjectDatabaseFromSql(target.data(), source.data(), &status, 255, 255);
   EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
-  EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: " + files_.project +
-                             " is written in the open transaction and cannot be replaced before it ends");
-
-  ASSERT_EQ(endTransaction(), 0) << lastError();
-  EXPECT_EQ(committedResults(files_.project), 2);
-  EXPECT_EQ(selected(files_.hydraulic, criteria), "1");
+  const std::string refused = "_CreateProjectDatabaseFromSql: " + files_.project +
+                              " is written in the open transaction and cannot be replaced before it ends";
+  EXPECT_EQ(lastError(), refused);
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), failedEnd(refused));
+  EXPECT_EQ(unitTesting::readFile(files_.project), before);
 }
 
 // What a killed writer leaves: whole transactions of `perTransaction` stored results, with betas

@@ -1,6 +1,7 @@
 // _WriteData as the kernel's writers call it, and what the next read of the same selection
-// delivers: the chains of stored results of design points (shared results stored once) read back
-// as table 33 with its alpha sets, a stored result replaced by its id as the combination does,
+// delivers: the chains of stored results of design points (shared results stored once, also after
+// a combination filled them) read back as table 33 with its alpha sets, a stored result replaced
+// by its id as the combination does,
 // the stability results per water level replacing those of their selection, the closing-criterion
 // results read back as table 43, the design values; and every refused write with its status and
 // text, leaving the file as it was.
@@ -205,15 +206,51 @@ TEST_F(WriteData, AResultWrittenByItsIdIsReplacedWithoutItsEarlierAlphas) {
   ASSERT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 13);
   expectStored(6, {6, 4, 5, {0, 8, 4, 0, 0, 0, 0, 0}, 2.75, {0, 0, 0, 0, 0, 0.25, 0, 0}});
   expectStored(13, {13, 12, 0, {0, 8, 4, 0, 7, 31, 3, 2}, 3.75, noAlphas});
+}
 
-  // A result with beta 0 and alphas is no shared chain result: a new chain does not reuse it.
-  transaction.emplace();
-  const Row zero{NATIVEIO_RESULT_BETA, 0.0, 0.0, {ids[5], ids[3], ids[4], 0, 8, 4, 0, 0, 0, 0, 0}};
-  EXPECT_EQ(write(zero).id, ids[5]);
-  EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.1, 0.0, {ids[5], 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}}).status, 0);
-  Row again = zero;
-  again.keys[0] = 0;
-  EXPECT_EQ(write(again).id, 14);
+// A combination over the stored results stores its combined betas and alphas in the results that
+// the chains share, under their ids and with their parents and levels as they were. A design point
+// written after that still shares them (a shared result is known by its parents and levels alone)
+// and leaves the combined values as they are.
+TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) {
+  emptyStoredResults();
+  const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}});
+  {
+    const InTransaction transaction;
+    // Result 6 (where the two routes meet) and result 9 (section 7 under main-mechanism method 1).
+    EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 2.75, 0.0, {first[5], first[3], first[4], 0, 8, 4, -1, 0, 0, 0, 0}}).id,
+              first[5]);
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.5, 0.0, {first[5], 0, 8, 4, -1, 0, 0, 0, 0, 0, 1}}).status, 0)
+        << lastError();
+    EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 3.25, 0.0, {first[8], first[6], 0, 0, 8, 4, 1, -1, 7, 0, 0}}).id, first[8]);
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, -0.25, 0.0, {first[8], 0, 8, 4, 1, -1, 7, 0, 0, 2, 0}}).status, 0)
+        << lastError();
+  }
+  // Another mechanism of the same section: results 1 to 9 are shared, combined ones included.
+  const std::array<int, 13> second = writeChain({8, 4, 32, 7, 3, 2, 4.25, {{{2, 0}, 1.0}}});
+  for (int r = 0; r < 9; ++r) EXPECT_EQ(second[r], first[r]) << "record " << r + 1 << " is shared";
+
+  ASSERT_EQ(readCombination(), 0) << lastError();
+  ASSERT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 17);
+  expectStored(6, {6, 4, 5, {0, 8, 4, -1, 0, 0, 0, 0}, 2.75, {0, 0, 0, 0, 0, 0.5, 0, 0}});
+  expectStored(9, {9, 7, 0, {0, 8, 4, 1, 7, -1, 0, 0}, 3.25, {0, -0.25, 0, 0, 0, 0, 0, 0}});
+  expectStored(14, {14, 8, 0, {0, 8, 4, 2, -1, 32, 0, 0}, 0.0, noAlphas});
+  expectStored(17, {17, 16, 0, {0, 8, 4, 0, 7, 32, 3, 2}, 4.25, {0, 1.0, 0, 0, 0, 0, 0, 0}});
+
+  // Of two results with equal parents and levels (one written under an id of the caller's), the
+  // lowest id is shared; a new result with a beta of its own is always a row of its own.
+  const InTransaction transaction;
+  const Row six{NATIVEIO_RESULT_BETA, 0.0, 0.0, {40, first[3], first[4], 0, 8, 4, -1, 0, 0, 0, 0}};
+  EXPECT_EQ(write(six).id, 40);
+  Row shared = six;
+  shared.keys[0] = 0;
+  EXPECT_EQ(write(shared).id, first[5]);
+  Row own = shared;
+  own.value1 = 1.5;
+  EXPECT_EQ(write(own).id, 41);
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults "
+                                     "WHERE ParentBetaResultId = 4 AND SecondParentBetaResultId = 5"),
+            "6:2.75 40:0.0 41:1.5");
 }
 
 // The suites write a result under an id that is not stored, with parents that are not stored, and

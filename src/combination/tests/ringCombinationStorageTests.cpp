@@ -1,11 +1,13 @@
 // The combination tree and the project database: a tree combined with the database present is
 // stored node by node and reads back as combined; the report looks its names up; a failed write
-// stops the write-back, and a program stopped by it leaves the stored results as they were.
+// stops the write-back and leaves the stored results as they were, whether it stops the program
+// or returns.
 #include "combination/ringCombination.h"
 
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "combination/tests/combinationTestSupport.h"
 #include "io/databaseBinding.h"
 #include "io/resultsToDatabase.h"
+#include "io/tests/ioTestSupport.h"
 #include "io/tests/testSelection.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
@@ -142,17 +145,18 @@ failureItem readBack(const databaseFiles& files) {
   return std::move(read.data.combinationRoot);
 }
 
-// Every row of both result tables, in id order, as text.
-std::string storedRows(const databaseFiles& files) {
+// Every row of both result tables (of the results up to id `last`), in id order, as text.
+std::string storedRows(const databaseFiles& files, int last = std::numeric_limits<int>::max()) {
+  const std::string upTo = " WHERE BetaResultId <= " + std::to_string(last);
   return queryText(files.project,
                    "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || ParentBetaResultId || ':' || "
-                   "SectionId || ':' || MechanismId || ':' || quote(Beta) AS row FROM BetaResults "
-                   "ORDER BY BetaResultId)") +
+                   "SectionId || ':' || MechanismId || ':' || quote(Beta) AS row FROM BetaResults" +
+                       upTo + " ORDER BY BetaResultId)") +
          " / " +
          queryText(files.project,
                    "SELECT group_concat(row, ' | ') FROM (SELECT BetaResultId || ':' || StrengthVariableId || ':' || "
-                   "LoadVariableId || ':' || quote(Alpha) AS row FROM AlphaResults "
-                   "ORDER BY BetaResultId, StrengthVariableId, LoadVariableId)");
+                   "LoadVariableId || ':' || quote(Alpha) AS row FROM AlphaResults" +
+                       upTo + " ORDER BY BetaResultId, StrengthVariableId, LoadVariableId)");
 }
 
 // The stored tree is the tree as built (ids, parents, levels with the open ones at -1, order of
@@ -374,23 +378,25 @@ TEST(RingCombinationStorage, AProgramStoppedByAFailedWriteLeavesTheStoredResults
   EXPECT_EQ(queryText(f.store.files.project, "PRAGMA integrity_check"), "ok");
 }
 
-TEST(RingCombinationStorage, AFailedWriteThatReturnsStopsTheWriteBack) {
+TEST(RingCombinationStorage, AFailedWriteThatReturnsStoresNoNode) {
   FailingStore f = failingStore("returningWriteBack");
   const failureItem inMemory = combinedInMemory(f.tree, f.store.data);
 
-  const auto rootRow = [&] {
-    return queryText(f.store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1") + " " +
-           queryText(f.store.files.project,
-                     "SELECT group_concat(quote(Alpha)) FROM AlphaResults WHERE BetaResultId = 1");
-  };
-  const std::string root = rootRow();
+  io::testing::CapturedMessages messages;
   const FatalOutcome fatal = expectingFatalError([&] { combineInTransaction(f.tree, f.store.data); });
 
-  EXPECT_EQ(fatal.message, "Fatal error: Error writing alpha for strength variable 0");
-  // The root, after the failed node, is not stored; the combination itself is complete. (What was
-  // stored before the failure stays in the transaction, whose end commits it: the library commits
-  // a transaction whole and has no way to abandon one.)
-  EXPECT_EQ(rootRow(), root);
+  // The failed write, then the end of the transaction, which names it and commits nothing: not
+  // the nodes stored before the failure (section 1, section 2's beta) either.
+  const std::string refused =
+      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
+  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
+  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
+  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
+                           "); no file of the transaction is committed"),
+            1);
+  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_EQ(storedRows(f.store.files), f.previousRows);
+  // The combination itself is complete.
   EXPECT_EQ(f.tree.beta, inMemory.beta);
   EXPECT_EQ(f.tree.alpha->values(), inMemory.alpha->values());
   EXPECT_EQ(levelsOf(f.tree), levelsOf(inMemory));
@@ -438,6 +444,45 @@ TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) 
   combineAllFromProjectFile(platform::padTo("combination.prj", 80), fromFile);
   EXPECT_EQ(fromFile.combinationRoot.beta, expected.beta);
   EXPECT_EQ(storedRows(store.files), rows);
+  calculation::setCalculationRecordPointer(nullptr);
+}
+
+// The calculation of selection 1 (section 1, layer 0, alternative 1) of mechanism `mechanism`,
+// with a beta and alphas, as the results writer takes it.
+io::allData calculated(const Store& store, int mechanism, double beta, const std::vector<double>& alphas) {
+  readOutcome read = readSelection(store.files, 1);
+  EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
+  io::allData data = std::move(read.data);
+  data.projectDbFileName = store.files.project;
+  data.sectionId = 1;
+  data.layerId = 0;
+  data.alternativeId = 1;
+  data.configuredMechanismId = mechanism;
+  data.beta = beta;
+  data.alpha = platform::Array<double>(alphas);
+  return data;
+}
+
+// A combination over the stored results fills the chain results above a calculation with combined
+// values. A calculation stored after it still shares them, and leaves them as they are: only its
+// own results are new, and the next combination takes it in.
+TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombinedChain) {
+  Store store = emptyStore("laterCalculation");
+  ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 1, 3.2, alphasAt({{1, 0.6}, {8, 0.8}}))), 0);
+  io::allData first;
+  combineAllFromDatabase(settingsOf(store.files), first);
+  const std::string combined = storedRows(store.files);
+  EXPECT_EQ(queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1"),
+            queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 13"))
+      << "the one calculation passes up to the root";
+
+  ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 2, 2.9, alphasAt({{7, 0.8}, {12, -0.6}}))), 0);
+  EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "17");
+  EXPECT_EQ(storedRows(store.files, 13), combined);
+
+  io::allData second;
+  combineAllFromDatabase(settingsOf(store.files), second);
+  EXPECT_LT(second.combinationRoot.beta, 2.9) << "both mechanisms combined";
   calculation::setCalculationRecordPointer(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // per water level, the closing-criterion results, the design values; failed writes; transactions,
 // also when the writing process is killed inside one.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "io/resultsToDatabase.h"
 #include "io/tests/ioTestSupport.h"
 #include "io/tests/testSelection.h"
+#include "platform/tests/testFolder.h"
 
 namespace io {
 namespace {
@@ -113,7 +115,7 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   EXPECT_EQ(twelve.beta, 0.0);
   EXPECT_EQ(twelve.alpha->values(), std::vector<double>(12, 0.0));
 
-  // A second calculation shares the rows without alphas: only its own record is new.
+  // A second calculation of the selection shares the chain: only its own record is new.
   calculation.data.beta = 4.0;
   EXPECT_EQ(writeBetaAlphaResults(calculation.data), 0);
   EXPECT_EQ(rowCount(files.project, "BetaResults"), 14);
@@ -161,12 +163,40 @@ TEST(ResultWriting, AFailedWriteKeepsTheIdAndStopsTheChain) {
   EXPECT_EQ(fatal.message.rfind("Fatal error: Error message: _WriteData: ", 0), 0u) << fatal.message;
   EXPECT_FALSE(std::filesystem::exists("missing.project.sqlite"));
 
+  // The chain stops at its first record; the transaction's end then fails too, and is reported.
   CapturedMessages messages;
   int chainStatus = 0;
   const auto chain = expectingFatalError([&] { chainStatus = writeBetaAlphaResults(calculation.data); });
   EXPECT_EQ(chainStatus, status);
-  EXPECT_EQ(chain.message, "Fatal error: Error writing beta " + std::to_string(status));
   EXPECT_EQ(messages.count("Fatal error: Error writing beta " + std::to_string(status)), 1);
+  EXPECT_EQ(chain.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_FALSE(std::filesystem::exists("missing.project.sqlite"));
+}
+
+// A chain whose last record cannot take one of its alphas (an alpha at a position that no variable
+// holds): every write before it worked, and yet the database keeps the results it held before.
+TEST(ResultWriting, AChainThatFailsOnTheWayStoresNothing) {
+  const testing::databaseFiles files = baseDatabases("halfway");
+  readOutcome calculation = calculatedSection(files);
+  ASSERT_EQ(writeBetaAlphaResults(calculation.data), 0);
+  const std::string stored = unitTesting::readFile(files.project);
+
+  // Another mechanism of the section: records 10 to 13 are new.
+  calculation.data.configuredMechanismId = 2;
+  calculation.data.alpha(3) = 0.5;  // no strength variable 3
+  CapturedMessages messages;
+  int status = 0;
+  const auto fatal = expectingFatalError([&] { status = writeBetaAlphaResults(calculation.data); });
+  EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
+  const std::string refused =
+      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
+  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
+  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
+  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
+                           "); no file of the transaction is committed"),
+            1);
+  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_EQ(unitTesting::readFile(files.project), stored);
 }
 
 TEST(ResultWriting, StabilityResultsPerWaterLevelAreReadBack) {
@@ -297,6 +327,44 @@ TEST(DatabaseTransactions, NestedWritesCommitAtTheOutermostEnd) {
   int reported = 0;
   for (const std::string& line : messages.lines()) reported += line.rfind("Error: Error message: _EndTransaction: ", 0) == 0;
   EXPECT_EQ(reported, 1);
+}
+
+// Every write of a chain works, but its end cannot write the file: in a child process whose
+// file-size limit lies at the first page of the stored results (well above the journal, which holds
+// the few pages the chain changes). The end's failure is reported and is the chain's status, never
+// a success, and the file keeps its last committed state.
+TEST(DatabaseTransactions, AChainWhoseEndFailsReturnsThatFailure) {
+  const testing::databaseFiles files = baseDatabases("unwritable");
+  readOutcome calculation = calculatedSection(files);
+  const long pageSize = std::stol(queryText(files.project, "PRAGMA page_size"));
+  const long firstPage =
+      std::stol(queryText(files.project, "SELECT rootpage FROM sqlite_schema WHERE name = 'BetaResults'"));
+  ASSERT_GE(firstPage, 16) << "room below the limit for the journal";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+    const rlim_t limit = static_cast<rlim_t>((firstPage - 1) * pageSize);
+    const rlimit size{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(3);
+    int status = 0;
+    const auto fatal = expectingFatalError([&] { status = writeBetaAlphaResults(calculation.data); });
+    std::string text;
+    getLastErrorMessage(text);
+    const bool reported = fatal.message == "Fatal error: Ending a database transaction failed" &&
+                          text == "_EndTransaction: " + files.project +
+                                      ": disk I/O error; no file of the transaction is committed";
+    ::_exit(status == NATIVEIO_STATUS_DATABASE_ERROR && reported ? 0 : status == 0 ? 1 : 2);
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(child, &wait, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait));
+  EXPECT_EQ(WEXITSTATUS(wait), 0) << "1: returned as a success; 2: another status or message; 3: no limit";
+  // Under the limit the child could not roll back the pages it had written before the failure
+  // either: its journal is left, and the next connection that may write rolls the file back.
+  testing::runSql(files.project, "SELECT count(*) FROM sqlite_schema;");
+  EXPECT_EQ(queryText(files.project, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(rowCount(files.project, "BetaResults"), 0);
 }
 
 // A child process writes the chain of a calculation inside a transaction and is killed after its
