@@ -262,11 +262,12 @@ enum nativeIoInputTable {
  * section, layer, alternative.
  *   Project file:
  *   33 BetaResults        value1 beta; k1 result id, k2 parent, k3 second parent, k4..k11 the levels.
- *                         k1 0: a new result, except that a beta of 0 takes the result with equal
- *                         parents and levels when there is one (the lowest id), whatever beta and
- *                         alphas it holds, and leaves them as they are: the results that the chains
- *                         of several design points share are stored once, also after a combination
- *                         stored its results in them; newId is its id. k1 above 0: result k1 takes
+ *                         k1 0: a new result, except that a beta of 0 with an open level (one of
+ *                         k4..k11 is -1) takes the result with equal parents and levels when there
+ *                         is one (the lowest id), whatever beta and alphas it holds, and leaves them
+ *                         as they are: the results that the chains of several design points share
+ *                         are stored once, also after a combination stored its results in them;
+ *                         newId is its id. A design point (no open level) is always a new result. k1 above 0: result k1 takes
  *                         what was sent and loses its alphas (it is made when it is not stored);
  *                         newId is k1.
  *                         Replace: deletes result k1 with its alphas.

@@ -120,6 +120,15 @@ constexpr const char* betaColumns =
     "MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId, Beta";
 constexpr const char* betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
 
+// True when one of the levels (k4 to k11) is the open level -1, over which a node of the
+// combination tree spreads its children.
+bool hasOpenLevel(const Write& w) {
+  for (int k = 4; k <= 11; ++k) {
+    if (w.key(k) == -1) return true;
+  }
+  return false;
+}
+
 Outcome writeBeta(Write& w) {
   const std::int32_t id = w.key(1);
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
@@ -142,11 +151,13 @@ Outcome writeBeta(Write& w) {
     if (outcome.ok()) outcome = run(w, "DELETE FROM AlphaResults WHERE BetaResultId = :k1");
     return outcome;
   }
-  if (w.request.value1 == 0.0) {
-    // A new result of beta 0 is a node of the chain above a design point: the chains of several
-    // design points share it, stored once. The node is known by its parents and levels alone: a
-    // combination over the stored results may since have stored its combined beta and alphas in
-    // it, which this write (of no result of its own) leaves as they are.
+  if (w.request.value1 == 0.0 && hasOpenLevel(w)) {
+    // A new result of beta 0 with an open level is a node of the chain above a design point: the
+    // chains of several design points share it, stored once. The node is known by its parents and
+    // levels alone: a combination over the stored results may since have stored its combined beta
+    // and alphas in it, which this write (of no result of its own) leaves as they are. A design
+    // point (no open level) is a result of its own even when its beta is 0: sharing it would put
+    // its alphas on the row of an earlier calculation of the same selection.
     std::int64_t existing = 0;
     bool found = false;
     Outcome outcome = run(

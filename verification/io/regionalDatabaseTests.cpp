@@ -181,8 +181,8 @@ void verifyRegion1VariableIds(const io::allData& data) {
     assert_true(table.repairNonDecreasingValues, "repairNonDecreasingValues should be true for variableId = 1");
   }
 
-  // The statistical uncertainty of load variable 3 in wind direction 1. The element assertions
-  // run only for exactly two elements, which the expected sizes rule out: kept as specified.
+  // The statistical uncertainty of load variable 3 in wind direction 1. The element checks below
+  // apply to a list of two elements only; with the sizes the test asserts they do not run.
   const auto& table = data.loadVariableData;
   if (table.rows() < 1 || table.columns() < 3) {
     for (const char* message : {"size Loadvariable VExcl", "size Loadvariable correctionFactor",
@@ -603,8 +603,12 @@ void canGetLastErrorMessage() {
 void canDumpTableData() {
   const std::string csvFileName = "HLCD Regions.csv";
   const std::string referenceFileName = std::string(testDataFolder) + csvFileName;
+  // A dump of an earlier run must not stand in for this one.
+  std::error_code ignored;
+  std::filesystem::remove(csvFileName, ignored);
   int status = 0;
   io::dumpTableDataF(inReferenceFolder(1, "HLCD.sqlite"), "Regions", csvFileName, "", status);
+  assert_true(status == 0, "Dump table data");
   framework::assert_files_comparable(csvFileName, referenceFileName, "Dump does not match expected reference file",
                                      {}, 1.0e-6f);
 }
@@ -845,11 +849,16 @@ void verifyReadRegion17SectionStationData() {
 }
 
 // Both routines that turn a library status into messages raise a fatal error for -1; with a fatal
-// error expected they return, which is all the test asks of them.
+// error expected they return.
 void testErrorHandling() {
   feedback::setFatalErrorExpected(true);
+  feedback::resetFatalErrorOccured();
   io::evaluateErrorCode(" ", " ", " ", -1);
+  assert_true(feedback::fatalErrorOccured(), "evaluateErrorCode gives no fatal error for status -1");
+  feedback::resetFatalErrorOccured();
   io::simpleEvaluateErrorCode(-1);
+  assert_true(feedback::fatalErrorOccured(), "simpleEvaluateErrorCode gives no fatal error for status -1");
+  feedback::resetFatalErrorOccured();
   feedback::setFatalErrorExpected(false);
 }
 

@@ -253,6 +253,19 @@ TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) 
             "6:2.75 40:0.0 41:1.5");
 }
 
+// A design point whose beta is exactly 0 shares the chain above it but is a result of its own: its
+// alphas never land on the design point of an earlier calculation of the same selection.
+TEST_F(WriteData, ADesignPointOfBeta0IsAResultOfItsOwn) {
+  emptyStoredResults();
+  const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 0.0, {{{5, 0}, 0.6}}});
+  const std::array<int, 13> again = writeChain({8, 4, 31, 7, 3, 2, 0.0, {{{2, 0}, -0.8}}});
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(again[r], first[r]) << "record " << r + 1 << " is shared";
+  EXPECT_NE(again[12], first[12]);
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || Alpha, "
+                                     "' ') FROM (SELECT * FROM AlphaResults ORDER BY BetaResultId)"),
+            std::to_string(first[12]) + ":5:0.6 " + std::to_string(again[12]) + ":2:-0.8");
+}
+
 // The suites write a result under an id that is not stored, with parents that are not stored, and
 // an alpha that names both a strength and a load variable; the library stores them as sent.
 TEST_F(WriteData, TakesTheValuesOfTheSuitesResultTests) {
