@@ -387,14 +387,7 @@ TEST(RingCombinationStorage, AFailedWriteThatReturnsStoresNoNode) {
 
   // The failed write, then the end of the transaction, which names it and commits nothing: not
   // the nodes stored before the failure (section 1, section 2's beta) either.
-  const std::string refused =
-      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
-  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
-  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
-  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
-                           "); no file of the transaction is committed"),
-            1);
-  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  io::testing::expectRefusedAlphaAndFailedEnd(messages, fatal);
   EXPECT_EQ(storedRows(f.store.files), f.previousRows);
   // The combination itself is complete.
   EXPECT_EQ(f.tree.beta, inMemory.beta);

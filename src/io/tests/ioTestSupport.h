@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "feedback/feedback.h"
 #include "probabilistic/tests/probabilisticTestSupport.h"
 
@@ -44,6 +46,20 @@ public:
 private:
   static constexpr const char* fileName = "ioUnitTests.log";
 };
+
+// What a calculation's write of an alpha at a position without a variable prints inside a
+// transaction: the library's refusal, the writer's fatal error, and the end of the transaction,
+// which names the refusal and commits nothing; the last fatal error is the end's.
+inline void expectRefusedAlphaAndFailedEnd(CapturedMessages& messages, const FatalOutcome& fatal) {
+  const std::string refused =
+      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
+  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
+  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
+  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
+                           "); no file of the transaction is committed"),
+            1);
+  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+}
 
 // The working folder of probabilistic::testing::LoggingEnvironment, with the native input/output
 // library of the program folder linked into it as well.

@@ -188,14 +188,7 @@ TEST(ResultWriting, AChainThatFailsOnTheWayStoresNothing) {
   int status = 0;
   const auto fatal = expectingFatalError([&] { status = writeBetaAlphaResults(calculation.data); });
   EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
-  const std::string refused =
-      "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
-  EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
-  EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
-  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
-                           "); no file of the transaction is committed"),
-            1);
-  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  testing::expectRefusedAlphaAndFailedEnd(messages, fatal);
   EXPECT_EQ(unitTesting::readFile(files.project), stored);
 }
 
