@@ -414,6 +414,10 @@ void verifyLoadVariableData(const io::allData& data, const LoadVariableExpectati
     if (i > table.rows() || L > table.columns()) {
       notRead("Incorrect loadVariableData: distributionType");
       notRead("Incorrect loadVariableData: nrDistributionElements");
+      if (i == 1) {
+        for (int k = 1; k <= 4; ++k) notRead("Incorrect loadVariableData: parameter" + std::to_string(k));
+        if (expected.extras) notRead("Incorrect loadVariableData: correlation, uncertainty and variable id");
+      }
       continue;
     }
     const io::loadVariableData& d = table(i, L);
