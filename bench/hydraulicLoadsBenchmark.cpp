@@ -137,7 +137,7 @@ void buildRecord() {
   record.section.relativePosition = 40.0;
   record.section.normal = 200.0;
 
-  std::vector<io::testing::axisSpec> axes;
+  std::vector<io::testing::axisDefinition> axes;
   for (std::size_t d = 0; d < 5; ++d) axes.push_back({"input", axisVariables[d], axisPoints[d]});
   for (int location : {101, 102})
     for (double angle : angles)

@@ -7,7 +7,7 @@
 // it, post-processing (postProcessing.h) completes it, the driver and the hydraulic loads read it,
 // and deallocateAllData (releaseInputData.h) releases what it owns; it may then be filled again.
 //
-// Representation of the specified record:
+// How the record is represented:
 //   - texts hold their value (blank-padding appears only where a text is written);
 //   - arrays are 1-based platform arrays. Id-indexed arrays (variables, variableData,
 //     loadVariables) have the largest id read as extent; their unread slots keep default

@@ -32,7 +32,7 @@
 //
 // Failures: every library status is evaluated and the reading goes on (in the expected-fatal-error
 // mode of the tests) with the record as far as it got, never using a record the library did not
-// deliver. Decisions beyond the Parts, each because the reading would otherwise use what is not
+// deliver. Further guards, each because the reading would otherwise use what is not
 // there or write outside an array:
 //   - a failed _ReadAllData (a missing or unreadable database, an unknown selection) ends the
 //     reading at once: the library then holds no tables, and every further call would only repeat

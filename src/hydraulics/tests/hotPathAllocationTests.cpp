@@ -102,7 +102,7 @@ TEST(HotPaths, StatisticsAndLoadsDoNotAllocatePerEvaluation) {
   data.currentSubmechanismIndex = 1;
   shapeHydraulicData(data.allHydraulicData, {1, 2, 3, 7}, 1, {11, 12}, {0.0, 90.0});
   shapeModelFactors(data.allHydraulicData);
-  const std::vector<axisSpec> axes{{10, {0.0, 1.0, 2.0}}, {9, {0.0, 10.0, 20.0}}, {12, {0.0, 5.0}}};
+  const std::vector<axisDefinition> axes{{10, {0.0, 1.0, 2.0}}, {9, {0.0, 10.0, 20.0}}, {12, {0.0, 5.0}}};
   for (int r = 1; r <= 4; ++r) {
     const int type = data.allHydraulicData.resultVariableIds(r);
     setTableEverywhere(data.allHydraulicData, r, makeTable(type, axes, [r](const tableIndices& i) {

@@ -18,7 +18,7 @@ using namespace testing;
 // every position.
 class HydraulicStatistics : public ::testing::Test {
 protected:
-  void variables(const std::vector<loadSpec>& loads) {
+  void variables(const std::vector<loadDefinition>& loads) {
     setWindDirections(data, {0.0});
     setVariables(data, 1, loads);
     data.calculationScheme = io::schemeFBC;

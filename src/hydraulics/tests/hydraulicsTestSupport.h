@@ -40,7 +40,7 @@ inline void setWindDirections(io::allData& data, const std::vector<double>& angl
 }
 
 // A load variable of the test record.
-struct loadSpec {
+struct loadDefinition {
   int id = 0;
   int type = 1;           // loadVariableType
   int inputVariable = 0;  // axis it feeds
@@ -50,23 +50,23 @@ struct loadSpec {
 // Strength variables 1 .. nStrength and the given load variables (nrLoadVariables the largest id),
 // with load-variable data for every wind direction (set the wind directions first) without a
 // distribution.
-inline void setVariables(io::allData& data, int nStrength, const std::vector<loadSpec>& loads) {
+inline void setVariables(io::allData& data, int nStrength, const std::vector<loadDefinition>& loads) {
   std::vector<int> strengthIds(static_cast<std::size_t>(nStrength));
   for (int id = 1; id <= nStrength; ++id) strengthIds[static_cast<std::size_t>(id - 1)] = id;
   io::testing::setStrengthVariables(data, strengthIds);
   std::vector<int> loadIds;
-  for (const loadSpec& spec : loads) loadIds.push_back(spec.id);
+  for (const loadDefinition& load : loads) loadIds.push_back(load.id);
   io::testing::setLoadVariables(data, loadIds);
-  for (const loadSpec& spec : loads) {
-    io::variable& variable = data.loadVariables(spec.id);
-    variable.loadVariableType = spec.type;
-    variable.inputVariable = spec.inputVariable;
-    variable.isStochast = spec.stochastic;
+  for (const loadDefinition& load : loads) {
+    io::variable& variable = data.loadVariables(load.id);
+    variable.loadVariableType = load.type;
+    variable.inputVariable = load.inputVariable;
+    variable.isStochast = load.stochastic;
   }
 }
 
 // An axis of a result table: its input variable and points.
-struct axisSpec {
+struct axisDefinition {
   int variableId = 0;
   std::vector<double> points;
 };
@@ -75,11 +75,11 @@ using io::testing::tableIndices;
 
 // A result table of result variable `variableId` over these axes (five axes, the rest not in use
 // with size 1), the value at indices i given by value(i).
-inline io::resultTable makeTable(int variableId, const std::vector<axisSpec>& axes,
+inline io::resultTable makeTable(int variableId, const std::vector<axisDefinition>& axes,
                                  const std::function<double(const tableIndices&)>& value) {
-  std::vector<io::testing::axisSpec> specs;
-  for (const axisSpec& axis : axes) specs.push_back({"input " + std::to_string(axis.variableId), axis.variableId, axis.points});
-  return io::testing::makeResultTable("result " + std::to_string(variableId), variableId, specs, value);
+  std::vector<io::testing::axisDefinition> named;
+  for (const axisDefinition& axis : axes) named.push_back({"input " + std::to_string(axis.variableId), axis.variableId, axis.points});
+  return io::testing::makeResultTable("result " + std::to_string(variableId), variableId, named, value);
 }
 
 // A table without axes holding one value.

@@ -17,7 +17,7 @@ protected:
     setWindDirections(data, {30.0, 60.0});
     setVariables(data, 0, {{1, 1, 10}});
     shapeHydraulicData(data.allHydraulicData, {1, 2, 4, 6, 7}, 1, {12346}, {30.0, 90.0});
-    const axisSpec level{10, {0.0, 4.0}};
+    const axisDefinition level{10, {0.0, 4.0}};
     setTableEverywhere(data.allHydraulicData, 1, makeTable(1, {level}, [](const tableIndices& i) { return i[0] == 1 ? 0.5 : 4.5; }));
     setTableEverywhere(data.allHydraulicData, 2, makeTable(2, {level}, [](const tableIndices& i) { return i[0] == 1 ? 0.0 : 2.0; }));
     setTableEverywhere(data.allHydraulicData, 3, makeTable(4, {level}, [](const tableIndices& i) { return i[0] == 1 ? 2.0 : 6.0; }));

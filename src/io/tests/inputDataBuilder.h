@@ -21,7 +21,7 @@ namespace io::testing {
 // ---- Hydraulic results --------------------------------------------------------------------
 
 // One axis of a result table: the input variable's name and id and the axis points.
-struct axisSpec {
+struct axisDefinition {
   std::string name;
   int variableId = 0;
   std::vector<double> points;
@@ -33,7 +33,7 @@ using tableIndices = std::array<int, maxAxes>;
 // A result table of one result variable over up to five axes, as the reading leaves it: five
 // axes, of which the given ones are in use; an axis not in use has size 1 and no points. The
 // value at (i1, .., i5) is value(indices).
-inline resultTable makeResultTable(const std::string& name, int variableId, const std::vector<axisSpec>& axes,
+inline resultTable makeResultTable(const std::string& name, int variableId, const std::vector<axisDefinition>& axes,
                                    const std::function<double(const tableIndices&)>& value) {
   resultTable table;
   table.name = name;
@@ -42,12 +42,12 @@ inline resultTable makeResultTable(const std::string& name, int variableId, cons
   table.axes = platform::Array<resultTableAxis>(maxAxes);
   platform::ArrayN<double, maxAxes>::Extents extents{1, 1, 1, 1, 1};
   for (int k = 1; k <= table.nAxes; ++k) {
-    const axisSpec& spec = axes[static_cast<std::size_t>(k - 1)];
+    const axisDefinition& given = axes[static_cast<std::size_t>(k - 1)];
     resultTableAxis& axis = table.axes(k);
-    axis.inputVariableName = spec.name;
-    axis.variableId = spec.variableId;
-    axis.size = static_cast<int>(spec.points.size());
-    axis.values = platform::Array<double>(spec.points);
+    axis.inputVariableName = given.name;
+    axis.variableId = given.variableId;
+    axis.size = static_cast<int>(given.points.size());
+    axis.values = platform::Array<double>(given.points);
     extents[static_cast<std::size_t>(k - 1)] = axis.size;
   }
   for (int k = table.nAxes + 1; k <= maxAxes; ++k) table.axes(k).size = 1;
@@ -63,7 +63,7 @@ inline resultTable makeResultTable(const std::string& name, int variableId, cons
 }
 
 // The same with the values listed in storage order (the first index fastest).
-inline resultTable makeResultTable(const std::string& name, int variableId, const std::vector<axisSpec>& axes,
+inline resultTable makeResultTable(const std::string& name, int variableId, const std::vector<axisDefinition>& axes,
                                    const std::vector<double>& values) {
   resultTable table = makeResultTable(name, variableId, axes, [](const tableIndices&) { return 0.0; });
   for (std::size_t k = 0; k < values.size() && static_cast<std::ptrdiff_t>(k) < table.values.size(); ++k) {
@@ -135,7 +135,7 @@ inline void fillSmallHydraulicProject(allData& data) {
   setClosingSituations(data, {1, 2});
   setSupportStations(data, 12346, 12347);
   const std::vector<std::pair<std::string, int>> resultVariables{{"h", 1}, {"Tp", 3}};
-  const axisSpec waterLevelAxis{"m", 10, {1.0, 2.0, 3.0}};
+  const axisDefinition waterLevelAxis{"m", 10, {1.0, 2.0, 3.0}};
   for (int r = 1; r <= 2; ++r)
     for (int c = 1; c <= 2; ++c)
       for (int l = 1; l <= 2; ++l)

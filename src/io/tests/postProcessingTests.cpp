@@ -21,14 +21,14 @@ TEST(RepairResultTables, ValuesBecomeNonDecreasingAlongEveryAxisInTurn) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
-    std::vector<testing::axisSpec> axes;
+    std::vector<testing::axisDefinition> axes;
     std::vector<double> values;
     bool repair;
     std::vector<double> expected;
   };
-  const testing::axisSpec four{"m", 10, {1, 2, 3, 4}};
-  const testing::axisSpec two{"m", 10, {1, 2}};
-  const testing::axisSpec three{"u", 6, {1, 2, 3}};
+  const testing::axisDefinition four{"m", 10, {1, 2, 3, 4}};
+  const testing::axisDefinition two{"m", 10, {1, 2}};
+  const testing::axisDefinition three{"u", 6, {1, 2, 3}};
   const std::vector<Case> cases{
       {"one axis", {four}, {1, 3, 2, 5}, true, {1, 3, 3, 5}},
       {"flag not set", {four}, {1, 3, 2, 5}, false, {1, 3, 2, 5}},

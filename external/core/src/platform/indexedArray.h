@@ -1,5 +1,5 @@
 #pragma once
-// Arrays indexed as the kernel specifies them: 1-based positions, arrays indexed by a database id
+// Arrays indexed as the kernel uses them: 1-based positions, arrays indexed by a database id
 // from 0 or any other lower bound, and column-major matrices with 1-based row and column. The
 // index arithmetic lives here and nowhere else, so that no "- 1" is scattered over the kernel.
 //

@@ -1,6 +1,6 @@
 #pragma once
 // The work data of the probabilistic routines, allocated at the start of a call. A failed
-// allocation is a fatal error with the text the routine specifies, never an exception that ends
+// allocation is a fatal error with the routine's own text, never an exception that ends
 // the program outside the fatal-error path; when the fatal error returns (the expected-fatal-error
 // mode) the routine returns at once with the result it documents for that case.
 

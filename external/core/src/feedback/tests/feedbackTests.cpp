@@ -88,7 +88,7 @@ using Lines = std::vector<std::string>;
 
 // ---- Message texts and number forms ---------------------------------------------------------------
 
-TEST_F(Logging, MessagesCarryTheirPrefixAndTheSpecifiedNumberForms) {
+TEST_F(Logging, MessagesCarryTheirPrefixAndTheirNumberForms) {
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -515,7 +515,7 @@ TEST_F(MissingLibrary, NoLibraryStopsWithItsName) {
             Lines{" error loading feedbackDLL.dll"});
 }
 
-TEST_F(MissingLibrary, MissingInitialiseStopsWithTheSpecifiedText) {
+TEST_F(MissingLibrary, MissingInitialiseStopsWithItsFixedText) {
   EXPECT_EQ(stopInFolder("noInitialise", true, [] { feedbackInitialise(outputLogFile, "x.log", 0); }),
             Lines{" initialise in feedbackDLL not found."});
 }

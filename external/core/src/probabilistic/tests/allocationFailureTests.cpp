@@ -1,5 +1,5 @@
 // A failed allocation of the work data of the combination and upscaling routines is a fatal error
-// with the specified text, and the routine returns with a NaN index when the fatal error returns.
+// with the routine's own text, and the routine returns with a NaN index when the fatal error returns.
 // This test program replaces operator new so that a test can make one allocation of the calling
 // thread fail: the k-th from the moment it is armed, just before the routine is called. Each case
 // makes each work allocation of a routine fail in turn (their order is the routine's own) and
@@ -75,7 +75,7 @@ Matrix<double> alphasOfThree() {
   return a;
 }
 
-TEST(AllocationFailure, IsTheSpecifiedFatalErrorAndTheIndexIsNaN) {
+TEST(AllocationFailure, IsTheRoutinesFatalErrorAndTheIndexIsNaN) {
   const Matrix<double> alphas = alphasOfThree();
   const Array<double> rho(2, 0.5), percentages(3, 100.0);
   const Array3<double> rhoPairs(3, 3, 2, 0.5);

@@ -132,11 +132,11 @@ TEST(Upscaling, LengthWithAlphas) {
 }
 
 // upscaleLength gives, to the last bit, the section index of its equivalent quantities formed in
-// the specified order: rhoZ = sum of alpha^2 * rhoX; S = sum of (1 - rhoX) * (alpha^2) / (dX^2),
+// this order: rhoZ = sum of alpha^2 * rhoX; S = sum of (1 - rhoX) * (alpha^2) / (dX^2),
 // the square formed before the product; dZ = sqrt((1 - rhoZ) / S); deltaL from dZ. Formed as
 // ((1 - rhoX) * alpha) * alpha instead, S rounds differently in the worked example (its index
 // happens to come out the same) and in the second case, where the index moves by one bit.
-TEST(Upscaling, LengthEquivalentQuantitiesInTheSpecifiedOrder) {
+TEST(Upscaling, LengthEquivalentQuantitiesInTheirFixedOrder) {
   struct Case {
     double rhoX, alpha2, alpha4;
     bool orderShowsInTheIndex;

@@ -31,7 +31,7 @@ double index(double q) {
   return beta;
 }
 
-// The first `count` numbers of the stream and their standard-normal values as specified, with
+// The first `count` numbers of the stream and their standard-normal values as the generator defines them, with
 // the mend of the first cell.
 struct Stream {
   std::vector<double> uniforms;
