@@ -11,7 +11,6 @@
 #include "combination/ringCombination.h"
 #include "io/allInputData.h"
 #include "io/failureItem.h"
-#include "io/testDatabaseLocator.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
@@ -739,9 +738,14 @@ void allCombineAllTests() {
   framework::console_empty_line();
   framework::console_line("Creating database ...");
   suite.programDirectory = "..\\..\\bin\\";
-  suite.hydraulicDataDirectory = io::hydraulicDataPath(0);
-  testSupport::createTestDatabaseF(150, 0, suite.projectDbFileName, suite.configDbFileName, suite.hydraulicDbFileName,
-                                   suite.programDirectory, suite.hydraulicDataDirectory, suite.databaseStatus);
+  // Without the reference folder the database is not made (its status stays that of a database
+  // the library did not create); the tests on trees built in code run all the same.
+  suite.databaseStatus = testSupport::testUtilsNotLoaded;
+  if (testSupport::suiteHydraulicDataPath(0, suite.hydraulicDataDirectory)) {
+    testSupport::createTestDatabaseF(150, 0, suite.projectDbFileName, suite.configDbFileName,
+                                     suite.hydraulicDbFileName, suite.programDirectory, suite.hydraulicDataDirectory,
+                                     suite.databaseStatus);
+  }
 
   utilities::getFreeLuNumber(suite.reportUnit);
   suite.ioStatus = platform::openUnit(suite.reportUnit, suite.reportFileName, platform::FileMode::Replace);

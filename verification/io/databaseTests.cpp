@@ -25,7 +25,6 @@
 #include "io/readAllData.h"
 #include "io/releaseInputData.h"
 #include "io/resultWriters.h"
-#include "io/testDatabaseLocator.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "utilities/generalUtilities.h"
@@ -966,6 +965,8 @@ bool regionalProjectDatabase(int k, std::string& name) {
   return false;
 }
 
+// Without the reference folder of a block (neither root exists): one failed assertion, and the
+// block and those after it are left out.
 // 1. The two folders; the generic test database (0). Its status is asserted, outside any test: a
 //    database that was not made would otherwise show only as the death of the first test reading it.
 // 2. Rows 1 to 48.
@@ -974,7 +975,7 @@ bool regionalProjectDatabase(int k, std::string& name) {
 void allDatabaseTests() {
   int status = 0;
   suite.programFolder = programFolder;
-  suite.dataFolder = io::hydraulicDataPath(0);
+  if (!testSupport::suiteHydraulicDataPath(0, suite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database ...");
   createCurrentTestDatabase(0, status);
@@ -982,7 +983,7 @@ void allDatabaseTests() {
   registerTests(genericDatabaseTests);
 
   suite.programFolder = programFolder;
-  suite.dataFolder = io::hydraulicDataPath(1);
+  if (!testSupport::suiteHydraulicDataPath(1, suite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database for Orvel 2017 projects...");
   createCurrentTestDatabase(490, status);

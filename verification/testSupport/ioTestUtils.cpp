@@ -1,8 +1,10 @@
 #include "verification/testSupport/ioTestUtils.h"
 
 #include "feedback/feedback.h"
+#include "io/testDatabaseLocator.h"
 #include "native/testutils/testUtilsLibrary.h"
 #include "platform/fixedText.h"
+#include "verification/framework/assertions.h"
 
 #include <cstdint>
 #include <mutex>
@@ -66,6 +68,18 @@ void createTestDatabaseF(int number, int sub, std::string& projectDatabase,
   projectDatabase = platform::fromLibraryBuffer(project.data(), nameLength);
   configurationDatabase = platform::fromLibraryBuffer(configuration.data(), nameLength);
   hydraulicDatabase = platform::fromLibraryBuffer(hydraulic.data(), nameLength);
+}
+
+bool suiteHydraulicDataPath(int selection, std::string& folder) {
+  feedback::setFatalErrorExpected(true);
+  feedback::resetFatalErrorOccured();
+  folder = io::hydraulicDataPath(selection);
+  const bool found = !feedback::fatalErrorOccured();
+  const std::string message = found ? std::string() : feedback::getFatalErrorMessage();
+  feedback::resetFatalErrorOccured();
+  feedback::setFatalErrorExpected(false);
+  if (!found) framework::assert_true(false, message);
+  return found;
 }
 
 } // namespace testSupport

@@ -35,4 +35,11 @@ void createTestDatabaseF(int number, int sub, std::string& projectDatabase,
                          std::string_view programFolder, std::string_view dataFolder, int& status,
                          std::size_t nameLength = databaseNameLength);
 
+// The folder of the reference hydraulic databases (io::hydraulicDataPath) for a suite that looks it
+// up at its start, outside any test. When neither root exists the locator's fatal error would end
+// the program before the suite's tests, at every restart again; here it returns instead and becomes
+// one failed assertion with its text, and the result is false: the suite then skips what needs the
+// databases and the run goes on. `folder` is the locator's result either way.
+bool suiteHydraulicDataPath(int selection, std::string& folder);
+
 } // namespace testSupport

@@ -1,6 +1,8 @@
 #include "verification/testSupport/ioTestUtils.h"
 
 #include "feedback/feedback.h"
+#include "platform/paths.h"
+#include "verification/framework/testRun.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,35 @@ TEST_F(IoTestUtils, MissingLibraryIsAFatalError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(createWithoutLibrary(true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(createWithoutLibrary(false), ::testing::ExitedWithCode(255), "");
+}
+
+// At a suite's start without either root of the reference databases, the locator's fatal error
+// becomes one failed assertion with its text and the suite is told to skip; with a root the
+// folder comes back and nothing fails.
+TEST_F(IoTestUtils, ASuiteWithoutTheReferenceFoldersFailsAndGoesOn) {
+  linkLibrary("feedbackDLL.so");
+  feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);  // as the program sets it
+  platform::setDriveRoot('x', (folder_ / "x").string());
+  platform::setDriveRoot('p', (folder_ / "p").string());
+  const int before = framework::runState().failed_assertions;
+  std::string folder;
+  ::testing::internal::CaptureStdout();
+  const bool found = testSupport::suiteHydraulicDataPath(0, folder);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(found);
+  EXPECT_EQ(folder, "Hydraulic Databases\\");
+  EXPECT_EQ(framework::runState().failed_assertions - before, 1);
+  EXPECT_NE(console.find("Cannot find hydraulic databases in x:\\databases\\ or p:\\quellmark\\databases\\"),
+            std::string::npos)
+      << console;
+  EXPECT_FALSE(feedback::fatalErrorOccured());
+
+  fs::create_directories(folder_ / "x/databases");
+  EXPECT_TRUE(testSupport::suiteHydraulicDataPath(1, folder));
+  EXPECT_EQ(folder, "x:\\databases\\Hydraulic Databases Orvel2017\\");
+  EXPECT_EQ(framework::runState().failed_assertions - before, 1);
+  platform::setDriveRoot('x', "");
+  platform::setDriveRoot('p', "");
 }
 
 } // namespace
