@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "feedback/feedback.h"
 #include "hydraulics/workArray.h"
@@ -28,6 +29,12 @@ constexpr float sqrtTwo = 1.4142135f;              // Hs = 1.4142135 Hrms
 // The iterations below converge in a few dozen passes for every finite input; the limit only keeps
 // a NaN (which never passes a convergence test) from looping for ever.
 constexpr int iterationLimit = 1000;
+
+// An iteration that ended on a value that is not a number (input that is not a number) is a fatal
+// error, never a silent NaN in the waves.
+void reportNotANumber(float value, const char* iteration) {
+  if (std::isnan(value)) feedback::fatalErrorTxt(std::string(iteration) + " gives no number");
+}
 
 // Hyperbolic functions are evaluated only while the integer part of the argument's magnitude is at
 // most 88; beyond it tanh is 1, the friction term 0 and the group velocity its deep-water value.
@@ -56,6 +63,7 @@ float waveLength(float period, float depth) {
     x = next;
     if (converged) break;
   }
+  reportNotANumber(x, "Wave length iteration");
   return twoPi * depth / x;
 }
 
@@ -199,6 +207,7 @@ void marchSection(MarchState& state, float x1, float x2, float depth1, float dep
     kh = next;
     if (converged) break;
   }
+  reportNotANumber(kh, "Wave number iteration");
   const float k = kh / Da;
   settings.ky = k * std::sin(thetaRadians);  // Snell's law: constant over the section
 
@@ -563,6 +572,7 @@ void DISPER(vavivStepPosition first, vavivStepPosition last, float ky, vavivStep
       kh = next;
       if (converged) break;
     }
+    reportNotANumber(kh, "Dispersion iteration");
     p.k = kh / h;
     const float t = tanhOrOne(kh);
     if (std::sqrt(0.780655f / h) >= f) {

@@ -120,6 +120,15 @@ TEST(VavivModel, FirstSectionSteepGivesNumbers) {
 
 // Waves far too high for the depth break: Hrms stays below the breaking limit
 // 0.88 / k tanh(gamma k D / 0.88) <= gamma D with gamma <= 0.9, and D the depth with the set-up.
+// Waves whose period is not a number: the iteration ends on no number, which is a fatal error
+// instead of a NaN handed on as the waves at the dike.
+TEST(VavivModel, AnIterationOnNoNumberIsAFatalError) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto outcome = expectingFatalError([&] { wndsetup({-100, 0}, {-10, 0}, 20, 0, {1, 1, nan, 10}); });
+  EXPECT_TRUE(outcome.occurred);
+  EXPECT_NE(outcome.message.find("iteration gives no number"), std::string::npos) << outcome.message;
+}
+
 TEST(VavivModel, BreakingLimitsTheHeight) {
   for (double height : {2.0, 3.0, 5.0}) {
     const Waves out = wndsetup({-100, 0}, {0, 0}, 0, 0, {1, height, 6, 0});
