@@ -49,28 +49,26 @@ void checkInterpolation(const hydraulics::blockWeights& weights, double expected
 
 constexpr std::string_view independent = "Interpolation result should be independent of other dimensions";
 
-// A weight of 1.0 takes the lower corner alone, so the corners beyond the first dimension never
-// count, whatever they hold.
-void testInterpolationOneDimension() {
-  const hydraulics::blockWeights weights{0.9, 1.0, 1.0, 1.0, 1.0};
+// A weight of 1.0 takes the lower corner alone, so the corners beyond the first `dimensions`
+// dimensions (one or two) never count, whatever they hold: the unit corner gives `expected`, and
+// so do random corners once those within the first dimensions are the unit corner's again.
+void checkFirstDimensionsAlone(int dimensions, const hydraulics::blockWeights& weights, double expected,
+                               std::string_view message) {
   setUnitCorner();
-  checkInterpolation(weights, 0.9, "Interpolation result should be equal to 0.9");
+  checkInterpolation(weights, expected, message);
   setRandomCorners();
-  state.block(1, 1, 1, 1, 1) = 1.0;
-  state.block(2, 1, 1, 1, 1) = 0.0;
-  checkInterpolation(weights, 0.9, independent);
+  for (int i2 = 1; i2 <= (dimensions == 2 ? 2 : 1); ++i2) {
+    for (int i1 = 1; i1 <= 2; ++i1) state.block(i1, i2, 1, 1, 1) = i1 == 1 && i2 == 1 ? 1.0 : 0.0;
+  }
+  checkInterpolation(weights, expected, independent);
+}
+
+void testInterpolationOneDimension() {
+  checkFirstDimensionsAlone(1, {0.9, 1.0, 1.0, 1.0, 1.0}, 0.9, "Interpolation result should be equal to 0.9");
 }
 
 void testInterpolationTwoDimensions() {
-  const hydraulics::blockWeights weights{0.5, 0.5, 1.0, 1.0, 1.0};
-  setUnitCorner();
-  checkInterpolation(weights, 0.25, "Interpolation result should be equal to 0.25");
-  setRandomCorners();
-  state.block(1, 1, 1, 1, 1) = 1.0;
-  state.block(2, 1, 1, 1, 1) = 0.0;
-  state.block(1, 2, 1, 1, 1) = 0.0;
-  state.block(2, 2, 1, 1, 1) = 0.0;
-  checkInterpolation(weights, 0.25, independent);
+  checkFirstDimensionsAlone(2, {0.5, 0.5, 1.0, 1.0, 1.0}, 0.25, "Interpolation result should be equal to 0.25");
 }
 
 // Half of each dimension: the first corner keeps 0.5^5 of its value.

@@ -267,6 +267,14 @@ struct SubmechanismTest {
   std::span<const SubmechanismBlock> blocks;
 };
 
+// Reads the selection and asserts both counts of its submechanisms; how many of them were read.
+std::ptrdiff_t readSubmechanisms(io::allData& data, int sectionId, int mechanismId, int count) {
+  assert_true(readTestDatabase(data, sectionId, mechanismId) == 0, "Read database");
+  assert_equal_integer(count, data.nrSubmechanisms, "Number of submechanisms is incorrect");
+  assert_equal_integer(count, static_cast<int>(data.submechanisms.size()), "Number of submechanisms is incorrect");
+  return std::min<std::ptrdiff_t>(data.nrSubmechanisms, data.submechanisms.size());
+}
+
 // model, name, routine (when asserted), number of strength variables.
 void checkSubmechanism(const io::submechanism& s, const SubmechanismBlock& b, const char* modelText) {
   if (b.forbidden) {
@@ -283,10 +291,7 @@ void checkSubmechanism(const io::submechanism& s, const SubmechanismBlock& b, co
 // The two counts, then for each submechanism read (up to the count field) the block of its id.
 void verifySubmechanisms(const SubmechanismTest& t) {
   io::allData data;
-  assert_true(readTestDatabase(data, t.sectionId, t.mechanismId) == 0, "Read database");
-  assert_equal_integer(t.count, data.nrSubmechanisms, "Number of submechanisms is incorrect");
-  assert_equal_integer(t.count, static_cast<int>(data.submechanisms.size()), "Number of submechanisms is incorrect");
-  const auto read = std::min<std::ptrdiff_t>(data.nrSubmechanisms, data.submechanisms.size());
+  const std::ptrdiff_t read = readSubmechanisms(data, t.sectionId, t.mechanismId, t.count);
   for (std::ptrdiff_t i = 1; i <= read; ++i) {
     const io::submechanism& s = data.submechanisms(i);
     const auto block = std::find_if(t.blocks.begin(), t.blocks.end(),
@@ -303,10 +308,7 @@ void verifySubmechanisms(const SubmechanismTest& t) {
 void verifyReadSubmechanismOvertoppingFromTestDatabase() {
   for (int sectionId : {1, 2}) {
     io::allData data;
-    assert_true(readTestDatabase(data, sectionId, 101) == 0, "Read database");
-    assert_equal_integer(1, data.nrSubmechanisms, "Number of submechanisms is incorrect");
-    assert_equal_integer(1, static_cast<int>(data.submechanisms.size()), "Number of submechanisms is incorrect");
-    const auto read = std::min<std::ptrdiff_t>(data.nrSubmechanisms, data.submechanisms.size());
+    const std::ptrdiff_t read = readSubmechanisms(data, sectionId, 101, 1);
     for (std::ptrdiff_t i = 1; i <= read; ++i) {
       const io::submechanism& s = data.submechanisms(i);
       if (s.subMechanismId == 101) {
@@ -630,9 +632,7 @@ void verifyReadLoadVariablesFromTestDatabase() {
 // variable is asserted only for a table of one variable.
 void verifyReadMechanismReferenceWaterLevelFromTestDatabase() {
   io::allData data;
-  assert_true(readTestDatabase(data, 1, 1) == 0, "Read database");
-  assert_equal_integer(1, data.nrSubmechanisms, "Number of submechanisms is incorrect");
-  assert_equal_integer(1, static_cast<int>(data.submechanisms.size()), "Number of submechanisms is incorrect");
+  readSubmechanisms(data, 1, 1, 1);
   if (holds(data.submechanisms, 1, "Mechanism name incorrect")) {
     const io::submechanism& s = data.submechanisms(1);
     assert_equal_string("Reference water level", s.name, "Mechanism name incorrect");
