@@ -7,6 +7,7 @@
 #include "utilities/equalReals.h"
 #include "utilities/outputUtilities.h"
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ constexpr double verticalMargin = 1e-6;          // a segment this narrow is ver
 constexpr double verticalSlope = 99999.9;
 constexpr int pairsPerLine = 5;                  // fetch pairs on one line
 constexpr std::size_t fetchHeadWidth = 30;
+
+// ---- Block frame -------------------------------------------------------------------------------
+
+// The column titles of a table between two rules.
+void writeColumnTitles(int unit, std::initializer_list<std::string_view> lines) {
+  writeRule(unit);
+  for (std::string_view line : lines) utilities::writeLine(unit, line);
+  writeRule(unit);
+}
+
+// The rule and the empty line that close a block.
+void closeBlock(int unit) {
+  writeRule(unit);
+  writeEmptyLine(unit);
+}
 
 // ---- Fault trees -------------------------------------------------------------------------------
 
@@ -114,11 +130,9 @@ void writeCalculationProfile(int unit, const io::allData& data) {
   for (const auto& line : derived) {
     utilities::writeLabelAndValue(unit, layout, profileLabel(line.name, line.unitText), line.value);
   }
-  writeRule(unit);
-  utilities::writeLine(unit, "  x-coord  z-coord  x-coord  z-coord    Talud  Roughness");
-  utilities::writeLine(unit, "    begin    begin     end      end     slope    factor ");
-  utilities::writeLine(unit, "      [m]      [m]      [m]      [m]    [tan]      [-]  ");
-  writeRule(unit);
+  writeColumnTitles(unit, {"  x-coord  z-coord  x-coord  z-coord    Talud  Roughness",
+                           "    begin    begin     end      end     slope    factor ",
+                           "      [m]      [m]      [m]      [m]    [tan]      [-]  "});
   const auto& points = data.profilePoints;
   for (std::ptrdiff_t i = 1; i < points.size(); ++i) {
     const io::profilePoint& a = points(i);
@@ -126,17 +140,14 @@ void writeCalculationProfile(int unit, const io::allData& data) {
     utilities::writeLine(unit, coordinate(a.x) + coordinate(a.z) + coordinate(b.x) + coordinate(b.z) +
                                    coordinate(segmentSlope(a.x, a.z, b.x, b.z)) + coordinate(b.roughness));
   }
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 void writeForeland(int unit, const io::allData& data) {
   utilities::writeLine(unit, "Foreland");
-  writeRule(unit);
-  utilities::writeLine(unit, "  x-coord  z-coord  x-coord  z-coord    Talud  ");
-  utilities::writeLine(unit, "    begin    begin     end      end     slope  ");
-  utilities::writeLine(unit, "      [m]      [m]      [m]      [m]    [tan]  ");
-  writeRule(unit);
+  writeColumnTitles(unit, {"  x-coord  z-coord  x-coord  z-coord    Talud  ",
+                           "    begin    begin     end      end     slope  ",
+                           "      [m]      [m]      [m]      [m]    [tan]  "});
   const auto& points = data.forelandData.points;
   for (std::ptrdiff_t i = 1; i < points.size(); ++i) {
     const io::forelandPoint& a = points(i);
@@ -144,36 +155,30 @@ void writeForeland(int unit, const io::allData& data) {
     utilities::writeLine(unit, coordinate(a.x) + coordinate(a.z) + coordinate(b.x) + coordinate(b.z) +
                                    coordinate(segmentSlope(a.x, a.z, b.x, b.z)));
   }
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 void writeStrengthCorrelations(int unit, const io::allData& data) {
   utilities::writeLine(unit, "Stochastic strength variables");
-  writeRule(unit);
-  utilities::writeLine(unit,
-                       "Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w");
-  utilities::writeLine(unit, blanks(60) + "[-]       [-]        [-] ");
-  writeRule(unit);
+  const std::string units = blanks(60) + "[-]       [-]        [-] ";
+  writeColumnTitles(unit,
+                    {"Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w", units});
   forEachStrengthVariableOnce(data, [&](const io::variable& v, const io::variableData&) {
     utilities::writeLine(unit, platform::formatI(v.id, 3) + blanks(1) + firstCharacters(v.name, longTextLength, 50) +
                                    platform::formatF(v.rhoX, 10, 3) + platform::formatF(v.rhoT, 10, 3) +
                                    platform::formatF(v.rhoW, 10, 3));
   });
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 void writeStrengthVariables(int unit, const io::allData& data) {
   utilities::writeLine(unit, "Stochastic strength variables");
-  writeRule(unit);
-  utilities::writeLine(unit, "Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   "
-                             "Parameter   Variation    Correlation");
-  utilities::writeLine(unit, "                                      Type      or Param. 1     2           3           "
-                             "4      Coefficient      Length");
-  utilities::writeLine(unit, "                                                                                      "
-                             "            [-]             [m]");
-  writeRule(unit);
+  writeColumnTitles(unit, {"Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   "
+                           "Parameter   Variation    Correlation",
+                           "                                      Type      or Param. 1     2           3           "
+                           "4      Coefficient      Length",
+                           "                                                                                      "
+                           "            [-]             [m]"});
   bool any = false;
   forEachStrengthVariableOnce(data, [&](const io::variable& v, const io::variableData& d) {
     if (!v.isStochast) return;
@@ -184,9 +189,7 @@ void writeStrengthVariables(int unit, const io::allData& data) {
 
   writeRule(unit);
   utilities::writeLine(unit, "Deterministic variables");
-  writeRule(unit);
-  utilities::writeLine(unit, "Id  Deterministic variable                   Value");
-  writeRule(unit);
+  writeColumnTitles(unit, {"Id  Deterministic variable                   Value"});
   any = false;
   forEachStrengthVariableOnce(data, [&](const io::variable& v, const io::variableData& d) {
     if (v.isStochast) return;
@@ -195,8 +198,7 @@ void writeStrengthVariables(int unit, const io::allData& data) {
     any = true;
   });
   if (!any) utilities::writeLine(unit, "No deterministic variables");
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 void selectDistributionColumns(int distributionType, int deviationType, bool& showParameter1, bool& showParameter2,
@@ -235,14 +237,12 @@ void writeFetchAndSwell(int unit, const io::allData& data) {
   writeRule(unit);
   utilities::writeLabelAndValue(unit, layout, "Swell height   [m] : ", data.swellHeight);
   utilities::writeLabelAndValue(unit, layout, "Swell period   [s] : ", data.swellPeriod);
-  writeRule(unit);
-  utilities::writeLine(unit, "Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  "
-                             "Fetch   Bottom  Fetch   Bottom");
-  utilities::writeLine(unit, "                   factor       length          length          length          "
-                             "length          length");
-  utilities::writeLine(unit, "      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     "
-                             "[m]     [m]     [m]     [m]");
-  writeRule(unit);
+  writeColumnTitles(unit, {"Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  "
+                           "Fetch   Bottom  Fetch   Bottom",
+                           "                   factor       length          length          length          "
+                           "length          length",
+                           "      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     "
+                           "[m]     [m]     [m]     [m]"});
   bool any = false;
   for (std::ptrdiff_t w = 1; w <= data.windDirections.size(); ++w) {
     if (w > data.fetches.size() || data.fetches(w).fetchAreas.empty()) continue;
@@ -263,23 +263,18 @@ void writeFetchAndSwell(int unit, const io::allData& data) {
     any = true;
   }
   if (!any) utilities::writeLine(unit, "No fetches");
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 void writeWaveSetupHeight(int unit, const io::allData& data) {
   utilities::writeLine(unit, "Wave setup height");
-  writeRule(unit);
-  utilities::writeLine(unit, "Wind direction       Setup height");
-  utilities::writeLine(unit, "      [gr]                 [m]   ");
-  writeRule(unit);
+  writeColumnTitles(unit, {"Wind direction       Setup height", "      [gr]                 [m]   "});
   for (std::ptrdiff_t w = 1; w <= data.windDirections.size(); ++w) {
     const double setup = w <= data.windWaves.size() ? data.windWaves(w).setupHeight : 0.0;
     utilities::writeLine(unit, platform::formatF(data.windDirections(w).angle, 10, 1) + blanks(10) +
                                    platform::formatF(setup, 10, 2));
   }
-  writeRule(unit);
-  writeEmptyLine(unit);
+  closeBlock(unit);
 }
 
 } // namespace reports

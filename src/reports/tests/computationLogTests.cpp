@@ -21,17 +21,6 @@ using namespace reports::testing;
 
 const std::string separator(85, '=');
 
-// What `write` appends to a fresh active log named `name`.
-std::string loggedBy(const std::function<void()>& write, const std::string& name = "computation.log") {
-  std::filesystem::remove(name);
-  setOutputFileName(name);
-  write();
-  setOutputFileActive(false);
-  const std::string text = unitTesting::readFile(name);
-  std::filesystem::remove(name);
-  return text;
-}
-
 TEST(ComputationLog, WritersLines) {
   struct Case {
     const char* what;

@@ -41,6 +41,14 @@ const std::vector<double> alphas{0.6, 0.0, -0.8};
 const std::vector<double> durations{12.0, 3.0, 1.0e-150};
 const std::vector<double> xValues{1.5, 2.5, -3.5};
 
+// The rows of a mechanism stage's table: every active entry with its alpha and duration, the long
+// name cut to 40.
+std::string stageRows() {
+  return labelledLine("Water level", "    0.600000   1.20000E+01") + "\n" +
+         labelledLine("Wave height", "    0.000000   3.00000E+00") + "\n" +
+         labelledLine(longName.substr(0, 40), "   -0.800000   1.00000-150") + "\n";
+}
+
 // The lines the native library traced since the last call.
 std::vector<std::string> tracedLines() {
   const std::string file = LibrariesEnvironment::nativeIoTraceFile;
@@ -51,17 +59,6 @@ std::vector<std::string> tracedLines() {
   return lines;
 }
 
-// What `write` appends to a fresh active log.
-std::string loggedBy(const std::function<void()>& write) {
-  std::filesystem::remove("points.log");
-  setOutputFileName("points.log");
-  write();
-  setOutputFileActive(false);
-  const std::string text = unitTesting::readFile("points.log");
-  std::filesystem::remove("points.log");
-  return text;
-}
-
 TEST(DesignPointTable, MechanismStage) {
   registerVariables();
   tracedLines();
@@ -70,9 +67,7 @@ TEST(DesignPointTable, MechanismStage) {
     std::function<void()> write;
     std::string expected;
   };
-  const std::string rows = labelledLine("Water level", "    0.600000   1.20000E+01") + "\n" +
-                           labelledLine("Wave height", "    0.000000   3.00000E+00") + "\n" +
-                           labelledLine(longName.substr(0, 40), "   -0.800000   1.00000-150") + "\n";
+  const std::string rows = stageRows();
   const std::vector<Case> cases{
       {"every line",
        [] { writeDesignPoint("Final result for calculation period", 1, 2, 3, 4, 5, 0.0, alphas, durations, 6); },
@@ -211,9 +206,7 @@ TEST(DesignPointTable, WrittenFromSeveralThreadsAtOnce) {
     return separator + "\n" + labelledLine("Status", status) + "\n" +
            labelledLine("Wind direction", platform::formatI(thread + 1, 12)) + "\n" +
            labelledLine("Beta", "    0.000000") + "\n" + labelledLine("Pf", " 5.00000E-01") + "\n" + header + "\n" +
-           labelledLine("Water level", "    0.600000   1.20000E+01") + "\n" +
-           labelledLine("Wave height", "    0.000000   3.00000E+00") + "\n" +
-           labelledLine(longName.substr(0, 40), "   -0.800000   1.00000-150") + "\n";
+           stageRows();
   };
   const std::string text = loggedBy([&] {
     std::vector<std::thread> workers;

@@ -80,47 +80,28 @@ Slope lower part of dike                           [tan] :     0.0
 Height shoulder                                      [m] :     0.0
 Width shoulder                                       [m] :     0.0
 Roughness of slope upper part of dike                [m] :     0.0
-{-}
-  x-coord  z-coord  x-coord  z-coord    Talud  Roughness
-    begin    begin     end      end     slope    factor
-      [m]      [m]      [m]      [m]    [tan]      [-]
-{-}
+)") + columnTitles(Table::profile) + expected(R"(
 {-}
 
 Foreland
-{-}
-  x-coord  z-coord  x-coord  z-coord    Talud
-    begin    begin     end      end     slope
-      [m]      [m]      [m]      [m]    [tan]
-{-}
+)") + columnTitles(Table::foreland) + expected(R"(
 {-}
 
 Stochastic strength variables
-{-}
-Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w
-                                                            [-]       [-]        [-]
-{-}
+)") + columnTitles(Table::strengthCorrelations) + expected(R"(
 {-}
 
 Stochastic strength variables
-{-}
-Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   Variation    Correlation
-                                      Type      or Param. 1     2           3           4      Coefficient      Length
-                                                                                                  [-]             [m]
-{-}
+)") + columnTitles(Table::strengthVariables) + expected(R"(
 No stochastic variables
 {-}
 Deterministic variables
-{-}
-Id  Deterministic variable                   Value
-{-}
+)") + columnTitles(Table::deterministicVariables) + expected(R"(
 No deterministic variables
 {-}
 
 Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
+)") + columnTitles(Table::loadVariables) + expected(R"(
 {-60}
 {-60}
 
@@ -128,19 +109,12 @@ Fetch and swell
 {-}
 Swell height   [m] :     0.0
 Swell period   [s] :     0.0
-{-}
-Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom
-                   factor       length          length          length          length          length
-      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]
-{-}
+)") + columnTitles(Table::fetches) + expected(R"(
 No fetches
 {-}
 
 Wave setup height
-{-}
-Wind direction       Setup height
-      [gr]                 [m]
-{-}
+)") + columnTitles(Table::waveSetup) + expected(R"(
 {-}
 
 Hydraulic data

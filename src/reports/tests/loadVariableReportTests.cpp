@@ -20,6 +20,9 @@ std::string loadBlock(const io::allData& data) {
   return writtenText([&](int unit) { writeLoadVariables(unit, data); });
 }
 
+// The block's title and the column titles of its list of stochastic load variables.
+std::string listHead() { return "Load stochastic variables\n" + columnTitles(Table::loadVariables); }
+
 TEST(LoadVariableReport, TestProject) {
   io::allData data;
   fillTestProject(data);
@@ -28,11 +31,7 @@ TEST(LoadVariableReport, TestProject) {
 
 TEST(LoadVariableReport, NoneAndOnlyTheFirst) {
   io::allData data;
-  EXPECT_EQ(loadBlock(data), expected(R"(
-Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
+  EXPECT_EQ(loadBlock(data), listHead() + expected(R"(
 {-60}
 {-60}
 
@@ -41,12 +40,7 @@ Id  Load stochastic variable
   setLoadVariables(data, {1, 2});
   data.loadVariables(1).name = std::string(60, 'w');  // cut to 50 characters
   data.loadVariables(2).isStochast = false;
-  EXPECT_EQ(loadBlock(data), expected(R"(
-Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
-  1 )" + std::string(50, 'w') + R"(
+  EXPECT_EQ(loadBlock(data), listHead() + expected("  1 " + std::string(50, 'w') + R"(
 {-60}
 {-60}
 
@@ -75,16 +69,12 @@ TEST(LoadVariableReport, DurationVariableByScheme) {
     e.VExcl = {0.0, 1.0};
     e.correctionFactor = {1.0, 1.1};
   }
-  const std::string listed = R"(
-Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
+  const std::string listed = listHead() + expected(R"(
   1 load 1
   2 Duration
 {-60}
 {-60}
-)";
+)");
   const std::string details = R"(Loadvariable Id                    2
 Loadvariable name                  Duration
 Unit                               ?
@@ -105,11 +95,11 @@ Rise per wind direction
 {-60}
 )";
   data.calculationScheme = io::schemeFBC;
-  EXPECT_EQ(loadBlock(data), expected(listed + "\n"));
+  EXPECT_EQ(loadBlock(data), listed + "\n");
   data.calculationScheme = io::schemeNTI;
-  EXPECT_EQ(loadBlock(data), expected(listed + details + "{-60}\n\n"));
+  EXPECT_EQ(loadBlock(data), listed + expected(details + "{-60}\n\n"));
   data.calculationScheme = io::schemeAPT;
-  EXPECT_EQ(loadBlock(data), expected(listed + details + "{-60}\n{-60}\n\n"));
+  EXPECT_EQ(loadBlock(data), listed + expected(details + "{-60}\n{-60}\n\n"));
 }
 
 // Groups that differ between wind directions are printed per wind direction, headed by its
@@ -155,11 +145,7 @@ TEST(LoadVariableReport, GroupsPerWindDirection) {
 
   std::string text;
   const std::string printed = printedBy([&] { text = loadBlock(data); });
-  EXPECT_EQ(text, expected(R"(
-Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
+  EXPECT_EQ(text, listHead() + expected(R"(
   2 Discharge
 {-60}
 {-60}

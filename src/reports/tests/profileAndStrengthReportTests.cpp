@@ -128,20 +128,13 @@ TEST(ProfileAndStrengthReport, AllStochasticAndShared) {
   data.variables(3).rhoX = 1.0;
   linkStrengthVariables(data, 1, {3, 2});
   linkStrengthVariables(data, 2, {2, 3, 3});
-  EXPECT_EQ(writtenText([&](int unit) { writeStrengthVariables(unit, data); }), expected(R"(
-Stochastic strength variables
-{-}
-Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   Variation    Correlation
-                                      Type      or Param. 1     2           3           4      Coefficient      Length
-                                                                                                  [-]             [m]
-{-}
+  EXPECT_EQ(writtenText([&](int unit) { writeStrengthVariables(unit, data); }),
+            "Stochastic strength variables\n" + columnTitles(Table::strengthVariables) + expected(R"(
   3 strength 3                    RayleighN      -0.5000E-01  0.1000E+07
   2 strength 2                    Deterministic   0.1235E+05                                                          0.
 {-}
 Deterministic variables
-{-}
-Id  Deterministic variable                   Value
-{-}
+)") + columnTitles(Table::deterministicVariables) + expected(R"(
 No deterministic variables
 {-}
 

@@ -2,6 +2,8 @@
 // fatal errors that return when a test expects them.
 #include "reports/tests/reportTestSupport.h"
 
+#include "reports/computationLog.h"
+
 #include <sstream>
 
 namespace reports::testing {
@@ -12,6 +14,17 @@ const ::testing::Environment* const loggingEnvironment =
 const ::testing::Environment* const utilityEnvironment =
     ::testing::AddGlobalTestEnvironment(new LibrariesEnvironment);
 } // namespace
+
+std::string loggedBy(const std::function<void()>& write) {
+  const std::string name = "computation.log";
+  std::filesystem::remove(name);
+  setOutputFileName(name);
+  write();
+  setOutputFileActive(false);
+  const std::string text = unitTesting::readFile(name);
+  std::filesystem::remove(name);
+  return text;
+}
 
 int lineCount(const std::string& text, const std::string& line) {
   std::istringstream in(text);

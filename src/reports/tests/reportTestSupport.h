@@ -1,11 +1,12 @@
 #pragma once
 // Shared by the unit tests of the reports: a working folder in which the logging library and the
 // utility library (the executable's name and version) are found, the output of a block written to
-// a file and read back, the messages printed while a call runs, and expected texts written with
-// short marks for the report's rules.
+// a file and read back, what a call appends to the computation log, the messages printed while a
+// call runs, and expected texts written with short marks for the report's rules.
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,10 @@ std::string printedBy(Call call) {
   call();
   return ::testing::internal::GetCapturedStdout();
 }
+
+// What `write` appends to a fresh active computation log; the log is switched off and removed
+// afterwards.
+std::string loggedBy(const std::function<void()>& write);
 
 // How often `line` occurs as a whole line of `text`.
 int lineCount(const std::string& text, const std::string& line);

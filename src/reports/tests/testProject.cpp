@@ -209,6 +209,55 @@ void fillTestProject(io::allData& data) {
   fillHydraulicData(data);
 }
 
+std::string columnTitles(Table table) {
+  const auto betweenRules = [](const std::string& lines) { return expected("{-}" + lines + "{-}\n"); };
+  switch (table) {
+  case Table::profile:
+    return betweenRules(R"(
+  x-coord  z-coord  x-coord  z-coord    Talud  Roughness
+    begin    begin     end      end     slope    factor
+      [m]      [m]      [m]      [m]    [tan]      [-]
+)");
+  case Table::foreland:
+    return betweenRules(R"(
+  x-coord  z-coord  x-coord  z-coord    Talud
+    begin    begin     end      end     slope
+      [m]      [m]      [m]      [m]    [tan]
+)");
+  case Table::strengthCorrelations:
+    return betweenRules(R"(
+Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w
+                                                            [-]       [-]        [-]
+)");
+  case Table::strengthVariables:
+    return betweenRules(R"(
+Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   Variation    Correlation
+                                      Type      or Param. 1     2           3           4      Coefficient      Length
+                                                                                                  [-]             [m]
+)");
+  case Table::deterministicVariables:
+    return betweenRules(R"(
+Id  Deterministic variable                   Value
+)");
+  case Table::loadVariables:
+    return betweenRules(R"(
+Id  Load stochastic variable
+)");
+  case Table::fetches:
+    return betweenRules(R"(
+Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom
+                   factor       length          length          length          length          length
+      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]
+)");
+  case Table::waveSetup:
+    return betweenRules(R"(
+Wind direction       Setup height
+      [gr]                 [m]
+)");
+  }
+  return {};
+}
+
 std::string expectedHeader() {
   return expected(R"(
 {=}
@@ -331,11 +380,7 @@ Slope lower part of dike                           [tan] :     0.3
 Height shoulder                                      [m] :     2.0
 Width shoulder                                       [m] :     0.0
 Roughness of slope upper part of dike                [m] :     1.0
-{-}
-  x-coord  z-coord  x-coord  z-coord    Talud  Roughness
-    begin    begin     end      end     slope    factor
-      [m]      [m]      [m]      [m]    [tan]      [-]
-{-}
+)") + columnTitles(Table::profile) + expected(R"(
      0.00    -1.00    10.00     2.00     0.30     0.90
     10.00     2.00    10.00     3.00 99999.90     0.80
     10.00     3.00    15.00     3.50     0.10     1.00
@@ -347,11 +392,7 @@ Roughness of slope upper part of dike                [m] :     1.0
 std::string expectedForeland() {
   return expected(R"(
 Foreland
-{-}
-  x-coord  z-coord  x-coord  z-coord    Talud
-    begin    begin     end      end     slope
-      [m]      [m]      [m]      [m]    [tan]
-{-}
+)") + columnTitles(Table::foreland) + expected(R"(
   -100.00    -5.00   -50.00    -4.00     0.02
 {-}
 
@@ -361,10 +402,7 @@ Foreland
 std::string expectedStrengthCorrelations() {
   return expected(R"(
 Stochastic strength variables
-{-}
-Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w
-                                                            [-]       [-]        [-]
-{-}
+)") + columnTitles(Table::strengthCorrelations) + expected(R"(
   1 Crest height                                           1.000     0.500     0.250
   2 Critical discharge                                     0.999     0.000     0.000
   3 Model factor                                           0.000     0.000     0.000
@@ -378,20 +416,14 @@ Id  Stochastic variable                                    Rho_x     Rho_t     R
 std::string expectedStrengthVariables() {
   return expected(R"(
 Stochastic strength variables
-{-}
-Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   Variation    Correlation
-                                      Type      or Param. 1     2           3           4      Coefficient      Length
-                                                                                                  [-]             [m]
-{-}
+)") + columnTitles(Table::strengthVariables) + expected(R"(
   1 Crest height                  Normal           5.500      0.1000
   2 Critical discharge            Lognormal 2     0.1000E-02               0.000                  0.5000           1000.
   4 Gumbel variable with a name thGumbel Distrib   1.000       2.000                                                  0.
   5 Unknown type                  Unknown distri   3.000                                                              0.
 {-}
 Deterministic variables
-{-}
-Id  Deterministic variable                   Value
-{-}
+)") + columnTitles(Table::deterministicVariables) + expected(R"(
   3 Model factor                           1.00000
 {-}
 
@@ -401,9 +433,7 @@ Id  Deterministic variable                   Value
 std::string expectedLoadVariables() {
   return expected(R"(
 Load stochastic variables
-{-}
-Id  Load stochastic variable
-{-}
+)") + columnTitles(Table::loadVariables) + expected(R"(
   1 Water level
   2 Wind speed
 {-60}
@@ -458,11 +488,7 @@ Fetch and swell
 {-}
 Swell height   [m] :     0.5
 Swell period   [s] :     4.0
-{-}
-Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom
-                   factor       length          length          length          length          length
-      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]
-{-}
+)") + columnTitles(Table::fetches) + expected(R"(
        0.0           1.00      1000.00   -1.00 2000.00   -2.00 3000.00   -3.00 4000.00   -4.00 5000.00   -5.00
                                6000.00   -6.00 7000.00   -7.00
      180.0           0.75       250.00   -2.50
@@ -474,10 +500,7 @@ Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom 
 std::string expectedWaveSetupHeight() {
   return expected(R"(
 Wave setup height
-{-}
-Wind direction       Setup height
-      [gr]                 [m]
-{-}
+)") + columnTitles(Table::waveSetup) + expected(R"(
        0.0                0.10
       90.0                0.20
      180.0                0.30

@@ -14,6 +14,15 @@ namespace reports::testing {
 // Fills a default record with the test project.
 void fillTestProject(io::allData& data);
 
+// The tables of the report. Their column titles, between a rule above and one below, stand alike in
+// every report, with rows or without.
+enum class Table {
+  profile, foreland, strengthCorrelations, strengthVariables, deterministicVariables, loadVariables, fetches, waveSetup
+};
+
+// The column titles of `table` with their two rules.
+std::string columnTitles(Table table);
+
 // The expected text of each block of the test project's report; the header's executable lines
 // hold the running program's name and version.
 std::string expectedHeader();
