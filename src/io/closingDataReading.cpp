@@ -48,22 +48,30 @@ int ruleCount(const scenarioRecords& records, int j) {
   return count;
 }
 
-// The number of runs of equal keys among records [begin, end).
-template <class Key>
-int runCount(const std::vector<closingCriterionRecord>& records, std::size_t begin, std::size_t end, Key key) {
-  int runs = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (i == begin || key(records[i]) != key(records[i - 1])) ++runs;
+// Records [begin, end) of table 43.
+struct recordRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// For each run of equal keys within `within`, in order: visit(k, run) for run k (from 1). Returns
+// the number of runs.
+template <class Key, class Visit>
+int forEachRun(const std::vector<closingCriterionRecord>& records, recordRun within, Key key, Visit visit) {
+  int k = 0;
+  for (std::size_t begin = within.begin; begin < within.end;) {
+    std::size_t end = begin + 1;
+    while (end < within.end && key(records[end]) == key(records[begin])) ++end;
+    visit(++k, recordRun{begin, end});
+    begin = end;
   }
-  return runs;
+  return k;
 }
 
-// The end of the run of equal keys that starts at `begin`, within [begin, limit).
+// The number of runs of equal keys within `within`.
 template <class Key>
-std::size_t runEnd(const std::vector<closingCriterionRecord>& records, std::size_t begin, std::size_t limit, Key key) {
-  std::size_t end = begin + 1;
-  while (end < limit && key(records[end]) == key(records[begin])) ++end;
-  return end;
+int runCount(const std::vector<closingCriterionRecord>& records, recordRun within, Key key) {
+  return forEachRun(records, within, key, [](int, recordRun) {});
 }
 
 } // namespace
@@ -124,31 +132,25 @@ void fillClosingCriteria(allData& data, const std::vector<closingCriterionRecord
   const auto criterionKey = [](const closingCriterionRecord& r) { return r.criterionId; };
   const auto schemaKey = [](const closingCriterionRecord& r) { return r.schemaKey; };
   const auto resultKey = [](const closingCriterionRecord& r) { return r.resultId; };
-  const std::size_t n = records.size();
-  data.nrClosingCriteria = runCount(records, 0, n, criterionKey);
+  const recordRun all{0, records.size()};
+  data.nrClosingCriteria = runCount(records, all, criterionKey);
   data.closingCriteria = platform::Array<closingCriterion>(data.nrClosingCriteria);
 
   // Every criterion, schema and result is a run of consecutive records, so each is filled from
   // its run at once; the counts and the indexes then agree by construction.
-  int c = 0;
-  for (std::size_t criterionBegin = 0; criterionBegin < n;) {
-    const std::size_t criterionEnd = runEnd(records, criterionBegin, n, criterionKey);
-    closingCriterion& criterion = data.closingCriteria(++c);
-    criterion.nrSchemas = runCount(records, criterionBegin, criterionEnd, schemaKey);
+  forEachRun(records, all, criterionKey, [&](int c, recordRun criterionRun) {
+    closingCriterion& criterion = data.closingCriteria(c);
+    criterion.nrSchemas = runCount(records, criterionRun, schemaKey);
     criterion.schemas = platform::Array<closingCriterionSchema>(criterion.nrSchemas);
-    int s = 0;
-    for (std::size_t schemaBegin = criterionBegin; schemaBegin < criterionEnd;) {
-      const std::size_t schemaEnd = runEnd(records, schemaBegin, criterionEnd, schemaKey);
-      closingCriterionSchema& schema = criterion.schemas(++s);
-      schema.nrResults = runCount(records, schemaBegin, schemaEnd, resultKey);
+    forEachRun(records, criterionRun, schemaKey, [&](int s, recordRun schemaRun) {
+      closingCriterionSchema& schema = criterion.schemas(s);
+      schema.nrResults = runCount(records, schemaRun, resultKey);
       schema.results = platform::Array<closingCriterionResult>(schema.nrResults);
-      int r = 0;
-      for (std::size_t resultBegin = schemaBegin; resultBegin < schemaEnd;) {
-        const std::size_t resultEnd = runEnd(records, resultBegin, schemaEnd, resultKey);
-        closingCriterionResult& result = schema.results(++r);
-        result.nrAlphas = static_cast<int>(resultEnd - resultBegin);
+      forEachRun(records, schemaRun, resultKey, [&](int r, recordRun resultRun) {
+        closingCriterionResult& result = schema.results(r);
+        result.nrAlphas = static_cast<int>(resultRun.end - resultRun.begin);
         result.alphas = platform::Array<closingCriterionAlpha>(result.nrAlphas);
-        for (std::size_t i = resultBegin; i < resultEnd; ++i) {
+        for (std::size_t i = resultRun.begin; i < resultRun.end; ++i) {
           const closingCriterionRecord& record = records[i];
           criterion.closingCriterionId = record.criterionId;
           criterion.criterionCode = record.criterionCode;
@@ -158,17 +160,14 @@ void fillClosingCriteria(allData& data, const std::vector<closingCriterionRecord
           result.resultId = record.resultId;
           result.beta = record.beta;
           result.resultValue = record.resultValue;
-          closingCriterionAlpha& alpha = result.alphas(static_cast<std::ptrdiff_t>(i - resultBegin) + 1);
+          closingCriterionAlpha& alpha = result.alphas(static_cast<std::ptrdiff_t>(i - resultRun.begin) + 1);
           alpha.variableId = record.alphaVariableId;
           alpha.alpha = record.alpha;
           alpha.duration = record.duration;
         }
-        resultBegin = resultEnd;
-      }
-      schemaBegin = schemaEnd;
-    }
-    criterionBegin = criterionEnd;
-  }
+      });
+    });
+  });
 }
 
 void placeModelFactors(allData& data, const std::vector<modelFactorRecord>& records, const inputTableReader& reader) {

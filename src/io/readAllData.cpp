@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -133,12 +134,10 @@ void decodeDistribution(const libraryRecord& r, variableData& d) {
 
 // Tables 22 and 23.
 template <int Table>
-hlcdVariable decodeHydraulicVariable(const libraryRecord& r) {
-  hlcdVariable v;
+void decodeHydraulicVariable(const libraryRecord& r, hlcdVariable& v) {
   v.variableId = r.integer(field(Table, "variableId"));
   v.name = r.text(field(Table, "name"));
   v.label = r.text(field(Table, "label"));
-  return v;
 }
 
 // Station block S (0: the first station, 1: the second) of table 9.
@@ -309,15 +308,22 @@ public:
   void readSection();
 
 private:
+  // For each record i (1 .. n) of a table that the library delivers: visit(record, i). The record
+  // is handed back after the visit.
+  template <class Visit>
+  void visitDelivered(int table, int n, Visit visit) {
+    for (int i = 1; i <= n; ++i) {
+      if (libraryRecord r = tables_.fetch(table, i)) visit(r, i);
+    }
+  }
+
   // Every record of a table, decoded; records the library did not deliver are left out.
   template <class Decode>
   auto fetchAll(int table, Decode decode) {
     const int n = tables_.count(table);
     std::vector<decltype(decode(std::declval<const libraryRecord&>()))> list;
     list.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 1; i <= n; ++i) {
-      if (libraryRecord r = tables_.fetch(table, i)) list.push_back(decode(r));
-    }
+    visitDelivered(table, n, [&](const libraryRecord& r, int) { list.push_back(decode(r)); });
     return list;
   }
 
@@ -325,9 +331,24 @@ private:
   template <class Visit>
   int forEachRecord(int table, Visit visit) {
     const int n = tables_.count(table);
-    for (int i = 1; i <= n; ++i) {
-      if (libraryRecord r = tables_.fetch(table, i)) visit(r, i);
-    }
+    visitDelivered(table, n, visit);
+    return n;
+  }
+
+  // One row per record of a table: `rows` made as long as the count (at least 0), then row i
+  // filled from record i by fill(record, row), or by fill(record, row, i) where the fill rejects
+  // records; a row the library does not deliver keeps its defaults. Returns the count.
+  template <class Row, class Fill>
+  int readRows(int table, platform::Array<Row>& rows, Fill fill) {
+    const int n = tables_.count(table);
+    rows = platform::Array<Row>(std::max(n, 0));
+    visitDelivered(table, n, [&](const libraryRecord& r, int i) {
+      if constexpr (std::is_invocable_v<Fill&, const libraryRecord&, Row&, int>) {
+        fill(r, rows(i), i);
+      } else {
+        fill(r, rows(i));
+      }
+    });
     return n;
   }
 
@@ -440,17 +461,8 @@ void allDataReader::readMechanism() {
 
 // Step 7.
 void allDataReader::readSubmechanisms() {
-  const int n = tables_.count(submechanismTable);
-  data_.nrSubmechanisms = n;
-  if (n <= 0) {
-    feedback::fatalErrorInt("The mechanism should have at least one submechanism - ID", data_.configuredMechanismId);
-  }
-  data_.submechanisms = platform::Array<submechanism>(std::max(n, 0));
-  for (int i = 1; i <= n; ++i) {
-    libraryRecord r = tables_.fetch(submechanismTable, i);
-    if (!r) continue;
+  data_.nrSubmechanisms = readRows(submechanismTable, data_.submechanisms, [](const libraryRecord& r, submechanism& s) {
     constexpr int t = submechanismTable;
-    submechanism& s = data_.submechanisms(i);
     s.subMechanismId = r.integer(field(t, "subMechanismId"));
     s.model = r.integer(field(t, "model"));
     decodeSubmechanismTexts<t>(r, s);
@@ -462,6 +474,10 @@ void allDataReader::readSubmechanisms() {
     s.maxCores = r.integer(field(t, "maxCores"));
     s.variables = platform::Array<variable>(std::max(s.nrStrengthVariables, 0));
     s.variableData = platform::Array<variableData*>(std::max(s.nrStrengthVariables, 0), nullptr);
+  });
+  // Without records there is nothing to fetch: the error follows the count directly.
+  if (data_.nrSubmechanisms <= 0) {
+    feedback::fatalErrorInt("The mechanism should have at least one submechanism - ID", data_.configuredMechanismId);
   }
 }
 
@@ -477,37 +493,23 @@ void allDataReader::readPreparatory() {
   }
   ids.reset();
 
-  const int levels = tables_.count(preparatoryLevelTable);
-  data_.nrPreparatoryWaterLevels = levels;
-  data_.preparatoryWaterLevels = platform::Array<double>(std::max(levels, 0), 0.0);
-  for (int i = 1; i <= levels; ++i) {
-    if (libraryRecord r = tables_.fetch(preparatoryLevelTable, i)) {
-      data_.preparatoryWaterLevels(i) = r.real(field(preparatoryLevelTable, "waterLevel"));
-    }
-  }
+  data_.nrPreparatoryWaterLevels =
+      readRows(preparatoryLevelTable, data_.preparatoryWaterLevels, [](const libraryRecord& r, double& level) {
+        level = r.real(field(preparatoryLevelTable, "waterLevel"));
+      });
 
-  const int variables = tables_.count(preparatoryVariableTable);
-  data_.nrPreparatoryVariables = variables;
-  data_.preparatoryVariables = platform::Array<variableData>(std::max(variables, 0));
-  for (int i = 1; i <= variables; ++i) {
-    libraryRecord r = tables_.fetch(preparatoryVariableTable, i);
-    if (!r) continue;
-    variableData& entry = data_.preparatoryVariables(i);
-    variable& owned = ownVariable(entry);
-    owned.id = r.integer(field(preparatoryVariableTable, "variableId"));
-    entry.variableId = owned.id;
-    decodeDistribution<preparatoryVariableTable>(r, entry);
-  }
+  data_.nrPreparatoryVariables =
+      readRows(preparatoryVariableTable, data_.preparatoryVariables, [](const libraryRecord& r, variableData& entry) {
+        variable& owned = ownVariable(entry);
+        owned.id = r.integer(field(preparatoryVariableTable, "variableId"));
+        entry.variableId = owned.id;
+        decodeDistribution<preparatoryVariableTable>(r, entry);
+      });
 }
 
 // Step 11: branches are positions in submechanisms and faultTrees.
 void allDataReader::readFaultTrees() {
-  const int n = tables_.count(faultTreeTable);
-  data_.nrFaultTrees = n;
-  data_.faultTrees = platform::Array<faultTree>(std::max(n, 0));
-  for (int i = 1; i <= n; ++i) {
-    libraryRecord r = tables_.fetch(faultTreeTable, i);
-    if (!r) continue;
+  data_.nrFaultTrees = readRows(faultTreeTable, data_.faultTrees, [&](const libraryRecord& r, faultTree& tree, int i) {
     constexpr int t = faultTreeTable;
     const int submechanism1 = r.integer(field(t, "branch1SubMechanismPosition"));
     const int submechanism2 = r.integer(field(t, "branch2SubMechanismPosition"));
@@ -520,9 +522,8 @@ void allDataReader::readFaultTrees() {
         !branchFits(submechanism2, data_.submechanisms.size(), "branch-2 submechanism position") ||
         !branchFits(tree1, data_.faultTrees.size(), "branch-1 fault-tree position") ||
         !branchFits(tree2, data_.faultTrees.size(), "branch-2 fault-tree position")) {
-      continue;
+      return;
     }
-    faultTree& tree = data_.faultTrees(i);
     tree.faultTreeId = r.integer(field(t, "faultTreeId"));
     tree.name = r.text(field(t, "name"));
     tree.isAnd = r.logical(field(t, "isAnd"));
@@ -542,7 +543,7 @@ void allDataReader::readFaultTrees() {
       tree.branch2FaultTree = &data_.faultTrees(tree2);
       tree.branch2IsSubmechanism = false;
     }
-  }
+  });
 }
 
 // Step 12: the links of one submechanism are consecutive records, in slot order.
@@ -574,17 +575,10 @@ void allDataReader::readSchemeAndHydraulicVariables() {
     data_.calculationScheme = r.integer(field(schemeTable, "calculationScheme"));
     data_.uncertaintyOption = r.integer(field(schemeTable, "uncertaintyOption"));
   }
-  const auto readList = [&](int table, int& count, platform::Array<hlcdVariable>& list, auto decode) {
-    count = tables_.count(table);
-    list = platform::Array<hlcdVariable>(std::max(count, 0));
-    for (int i = 1; i <= count; ++i) {
-      if (libraryRecord r = tables_.fetch(table, i)) list(i) = decode(r);
-    }
-  };
-  readList(inputVariableTable, data_.nrHlcdInputVariables, data_.hlcdInputVariables,
-           decodeHydraulicVariable<inputVariableTable>);
-  readList(resultVariableTable, data_.nrHlcdResultVariables, data_.hlcdResultVariables,
-           decodeHydraulicVariable<resultVariableTable>);
+  data_.nrHlcdInputVariables =
+      readRows(inputVariableTable, data_.hlcdInputVariables, decodeHydraulicVariable<inputVariableTable>);
+  data_.nrHlcdResultVariables =
+      readRows(resultVariableTable, data_.hlcdResultVariables, decodeHydraulicVariable<resultVariableTable>);
 }
 
 // Steps 15, 16 and 17.
@@ -671,50 +665,36 @@ void allDataReader::readLocationTables() {
     data_.damData.damType = r.integer(field(damTable, "damType"));
     data_.damData.damHeight = r.real(field(damTable, "damHeight"));
   }
-  data_.nrProfilePoints = tables_.count(profileTable);
-  data_.profilePoints = platform::Array<profilePoint>(std::max(data_.nrProfilePoints, 0));
-  for (int i = 1; i <= data_.nrProfilePoints; ++i) {
-    if (libraryRecord r = tables_.fetch(profileTable, i)) {
-      data_.profilePoints(i) = {r.real(field(profileTable, "x")), r.real(field(profileTable, "z")),
-                                r.real(field(profileTable, "roughness"))};
-    }
-  }
+  data_.nrProfilePoints = readRows(profileTable, data_.profilePoints, [](const libraryRecord& r, profilePoint& p) {
+    p = {r.real(field(profileTable, "x")), r.real(field(profileTable, "z")), r.real(field(profileTable, "roughness"))};
+  });
   forelandData& foreland = data_.forelandData;
-  foreland.nrPoints = tables_.count(forelandPointTable);
-  foreland.points = platform::Array<forelandPoint>(std::max(foreland.nrPoints, 0));
-  for (int i = 1; i <= foreland.nrPoints; ++i) {
-    if (libraryRecord r = tables_.fetch(forelandPointTable, i)) {
-      foreland.points(i) = {r.real(field(forelandPointTable, "x")), r.real(field(forelandPointTable, "z"))};
-    }
-  }
+  foreland.nrPoints = readRows(forelandPointTable, foreland.points, [](const libraryRecord& r, forelandPoint& p) {
+    p = {r.real(field(forelandPointTable, "x")), r.real(field(forelandPointTable, "z"))};
+  });
   if (libraryRecord r = tables_.fetch(forelandModelTable, 1)) foreland.model = r.integer(field(forelandModelTable, "model"));
 }
 
 // Step 22.
 void allDataReader::readStabilityResults() {
-  const int n = tables_.count(stabilityTable);
-  data_.nrKelvastParameters = n;
-  data_.kelvastParameters = platform::Array<kelvastParameters>(std::max(n, 0));
-  for (int i = 1; i <= n; ++i) {
-    libraryRecord r = tables_.fetch(stabilityTable, i);
-    if (!r) continue;
-    kelvastParameters& entry = data_.kelvastParameters(i);
-    entry.waterLevel = r.real(field(stabilityTable, "waterLevel"));
-    entry.beta = r.real(field(stabilityTable, "beta"));
-    entry.nrAlphas = r.integer(field(stabilityTable, "nrAlphas"));
-    entry.variableIds.emplace(std::max(entry.nrAlphas, 0), 0);
-    entry.alphas.emplace(std::max(entry.nrAlphas, 0), 0.0);
-    if (entry.nrAlphas <= 0) continue;
-    libraryRecord set = tables_.fetchSet(r.integer(field(stabilityTable, "alphaSetId")));
-    if (!set) continue;
-    for (int j = 1; j <= entry.nrAlphas; ++j) {
-      if (!truncatedId(set.number(2 * j - 1), (*entry.variableIds)(j))) {
-        tables_.reject(stabilityTable, i, "the variable id of alpha " + std::to_string(j) + " is not an integer");
-        continue;
-      }
-      (*entry.alphas)(j) = set.number(2 * j);
-    }
-  }
+  data_.nrKelvastParameters =
+      readRows(stabilityTable, data_.kelvastParameters, [&](const libraryRecord& r, kelvastParameters& entry, int i) {
+        entry.waterLevel = r.real(field(stabilityTable, "waterLevel"));
+        entry.beta = r.real(field(stabilityTable, "beta"));
+        entry.nrAlphas = r.integer(field(stabilityTable, "nrAlphas"));
+        entry.variableIds.emplace(std::max(entry.nrAlphas, 0), 0);
+        entry.alphas.emplace(std::max(entry.nrAlphas, 0), 0.0);
+        if (entry.nrAlphas <= 0) return;
+        libraryRecord set = tables_.fetchSet(r.integer(field(stabilityTable, "alphaSetId")));
+        if (!set) return;
+        for (int j = 1; j <= entry.nrAlphas; ++j) {
+          if (!truncatedId(set.number(2 * j - 1), (*entry.variableIds)(j))) {
+            tables_.reject(stabilityTable, i, "the variable id of alpha " + std::to_string(j) + " is not an integer");
+            continue;
+          }
+          (*entry.alphas)(j) = set.number(2 * j);
+        }
+      });
 }
 
 // Steps 23 to 26.
@@ -725,36 +705,23 @@ void allDataReader::readWindTables() {
     }
   }
 
-  data_.nrWindDirections = tables_.count(windDirectionTable);
-  data_.windDirections = platform::Array<windDirection>(std::max(data_.nrWindDirections, 0));
-  for (int i = 1; i <= data_.nrWindDirections; ++i) {
-    if (libraryRecord r = tables_.fetch(windDirectionTable, i)) {
-      windDirection& w = data_.windDirections(i);
-      w.windDirectionId = r.integer(field(windDirectionTable, "windDirectionId"));
-      w.name = r.text(field(windDirectionTable, "name"));
-      w.angle = r.real(field(windDirectionTable, "angle"));
-      w.probability = r.real(field(windDirectionTable, "probability"));
-    }
-  }
+  data_.nrWindDirections =
+      readRows(windDirectionTable, data_.windDirections, [](const libraryRecord& r, windDirection& w) {
+        w.windDirectionId = r.integer(field(windDirectionTable, "windDirectionId"));
+        w.name = r.text(field(windDirectionTable, "name"));
+        w.angle = r.real(field(windDirectionTable, "angle"));
+        w.probability = r.real(field(windDirectionTable, "probability"));
+      });
 
-  const int waves = tables_.count(windWaveTable);
-  data_.windWaves = platform::Array<windWave>(std::max(waves, 0));
-  for (int i = 1; i <= waves; ++i) {
-    if (libraryRecord r = tables_.fetch(windWaveTable, i)) {
-      data_.windWaves(i) = {r.flag(field(windWaveTable, "isUsed")), r.real(field(windWaveTable, "setupHeight")),
-                            r.real(field(windWaveTable, "waveReductionFactor"))};
-    }
-  }
+  readRows(windWaveTable, data_.windWaves, [](const libraryRecord& r, windWave& w) {
+    w = {r.flag(field(windWaveTable, "isUsed")), r.real(field(windWaveTable, "setupHeight")),
+         r.real(field(windWaveTable, "waveReductionFactor"))};
+  });
 
-  const int fetches = tables_.count(fetchTable);
-  data_.fetches = platform::Array<fetch>(std::max(fetches, 0));
-  for (int i = 1; i <= fetches; ++i) {
-    if (libraryRecord r = tables_.fetch(fetchTable, i)) {
-      fetch& f = data_.fetches(i);
-      f.nrFetchAreas = r.integer(field(fetchTable, "nrFetchAreas"));
-      f.fetchAreas = platform::Array<fetchArea>(std::max(f.nrFetchAreas, 0));
-    }
-  }
+  readRows(fetchTable, data_.fetches, [](const libraryRecord& r, fetch& f) {
+    f.nrFetchAreas = r.integer(field(fetchTable, "nrFetchAreas"));
+    f.fetchAreas = platform::Array<fetchArea>(std::max(f.nrFetchAreas, 0));
+  });
   int previousPosition = 0;
   int slot = 0;
   forEachRecord(fetchAreaTable, [&](const libraryRecord& r, int i) {
