@@ -41,46 +41,27 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "platform/tests/allocationHook.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
 
-// ---- Allocations ---------------------------------------------------------------------------------
-// Every operator new of the process is counted (the default array forms call this one).
-
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
-// inlining these into the benchmark library's code, cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace {
 
 using namespace probabilistic;
+
+// Every operator new of the process is counted, on every thread of the methods' parallel loops.
+using allocationHook::processAllocations;
 
 // ---- Evaluations, counted per thread so that counting adds no contention ----------------------------
 
@@ -218,13 +199,13 @@ void runMethod(benchmark::State& st, const LimitState& state, int methodId, int 
   bool samplingConverged = false;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     calculateLimitStateFunction(data, state.zFunction, methodId, alpha, beta, x, formConvergenceFlag,
                                 samplingConverged);
     benchmark::DoNotOptimize(beta);
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, beta);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, beta);
   deallocateProbabilisticData(data);
 }
 
@@ -254,7 +235,7 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
   double z = 0.0;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     for (int j = 1; j <= points; ++j) {
       evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
@@ -262,7 +243,7 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
       benchmark::DoNotOptimize(z);
     }
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
   deallocateProbabilisticData(data);
 }
 
@@ -355,7 +336,7 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
   double z = 0.0;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     initRandomGenerator(1234, 1234, generator);
     for (int j = 1; j <= state.samples; ++j) {
@@ -368,7 +349,7 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
       benchmark::DoNotOptimize(z);
     }
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
   deallocateProbabilisticData(data);
 }
 
@@ -398,7 +379,7 @@ void runDrawsLoop(benchmark::State& st, const LimitState& state) {
   double z = 0.0;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     initRandomGenerator(1234, 1234, generator);
     for (int j = 1; j <= points; ++j) {
@@ -412,7 +393,7 @@ void runDrawsLoop(benchmark::State& st, const LimitState& state) {
       benchmark::DoNotOptimize(z);
     }
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
   deallocateProbabilisticData(data);
 }
 
