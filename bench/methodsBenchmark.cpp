@@ -209,8 +209,13 @@ void runMethod(benchmark::State& st, const LimitState& state, int methodId, int 
   deallocateProbabilisticData(data);
 }
 
-// The floor: u to x and z for points drawn beforehand, nothing else.
-void runBareLoop(benchmark::State& st, const LimitState& state) {
+// A map of a uniform number to a standard-normal value: betaFromQ's search or the lattice map.
+using MapToNormal = void (*)(double, double&, int&, std::string&);
+
+// The floors over points drawn beforehand (their uniform numbers mapped by `map`): per point u to x
+// and z, nothing else (the bare loop); with `drawing`, per point also the n uniform numbers a sample
+// of crude Monte Carlo and importance sampling draws (the draws loop).
+void runPointsLoop(benchmark::State& st, const LimitState& state, MapToNormal map, bool drawing) {
   ProbabilisticData data;
   state.setUp(data);
   int n = 0;
@@ -228,7 +233,7 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
     for (int i = 1; i <= n; ++i) {
       double r = 0.0;
       generateRandomValue(generator, r);
-      betaFromQ(r, u(i, j), errorCode, message);
+      map(r, u(i, j), errorCode, message);
     }
   }
   platform::Array<double> x(data.nVariables);
@@ -237,7 +242,15 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
   takeEvaluations();
   const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
+    if (drawing) initRandomGenerator(1234, 1234, generator);
     for (int j = 1; j <= points; ++j) {
+      if (drawing) {
+        for (int i = 1; i <= n; ++i) {
+          double r = 0.0;
+          generateRandomValue(generator, r);
+          benchmark::DoNotOptimize(r);
+        }
+      }
       evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
                         message);
       benchmark::DoNotOptimize(z);
@@ -251,7 +264,7 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
 // and importance sampling and every direction of directional sampling needs per variable: the
 // search (betaFromQ) or the lattice map (uFromUniform), over 2^20 drawn numbers (more than any
 // cache below the last level holds of the table).
-template <void (*map)(double, double&, int&, std::string&)>
+template <MapToNormal map>
 void runMap(benchmark::State& st) {
   RandomGeneratorState generator;
   initRandomGenerator(1234, 1234, generator);
@@ -353,50 +366,6 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
   deallocateProbabilisticData(data);
 }
 
-// The floor of crude Monte Carlo and importance sampling: per point the n uniform numbers a
-// sample draws, and the evaluation of a point drawn beforehand.
-void runDrawsLoop(benchmark::State& st, const LimitState& state) {
-  ProbabilisticData data;
-  state.setUp(data);
-  int n = 0;
-  platform::Array<int> index;
-  initPointerToStochast(data, n, index);
-  const IndexVector stochastic(index.data(), n);
-  const int points = state.samples;
-  platform::Matrix<double> u(n, points);
-  RandomGeneratorState generator;
-  initRandomGenerator(1234, 1234, generator);
-  int errorCode = 0;
-  std::string message;
-  for (int j = 1; j <= points; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      double r = 0.0;
-      generateRandomValue(generator, r);
-      uFromUniform(r, u(i, j), errorCode, message);
-    }
-  }
-  platform::Array<double> x(data.nVariables);
-  double z = 0.0;
-
-  takeEvaluations();
-  const long allocationsBefore = processAllocations.load();
-  for (auto _ : st) {
-    initRandomGenerator(1234, 1234, generator);
-    for (int j = 1; j <= points; ++j) {
-      for (int i = 1; i <= n; ++i) {
-        double r = 0.0;
-        generateRandomValue(generator, r);
-        benchmark::DoNotOptimize(r);
-      }
-      evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
-                        message);
-      benchmark::DoNotOptimize(z);
-    }
-  }
-  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
-  deallocateProbabilisticData(data);
-}
-
 // ---- Summary ---------------------------------------------------------------------------------------
 
 struct Measured {
@@ -483,11 +452,13 @@ void registerCase(const LimitState& state, int methodId, int threads) {
   order.push_back(key);
   benchmark::internal::Benchmark* b = nullptr;
   if (methodId == 0) {
-    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); });
+    b = benchmark::RegisterBenchmark(name.c_str(),
+                                     [&state](benchmark::State& st) { runPointsLoop(st, state, betaFromQ, false); });
   } else if (methodId == -1) {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawnLoop(st, state); });
   } else if (methodId == -2) {
-    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawsLoop(st, state); });
+    b = benchmark::RegisterBenchmark(name.c_str(),
+                                     [&state](benchmark::State& st) { runPointsLoop(st, state, uFromUniform, true); });
   } else {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
       runMethod(st, state, methodId, threads);
