@@ -2,9 +2,8 @@
 // with the routine's own text, and the routine returns with a NaN index when the fatal error returns.
 // This test program replaces operator new (allocationHook.h) so that a test can make one allocation
 // of the calling thread fail: the k-th from the moment it is armed, just before the routine is
-// called. Each case
-// makes each work allocation of a routine fail in turn (their order is the routine's own) and
-// checks the fatal error that follows.
+// called. Each case makes each work allocation of a routine fail in turn (their order is the
+// routine's own) and checks the fatal error that follows.
 
 #include <cmath>
 #include <functional>
@@ -13,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "probabilistic/combineElements.h"
 #include "platform/tests/allocationHook.h"
+#include "probabilistic/combineElements.h"
 #include "probabilistic/upscaling.h"
 #include "probabilisticTestSupport.h"
 
