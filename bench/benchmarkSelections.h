@@ -1,7 +1,8 @@
 #pragma once
-// The selections that the benchmarks of reading read: three database files per size, generated
-// once per process from the schema scripts, in a folder under the system's folder for temporary
-// files that runBenchmarks removes at the end:
+// What the benchmarks of reading and writing share: the native input/output library, loaded as the
+// kernel loads it; a folder under the system's folder for temporary files, which runBenchmarks
+// removes at the end; and the selections that the benchmarks of reading read, three database files
+// per size, generated in that folder once per process from the schema scripts:
 //   small     the size of a test database's selection: 2 stations, 16 wind directions, 2 result
 //             variables, 1 closing situation, result tables of 3 x 4 points (64 tables, 768
 //             values), 40 strength and 60 load variables, 4 distributed load variables
@@ -13,6 +14,8 @@
 // written to be read back, not to mean anything.
 
 #include "native/io/database/databaseFiles.h"
+
+#include "platform/dynamicLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -161,9 +164,21 @@ struct Files {
   std::string names[3];
 };
 
+// The folder of the files the benchmarks generate; runBenchmarks removes it.
 inline const fs::path& folder() {
   static const fs::path path = fs::temp_directory_path() / ("trialdeck-benchmarkSelections-" + std::to_string(::getpid()));
   return path;
+}
+
+// The native input/output library, found in the program folder; the program stops when it is not.
+inline platform::LibraryHandle nativeIoLibrary() {
+  std::string error;
+  platform::LibraryHandle handle = platform::loadLibrary("Quellmark.IO.Native.dll", &error);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+  return handle;
 }
 
 inline const Files& files(const Size& size) {

@@ -13,29 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "hydraulics/vavivModel.h"
+#include "platform/tests/allocationHook.h"
 
 namespace {
-std::atomic<long> allocationCount{0};
-}
 
-void* operator new(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
+using allocationHook::processAllocations;
 
 const std::vector<double> forelandX{-500, -400, -300, -250, -200, -150, -100, -60, -30, 0};
 const std::vector<double> forelandZ{-4.0, -3.5, -3.2, -3.0, -2.7, -2.5, -2.0, -1.6, -1.2, -1.0};
@@ -44,7 +29,7 @@ const std::vector<double> forelandZ{-4.0, -3.5, -3.2, -3.0, -2.7, -2.5, -2.0, -1
 void energyDecayModel(benchmark::State& state) {
   const double waveAngle = static_cast<double>(state.range(0));
   const double windSpeed = static_cast<double>(state.range(1));
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : state) {
     double level = 0.5, height = 1.5, period = 5.5, angle = waveAngle;
     hydraulics::WNDSETUP(forelandX, forelandZ, windSpeed, 10.0, level, height, period, angle);
@@ -54,7 +39,7 @@ void energyDecayModel(benchmark::State& state) {
     benchmark::DoNotOptimize(angle);
   }
   state.counters["allocs/eval"] = benchmark::Counter(
-      static_cast<double>(allocationCount.load() - allocationsBefore) / static_cast<double>(state.iterations()));
+      static_cast<double>(processAllocations.load() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(energyDecayModel)

@@ -36,9 +36,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,32 +49,16 @@
 #include "hydraulics/locationLoads.h"
 #include "io/hydraulicDataBuilder.h"
 #include "io/tests/inputDataBuilder.h"
+#include "platform/tests/allocationHook.h"
 #include "probabilistic/distributionFunctions.h"
-
-// ---- Allocations ---------------------------------------------------------------------------------
-// Every operator new of the process is counted, per thread.
-
-namespace {
-thread_local long allocationCount = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
-// inlining these into the benchmark library's code, cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
 using hydraulics::ConstRealVector;
 using hydraulics::RealVector;
+
+// Every operator new of the process is counted, per thread.
+using allocationHook::threadAllocations;
 
 // ---- The record ----------------------------------------------------------------------------------
 
@@ -276,13 +258,13 @@ void runCase(benchmark::State& st, Case c) {
   hydraulics::makeContext(stochastic, static_cast<std::ptrdiff_t>(work.size()), context);
   benchmark::DoNotOptimize(callOnce(c, 0, work, context));  // sizes this thread's scratch storage
   const int offset = st.thread_index() * (points / 8);
-  const long allocationsBefore = allocationCount;
+  const long allocationsBefore = threadAllocations;
   for (auto _ : st) {
     for (int p = 0; p < points; ++p) benchmark::DoNotOptimize(callOnce(c, (p + offset) % points, work, context));
   }
   const double calls = static_cast<double>(st.iterations()) * points;
   st.SetItemsProcessed(static_cast<std::int64_t>(calls));
-  st.counters["allocs/call"] = benchmark::Counter(static_cast<double>(allocationCount - allocationsBefore) / calls,
+  st.counters["allocs/call"] = benchmark::Counter(static_cast<double>(threadAllocations - allocationsBefore) / calls,
                                                   benchmark::Counter::kAvgThreads);
 }
 

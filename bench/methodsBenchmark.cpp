@@ -41,46 +41,27 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "platform/tests/allocationHook.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
 
-// ---- Allocations ---------------------------------------------------------------------------------
-// Every operator new of the process is counted (the default array forms call this one).
-
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
-// inlining these into the benchmark library's code, cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace {
 
 using namespace probabilistic;
+
+// Every operator new of the process is counted, on every thread of the methods' parallel loops.
+using allocationHook::processAllocations;
 
 // ---- Evaluations, counted per thread so that counting adds no contention ----------------------------
 
@@ -218,18 +199,23 @@ void runMethod(benchmark::State& st, const LimitState& state, int methodId, int 
   bool samplingConverged = false;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     calculateLimitStateFunction(data, state.zFunction, methodId, alpha, beta, x, formConvergenceFlag,
                                 samplingConverged);
     benchmark::DoNotOptimize(beta);
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, beta);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, beta);
   deallocateProbabilisticData(data);
 }
 
-// The floor: u to x and z for points drawn beforehand, nothing else.
-void runBareLoop(benchmark::State& st, const LimitState& state) {
+// A map of a uniform number to a standard-normal value: betaFromQ's search or the lattice map.
+using MapToNormal = void (*)(double, double&, int&, std::string&);
+
+// The floors over points drawn beforehand (their uniform numbers mapped by `map`): per point u to x
+// and z, nothing else (the bare loop); with `drawing`, per point also the n uniform numbers a sample
+// of crude Monte Carlo and importance sampling draws (the draws loop).
+void runPointsLoop(benchmark::State& st, const LimitState& state, MapToNormal map, bool drawing) {
   ProbabilisticData data;
   state.setUp(data);
   int n = 0;
@@ -247,22 +233,30 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
     for (int i = 1; i <= n; ++i) {
       double r = 0.0;
       generateRandomValue(generator, r);
-      betaFromQ(r, u(i, j), errorCode, message);
+      map(r, u(i, j), errorCode, message);
     }
   }
   platform::Array<double> x(data.nVariables);
   double z = 0.0;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
+    if (drawing) initRandomGenerator(1234, 1234, generator);
     for (int j = 1; j <= points; ++j) {
+      if (drawing) {
+        for (int i = 1; i <= n; ++i) {
+          double r = 0.0;
+          generateRandomValue(generator, r);
+          benchmark::DoNotOptimize(r);
+        }
+      }
       evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
                         message);
       benchmark::DoNotOptimize(z);
     }
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
   deallocateProbabilisticData(data);
 }
 
@@ -270,7 +264,7 @@ void runBareLoop(benchmark::State& st, const LimitState& state) {
 // and importance sampling and every direction of directional sampling needs per variable: the
 // search (betaFromQ) or the lattice map (uFromUniform), over 2^20 drawn numbers (more than any
 // cache below the last level holds of the table).
-template <void (*map)(double, double&, int&, std::string&)>
+template <MapToNormal map>
 void runMap(benchmark::State& st) {
   RandomGeneratorState generator;
   initRandomGenerator(1234, 1234, generator);
@@ -355,7 +349,7 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
   double z = 0.0;
 
   takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = processAllocations.load();
   for (auto _ : st) {
     initRandomGenerator(1234, 1234, generator);
     for (int j = 1; j <= state.samples; ++j) {
@@ -368,51 +362,7 @@ void runDrawnLoop(benchmark::State& st, const LimitState& state) {
       benchmark::DoNotOptimize(z);
     }
   }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
-  deallocateProbabilisticData(data);
-}
-
-// The floor of crude Monte Carlo and importance sampling: per point the n uniform numbers a
-// sample draws, and the evaluation of a point drawn beforehand.
-void runDrawsLoop(benchmark::State& st, const LimitState& state) {
-  ProbabilisticData data;
-  state.setUp(data);
-  int n = 0;
-  platform::Array<int> index;
-  initPointerToStochast(data, n, index);
-  const IndexVector stochastic(index.data(), n);
-  const int points = state.samples;
-  platform::Matrix<double> u(n, points);
-  RandomGeneratorState generator;
-  initRandomGenerator(1234, 1234, generator);
-  int errorCode = 0;
-  std::string message;
-  for (int j = 1; j <= points; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      double r = 0.0;
-      generateRandomValue(generator, r);
-      uFromUniform(r, u(i, j), errorCode, message);
-    }
-  }
-  platform::Array<double> x(data.nVariables);
-  double z = 0.0;
-
-  takeEvaluations();
-  const long allocationsBefore = allocationCount.load();
-  for (auto _ : st) {
-    initRandomGenerator(1234, 1234, generator);
-    for (int j = 1; j <= points; ++j) {
-      for (int i = 1; i <= n; ++i) {
-        double r = 0.0;
-        generateRandomValue(generator, r);
-        benchmark::DoNotOptimize(r);
-      }
-      evaluateZFunction(data, state.zFunction, ConstRealVector(u.column(j), n), stochastic, n, x, z, errorCode,
-                        message);
-      benchmark::DoNotOptimize(z);
-    }
-  }
-  recordCounters(st, takeEvaluations(), allocationCount.load() - allocationsBefore, 0.0);
+  recordCounters(st, takeEvaluations(), processAllocations.load() - allocationsBefore, 0.0);
   deallocateProbabilisticData(data);
 }
 
@@ -502,11 +452,13 @@ void registerCase(const LimitState& state, int methodId, int threads) {
   order.push_back(key);
   benchmark::internal::Benchmark* b = nullptr;
   if (methodId == 0) {
-    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runBareLoop(st, state); });
+    b = benchmark::RegisterBenchmark(name.c_str(),
+                                     [&state](benchmark::State& st) { runPointsLoop(st, state, betaFromQ, false); });
   } else if (methodId == -1) {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawnLoop(st, state); });
   } else if (methodId == -2) {
-    b = benchmark::RegisterBenchmark(name.c_str(), [&state](benchmark::State& st) { runDrawsLoop(st, state); });
+    b = benchmark::RegisterBenchmark(name.c_str(),
+                                     [&state](benchmark::State& st) { runPointsLoop(st, state, uFromUniform, true); });
   } else {
     b = benchmark::RegisterBenchmark(name.c_str(), [&state, methodId, threads](benchmark::State& st) {
       runMethod(st, state, methodId, threads);

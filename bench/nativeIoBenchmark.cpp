@@ -10,13 +10,9 @@
 #include "bench/benchmarkSelections.h"
 #include "native/io/nativeIoLibrary.h"
 
-#include "platform/dynamicLibrary.h"
-
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -36,12 +32,7 @@ struct Library {
 const Library& library() {
   static const Library found = [] {
     Library l;
-    std::string error;
-    platform::LibraryHandle handle = platform::loadLibrary("Quellmark.IO.Native.dll", &error);
-    if (handle == nullptr) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
+    const platform::LibraryHandle handle = benchmarkSelections::nativeIoLibrary();
     l.readAllData = platform::findFunction<decltype(l.readAllData)>(handle, "_ReadAllData");
     l.getCount = platform::findFunction<decltype(l.getCount)>(handle, "_GetCount");
     l.getData = platform::findFunction<decltype(l.getData)>(handle, "_GetData");

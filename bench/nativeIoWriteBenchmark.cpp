@@ -11,17 +11,15 @@
 // the file to the disk).
 //
 // The project file is built once, before the runs, from the schema script (a project, no other
-// content: the result tables need no section), in a folder under the system's folder for
-// temporary files; every run writes into a fresh copy of it.
+// content: the result tables need no section), in the folder of benchmarkSelections.h; every run
+// writes into a fresh copy of it.
 //
 // Build and run (the library is loaded from the program folder):
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/run/bin/nativeIoWriteBenchmark --benchmark_repetitions=3
 
-#include "native/io/database/databaseFiles.h"
+#include "bench/benchmarkSelections.h"
 #include "native/io/nativeIoLibrary.h"
-
-#include "platform/dynamicLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +28,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using benchmarkSelections::folder;
 
 struct Library {
   decltype(&nativeIoWriteData) writeData = nullptr;
@@ -45,24 +44,13 @@ struct Library {
 const Library& library() {
   static const Library found = [] {
     Library l;
-    std::string error;
-    platform::LibraryHandle handle = platform::loadLibrary("Quellmark.IO.Native.dll", &error);
-    if (handle == nullptr) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
+    const platform::LibraryHandle handle = benchmarkSelections::nativeIoLibrary();
     l.writeData = platform::findFunction<decltype(l.writeData)>(handle, "_WriteData");
     l.beginTransaction = platform::findFunction<decltype(l.beginTransaction)>(handle, "_BeginTransaction");
     l.endTransaction = platform::findFunction<decltype(l.endTransaction)>(handle, "_EndTransaction");
     return l;
   }();
   return found;
-}
-
-const fs::path& folder() {
-  static const fs::path path =
-      fs::temp_directory_path() / ("trialdeck-nativeIoWriteBenchmark-" + std::to_string(::getpid()));
-  return path;
 }
 
 // The empty project file, built on first use.
@@ -171,11 +159,4 @@ BENCHMARK(oneRowAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return benchmarkSelections::runBenchmarks(argc, argv); }

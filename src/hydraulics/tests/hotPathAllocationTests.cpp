@@ -11,31 +11,15 @@
 #include "hydraulics/hydraulicStatistics.h"
 #include "hydraulics/vavivModel.h"
 #include "hydraulicsTestSupport.h"
+#include "platform/tests/allocationHook.h"
 #include "probabilistic/distributionFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace {
-thread_local long allocationCount = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
-// inlining these into the code of the records the tests build, cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using allocationHook::threadAllocations;
 
 using namespace hydraulics;
 using namespace hydraulics::testing;
@@ -52,7 +36,7 @@ TEST(HotPaths, LocalWavePhysicsDoesNotAllocate) {
   const io::damData dam{damTypeRubbleMound, -3.0};
   double sink = 0.0;
 
-  const long before = allocationCount;
+  const long before = threadAllocations;
   for (double direction : {200.0, 260.0, 300.0}) {
     double level = 0.5, height = 1.5, period = 5.5, waveDirection = direction;
     applyForelandModel(level, height, waveDirection, period, foreland, dam, 270.0, 25.0, 280.0);
@@ -67,7 +51,7 @@ TEST(HotPaths, LocalWavePhysicsDoesNotAllocate) {
   computeBretschneider({20.0, 10.0, 1000.0, 1.0, 1.0}, height, period);
   breakwaterTransmission(damTypeCaisson, 1.0, 0.5, height);
   sink += height + period;
-  const long after = allocationCount;
+  const long after = threadAllocations;
 
   EXPECT_EQ(after - before, 0) << "allocations on the hot paths";
   EXPECT_GT(sink, 0.0);
@@ -121,9 +105,9 @@ TEST(HotPaths, StatisticsAndLoadsDoNotAllocatePerEvaluation) {
     return level + height + period + direction;
   };
   double sink = evaluate();  // the first evaluation of a thread sizes its scratch storage
-  const long before = allocationCount;
+  const long before = threadAllocations;
   for (int i = 0; i < 10; ++i) sink += evaluate();
-  const long after = allocationCount;
+  const long after = threadAllocations;
   EXPECT_EQ(after - before, 0) << "allocations per evaluation";
   EXPECT_TRUE(std::isfinite(sink));
 }

@@ -1,43 +1,28 @@
 // A failed allocation of the work data of the combination and upscaling routines is a fatal error
 // with the routine's own text, and the routine returns with a NaN index when the fatal error returns.
-// This test program replaces operator new so that a test can make one allocation of the calling
-// thread fail: the k-th from the moment it is armed, just before the routine is called. Each case
-// makes each work allocation of a routine fail in turn (their order is the routine's own) and
-// checks the fatal error that follows.
+// This test program replaces operator new (allocationHook.h) so that a test can make one allocation
+// of the calling thread fail: the k-th from the moment it is armed, just before the routine is
+// called. Each case makes each work allocation of a routine fail in turn (their order is the
+// routine's own) and checks the fatal error that follows.
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/allocationHook.h"
 #include "probabilistic/combineElements.h"
 #include "probabilistic/upscaling.h"
 #include "probabilisticTestSupport.h"
 
 namespace {
-// 0: no allocation fails; k > 0: the k-th allocation of this thread from now fails, once.
-thread_local long allocationToFail = 0;
-// The k that arm() sets.
+// The k that arm() sets: 0, no allocation fails; k > 0, the k-th allocation of this thread after
+// arm() fails, once.
 thread_local long failingAllocation = 0;
-void arm() { allocationToFail = failingAllocation; }
+void arm() { allocationHook::allocationToFail = failingAllocation; }
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocationToFail > 0 && --allocationToFail == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the right release; GCC 12,
-// inlining these into the standard containers, cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace probabilistic {
 namespace {
@@ -54,7 +39,7 @@ testing::FatalOutcome withAllocationFailing(long k, const std::function<void()>&
   failingAllocation = k;
   auto outcome = testing::expectingFatalError(call);
   failingAllocation = 0;
-  allocationToFail = 0;
+  allocationHook::allocationToFail = 0;
   return outcome;
 }
 

@@ -9,24 +9,14 @@
 #include "utilities/vectorUtilities.h"
 #include "utilities/waveParameters.h"
 
+#include "platform/tests/allocationHook.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
-namespace {
-thread_local long allocationCount = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using allocationHook::threadAllocations;
 
 using namespace utilities;
 
@@ -39,7 +29,7 @@ TEST(HotPaths, InterpolationsAndComparisonsDoNotAllocate) {
   bool flags[10] = {};
   double sink = 0.0;
 
-  const long before = allocationCount;
+  const long before = threadAllocations;
   for (double xx : {2.0, 4.0, 9.0}) {
     sink += linearInterpolation(x, y, xx, errorCode, message);
     sink += loglinearInterpolate(x, y, xx, errorCode, message);
@@ -55,7 +45,7 @@ TEST(HotPaths, InterpolationsAndComparisonsDoNotAllocate) {
   sink += trapeziumRule(x, y, errorCode, message);
   sink += equalVectorsWithRealsScaled(10, x, y, 1e-6, flags) ? 1.0 : 0.0;
   sink += equalRealsInVector(10, x, 1e-6) ? 1.0 : 0.0;
-  const long after = allocationCount;
+  const long after = threadAllocations;
 
   EXPECT_EQ(after - before, 0) << "allocations on the hot paths";
   EXPECT_TRUE(sink == sink || sink != sink);  // keeps the calls from being optimised away
