@@ -139,13 +139,17 @@ TEST(RollerModelForeland, MissingLibrary) {
 // library also tells how it was called: the dam alone at the point (0, 0), no log. Ends the
 // process with status 0 when all is as expected.
 [[noreturn]] void callTheFixtureLibrary() {
-  ForelandFolder folder("forelandMarker", ROLLER_MODEL_FIXTURE);
-  const Waves out = apply(seaward, forelandOf(forelandModelRoller, {}), {damTypeVerticalWall, 0.5}, 270.0);
-  const std::string call = unitTesting::readFile("rollerFixtureCall.txt");
-  const bool ok = out == Waves{level015, height03, 222.0, 6.0} &&
-                  call == "dam 2 0.5; constants 1 0.015 -999.99; steps 1: 0.3 5 0.15 222; normal 270; points 1: "
-                          "(0, 0); grid 0.5 0.5; log 0 ' '; message length 1000\n";
-  std::fprintf(stderr, "%s\n", ok ? "as expected" : call.c_str());
+  bool ok = false;
+  {
+    // Its own scope, so that the folder is removed before the process ends.
+    ForelandFolder folder("forelandMarker", ROLLER_MODEL_FIXTURE);
+    const Waves out = apply(seaward, forelandOf(forelandModelRoller, {}), {damTypeVerticalWall, 0.5}, 270.0);
+    const std::string call = unitTesting::readFile("rollerFixtureCall.txt");
+    ok = out == Waves{level015, height03, 222.0, 6.0} &&
+         call == "dam 2 0.5; constants 1 0.015 -999.99; steps 1: 0.3 5 0.15 222; normal 270; points 1: "
+                 "(0, 0); grid 0.5 0.5; log 0 ' '; message length 1000\n";
+    std::fprintf(stderr, "%s\n", ok ? "as expected" : call.c_str());
+  }
   std::exit(ok ? 0 : 1);
 }
 

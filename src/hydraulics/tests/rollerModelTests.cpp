@@ -72,11 +72,16 @@ TEST(RollerModelCall, MissingExport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        RollerFolder folder("rollerMissingExport", fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so");
-        Call call;
-        const int result = call.run();
-        std::fprintf(stderr, "result %d: %s\n", result, call.message.c_str());
-        std::exit(result == -1 && call.message == notFound ? 0 : 1);
+        bool ok = false;
+        {
+          // Its own scope, so that the folder is removed before the process ends.
+          RollerFolder folder("rollerMissingExport", fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so");
+          Call call;
+          const int result = call.run();
+          std::fprintf(stderr, "result %d: %s\n", result, call.message.c_str());
+          ok = result == -1 && call.message == notFound;
+        }
+        std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "result -1: function FORTRANENTRY_ROLLERMODEL5 not found in DynamicLib-Vandek.dll");
 }

@@ -57,29 +57,37 @@ TEST_F(IoTestUtils, CreatesTheDatabasesAndPassesTheStatusBack) {
 }
 
 // Without the library: the fatal error, which returns when the test expects it (exit 0 when all
-// is as it should be), and stops the program when it does not.
+// is as it should be), and stops the program when it does not. The child works in a folder of its
+// own, removed before it exits (a stop ends the process at once, leaving that case's folder).
 void createWithoutLibrary(bool expectFatalError) {
-  if (expectFatalError) {
-    feedback::setFatalErrorAction(3);
-    feedback::setFatalErrorExpected(true);
+  bool ok = false;
+  {
+    unitTesting::TestFolder folder("ioTestUtilsNoLibrary");
+    const fs::path work = folder.path() / "run" / "work";
+    fs::create_directories(work);
+    fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", work / "feedbackDLL.so");
+    unitTesting::InFolder inFolder(work);
+    if (expectFatalError) {
+      feedback::setFatalErrorAction(3);
+      feedback::setFatalErrorExpected(true);
+    }
+    std::string project = "old";
+    std::string configuration;
+    std::string hydraulic;
+    int status = 0;
+    testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\", "", status);
+    ok = feedback::fatalErrorOccured() &&
+         feedback::getFatalErrorMessage() ==
+             "Fatal error: error loading functions _CreateTestDatabase in "
+             "Quellmark.IO.TestUtils.Native.dll" &&
+         status == testSupport::testUtilsNotLoaded && project.empty() &&
+         testSupport::getPointerToDatabaseTestUtilsDll() == nullptr;
   }
-  std::string project = "old";
-  std::string configuration;
-  std::string hydraulic;
-  int status = 0;
-  testSupport::createTestDatabaseF(0, 0, project, configuration, hydraulic, "..\\..\\bin\\", "", status);
-  const bool ok = feedback::fatalErrorOccured() &&
-                  feedback::getFatalErrorMessage() ==
-                      "Fatal error: error loading functions _CreateTestDatabase in "
-                      "Quellmark.IO.TestUtils.Native.dll" &&
-                  status == testSupport::testUtilsNotLoaded && project.empty() &&
-                  testSupport::getPointerToDatabaseTestUtilsDll() == nullptr;
   std::exit(ok ? 0 : 1);
 }
 
 // Each case runs in a fresh process, since a loaded library stays loaded.
-TEST_F(IoTestUtils, MissingLibraryIsAFatalError) {
-  linkLibrary("feedbackDLL.so");
+TEST(IoTestUtilsWithoutLibrary, MissingLibraryIsAFatalError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(createWithoutLibrary(true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(createWithoutLibrary(false), ::testing::ExitedWithCode(255), "");
