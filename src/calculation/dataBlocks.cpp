@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "calculation/routineScope.h"
 #include "feedback/feedback.h"
 #include "platform/fixedText.h"
 
@@ -56,15 +57,6 @@ bool countMatchesPoints(int nPoints, const platform::Array<io::profilePoint>& po
   feedback::fatalErrorInt("Profile point count does not match its points:", nPoints);
   return false;
 }
-
-// The converters that announce themselves to the routine stack.
-class RoutineScope {
-public:
-  explicit RoutineScope(std::string_view name) { feedback::feedbackEnter(name); }
-  ~RoutineScope() { feedback::feedbackLeave(); }
-  RoutineScope(const RoutineScope&) = delete;
-  RoutineScope& operator=(const RoutineScope&) = delete;
-};
 
 } // namespace
 

@@ -5,13 +5,20 @@
 // expected-fatal-error mode around one call, and the query exports of the test plug-in.
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
+#include "calculation/pluginLoading.h"
+#include "probabilistic/probabilisticData.h"
+#include "hydraulics/tests/hydraulicsTestSupport.h"
+#include "io/calculationRecord.h"
 #include "io/tests/inputDataBuilder.h"
 #include "io/tests/ioTestSupport.h"
+#include "reports/computationLog.h"
 #include "native/testmechanism/testMechanismLibrary.h"
 #include "platform/dynamicLibrary.h"
 
@@ -94,5 +101,104 @@ inline void usePlugin(io::submechanism& entry, const std::string& zFunction, con
   entry.initializeFunctionName = initialize;
   entry.finalizeFunctionName = finalize;
 }
+
+// A small running calculation for the limit-state functions: wind directions 0 and 90 (current 1),
+// closing situations 1 and 2 (current 1), strength variables 1 .. 57 (deterministic 0 unless set;
+// the test plug-in's linear limit state reads X1 .. X4 at 41 .. 44 and its coefficients at 50 .. 57),
+// load variable 1 (the wind-direction stochast, on the water-level axis), and constant hydraulic
+// tables at the section's one location: level 1, wave height 2, wave period (type 3) 4 and wave
+// direction 350. The record is the running calculation while the object lives.
+class LimitStateCalculation {
+public:
+  static constexpr int nStrength = 57;
+
+  explicit LimitStateCalculation(const std::vector<int>& submechanismIds) {
+    hydraulics::testing::setWindDirections(data, {0.0, 90.0});
+    io::testing::setClosingSituations(data, {1, 2});
+    hydraulics::testing::setVariables(data, nStrength, {{1, 1, 10}});
+    hydraulics::testing::shapeHydraulicData(data.allHydraulicData, {1, 2, 3, 7}, 2, {11}, {0.0, 90.0});
+    const double values[] = {1.0, 2.0, 4.0, 350.0};
+    const int types[] = {1, 2, 3, 7};
+    for (int r = 1; r <= 4; ++r) {
+      hydraulics::testing::setTableEverywhere(data.allHydraulicData, r,
+                                              hydraulics::testing::constantTable(types[r - 1], values[r - 1]));
+    }
+    io::testing::setSubmechanisms(data, submechanismIds);
+    for (io::submechanism& entry : data.submechanisms) {
+      entry.maxCores = 1;
+      entry.numerics.method = probabilistic::methodFORM;
+      entry.numerics.formNumberOfIterations = 50;
+      entry.numerics.formRelaxationFactor = 0.75;
+      entry.numerics.formEpsBeta = 0.001;
+      entry.numerics.formEpsZfunc = 0.001;
+    }
+    data.availableCores = 4;
+    data.calculationScheme = io::schemeFBC;
+    data.mechanismId = 101;
+    data.currentSubmechanismIndex = 1;
+    data.currentSubmechanismId = submechanismIds.empty() ? 0 : submechanismIds.front();
+    io::setCalculationRecordPointer(&data);
+  }
+  ~LimitStateCalculation() { io::setCalculationRecordPointer(nullptr); }
+  LimitStateCalculation(const LimitStateCalculation&) = delete;
+  LimitStateCalculation& operator=(const LimitStateCalculation&) = delete;
+
+  // Strength variable `id`: normal (mean, standard deviation) or deterministic.
+  void normal(int id, double mean, double deviation) {
+    io::variableData& d = data.variableData(id);
+    d.variable->isStochast = true;
+    d.distributionType = 2;
+    d.deviationType = 1;
+    d.parameter1 = mean;
+    d.parameter2 = deviation;
+  }
+  void deterministic(int id, double value) {
+    io::variableData& d = data.variableData(id);
+    d.variable->isStochast = false;
+    d.distributionType = 0;
+    d.deterministicValue = value;
+  }
+
+  // Submechanism k's strength-variable links, in this order.
+  void link(int k, const std::vector<int>& ids) {
+    io::submechanism& entry = data.submechanisms(k);
+    entry.nrStrengthVariables = entry.nrVariableData = entry.nrVariableLinks = static_cast<int>(ids.size());
+    entry.variableData = platform::Array<io::variableData*>(entry.nrVariableData);
+    entry.variableLinks = platform::Array<int>(ids);
+    for (int i = 1; i <= entry.nrVariableData; ++i) entry.variableData(i) = &data.variableData(ids[static_cast<std::size_t>(i - 1)]);
+  }
+
+  // Submechanism k computed by the test plug-in's z-function `zFunction`, loaded as the driver loads it.
+  void plugin(int k, const std::string& zFunction) {
+    usePlugin(data.submechanisms(k), zFunction, "", "");
+    loadPluginEntry(data.submechanisms(k));
+  }
+
+  io::allData data;
+};
+
+// The computation log in a file of the working folder while the object lives; lines() gives what
+// was written to it.
+class ComputationLogFile {
+public:
+  ComputationLogFile() {
+    std::error_code ignored;
+    std::filesystem::remove(fileName, ignored);
+    reports::setOutputFileName(fileName);
+  }
+  ~ComputationLogFile() { reports::setOutputFileActive(false); }
+  ComputationLogFile(const ComputationLogFile&) = delete;
+  ComputationLogFile& operator=(const ComputationLogFile&) = delete;
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::ifstream in(fileName);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+private:
+  static constexpr const char* fileName = "calculationUnitTests-output.txt";
+};
 
 } // namespace calculation::testing
