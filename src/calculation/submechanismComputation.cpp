@@ -127,6 +127,13 @@ bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& 
 
 } // namespace
 
+void setSubmechanismVariables(const io::allData& data, int submechanismIndex,
+                              probabilistic::ProbabilisticData& probabilistic) {
+  const io::submechanism& entry = data.submechanisms(submechanismIndex);
+  setStrengthVariables(probabilistic, entry);
+  if (entry.hydraulicLoadType != 0) setLoadVariables(probabilistic, data, entry.hydraulicLoadType);
+}
+
 void setProbabilisticMethod(const io::allData& data, int submechanismIndex,
                             probabilistic::ProbabilisticData& probabilistic) {
   const io::submechanism& entry = data.submechanisms(submechanismIndex);
@@ -232,8 +239,7 @@ void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction
 
   probabilistic::ProbabilisticData probabilistic;
   probabilistic::initProbabilisticData(probabilistic, nVar);
-  setStrengthVariables(probabilistic, entry);
-  if (entry.hydraulicLoadType != 0) setLoadVariables(probabilistic, data, entry.hydraulicLoadType);
+  setSubmechanismVariables(data, submechanismIndex, probabilistic);
   setProbabilisticMethod(data, submechanismIndex, probabilistic);
 
   int formConvergence = 0;

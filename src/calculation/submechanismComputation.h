@@ -47,6 +47,11 @@ namespace calculation {
 void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction, double& beta,
                            probabilistic::RealVector alphas, probabilistic::RealVector xValues, int submechanismIndex);
 
+// Steps 3 and 4 of calculateSubmechanism: the strength and load variables of submechanism k in
+// `probabilistic` (initialised for nVar variables), their names in the log's registry.
+void setSubmechanismVariables(const io::allData& data, int submechanismIndex,
+                              probabilistic::ProbabilisticData& probabilistic);
+
 // The method settings of submechanism k in `probabilistic` (already initialised for nVar variables):
 //   - scheme APT with method 11 is the fatal error "Combination of APT and calculation method FORM
 //     and DS not allowed " (the settings are still made);
