@@ -4,6 +4,7 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "io/calculationRecord.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -32,6 +33,12 @@ void ensureEvaluationResults(io::allData& data) {
 
 bool setLimitStateContext(io::allData& data, int submechanismIndex) {
   current = limitStateContext{};
+  // The hydraulic loads read the running calculation through the reference; the context must
+  // describe that same record.
+  if (io::calculationRecordPointer() != &data) {
+    feedback::fatalErrorTxt("The submechanism's calculation is not the running calculation");
+    return false;
+  }
   if (submechanismIndex < 1 || submechanismIndex > data.submechanisms.size()) {
     feedback::fatalErrorInt("Submechanism index outside the submechanisms:", submechanismIndex);
     return false;

@@ -46,6 +46,8 @@ inline bool knownHydraulicLoadType(int typeLoad) {
 // Also makes the table of local water levels (evaluationResults) reach (nrWindDirections,
 // nrSubmechanisms, nrClosingSituations), keeping what it held, so that a final evaluation never
 // writes outside it. False, after a fatal error, and with the context cleared, when:
+//   - `data` is not the running calculation: "The submechanism's calculation is not the running
+//     calculation";
 //   - the index is no submechanism: "Submechanism index outside the submechanisms: <k>";
 //   - no submechanism carries currentSubmechanismId: "Current submechanism <id> is not a submechanism
 //     of the calculation";

@@ -1,8 +1,10 @@
 #include "calculation/mechanismEvaluation.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculation/hydraulicLimitStates.h"
@@ -94,17 +96,6 @@ branchPosition resolveBranch(const io::allData& data, int f, int b) {
 void setNotANumber(double& beta, probabilistic::RealVector alphas) {
   beta = notANumber;
   for (std::ptrdiff_t i = 1; i <= alphas.size(); ++i) alphas(i) = 0.0;
-}
-
-// The block durations (currentClosingSituation, currentWindDirection, ...), zeros where none are set.
-std::vector<double> currentDurations(const io::allData& data, int nVar) {
-  std::vector<double> durations(static_cast<std::size_t>(nVar), 0.0);
-  const auto& periods = data.referencePeriods;
-  const int c = data.currentClosingSituation;
-  const int w = data.currentWindDirection;
-  if (c < 1 || c > periods.extent(1) || w < 1 || w > periods.extent(2)) return durations;
-  for (int v = 1; v <= nVar && v <= periods.extent(3); ++v) durations[static_cast<std::size_t>(v - 1)] = periods(c, w, v);
-  return durations;
 }
 
 } // namespace
@@ -216,7 +207,7 @@ void calculateMechanismForWindDirection(io::allData& data, double& beta, probabi
   std::vector<double> treeBetas(static_cast<std::size_t>(nTrees), notANumber);
   platform::Matrix<double> treeAlphas(nVar, nTrees, 0.0);
   const platform::Array<double> correlation(nVar, 1.0);
-  const std::vector<double> durations = currentDurations(data, nVar);
+  const platform::Array<double> durations = currentBlockDurations(data, nVar);
   for (int f = 1; f <= nTrees; ++f) {
     data.currentEvaluation = level + 1;
     const auto point = [&](const branchPosition& branch, double& pointBeta) {
@@ -240,7 +231,7 @@ void calculateMechanismForWindDirection(io::allData& data, double& beta, probabi
         reports::writeDesignPoint("Fault tree combination" + platform::formatI(f, 3), level + 1, kindFaultTree, 0,
                                   data.currentWindDirection, data.currentClosingSituation, treeBeta,
                                   std::span<const double>(treeAlpha.data(), static_cast<std::size_t>(nVar)),
-                                  durations);
+                                  durations.values());
       }
     }
     copyPoint(treeBeta, treeAlpha);

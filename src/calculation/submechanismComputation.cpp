@@ -106,9 +106,15 @@ void setLoadVariables(probabilistic::ProbabilisticData& probabilistic, const io:
   }
 }
 
-// The block durations of the current closing situation and wind direction, nVar of them; zeros
-// where the schemes have set none.
-platform::Array<double> durationsOf(const io::allData& data, int nVar) {
+bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& context) {
+  if (zFunction == nullptr) return false;
+  if (zFunction == zFuncPlugin) return checkPluginLimitState(context);
+  return checkHydraulicLimitState(zFunction, context);
+}
+
+} // namespace
+
+platform::Array<double> currentBlockDurations(const io::allData& data, int nVar) {
   platform::Array<double> durations(nVar, 0.0);
   const auto& periods = data.referencePeriods;
   const int c = data.currentClosingSituation;
@@ -118,14 +124,6 @@ platform::Array<double> durationsOf(const io::allData& data, int nVar) {
   for (int v = 1; v <= n; ++v) durations(v) = periods(c, w, v);
   return durations;
 }
-
-bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& context) {
-  if (zFunction == nullptr) return false;
-  if (zFunction == zFuncPlugin) return checkPluginLimitState(context);
-  return checkHydraulicLimitState(zFunction, context);
-}
-
-} // namespace
 
 void setSubmechanismVariables(const io::allData& data, int submechanismIndex,
                               probabilistic::ProbabilisticData& probabilistic) {
@@ -249,7 +247,7 @@ void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction
   data.converged = formConvergence == 0;
   if (entry.isBetaCorrectionWavesOffLand && data.waveAngleToNormal >= wavesOffLandAngle) beta = betaWavesOffLand;
 
-  const platform::Array<double> durations = durationsOf(data, nVar);
+  const platform::Array<double> durations = currentBlockDurations(data, nVar);
   platform::Array<double> alphaCopy(nVar), xCopy(nVar);
   for (int i = 1; i <= nVar; ++i) {
     alphaCopy(i) = alphaValues(i);

@@ -47,6 +47,11 @@ namespace calculation {
 void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction, double& beta,
                            probabilistic::RealVector alphas, probabilistic::RealVector xValues, int submechanismIndex);
 
+// The block durations of the current closing situation and wind direction for the nVar variables
+// (referencePeriods(currentClosingSituation, currentWindDirection, 1 .. nVar)), as the design points
+// of the log show them; zeros where the schemes have set none.
+platform::Array<double> currentBlockDurations(const io::allData& data, int nVar);
+
 // Steps 3 and 4 of calculateSubmechanism: the strength and load variables of submechanism k in
 // `probabilistic` (initialised for nVar variables), their names in the log's registry.
 void setSubmechanismVariables(const io::allData& data, int submechanismIndex,

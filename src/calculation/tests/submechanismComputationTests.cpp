@@ -234,7 +234,7 @@ TEST(SubmechanismComputation, WaveCorrectionOnlyFromThisComputationsFinalEvaluat
   }
 }
 
-TEST(SubmechanismComputation, ACurrentIdThatNoSubmechanismCarriesIsNotComputed) {
+TEST(SubmechanismComputation, ACurrentIdThatNoSubmechanismCarriesOrAnotherRecordIsNotComputed) {
   LimitStateCalculation c({101, 102});
   c.normal(41, 3.0, 1.0);
   c.link(1, {41});
@@ -250,6 +250,18 @@ TEST(SubmechanismComputation, ACurrentIdThatNoSubmechanismCarriesIsNotComputed) 
   EXPECT_EQ(outcome.message, "Fatal error: Current submechanism 77 is not a submechanism of the calculation");
   EXPECT_TRUE(std::isnan(beta));
   EXPECT_EQ(alphas, std::vector<double>(58, 0.0));
+
+  // Nor a record that is not the running calculation: the loads would be another record's.
+  c.data.currentSubmechanismId = 101;
+  io::allData other;
+  io::setCalculationRecordPointer(&other);
+  EXPECT_EQ(expectingFatalError([&] {
+              calculateSubmechanism(c.data, zFuncPlugin, beta, probabilistic::RealVector(alphas.data(), 58),
+                                    probabilistic::RealVector(x.data(), 58), 1);
+            }).message,
+            "Fatal error: The submechanism's calculation is not the running calculation");
+  io::setCalculationRecordPointer(&c.data);
+  EXPECT_TRUE(std::isnan(beta));
   EXPECT_EQ(plugin.counters().zCalls, 0);
 }
 
