@@ -1,0 +1,44 @@
+#pragma once
+// What the discharge-wave and the wind-direction combination tests share: a series of equal or
+// patterned design points over two or four strength variables, combined by the routine under
+// test, and the comparison of the combined beta and alphas with their expected values.
+
+#include <optional>
+#include <vector>
+
+#include "io/allInputData.h"
+#include "platform/indexedArray.h"
+
+namespace suites_combination {
+
+// How the alphas of the series are set.
+enum class AlphaPattern {
+  equal,        // every alpha the same value
+  unequal,      // 0.9 and 0.4358898943540673 (the square root of 1 - 0.9^2) in every element
+  alternating,  // element i selected for even i: the two alphas of 0.9 and sqrt(1 - 0.81) swap
+  everyFourth,  // the same, selecting i = 4, 8, 12, ..
+};
+
+struct CombinationCase {
+  int nVariables;           // strength variables (alpha columns)
+  double rho;               // correlation of every variable between two elements
+  double beta;              // beta of every element ..
+  std::optional<double> secondBeta;  // .. except the second, when given
+  AlphaPattern pattern;
+  double equalAlpha;        // the alpha of the pattern `equal`
+  std::optional<double> expectedBeta;  // not compared when absent
+  std::vector<double> expectedAlphas;
+  double betaMargin;
+  double alphaMargin;
+};
+
+// A default record with the case's strength variables, each with `rho` in the field given.
+void setStrengthVariables(io::allData& data, const CombinationCase& c, double io::variable::*rhoField);
+
+// The betas and the alphas of `n` elements.
+void fillElements(const CombinationCase& c, int n, platform::Array<double>& betas, platform::Matrix<double>& alphas);
+
+// Compares the combined beta (unless the case has none) and then every alpha, computed value first.
+void assertCombined(const CombinationCase& c, double beta, const platform::Array<double>& alphas);
+
+} // namespace suites_combination
