@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "io/releaseInputData.h"
 #include "utilities/equalReals.h"
 #include "verification/framework/assertions.h"
 
@@ -13,14 +14,6 @@ namespace {
 bool selected(int i, int step) {
   const double q = static_cast<double>(i / step);
   return utilities::equalRealsRelative(q, i / static_cast<double>(step), 1e-6);
-}
-
-} // namespace
-
-void setStrengthVariables(io::allData& data, const CombinationCase& c, double io::variable::*rhoField) {
-  data.nrStrengthVariables = c.nVariables;
-  data.variables = platform::Array<io::variable>(c.nVariables);
-  for (io::variable& v : data.variables) v.*rhoField = c.rho;
 }
 
 void fillElements(const CombinationCase& c, int n, platform::Array<double>& betas, platform::Matrix<double>& alphas) {
@@ -50,14 +43,29 @@ void fillElements(const CombinationCase& c, int n, platform::Array<double>& beta
   }
 }
 
-void assertCombined(const CombinationCase& c, double beta, const platform::Array<double>& alphas) {
+} // namespace
+
+void runCombinationCase(const CombinationCase& c, int n, double io::variable::*rhoField, const Combination& combine) {
+  io::allData data;
+  data.nrStrengthVariables = c.nVariables;
+  data.variables = platform::Array<io::variable>(c.nVariables);
+  for (io::variable& v : data.variables) v.*rhoField = c.rho;
+  platform::Array<double> betas;
+  platform::Matrix<double> alphas;
+  fillElements(c, n, betas, alphas);
+
+  double beta = 0.0;
+  platform::Array<double> alpha(c.nVariables, 0.0);
+  combine(data, betas, alphas, beta, alpha);
+
   if (c.expectedBeta) {
     framework::assert_comparable_double(beta, *c.expectedBeta, c.betaMargin, "unexpected return value beta");
   }
   for (int k = 1; k <= c.nVariables; ++k) {
-    framework::assert_comparable_double(alphas(k), c.expectedAlphas[static_cast<std::size_t>(k - 1)], c.alphaMargin,
+    framework::assert_comparable_double(alpha(k), c.expectedAlphas[static_cast<std::size_t>(k - 1)], c.alphaMargin,
                                         "unexpected return value alpha");
   }
+  io::deallocateAllData(data);
 }
 
 } // namespace suites_combination

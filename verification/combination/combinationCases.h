@@ -3,6 +3,7 @@
 // patterned design points over two or four strength variables, combined by the routine under
 // test, and the comparison of the combined beta and alphas with their expected values.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,13 +33,14 @@ struct CombinationCase {
   double alphaMargin;
 };
 
-// A default record with the case's strength variables, each with `rho` in the field given.
-void setStrengthVariables(io::allData& data, const CombinationCase& c, double io::variable::*rhoField);
+// The routine under test: the record, the betas and alphas of the elements, the combined beta and
+// alphas.
+using Combination = std::function<void(io::allData&, const platform::Array<double>&, const platform::Matrix<double>&,
+                                       double&, platform::Array<double>&)>;
 
-// The betas and the alphas of `n` elements.
-void fillElements(const CombinationCase& c, int n, platform::Array<double>& betas, platform::Matrix<double>& alphas);
-
-// Compares the combined beta (unless the case has none) and then every alpha, computed value first.
-void assertCombined(const CombinationCase& c, double beta, const platform::Array<double>& alphas);
+// A default record whose strength variables have the case's rho in the field given; `n` elements
+// of the case combined by `combine`; the combined beta (unless the case has none) and then every
+// alpha compared with the expected values, computed value first; the record released.
+void runCombinationCase(const CombinationCase& c, int n, double io::variable::*rhoField, const Combination& combine);
 
 } // namespace suites_combination

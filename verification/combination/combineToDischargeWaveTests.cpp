@@ -5,11 +5,8 @@
 
 #include "verification/combination/combineToDischargeWaveTests.h"
 
-#include <cstddef>
-
 #include "calculation/dischargeWave.h"
 #include "io/allInputData.h"
-#include "io/releaseInputData.h"
 #include "verification/combination/combinationCases.h"
 #include "verification/framework/testRun.h"
 
@@ -35,20 +32,14 @@ const CombinationCase cases[] = {
      1e-6, 1e-6},
 };
 
+// Every block duration 12.0 in a record of the case's variables.
 void runCase(int number) {
-  const CombinationCase& c = cases[number - 1];
-  io::allData data;
-  setStrengthVariables(data, c, &io::variable::rhoT);
-  data.referencePeriods = platform::Array3<double>(1, 1, c.nVariables, blockDuration);
-
-  platform::Array<double> betas;
-  platform::Matrix<double> alphas;
-  fillElements(c, timeBlocks, betas, alphas);
-  double beta = 0.0;
-  platform::Array<double> alpha(c.nVariables, 0.0);
-  calculation::combineToDischargeWave(data, waveDuration, timeBlocks, betas, alphas, beta, alpha);
-  assertCombined(c, beta, alpha);
-  io::deallocateAllData(data);
+  runCombinationCase(cases[number - 1], timeBlocks, &io::variable::rhoT,
+                     [](io::allData& data, const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                        double& beta, platform::Array<double>& alpha) {
+                       data.referencePeriods = platform::Array3<double>(1, 1, data.nrStrengthVariables, blockDuration);
+                       calculation::combineToDischargeWave(data, waveDuration, timeBlocks, betas, alphas, beta, alpha);
+                     });
 }
 
 void test1CombineToDischargeWave() { runCase(1); }

@@ -36,17 +36,11 @@ const CombinationCase cases[] = {
 };
 
 void runCase(int number) {
-  const CombinationCase& c = cases[number - 1];
-  io::allData data;
-  setStrengthVariables(data, c, &io::variable::rhoW);
-  platform::Array<double> betas;
-  platform::Matrix<double> alphas;
-  fillElements(c, windDirections, betas, alphas);
-  double beta = 0.0;
-  platform::Array<double> alpha(c.nVariables, 0.0);
-  combination::combineWindDirections(data, betas, alphas, beta, alpha);
-  assertCombined(c, beta, alpha);
-  io::deallocateAllData(data);
+  runCombinationCase(cases[number - 1], windDirections, &io::variable::rhoW,
+                     [](io::allData& data, const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                        double& beta, platform::Array<double>& alpha) {
+                       combination::combineWindDirections(data, betas, alphas, beta, alpha);
+                     });
 }
 
 void test1CombineWindDirections() { runCase(1); }

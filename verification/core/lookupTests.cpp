@@ -3,6 +3,7 @@
 
 #include "verification/core/lookupTests.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "io/allInputData.h"
@@ -15,10 +16,21 @@ namespace suites_core {
 
 namespace {
 
-using framework::assert_equal_integer;
-
 constexpr std::string_view incorrectIndex = "Incorrect index returned";
 constexpr std::string_view nonExisting = "Incorrect handling of non-existing";
+
+// One lookup and the index it must return.
+struct Lookup {
+  int id;
+  int expected;
+  std::string_view message;
+};
+
+// Calls `find` once per row, in order, and asserts each index.
+template <class Find>
+void assertLookups(Find find, std::initializer_list<Lookup> rows) {
+  for (const Lookup& row : rows) framework::assert_equal_integer(row.expected, find(row.id), row.message);
+}
 
 void testGetAxisIndex() {
   io::resultTable table;
@@ -27,11 +39,11 @@ void testGetAxisIndex() {
   table.axes(1).variableId = 10;
   table.axes(2).variableId = 20;
   table.axes(3).variableId = 30;
-  assert_equal_integer(3, io::getAxisIndex(table, 30), incorrectIndex);
-  assert_equal_integer(2, io::getAxisIndex(table, 20), incorrectIndex);
-  assert_equal_integer(1, io::getAxisIndex(table, 10), incorrectIndex);
-  assert_equal_integer(0, io::getAxisIndex(table, 12),
-                       "Incorrect value returned when looking up non existing variableId");
+  assertLookups([&](int id) { return io::getAxisIndex(table, id); },
+                {{30, 3, incorrectIndex},
+                 {20, 2, incorrectIndex},
+                 {10, 1, incorrectIndex},
+                 {12, 0, "Incorrect value returned when looking up non existing variableId"}});
 }
 
 void testGetSubMechanismIndexOnId() {
@@ -41,10 +53,8 @@ void testGetSubMechanismIndexOnId() {
   data.submechanisms(1).subMechanismId = 101;
   data.submechanisms(2).subMechanismId = 103;
   data.submechanisms(3).subMechanismId = 102;
-  assert_equal_integer(-1, io::getSubMechanismIndexOnId(data, 301), nonExisting);
-  assert_equal_integer(1, io::getSubMechanismIndexOnId(data, 101), incorrectIndex);
-  assert_equal_integer(3, io::getSubMechanismIndexOnId(data, 102), incorrectIndex);
-  assert_equal_integer(2, io::getSubMechanismIndexOnId(data, 103), incorrectIndex);
+  assertLookups([&](int id) { return io::getSubMechanismIndexOnId(data, id); },
+                {{301, -1, nonExisting}, {101, 1, incorrectIndex}, {102, 3, incorrectIndex}, {103, 2, incorrectIndex}});
   io::deallocateAllData(data);
 }
 
@@ -55,10 +65,8 @@ void testGetFaultTreeIndexOnId() {
   data.faultTrees(1).faultTreeId = 3;
   data.faultTrees(2).faultTreeId = 2;
   data.faultTrees(3).faultTreeId = 1;
-  assert_equal_integer(-1, io::getFaultTreeIndexOnId(data, 99), nonExisting);
-  assert_equal_integer(3, io::getFaultTreeIndexOnId(data, 1), incorrectIndex);
-  assert_equal_integer(2, io::getFaultTreeIndexOnId(data, 2), incorrectIndex);
-  assert_equal_integer(1, io::getFaultTreeIndexOnId(data, 3), incorrectIndex);
+  assertLookups([&](int id) { return io::getFaultTreeIndexOnId(data, id); },
+                {{99, -1, nonExisting}, {1, 3, incorrectIndex}, {2, 2, incorrectIndex}, {3, 1, incorrectIndex}});
   io::deallocateAllData(data);
 }
 

@@ -81,6 +81,13 @@ class Report:
     def rule(self, character="-", length=RULE_LENGTH):
         self.line(character * length)
 
+    def column_titles(self, *lines):
+        """The column titles of a table between two rules."""
+        self.rule()
+        for text in lines:
+            self.line(text)
+        self.rule()
+
     def close_block(self):
         self.rule()
         self.line()
@@ -287,11 +294,9 @@ def calculation_profile(out, rec):
                  "Width shoulder                                       [m] : ",
                  "Roughness of slope upper part of dike                [m] : "):
         out.line(text + F(0.0, 7, 1))  # the builder derives no profile values
-    out.rule()
-    out.line("  x-coord  z-coord  x-coord  z-coord    Talud  Roughness")
-    out.line("    begin    begin     end      end     slope    factor ")
-    out.line("      [m]      [m]      [m]      [m]    [tan]      [-]  ")
-    out.rule()
+    out.column_titles("  x-coord  z-coord  x-coord  z-coord    Talud  Roughness",
+                      "    begin    begin     end      end     slope    factor ",
+                      "      [m]      [m]      [m]      [m]    [tan]      [-]  ")
     points = rec["profile"]
     for (x1, z1, _), (x2, z2, roughness) in zip(points, points[1:]):
         out.line("".join(F(v, 9, 2) for v in (x1, z1, x2, z2, slope(x1, z1, x2, z2), roughness)))
@@ -300,11 +305,9 @@ def calculation_profile(out, rec):
 
 def foreland(out, rec):
     out.line("Foreland")
-    out.rule()
-    out.line("  x-coord  z-coord  x-coord  z-coord    Talud  ")
-    out.line("    begin    begin     end      end     slope  ")
-    out.line("      [m]      [m]      [m]      [m]    [tan]  ")
-    out.rule()
+    out.column_titles("  x-coord  z-coord  x-coord  z-coord    Talud  ",
+                      "    begin    begin     end      end     slope  ",
+                      "      [m]      [m]      [m]      [m]    [tan]  ")
     points = rec["foreland"]
     for (x1, z1), (x2, z2) in zip(points, points[1:]):
         out.line("".join(F(v, 9, 2) for v in (x1, z1, x2, z2, slope(x1, z1, x2, z2))))
@@ -323,10 +326,8 @@ def strength_variables_once(rec):
 
 def strength_correlations(out, rec):
     out.line("Stochastic strength variables")
-    out.rule()
-    out.line("Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w")
-    out.line(" " * 60 + "[-]       [-]        [-] ")
-    out.rule()
+    out.column_titles("Id  Stochastic variable                                    Rho_x     Rho_t     Rho_w",
+                      " " * 60 + "[-]       [-]        [-] ")
     for v in strength_variables_once(rec):
         out.line(I(v["id"], 3) + " " + A(v["name"], 255, 50) + F(v["rhoX"], 10, 3) + F(v["rhoT"], 10, 3)
                  + F(v["rhoW"], 10, 3))
@@ -346,13 +347,11 @@ def shown_columns(distribution, deviation):
 
 def strength_variables(out, rec):
     out.line("Stochastic strength variables")
-    out.rule()
-    out.line("Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   "
-             "Variation    Correlation")
-    out.line("                                      Type      or Param. 1     2           3           4      "
-             "Coefficient      Length")
-    out.line(" " * 98 + "[-]             [m]")
-    out.rule()
+    out.column_titles("Id  Stochastic variables          Distribution   Det. val.  Parameter   Parameter   Parameter   "
+                      "Variation    Correlation",
+                      "                                      Type      or Param. 1     2           3           4      "
+                      "Coefficient      Length",
+                      " " * 98 + "[-]             [m]")
     blank = " " * 12
     stochastic = [v for v in strength_variables_once(rec) if v["stochastic"]]
     for v in stochastic:
@@ -367,9 +366,7 @@ def strength_variables(out, rec):
         out.line("No stochastic variables")
     out.rule()
     out.line("Deterministic variables")
-    out.rule()
-    out.line("Id  Deterministic variable                   Value")
-    out.rule()
+    out.column_titles("Id  Deterministic variable                   Value")
     deterministic = [v for v in strength_variables_once(rec) if not v["stochastic"]]
     for v in deterministic:
         out.line(I(v["id"], 3) + " " + A(v["name"], 255, 36) + G(v["deterministic"], 14, 6))
@@ -381,9 +378,7 @@ def strength_variables(out, rec):
 def load_variables(out, rec):
     # The builder gives the project no load variables: the titles and the closing rules only.
     out.line("Load stochastic variables")
-    out.rule()
-    out.line("Id  Load stochastic variable")
-    out.rule()
+    out.column_titles("Id  Load stochastic variable")
     out.rule(length=SHORT_RULE_LENGTH)
     out.rule(length=SHORT_RULE_LENGTH)
     out.line()
@@ -394,14 +389,12 @@ def fetch_and_swell(out, rec):
     out.rule()
     out.line("Swell height   [m] : " + F(0.0, 7, 1))
     out.line("Swell period   [s] : " + F(0.0, 7, 1))
-    out.rule()
-    out.line("Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  "
-             "Fetch   Bottom")
-    out.line("                   factor       length          length          length          length          "
-             "length")
-    out.line("      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     [m]     [m]     "
-             "[m]     [m]")
-    out.rule()
+    out.column_titles("Wind direction  Wave reduction   Fetch   Bottom  Fetch   Bottom  Fetch   Bottom  Fetch   "
+                      "Bottom  Fetch   Bottom",
+                      "                   factor       length          length          length          length    "
+                      "      length",
+                      "      [gr]            [-]          [m]     [m]     [m]     [m]     [m]     [m]     [m]     "
+                      "[m]     [m]     [m]")
     any_fetch = False
     for wind in rec["wind"]:
         pairs = wind["fetches"]
@@ -419,10 +412,7 @@ def fetch_and_swell(out, rec):
 
 def wave_setup_height(out, rec):
     out.line("Wave setup height")
-    out.rule()
-    out.line("Wind direction       Setup height")
-    out.line("      [gr]                 [m]   ")
-    out.rule()
+    out.column_titles("Wind direction       Setup height", "      [gr]                 [m]   ")
     for wind in rec["wind"]:
         out.line(F(wind["angle"], 10, 1) + " " * 10 + F(wind["setup"], 10, 2))
     out.close_block()
