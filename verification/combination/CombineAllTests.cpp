@@ -52,10 +52,11 @@ struct SuiteState {
   std::string programDirectory;       // the program folder, for the test-utilities library
   std::string hydraulicDataDirectory; // the reference-data folder, for the same library
   // Test database 150, read by the tests on stored results; the trees built in code need none.
+  // Empty unless it was created: those tests then fail at once.
   std::string projectDbFileName;
   std::string configDbFileName;
   std::string hydraulicDbFileName;
-  int databaseStatus = 0;             // of its creation, 0 = created; for the tests that read it
+  int databaseStatus = 0;             // of its creation, 0 = created
 };
 SuiteState suite;
 
@@ -1064,7 +1065,7 @@ void setStoredResultsDatabase(std::string_view project, std::string_view configu
 }
 
 // 1. The report's name; "Creating database ..." on the console.
-// 2. Test database 150 in the reference-data folder (its status is kept for the tests that read it).
+// 2. Test database 150 in the reference-data folder (its names stay empty when it is not created).
 // 3. The report opened anew on a free unit, and its title line. A failed open is said on the
 //    console; the run goes on, and the writes to the unit that is not open then write nothing.
 // 4. The tests, each run at its registration, so while the report is open; then the report closed.
@@ -1076,6 +1077,7 @@ void allCombineAllTests() {
   // Without the reference folder the database is not made (its status stays that of a database
   // the library did not create); the tests on trees built in code run all the same.
   suite.databaseStatus = testSupport::testUtilsNotLoaded;
+  setStoredResultsDatabase("", "", "");
   if (testSupport::suiteHydraulicDataPath(0, suite.hydraulicDataDirectory)) {
     testSupport::createTestDatabaseF(150, 0, suite.projectDbFileName, suite.configDbFileName,
                                      suite.hydraulicDbFileName, suite.programDirectory, suite.hydraulicDataDirectory,
