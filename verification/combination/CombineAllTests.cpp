@@ -691,8 +691,8 @@ bool storeDesignPoint(const StoredDesignPoint& point) {
   const int n = std::max(data.nrStrengthVariables + data.nrLoadVariables, 0);
   const int K = static_cast<int>(point.alphas.size());
   if (n < K) {
-    framework::assert_true(false, "Test database 150 gives section " + std::to_string(point.section) +
-                                      ", mechanism " + std::to_string(point.mechanism) + " n = " +
+    framework::assert_true(false, "Section " + std::to_string(point.section) + ", mechanism " +
+                                      std::to_string(point.mechanism) + " of test database 150 has n = " +
                                       std::to_string(n) + " variables, fewer than the K = " + std::to_string(K) +
                                       " alphas of its design point, which is not stored");
     return false;
