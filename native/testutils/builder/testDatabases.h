@@ -7,7 +7,7 @@
 //                  1 to 8 and 104, in the program folder: the schema, then project/<N>.sql and
 //                  project/<N>-<topic>.sql in name order;
 //   configuration  "config.sqlite" in the program folder: the schema, then every config/*.sql in
-//                  name order (one content, shared by every number); a number with a content of
+//                  name order (one content, shared by the numbers); a number with a content of
 //                  its own, the scripts config/<N>/*.sql, gets "config<N>.sqlite" instead: the
 //                  schema, then those scripts alone in name order;
 //   hydraulic      the hydraulic database of the number's set of reference databases, in the data
