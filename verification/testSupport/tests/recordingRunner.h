@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "feedback/feedback_parameters.h"
 #include "verification/framework/testRun.h"
 
 namespace suiteTesting {
