@@ -5,8 +5,6 @@
 
 #include "verification/combination/combineToWindDirectionsTests.h"
 
-#include <cmath>
-
 #include "combination/windDirectionCombination.h"
 #include "io/allInputData.h"
 #include "io/releaseInputData.h"
