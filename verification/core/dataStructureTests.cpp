@@ -2,13 +2,18 @@
 
 #include "verification/core/duneProfileDataBlockTests.h"
 #include "verification/core/functionPointerTests.h"
+#include "verification/core/hydraulicDataTests.h"
+#include "verification/core/lookupTests.h"
 #include "verification/core/overtoppingDataBlockTests.h"
 #include "verification/core/stabilityDataBlockTests.h"
 
 namespace suites_core {
 
+// The suite registers no test of its own: it calls the modules' registration routines in this
+// order, so that all their tests count as tests of this one suite.
 void allDataStructureTests() {
-  // The hydraulic-data and lookup tests register here, before the function-pointer test.
+  allHydraulicDataTests();
+  allLookupTests();
   allFunctionPointerTests();
   allDuneProfileDataBlockTests();
   allStabilityDataBlockTests();
