@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -302,6 +303,34 @@ TEST_F(InTempFolder, LibrariesAreFoundInTheWorkingFolderAndReportedByName) {
   EXPECT_EQ(findExport(library, "noSuchExport", &error), nullptr);
   EXPECT_NE(error.find("noSuchExport"), std::string::npos) << error;
   EXPECT_EQ(findExport(nullptr, "fixtureAnswer", &error), nullptr);
+}
+
+// Names come from data: only plain file names are loaded, never a path, whatever lies there.
+TEST_F(InTempFolder, LibraryNamesThatCouldLeadElsewhereAreRefused) {
+  fs::create_directories("sub");
+  fs::copy_file(TRIALDECK_LOADER_FIXTURE, "sub/loaderFixture.so");
+  fs::copy_file(TRIALDECK_LOADER_FIXTURE, "loaderFixture.so");
+  const std::string here = currentFolder();
+  const std::vector<std::string> refused = {"sub/loaderFixture.dll",   "sub\\loaderFixture.dll",
+                                            "./loaderFixture.dll",     here + "/loaderFixture.dll",
+                                            "../x/loaderFixture.dll",  "c:loaderFixture.dll",
+                                            "..",                      ".",
+                                            "  "};
+  for (const std::string& name : refused) {
+    std::string error;
+    EXPECT_FALSE(isPlainLibraryName(name)) << name;
+    EXPECT_EQ(loadLibrary(name, &error), nullptr) << name;
+    EXPECT_NE(error.find("plain file names"), std::string::npos) << name << ": " << error;
+    EXPECT_EQ(loadLibraryFrom(here, name, &error), nullptr) << name;
+  }
+  for (const char* name : {"loaderFixture.dll", " loaderFixture.dll  ", "..loaderFixture", "a..b.dll"}) {
+    EXPECT_TRUE(isPlainLibraryName(name)) << name;
+  }
+  std::string error;
+  EXPECT_NE(loadLibrary(" loaderFixture.dll ", &error), nullptr) << error;
+  EXPECT_NE(loadLibraryFrom(here + "/sub", "loaderFixture.dll", &error), nullptr) << error;
+  EXPECT_EQ(loadLibraryFrom(here + "/sub", "absentLibrary.dll", &error), nullptr);
+  EXPECT_NE(error.find("not found"), std::string::npos) << error;
 }
 
 TEST(Clocks, AdvanceAndGiveADate) {
