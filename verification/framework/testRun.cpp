@@ -556,25 +556,23 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
   s.test_name = platform::trimRight(description);
   s.failures_at_test_start = s.failed_assertions;
 
-  // Each change of state goes out in this order: the report, the new progress file beside the
-  // old one, the console and TeamCity lines, the progress file in place (see testRun.h).
+  // Each change of state goes out in this order: the report and the console, the new progress
+  // file beside the old one, the TeamCity lines, the progress file in place (see testRun.h).
   write_test_row_start(description);
   s.outside_row_open = false;
+  console_empty_line();
+  console_line("Test: " + s.test_name);
 
   if (s.ignore_test) {
     if (s.ignore_reason == workInProgress) countUp(s.tests_work_in_progress);
     else countUp(s.tests_ignored);
     stageProgress(true, true, s.ignore_reason);
-    console_empty_line();
-    console_line("Test: " + s.test_name);
     teamcity_test_started(description);
     teamcity_test_ignored(description, s.ignore_reason);
     teamcity_test_finished(description);
     commitProgress();
   } else {
     stageProgress(false, false, "");
-    console_empty_line();
-    console_line("Test: " + s.test_name);
     teamcity_test_started(description);
     commitProgress();
     s.test_open = true;
@@ -594,8 +592,8 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     // the row Failed.
     if (failed && s.failures_in_row == 0) write_failed_status();
     s.row_open = true;
-    stageProgress(true, false, "");
     if (s.mode == 1 && failed) console_line("ASSERTION FAILED");
+    stageProgress(true, false, "");
     teamcity_test_finished(description);
     commitProgress();
     s.test_open = false;

@@ -63,16 +63,16 @@
 //
 // What the file says and what the outputs hold agree whatever the moment of death. Every change
 // of state (a test starts, a test ends, a recovery) goes out in this order:
-//   1. the report lines;
-//   2. the new progress file, written beside the old one;
-//   3. the console and TeamCity lines;
+//   1. the report lines and the console lines (a console line that comes twice harms no reader);
+//   2. the new progress file, written beside the old one (and synced: the slow step);
+//   3. the TeamCity lines;
 //   4. the new progress file renamed into place.
 // A death before step 4 leaves the old file, and the next start cuts off the report lines
 // written after it (only between tests: after a death inside a test what follows in the report
 // belongs to that test, and its Crashed row comes under it). So a test's row is never left
 // without its test in the file, a Crashed status never lands on the row before, and a test whose
 // start the file names has its testStarted line. The one window the files cannot tell is the
-// instant between a TeamCity line of step 3 and the rename of step 4. A failed assertion is
+// few instructions between a TeamCity line of step 3 and the rename of step 4. A failed assertion is
 // counted in the file before it is shown: the count can be one more than the lines show, never
 // less.
 //
