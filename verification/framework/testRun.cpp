@@ -572,12 +572,12 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     teamcity_test_finished(description);
     commitProgress();
   } else {
+    countUp(r.testsCalled);  // in the file before the call: a test that dies was called
     stageProgress(false, false, "");
     teamcity_test_started(description);
     commitProgress();
     s.test_open = true;
 
-    countUp(r.testsCalled);
     const double cpuStart = platform::processorSeconds();
     std::int64_t wallStart = 0, wallEnd = 0, rate = 0;
     platform::systemClock(wallStart, rate);
