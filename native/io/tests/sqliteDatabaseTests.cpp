@@ -97,13 +97,9 @@ TEST_F(SqliteDatabase, AFailedBuildLeavesTheFileAsItWasAndNothingBeside) {
 TEST_F(SqliteDatabase, ABuildRemovesWhatABuildOfItsFileThatDiedLeftBeside) {
   const std::vector<std::string> left{"project.sqlite-building-a1B2c3", "project.sqlite-building-a1B2c3-journal"};
   const std::string others = "other.sqlite-building-d4E5f6";  // another file's, left for its own build
-  const auto lay = [&] {
-    for (const auto& name : left) unitTesting::writeFile(folder_ / name, "half a file");
-    unitTesting::writeFile(folder_ / others, "half a file");
-  };
+  for (const auto& name : left) unitTesting::writeFile(folder_ / name, "half a file");
+  unitTesting::writeFile(folder_ / others, "half a file");
   const auto schema = nativeIo::schemaAndContent(DatabaseKind::project, "");
-
-  lay();
   {
     const int folder = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
