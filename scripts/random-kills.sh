@@ -2,7 +2,8 @@
 # The verification program under random kills. Runs full sequences of a test set in fresh copies
 # of the run layout, each resumed by scripts/run-sequence.sh as a user would resume it, and kills
 # the program (SIGKILL) at random moments: after each start of the program, at a moment drawn
-# evenly from 0 to the length of a run without kills. Sequences are run until at least
+# evenly from 0 to the length of a run without kills (the shortest seen: a whole run that ends
+# before its moment shortens it). Sequences are run until at least
 # <kills> kills were sent. Each sequence is then held against a sequence without kills:
 #   - every test of the set starts exactly once (a death between tests is a test of its own,
 #     "Crashed between tests");
@@ -86,18 +87,27 @@ while [ $kills -lt "$wanted_kills" ]; do
   work="$(prepare "sequence-$sequences")"
   (cd "$work" && exec "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1) &
   sequence=$!
-  sent=0; last=""
+  sent=0; last=""; first_run=1
   while kill -0 "$sequence" 2> /dev/null; do
     pid="$(program_of "$sequence")"
     if [ -z "$pid" ] || [ "$pid" = "$last" ]; then sleep 0.002; continue; fi
     last="$pid"
+    started=$(now_ms)
     if [ -n "$first_at" ] && [ $sequences -eq 1 ] && [ $sent -eq 0 ]; then
       until grep -qxF "Test: $first_at" "$work/console.txt" || ! kill -0 "$pid" 2> /dev/null; do sleep 0.001; done
     else
-      delay=$(( (RANDOM * 32768 + RANDOM) % longest ))
-      sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+      deadline=$(( started + (RANDOM * 32768 + RANDOM) % longest ))
+      while [ "$(now_ms)" -lt $deadline ] && kill -0 "$pid" 2> /dev/null; do sleep 0.005; done
     fi
-    [ "$(program_of "$sequence")" = "$pid" ] && kill -KILL "$pid" 2> /dev/null && { sent=$((sent + 1)); kills=$((kills + 1)); }
+    if [ "$(program_of "$sequence")" = "$pid" ] && kill -KILL "$pid" 2> /dev/null; then
+      sent=$((sent + 1)); kills=$((kills + 1))
+    elif [ $first_run -eq 1 ]; then
+      # A whole run ended before its moment came: runs are quicker now (the machine is less busy)
+      # than the length measured, and the moments are drawn from its own length from now on.
+      took=$(( $(now_ms) - started ))
+      if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+    fi
+    first_run=0
   done
   wait "$sequence"
   status=$?
@@ -177,5 +187,6 @@ while [ $kills -lt "$wanted_kills" ]; do
   fi
 done
 echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
-     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed"
+     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed" \
+     "(moments from 0 to $((longest - 1)) ms at the end)"
 [ $bad -eq 0 ]
