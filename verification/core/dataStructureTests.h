@@ -2,7 +2,7 @@
 
 namespace suites_core {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: the data-structure tests of several small modules, registered as one suite.
 void allDataStructureTests();
 
 } // namespace suites_core
