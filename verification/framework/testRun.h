@@ -72,9 +72,9 @@
 // belongs to that test, and its Crashed row comes under it). So a test's row is never left
 // without its test in the file, a Crashed status never lands on the row before, and a test whose
 // start the file names has its testStarted line. The one window the files cannot tell is the
-// few instructions between a TeamCity line of step 3 and the rename of step 4. A failed assertion is
-// counted in the file before it is shown: the count can be one more than the lines show, never
-// less.
+// few instructions between a TeamCity line of step 3 and the rename of step 4. A failed
+// assertion is counted in the file before it is shown: the count can be one more than the lines
+// show, never less.
 //
 // TeamCity sees a failure only while a test is open (between its testStarted and testFinished
 // lines): a failure made outside any test is sent as a build problem,
