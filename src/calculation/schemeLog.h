@@ -1,0 +1,39 @@
+#pragma once
+// The design points a calculation scheme writes to the computation log (and, through it, to the
+// native design-point log), each with its nesting level (the record's currentEvaluation when it is
+// written) and one of the kinds below.
+
+#include <optional>
+#include <string_view>
+
+#include "io/allInputData.h"
+#include "probabilistic/vectorView.h"
+
+namespace calculation {
+
+// What a logged design point is.
+namespace pointKind {
+constexpr int mechanism = 0;                 // the mechanism for one wind direction and closing situation
+constexpr int section = 1;                   // upscaled to the dike section (scheme "APT")
+constexpr int windDirection = 2;             // per wind direction, upscaled and after its probability
+constexpr int windDirectionsCombined = 3;    // combined over wind directions
+constexpr int calculationPeriod = 4;         // the final result for the calculation period
+constexpr int faultTree = 5;                 // a fault-tree combination
+constexpr int largestDischargeDuration = 6;  // a closing scenario upscaled to the largest discharge duration
+constexpr int submechanism = 7;
+constexpr int scenarioRule = 8;              // a closing-scenario rule
+constexpr int scenarioProbability = 9;       // the rule after its probability
+constexpr int rulesCombined = 10;            // the rules of a closing scenario combined
+constexpr int scenariosCombined = 11;        // the closing scenarios combined
+constexpr int largestBlock = 12;             // upscaled to the largest block duration (scheme "FBC")
+} // namespace pointKind
+
+// writeDesignPoint of (beta, alphas) with period 0, the wind direction and closing situation shown
+// (0: not shown), the block durations D(durationsClosingSituation, durationsWindDirection, ·) and
+// the governing wind direction when given.
+void logSchemePoint(const io::allData& data, std::string_view title, int level, int kind, int windDirection,
+                    int closingSituation, double beta, probabilistic::ConstRealVector alphas,
+                    int durationsClosingSituation, int durationsWindDirection,
+                    std::optional<int> governingWindDirection = std::nullopt);
+
+} // namespace calculation
