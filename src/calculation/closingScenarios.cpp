@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "calculation/schemeLog.h"
+#include "calculation/schemeSupport.h"
 #include "combination/combinationSupport.h"
 #include "combination/designPointUpscaling.h"
 #include "feedback/feedback.h"
@@ -288,7 +288,7 @@ void calculateClosingScenarios(io::allData& data, const platform::Array<double>&
     data.currentEvaluation = level + 3;
     const io::closingScenario& scenario = scenarios.scenarios(s);
     const int shown = shownClosingSituation(data, scenario);
-    const int durationsOf = std::max(shown, 1);
+    const int durationsRow = std::max(shown, 1);
     const int nRules = static_cast<int>(scenario.rules.size());
     platform::Array<double> ruleBetas;
     platform::Matrix<double> ruleAlphas;
@@ -311,10 +311,10 @@ void calculateClosingScenarios(io::allData& data, const platform::Array<double>&
       ruleDesignPoint(context, rule, ruleBeta, ruleAlpha);
       if (std::isnan(ruleBeta)) continue;
       logSchemePoint(data, "Result scenario rule calculation", level + 5, pointKind::scenarioRule, w, shown, ruleBeta,
-                     ruleAlpha, durationsOf, w);
+                     ruleAlpha, durationsRow, w);
       ruleBeta = combination::indexFromQ(probabilistic::QFromBeta(ruleBeta) * rule.probability);
       logSchemePoint(data, "After combining with scenario probability", level + 4, pointKind::scenarioProbability, w,
-                     shown, ruleBeta, ruleAlpha, durationsOf, w);
+                     shown, ruleBeta, ruleAlpha, durationsRow, w);
     }
     data.currentEvaluation = level + 3;
     scenarioDesignPoint(s, ruleBetas, ruleAlphas, scenarioBetas(s), rowView(scenarioAlphas, s));
@@ -323,7 +323,7 @@ void calculateClosingScenarios(io::allData& data, const platform::Array<double>&
       continue;
     }
     logSchemePoint(data, "After combining of rules to scenario", level + 3, pointKind::rulesCombined, w, shown,
-                   scenarioBetas(s), rowView(std::as_const(scenarioAlphas), s), durationsOf, w);
+                   scenarioBetas(s), rowView(std::as_const(scenarioAlphas), s), durationsRow, w);
   }
   if (!everyScenario) {
     noPoint(beta, alphas);

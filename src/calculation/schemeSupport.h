@@ -1,12 +1,14 @@
 #pragma once
-// The design points a calculation scheme writes to the computation log (and, through it, to the
-// native design-point log), each with its nesting level (the record's currentEvaluation when it is
-// written) and one of the kinds below.
+// What the calculation schemes share: the design points they write to the computation log (and,
+// through it, to the native design-point log), each with its nesting level (the record's
+// currentEvaluation when it is written) and one of the kinds below; the closing situations and
+// wind directions they compute; and the outcome "no result".
 
 #include <optional>
 #include <string_view>
 
 #include "io/allInputData.h"
+#include "platform/indexedArray.h"
 #include "probabilistic/vectorView.h"
 
 namespace calculation {
@@ -35,5 +37,23 @@ void logSchemePoint(const io::allData& data, std::string_view title, int level, 
                     int closingSituation, double beta, probabilistic::ConstRealVector alphas,
                     int durationsClosingSituation, int durationsWindDirection,
                     std::optional<int> governingWindDirection = std::nullopt);
+
+// The number of closing scenarios of wind direction w (0 when the record holds none for it).
+int closingScenarioCount(const io::allData& data, int w);
+
+// The closing situations a scheme computes for wind direction w: 1 .. max(1, min(G,
+// nrClosingSituations)), G its number of closing scenarios.
+int closingSituationsToCompute(const io::allData& data, int w);
+
+// The first wind direction whose wind wave is used; 0 after the fatal error "No wind direction is
+// used in this calculation" when there is none.
+int firstUsedWindDirection(const io::allData& data);
+
+// The position of the smallest beta, the first of equal ones (a later one must be strictly
+// smaller); 1 with fewer than two.
+int governingWindDirection(const platform::Array<double>& betas);
+
+// The record's result is "no result": beta NaN, nVar alphas 0.
+void leaveNoResult(io::allData& data);
 
 } // namespace calculation
