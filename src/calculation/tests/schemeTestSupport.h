@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -13,26 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "io/tests/inputDataBuilder.h"
-#include "io/tests/ioTestSupport.h"
-#include "reports/computationLog.h"
+#include "calculation/tests/calculationTestSupport.h"
 
 namespace calculation::testing {
-
-using io::testing::CapturedMessages;
-using io::testing::expectingFatalError;
-using io::testing::FatalOutcome;
-
-// The working folder of io::testing::IoEnvironment, with the native library's trace of the design
-// points it is handed turned on (into traceFile of that folder).
-class TracingEnvironment : public io::testing::IoEnvironment {
-public:
-  void SetUp() override {
-    IoEnvironment::SetUp();
-    ::setenv("QUELLMARK_IO_TRACE", (std::filesystem::current_path() / traceFile).c_str(), 1);
-  }
-  static constexpr const char* traceFile = "nativeIoTrace.txt";
-};
 
 // One design point as the native library received it.
 struct loggedPoint {
@@ -61,17 +45,13 @@ class LoggedDesignPoints {
 public:
   LoggedDesignPoints() {
     std::error_code ignored;
-    std::filesystem::remove(TracingEnvironment::traceFile, ignored);
-    std::filesystem::remove(logFile, ignored);
-    reports::setOutputFileName(logFile);
+    std::filesystem::remove(CalculationEnvironment::traceFile, ignored);
+    log_.emplace();
   }
-  ~LoggedDesignPoints() { reports::setOutputFileActive(false); }
-  LoggedDesignPoints(const LoggedDesignPoints&) = delete;
-  LoggedDesignPoints& operator=(const LoggedDesignPoints&) = delete;
 
   std::vector<loggedPoint> points() const {
     std::vector<loggedPoint> result;
-    std::ifstream in(TracingEnvironment::traceFile);
+    std::ifstream in(CalculationEnvironment::traceFile);
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
       std::string name;
@@ -93,7 +73,7 @@ public:
   }
 
 private:
-  static constexpr const char* logFile = "calculationUnitTests-log.txt";
+  std::optional<ComputationLogFile> log_;
 };
 
 } // namespace calculation::testing
