@@ -98,6 +98,7 @@ protected:
     closingAlphas(2, 2) = 1.0;
     closingAlphas(3, 1) = 0.6;
     closingAlphas(3, 2) = 0.8;
+    reports::clearOutputVariableNames();  // no variable of an earlier computation in the log's tables
   }
 
   void setScenarios(const std::vector<io::closingScenario>& scenarios) {
