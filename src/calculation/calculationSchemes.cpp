@@ -29,38 +29,24 @@ using probabilistic::rowView;
 bool cancelCalculation = false;
 
 constexpr double unusedWindDirectionBeta = 50.0;
-constexpr int designMethodCriteria = 5;
 
-// The work arrays of one run of scheme "APT", allocated before it starts; a failed allocation is
-// reported with its element count as specified for the scheme.
-struct aptArrays {
-  platform::Array<double> closingBetas;        // per closing situation of the current wind direction
-  platform::Matrix<double> closingAlphas;
-  platform::Array<double> directionAlphas;     // the point of the current wind direction
-  platform::Array<double> sectionAlphas;       // upscaled to the section
-  platform::Array<double> betasBefore;         // per wind direction, before its probability
-  platform::Array<double> betasAfter;          // per wind direction, after it
+// The work arrays of one run of scheme "APT" besides those every scheme has, allocated between
+// their two parts, before the run starts.
+struct aptArrays : schemeWorkArrays {
+  platform::Array<double> sectionAlphas;  // the wind direction's point upscaled to the section
+  platform::Array<double> betasBefore;    // per wind direction, before its probability
+  platform::Array<double> betasAfter;     // per wind direction, after it
   platform::Matrix<double> alphasAfter;
-  platform::Array<double> combinedAlphas;      // over the wind directions
-  platform::Array<double> finalAlphas;         // for the calculation period
 
   bool allocate(io::allData& data) {
-    const long nCS = std::max(data.nrClosingSituations, 0);
     const long nWD = std::max(data.nrWindDirections, 0);
     const long nVar = std::max(combination::numberOfVariables(data), 0);
-    data.referencePeriods = {};
-    // The wind directions' betas before their probability are reported with nVar elements, as the
-    // scheme has always reported them.
-    return allocateArrays(nCS * nWD * nVar, [&] { data.referencePeriods = platform::Array3<double>(nCS, nWD, nVar, 0.0); }) &&
-           allocateArrays(nCS, [&] { closingBetas.assign(nCS, 0.0); }) &&
-           allocateArrays(nCS * nVar, [&] { closingAlphas.assign(nCS, nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { directionAlphas.assign(nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { sectionAlphas.assign(nVar, 0.0); }) &&
+    // The betas before the wind directions' probability are reported with the count of a vector of
+    // variables, as the scheme specifies.
+    return allocateFirst(data) && allocateArrays(nVar, [&] { sectionAlphas.assign(nVar, 0.0); }) &&
            allocateArrays(nVar, [&] { betasBefore.assign(nWD, 0.0); }) &&
            allocateArrays(nWD, [&] { betasAfter.assign(nWD, 0.0); }) &&
-           allocateArrays(nWD * nVar, [&] { alphasAfter.assign(nWD, nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { combinedAlphas.assign(nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { finalAlphas.assign(nVar, 0.0); });
+           allocateArrays(nWD * nVar, [&] { alphasAfter.assign(nWD, nVar, 0.0); }) && allocateLast(data);
   }
 };
 
@@ -121,14 +107,7 @@ void calculateMechanismAPT(io::allData& data) {
     data.currentEvaluation = level + 3;
     double directionBeta = 0.0;
     const RealVector directionAlphas(a.directionAlphas);
-    if (data.designSettings.designMethod == designMethodCriteria || nScenarios == 0) {
-      for (int k = 1; k <= nVar; ++k) directionAlphas(k) = a.closingAlphas(1, k);
-      directionBeta = a.closingBetas(1);
-      if (data.designSettings.designMethod == designMethodCriteria && hasCriterionScenarios(data, i))
-        storeWindDirectionResult(data, directionBeta, directionAlphas);
-    } else {
-      calculateClosingScenarios(data, a.closingBetas, a.closingAlphas, directionBeta, directionAlphas);
-    }
+    windDirectionDesignPoint(data, a.closingBetas, a.closingAlphas, false, directionBeta, directionAlphas);
     if (std::isnan(directionBeta)) {
       data.currentEvaluation = level;
       leaveNoResult(data);
@@ -158,22 +137,8 @@ void calculateMechanismAPT(io::allData& data) {
       data.referencePeriods(1, h, k) = data.referencePeriods(1, firstUsed, k);
     }
   }
-  data.governingWindDirection = governingWindDirection(a.betasAfter);
-
-  // Combined over the wind directions, then over the calculation period.
-  data.currentEvaluation = level + 1;
-  double combinedBeta = 0.0;
-  combination::combineWindDirections(data, a.betasAfter, a.alphasAfter, combinedBeta, a.combinedAlphas);
-  combination::calculateWindDirectionStochast(data, a.betasBefore, combinedBeta, a.combinedAlphas);
-  logSchemePoint(data, "Combined over wind directions", level + 1, pointKind::windDirectionsCombined, 0, 0,
-                 combinedBeta, a.combinedAlphas, 1, 1, data.governingWindDirection);
-  data.currentEvaluation = level;
-  double finalBeta = 0.0;
-  combination::upscaleToCalculationPeriod(data, combinedBeta, a.combinedAlphas, finalBeta, a.finalAlphas);
-  logSchemePoint(data, "Final result for calculation period", level, pointKind::calculationPeriod, 0, 0, finalBeta,
-                 a.finalAlphas, 1, 1);
-  data.beta = finalBeta;
-  data.alpha = std::move(a.finalAlphas);
+  combineWindDirectionsIntoResult(data, level, a.betasBefore, a.betasAfter, a.alphasAfter, a.combinedAlphas,
+                                  a.finalAlphas);
 }
 
 } // namespace calculation

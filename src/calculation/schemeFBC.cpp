@@ -31,42 +31,28 @@ using probabilistic::RealVector;
 using probabilistic::rowView;
 
 constexpr double unusedWindDirectionBeta = 50.0;
-constexpr int designMethodCriteria = 5;
 
-// The work arrays of one run, allocated before it starts; a failed allocation is reported with
-// its element count.
-struct fbcArrays {
-  platform::Array<double> closingBetas;     // per closing situation of the current wind direction
-  platform::Matrix<double> closingAlphas;
-  platform::Array<double> directionAlphas;  // the point of the current wind direction
-  platform::Array<double> sectionBetas;     // per wind direction: upscaled to the section,
+// The work arrays of one run besides those every scheme has, allocated between their two parts,
+// before the run starts.
+struct fbcArrays : schemeWorkArrays {
+  platform::Array<double> sectionBetas;    // per wind direction: upscaled to the section,
   platform::Matrix<double> sectionAlphas;
-  platform::Array<double> blockBetas;       // to the largest block duration,
+  platform::Array<double> blockBetas;      // to the largest block duration,
   platform::Matrix<double> blockAlphas;
-  platform::Array<double> blockBetasCopy;   // (those before the probability)
-  platform::Array<double> betasAfter;       // after the probability
+  platform::Array<double> blockBetasCopy;  // (those before the probability)
+  platform::Array<double> betasAfter;      // after the probability
   platform::Matrix<double> alphasAfter;
-  platform::Array<double> combinedAlphas;   // over the wind directions
-  platform::Array<double> finalAlphas;      // for the calculation period
 
   bool allocate(io::allData& data) {
-    const long nCS = std::max(data.nrClosingSituations, 0);
     const long nWD = std::max(data.nrWindDirections, 0);
     const long nVar = std::max(combination::numberOfVariables(data), 0);
-    data.referencePeriods = {};
-    return allocateArrays(nCS * nWD * nVar, [&] { data.referencePeriods = platform::Array3<double>(nCS, nWD, nVar, 0.0); }) &&
-           allocateArrays(nCS, [&] { closingBetas.assign(nCS, 0.0); }) &&
-           allocateArrays(nCS * nVar, [&] { closingAlphas.assign(nCS, nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { directionAlphas.assign(nVar, 0.0); }) &&
-           allocateArrays(nWD, [&] { sectionBetas.assign(nWD, 0.0); }) &&
-           allocateArrays(nWD * nVar, [&] { sectionAlphas.assign(nWD, nVar, 0.0); }) &&
-           allocateArrays(nWD, [&] { blockBetas.assign(nWD, 0.0); }) &&
-           allocateArrays(nWD * nVar, [&] { blockAlphas.assign(nWD, nVar, 0.0); }) &&
-           allocateArrays(nWD, [&] { blockBetasCopy.assign(nWD, 0.0); }) &&
-           allocateArrays(nWD, [&] { betasAfter.assign(nWD, 0.0); }) &&
-           allocateArrays(nWD * nVar, [&] { alphasAfter.assign(nWD, nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { combinedAlphas.assign(nVar, 0.0); }) &&
-           allocateArrays(nVar, [&] { finalAlphas.assign(nVar, 0.0); });
+    const auto perWindDirection = [&](platform::Array<double>& betas, platform::Matrix<double>* alphas) {
+      return allocateArrays(nWD, [&] { betas.assign(nWD, 0.0); }) &&
+             (alphas == nullptr || allocateArrays(nWD * nVar, [&] { alphas->assign(nWD, nVar, 0.0); }));
+    };
+    return allocateFirst(data) && perWindDirection(sectionBetas, &sectionAlphas) &&
+           perWindDirection(blockBetas, &blockAlphas) && perWindDirection(blockBetasCopy, nullptr) &&
+           perWindDirection(betasAfter, &alphasAfter) && allocateLast(data);
   }
 };
 
@@ -159,16 +145,7 @@ void calculateMechanismFBC(io::allData& data) {
     // The wind direction's point.
     double directionBeta = 0.0;
     const RealVector directionAlphas(a.directionAlphas);
-    if (data.designSettings.designMethod == designMethodCriteria || nScenarios == 0) {
-      for (int k = 1; k <= nVar; ++k) directionAlphas(k) = a.closingAlphas(1, k);
-      directionBeta = a.closingBetas(1);
-      if (data.designSettings.designMethod == designMethodCriteria && hasCriterionScenarios(data, w)) {
-        const std::vector<double> durations = blockDurationsOf(data, 1, w);
-        storeWindDirectionResult(data, directionBeta, directionAlphas,
-                                 probabilistic::ConstRealVector(durations.data(), nVar));
-      }
-    } else {
-      calculateClosingScenarios(data, a.closingBetas, a.closingAlphas, directionBeta, directionAlphas);
+    if (windDirectionDesignPoint(data, a.closingBetas, a.closingAlphas, true, directionBeta, directionAlphas)) {
       const std::int64_t end = stopwatch::now();
       reportTime("Closing scenario for winddirection" + platform::formatI(w, 3) + " calculated in: " +
                  platform::formatF(clock.seconds(referenceEnd, end), 12, 6) + " seconds");
@@ -214,22 +191,8 @@ void calculateMechanismFBC(io::allData& data) {
                      a.betasAfter(w), rowView(std::as_const(a.alphasAfter), w), 1, 1);
     }
   }
-  data.currentEvaluation = level + 1;
-  data.governingWindDirection = governingWindDirection(a.betasAfter);
-
-  // Combined over the wind directions, then over the calculation period.
-  double combinedBeta = 0.0;
-  combination::combineWindDirections(data, a.betasAfter, a.alphasAfter, combinedBeta, a.combinedAlphas);
-  combination::calculateWindDirectionStochast(data, a.blockBetasCopy, combinedBeta, a.combinedAlphas);
-  logSchemePoint(data, "Combined over wind directions", level + 1, pointKind::windDirectionsCombined, 0, 0,
-                 combinedBeta, a.combinedAlphas, 1, 1, data.governingWindDirection);
-  data.currentEvaluation = level;
-  double finalBeta = 0.0;
-  combination::upscaleToCalculationPeriod(data, combinedBeta, a.combinedAlphas, finalBeta, a.finalAlphas);
-  logSchemePoint(data, "Final result for calculation period", level, pointKind::calculationPeriod, 0, 0, finalBeta,
-                 a.finalAlphas, 1, 1);
-  data.beta = finalBeta;
-  data.alpha = std::move(a.finalAlphas);
+  combineWindDirectionsIntoResult(data, level, a.blockBetasCopy, a.betasAfter, a.alphasAfter, a.combinedAlphas,
+                                  a.finalAlphas);
   reportTime("Combining and upscaling to year calculated in: " +
              platform::formatF(clock.seconds(referenceEnd, stopwatch::now()), 12, 6) + " seconds");
 }

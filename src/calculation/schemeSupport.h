@@ -38,6 +38,22 @@ void logSchemePoint(const io::allData& data, std::string_view title, int level, 
                     int durationsClosingSituation, int durationsWindDirection,
                     std::optional<int> governingWindDirection = std::nullopt);
 
+// The work arrays every scheme has, allocated in two parts around its own: first the block
+// durations (the record's referencePeriods, anew, every element 0), the closing situations' points
+// (closing situation x variable) and the wind direction's point; last the alphas combined over the
+// wind directions and the final ones. A failed allocation is the fatal error "Allocation of an
+// array failed - size: " with the element count, and false.
+struct schemeWorkArrays {
+  platform::Array<double> closingBetas;     // per closing situation of the current wind direction
+  platform::Matrix<double> closingAlphas;
+  platform::Array<double> directionAlphas;  // the point of the current wind direction
+  platform::Array<double> combinedAlphas;   // over the wind directions
+  platform::Array<double> finalAlphas;      // for the calculation period
+
+  bool allocateFirst(io::allData& data);
+  bool allocateLast(io::allData& data);
+};
+
 // The number of closing scenarios of wind direction w (0 when the record holds none for it).
 int closingScenarioCount(const io::allData& data, int w);
 
@@ -55,5 +71,26 @@ int governingWindDirection(const platform::Array<double>& betas);
 
 // The record's result is "no result": beta NaN, nVar alphas 0.
 void leaveNoResult(io::allData& data);
+
+// The design point of the current wind direction w from the points of its closing situations
+// (closingBetas(c), row c of closingAlphas): closing situation 1's under design method 5 (design
+// criteria), where it is also stored for w when hasCriterionScenarios (with the durations
+// D(1, w, ·) when `withDurations`), and when w has no closing scenarios; otherwise the closing
+// scenarios combined (calculateClosingScenarios). True when the closing scenarios were combined.
+bool windDirectionDesignPoint(io::allData& data, const platform::Array<double>& closingBetas,
+                              const platform::Matrix<double>& closingAlphas, bool withDurations, double& beta,
+                              probabilistic::RealVector alphas);
+
+// The end of a scheme, at level L, from the wind directions' design points after their probability
+// (betasAfter, alphasAfter) and their betas before it: the governing wind direction;
+// combineWindDirections and calculateWindDirectionStochast, logged "Combined over wind directions"
+// (L+1, kind 3, with the governing wind direction); upscaleToCalculationPeriod, logged "Final result
+// for calculation period" (L, kind 4): the record's result. Both rows show the durations
+// D(1, 1, ·). combinedAlphas and finalAlphas are work arrays of nVar elements; the final alphas
+// are moved into the record.
+void combineWindDirectionsIntoResult(io::allData& data, int level, const platform::Array<double>& betasBefore,
+                                     const platform::Array<double>& betasAfter,
+                                     const platform::Matrix<double>& alphasAfter,
+                                     platform::Array<double>& combinedAlphas, platform::Array<double>& finalAlphas);
 
 } // namespace calculation
