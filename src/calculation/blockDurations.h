@@ -53,7 +53,9 @@ void setBlockDurations(io::allData& data);
 //      a + b > 0, else D(p); d becomes D of k, of p and of their riseTargetVariables.
 // Load variable 1 (the wind direction) never gets a duration here. A partner or a variable sharing
 // the duration that is no load variable of the calculation is the fatal error "Load variable <k>
-// names load variable <p>, which does not exist", and that step is skipped for k.
+// names load variable <p>, which does not exist", and that step is skipped for k. Without the slice
+// D(c, w, ·), with fewer alphas than variables or without load-variable data for w, nothing is
+// done after a fatal error; so, after its fatal error, when P is not a number.
 void updateDurationsFromDurationLines(io::allData& data, double beta, probabilistic::ConstRealVector alphas);
 
 // D(c, w, 1 .. nS + nL) as a vector, for the log rows; zeros where D has no such slice.

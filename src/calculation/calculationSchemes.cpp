@@ -41,8 +41,9 @@ struct aptArrays : schemeWorkArrays {
   bool allocate(io::allData& data) {
     const long nWD = std::max(data.nrWindDirections, 0);
     const long nVar = std::max(combination::numberOfVariables(data), 0);
-    // The betas before the wind directions' probability are reported with the count of a vector of
-    // variables, as the scheme specifies.
+    // The betas before the wind directions' probability are reported with nVar, not nWD: this
+    // scheme's message gives the count of a vector of variables for every array it allocates but
+    // those over closing situations and the other ones over wind directions.
     return allocateFirst(data) && allocateArrays(nVar, [&] { sectionAlphas.assign(nVar, 0.0); }) &&
            allocateArrays(nVar, [&] { betasBefore.assign(nWD, 0.0); }) &&
            allocateArrays(nWD, [&] { betasAfter.assign(nWD, 0.0); }) &&

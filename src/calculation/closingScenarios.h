@@ -43,7 +43,7 @@ namespace calculation {
 //      probability" (L+4, kind 9);
 //   3. the scenario's point: its one rule, or two rules combined with full correlation: in
 //      scenario 2 rule 1 OR rule 2, in every other scenario rule 1 AND the complement of rule 2
-//      (beta and alphas negated). Kept as specified, though only scenario 2 differs. No rule:
+//      (beta and alphas negated); deliberately so, though only scenario 2 differs. No rule:
 //      "Minimal 1 rule needed in a scenario"; more than two: "More than two rules in a scenario
 //      not supported". Logged "After combining of rules to scenario" (L+3, kind 10);
 //   4. with several scenarios upscaleClosingScenarioToLargestBlock; each logged "Upscale to
