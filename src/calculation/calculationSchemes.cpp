@@ -5,14 +5,12 @@
 #include <utility>
 
 #include "calculation/blockDurations.h"
-#include "calculation/closingScenarios.h"
 #include "calculation/mechanismEvaluation.h"
 #include "calculation/routineScope.h"
 #include "calculation/schemeFBC.h"
 #include "calculation/schemeSupport.h"
 #include "combination/combinationSupport.h"
 #include "combination/designPointUpscaling.h"
-#include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
 #include "probabilistic/workArrays.h"
 

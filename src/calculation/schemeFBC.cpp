@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "calculation/blockDurations.h"
-#include "calculation/closingScenarios.h"
 #include "calculation/mechanismEvaluation.h"
 #include "calculation/routineScope.h"
 #include "calculation/schemeSupport.h"
 #include "combination/combinationSupport.h"
 #include "combination/designPointUpscaling.h"
-#include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "platform/fixedText.h"

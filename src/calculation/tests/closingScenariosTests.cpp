@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "calculation/blockDurations.h"
 #include "calculation/closingScenarios.h"
 #include "calculation/tests/schemeTestSupport.h"
 #include "probabilistic/betaConversions.h"
