@@ -1,6 +1,6 @@
 #pragma once
 // What the end-to-end calculations share: the case scripts beside this file built into the three
-// databases of a case (base.sql, then the case's script, then the variant's own rows), one whole
+// databases of a case (base.sql, then the case's scripts, then the variant's own rows), one whole
 // calculation through performCalculation, and what it leaves: the rows of the project database
 // read with SQLite itself, the design points the native input/output library was handed (its trace
 // file), and the calls the test plug-ins counted.
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "calculation/calculationDriver.h"
+#include "calculation/tests/endToEnd/caseScripts.h"
 #include "calculation/tests/calculationTestSupport.h"
 #include "calculation/tests/schemeTestSupport.h"
 #include "io/tests/databaseFixture.h"
@@ -28,38 +29,13 @@ namespace calculation::endToEnd {
 // names it before the library is loaded.
 inline constexpr const char* traceFile = testing::CalculationEnvironment::traceFile;
 
-// The rows of a case for each database, as the marker lines of its scripts divide them.
-struct caseRows {
-  std::string project;
-  std::string config;
-  std::string hydraulic;
-};
-
-// Appends the parts of the script `file` (beside this header) to `rows`.
-inline void appendScript(caseRows& rows, const std::string& file) {
-  const std::string text = io::testing::sourceFile("src/calculation/tests/endToEnd/" + file);
-  std::string* target = nullptr;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("-- @project", 0) == 0) {
-      target = &rows.project;
-    } else if (line.rfind("-- @config", 0) == 0) {
-      target = &rows.config;
-    } else if (line.rfind("-- @hydraulic", 0) == 0) {
-      target = &rows.hydraulic;
-    } else if (target != nullptr) {
-      *target += line + "\n";
-    }
-  }
-}
-
 // The three databases "<stem>.project.sqlite" ... of base.sql, the case's scripts in order and
 // `variant` (rows added after them), built anew in the working folder.
 inline io::testing::databaseFiles buildCase(const std::string& stem, const std::vector<std::string>& scripts,
                                              const caseRows& variant = {}) {
-  caseRows rows;
-  appendScript(rows, "base.sql");
-  for (const std::string& script : scripts) appendScript(rows, script);
+  std::string missing;
+  caseRows rows = readCase(std::string(TRIALDECK_SOURCE_DIR) + "/src/calculation/tests/endToEnd", scripts, missing);
+  EXPECT_EQ(missing, "") << "a case script that cannot be read";
   rows.project += variant.project;
   rows.config += variant.config;
   rows.hydraulic += variant.hydraulic;
