@@ -22,7 +22,9 @@
 //                              all cores, from its three database files to the results written back;
 //   calculation/...             its parts on their own: opening and reading the input
 //                              (openDatabasesAndLog, readAndPrepareInputData, deallocateAllData),
-//                              the input report, the scheme run (FBC) and the writing of its result.
+//                              the input report, the scheme run (FBC), the writing of its result, and
+//                              the program's version as the computation log's header and the input
+//                              report ask for it (three times per calculation).
 // The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
 // direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, and
 // whether beta and the alphas of every thread count are bit-identical to those of one thread.
@@ -66,6 +68,7 @@
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
 #include "reports/inputDataReport.h"
+#include "utilities/executableInfo.h"
 
 namespace {
 
@@ -370,7 +373,8 @@ void wholeCalculation(benchmark::State& st, int scheme) {
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
 }
 
-// The parts of a calculation: 0 opening and reading, 1 the input report, 2 the scheme, 3 the writing.
+// The parts of a calculation: 0 opening and reading, 1 the input report, 2 the scheme, 3 the writing,
+// 4 the running program's name and version.
 void calculationPart(benchmark::State& st, int part) {
   const InCalculationFolder folder;
   const io::calculationSettings settings = caseE2(io::schemeFBC);
@@ -399,7 +403,14 @@ void calculationPart(benchmark::State& st, int part) {
       break;
     case 1: reports::writeInputReport("E2E-input.txt", data); break;
     case 2: calculation::calculateMechanismByScheme(data); break;
-    default: io::writeBetaAlphaResults(data); break;
+    case 3: io::writeBetaAlphaResults(data); break;
+    default: {
+      std::string name;
+      platform::Array<int> version(4, 0);
+      utilities::getFileNameModule(0, name);
+      benchmark::DoNotOptimize(utilities::getFileVersion(name, version));
+      break;
+    }
     }
     benchmark::ClobberMemory();
   }
@@ -519,8 +530,8 @@ int main(int argc, char** argv) {
         ->UseRealTime();
   }
   const char* calculationParts[] = {"calculation/reading", "calculation/inputReport", "calculation/scheme/FBC",
-                                    "calculation/writing"};
-  for (int part = 0; part < 4; ++part) {
+                                    "calculation/writing", "calculation/executableVersion"};
+  for (int part = 0; part < 5; ++part) {
     benchmark::RegisterBenchmark(calculationParts[part], [part](benchmark::State& st) { calculationPart(st, part); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
