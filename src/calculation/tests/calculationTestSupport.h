@@ -2,7 +2,7 @@
 // Shared by the unit tests of the computation driver: a working folder in which the logging
 // library, the native input/output library and the project's plug-ins are found by their plain
 // names (as the program finds them in its folder), the messages the logging library prints, the
-// expected-fatal-error mode around one call, and the query exports of the test plug-in.
+// expected-fatal-error mode around one call, and the query exports of the test plug-ins.
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "io/tests/inputDataBuilder.h"
 #include "io/tests/ioTestSupport.h"
 #include "reports/computationLog.h"
+#include "native/macrostability/macroStabilityLibrary.h"
 #include "native/testmechanism/testMechanismLibrary.h"
 #include "platform/dynamicLibrary.h"
 
@@ -96,6 +97,42 @@ private:
   decltype(&TestMechanism_Counters) counters_ = nullptr;
   decltype(&TestMechanism_LastBlock) lastBlock_ = nullptr;
   decltype(&TestMechanism_LastLoad) lastLoad_ = nullptr;
+};
+
+// The preparatory stand-in, loaded as the driver loads it, and its call counts since the object
+// was made.
+class MacroStability {
+public:
+  MacroStability() {
+    std::string error;
+    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
+    EXPECT_NE(library_, nullptr) << error;
+    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
+    EXPECT_NE(counters_, nullptr);
+    start_ = now();
+  }
+  // Calls since the object was made.
+  macroStabilityCounters calls() const {
+    macroStabilityCounters c = now();
+    c.initializeCalls -= start_.initializeCalls;
+    c.zCalls -= start_.zCalls;
+    c.stochastCountCalls -= start_.stochastCountCalls;
+    c.stochastCalls -= start_.stochastCalls;
+    c.maxWaterLevelCalls -= start_.maxWaterLevelCalls;
+    c.finalizeCalls -= start_.finalizeCalls;
+    return c;
+  }
+
+private:
+  macroStabilityCounters now() const {
+    macroStabilityCounters c{};
+    char name[8];
+    if (counters_) counters_(&c, name, sizeof name);
+    return c;
+  }
+  platform::LibraryHandle library_ = nullptr;
+  decltype(&MacroStability_Counters) counters_ = nullptr;
+  macroStabilityCounters start_{};
 };
 
 // A submechanism that names the test plug-in and these procedures (blank: none).

@@ -20,7 +20,6 @@
 #include "calculation/tests/calculationTestSupport.h"
 #include "io/calculationRecord.h"
 #include "io/tests/databaseFixture.h"
-#include "native/macrostability/macroStabilityLibrary.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -29,43 +28,9 @@ namespace {
 using testing::CapturedMessages;
 using testing::ComputationLogFile;
 using testing::expectingFatalError;
+using testing::MacroStability;
 
 const double sdZ = std::sqrt(2.35);
-
-// The preparatory stand-in, loaded as the driver loads it, and its call counts.
-class MacroStability {
-public:
-  MacroStability() {
-    std::string error;
-    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
-    EXPECT_NE(library_, nullptr) << error;
-    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
-    EXPECT_NE(counters_, nullptr);
-    start_ = now();
-  }
-  // Calls since the object was made.
-  macroStabilityCounters calls() const {
-    macroStabilityCounters c = now();
-    c.initializeCalls -= start_.initializeCalls;
-    c.zCalls -= start_.zCalls;
-    c.stochastCountCalls -= start_.stochastCountCalls;
-    c.stochastCalls -= start_.stochastCalls;
-    c.maxWaterLevelCalls -= start_.maxWaterLevelCalls;
-    c.finalizeCalls -= start_.finalizeCalls;
-    return c;
-  }
-
-private:
-  macroStabilityCounters now() const {
-    macroStabilityCounters c{};
-    char name[8];
-    if (counters_) counters_(&c, name, sizeof name);
-    return c;
-  }
-  platform::LibraryHandle library_ = nullptr;
-  decltype(&MacroStability_Counters) counters_ = nullptr;
-  macroStabilityCounters start_{};
-};
 
 // A running calculation with one submechanism (FORM, its method for the preparatory design point),
 // the preparatory submechanism `id` on the stand-in, and the water levels given.

@@ -19,7 +19,6 @@
 #include "calculation/tests/endToEnd/endToEndSupport.h"
 #include "feedback/feedback.h"
 #include "io/calculationRecord.h"
-#include "native/macrostability/macroStabilityLibrary.h"
 #include "platform/fixedText.h"
 
 namespace calculation::endToEnd {
@@ -249,39 +248,8 @@ TEST(EndToEnd, E3TwoWindDirections) {
   }
 }
 
-// The preparatory stand-in's call counts since the object was made.
-class MacroStabilityCalls {
-public:
-  MacroStabilityCalls() {
-    std::string error;
-    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
-    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
-    EXPECT_NE(counters_, nullptr) << error;
-    start_ = now();
-  }
-  macroStabilityCounters since() const {
-    macroStabilityCounters c = now();
-    c.initializeCalls -= start_.initializeCalls;
-    c.stochastCountCalls -= start_.stochastCountCalls;
-    c.stochastCalls -= start_.stochastCalls;
-    c.finalizeCalls -= start_.finalizeCalls;
-    return c;
-  }
-
-private:
-  macroStabilityCounters now() const {
-    macroStabilityCounters c{};
-    char name[4];
-    if (counters_) counters_(&c, name, sizeof name);
-    return c;
-  }
-  platform::LibraryHandle library_ = nullptr;
-  decltype(&MacroStability_Counters) counters_ = nullptr;
-  macroStabilityCounters start_{};
-};
-
 TEST(EndToEnd, E4PreparatoryChain) {
-  const MacroStabilityCalls preparatory;
+  const testing::MacroStability preparatory;
   const testing::TestMechanism plugin;
   const computedCase c = computeOnOneAndFourCores("e4", {"e4.sql"}, 102);
 
@@ -319,7 +287,7 @@ TEST(EndToEnd, E4PreparatoryChain) {
   // Two passes per level in each of the two calculations: initialised before each pass, counted
   // once per level, five stochasts at the first pass's set-up and at every design point; the
   // preparatory plug-in is never finalised.
-  const macroStabilityCounters calls = preparatory.since();
+  const macroStabilityCounters calls = preparatory.calls();
   EXPECT_EQ(calls.initializeCalls, 2 * 4);
   EXPECT_EQ(calls.stochastCountCalls, 2 * 2);
   EXPECT_EQ(calls.stochastCalls, 2 * 30);
