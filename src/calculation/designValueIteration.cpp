@@ -140,10 +140,15 @@ struct iteration {
       }
     }
   }
-  // The convergence tests after a trial point p with bracket (p1, p2).
+  // The convergence tests after a trial point p with bracket (p1, p2). A narrow bracket counts only
+  // when its betas enclose the required one: one that does not (the required beta lies beyond the
+  // bounds, or beta does not reach it) would otherwise be taken for a design value.
   bool reached(trialPoint p, trialPoint p1, trialPoint p2) {
     if (std::fabs(p.beta - required) <= designBetaTolerance) return converge(p.x, p.beta);
-    if (std::fabs(p2.x - p1.x) / scale <= designBracketTolerance) {
+    const double d1 = p1.beta - required;
+    const double d2 = p2.beta - required;
+    const bool encloses = (d1 <= 0.0 && d2 >= 0.0) || (d1 >= 0.0 && d2 <= 0.0);
+    if (encloses && std::fabs(p2.x - p1.x) / scale <= designBracketTolerance) {
       return converge((p1.x + p2.x) / 2.0, (p1.beta + p2.beta) / 2.0);
     }
     return false;

@@ -27,8 +27,8 @@
 // x = x1 + (required - b1) / (b2 - b1) (x2 - x1), held within [lower, upper], and replaces the end
 // on the same side of the required beta (or extends the bracket when x lies outside it). It
 // converges when |b - required| <= 0.001 (design value x), or when the bracket is narrower than
-// 0.001 (|xmin| + |xmax|) (the averages of the bracket's ends); it gives up after 100 steps or
-// when b1 = b2. iterateDesignValue also stops at x = 0 with a beta above the required one.
+// 0.001 (|xmin| + |xmax|) and its betas enclose the required one (the averages of the bracket's
+// ends); it gives up after 100 steps or when b1 = b2. iterateDesignValue also stops at x = 0 with a beta above the required one.
 // Bisection phase (iterateToGivenBeta only): from the start pair (not the secant bracket), the
 // midpoint while the required beta lies between the ends' betas, otherwise half the interval
 // beyond the end that the betas point to, held within [lower, upper]; the same convergence tests;
