@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "combination/combinationSupport.h"
 #include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
@@ -255,7 +255,7 @@ namespace {
 // combination tree).
 void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
                  int alternative) {
-  calculation::setCalculationRecordPointer(&data);
+  io::setCalculationRecordPointer(&data);
   data.sectionId = section;
   data.mechanismId = mechanism;
   data.layerId = layer;
@@ -270,14 +270,14 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 // was read (an empty store, or a reading that failed and returned): there is nothing to combine,
 // and nothing is stored.
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
-  io::allData* const previous = calculation::calculationRecordPointer();
+  io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
   if (data.combinationRoot.betaId > 0) {
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();
   }
-  calculation::setCalculationRecordPointer(previous);
+  io::setCalculationRecordPointer(previous);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ namespace combination {
 void combineAll(io::failureItem& node, const io::allData& data);
 
 // ---- Runs over stored results --------------------------------------------------------------------
-// Each makes `data` the running calculation (calculation::calculationRecordPointer), sets its
+// Each makes `data` the running calculation (io::calculationRecordPointer), sets its
 // closing situation to 1, opens the databases of the settings without starting the logging
 // (io::openDatabasesAndLog) and reads and prepares the selection (io::readAndPrepareInputData).
 

@@ -1,7 +1,11 @@
 #include "verification/core/dataStructureTests.h"
 
+#include "verification/core/duneProfileDataBlockTests.h"
+#include "verification/core/functionPointerTests.h"
 #include "verification/core/hydraulicDataTests.h"
 #include "verification/core/lookupTests.h"
+#include "verification/core/overtoppingDataBlockTests.h"
+#include "verification/core/stabilityDataBlockTests.h"
 
 namespace suites_core {
 
@@ -10,8 +14,10 @@ namespace suites_core {
 void allDataStructureTests() {
   allHydraulicDataTests();
   allLookupTests();
-  // Next, with the plug-in platform: allFunctionPointerTests, then allDuneProfileDataBlockTests,
-  // allStabilityDataBlockTests and allOvertoppingDataBlockTests.
+  allFunctionPointerTests();
+  allDuneProfileDataBlockTests();
+  allStabilityDataBlockTests();
+  allOvertoppingDataBlockTests();
 }
 
 } // namespace suites_core

@@ -1,4 +1,6 @@
 #pragma once
+// The data-structure suite: it registers no test of its own, but calls the registration routines
+// of its test modules in a fixed order, so that their tests count as tests of this suite.
 
 namespace suites_core {
 

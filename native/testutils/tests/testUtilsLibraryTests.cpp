@@ -35,7 +35,7 @@ class TestUtilsLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    auto library = platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/Quellmark.IO.TestUtils.Native.dll", &error);
+    auto library = platform::loadLibraryFrom(TRIALDECK_BIN_DIR, "Quellmark.IO.TestUtils.Native.dll", &error);
     ASSERT_NE(library, nullptr) << error;
     create_ = platform::findFunction<CreateFunction>(library, "_CreateTestDatabase", &error);
     ASSERT_NE(create_, nullptr) << error;

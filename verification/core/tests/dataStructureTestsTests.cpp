@@ -19,10 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A working folder of its own with the logging library at hand.
+// A working folder of its own with the logging library and the overtopping library of the
+// function-pointer test at hand.
 class InWorkingFolder : public ::testing::Test {
 protected:
-  InWorkingFolder() { fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", folder_ / "feedbackDLL.so"); }
+  InWorkingFolder() {
+    for (const char* library : {"feedbackDLL.so", "dllCrestwash.so"}) {
+      fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / library, folder_ / library);
+    }
+  }
   unitTesting::TestFolder folder_{"dataStructureTests"};
   unitTesting::InFolder inFolder_{folder_.path()};
 };
@@ -33,7 +38,9 @@ TEST_F(DataStructureSuite, RunsItsTestsInOrderWithoutAFailedAssertion) {
   const auto run = suiteTesting::runSuiteRecorded(suites_core::allDataStructureTests);
   EXPECT_EQ(run.failedAssertions, 0) << run.console;
   EXPECT_EQ(run.testsFailed, 0);
-  EXPECT_FALSE(run.fatalError) << run.fatalErrorMessage;
+  // The converter error test provokes fatal errors on purpose; the last of them
+  // (unpacking 16 blanks, read as 538 976 288 points) is the one left recorded.
+  EXPECT_EQ(run.fatalErrorMessage, "Fatal error: Datablock too small, min. size: 12935430924");
   EXPECT_EQ(run.testsRun, run.testsRegistered);
   const std::vector<std::string> expected{
       "Check if allHydraulicData is filled after postprocessing data",
@@ -41,9 +48,13 @@ TEST_F(DataStructureSuite, RunsItsTestsInOrderWithoutAFailedAssertion) {
       "getAxisIndex test on several variableIds",
       "getSubMechanismIndexOnId test on several Ids",
       "getFaultTreeIndexOnId test on several Ids",
+      "basic function pointer Test",
+      "Test of dune erosion profile to datablock converter",
+      "Test if kelvast data can be translated to datablock and back",
+      "Test of overtopping profile to datablock converter and v.v.",
+      "Test of error handling in overtopping profile to datablock converter and v.v.",
   };
-  ASSERT_GE(run.started.size(), expected.size()) << run.console;
-  EXPECT_EQ(std::vector<std::string>(run.started.begin(), run.started.begin() + 5), expected);
+  EXPECT_EQ(run.started, expected) << run.console;
 }
 
 using TestInputData = InWorkingFolder;
