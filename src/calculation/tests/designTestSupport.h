@@ -30,8 +30,8 @@ inline const double nan = std::numeric_limits<double>::quiet_NaN();
 
 // The scheme in closed form: every run records the design variable's value (parameter1 of the
 // strength design variable, or of the load design variable in wind direction 1) and sets beta to
-// beta(value), alpha to (0.6, -0.8) over the two variable positions the record has, and the design
-// point of every wind direction w to beta + w with alphas (w, 0, ..). A test sets beta first.
+// beta(value), alpha to (0.6, -0.8), and the design point of every wind direction w to beta + w
+// with alphas (w, 0, .., 0, -0.5) over the record's variable positions. A test sets beta first.
 struct closedFormScheme {
   static inline double (*beta)(double value) = nullptr;
   static inline std::vector<double> values;
@@ -52,6 +52,7 @@ struct closedFormScheme {
       point.beta = data.beta + w;
       point.alphas = platform::Array<double>(data.nrStrengthVariables + data.nrLoadVariables, 0.0);
       point.alphas(1) = w;
+      point.alphas(point.alphas.size()) = -0.5;
     }
   }
 };
