@@ -7,12 +7,13 @@
 // design variable's value. Also the step that gives the strength design variable a value and runs
 // the calculation scheme, which the design-value iterations use as well.
 //
-// Every routine that runs the calculation takes the scheme run as its last argument: the
-// calculation's own is calculateMechanismByScheme; the unit tests hand a limit state given in
-// closed form. Main thread only.
+// Every routine that runs the calculation takes the scheme run as its last argument, by default the
+// calculation's own dispatch calculateMechanismByScheme; the unit tests may hand a limit state given
+// in closed form. Main thread only.
 
 #include <optional>
 
+#include "calculation/calculationSchemes.h"
 #include "io/allInputData.h"
 
 namespace calculation {
@@ -66,7 +67,7 @@ io::variableData* strengthDesignVariable(io::allData& data);
 //   3. run(data).
 // Without a strength design variable (strengthDesignVariable's fatal errors) nothing runs and beta
 // is NaN.
-void setDesignValueAndCalculate(io::allData& data, double value, schemeRun run);
+void setDesignValueAndCalculate(io::allData& data, double value, schemeRun run = calculateMechanismByScheme);
 
 // The range search of design method 4 around the strength design variable's value x0 (parameter1
 // when it is stochastic, deterministicValue otherwise), with the steps of designTableStepsAround:
@@ -77,7 +78,8 @@ void setDesignValueAndCalculate(io::allData& data, double value, schemeRun run);
 // fatal error "No range for the design table found within 100 steps", and the result false. So is
 // the lack of a strength design variable ("Design method 4 needs a strength design variable", or
 // strengthDesignVariable's fatal errors) and an x0 that is no number.
-bool determineDesignTableRange(io::allData& data, double& start, double& end, double& step, schemeRun run);
+bool determineDesignTableRange(io::allData& data, double& start, double& end, double& step,
+                               schemeRun run = calculateMechanismByScheme);
 
 // The design table: over the series searched by determineDesignTableRange (searchRange true,
 // design method 4) or given by the design settings' table start, end and step (false, method 3).
@@ -103,6 +105,6 @@ bool determineDesignTableRange(io::allData& data, double& start, double& end, do
 //      that a reader finds whole rows at any time).
 // A file that cannot be written is the fatal error "Could not open design table file - <name>";
 // the table goes on without its rows. The design variable keeps the last value set.
-void calculateDesignTable(io::allData& data, bool searchRange, schemeRun run);
+void calculateDesignTable(io::allData& data, bool searchRange, schemeRun run = calculateMechanismByScheme);
 
 } // namespace calculation

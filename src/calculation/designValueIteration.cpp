@@ -310,4 +310,29 @@ void iterateDesignValue(io::allData& data, const io::calculationSettings& settin
   iterate(data, settings, run, designValueTexts);
 }
 
+void calculateDesignValue(io::allData& data, const io::calculationSettings& settings, schemeRun run) {
+  switch (data.designSettings.designMethod) {
+    case 6:
+      iterateToGivenBeta(data, settings, run);
+      break;
+    case 7:
+      iterateDesignValue(data, settings, run);
+      break;
+    default:
+      feedback::fatalErrorInt("Unknown design method: ", data.designSettings.designMethod);
+      return;
+  }
+  // The design point of the design value in full: the governing wind direction alone, with every
+  // submechanism.
+  const int governing = data.governingWindDirection;
+  if (governing < 1 || governing > data.windWaves.size()) {
+    feedback::fatalErrorInt("No governing wind direction for the design point of the design value:", governing);
+    return;
+  }
+  for (io::windWave& wave : data.windWaves) wave.isUsed = false;
+  data.windWaves(governing).isUsed = true;
+  data.evaluateAllSubmechanisms = true;
+  run(data);
+}
+
 } // namespace calculation

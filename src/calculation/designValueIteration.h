@@ -56,7 +56,19 @@ constexpr int designStepsPerPhase = 100;
 constexpr double designSecondTryBeta = -37.0;
 constexpr double designLowerBoundMargin = 1e-10;    // above the lower bound of distribution type 4
 
-void iterateToGivenBeta(io::allData& data, const io::calculationSettings& settings, schemeRun run);
-void iterateDesignValue(io::allData& data, const io::calculationSettings& settings, schemeRun run);
+void iterateToGivenBeta(io::allData& data, const io::calculationSettings& settings,
+                        schemeRun run = calculateMechanismByScheme);
+void iterateDesignValue(io::allData& data, const io::calculationSettings& settings,
+                        schemeRun run = calculateMechanismByScheme);
+
+// Design methods 6 (iterateToGivenBeta) and 7 (iterateDesignValue), told apart by designMethod (any
+// other is the fatal error "Unknown design method: <method>"), then one more scheme run for the
+// design point of the design value in full: only the governing wind direction used (isUsed), every
+// submechanism evaluated (evaluateAllSubmechanisms). Its result replaces beta and alpha; the
+// database rows of the iteration are already written. A governing wind direction that is none of
+// the record's is the fatal error "No governing wind direction for the design point of the design
+// value: <index>" and no last run. The wind-direction selection stays as the last run had it.
+void calculateDesignValue(io::allData& data, const io::calculationSettings& settings,
+                          schemeRun run = calculateMechanismByScheme);
 
 } // namespace calculation
