@@ -134,6 +134,32 @@ TEST_F(DesignCriteria, CriterionOfTheSameNumberLendsItsIds) {
   EXPECT_EQ(betas(), "1:701:8.0:2.0 1:0:7.5:3.0 2:0:9.0:2.0 2:0:8.5:3.0");
 }
 
+// The u-value of a strength design variable: (v - parameter1) / parameter2 whatever its
+// distribution type, 0 for a deterministic one. A table of one value, 3.
+TEST_F(DesignCriteria, UValueOfAStrengthDesignVariable) {
+  const struct {
+    int type;
+    double deviation;
+    const char* u;
+  } cases[] = {
+      {probabilistic::distributionNormal, 0.5, "2.0"},
+      {probabilistic::distributionLogNormalII, 0.5, "2.0"},  // the same formula, though not its own u
+      {probabilistic::distributionDeterministic, 0.5, "0.0"},
+      {probabilistic::distributionNormal, 0.0, "0.0"},
+  };
+  designValues(data, 3.0, 3.0, 0.0, 0, 0, 0, 0, 0);
+  data.designTablePoints = platform::Array<io::designPointResult>(1);
+  data.designTableWindDirectionPoints = platform::Matrix<io::designPointResult>(1, 2);
+  for (const auto& c : cases) {
+    data.variableData(2).distributionType = c.type;
+    data.variableData(2).parameter2 = c.deviation;
+    io::testing::runSql(data.hydraulicDbFileName, "DELETE FROM AlphaClosingCriterions; DELETE FROM BetaClosingCriterions; "
+                                                  "DELETE FROM SchemaClosingCriterions; DELETE FROM ClosingCriterions;");
+    writeCriteriaResults(data, 4, designCriterionName, 2);
+    EXPECT_EQ(betas(), std::string("1:0:0.0:") + c.u) << c.type << " " << c.deviation;
+  }
+}
+
 TEST_F(DesignCriteria, NeedsADesignVariable) {
   data.designSettings.designStrengthVariable = io::variable{};
   const FatalOutcome outcome = expectingFatalError([&] { calculateDesignCriteria(data, closedFormScheme::run); });

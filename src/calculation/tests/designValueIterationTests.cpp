@@ -156,10 +156,9 @@ TEST_F(DesignIteration, NarrowBracketGivesTheAveragesOfItsEnds) {
 // is no convergence.
 TEST_F(DesignIteration, BisectionExtendsBelowTheStartValuesToTheLowerBound) {
   designValues(data, 0, 0, 0, 4.0, 6.0, 2.0, 10.0, 1.0);
+  data.designTableFileName = "designValues.txt";
   closedFormScheme::beta = [](double x) { return x; };
-  ::testing::internal::CaptureStdout();
   iterateToGivenBeta(data, settings, closedFormScheme::run);
-  ::testing::internal::GetCapturedStdout();
   const std::vector<double>& tried = closedFormScheme::values;
   ASSERT_GT(tried.size(), 2u + designStepsPerPhase + 2u);
   EXPECT_TRUE(std::all_of(tried.begin() + 2, tried.begin() + 2 + designStepsPerPhase, [](double x) { return x == 2.0; }))
@@ -169,6 +168,8 @@ TEST_F(DesignIteration, BisectionExtendsBelowTheStartValuesToTheLowerBound) {
   EXPECT_EQ(*std::min_element(tried.begin(), tried.end()), 2.0);
   EXPECT_FALSE(data.converged);
   EXPECT_TRUE(std::isnan(data.designValue));
+  EXPECT_EQ(tableLines().back().substr(90), "            NaN            NaN") << "the row is written all the same";
+  EXPECT_EQ(stored("Value"), "NULL");
 }
 
 TEST_F(DesignIteration, LowerBoundOfTheLognormalDistribution) {
