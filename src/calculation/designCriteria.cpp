@@ -1,5 +1,6 @@
 #include "calculation/designCriteria.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -57,8 +58,9 @@ void fillSchema(const io::allData& data, int w, int variableNumber, const io::cl
   schema.results = platform::Array<io::closingCriterionResult>(n);
   for (int i = 1; i <= n; ++i) {
     io::closingCriterionResult& result = schema.results(i);
+    static const io::designPointResult none;
     const bool computed = i <= data.designTableWindDirectionPoints.rows() && w <= data.designTableWindDirectionPoints.columns();
-    const io::designPointResult point = computed ? data.designTableWindDirectionPoints(i, w) : io::designPointResult{};
+    const io::designPointResult& point = computed ? data.designTableWindDirectionPoints(i, w) : none;
     result.beta = point.beta;
     if (lender != nullptr && (w > lender->schemas.size() || i > lender->schemas(w).results.size())) lender = nullptr;
     if (lender == nullptr) {
@@ -90,11 +92,7 @@ void calculateDesignCriteria(io::allData& data, schemeRun run) {
     *variable = kept;
     variableNumber = strengthId;
   } else if (loadId >= 1) {
-    if (loadId > data.loadVariables.size() || data.loadVariables(loadId).id != loadId ||
-        loadId > data.loadVariableData.columns()) {
-      feedback::fatalErrorInt("Design variable is not a load variable of the calculation:", loadId);
-      return;
-    }
+    if (loadDesignVariable(data) == 0) return;
     std::vector<io::loadVariableData> kept;
     for (int w = 1; w <= data.loadVariableData.rows(); ++w) {
       kept.push_back(data.loadVariableData(w, loadId));

@@ -1,5 +1,6 @@
 #include "calculation/designTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -52,17 +53,6 @@ std::string rowLine(double x, double q, double returnTime, double beta) {
   const auto scientific = [](double v) { return platform::formatES(v, columnWidth, 4, 3); };
   if (q > smallestFixedProbability) return general(x) + general(q) + general(returnTime) + general(beta);
   return general(x) + scientific(q) + scientific(returnTime) + general(beta);
-}
-
-// The load design variable's id, or 0 after the fatal error when the calculation has no such load
-// variable.
-int loadDesignVariable(const io::allData& data) {
-  const int id = data.designSettings.designLoadVariable.id;
-  if (id > data.loadVariables.size() || data.loadVariables(id).id != id || id > data.loadVariableData.columns()) {
-    feedback::fatalErrorInt("Design variable is not a load variable of the calculation:", id);
-    return 0;
-  }
-  return id;
 }
 
 // parameter1 := x for the load variable `id` in every wind direction, then one scheme run.
@@ -131,6 +121,16 @@ io::variableData* strengthDesignVariable(io::allData& data) {
     return nullptr;
   }
   return &data.variableData(id);
+}
+
+int loadDesignVariable(const io::allData& data) {
+  const int id = data.designSettings.designLoadVariable.id;
+  if (id < 1 || id > data.loadVariables.size() || data.loadVariables(id).id != id ||
+      id > data.loadVariableData.columns()) {
+    feedback::fatalErrorInt("Design variable is not a load variable of the calculation:", id);
+    return 0;
+  }
+  return id;
 }
 
 void setDesignValueAndCalculate(io::allData& data, double value, schemeRun run) {

@@ -56,6 +56,11 @@ double designTableValue(int i, int n, double start, double end, double step);
 // the calculation has no strength variable with that id.
 io::variableData* strengthDesignVariable(io::allData& data);
 
+// The id of the load design variable (designLoadVariable), or 0 after the fatal error "Design
+// variable is not a load variable of the calculation: <id>" when the calculation has no load
+// variable with that id.
+int loadDesignVariable(const io::allData& data);
+
 // Gives the strength design variable the value x and runs the scheme; afterwards beta is the beta
 // of that value.
 //   1. A stochastic variable (isStochast of its variable record) accepts x for distribution types

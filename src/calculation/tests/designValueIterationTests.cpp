@@ -185,6 +185,39 @@ TEST_F(DesignIteration, LowerBoundOfTheLognormalDistribution) {
   EXPECT_NEAR(data.designValue, 3.0, 1e-9);
 }
 
+// After the iteration one more run, of the governing wind direction alone with every submechanism.
+TEST_F(DesignIteration, DesignValueEndsWithTheGoverningWindDirection) {
+  const struct {
+    int method;
+    int governing;
+    std::size_t runs;  // the iteration's three, and the last
+    const char* message;
+  } cases[] = {
+      {6, 2, 4, ""},
+      {7, 1, 4, ""},
+      {7, 0, 3, "Fatal error: No governing wind direction for the design point of the design value: 0"},
+      {5, 1, 0, "Fatal error: Unknown design method: 5"},
+  };
+  closedFormScheme::beta = [](double x) { return 2.0 * (x - 3.0); };
+  for (const auto& c : cases) {
+    designValues(data, 0, 0, 0, 4.0, 6.0, 0.0, 10.0, 3.0);
+    data.designSettings.designMethod = c.method;
+    data.governingWindDirection = c.governing;
+    for (io::windWave& wave : data.windWaves) wave.isUsed = true;
+    data.evaluateAllSubmechanisms = false;
+    closedFormScheme::values.clear();
+    ::testing::internal::CaptureStdout();
+    const FatalOutcome outcome = expectingFatalError([&] { calculateDesignValue(data, settings, closedFormScheme::run); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome.message, c.message) << c.method << " " << c.governing;
+    EXPECT_EQ(closedFormScheme::values.size(), c.runs) << c.method << " " << c.governing;
+    const bool lastRun = c.runs == 4;
+    EXPECT_EQ(data.evaluateAllSubmechanisms, lastRun);
+    EXPECT_EQ(data.windWaves(1).isUsed, !lastRun || c.governing == 1);
+    EXPECT_EQ(data.windWaves(2).isUsed, !lastRun || c.governing == 2);
+  }
+}
+
 TEST_F(DesignIteration, WithoutAStrengthDesignVariableNothingRuns) {
   data.designSettings.designStrengthVariable = io::variable{};
   data.converged = true;
