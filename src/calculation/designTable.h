@@ -82,7 +82,8 @@ void setDesignValueAndCalculate(io::allData& data, double value, schemeRun run =
 // Every value tried is a whole scheme run. An end not found within rangeSearchLimit values is the
 // fatal error "No range for the design table found within 100 steps", and the result false. So is
 // the lack of a strength design variable ("Design method 4 needs a strength design variable", or
-// strengthDesignVariable's fatal errors) and an x0 that is no number.
+// strengthDesignVariable's fatal errors) and an x0 that is no finite number ("No range for the
+// design table around the value <x0>").
 bool determineDesignTableRange(io::allData& data, double& start, double& end, double& step,
                                schemeRun run = calculateMechanismByScheme);
 
