@@ -286,6 +286,30 @@ TEST(EndToEnd, E1DesignValueAndDesignTable) {
   }
 }
 
+TEST(EndToEnd, DesignMethodsThatShareARoutine) {
+  // Method 0 with a design variable (which keeps it 0) is one scheme run with its result stored, as
+  // method 1; methods 6 and 7 iterate to the design value of method 2 and end with one more run.
+  const std::string settings = "StrengthVariableId = 41, StartMinimum = 5, StartMaximum = 8, LowerBound = 0, "
+                               "UpperBound = 100, Beta = 3.0";
+  for (const int method : {0, 6, 7}) {
+    SCOPED_TRACE(method);
+    const caseRows variant{"UPDATE DesignTables SET DesignMethod = " + std::to_string(method) + ", " + settings + ";",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("methods", {"e1.sql"}, variant);
+    const calculationOutcome outcome = calculate(settingsFor(files, "methods", 110, 4));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    if (method == 0) {
+      EXPECT_NEAR(outcome.results.beta, expected::e1Beta, closeForm * expected::e1Beta);
+      EXPECT_EQ(outcome.results.designValue, 0.0);
+      EXPECT_EQ(storedResultOf(files, 110).chainRows, 13);
+    } else {
+      EXPECT_NEAR(outcome.results.designValue, expected::e1DesignValue, closeForm * expected::e1DesignValue);
+      EXPECT_NEAR(outcome.results.beta, 3.0, closeForm * 3.0);
+      EXPECT_EQ(outcome.trace.size(), 4 * nestingFBC.size()) << "three trial values and the last run";
+    }
+  }
+}
+
 TEST(EndToEnd, E2ClosingCriterionOverTheDischarge) {
   // Design method 5 with Q as the load design variable at 2000, 2500 and 3000; the criterion goes to
   // the hydraulic database under the track of the section's first station.
