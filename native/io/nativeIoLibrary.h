@@ -207,6 +207,14 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
                                                statement or a row the export refuses */
 /* _CheckData only: a status above 0 is the number of warnings in the report. */
 
+/* Bounds (see "Bounds" above). */
+#define NATIVEIO_MAX_STATEMENT_STEPS 1000000000LL      /* steps of one SQL statement */
+#define NATIVEIO_MAX_STATEMENT_SECONDS 60.0            /* seconds of one SQL statement */
+#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024 * 1024)    /* one text or blob value */
+#define NATIVEIO_MAX_SQL_BYTES (16 * 1024 * 1024)      /* one SQL statement */
+#define NATIVEIO_MAX_GROWTH_BYTES (1024LL * 1024 * 1024) /* how far one call may grow a file */
+#define NATIVEIO_MAX_HEAP_BYTES (1024LL * 1024 * 1024)   /* SQLite's memory, for the process */
+
 /* Input tables (_GetCount, _GetData). */
 enum nativeIoInputTable {
   NATIVEIO_TABLE_AREA = 1,

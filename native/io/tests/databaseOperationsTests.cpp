@@ -123,11 +123,12 @@ TEST_F(DatabaseOperations, RefusedStatementsLeaveTheFileByteForByte) {
       {false, "DELETE FROM Projects; DROP TABLE Areas", NATIVEIO_STATUS_BAD_ARGUMENT,
        "more than one SQL statement: DELETE FROM Projects; DROP TABLE Areas"},
       {false, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: ATTACH DATABASE '" + other + "' AS other"},
+       "the statement does what this export may not do (ATTACH and DETACH): ATTACH DATABASE '" + other +
+           "' AS other"},
       {false, "PRAGMA journal_mode = WAL", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "PRAGMA foreign_keys = OFF", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "DROP TABLE Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: DROP TABLE Projects"},
+       "the statement does what this export may not do (changing the schema): DROP TABLE Projects"},
       {false, "UPDATE SchemaInfo SET Version = 2", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "CREATE TABLE Extra (A INTEGER)", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "CREATE TRIGGER Spy AFTER UPDATE ON Projects BEGIN DELETE FROM Areas; END",
@@ -140,7 +141,7 @@ TEST_F(DatabaseOperations, RefusedStatementsLeaveTheFileByteForByte) {
       {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
       {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR},
       {true, "DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: DELETE FROM Projects"},
+       "the statement does what this export may not do (changing main.Projects): DELETE FROM Projects"},
       {true, "SELECT 1; DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT},
       {true, "PRAGMA table_info(Projects)", NATIVEIO_STATUS_BAD_ARGUMENT},
       {true, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT}};
@@ -232,7 +233,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
       {outside, target, "Tracks", NATIVEIO_STATUS_BAD_ARGUMENT, outside + " has no table Tracks"},
       {target, target, table, NATIVEIO_STATUS_BAD_ARGUMENT, "source and target are the same file: " + target},
       {files_.hydraulic, target, "SchemaInfo", NATIVEIO_STATUS_BAD_ARGUMENT,
-       target + ": the statement does what this export may not do: INSERT INTO SchemaInfo"},
+       target + ": the statement does what this export may not do (changing SchemaInfo): INSERT INTO SchemaInfo"},
       {(folder_ / "missing.sqlite").string(), target, table, NATIVEIO_STATUS_MISSING_FILE,
        "database file does not exist: " + (folder_ / "missing.sqlite").string()}};
   const std::string unchanged = unitTesting::readFile(target);
@@ -323,8 +324,9 @@ TEST_F(DatabaseOperations, BuildsAProjectFileFromAScriptWholeOrNotAtAll) {
   } failures[] = {
       {"INSERT INTO Areas VALUES (1, '1', 'Area');\nINSERT INTO Nowhere VALUES (1);\n",
        NATIVEIO_STATUS_DATABASE_ERROR, script + ": no such table: Nowhere"},
-      {"CREATE TABLE Extra (A INTEGER);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"},
-      {"INSERT INTO SchemaInfo VALUES ('project', 2);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"}};
+      {"CREATE TABLE Extra (A INTEGER);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized: changing the schema"},
+      {"INSERT INTO SchemaInfo VALUES ('project', 2);\n", NATIVEIO_STATUS_BAD_ARGUMENT,
+       script + ": not authorized: changing SchemaInfo"}};
   for (const auto& f : failures) {
     SCOPED_TRACE(f.content);
     unitTesting::writeFile(script, f.content);
