@@ -634,7 +634,7 @@ Outcome loadStoredResults(Read& read) {
   std::map<std::int64_t, std::vector<double>> alphas;
   Outcome outcome = forEachRow(
       read,
-      "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') FROM AlphaResults "
+      "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') AS Alpha FROM AlphaResults "
       "ORDER BY BetaResultId",
       "AlphaResults", [&](const Statement& row) {
         Outcome checked = checkColumns(row, "iiir", "AlphaResults of result " + integerText(row, 0));
@@ -666,7 +666,7 @@ Outcome loadStoredResults(Read& read) {
       "SELECT b.BetaResultId, b.ParentBetaResultId, b.SecondParentBetaResultId, b.RingCombinationMethod, "
       "b.PresentationSectionId, b.MainMechanismId, b.MainMechanismCombinationMethod, b.SectionId, b.MechanismId, "
       "b.LayerId, b.AlternativeId, 0, COALESCE((SELECT a.Percentage FROM Alternatives a "
-      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), IFNULL(b.Beta, 'NaN') "
+      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), IFNULL(b.Beta, 'NaN') AS Beta "
       "FROM BetaResults b ORDER BY b.BetaResultId",
       "BetaResults", [&](const Statement& row) {
         unsigned char* record = list.append();
@@ -738,7 +738,7 @@ Outcome loadSectionTables(Read& read) {
        "JOIN hydraulic.ImplicResults i ON i.ImplicResultId = a.ImplicResultId "
        "WHERE i.ImplicStationId IN (:support1, :support2, :support3) ORDER BY a.ImplicResultId, a.LoadVariableId"},
       {SetKind::stabilityAlphas,
-       "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') FROM StabilityAlphas a "
+       "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') AS Alpha FROM StabilityAlphas a "
        "JOIN StabilityResults r ON r.StabilityResultId = a.StabilityResultId WHERE r.SectionId = :section "
        "AND r.MechanismId = :mechanism AND r.LayerId = :layer AND r.AlternativeId = :alternative "
        "ORDER BY a.StabilityResultId, a.VariableId, a.StabilityAlphaId"},
@@ -828,7 +828,7 @@ Outcome loadSectionTables(Read& read) {
        "SELECT X, Z FROM ForelandPoints WHERE SectionId = :section ORDER BY Position", {}},
       {NATIVEIO_TABLE_FORELAND_MODEL, Rows::optional, "SELECT Model FROM Forelands WHERE SectionId = :section", {}},
       {NATIVEIO_TABLE_STABILITY_RESULTS, Rows::list,
-       "SELECT IFNULL(WaterLevel, 'NaN'), IFNULL(Beta, 'NaN'), 0, 0, StabilityResultId FROM StabilityResults "
+       "SELECT IFNULL(WaterLevel, 'NaN') AS WaterLevel, IFNULL(Beta, 'NaN') AS Beta, 0, 0, StabilityResultId FROM StabilityResults "
        "WHERE SectionId = :section "
        "AND MechanismId = :mechanism AND LayerId = :layer AND AlternativeId = :alternative "
        "ORDER BY WaterLevel, StabilityResultId",
@@ -895,10 +895,10 @@ Outcome loadSectionTables(Read& read) {
       {NATIVEIO_TABLE_CLOSING_CRITERIA, Rows::list,
        "SELECT c.ClosingCriterionId, c.CriterionCode, c.CriterionValue, COALESCE(s.SchemaResultId, 0), "
        "COALESCE(s.SchemaField, 0), COALESCE(s.SchemaValue, 0), COALESCE(b.BetaResultId, 0), "
-       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.Beta, 'NaN') END, "
-       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.ResultValue, 'NaN') END, COALESCE(a.VariableId, 0), "
-       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Alpha, 'NaN') END, "
-       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Duration, 'NaN') END "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.Beta, 'NaN') END AS Beta, "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.ResultValue, 'NaN') END AS ResultValue, COALESCE(a.VariableId, 0), "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Alpha, 'NaN') END AS Alpha, "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Duration, 'NaN') END AS Duration "
        "FROM hydraulic.ClosingCriterions c "
        "LEFT JOIN hydraulic.SchemaClosingCriterions s ON s.ClosingCriterionResultId = c.ClosingCriterionResultId "
        "LEFT JOIN hydraulic.BetaClosingCriterions b ON b.SchemaResultId = s.SchemaResultId "

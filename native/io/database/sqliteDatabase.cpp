@@ -387,9 +387,8 @@ SqlStatus Connection::prepare(std::string_view sql, Statement& statement) {
   const int code = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
   if (code != SQLITE_OK) {
     sqlite3_finalize(handle);
-    if ((code & 0xff) == SQLITE_AUTH && guard_->denials != denials) {
-      return {code, "not authorized: " + guard_->denial};
-    }
+    // SQLite reports some refusals as plain errors ("not authorized to use function: ...").
+    if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
     return statusOf(code);
   }
   Statement prepared;
@@ -456,9 +455,7 @@ SqlStatus Connection::executeScript(std::string_view script) {
     const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
     if (code != SQLITE_OK) {
       sqlite3_finalize(handle);
-      if ((code & 0xff) == SQLITE_AUTH && guard_->denials != denials) {
-        return {code, "not authorized: " + guard_->denial};
-      }
+      if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
       return statusOf(code);
     }
     next = tail;

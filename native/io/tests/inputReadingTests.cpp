@@ -76,6 +76,11 @@ TEST_F(InputReading, FailuresGiveTheirStatusAndTextAndLeaveNothingRead) {
        "_ReadAllData: " + files_.project + " is a project database, not a hydraulic database"},
       {"no database", files_.project, files_.configuration, textFile, 7, 31, NATIVEIO_STATUS_DATABASE_ERROR,
        "_ReadAllData: " + textFile + ": file is not a database"},
+      // A broken file is named as itself, also when it is the first one opened.
+      {"no project database", textFile, files_.configuration, files_.hydraulic, 7, 31,
+       NATIVEIO_STATUS_DATABASE_ERROR, "_ReadAllData: " + textFile + " is not a database file"},
+      {"no configuration database", files_.project, textFile, files_.hydraulic, 7, 31,
+       NATIVEIO_STATUS_DATABASE_ERROR, "_ReadAllData: " + textFile + ": file is not a database"},
       {"unknown section", files_.project, files_.configuration, files_.hydraulic, 99, 31,
        NATIVEIO_STATUS_BAD_ARGUMENT, "_ReadAllData: unknown section 99"},
       {"unknown mechanism", files_.project, files_.configuration, files_.hydraulic, 7, 77,
