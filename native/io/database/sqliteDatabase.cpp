@@ -95,7 +95,7 @@ bool reachable(const ConnectionGuard& guard, const char* table, const char* data
       if (sameName(candidate, table)) return sameName(schema, guard.onlySchema);
     }
   }
-  return false;
+  return true;  // no table of a file: a common table expression of the statement itself
 }
 
 std::string tableText(const char* table, const char* database) {

@@ -216,7 +216,7 @@ TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
         const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + file + ": ";
         if (!c.text.empty()) EXPECT_EQ(lastError(), (prefix + c.text).substr(0, 255));
         if (inTransaction) EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-        EXPECT_EQ(unitTesting::readFile(file), before);
+        EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
       }
       EXPECT_EQ(walMode(file), file == wal);
     }
@@ -299,7 +299,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
   // A copy that meets a row already there copies nothing.
   const std::string before = unitTesting::readFile(target);
   EXPECT_EQ(copy(files_.hydraulic, target, table), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(unitTesting::readFile(target), before);
+  EXPECT_TRUE(unitTesting::readFile(target) == before) << "the file changed";
 
   // A file of another making: its columns are matched by name, whatever their order and case.
   const std::string outside = (folder_ / "outside.sqlite").string();
@@ -332,7 +332,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(copy(f.source, f.target, f.table), f.status);
     EXPECT_EQ(lastError(), "_CopyTable: " + f.text);
-    EXPECT_EQ(unitTesting::readFile(target), unchanged);
+    EXPECT_TRUE(unitTesting::readFile(target) == unchanged) << "the file changed";
   }
 }
 
@@ -396,7 +396,7 @@ TEST_F(DatabaseOperations, DumpsATableAsTheHandWrittenCsv) {
   EXPECT_EQ(lastError(), "_DumpTableData: the output file project.sqlite is the database " + files_.project +
                              ", which it would replace");
   EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(unitTesting::readFile(files_.hydraulic), hydraulic);
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
   EXPECT_EQ(files, 4) << "the three databases and the one dump; nothing half-written";
@@ -437,7 +437,7 @@ TEST_F(DatabaseOperations, BuildsAProjectFileFromAScriptWholeOrNotAtAll) {
     unitTesting::writeFile(script, f.content);
     EXPECT_EQ(create(target, script), f.status);
     EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: " + f.text);
-    EXPECT_EQ(unitTesting::readFile(target), before);
+    EXPECT_TRUE(unitTesting::readFile(target) == before) << "the file changed";
   }
   const std::string missing = (folder_ / "missing.sql").string();
   EXPECT_EQ(create(target, missing), NATIVEIO_STATUS_MISSING_FILE);

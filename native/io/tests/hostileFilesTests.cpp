@@ -93,8 +93,8 @@ TEST_F(HostileFiles, ANameThatLooksLikeAUriIsAFileName) {
   EXPECT_EQ(nativeIoTests::integrity("./file:new.sqlite"), "ok");  // SQLite itself takes "file:" for a URI
   EXPECT_EQ(selected("file:new.sqlite", "SELECT Description FROM Projects"), " Project with a leading blank");
   EXPECT_FALSE(fs::exists("new.sqlite"));
-  EXPECT_EQ(unitTesting::readFile("project.sqlite"), project);
-  EXPECT_EQ(unitTesting::readFile("hydraulic.sqlite"), hydraulic);
+  EXPECT_TRUE(unitTesting::readFile("project.sqlite") == project) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile("hydraulic.sqlite") == hydraulic) << "the file changed";
 }
 
 // An edited file whose tables are not STRICT may hold any value in any column: a value of another

@@ -119,7 +119,7 @@ TEST_F(Transactions, AFailedCallUndoesItsOwnWorkAndFailsTheTransaction) {
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), failedEnd(firstFailure));
   EXPECT_EQ(firstFailure.rfind("_UpdateData: ", 0), 0u) << firstFailure;
-  EXPECT_EQ(unitTesting::readFile(files_.project), before);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
 
   // The next transaction starts afresh; a failure outside a transaction fails none.
   EXPECT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM NoSuchTable"), NATIVEIO_STATUS_DATABASE_ERROR);
@@ -179,8 +179,8 @@ TEST_F(Transactions, ATransactionWithAFailedCallCommitsNoFile) {
     EXPECT_EQ(write(2.5), 0) << lastError();
     EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), failedEnd(c.text));
-    EXPECT_EQ(unitTesting::readFile(files_.project), project);
-    EXPECT_EQ(unitTesting::readFile(files_.hydraulic), hydraulic);
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -217,7 +217,7 @@ TEST_F(Transactions, CommitEveryFileWrittenTogether) {
   EXPECT_EQ(lastError(), refused);
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), failedEnd(refused));
-  EXPECT_EQ(unitTesting::readFile(files_.project), before);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
 }
 
 // A statement sent for one file of the transaction reaches that file only, although the
@@ -255,7 +255,7 @@ TEST_F(Transactions, AStatementSentForOneFileNeverReachesAnother) {
         << lastError();
   }
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(unitTesting::readFile(files_.project), project);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the file changed";
 }
 
 // A file renamed over while the transaction holds it: the rows written to it would be lost with the
@@ -276,7 +276,7 @@ TEST_F(Transactions, AFileRenamedOverDuringTheTransactionFailsTheEnd) {
                              ": the file was renamed, moved or deleted during the transaction; no file of the "
                              "transaction is committed");
   EXPECT_EQ(committedResults(files_.project), 0);
-  EXPECT_EQ(unitTesting::readFile(files_.hydraulic), hydraulic);
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
 }
 
 // What a killed writer leaves: whole transactions of `perTransaction` stored results, with betas
