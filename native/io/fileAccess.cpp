@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -59,18 +60,17 @@ Outcome lostTransaction(const WritableFile& open) {
                  displayName(open.file) + ": the transaction on this file was rolled back after an earlier failure");
 }
 
-// Lets the running call grow the file by at most the library's bound.
+// Lets the file grow by at most the library's bound from now on: for the call alone, or for the
+// whole transaction that the file has joined (so for each of its calls too; asking the file's size
+// at every call would cost a statement that SQLite prepares anew each time).
 Outcome limitGrowth(WritableFile& open) {
   std::int64_t pages = 0, pageSize = 0;
-  SqlStatus status = open.connection->readPragma(open.schema, "page_count", pages);
-  if (status.ok()) status = open.connection->readPragma(open.schema, "page_size", pageSize);
-  if (!status.ok()) return fileFailure(open.file, status);
-  const std::int64_t limit = pages + bounds().growthBytes / std::max<std::int64_t>(pageSize, 512);
-  if (limit == open.pageLimit) return success();
-  status = open.connection->limitPages(open.schema, limit);
-  if (!status.ok()) return fileFailure(open.file, status);
-  open.pageLimit = limit;
-  return success();
+  SqlStatus status = open.connection->readPragma(open.schema, "page_size", pageSize);
+  if (status.ok()) status = open.connection->readPragma(open.schema, "page_count", pages);
+  if (status.ok()) {
+    status = open.connection->limitPages(open.schema, pages + bounds().growthBytes / std::max<std::int64_t>(pageSize, 512));
+  }
+  return status.ok() ? success() : fileFailure(open.file, status);
 }
 
 // A call alone on the file, in a transaction of its own: committed when the work succeeds (unless
@@ -133,6 +133,8 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
     if (status.ok()) status = session.connection.attach(file.path, open->schema);
   }
   if (!status.ok()) return fileFailure(file, status);
+  outcome = limitGrowth(*open);
+  if (!outcome.ok()) return outcome;
   session.files.push_back(std::move(open));
   joined = session.files.back().get();
   return success();
@@ -278,8 +280,7 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
   }
   if (!session.connection.inTransaction()) return lostTransaction(*open);
   session.connection.setRules(rules);
-  Outcome outcome = limitGrowth(*open);
-  if (!outcome.ok()) return outcome;
+  Outcome outcome;
   open->callUndoable = false;
   try {
     outcome = work(*open);

@@ -28,8 +28,9 @@
 // back and reports that failure. The end also fails, committing nothing, when a file of the
 // transaction was renamed, moved or deleted while the transaction held it (its rows would be lost).
 //
-// Every call may grow a file by at most the library's bound (max_page_count, raised at the start
-// of each call to what the file holds plus the bound).
+// A call may grow a file by at most the library's bound, and so may the transaction as a whole:
+// max_page_count is set to what the file holds plus the bound when the file is opened for a call
+// alone, or when it joins the transaction.
 //
 // Lifecycle of the transaction state:
 //   depth 0, no files  --begin-->  depth 1  --write to F-->  F main or attached, BEGIN IMMEDIATE
@@ -86,7 +87,6 @@ struct WritableFile {
   bool alone = false;            // on a connection of its own, for one call
   std::map<std::string, Statement, std::less<>> statements;
   bool kindChecked[3] = {};      // SchemaInfo checked for the kinds project, configuration, hydraulic
-  std::int64_t pageLimit = -1;   // the max_page_count set last
   bool callUndoable = false;     // a savepoint guards the running call
 
   // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per

@@ -12,6 +12,7 @@
 #include "native/io/database/databaseFiles.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -39,25 +40,35 @@ Outcome badArgument(const Write& w, const std::string& reason) {
   return failure(NATIVEIO_STATUS_BAD_ARGUMENT, tableText(w) + ": " + reason);
 }
 
+// Binds each parameter of the statement to the call's value of its name: a statement has a few of
+// the names, so it binds them by place instead of looking every name up.
+void bindValues(Statement& statement, const Write& w) {
+  for (int i = 1, n = statement.parameterCount(); i <= n; ++i) {
+    const std::string_view name = statement.parameterName(i);
+    int k = 0;
+    if (name == ":value1") {
+      statement.bindAt(i, w.request.value1);
+    } else if (name == ":value2") {
+      statement.bindAt(i, w.request.value2);
+    } else if (name == ":scheme") {
+      statement.bindAt(i, w.scheme);
+    } else if (name == ":code") {
+      statement.bindAt(i, w.code);
+    } else if (name.size() > 2 && name.substr(0, 2) == ":k" &&
+               std::from_chars(name.data() + 2, name.data() + name.size(), k).ptr == name.data() + name.size() &&
+               k >= 1 && k <= 13) {
+      statement.bindAt(i, static_cast<std::int64_t>(w.key(k)));
+    }
+  }
+}
+
 // Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
 // first row, and `found` whether there was one.
 Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
   Outcome outcome;
   Statement* statement = w.file.statement(sql, outcome);
   if (statement == nullptr) return outcome;
-  const WriteRequest& r = w.request;
-  statement->bind(":value1", r.value1);
-  statement->bind(":value2", r.value2);
-  static const std::array<std::string, 13> keyNames = [] {
-    std::array<std::string, 13> names;
-    for (int k = 1; k <= 13; ++k) names[static_cast<std::size_t>(k - 1)] = ":k" + std::to_string(k);
-    return names;
-  }();
-  for (int k = 1; k <= 13; ++k) {
-    statement->bind(keyNames[static_cast<std::size_t>(k - 1)], static_cast<std::int64_t>(r.key(k)));
-  }
-  statement->bind(":scheme", w.scheme);
-  statement->bind(":code", w.code);
+  bindValues(*statement, w);
   if (found != nullptr) *found = false;
   bool row = true;
   SqlStatus status;
@@ -117,10 +128,8 @@ std::string levelsOf(const Write& w) {
 
 // --- Stored results (tables 33 and 34) -----------------------------------------------------------
 
-constexpr const char* betaColumns =
-    "ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, PresentationSectionId, MainMechanismId, "
-    "MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId, Beta";
-constexpr const char* betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
+using resultStatements::betaColumns;
+using resultStatements::betaValues;
 
 // True when one of the levels (k4 to k11) is the open level -1, over which a node of the
 // combination tree spreads its children.
@@ -141,7 +150,7 @@ Outcome writeBeta(Write& w) {
   if (id > 0) {
     // The result of that id takes what was sent, without its earlier alphas.
     static const std::string replace =
-        std::string("INSERT INTO {schema}.BetaResults (BetaResultId, ") + betaColumns + ") VALUES (:k1, " + betaValues +
+        "INSERT INTO {schema}.BetaResults (BetaResultId, " + betaColumns + ") VALUES (:k1, " + betaValues +
         ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
         "SecondParentBetaResultId = excluded.SecondParentBetaResultId, "
         "RingCombinationMethod = excluded.RingCombinationMethod, PresentationSectionId = excluded.PresentationSectionId, "
@@ -163,36 +172,24 @@ Outcome writeBeta(Write& w) {
     // its alphas on the row of an earlier calculation of the same selection.
     std::int64_t existing = 0;
     bool found = false;
-    Outcome outcome = run(
-        w,
-        "SELECT BetaResultId FROM {schema}.BetaResults WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
-        "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
-        "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
-        "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1",
-        &existing, &found);
+    Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
     if (!outcome.ok()) return outcome;
     if (found) {
       w.newId = static_cast<std::int32_t>(existing);
       return success();
     }
   }
-  static const std::string add =
-      std::string("INSERT INTO {schema}.BetaResults (") + betaColumns + ") VALUES (" + betaValues + ") RETURNING BetaResultId";
-  return insert(w, add);
+  return insert(w, resultStatements::newBeta);
 }
 
 Outcome writeAlpha(Write& w) {
   if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
   Outcome outcome = checkVariables(w, w.key(10), w.key(11));
   if (outcome.ok()) {
-    outcome = requireRow(w, "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1",
-                         "stored result " + std::to_string(w.key(1)));
+    outcome = requireRow(w, resultStatements::betaExists, "stored result " + std::to_string(w.key(1)));
   }
   if (!outcome.ok()) return outcome;
-  return insert(w,
-                "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
-                "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "
-                "DO UPDATE SET Alpha = excluded.Alpha RETURNING AlphaResultId");
+  return insert(w, resultStatements::newAlpha);
 }
 
 // --- Design values (tables 10, 46 and 47) --------------------------------------------------------

@@ -114,6 +114,7 @@ int authorize(void* self, int action, const char* a, const char* b, const char* 
     return SQLITE_DENY;
   };
   const auto allowIf = [&](bool allowed, const std::string& what) { return allowed ? SQLITE_OK : deny(what); };
+  if (guard.ownPragma) return SQLITE_OK;  // the library's own pragmas and pragma functions
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
@@ -141,7 +142,6 @@ int authorize(void* self, int action, const char* a, const char* b, const char* 
     case SQLITE_REINDEX:  // part of creating an index
       return allowIf(rules.defineSchema, "changing the schema");
     case SQLITE_PRAGMA:
-      if (guard.ownPragma) return SQLITE_OK;
       return allowIf(rules.foreignKeysPragma && named(a, "foreign_keys"), "PRAGMA " + std::string(a ? a : "?"));
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
@@ -246,6 +246,17 @@ void Statement::bind(std::string_view name, std::string_view value) {
 void Statement::bindColumn(int index, const Statement& source, int column) {
   sqlite3_bind_value(handle_, index, sqlite3_column_value(source.handle_, column));
 }
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(handle_); }
+
+std::string_view Statement::parameterName(int index) const {
+  const char* name = sqlite3_bind_parameter_name(handle_, index);
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
+
+void Statement::bindAt(int index, std::int64_t value) { sqlite3_bind_int64(handle_, index, value); }
+
+void Statement::bindAt(int index, double value) { sqlite3_bind_double(handle_, index, value); }
 
 SqlStatus Statement::step(bool& row) {
   if (guard_ == nullptr) {
@@ -368,7 +379,8 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   const char* setUp = mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
                       : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "
                                                 "PRAGMA synchronous = OFF;"
-                                              : "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;";
+                                              : "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; "
+                                                "PRAGMA temp_store = MEMORY;";
   const int setUpCode = sqlite3_exec(handle_, setUp, nullptr, nullptr, nullptr);
   if (setUpCode != SQLITE_OK) {
     SqlStatus status = statusOf(setUpCode);
@@ -548,21 +560,9 @@ SqlStatus Connection::useRollbackJournal(std::string_view schema) {
 }
 
 SqlStatus Connection::readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value) {
-  const std::string sql = "PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma);
-  // Prepared once; allowed while it runs too, since SQLite prepares it again after an ATTACH.
-  guard_->ownPragma = true;
-  SqlStatus status;
-  auto found = control_.find(sql);
-  if (found == control_.end()) {
-    Statement statement;
-    status = prepare(sql, statement);
-    if (status.ok()) found = control_.emplace(sql, std::move(statement)).first;
-  }
-  bool row = false;
-  if (status.ok()) status = found->second.step(row);
-  value = status.ok() && row ? found->second.integer(0) : 0;
-  if (found != control_.end()) found->second.reset();
-  guard_->ownPragma = false;
+  std::string answer;
+  const SqlStatus status = ownPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &answer);
+  value = std::atoll(answer.c_str());
   return status;
 }
 

@@ -104,6 +104,12 @@ public:
   // Parameter `index` (from 1) bound to the value in `column` of the current row of `source`,
   // which may belong to another connection.
   void bindColumn(int index, const Statement& source, int column);
+  // The statement's parameters by their place (from 1), for a caller that binds each of them once
+  // without looking its name up.
+  int parameterCount() const;
+  std::string_view parameterName(int index) const;
+  void bindAt(int index, std::int64_t value);
+  void bindAt(int index, double value);
 
   // The next row: `row` is true while one is there, false at the end. The bounds of steps and
   // time count from the first step after the statement was prepared or reset.
@@ -188,8 +194,8 @@ public:
   // Switches schema `schema`, when it is in WAL mode, to a rollback journal (DELETE); outside a
   // transaction only. Nothing happens to a file that has a rollback journal already.
   SqlStatus useRollbackJournal(std::string_view schema);
-  // The value of an integer pragma of schema `schema` ("page_count", "page_size"), and the most
-  // pages the file of the schema may grow to (until it is set again).
+  // The value of an integer pragma of schema `schema` ("page_size", "page_count", "synchronous"),
+  // and the most pages the file of the schema may grow to (until it is set again).
   SqlStatus readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value);
   SqlStatus limitPages(std::string_view schema, std::int64_t maximum);
   // True when the file of schema `schema` has been renamed, moved or deleted since it was opened.
