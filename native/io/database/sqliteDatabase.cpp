@@ -78,7 +78,8 @@ SqlStatus failureOf(sqlite3* database, int code) {
   } else if (primary == SQLITE_NOMEM) {
     status.message += " (SQLite may use at most " + std::to_string(b.heapBytes) + " bytes of memory)";
   } else if (primary == SQLITE_FULL) {
-    status.message += " (one call may grow a file by at most " + std::to_string(b.growthBytes) + " bytes)";
+    status.message += " (a call, and a transaction, may grow a file by at most " + std::to_string(b.growthBytes) +
+                      " bytes)";
   }
   return status;
 }

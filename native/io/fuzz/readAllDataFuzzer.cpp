@@ -79,6 +79,8 @@ const Fixture& fixture() {
   return *built;
 }
 
+nativeIoInt lastStatus = 0;  // of the last input's read
+
 struct Selection {
   nativeIoInt section, mechanism, alternative, layer;
 };
@@ -109,20 +111,25 @@ void fetchEverything() {
 
 } // namespace
 
-// The seed corpus: every fixture file read for the first selection, and for the combination read
-// with the integrity check; written into `folder` (nativeIoFuzzReplay --seeds).
+// The seed corpus, written into `folder` (nativeIoFuzzReplay --seeds): each fixture file once, the
+// project file for the combination read of its stored results, the configuration file for section
+// 8, the hydraulic file for section 7, the first and the last with the integrity check.
 void writeSeeds(const std::string& folder) {
   const Fixture& f = fixture();
-  static constexpr const char* kinds[3] = {"project", "configuration", "hydraulic"};
+  const struct {
+    const char* name;
+    char selection;
+  } seeds[3] = {{"project", 5}, {"configuration", 1}, {"hydraulic", 3}};
   for (int file = 0; file < 3; ++file) {
     std::ifstream in(f.files[file], std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const unsigned char selection : {0, 5}) {
-      std::ofstream(folder + "/" + kinds[file] + "-" + std::to_string(selection), std::ios::binary)
-          << static_cast<char>(file) << static_cast<char>(selection) << bytes;
-    }
+    std::ofstream(folder + "/" + seeds[file].name, std::ios::binary)
+        << static_cast<char>(file) << seeds[file].selection << bytes;
   }
 }
+
+// The status of the last input's read.
+int lastReadStatus() { return lastStatus; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -140,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nativeIoInt status = 0;
   nativeIoReadAllData(names[0].data(), names[1].data(), names[2].data(), "NL", &selection.section,
                       &selection.mechanism, &selection.alternative, &selection.layer, &status, 255, 255, 255, 2);
+  lastStatus = status;
   if (status == 0) fetchEverything();
   char message[256];
   nativeIoGetLastErrorMessage(message, sizeof message);

@@ -214,8 +214,12 @@ TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
         const int status = c.query ? selectData(file, c.sql).status : updateData(file, c.sql);
         EXPECT_EQ(status, c.status);
         const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + file + ": ";
-        if (!c.text.empty()) EXPECT_EQ(lastError(), (prefix + c.text).substr(0, 255));
-        if (inTransaction) EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+        if (!c.text.empty()) {
+          EXPECT_EQ(lastError(), (prefix + c.text).substr(0, 255));
+        }
+        if (inTransaction) {
+          EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+        }
         EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
       }
       EXPECT_EQ(walMode(file), file == wal);

@@ -1,5 +1,5 @@
-// The library's bounds: the steps and the time of a statement, how far one call may grow a file,
-// and SQLite's memory. Their values lie far above any real project, where no test reaches them in
+// The library's bounds: the steps and the time of a statement, how far a call and a transaction
+// may grow a file, and SQLite's memory. Their values lie far above any real project, where no test reaches them in
 // reasonable time; the environment lowers them when the library is loaded. So this suite runs in a
 // ctest entry of its own that sets QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS,
 // QUELLMARK_IO_MAX_GROWTH and QUELLMARK_IO_MAX_HEAP (unit.nativeIo.limits), and skips in every
@@ -94,25 +94,29 @@ TEST_F(Limits, AReadOfAFileThatNeverEndsStops) {
             "_ReadAllData: Sections: statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps");
 }
 
-TEST_F(Limits, OneCallMayGrowAFileByItsBound) {
+TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   const std::string growth = bound("QUELLMARK_IO_MAX_GROWTH");
-  const int half = std::stoi(growth) / 2;
+  const std::string full = "database or disk is full (a call, and a transaction, may grow a file by at most " +
+                           growth + " bytes)";
+  const auto grow = [&](int area, double part) {
+    return updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', printf('%.*c', " +
+                                          std::to_string(static_cast<int>(part * std::stoi(growth))) + ", 'x'))");
+  };
   const std::string before = unitTesting::readFile(files_.project);
-  EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Description = printf('%.*c', 2 * " + growth + ", 'x')"),
-            NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": database or disk is full (one call may grow a file by "
-                             "at most " + growth + " bytes)");
+  EXPECT_EQ(grow(100, 2.0), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
   EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
-  // The bound is per call: calls that grow the file by half of it each go on in a transaction.
+  // Calls alone each may grow it by almost the bound.
+  EXPECT_EQ(grow(101, 0.6), 0) << lastError();
+  EXPECT_EQ(grow(102, 0.6), 0) << lastError();
+  // A transaction as a whole may not: its end commits nothing.
+  const std::string grown = unitTesting::readFile(files_.project);
   ASSERT_EQ(beginTransaction(), 0);
-  for (int area = 100; area < 104; ++area) {
-    EXPECT_EQ(updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', printf('%.*c', " +
-                                             std::to_string(half) + ", 'x'))"),
-              0)
-        << lastError();
-  }
-  EXPECT_EQ(endTransaction(), 0) << lastError();
-  EXPECT_GT(unitTesting::readFile(files_.project).size(), before.size() + 2 * static_cast<std::size_t>(half));
+  EXPECT_EQ(grow(103, 0.6), 0) << lastError();
+  EXPECT_EQ(grow(104, 0.6), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == grown) << "the file changed";
 }
 
 TEST_F(Limits, SqliteMemoryIsBounded) {
