@@ -513,10 +513,20 @@ Outcome loadResultTables(Read& read) {
   // The tables are walked in id order (no index, so no sort); their rows follow in key order.
   const std::string ofTables = " FROM hydraulic.ResultTables t CROSS JOIN ";
   const std::string selected = " WHERE +t.HrdLocationId IN " + resultLocations;
+  // The table of a row; null for one that the first statement did not deliver, because it names a
+  // wind direction or a result variable that the file does not hold.
   StoredTable* current = nullptr;
-  const auto tableOf = [&](std::int64_t id) -> StoredTable& {
-    if (current == nullptr || current->id != id) current = &tables[placeOfTable.at(id)];
-    return *current;
+  const auto tableOf = [&](std::int64_t id) -> StoredTable* {
+    if (current == nullptr || current->id != id) {
+      const auto found = placeOfTable.find(id);
+      current = found != placeOfTable.end() ? &tables[found->second] : nullptr;
+    }
+    return current;
+  };
+  const auto unknownTable = [](const Statement& row) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                   "result table " + integerText(row, 0) +
+                       " names a wind direction or a result variable that the hydraulic database does not hold");
   };
   outcome = forEachRow(
       read,
@@ -526,7 +536,8 @@ Outcome loadResultTables(Read& read) {
       "result-table axes", [&](const Statement& row) {
         Outcome checked = checkColumns(row, "ii-i", "result table " + integerText(row, 0) + ": axis");
         if (!checked.ok()) return checked;
-        StoredTable& table = tableOf(row.integer(0));
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
         const std::int64_t number = row.integer(1);
         if (number < 1 || number > 5) {
           return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -548,7 +559,15 @@ Outcome loadResultTables(Read& read) {
       "result-table axis values", [&](const Statement& row) {
         Outcome checked = checkColumns(row, "iiir", "result table " + integerText(row, 0) + ": axis value");
         if (!checked.ok()) return checked;
-        StoredAxis& axis = tableOf(row.integer(0)).axes[static_cast<std::size_t>(row.integer(1) - 1)];
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
+        const std::int64_t number = row.integer(1);
+        if (number < 1 || number > 5 || !table.axisSeen[static_cast<std::size_t>(number - 1)]) {
+          return failure(NATIVEIO_STATUS_DATABASE_ERROR, "result table " + std::to_string(table.id) +
+                                                             " has a value of axis " + std::to_string(number) +
+                                                             ", which it does not have");
+        }
+        StoredAxis& axis = table.axes[static_cast<std::size_t>(number - 1)];
         axis.positions.push_back(row.integer(2));
         axis.values.push_back(row.real(3));
         return success();
@@ -588,7 +607,8 @@ Outcome loadResultTables(Read& read) {
       "result-table values", [&](const Statement& row) {
         Outcome checked = checkColumns(row, "iiiiiir", "result table " + integerText(row, 0) + ": value");
         if (!checked.ok()) return checked;
-        StoredTable& table = tableOf(row.integer(0));
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
         std::size_t place = 0;
         for (int k = 4; k >= 0; --k) {
           const StoredAxis& axis = table.axes[static_cast<std::size_t>(k)];
