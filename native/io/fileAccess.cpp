@@ -133,11 +133,10 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
     if (status.ok()) status = session.connection.attach(file.path, open->schema);
   }
   if (!status.ok()) return fileFailure(file, status);
-  outcome = limitGrowth(*open);
-  if (!outcome.ok()) return outcome;
+  // Part of the transaction from here on, whatever happens to this call.
   session.files.push_back(std::move(open));
   joined = session.files.back().get();
-  return success();
+  return limitGrowth(*joined);
 }
 
 // Undoes the running call's work (the savepoint it asked for).
