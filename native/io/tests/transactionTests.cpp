@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -403,7 +404,8 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
       "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
   const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
   std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
-  int committed = 0, mixed = 0, afterCommit = 0;
+  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0;
+  std::set<std::string> superJournals;
   std::chrono::steady_clock::duration length{};
   const auto started = std::chrono::steady_clock::now();
   for (int round = 0; round < rounds; ++round) {
@@ -447,6 +449,16 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
     ASSERT_TRUE(WIFSIGNALED(childStatus)) << "the child ended by itself: " << WEXITSTATUS(childStatus);
 
+    // Journals left by the kill: it fell into a transaction that had written (a new super-journal:
+    // into its commit over the files; SQLite leaves one behind that no file's journal names yet).
+    bool journal = false, superJournal = false;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      journal = journal || name.find("-journal") != std::string::npos;
+      if (name.find("-mj") != std::string::npos) superJournal = superJournals.insert(name).second || superJournal;
+    }
+    withJournal += journal ? 1 : 0;
+    withSuperJournal += superJournal ? 1 : 0;
     // What each file holds, read through the library, which rolls back what needs rolling back.
     int held[3];
     for (int f = 0; f < 3; ++f) {
@@ -462,9 +474,9 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     committed = held[0];
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-  std::printf("%d kills in %.1f s: %d transactions committed, %d kills after a commit before its report, "
-              "%d mixed states\n",
-              rounds, elapsed.count(), committed, afterCommit, mixed);
+  std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal; "
+              "%d kills after a commit, before its report; %d mixed states\n",
+              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed);
   EXPECT_EQ(mixed, 0);
 }
 
