@@ -20,7 +20,7 @@ struct ConnectionGuard {
   AccessRules rules;
   bool ownAttach = false;       // attach() is running
   bool ownTransaction = false;  // begin/commit/rollback/savepoint is running
-  bool ownPragma = false;       // a pragma of the library's own is running
+  bool ownStatement = false;    // a statement of the library's own (a pragma) is prepared or run
   std::vector<std::string> schemas{"main"};  // main and the attached files, in attaching order
   // prepareIn: the schema every table must be in, and the tables of each schema in the order in
   // which SQLite looks a name without a schema up (empty when the connection has one file).
@@ -115,7 +115,7 @@ int authorize(void* self, int action, const char* a, const char* b, const char* 
     return SQLITE_DENY;
   };
   const auto allowIf = [&](bool allowed, const std::string& what) { return allowed ? SQLITE_OK : deny(what); };
-  if (guard.ownPragma) return SQLITE_OK;  // the library's own pragmas and pragma functions
+  if (guard.ownStatement) return SQLITE_OK;  // the library's own pragmas
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
@@ -524,8 +524,8 @@ SqlStatus Connection::transactionControl(std::string_view sql) {
   return status;
 }
 
-SqlStatus Connection::ownPragma(const std::string& sql, std::string* answer) {
-  guard_->ownPragma = true;
+SqlStatus Connection::runOwnPragma(const std::string& sql, std::string* answer) {
+  guard_->ownStatement = true;
   Statement statement;
   SqlStatus status = prepare(sql, statement);
   bool row = true;
@@ -533,7 +533,7 @@ SqlStatus Connection::ownPragma(const std::string& sql, std::string* answer) {
     status = statement.step(row);
     if (status.ok() && row && answer != nullptr) *answer = std::string(statement.text(0));
   }
-  guard_->ownPragma = false;
+  guard_->ownStatement = false;
   return status;
 }
 
@@ -550,9 +550,9 @@ bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_ge
 SqlStatus Connection::useRollbackJournal(std::string_view schema) {
   const std::string pragma = "PRAGMA \"" + std::string(schema) + "\".journal_mode";
   std::string mode;
-  SqlStatus status = ownPragma(pragma, &mode);
+  SqlStatus status = runOwnPragma(pragma, &mode);
   if (!status.ok() || !sameName(mode, "wal")) return status;
-  status = ownPragma(pragma + " = DELETE", &mode);
+  status = runOwnPragma(pragma + " = DELETE", &mode);
   if (status.ok() && !sameName(mode, "delete")) {
     return {SQLITE_BUSY, "cannot switch the file from WAL mode to a rollback journal while another connection "
                          "holds it"};
@@ -562,13 +562,13 @@ SqlStatus Connection::useRollbackJournal(std::string_view schema) {
 
 SqlStatus Connection::readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value) {
   std::string answer;
-  const SqlStatus status = ownPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &answer);
+  const SqlStatus status = runOwnPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &answer);
   value = std::atoll(answer.c_str());
   return status;
 }
 
 SqlStatus Connection::limitPages(std::string_view schema, std::int64_t maximum) {
-  return ownPragma("PRAGMA \"" + std::string(schema) + "\".max_page_count = " + std::to_string(maximum));
+  return runOwnPragma("PRAGMA \"" + std::string(schema) + "\".max_page_count = " + std::to_string(maximum));
 }
 
 bool Connection::fileMoved(std::string_view schema) const {

@@ -208,7 +208,7 @@ public:
 
 private:
   SqlStatus transactionControl(std::string_view sql);
-  SqlStatus ownPragma(const std::string& sql, std::string* answer = nullptr);
+  SqlStatus runOwnPragma(const std::string& sql, std::string* answer = nullptr);
   SqlStatus statusOf(int code) const;
 
   sqlite3* handle_ = nullptr;
