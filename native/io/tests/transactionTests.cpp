@@ -369,11 +369,19 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
   }
 }
 
-// The kills of the test below: NATIVEIO_KILLS asks for more in a run by hand.
+// The kills of the test below: 200, or more when NATIVEIO_KILLS asks for them in a run by hand.
+// Under the address sanitizer every fork copies the mappings of its shadow memory, which makes a
+// kill some ten times dearer: that build, which CI runs beside the optimised one, checks the
+// recovery paths under the sanitizers with 40.
 int killRounds() {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int rounds = 40;
+#else
+  constexpr int rounds = 200;
+#endif
   const char* text = std::getenv("NATIVEIO_KILLS");
   const int asked = text != nullptr ? std::atoi(text) : 0;
-  return asked > 200 ? asked : 200;
+  return asked > rounds ? asked : rounds;
 }
 
 // A child writes transactions t = 1, 2, ... to the three files at once, as the kernel and its tests
