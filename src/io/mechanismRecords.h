@@ -8,22 +8,20 @@
 #include <string>
 
 #include "io/variableRecords.h"
+#include "native/plugins/pluginContract.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/indexedArray.h"
 
 namespace io {
 
 // ---- Plug-in procedures ---------------------------------------------------------------------
-// The shapes of the procedures a plug-in library exports (every argument by address except the
-// trailing value of the initialise procedures; 0 means success). The computation driver loads
-// the library and looks the procedures up; reading leaves them null.
+// The procedures a plug-in library exports, with the shapes of the plug-in contract
+// (native/plugins/pluginContract.h). The computation driver loads the library and looks the
+// procedures up; reading leaves them null.
 
-// z (out), the x-values, their count, the load record, the result record.
-using pluginZFunction = int (*)(double* z, const double* x, const int* count, const void* loads, void* results);
-// The data block (or, for the preparatory submechanism, the section data file name), the address
-// of its size and the size by value.
-using pluginInitializeFunction = int (*)(void* block, const int* size, int sizeValue);
-using pluginFinalizeFunction = int (*)();
+using pluginZFunction = qm_ZFunction_t*;
+using pluginInitializeFunction = qm_Initialize_t*;
+using pluginFinalizeFunction = qm_Finalize_t*;
 
 // ---- Mechanism ------------------------------------------------------------------------------
 
