@@ -135,6 +135,19 @@ TEST_F(HostileFiles, AValueOfTheWrongStorageClassIsRefusedByName) {
   }
 }
 
+// A file whose table is a view that calls a function off the library's list: the read is refused
+// as a statement would be, and nothing is loaded. (SQLite itself refuses the unsafe ones, such as
+// load_extension, in a view of a file: -2, "unsafe use of ...".)
+TEST_F(HostileFiles, AViewThatCallsAFunctionOffTheListIsRefused) {
+  ASSERT_EQ(rawExecute(files_.project, "PRAGMA foreign_keys = OFF; DROP TABLE Projects; CREATE VIEW Projects AS "
+                                       "SELECT 6 AS ProjectId, 9 AS AreaId, sqlite_version() AS Name, "
+                                       "'' AS Description;"),
+            "");
+  EXPECT_EQ(read(), NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(lastError(), "_ReadAllData: table 1: not authorized: function sqlite_version is not allowed");
+  EXPECT_EQ(nativeIoTests::count(NATIVEIO_TABLE_PROJECT), -1000 + NATIVEIO_STATUS_BAD_ARGUMENT);
+}
+
 // A NULL where the schema has a text that may not be NULL reads as an empty text.
 TEST_F(HostileFiles, ANullTextReadsAsEmpty) {
   ASSERT_EQ(nativeIoTests::loosenTable(files_.project, "Projects", "Name TEXT NOT NULL", "Name TEXT"), "");
