@@ -13,9 +13,11 @@
 //     heap for the whole process (a hard heap limit);
 //   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
 //     name in the working folder);
-//   - a writable connection syncs FULL and keeps the file's journal mode; useRollbackJournal()
+//   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
 //     switches a file in WAL mode to a rollback journal, which a transaction over several files
-//     needs.
+//     needs), and keeps its temporary data in memory: a statement's sub-journal then grows in
+//     small pieces, where on the default store it takes and frees 64 KiB at the top of the heap for
+//     every statement of a transaction, which makes the C library grow and trim the heap each time.
 // After the set-up an authorizer checks every statement prepared on the connection against the
 // connection's access rules, so that a statement can do only what the caller allowed: ATTACH only
 // through attach(), transaction control only through the transaction routines below, no PRAGMA but
