@@ -147,7 +147,8 @@ void setBlockDurations(io::allData& data) {
   }
   for (int k = 1; k <= data.nrLoadVariables; ++k) {
     const io::variable& variable = data.loadVariables(k);
-    const bool takesPeriod = isConstantTimeScale(variable.timeScale) || (!variable.isStochast && variable.stochastAvailable);
+    const bool takesPeriod =
+        isConstantTimeScale(variable.timeScale) || (!variable.isStochast && variable.stochastAvailable);
     data.referencePeriods(c, w, nS + k) = takesPeriod ? takePeriod() : ownTimeScale(variable);
   }
 }

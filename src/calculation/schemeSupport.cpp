@@ -39,7 +39,7 @@ void logSchemePoint(const io::allData& data, std::string_view title, int level, 
                             governingWindDirection);
 }
 
-void reportMatrixAllocationFailure(long size) {
+void matrixAllocationFailed(long size) {
   feedback::fatalErrorTxt("Allocation of a two dimensional matrix failed - size: " + std::to_string(size));
 }
 

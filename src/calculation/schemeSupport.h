@@ -44,17 +44,17 @@ void logSchemePoint(const io::allData& data, std::string_view title, int level, 
                     std::optional<int> governingWindDirection = std::nullopt, int period = 0);
 
 // The fatal error "Allocation of a two dimensional matrix failed - size: " with the element count.
-void reportMatrixAllocationFailure(long size);
+void matrixAllocationFailed(long size);
 
 // probabilistic::allocateArrays for a matrix of `size` elements; with `asMatrix` a failure is
-// reported as a matrix's (reportMatrixAllocationFailure), else as an array's.
+// reported as a matrix's (matrixAllocationFailed), else as an array's.
 template <class Allocate>
 bool allocateMatrix(long size, bool asMatrix, Allocate allocate) {
   if (!asMatrix) return probabilistic::allocateArrays(size, allocate);
   try {
     allocate();
   } catch (const std::bad_alloc&) {
-    reportMatrixAllocationFailure(size);
+    matrixAllocationFailed(size);
     return false;
   }
   return true;
@@ -91,10 +91,10 @@ struct windDirectionArrays {
   bool allocate(const io::allData& data, long betasBeforeCount, bool matrices);
 };
 
-// How one block of time logs its wind directions: the points below the wind direction's point
-// "Upscaled to dike section ..." lie at level base + 3 (+ 8 with closing scenarios), the wind
-// direction's point and its section point at base + 2, the point after its probability at
-// base + 1; every one carries the period number.
+// How a scheme logs the wind directions of one block of time: the mechanism's points at level
+// base + 3 (base + 8 with closing scenarios), the wind direction's point and its point upscaled to
+// the section (with this title and kind) at base + 2, the point after its probability at base + 1;
+// every one with this period number (0: none).
 struct windDirectionStage {
   int base = 0;
   int period = 0;

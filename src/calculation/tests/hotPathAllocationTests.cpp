@@ -4,7 +4,8 @@
 //     threads at once: once a thread has served one evaluation, further evaluations allocate
 //     nothing; the evaluations are made between two readings of the count.
 //   - A failed allocation of a work array is the fatal error "Allocation of an array failed -
-//     size: " with its element count, and the routine returns without a result.
+//     size: " (for the matrices of scheme "NTI" "Allocation of a two dimensional matrix failed -
+//     size: ") with its element count, and the routine returns without a result.
 
 #include <algorithm>
 #include <cmath>

@@ -110,7 +110,8 @@ TEST(SchemeNTI, EqualStepsCombineToTheWaveInClosedForm) {
   };
   const std::vector<Case> cases{
       {"Tw / Ts = 2.5: three steps", "1", "2.5", true, true, 3, 1.0, indexFromQ(1.0 - std::pow(1.0 - q, 3))},
-      {"Tw / Ts = 2.4999: two steps", "1", "2.4999", true, true, 2, 1.5 / 2.4999, indexFromQ(1.0 - std::pow(1.0 - q, 2))},
+      {"Tw / Ts = 2.4999: two steps", "1", "2.4999", true, true, 2, 1.5 / 2.4999,
+       indexFromQ(1.0 - std::pow(1.0 - q, 2))},
       {"time scales with unit words", "2 hours", "6.0 hours", true, true, 3, 2.5 * 2.0 / 6.0,
        indexFromQ(1.0 - std::pow(1.0 - q, 3))},
       {"X41 the same in every step", "1", "3", false, true, 3, 2.5 / 3.0, 3.0},

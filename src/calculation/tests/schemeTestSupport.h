@@ -88,8 +88,8 @@ private:
 // normal (10, 2) besides the wind direction; every time scale "Constant" and a calculation period
 // of 1, no section length and no correlation of any kind, so that upscaling changes nothing and
 // the wind directions (probability 1/2 each, both used) combine as independent events; no closing
-// scenario yet. Level L = 1. Other load variables than these two can be given (their load-variable
-// data then have no distribution).
+// scenario yet. Level L = 1. Other load variables can be given in place of these two: load
+// variable 2 is normal (10, 2) all the same, the others' data have no distribution.
 class SchemeCalculation : public LimitStateCalculation {
 public:
   explicit SchemeCalculation(const std::vector<int>& submechanisms = {101},
