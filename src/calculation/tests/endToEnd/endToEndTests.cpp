@@ -70,6 +70,8 @@ constexpr double closeForm = 1e-9;
 // direction without closing scenarios and the level 1 at which the design method enters the scheme.
 const std::vector<nesting> nestingFBC = {{5, 7}, {4, 0}, {3, 2}, {3, 12}, {3, 2}, {2, 3}, {1, 4}};
 const std::vector<nesting> nestingAPT = {{6, 7}, {5, 0}, {4, 1}, {3, 2}, {2, 3}, {1, 4}};
+// NTI with one time step: the wave and the step are both as long as the period.
+const std::vector<nesting> nestingNTI = {{7, 7}, {6, 0}, {5, 2}, {4, 2}, {3, 3}, {2, 6}, {1, 4}};
 
 std::vector<nesting> nestingsOf(const std::vector<testing::loggedPoint>& points) {
   std::vector<nesting> result;
@@ -337,7 +339,7 @@ TEST(EndToEnd, E2WaterLevelUnderEachScheme) {
   const struct {
     int scheme;
     const std::vector<nesting>& nestings;
-  } schemes[] = {{io::schemeFBC, nestingFBC}, {io::schemeAPT, nestingAPT}};
+  } schemes[] = {{io::schemeFBC, nestingFBC}, {io::schemeAPT, nestingAPT}, {io::schemeNTI, nestingNTI}};
   for (const auto& scheme : schemes) {
     SCOPED_TRACE(calculationSchemeSuffix(scheme.scheme));
     const caseRows variant{"UPDATE HydraulicModels SET CalculationSchemeId = " + std::to_string(scheme.scheme) + ";",
