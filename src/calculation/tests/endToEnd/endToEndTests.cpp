@@ -447,6 +447,28 @@ TEST(EndToEnd, E5NonlinearStatistic) {
   EXPECT_NEAR(ds.results.beta, expected::e5Exact, 3.0 * expected::e5DsStandardError);
 }
 
+TEST(EndToEnd, ACalculationWithoutAResultWritesNothingAndSaysSo) {
+  // The one wind direction is not used: the scheme says so and gives no beta; nothing is stored and
+  // the log says why, and the plug-in is still finalised.
+  const testing::TestMechanism plugin;
+  const caseRows unused{"INSERT INTO WindWaves (SectionId, WindDirectionId, IsUsed) VALUES (1, 1, 0);", "", ""};
+  const io::testing::databaseFiles files = buildCase("noresult", {"e1.sql"}, unused);
+  const io::calculationSettings settings = settingsFor(files, "noresult", 110, 1);
+  const calculationOutcome outcome = calculate(settings);
+  EXPECT_EQ(outcome.fatal.message, "Fatal error: No wind direction is used in this calculation");
+  EXPECT_TRUE(std::isnan(outcome.results.beta));
+  EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+  EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM AlphaResults"), "0");
+  std::ifstream log(settings.logFile);
+  int said = 0;
+  for (std::string line; std::getline(log, line);) {
+    said += line == "Warning: No result of the calculation: nothing is written" ? 1 : 0;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(plugin.counters().finalizeCalls, 1);
+  EXPECT_EQ(io::calculationRecordPointer(), nullptr);
+}
+
 TEST(EndToEnd, ReportNamesFromTheSectionNameStayInTheWorkingFolder) {
   const struct {
     const char* sectionName;
