@@ -45,7 +45,14 @@ Function* preparatoryExport(const char* name) {
 
 void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   RoutineScope scope("ZFuncPreparatory");
-  const io::allData& data = *io::calculationRecordPointer();
+  const io::allData* running = io::calculationRecordPointer();
+  if (running == nullptr) {
+    z = notANumber;
+    errorCode = 1;
+    message = "The preparatory limit state needs a running calculation";
+    return;
+  }
+  const io::allData& data = *running;
   const double h = data.currentPreparatoryWaterLevel;
   const int n = static_cast<int>(x.size());
   errorCode = 0;

@@ -54,8 +54,9 @@ void calculatePreparatory(io::allData& data, int sectionId, int mechanismId, int
 //     and a blank text) and a result record; a non-zero status is handed back with the plug-in's
 //     message (no log line); no z-function: status 1, z NaN, "The preparatory plug-in has no
 //     z-function".
-// At the final evaluation (logging switch 0) with status 0 the line "Z" goes to the computation
-// log. Announced on the routine stack as "ZFuncPreparatory".
+// Without a running calculation: status 1, z NaN, "The preparatory limit state needs a running
+// calculation". At the final evaluation (logging switch 0) with status 0 the line "Z" goes to the
+// computation log. Announced on the routine stack as "ZFuncPreparatory".
 void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message);
 
 // The plug-in wrappers; each announces itself on the routine stack under its own name. The fixed

@@ -115,6 +115,15 @@ TEST(PreparatoryLimitState, TestFormulaPluginAndWhatTheyLog) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(message, "macro stability stand-in needs 5 stochasts");
   EXPECT_EQ(log.lines().size(), 1u) << "no log line after a failure";
+
+  // No running calculation: no number and nothing reached through the pointer.
+  io::setCalculationRecordPointer(nullptr);
+  ZFuncPreparatory(xs, z, probabilistic::loggingOrdinary, status, message);
+  io::setCalculationRecordPointer(&calculation.data);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(std::isnan(z));
+  EXPECT_EQ(message, "The preparatory limit state needs a running calculation");
+  EXPECT_EQ(plugin.calls().zCalls, 2);
 }
 
 TEST(PreparatoryDesignPoint, CondensationByVariableId) {
