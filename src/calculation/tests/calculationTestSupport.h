@@ -17,6 +17,7 @@
 #include "probabilistic/probabilisticData.h"
 #include "hydraulics/tests/hydraulicsTestSupport.h"
 #include "io/calculationRecord.h"
+#include "io/tests/databaseFixture.h"
 #include "io/tests/inputDataBuilder.h"
 #include "io/tests/ioTestSupport.h"
 #include "reports/computationLog.h"
@@ -142,6 +143,45 @@ inline void usePlugin(io::submechanism& entry, const std::string& zFunction, con
   entry.zFunctionName = zFunction;
   entry.initializeFunctionName = initialize;
   entry.finalizeFunctionName = finalize;
+}
+
+// A running calculation with one submechanism (FORM, its method for the preparatory design point),
+// the preparatory submechanism `id` on the stand-in, and the water levels given.
+class PreparatoryCalculation {
+public:
+  PreparatoryCalculation(int id, const std::vector<double>& levels, int cores = 1) {
+    io::testing::setSubmechanisms(data, {206});
+    io::numerics& numerics = data.submechanisms(1).numerics;
+    numerics.method = probabilistic::methodFORM;
+    numerics.formNumberOfIterations = 50;
+    numerics.formRelaxationFactor = 0.5;  // overridden by the preparatory settings
+    numerics.formEpsBeta = 0.1;
+    numerics.formEpsZfunc = 0.1;
+    data.submechanisms(1).maxCores = 4;
+    data.availableCores = cores;
+    data.preparatorySubmechanism.subMechanismId = id;
+    usePlugin(data.preparatorySubmechanism, "_GetZValue", "_Initialize", "_Finalize", "macroStability.Native.dll");
+    data.nrPreparatoryWaterLevels = static_cast<int>(levels.size());
+    data.preparatoryWaterLevels = platform::Array<double>(levels);
+    data.sectionDataFileName = "stability.dat";
+    io::setCalculationRecordPointer(&data);
+  }
+  ~PreparatoryCalculation() { io::setCalculationRecordPointer(nullptr); }
+  PreparatoryCalculation(const PreparatoryCalculation&) = delete;
+  PreparatoryCalculation& operator=(const PreparatoryCalculation&) = delete;
+
+  void load() { ASSERT_FALSE(expectingFatalError([&] { loadPluginEntry(data.preparatorySubmechanism); }).occurred); }
+
+  io::allData data;
+};
+
+// A project database with section 1, to which the preparatory results are written.
+inline std::string preparatoryProjectDatabase(const std::string& stem) {
+  return io::testing::buildDatabases(stem, {R"sql(
+INSERT INTO Areas VALUES (1, '1', 'Area');
+INSERT INTO Projects VALUES (1, 1, 'Project', '');
+INSERT INTO Sections (SectionId, ProjectId, Name) VALUES (1, 1, 'Section');
+)sql", "", ""}).project;
 }
 
 // A small running calculation for the limit-state functions: wind directions 0 and 90 (current 1),

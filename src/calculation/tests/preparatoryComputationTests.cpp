@@ -29,48 +29,9 @@ using testing::CapturedMessages;
 using testing::ComputationLogFile;
 using testing::expectingFatalError;
 using testing::MacroStability;
+using testing::PreparatoryCalculation;
 
 const double sdZ = std::sqrt(2.35);
-
-// A running calculation with one submechanism (FORM, its method for the preparatory design point),
-// the preparatory submechanism `id` on the stand-in, and the water levels given.
-class PreparatoryCalculation {
-public:
-  PreparatoryCalculation(int id, const std::vector<double>& levels, int cores = 1) {
-    io::testing::setSubmechanisms(data, {206});
-    io::numerics& numerics = data.submechanisms(1).numerics;
-    numerics.method = probabilistic::methodFORM;
-    numerics.formNumberOfIterations = 50;
-    numerics.formRelaxationFactor = 0.5;  // overridden by the preparatory settings
-    numerics.formEpsBeta = 0.1;
-    numerics.formEpsZfunc = 0.1;
-    data.submechanisms(1).maxCores = 4;
-    data.availableCores = cores;
-    data.preparatorySubmechanism.subMechanismId = id;
-    testing::usePlugin(data.preparatorySubmechanism, "_GetZValue", "_Initialize", "_Finalize",
-                       "macroStability.Native.dll");
-    data.nrPreparatoryWaterLevels = static_cast<int>(levels.size());
-    data.preparatoryWaterLevels = platform::Array<double>(levels);
-    data.sectionDataFileName = "stability.dat";
-    io::setCalculationRecordPointer(&data);
-  }
-  ~PreparatoryCalculation() { io::setCalculationRecordPointer(nullptr); }
-  PreparatoryCalculation(const PreparatoryCalculation&) = delete;
-  PreparatoryCalculation& operator=(const PreparatoryCalculation&) = delete;
-
-  void load() { ASSERT_FALSE(expectingFatalError([&] { loadPluginEntry(data.preparatorySubmechanism); }).occurred); }
-
-  io::allData data;
-};
-
-// A project database with section 1 (the writer's rows refer to it).
-std::string projectDatabase(const std::string& stem) {
-  return io::testing::buildDatabases(stem, {R"sql(
-INSERT INTO Areas VALUES (1, '1', 'Area');
-INSERT INTO Projects VALUES (1, 1, 'Project', '');
-INSERT INTO Sections (SectionId, ProjectId, Name) VALUES (1, 1, 'Section');
-)sql", "", ""}).project;
-}
 
 TEST(PreparatoryLimitState, TestFormulaPluginAndWhatTheyLog) {
   PreparatoryCalculation calculation(999, {3.0});
@@ -155,7 +116,7 @@ TEST(PreparatoryDesignPoint, CondensationByVariableId) {
 }
 
 TEST(PreparatoryComputation, TwoLevelsTakeTwoPassesEachAndAreWrittenToTheProjectDatabase) {
-  const std::string project = projectDatabase("preparatory");
+  const std::string project = testing::preparatoryProjectDatabase("preparatory");
   for (const int cores : {1, 4}) {
     PreparatoryCalculation calculation(999, {3.0, 4.0}, cores);
     calculation.data.projectDbFileName = project;
@@ -219,7 +180,7 @@ TEST(PreparatoryComputation, TwoLevelsTakeTwoPassesEachAndAreWrittenToTheProject
 
 TEST(PreparatoryComputation, IdsOtherThan999UseThePluginsLimitStateWithTheSameResult) {
   PreparatoryCalculation calculation(206, {3.0});
-  calculation.data.projectDbFileName = projectDatabase("preparatoryPlugin");
+  calculation.data.projectDbFileName = testing::preparatoryProjectDatabase("preparatoryPlugin");
   calculation.load();
   const MacroStability plugin;
   ASSERT_FALSE(expectingFatalError([&] { calculatePreparatory(calculation.data, 1, 102, 0, 1); }).occurred);
