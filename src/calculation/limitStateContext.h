@@ -13,6 +13,7 @@
 // Q-variant functions) reads the running calculation through `data` and the looked-up values here
 // instead of searching the record at every evaluation.
 
+#include <span>
 #include <string>
 
 #include "io/allInputData.h"
@@ -39,6 +40,19 @@ struct limitStateContext {
 inline bool knownHydraulicLoadType(int typeLoad) {
   return typeLoad == 0 || typeLoad == 1 || (typeLoad >= 3 && typeLoad <= 6);
 }
+
+// What every limit-state function of the driver does alike:
+// - without a context (no computation set up): z NaN, errorCode 1, "No limit-state computation is
+//   set up";
+void refuseWithoutContext(double& z, int& errorCode, std::string& message);
+// - the set-up check that the positions a function reads lie in the x-vector (1 .. nVariables):
+//   otherwise the fatal error "Variable <k> needed by submechanism <id> is not defined" for the
+//   first that does not, and false;
+bool variablesDefined(std::span<const int> positions, const limitStateContext& context);
+// - the extrapolation warning of a final evaluation whose loads left the hydraulic tables: the log
+//   line "WARNING: Results hydraulic database based on extrapolation" and the warning "Results
+//   hydraulic database based on extrapolation for wind direction" with the wind direction's angle.
+void writeExtrapolationWarning(const limitStateContext& context);
 
 // Sets the context up for submechanism `submechanismIndex` of `data` (which must be the running
 // calculation, io::calculationRecordPointer) with the ids and positions the record holds now:

@@ -51,11 +51,7 @@ void logLoads(const limitStateContext& context, const localLoads& loads) {
 
   reports::writeSeparatorLine();
   reports::writeLabelAndText("Submechanism", context.submechanismName);
-  if (!loads.withinRange) {
-    reports::writeTextLine("WARNING: Results hydraulic database based on extrapolation");
-    feedback::warningMessageDouble("Results hydraulic database based on extrapolation for wind direction",
-                                   data.windDirections(w).angle);
-  }
+  if (!loads.withinRange) writeExtrapolationWarning(context);
   if (!knownHydraulicLoadType(typeLoad)) {
     feedback::fatalErrorInt("Unknown enumeration", typeLoad);
     return;

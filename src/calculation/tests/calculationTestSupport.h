@@ -4,6 +4,8 @@
 // names (as the program finds them in its folder), the messages the logging library prints, the
 // expected-fatal-error mode around one call, and the query exports of the test plug-in.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -31,6 +33,10 @@ using io::testing::FatalOutcome;
 // The plug-in files the driver's tests load, linked into the working folder.
 inline constexpr const char* pluginFiles[] = {"testMechanism.so", "macroStability.Native.so", "dllCrestwash.so"};
 
+// The trace of the native input/output library's logging exports, in the working folder: the
+// library reads its name when it is loaded, so it is set before any test runs.
+inline constexpr const char* nativeIoTraceFile = "calculationNativeIoTrace.txt";
+
 class CalculationEnvironment : public io::testing::IoEnvironment {
 public:
   void SetUp() override {
@@ -42,7 +48,30 @@ public:
       fs::remove(link, ignored);
       fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, link);
     }
+    std::error_code ignored;
+    fs::remove(nativeIoTraceFile, ignored);
+    ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / nativeIoTraceFile).c_str(), 1);
   }
+};
+
+// The lines the trace received while the object lived.
+class NativeIoTrace {
+public:
+  NativeIoTrace() : start_(all().size()) {}
+  std::vector<std::string> lines() const {
+    std::vector<std::string> every = all();
+    return std::vector<std::string>(every.begin() + static_cast<std::ptrdiff_t>(std::min(start_, every.size())),
+                                    every.end());
+  }
+
+private:
+  static std::vector<std::string> all() {
+    std::vector<std::string> result;
+    std::ifstream in(nativeIoTraceFile);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+  std::size_t start_;
 };
 
 // The test plug-in, loaded as the driver loads it, and its query exports.

@@ -3,6 +3,10 @@
 // allocation of this test program is counted per thread, and the evaluations are made between two
 // readings of the count.
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,10 @@
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/qvariantLimitStates.h"
+#include "calculation/qvariantWaveConditions.h"
 #include "calculation/tests/calculationTestSupport.h"
+#include "calculation/tests/qvariantTestSupport.h"
 #include "platform/tests/allocationHook.h"
 
 namespace calculation {
@@ -49,6 +56,100 @@ TEST(HotPaths, LimitStateWrappersDoNotAllocatePerEvaluation) {
     EXPECT_EQ(errorCode, 0);
     clearLimitStateContext();
   }
+}
+
+using testing::evaluate;
+using testing::Evaluation;
+using testing::QvariantCalculation;
+
+// The tables prepared at set-up and the tables each evaluation builds for itself give the same
+// numbers to the last bit: z, the code and message, and every x-value handed back. Without the
+// prepared tables an evaluation allocates; with them it does not.
+TEST_F(QvariantLimitStates, CachedMatrixGivesIdenticalEvaluations) {
+  struct Variant {
+    const char* what;
+    std::function<void(QvariantCalculation&)> change;
+  };
+  const std::vector<Variant> variants = {
+      {"one location", [](QvariantCalculation&) {}},
+      {"two locations, the second with higher waves",
+       [](QvariantCalculation& q) {
+         q.setTables({1, 2, 4, 7}, {11, 12});
+         q.setTableAt(2, 2, QvariantCalculation::table(2, [](double d, double u) { return 0.3 + 0.002 * d + 0.04 * u; }));
+         q.data().section.relativePosition = 30.0;
+       }},
+      {"significant wave period, reduced waves",
+       [](QvariantCalculation& q) {
+         q.setTables({1, 2, 3, 7}, {11});
+         q.data().windWaves(1).waveReductionFactor = 0.8;
+       }},
+      {"model uncertainties", [](QvariantCalculation& q) {
+         q.setVariables(QvariantCalculation::nStrength, true);
+         hydraulics::testing::shapeModelFactors(q.data().allHydraulicData);
+         (*q.data().allHydraulicData.uncertaintyModelFactor)(1, 1, 4) = {1, 1, 1.1, 0.1};
+       }},
+      {"a table of another size: the error", [](QvariantCalculation& q) {
+         q.setTableAt(3, 1, hydraulics::testing::makeTable(4, {{QvariantCalculation::dischargeAxis, {0.0, 300.0}}},
+                                                           [](const hydraulics::testing::tableIndices&) { return 3.0; }));
+       }},
+  };
+  // Inside the tables, below and above them in hQ and in u.
+  const std::vector<std::array<double, 3>> points = {
+      {2.0, 150.0, 5.0}, {2.37, 42.0, 13.0}, {0.4, 150.0, 5.0}, {5.5, 150.0, 25.0}, {3.0, 250.0, -2.0}};
+  for (const Variant& v : variants) {
+    for (const probabilistic::ZFunction f : {zFuncQvariant, zFuncQvariantWaveParameters}) {
+      SCOPED_TRACE(std::string(v.what) + (f == zFuncQvariant ? ", Q-variant" : ", wave parameters"));
+      QvariantCalculation q(f == zFuncQvariant ? 5 : 4);
+      v.change(q);
+      resolveZEvaluationLog("NoSuchLibrary.dll");  // the trace of the log would allocate
+      ASSERT_TRUE(q.setUp(f));
+      for (const auto& [hQ, d, u] : points) {
+        std::vector<double> cached = q.point(hQ, d, u);
+        std::vector<double> uncached = cached;
+        evaluate(f, cached);  // the thread's first evaluation
+        cached = q.point(hQ, d, u);
+        const long before = allocationHook::threadAllocations;
+        const Evaluation a = evaluate(f, cached);
+        const long cachedAllocations = allocationHook::threadAllocations - before;
+        clearQvariantWaveConditions();
+        const long middle = allocationHook::threadAllocations;
+        const Evaluation b = evaluate(f, uncached);
+        const long uncachedAllocations = allocationHook::threadAllocations - middle;
+        prepareQvariantWaveConditions(q.data(), q.data().submechanisms(1).wavePeriodSequence);
+
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.z), std::bit_cast<std::uint64_t>(b.z)) << a.z << " " << b.z;
+        EXPECT_EQ(a.errorCode, b.errorCode);
+        EXPECT_EQ(a.message, b.message);
+        for (std::size_t i = 0; i < cached.size(); ++i) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(cached[i]), std::bit_cast<std::uint64_t>(uncached[i])) << i + 1;
+        }
+        if (a.errorCode == 0) {
+          EXPECT_EQ(cachedAllocations, 0);
+        }
+        EXPECT_GT(uncachedAllocations, 0);
+        if (std::string(v.what).find("error") != std::string::npos) {
+          EXPECT_EQ(a.errorCode, -1);
+          EXPECT_EQ(a.message, "constructWaveParMatrix: Size of data values differs. Expecting 12. Found: 2");
+          EXPECT_TRUE(std::isnan(a.z));
+        } else {
+          EXPECT_EQ(a.errorCode, 0);
+        }
+      }
+      clearLimitStateContext();
+    }
+  }
+}
+
+TEST(HotPaths, QvariantWaterLevelEvaluationsDoNotAllocate) {
+  QvariantCalculation q(3);
+  resolveZEvaluationLog("NoSuchLibrary.dll");
+  ASSERT_TRUE(q.setUp(zFuncQvariantWaterLevel));
+  std::vector<double> x = q.point();
+  evaluate(zFuncQvariantWaterLevel, x);
+  const long before = allocationHook::threadAllocations;
+  for (int i = 0; i < 10; ++i) evaluate(zFuncQvariantWaterLevel, x);
+  EXPECT_EQ(allocationHook::threadAllocations - before, 0);
+  clearLimitStateContext();
 }
 
 } // namespace
