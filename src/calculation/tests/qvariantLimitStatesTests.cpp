@@ -13,6 +13,7 @@
 
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/qvariantWaveConditions.h"
+#include "calculation/submechanismComputation.h"
 #include "calculation/tests/qvariantTestSupport.h"
 
 namespace calculation {
@@ -124,6 +125,54 @@ TEST_F(QvariantLimitStates, ModelUncertaintiesOfTheWavesGoBackIntoTheCallersVect
       EXPECT_NEAR(e.z, t.f == zFuncQvariant ? std::max(-0.5, 1.0 - load) : 1.0 - load, 1e-12);
     }
     clearLimitStateContext();
+  }
+}
+
+// Through the submechanism computation: the set-up check runs, and the prepared tables serve the
+// method's threads. hQ ~ N(3, 0.5) and the discharge Q a standard normal (the statistics leave it):
+// the water-level limit state z = hQ - 1 - Q / 100 has beta 2 / sqrt(0.25 + 0.0001).
+TEST_F(QvariantLimitStates, SubmechanismComputationWithOneAndFourThreads) {
+  struct Case {
+    probabilistic::ZFunction f;
+    int id;
+    int method;
+  };
+  for (const Case& t : {Case{zFuncQvariantWaterLevel, 3, probabilistic::methodFORM},
+                        Case{zFuncQvariant, 5, probabilistic::methodDirectionalSampling}}) {
+    SCOPED_TRACE(t.id);
+    std::vector<double> betas;
+    std::vector<std::vector<double>> alphas;
+    for (const int cores : {1, 4}) {
+      QvariantCalculation q(t.id);
+      q.c.normal(113, 3.0, 0.5);
+      q.c.normal(114, 1.0, 0.3);
+      for (int id = 115; id <= 119; ++id) q.c.deterministic(id, q.point()[static_cast<std::size_t>(id - 1)]);
+      q.c.link(1, {113, 114, 115, 116, 117, 118, 119});
+      resolveZEvaluationLog("NoSuchLibrary.dll");  // no trace of thousands of evaluations
+      io::submechanism& entry = q.data().submechanisms(1);
+      entry.maxCores = cores;
+      entry.numerics.method = t.method;
+      entry.numerics.dsStartMethod = 1234;  // a fixed seed
+      entry.numerics.dsMinNumberOfIterations = entry.numerics.dsMaxNumberOfIterations = 500;
+      entry.numerics.dsVarCoefficient = 0.01;
+      entry.numerics.dSIterationMethod = 1;
+      const int nVar = nStrength + 3;
+      double beta = 0.0;
+      std::vector<double> a(nVar, 0.0), x(nVar, 0.0);
+      const auto outcome = expectingFatalError([&] {
+        calculateSubmechanism(q.data(), t.f, beta, probabilistic::RealVector(a.data(), nVar),
+                              probabilistic::RealVector(x.data(), nVar), 1);
+      });
+      EXPECT_FALSE(outcome.occurred) << outcome.message;
+      betas.push_back(beta);
+      alphas.push_back(a);
+    }
+    if (t.f == zFuncQvariantWaterLevel) {
+      EXPECT_NEAR(betas[0], 2.0 / std::sqrt(0.2501), 1e-6);
+    }
+    EXPECT_TRUE(std::isfinite(betas[0]) && betas[0] > 0.0) << betas[0];
+    EXPECT_EQ(betas[0], betas[1]);
+    EXPECT_EQ(alphas[0], alphas[1]);
   }
 }
 
