@@ -5,6 +5,7 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "hydraulics/hydraulicLoads.h"
 #include "io/calculationRecord.h"
 #include "platform/fixedText.h"
 #include "reports/computationLog.h"
@@ -98,6 +99,14 @@ bool variablesDefined(std::span<const int> positions, const limitStateContext& c
     }
   }
   return true;
+}
+
+localLoads localLoadsOf(const limitStateContext& context, probabilistic::RealVector x) {
+  localLoads loads;
+  hydraulics::calculateHydraulicLoadPerLocation(context.hydraulicLoadType, context.wavePeriodSequence, x, loads.level,
+                                                loads.waveHeight, loads.wavePeriod, loads.waveDirection,
+                                                loads.withinRange);
+  return loads;
 }
 
 void writeExtrapolationWarning(const limitStateContext& context) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "io/allInputData.h"
+#include "probabilistic/vectorView.h"
 
 namespace calculation {
 
@@ -49,6 +50,16 @@ void refuseWithoutContext(double& z, int& errorCode, std::string& message);
 //   otherwise the fatal error "Variable <k> needed by submechanism <id> is not defined" for the
 //   first that does not, and false;
 bool variablesDefined(std::span<const int> positions, const limitStateContext& context);
+// - the local loads of an evaluation: calculateHydraulicLoadPerLocation with the context's load
+//   type and wave-period sequence on x (whose load variables the statistics have converted);
+struct localLoads {
+  double level = 0.0;
+  double waveHeight = 0.0;
+  double wavePeriod = 0.0;
+  double waveDirection = 0.0;
+  bool withinRange = true;
+};
+localLoads localLoadsOf(const limitStateContext& context, probabilistic::RealVector x);
 // - the extrapolation warning of a final evaluation whose loads left the hydraulic tables: the log
 //   line "WARNING: Results hydraulic database based on extrapolation" and the warning "Results
 //   hydraulic database based on extrapolation for wind direction" with the wind direction's angle.

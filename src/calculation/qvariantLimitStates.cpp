@@ -11,7 +11,6 @@
 #include "failuremechanisms/Qvariant.h"
 #include "feedback/feedback.h"
 #include "hydraulics/evaluationContext.h"
-#include "hydraulics/hydraulicLoads.h"
 #include "hydraulics/hydraulicStatistics.h"
 #include "hydraulics/loadUncertainties.h"
 #include "io/calculationRecord.h"
@@ -35,23 +34,6 @@ zEvaluationLogState logState;
 
 // x(position), NaN for a position the vector does not hold.
 double at(probabilistic::ConstRealVector x, int position) { return hydraulics::valueAt(x, position, notANumber); }
-
-// The loads at the local water level of the evaluation.
-struct localLoads {
-  double level = 0.0;
-  double waveHeight = 0.0;
-  double wavePeriod = 0.0;
-  double waveDirection = 0.0;
-  bool withinRange = true;
-};
-
-localLoads loadsOf(const limitStateContext& context, probabilistic::RealVector x) {
-  localLoads loads;
-  hydraulics::calculateHydraulicLoadPerLocation(context.hydraulicLoadType, context.wavePeriodSequence, x, loads.level,
-                                                loads.waveHeight, loads.wavePeriod, loads.waveDirection,
-                                                loads.withinRange);
-  return loads;
-}
 
 // The waves at hQ and the wave load on the dike.
 struct waveLoad {
@@ -137,7 +119,7 @@ void zFuncQvariantWaterLevel(probabilistic::RealVector x, double& z, int logging
   if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
-  const localLoads loads = loadsOf(context, x);
+  const localLoads loads = localLoadsOf(context, x);
   const double hQ = at(x, qvariantWaterLevelPosition);
   z = hQ - loads.level;
   // No load and no reduction factor belong to this limit state: both go as 0.
@@ -161,7 +143,7 @@ void zFuncQvariantWaveParameters(probabilistic::RealVector x, double& z, int log
   // The loads at h on a copy B of x; the waves at hQ from a copy A with the uncertainties applied.
   thread_local std::vector<double> bBuffer, aBuffer;
   const probabilistic::RealVector b = hydraulics::scratchCopy(x, bBuffer);
-  const localLoads loads = loadsOf(context, b);
+  const localLoads loads = localLoadsOf(context, b);
   const probabilistic::RealVector a(hydraulics::scratch(aBuffer, static_cast<std::size_t>(x.size())).data(),
                                     x.size());
   hydraulics::applyUncertainties(x, a);
@@ -194,7 +176,7 @@ void zFuncQvariant(probabilistic::RealVector x, double& z, int loggingSwitch, in
   if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
-  const localLoads loads = loadsOf(context, x);
+  const localLoads loads = localLoadsOf(context, x);
   const double z1 = at(x, qvariantWaterLevelPosition) - loads.level;
 
   // The waves at hQ, from x itself: its x-value of load variable 202 may be rewritten.
