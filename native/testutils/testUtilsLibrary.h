@@ -24,7 +24,8 @@
  *                    999 (the 2017 set of reference databases; one content per set).
  *   The folders are created when missing. Each file is built under a new name beside its place,
  *   and the three are renamed into place only when all three were built, replacing files of those
- *   names; a failed creation leaves the files in place untouched and nothing new behind.
+ *   names; a failed creation leaves the files in place untouched and nothing new behind. What a
+ *   creation that was killed left beside the files is removed by the next creation of them.
  *   Status (the names are left blank unless it is 0):
  */
 #define TESTUTILS_STATUS_OK 0

@@ -284,6 +284,9 @@ std::string buildFiles(const std::vector<FileToBuild>& files) {
     const fs::file_status status = fs::symlink_status(file.path, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) return "cannot replace " + file.path + ": it is not a file";
   }
+  std::vector<std::string> targets;
+  for (const FileToBuild& file : files) targets.push_back(file.path);
+  const nativeIo::StagingGuard guard(targets, "-new-");
   std::vector<std::string> built;
   for (const FileToBuild& file : files) {
     const std::string staging = newFileBeside(file.path);

@@ -11,11 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -352,6 +358,40 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
   files[0].steps.push_back({"DROP TABLE Areas;", nativeIo::contentScriptRules});
   EXPECT_NE(testDatabases::buildFiles(files), "");
   EXPECT_EQ(readFile(first), "the file in place");
+}
+
+// A creation killed half-way leaves staging files beside the files ("-new-" names, with the
+// "-building-" file inside); the next creation of those files removes them.
+TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
+  unitTesting::TestFolder folder("testdatabasekilled");
+  const auto files = [&] {
+    return testDatabases::testDatabaseFiles(0, (folder / "project0.sqlite").string(),
+                                            (folder / "config.sqlite").string(), (folder / "HLCD.sqlite").string());
+  };
+  const auto staging = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.path().filename().string().find("-new-") != std::string::npos)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  // What a killed creation leaves, laid out by hand, and a creation killed at a random moment.
+  for (const char* name : {"project0.sqlite-new-Ab12Cd", "project0.sqlite-new-Ab12Cd-building-Ef34Gh",
+                           "project0.sqlite-new-Ab12Cd-building-Ef34Gh-journal", "HLCD.sqlite-new-Ij56Kl"})
+    writeFile((folder / name).string(), "half a file");
+  std::mt19937 random(std::random_device{}());
+  std::fflush(nullptr);
+  const pid_t creator = fork();
+  if (creator == 0) {
+    for (;;) testDatabases::buildFiles(files());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 80)(random)));
+  ::kill(creator, SIGKILL);
+  waitpid(creator, nullptr, 0);
+
+  EXPECT_EQ(testDatabases::buildFiles(files()), "");
+  EXPECT_EQ(staging(), std::vector<std::string>{});
+  EXPECT_EQ(soundness((folder / "project0.sqlite").string()), "ok");
 }
 
 // Every selection that a suite reads from a test database is read by the input/output library

@@ -33,10 +33,8 @@ using io::testing::FatalOutcome;
 // The plug-in files the driver's tests load, linked into the working folder.
 inline constexpr const char* pluginFiles[] = {"testMechanism.so", "macroStability.Native.so", "dllCrestwash.so"};
 
-// The trace of the native input/output library's logging exports, in the working folder: the
-// library reads its name when it is loaded, so it is set before any test runs.
-inline constexpr const char* nativeIoTraceFile = "calculationNativeIoTrace.txt";
-
+// The native input/output library traces the design points and the z-evaluations it is handed
+// into traceFile of the working folder.
 class CalculationEnvironment : public io::testing::IoEnvironment {
 public:
   void SetUp() override {
@@ -48,10 +46,9 @@ public:
       fs::remove(link, ignored);
       fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, link);
     }
-    std::error_code ignored;
-    fs::remove(nativeIoTraceFile, ignored);
-    ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / nativeIoTraceFile).c_str(), 1);
+    ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / traceFile).c_str(), 1);
   }
+  static constexpr const char* traceFile = "nativeIoTrace.txt";
 };
 
 // The lines the trace received while the object lived.
@@ -67,7 +64,7 @@ public:
 private:
   static std::vector<std::string> all() {
     std::vector<std::string> result;
-    std::ifstream in(nativeIoTraceFile);
+    std::ifstream in(CalculationEnvironment::traceFile);
     for (std::string line; std::getline(in, line);) result.push_back(line);
     return result;
   }
