@@ -6,8 +6,10 @@
 //     evaluations with the tables prepared at set-up allocate nothing and give the numbers of
 //     evaluations that build the tables for themselves, to the last bit.
 //   - A failed allocation of a work array is the fatal error "Allocation of an array failed -
-//     size: " with its element count, and the routine returns without a result.
+//     size: " (for the matrices of scheme "NTI" "Allocation of a two dimensional matrix failed -
+//     size: ") with its element count, and the routine returns without a result.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/qvariantWaveConditions.h"
 #include "calculation/schemeFBC.h"
+#include "calculation/schemeNTI.h"
 #include "calculation/tests/calculationTestSupport.h"
 #include "calculation/tests/qvariantTestSupport.h"
 #include "calculation/tests/schemeTestSupport.h"
@@ -177,18 +180,21 @@ TEST(AllocationFailure, OfAStoredWindDirectionResultKeepsTheEntry) {
   }
 }
 
-// Each work array of a scheme in turn: 2 closing situations, 2 wind directions, 59 variables.
+// Each work array of a scheme in turn: 2 closing situations, 2 wind directions, 59 variables (and
+// one time step of "NTI", whose time scales are read before, without allocating).
 TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
   struct Case {
     const char* scheme;
     void (*run)(io::allData&);
-    std::vector<int> sizes;  // in the order the scheme allocates
+    std::vector<int> sizes;     // in the order the scheme allocates
+    std::vector<int> matrices;  // the positions in that order reported as a matrix's
   };
   const std::vector<Case> cases{
-      {"FBC", calculateMechanismFBC, {236, 2, 118, 59, 2, 118, 2, 118, 2, 2, 118, 59, 59}},
+      {"FBC", calculateMechanismFBC, {236, 2, 118, 59, 2, 118, 2, 118, 2, 2, 118, 59, 59}, {}},
       // "APT" reports its betas before the wind directions' probability with the count of a vector
       // of variables.
-      {"APT", calculateMechanismAPT, {236, 2, 118, 59, 59, 59, 2, 118, 59, 59}},
+      {"APT", calculateMechanismAPT, {236, 2, 118, 59, 59, 59, 2, 118, 59, 59}, {}},
+      {"NTI", calculateMechanismNTI, {236, 2, 118, 59, 59, 2, 2, 118, 1, 59, 59, 59, 59}, {3, 8, 10}},
   };
   for (const Case& c : cases) {
     for (std::size_t k = 1; k <= c.sizes.size(); ++k) {
@@ -196,7 +202,10 @@ TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
       testing::SchemeCalculation calculation;
       testing::LoggedDesignPoints log;
       const auto fatal = withAllocationFailing(static_cast<long>(k), [&] { c.run(calculation.data); });
-      EXPECT_EQ(fatal.message, "Fatal error: Allocation of an array failed - size: " + std::to_string(c.sizes[k - 1]));
+      const bool matrix = std::find(c.matrices.begin(), c.matrices.end(), static_cast<int>(k)) != c.matrices.end();
+      EXPECT_EQ(fatal.message, std::string("Fatal error: Allocation of ") +
+                                   (matrix ? "a two dimensional matrix" : "an array") +
+                                   " failed - size: " + std::to_string(c.sizes[k - 1]));
       EXPECT_TRUE(std::isnan(calculation.data.beta));
       EXPECT_TRUE(log.points().empty());
     }
