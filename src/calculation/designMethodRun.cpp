@@ -1,11 +1,17 @@
 #include "calculation/designMethodRun.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "calculation/calculationSchemes.h"
 #include "calculation/dataBlocks.h"
+#include "calculation/designCriteria.h"
+#include "calculation/designTable.h"
+#include "calculation/designValueIteration.h"
 #include "feedback/feedback.h"
+#include "io/resultsToDatabase.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -79,6 +85,33 @@ void finalizeSubmechanismPlugins(io::allData& data) {
     if (entry.finalizeFunction == nullptr) continue;
     if (entry.finalizeFunction() != 0) feedback::fatalErrorTxt("exception in FinalizeFunction");
   }
+}
+
+void runDesignMethod(io::allData& data, const io::calculationSettings& settings) {
+  initializeSubmechanismPlugins(data);
+  data.currentEvaluation = 1;
+  const int method = data.designSettings.designMethod;
+  switch (method) {
+  case 0:
+  case 1:
+    calculateMechanismByScheme(data);
+    if (std::isnan(data.beta)) {
+      feedback::warningMessageTxt("No result of the calculation: nothing is written");
+    } else {
+      io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
+    }
+    break;
+  case 2: iterateToGivenBeta(data, settings); break;
+  case 3: calculateDesignTable(data, false); break;
+  case 4: calculateDesignTable(data, true); break;
+  case 5: calculateDesignCriteria(data); break;
+  case 6:
+  case 7: calculateDesignValue(data, settings); break;
+  default:
+    feedback::fatalErrorInt("Unknown design method:", method);
+    break;
+  }
+  finalizeSubmechanismPlugins(data);
 }
 
 } // namespace calculation
