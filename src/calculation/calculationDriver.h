@@ -1,0 +1,65 @@
+#pragma once
+// The entry of one whole calculation: performCalculation runs the kernel for one selection of
+// section, mechanism, layer and alternative, from the three databases to the results written back
+// into them, with its computation log and input report. Tests and drivers fill a
+// calculationSettings record and call it; the result leaves through calculationResults only.
+//
+// Two small routines of the same module turn ids into the short codes used in file and folder
+// names: calculationSchemeSuffix and probabilisticMethodCode.
+//
+// Main thread only, and one calculation at a time: the running calculation's record is reached by
+// the limit-state functions through io::calculationRecordPointer, which is module state.
+
+#include <string>
+
+#include "io/settingsInput.h"
+
+namespace calculation {
+
+// What a finished calculation hands back, in this order.
+struct calculationResults {
+  double designValue = 0.0;    // the design value found by design methods 2, 6 and 7 (NaN when
+                               // their iteration did not converge); 0 when the method sets none
+  double beta = 0.0;           // the reliability index of the calculation
+  int probabilisticMethod = 0; // method id of the first submechanism; -99 when there is none
+  int formStartMethod = 0;     // its FORM start method; -99 when there is none
+  int uncertaintyChoice = 0;   // 0 none, 1 all, 2 model only, 3 statistical only
+};
+
+// One whole calculation for the selection of `settings`:
+//   1-5.  a fresh record (the running calculation from here on), the native input/output library
+//         loaded, the selection and language copied, the databases opened (openDatabasesAndLog; only
+//         when `logFlag` is set is the logging library restarted with the settings' log);
+//   6-10. the input read and prepared, timed; the executable's name and version and the reading
+//         time reported at level 0;
+//   11.   mechanism 2: the model time scale of the load variable its first submechanism names (and
+//         "Prediction error wl OK" deterministic when that variable is "Water level OS11");
+//   12-13. the plug-ins loaded; availableCores copied (at least 1);
+//   14.   the computation log "<base>-output.txt" and the input report "<base>-input.txt", base the
+//         section's name made safe as a file name ("Report" when blank), and the design-table file
+//         name; when the logging library does not allow logging, both reports go to temporary
+//         files and no design-table file is written;
+//   15-16. the preparatory computation, then the design method with the plug-ins' life cycle;
+//   17-21. the results copied into `results` (when given), the elapsed time reported and logged,
+//         the log's name reported, the record released and the running calculation cleared, the
+//         logging closed.
+// `designTableFile` (in and out; null: not given): the design table's file name. When it holds a
+// ".", the scheme's suffix (calculationSchemeSuffix) is put before the last one and the changed
+// name is written back ("results/table.txt" under scheme 2 becomes "results/table_APT.txt"); a name
+// without "." stays as it is. Not given: the settings' outputFileName, or "designTable.txt" when
+// that is blank.
+// Failures are reported by the steps that own them; when such a fatal error returns (the tests'
+// expected-fatal-error mode) the remaining steps still run in order.
+void performCalculation(bool logFlag, std::string* designTableFile, calculationResults* results,
+                        const io::calculationSettings& settings);
+
+// The 4-character suffix of a calculation scheme in file names: 1 "_FBC", 2 "_APT", 3 "_NTI". Any
+// other value is the fatal error "Unknown calculation scheme: <value>", and then "" (no suffix).
+std::string calculationSchemeSuffix(int scheme);
+
+// The 5-character code of a probabilistic method in folder names, four letters and a blank:
+// 1 "FORM ", 3 "CRMC ", 4 "DIRS ", 5 "NINT ", 6 "IMPS ", 11 "FDIR ", 12 "DSFI ". For any other id
+// `code` keeps what it held (callers that need a defined text set one before the call).
+void probabilisticMethodCode(int method, std::string& code);
+
+} // namespace calculation
