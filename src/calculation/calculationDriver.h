@@ -11,7 +11,9 @@
 // the limit-state functions through io::calculationRecordPointer, which is module state.
 
 #include <string>
+#include <string_view>
 
+#include "io/allInputData.h"
 #include "io/settingsInput.h"
 
 namespace calculation {
@@ -52,6 +54,26 @@ struct calculationResults {
 // expected-fatal-error mode) the remaining steps still run in order.
 void performCalculation(bool logFlag, std::string* designTableFile, calculationResults* results,
                         const io::calculationSettings& settings);
+
+// The steps of performCalculation that decide a name or a rule, on their own.
+
+// The base name of the report files: the section's name without trailing blanks, every "/", "\",
+// ":" and control character made "_" so that the reports stay in the working folder; a blank name,
+// "." and ".." give "Report".
+std::string reportBaseName(std::string_view sectionName);
+
+// data.designTableFileName from `designTableFile` (written back; null: not given) or the settings,
+// as performCalculation describes; an unknown calculation scheme is calculationSchemeSuffix's fatal
+// error and leaves the given name unchanged.
+void formDesignTableFileName(io::allData& data, std::string* designTableFile, const io::calculationSettings& settings);
+
+// Mechanism 2 (configuredMechanismId): V := the load variable whose id is the first submechanism's
+// model; referencePeriodText := V's time scale; when V is named "Water level OS11", every load
+// variable named "Prediction error wl OK" becomes deterministic (trailing blanks ignored). Without a
+// submechanism, or when the model names no load variable, the warning "Mechanism 2: the model of its
+// first submechanism names no load variable; its time scale is not used: <model>" and nothing
+// changes. Any other mechanism: nothing.
+void applyMechanismTwoRule(io::allData& data);
 
 // The 4-character suffix of a calculation scheme in file names: 1 "_FBC", 2 "_APT", 3 "_NTI". Any
 // other value is the fatal error "Unknown calculation scheme: <value>", and then "" (no suffix).

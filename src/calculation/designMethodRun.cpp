@@ -81,4 +81,19 @@ void finalizeSubmechanismPlugins(io::allData& data) {
   }
 }
 
+void runDesignMethod(io::allData& data, const io::calculationSettings& settings) {
+  (void)settings;
+  initializeSubmechanismPlugins(data);
+  data.currentEvaluation = 1;
+  const int method = data.designSettings.designMethod;
+  switch (method) {
+  default:
+    // Work in progress on this branch: the schemes and the design methods are not on main yet, so
+    // every method ends here until they are.
+    feedback::fatalErrorTxt("Unknown design method: " + std::to_string(method));
+    break;
+  }
+  finalizeSubmechanismPlugins(data);
+}
+
 } // namespace calculation

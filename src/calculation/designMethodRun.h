@@ -5,6 +5,7 @@
 // the initialise and finalise procedures are never called concurrently.
 
 #include "io/allInputData.h"
+#include "io/settingsInput.h"
 
 namespace calculation {
 
@@ -29,5 +30,20 @@ void initializeSubmechanismPlugins(io::allData& data);
 // For each submechanism in list order: its finalise procedure, if any. A non-zero status is the
 // fatal error "exception in FinalizeFunction"; the loop goes on.
 void finalizeSubmechanismPlugins(io::allData& data);
+
+// The design-method run of a calculation, on the main thread:
+//   1. initializeSubmechanismPlugins;
+//   2. currentEvaluation := 1 (the level of the design points the method logs first);
+//   3. the design method of designSettings.designMethod:
+//        0, 1  one run of the calculation scheme (calculateMechanismByScheme), then its result
+//              written (writeBetaAlphaResults); a run without a result (beta NaN) writes nothing
+//              and says so (the warning "No result of the calculation: nothing is written");
+//        2     the iteration to the required beta (iterateToGivenBeta);
+//        3, 4  the design table over the given series, or over a searched one (calculateDesignTable);
+//        5     the closing-criterion results over a design table (calculateDesignCriteria);
+//        6, 7  the design value (calculateDesignValue), which tells the two apart;
+//        other the fatal error "Unknown design method: <value>";
+//   4. finalizeSubmechanismPlugins, after every outcome of step 3.
+void runDesignMethod(io::allData& data, const io::calculationSettings& settings);
 
 } // namespace calculation

@@ -100,6 +100,7 @@ struct allData {
   int currentSubmechanismIndex = 0;   // position in submechanisms
   int currentClosingSituation = 0;    // position of the closing situation, 1 .. nrClosingSituations
   int currentInterval = 0;            // interval of the current time step of the scheme "NTI"
+  int governingWindDirection = 0;     // the wind direction with the smallest beta after its probability
   // (closing situation, wind direction, position in the x-vector): the reference period to which
   // table distributions are rescaled; filled by the calculation schemes.
   platform::Array3<double> referencePeriods;

@@ -4,6 +4,7 @@
 // names (as the program finds them in its folder), the messages the logging library prints, the
 // expected-fatal-error mode around one call, and the query exports of the test plug-in.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -31,6 +32,8 @@ using io::testing::FatalOutcome;
 // The plug-in files the driver's tests load, linked into the working folder.
 inline constexpr const char* pluginFiles[] = {"testMechanism.so", "macroStability.Native.so", "dllCrestwash.so"};
 
+// The native input/output library traces the design points it is handed into traceFile of the
+// working folder.
 class CalculationEnvironment : public io::testing::IoEnvironment {
 public:
   void SetUp() override {
@@ -42,7 +45,9 @@ public:
       fs::remove(link, ignored);
       fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, link);
     }
+    ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / traceFile).c_str(), 1);
   }
+  static constexpr const char* traceFile = "nativeIoTrace.txt";
 };
 
 // The test plug-in, loaded as the driver loads it, and its query exports.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,23 @@ inline std::string queryText(const std::string& file, const std::string& query) 
     if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
       answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+// The first column of the first row of a query as the real SQLite holds (no text conversion on
+// the way); NaN when there is no row or the value is NULL.
+inline double queryReal(const std::string& file, const std::string& query) {
+  sqlite3* db = nullptr;
+  double answer = std::numeric_limits<double>::quiet_NaN();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+      answer = sqlite3_column_double(statement, 0);
     }
     sqlite3_finalize(statement);
   }

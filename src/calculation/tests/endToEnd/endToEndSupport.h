@@ -1,0 +1,162 @@
+#pragma once
+// What the end-to-end calculations share: the case scripts beside this file built into the three
+// databases of a case (base.sql, then the case's script, then the variant's own rows), one whole
+// calculation through performCalculation, and what it leaves: the rows of the project database
+// read with SQLite itself, the design points the native input/output library was handed (its trace
+// file), and the calls the test plug-ins counted.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/calculationDriver.h"
+#include "calculation/tests/calculationTestSupport.h"
+#include "io/tests/databaseFixture.h"
+
+namespace calculation::endToEnd {
+
+// The trace file of the native input/output library, in the working folder; named in the
+// environment before the library is loaded (main).
+inline constexpr const char* traceFile = "nativeIoTrace.txt";
+
+// The rows of a case for each database, as the marker lines of its scripts divide them.
+struct caseRows {
+  std::string project;
+  std::string config;
+  std::string hydraulic;
+};
+
+// Appends the parts of the script `file` (beside this header) to `rows`.
+inline void appendScript(caseRows& rows, const std::string& file) {
+  const std::string text = io::testing::sourceFile("src/calculation/tests/endToEnd/" + file);
+  std::string* target = nullptr;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("-- @project", 0) == 0) {
+      target = &rows.project;
+    } else if (line.rfind("-- @config", 0) == 0) {
+      target = &rows.config;
+    } else if (line.rfind("-- @hydraulic", 0) == 0) {
+      target = &rows.hydraulic;
+    } else if (target != nullptr) {
+      *target += line + "\n";
+    }
+  }
+}
+
+// The three databases "<stem>.project.sqlite" ... of base.sql, the case's script and `variant`
+// (rows added after them), built anew in the working folder.
+inline io::testing::databaseFiles buildCase(const std::string& stem, const std::string& script,
+                                             const caseRows& variant = {}) {
+  caseRows rows;
+  appendScript(rows, "base.sql");
+  appendScript(rows, script);
+  rows.project += variant.project;
+  rows.config += variant.config;
+  rows.hydraulic += variant.hydraulic;
+  return io::testing::buildDatabases(stem, {rows.project, rows.config, rows.hydraulic});
+}
+
+// The settings of a calculation of section 1, alternative 1, layer 0 of the case's databases, with
+// the logging library's log in "<stem>.log" of the working folder.
+inline io::calculationSettings settingsFor(const io::testing::databaseFiles& files, const std::string& stem,
+                                           int mechanismId, int availableCores) {
+  io::calculationSettings settings;
+  settings.sectionId = 1;
+  settings.mechanismId = mechanismId;
+  settings.alternativeId = 1;
+  settings.layerId = 0;
+  settings.availableCores = availableCores;
+  settings.outputToFile = 1;
+  settings.outputVerbosity = 0;
+  settings.logFile = stem + ".log";
+  settings.projectDbFileName = files.project;
+  settings.configDbFileName = files.config;
+  settings.hydraulicDbFileName = files.hydraulic;
+  settings.language = "UK";
+  return settings;
+}
+
+// One design point the native library was handed: its level and kind, and its beta.
+struct tracedPoint {
+  int level = 0;
+  int kind = 0;
+  double beta = 0.0;
+  bool operator==(const tracedPoint& other) const { return level == other.level && kind == other.kind; }
+};
+
+// The design points traced since the trace file had `offset` bytes.
+inline std::vector<tracedPoint> tracedPointsSince(std::uintmax_t offset) {
+  std::vector<tracedPoint> points;
+  std::ifstream in(traceFile);
+  in.seekg(static_cast<std::streamoff>(offset));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    tracedPoint point;
+    int submechanism = 0, windDirection = 0, closingSituation = 0;
+    if (fields >> name && name == "LogDesignPoint" &&
+        fields >> point.level >> point.kind >> submechanism >> windDirection >> closingSituation >> point.beta) {
+      points.push_back(point);
+    }
+  }
+  return points;
+}
+
+inline std::uintmax_t traceSize() {
+  std::error_code ignored;
+  const std::uintmax_t size = std::filesystem::file_size(traceFile, ignored);
+  return ignored ? 0 : size;
+}
+
+// What one calculation left.
+struct calculationOutcome {
+  calculationResults results;
+  testing::FatalOutcome fatal;
+  std::vector<tracedPoint> trace;
+  std::string designTableFile;
+};
+
+// One whole calculation in the expected-fatal-error mode (a fatal error fails the test instead of
+// ending the program), with its design points traced.
+inline calculationOutcome calculate(const io::calculationSettings& settings, const std::string* designTableFile = nullptr) {
+  calculationOutcome outcome;
+  const std::uintmax_t offset = traceSize();
+  std::string given = designTableFile ? *designTableFile : "";
+  outcome.fatal = testing::expectingFatalError(
+      [&] { performCalculation(true, designTableFile ? &given : nullptr, &outcome.results, settings); });
+  outcome.designTableFile = given;
+  outcome.trace = tracedPointsSince(offset);
+  return outcome;
+}
+
+// Rows of a query, each a list of texts as SQLite gives them (NULL as "NULL").
+inline std::vector<std::vector<std::string>> queryRows(const std::string& file, const std::string& query) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+          const unsigned char* text = sqlite3_column_text(statement, c);
+          row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        rows.push_back(row);
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+} // namespace calculation::endToEnd
