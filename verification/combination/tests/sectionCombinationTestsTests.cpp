@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "platform/paths.h"
 #include "platform/tests/testFolder.h"
 #include "verification/combination/sectionCombinationTests.h"
 #include "verification/framework/testRun.h"
@@ -17,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A working folder two levels below a fresh temporary folder, with the test-utilities library
-// beside it and drive x: holding the root of the reference databases.
+// beside it and drive x: holding the root of the reference databases. The drive is mapped through
+// the environment, which the library (with a platform of its own) reads as well.
 class SectionCombinationSuite : public ::testing::Test {
 protected:
   SectionCombinationSuite() {
@@ -25,9 +27,13 @@ protected:
       fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, work_ / file);
     }
     fs::create_directories(folder_.path() / "x" / "databases");
-    platform::setDriveRoot('x', (folder_.path() / "x").string());
+    if (const char* drive = std::getenv("TRIALDECK_DRIVE_X")) previousDrive_ = drive;
+    ::setenv("TRIALDECK_DRIVE_X", (folder_.path() / "x").c_str(), 1);
   }
-  ~SectionCombinationSuite() override { platform::setDriveRoot('x', ""); }
+  ~SectionCombinationSuite() override {
+    if (previousDrive_) ::setenv("TRIALDECK_DRIVE_X", previousDrive_->c_str(), 1);
+    else ::unsetenv("TRIALDECK_DRIVE_X");
+  }
 
   // The suite at run level 1, as the "ALL" set runs it; the work-in-progress count it left.
   suiteTesting::RecordedRun runSuite() {
@@ -43,6 +49,7 @@ protected:
   const bool madeWork_ = fs::create_directories(work_);
   unitTesting::InFolder inFolder_{work_};
   int workInProgress_ = 0;
+  std::optional<std::string> previousDrive_;
 };
 
 TEST_F(SectionCombinationSuite, RegistersFourTestsInProgressAndLeavesAOneLineReport) {

@@ -37,7 +37,9 @@ io::calculationSettings ids(int section, int mechanism, int layer, int alternati
 
 // ---- Names and statements ----
 
-TEST(DesignTableNames, InputFileReportAndRowTable) {
+class DesignTableNames : public IntegrationWorkFolder {};
+
+TEST_F(DesignTableNames, InputFileReportAndRowTable) {
   const struct {
     const char* database;
     const char* input;
@@ -65,7 +67,7 @@ TEST(DesignTableNames, InputFileReportAndRowTable) {
   EXPECT_EQ(rowDesignTableName(418, ids(-5, 101, 2, 3)), "designTable_418_-5_101_2_3.txt");
 }
 
-TEST(DesignTableNames, ReturnPeriodsAreRoundedToMultiplesOfFifty) {
+TEST_F(DesignTableNames, ReturnPeriodsAreRoundedToMultiplesOfFifty) {
   const struct {
     double beta;
     const char* period;

@@ -24,7 +24,9 @@ calculationResults resultsOf(int method, int startMethod, int uncertainty) {
   return calculationResults{0.0, 3.0, method, startMethod, uncertainty};
 }
 
-TEST(IntegrationTestIds, TheFourClassesAreDisjointAndHoldTheirMembers) {
+class IntegrationTestIds : public IntegrationWorkFolder {};
+
+TEST_F(IntegrationTestIds, TheFourClassesAreDisjointAndHoldTheirMembers) {
   std::set<int> log, designTable, region, series;
   for (int id = -10; id <= 1000; ++id) {
     const int classes = isLogFileTestId(id) + isDesignTableTestId(id) + isRegionTestId(id) + isSeries2017TestId(id);

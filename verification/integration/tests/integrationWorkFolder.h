@@ -1,9 +1,11 @@
 #pragma once
 // The working folder of the integration tests' unit tests: "run/work" in a fresh temporary folder,
-// drive x: mapped into it with its "databases" folder (the root of the reference hydraulic
+// the logging library beside it (loaded at once: fatal errors are reported through it), drive x:
+// mapped into the folder with its "databases" folder (the root of the reference hydraulic
 // databases), and the integration options as the program starts with them. Everything is undone
 // at the end of the test.
 
+#include "feedback/feedback.h"
 #include "platform/paths.h"
 #include "platform/tests/testFolder.h"
 #include "verification/integration/integrationTests.h"
@@ -18,6 +20,8 @@ namespace integrationTesting {
 class IntegrationWorkFolder : public ::testing::Test {
 protected:
   IntegrationWorkFolder() {
+    std::filesystem::create_symlink(std::filesystem::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", work_ / "feedbackDLL.so");
+    feedback::p();
     std::filesystem::create_directories(folder_.path() / "x" / "databases");
     platform::setDriveRoot('x', (folder_.path() / "x").string());
   }
