@@ -365,6 +365,21 @@ TEST_F(DesignTableRun, AnInputFileThatCannotBeReadIsAFatalErrorAndNothingIsCalcu
   }
 }
 
+// With the real routines: the test-utilities library cannot give an integration project, and the
+// case ends at its one assertion, before it looks for the input file.
+class RealRoutines : public IntegrationWorkFolder {};
+
+TEST_F(RealRoutines, AnIntegrationProjectThatIsNotAvailableEndsTheCaseCleanly) {
+  fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / "Quellmark.IO.TestUtils.Native.so", "Quellmark.IO.TestUtils.Native.so");
+  ::testing::internal::CaptureStderr();
+  const auto run = suiteTesting::runCheckRecorded([] { runIntegrationTest(436, 0, "dune.txt", {.calculationScheme = 2}); });
+  const std::string libraryMessage = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.failedAssertions, 1);
+  EXPECT_NE(run.console.find("Successful creation of the test databases required"), std::string::npos) << run.console;
+  EXPECT_FALSE(run.fatalError) << run.fatalErrorMessage;
+  EXPECT_NE(libraryMessage.find("test database 436 is not available here"), std::string::npos) << libraryMessage;
+}
+
 // The project run: every row, the report, and nothing compared or copied; databases that were not
 // created are a fatal error.
 TEST_F(DesignTableRun, AProjectRunCalculatesEveryRowAndComparesNothing) {

@@ -243,8 +243,13 @@ TEST_F(Comparisons, TheLogIsComparedWithoutTheLinesOfTheIgnoreList) {
     const auto run = suiteTesting::runCheckRecorded([&] { compareLogFile(200, resultsOf(1, 4, 0)); });
     EXPECT_EQ(run.failedAssertions, c.failures) << c.what << "\n" << run.console;
   }
+  // A log-file id with a method part: no method, no folder.
+  auto run = suiteTesting::runCheckRecorded([&] { compareLogFile(106, resultsOf(-99, -99, 0)); });
+  EXPECT_EQ(run.failedAssertions, 1);
+  EXPECT_NE(run.console.find("the calculation reported no probabilistic method"), std::string::npos) << run.console;
+
   fs::remove(referenceLog);
-  auto run = suiteTesting::runCheckRecorded([&] { compareLogFile(200, resultsOf(1, 4, 0)); });
+  run = suiteTesting::runCheckRecorded([&] { compareLogFile(200, resultsOf(1, 4, 0)); });
   EXPECT_EQ(run.failedAssertions, 1);
   EXPECT_NE(run.console.find("does not exist."), std::string::npos) << run.console;
 
