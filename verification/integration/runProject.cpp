@@ -161,8 +161,8 @@ std::vector<std::string> overrideStatements(const IntegrationRunOptions& options
 }
 
 // Steps:
-//  1. (integration run) a row step below 1 refused; the test databases created, a failure the
-//     assertion (integration run) or the fatal error (project run), and the end;
+//  1. a row step below 1 refused; the test databases created, a failure the assertion
+//     (integration run) or the fatal error (project run), and the end;
 //  2. the input file's name; 3. its scheme and first row (the input file closed again);
 //  4. the overrides, the beta and scheme given replacing those of the file for the report's name;
 //  5. the report created; 6. its header; 7. the log flag and the logging of the settings;
@@ -173,7 +173,7 @@ std::vector<std::string> overrideStatements(const IntegrationRunOptions& options
 void runDesignTable(int testId, int subId, std::string_view reportName, const IntegrationRunOptions& options,
                     const DesignTableChecks* checks, DesignTableRunState& run) {
   const DesignTableRunRoutines& routines = state().routines;
-  if (checks && options.rowStep && *options.rowStep < 1) {
+  if (options.rowStep && *options.rowStep < 1) {
     framework::assert_true(false, "The design-table row step must be at least 1, not " + std::to_string(*options.rowStep));
     return;
   }

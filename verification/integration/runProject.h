@@ -105,9 +105,10 @@ struct DesignTableChecks {
 
 // The run of the test databases of (testId, subId), row by row of their design-table input file,
 // with the report named after `reportName`; `run` keeps its texts and results.
-// `checks` present (the integration driver): a row step below 1 is one failed assertion and nothing
-// runs; databases not created are the failed assertion "Successful creation of the test databases
-// required"; the checks run after each row and after the last one.
+// A row step below 1 is one failed assertion, and nothing runs.
+// `checks` present (the integration driver): databases not created are the failed assertion
+// "Successful creation of the test databases required"; the checks run after each row and after
+// the last one.
 // `checks` null (a project run): databases not created are the fatal error of that text; nothing is
 // checked.
 // A missing input file, a first row that cannot be read and a report that cannot be opened are the

@@ -167,11 +167,11 @@ Catalogue sortOut() {
   }
   for (auto& [number, scripts] : catalogue.projectScripts) {
     sortScripts(scripts);
-    for (const std::string_view list : {withoutContentList, notAvailableList}) {
-      const bool listed = list == withoutContentList ? catalogue.withoutContent.count(number) > 0
-                                                     : catalogue.notAvailable.count(number) > 0;
-      if (listed) catalogue.problems.push_back(std::to_string(number) + " has project scripts and is listed in " + std::string(list));
-    }
+    const auto listedIn = [&](std::string_view list) {
+      catalogue.problems.push_back(std::to_string(number) + " has project scripts and is listed in " + std::string(list));
+    };
+    if (catalogue.withoutContent.count(number)) listedIn(withoutContentList);
+    if (catalogue.notAvailable.count(number)) listedIn(notAvailableList);
   }
   for (const auto& entry : catalogue.notAvailable) {
     if (catalogue.withoutContent.count(entry.first)) {
