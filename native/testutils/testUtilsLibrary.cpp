@@ -9,7 +9,9 @@
 #include "platform/paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #define TESTUTILS_EXPORT __attribute__((visibility("default")))
 
@@ -33,9 +35,23 @@ int fail(int status, const std::string& why) {
   return status;
 }
 
+// A number that cannot be had here: a project database of its name that an earlier creation left
+// in the program folder goes (with its journal), so that nothing of the number is found; the
+// shared configuration and hydraulic files stay.
+int refuseNotAvailable(int number, const std::string& programFolder) {
+  const std::string project = platform::portablePath(withSeparator(programFolder) + testDatabases::projectFileName(number));
+  std::error_code ignored;
+  if (!project.empty() && !std::filesystem::is_directory(project, ignored)) {
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(project + suffix, ignored);
+  }
+  return fail(TESTUTILS_STATUS_NOT_AVAILABLE, "test database " + std::to_string(number) + " is not available here: " +
+                                                  std::string(testDatabases::notAvailableReason(number)));
+}
+
 // Checks everything before anything is written: the number, the lengths of the names, the folders.
 int createDatabases(int number, int sub, const std::string& programFolder, const std::string& dataFolder,
                     std::string names[3], const testUtilsLength lengths[3]) {
+  if (testDatabases::isNotAvailable(number, sub)) return refuseNotAvailable(number, programFolder);
   if (!testDatabases::isKnown(number, sub)) {
     return fail(TESTUTILS_STATUS_UNKNOWN_DATABASE, "unknown test database " + std::to_string(number) +
                                                        " (variant " + std::to_string(sub) + ")");

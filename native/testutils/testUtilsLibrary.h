@@ -32,8 +32,13 @@
 #define TESTUTILS_STATUS_UNKNOWN_DATABASE 1  /* a number or variant the library does not know */
 #define TESTUTILS_STATUS_NAME_TOO_LONG 2     /* a file name does not fit its text */
 #define TESTUTILS_STATUS_CANNOT_CREATE 3     /* a folder or a database could not be created */
+#define TESTUTILS_STATUS_NOT_AVAILABLE 4     /* a test database that cannot be had here */
 /*
  *   With a status other than 0 the library also writes one line naming the cause to standard error.
+ *   A number that is not available (fixtures/not-available.txt: the integration projects, whose
+ *   data, input files and reference results come from elsewhere) creates nothing; a project
+ *   database of its name in the program folder, left by an earlier creation, is removed, so that no
+ *   file of the number is found afterwards.
  */
 
 #include <stdint.h>

@@ -1,9 +1,77 @@
 #include "verification/integration/runProjectTests.h"
 
+#include "io/testDatabaseLocator.h"
+#include "native/io/nativeIoLibrary.h"
+#include "platform/dynamicLibrary.h"
+#include "platform/fixedText.h"
+#include "verification/framework/assertions.h"
+#include "verification/framework/testRun.h"
+
+#include <string>
+
 namespace suites_integration {
 
-void allRunProjectTests() {
-  // The suite's tests are added with the suite.
+namespace {
+
+constexpr const char* ioLibraryName = "Quellmark.IO.Native.dll";
+
+void testProjectToetspeil() { runProjectThroughIoLibrary("toetspeil_50_01_extrapolatie"); }
+void testStructuresStontelerKeersluis() { runProjectThroughIoLibrary("Structures_StontelerKeersluis"); }
+void testOvertoppingOverslagAnalyse() { runProjectThroughIoLibrary("Overtopping_Overslagdebiet"); }
+void testQvariantProject() { runProjectThroughIoLibrary("CalculateWaveParameters"); }
+
+} // namespace
+
+// Steps: (1) the defaults; (2) the logging; (3) the project database; (4) the configuration
+// database; (5) the general hydraulic database, (6) replaced by the 2017 one for a three-character
+// id from "4" on; (7) the ids.
+void fillTestProjectSettings(io::calculationSettings& settings, int sectionId, int mechanismId,
+                             std::string_view projectId) {
+  settings = io::calculationSettings{};
+  settings.outputToFile = 1;
+  settings.logFile = "quellmark.log";
+  settings.outputVerbosity = 3;
+  settings.projectDbFileName = "..\\..\\bin\\project" + std::string(projectId) + ".sqlite";
+  settings.configDbFileName = "..\\..\\bin\\config.sqlite";
+  settings.hydraulicDbFileName = platform::trimRight(io::hydraulicDataPath(0)) + "HLCDGeneral.sqlite";
+  if (projectId.size() == 3 && static_cast<unsigned char>(projectId[0]) >= '4') {
+    settings.hydraulicDbFileName = platform::trimRight(io::hydraulicDataPath(1)) + "HLCD.sqlite";
+  }
+  settings.layerId = 1;
+  settings.mechanismId = mechanismId;
+  settings.alternativeId = 1;
+  settings.sectionId = sectionId;
 }
+
+void runProjectThroughIoLibrary(std::string_view projectName) {
+  std::string error;
+  const platform::LibraryHandle library = platform::loadLibrary(ioLibraryName, &error);
+  if (!library) {
+    framework::assert_true(false, std::string("library ") + ioLibraryName + " could not be loaded: " + error);
+    return;
+  }
+  const auto runProject = platform::findFunction<decltype(&nativeIoRunProject)>(library, "_RunProject", &error);
+  if (!runProject) {
+    framework::assert_true(false, std::string("export _RunProject not found in ") + ioLibraryName + ": " + error);
+    return;
+  }
+  const std::string name(projectName);
+  nativeIoLogical success = 0;
+  runProject(name.data(), &success, static_cast<nativeIoLength>(name.size()));
+  framework::assert_true((success & 1) != 0, projectName);
+}
+
+void allRunProjectTests() {
+  framework::run_test(testProjectToetspeil, "Test project toetspeil_50_01_extrapolatie", 1, true);
+  framework::run_test(testStructuresStontelerKeersluis, "Test structures Stonteler Keersluis", 1, true);
+  framework::run_test(testOvertoppingOverslagAnalyse, "Test Overtopping Overslag Analyse", 1, true);
+  framework::run_test(testQvariantProject, "Test Q-variant", 2);
+}
+
+void testProjectOvertopping1027() { runProjectThroughIoLibrary("overtopping_10_27"); }
+void testProjectOvertopping1027Foreland() { runProjectThroughIoLibrary("overtopping_10_27_foreland"); }
+void testProjectOvertopping1027Kruinhoogte() { runProjectThroughIoLibrary("overtopping_10_27_kruinhoogte"); }
+void testProjectOvertopping1027Overslagdebiet() { runProjectThroughIoLibrary("overtopping_10_27_overslagdebiet"); }
+void testProjectOvertopping50Profile() { runProjectThroughIoLibrary("overtopping_50_Profile"); }
 
 } // namespace suites_integration

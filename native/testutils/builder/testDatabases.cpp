@@ -23,6 +23,7 @@ using nativeIo::BuildStep;
 using nativeIo::DatabaseKind;
 
 constexpr std::string_view withoutContentList = "without-content.txt";
+constexpr std::string_view notAvailableList = "not-available.txt";
 
 // A script of a file's content, by the name that orders it.
 struct Script {
@@ -34,6 +35,7 @@ struct Script {
 struct Catalogue {
   std::map<int, std::vector<Script>> projectScripts;  // number -> its scripts
   std::set<int> withoutContent;
+  std::map<int, std::string_view> notAvailable;  // number -> the reason the list gives
   std::vector<Script> configurationScripts;                  // the shared content
   std::map<int, std::vector<Script>> ownConfigurationScripts;  // number -> the content of its own
   std::map<ReferenceSet, std::vector<Script>> hydraulicScripts;
@@ -59,7 +61,10 @@ std::string_view scriptName(std::string_view path, std::string_view folder) {
   return name.find('/') == std::string_view::npos ? name : std::string_view();
 }
 
-void readWithoutContentList(std::string_view text, Catalogue& catalogue) {
+// A list of numbers, one line each: a number or a range first-last, then the reason. `add` takes
+// each number with its reason and says false when the number was listed already.
+template <class Add>
+void readNumberList(std::string_view listName, std::string_view text, Catalogue& catalogue, Add add) {
   int lineNumber = 0;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -74,15 +79,16 @@ void readWithoutContentList(std::string_view text, Catalogue& catalogue) {
     const std::size_t dash = numbers.find('-');
     const int from = parseNumber(numbers.substr(0, dash));
     const int to = dash == std::string_view::npos ? from : parseNumber(numbers.substr(dash + 1));
-    const bool hasReason = line.find_first_not_of(" \t\r", blank) != std::string_view::npos;
-    if (from < 0 || to < from || !hasReason) {
-      catalogue.problems.push_back(std::string(withoutContentList) + " line " + std::to_string(lineNumber) +
-                                   ": not a number or range followed by the reason it has no content");
+    const std::size_t reasonStart = line.find_first_not_of(" \t\r", blank);
+    if (from < 0 || to < from || reasonStart == std::string_view::npos) {
+      catalogue.problems.push_back(std::string(listName) + " line " + std::to_string(lineNumber) +
+                                   ": not a number or range followed by the reason");
       continue;
     }
+    const std::string_view reason = line.substr(reasonStart, line.find_last_not_of(" \t\r") + 1 - reasonStart);
     for (int number = from; number <= to; ++number) {
-      if (!catalogue.withoutContent.insert(number).second) {
-        catalogue.problems.push_back(std::string(withoutContentList) + " lists " + std::to_string(number) + " twice");
+      if (!add(number, reason)) {
+        catalogue.problems.push_back(std::string(listName) + " lists " + std::to_string(number) + " twice");
       }
     }
   }
@@ -117,7 +123,13 @@ Catalogue sortOut() {
     const std::string_view path = script.path;
     bool placed = false;
     if (path == withoutContentList) {
-      readWithoutContentList(script.text, catalogue);
+      readNumberList(path, script.text, catalogue,
+                     [&](int number, std::string_view) { return catalogue.withoutContent.insert(number).second; });
+      placed = true;
+    } else if (path == notAvailableList) {
+      readNumberList(path, script.text, catalogue, [&](int number, std::string_view reason) {
+        return catalogue.notAvailable.emplace(number, reason).second;
+      });
       placed = true;
     } else if (const auto name = scriptName(path, "config/"); !name.empty()) {
       catalogue.configurationScripts.push_back({name, script.text});
@@ -155,9 +167,16 @@ Catalogue sortOut() {
   }
   for (auto& [number, scripts] : catalogue.projectScripts) {
     sortScripts(scripts);
-    if (catalogue.withoutContent.count(number)) {
-      catalogue.problems.push_back(std::to_string(number) + " has project scripts and is listed in " +
-                                   std::string(withoutContentList));
+    const auto listedIn = [&](std::string_view list) {
+      catalogue.problems.push_back(std::to_string(number) + " has project scripts and is listed in " + std::string(list));
+    };
+    if (catalogue.withoutContent.count(number)) listedIn(withoutContentList);
+    if (catalogue.notAvailable.count(number)) listedIn(notAvailableList);
+  }
+  for (const auto& entry : catalogue.notAvailable) {
+    if (catalogue.withoutContent.count(entry.first)) {
+      catalogue.problems.push_back(std::to_string(entry.first) + " is listed in " + std::string(withoutContentList) +
+                                   " and in " + std::string(notAvailableList));
     }
   }
   sortScripts(catalogue.configurationScripts);
@@ -216,6 +235,14 @@ std::vector<int> knownNumbers() {
 }
 
 bool hasContent(int number) { return catalogue().projectScripts.count(number) > 0; }
+
+bool isNotAvailable(int number, int sub) { return sub == 0 && catalogue().notAvailable.count(number) > 0; }
+
+std::string_view notAvailableReason(int number) {
+  const auto& list = catalogue().notAvailable;
+  const auto found = list.find(number);
+  return found != list.end() ? found->second : std::string_view();
+}
 
 ReferenceSet referenceSet(int number) {
   return number >= first2017Number && number <= last2017Number ? ReferenceSet::series2017 : ReferenceSet::general;

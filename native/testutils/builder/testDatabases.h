@@ -15,7 +15,10 @@
 //                  numbers 400 to 999): the schema, then every hydraulic/<set>/*.sql in name order
 //                  (one content per set, shared by every number of the set).
 // A number is known when it has a project script, or when fixtures/without-content.txt lists it:
-// then its project database holds the schema alone.
+// then its project database holds the schema alone. A number that fixtures/not-available.txt lists
+// is not known: its test databases cannot be had here (their content, the files beside them and
+// the results they are compared with come from elsewhere), and the library refuses it with a
+// status of its own, so that its callers stop before they read anything.
 //
 // The reference folders of a run hold, per set, the set's hydraulic database and the files of
 // reference/<set>/<name>.sql, each built into "<name>.sqlite" on the hydraulic schema.
@@ -39,6 +42,10 @@ bool isKnown(int number, int sub);
 std::vector<int> knownNumbers();
 // False for the numbers listed without content.
 bool hasContent(int number);
+// True for a number listed as not available (variant 0); its reason as the list gives it ("" for
+// a number not listed).
+bool isNotAvailable(int number, int sub);
+std::string_view notAvailableReason(int number);
 ReferenceSet referenceSet(int number);
 
 std::string projectFileName(int number);
@@ -76,8 +83,9 @@ std::vector<FileToBuild> testDatabaseFiles(int number, const std::string& projec
 std::vector<FileToBuild> referenceFiles(ReferenceSet set, const std::string& folder);
 
 // What is wrong with the fixture folder: files outside the layout, unreadable lines of
-// without-content.txt, numbers listed there that also have scripts, a configuration of its own for
-// a number without project scripts. Empty when all is well.
+// without-content.txt or not-available.txt, numbers listed there that also have scripts or are
+// listed in both, a configuration of its own for a number without project scripts. Empty when all
+// is well.
 std::vector<std::string> catalogueProblems();
 
 } // namespace testDatabases

@@ -39,14 +39,27 @@ TEST(TestDatabaseCatalogue, TheFixtureFolderKeepsToItsLayout) {
 }
 
 TEST(TestDatabaseCatalogue, KnowsEveryNumberTheSuitesCreate) {
-  // The database suite, the combination suites, the mechanism suites, the Boxmeer case and some
-  // integration test ids of both sets; only variant 0 exists.
+  // The database suite, the combination suites, the mechanism suites and the Boxmeer case; only
+  // variant 0 exists.
   for (const int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 104, 490, 150, 300, 202, 116, 205, 211, 213, 214, 215,
-                           204, 422, 11, 100, 113, 436, 411, 499}) {
+                           204, 422}) {
     EXPECT_TRUE(testDatabases::isKnown(number, 0)) << number;
     EXPECT_FALSE(testDatabases::isKnown(number, 1)) << number;
+    EXPECT_FALSE(testDatabases::isNotAvailable(number, 0)) << number;
   }
-  for (const int number : {-1, 9, 105, 441, 500, 1000}) EXPECT_FALSE(testDatabases::isKnown(number, 0)) << number;
+  // Integration test ids of both sets, among them those the main program registers itself (436,
+  // 113, 411), cannot be had: refused, with the reason of the list.
+  for (const int number : {11, 100, 113, 212, 301, 312, 400, 411, 421, 423, 436, 451, 499}) {
+    EXPECT_TRUE(testDatabases::isNotAvailable(number, 0)) << number;
+    EXPECT_FALSE(testDatabases::isNotAvailable(number, 1)) << number;
+    EXPECT_FALSE(testDatabases::isKnown(number, 0)) << number;
+    EXPECT_NE(testDatabases::notAvailableReason(number), "") << number;
+  }
+  for (const int number : {-1, 9, 105, 441, 500, 1000}) {
+    EXPECT_FALSE(testDatabases::isKnown(number, 0)) << number;
+    EXPECT_FALSE(testDatabases::isNotAvailable(number, 0)) << number;
+  }
+  EXPECT_EQ(testDatabases::notAvailableReason(436), "integration projects of the 2017 databases and regions");
   for (const int number : {0, 1, 8, 104, 150, 300, 490}) EXPECT_TRUE(testDatabases::hasContent(number)) << number;
   for (const int number : {116, 202, 422}) EXPECT_FALSE(testDatabases::hasContent(number)) << number;
   // Only 150 has a configuration of its own; every other number shares one.

@@ -182,4 +182,32 @@ TEST_F(TestUtilsLibrary, FailuresGiveAStatusAndOneMessageAndLeaveTheFilesInPlace
   }
 }
 
+// An integration project is refused with a status of its own, which the integration driver turns
+// into its one failed assertion; a project database of the number left by an earlier creation
+// goes, the shared files stay.
+TEST_F(TestUtilsLibrary, ANumberThatIsNotAvailableCreatesNothingAndLeavesNoFileOfItsOwn) {
+  ASSERT_EQ(call(0, 0, programFolder, generalFolder), TESTUTILS_STATUS_OK);
+  const std::string configBefore = readFile("../../bin/config.sqlite");
+  writeFile("../../bin/project436.sqlite", "left by an earlier creation");
+  writeFile("../../bin/project436.sqlite-journal", "its journal");
+  for (const int number : {436, 113, 100}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(call(number, 0, programFolder, dataFolderOf(number)), TESTUTILS_STATUS_NOT_AVAILABLE) << number;
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message, "Quellmark.IO.TestUtils.Native: test database " + std::to_string(number) +
+                           " is not available here: " + std::string(testDatabases::notAvailableReason(number)) + "\n");
+    EXPECT_EQ(project_, padded(""));
+    EXPECT_EQ(config_, padded(""));
+    EXPECT_EQ(hydraulic_, padded(""));
+  }
+  EXPECT_FALSE(fs::exists("../../bin/project436.sqlite"));
+  EXPECT_FALSE(fs::exists("../../bin/project436.sqlite-journal"));
+  EXPECT_FALSE(fs::exists("../../bin/project113.sqlite"));
+  EXPECT_EQ(readFile("../../bin/config.sqlite"), configBefore);
+  // Another variant of such a number is unknown, as for every number.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(call(436, 1, programFolder, folder2017), TESTUTILS_STATUS_UNKNOWN_DATABASE);
+  ::testing::internal::GetCapturedStderr();
+}
+
 } // namespace
