@@ -82,6 +82,8 @@ DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& r
   return before;
 }
 
+const DesignTableRunRoutines& designTableRunRoutines() { return state().routines; }
+
 // Steps: (1) the default settings; (2) the program folder; (3) the data folder of the id's set;
 // (4) the three databases created, their names into the settings; (5) the names as texts, up to
 // the first NUL.
