@@ -4,7 +4,6 @@
 
 #include "verification/integration/mechanismProjectTests.h"
 
-#include "platform/textFormat.h"
 #include "verification/integration/runProject.h"
 #include "verification/integration/sharedTestDatabases.h"
 #include "verification/integration/tests/integrationWorkFolder.h"
@@ -252,8 +251,7 @@ TEST_F(MechanismSuite, ShowsTheExpectedBetaFirst) {
   const auto run = runSuite(1);
   EXPECT_EQ(run.failedAssertions, 3);
   EXPECT_NE(run.console.find("Values not comparable: \"Computed and expected beta do not agree\" - assertion failed\n"
-                             "    Values: " +
-                             platform::freeReal(-1.95996278699167) + " and " + platform::freeReal(1.5)),
+                             "     Values:   -1.95996278699167      and    1.50000000000000     \n"),
             std::string::npos)
       << run.console;
 }

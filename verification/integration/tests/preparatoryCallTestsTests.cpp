@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -58,6 +60,7 @@ protected:
     io::setCalculationRecordPointer(nullptr);
   }
 
+public:
   static void link(const std::string& file, const std::string& as = "") {
     fs::create_symlink(fs::path(TRIALDECK_BIN_DIR) / file, as.empty() ? file : as);
   }
@@ -68,6 +71,9 @@ protected:
     return suiteTesting::runSuiteRecorded([test] { framework::run_test(test, "preparatory call", 1); });
   }
 
+  io::allData* recordBefore() { return &before_; }
+
+protected:
   std::string projectDatabase() const { return (folder_.path() / "bin" / "project205.sqlite").string(); }
 
   SharedTestDatabases saved_;
@@ -110,7 +116,10 @@ TEST_F(PreparatoryCalls, DatabasesThatCannotBeOpenedEndTheTestAtItsFirstAssertio
 }
 
 // A library or export that cannot be found is one failed assertion naming it, and nothing is called.
-TEST_F(PreparatoryCalls, AMissingLibraryOrExportIsOneFailedAssertion) {
+// Runs in a fresh process: a library loaded by an earlier test stays loaded under its name, so a
+// plug-in put in its place later would never be seen. The child reports what went wrong on standard
+// error and exits with 1, after removing its own folder.
+void missingLibrariesAndExports(PreparatoryCalls& fixture, const fs::path& childFolder) {
   const struct {
     const char* what;
     const char* ioLibrary;
@@ -123,19 +132,35 @@ TEST_F(PreparatoryCalls, AMissingLibraryOrExportIsOneFailedAssertion) {
       {"a plug-in without _Initialize", "Quellmark.IO.Native.so", "testMechanism.so",
        "export _Initialize not found in macroStability.Native.dll"},
   };
+  std::string problems;
   for (const auto& c : cases) {
     for (const char* file : {"Quellmark.IO.Native.so", "macroStability.Native.so"}) fs::remove(file);
-    if (c.ioLibrary) link(c.ioLibrary);
-    if (c.macroStabilityFile) link(c.macroStabilityFile, "macroStability.Native.so");
+    if (c.ioLibrary) PreparatoryCalls::link(c.ioLibrary);
+    if (c.macroStabilityFile) PreparatoryCalls::link(c.macroStabilityFile, "macroStability.Native.so");
     for (const auto& t : preparatoryTests) {
-      const auto result = run(t.test);
-      EXPECT_EQ(result.failedAssertions, 1) << c.what << " " << t.name;
-      EXPECT_NE(result.console.find(c.message), std::string::npos) << c.what << " " << t.name << result.console;
-      EXPECT_FALSE(result.fatalError) << c.what << " " << t.name << ": " << result.fatalErrorMessage;
+      const std::string which = std::string(c.what) + " " + t.name + ": ";
+      const auto result = fixture.run(t.test);
+      if (result.failedAssertions != 1) {
+        problems += which + std::to_string(result.failedAssertions) + " failed assertions\n" + result.console;
+      }
+      if (result.console.find(c.message) == std::string::npos) problems += which + "no \"" + c.message + "\"\n";
+      if (result.fatalError) problems += which + result.fatalErrorMessage + "\n";
       // The record the test made (when it made one) is no longer the running calculation's.
-      EXPECT_EQ(io::calculationRecordPointer(), c.ioLibrary ? nullptr : &before_) << c.what << " " << t.name;
+      if (io::calculationRecordPointer() != (c.ioLibrary ? nullptr : fixture.recordBefore())) {
+        problems += which + "the record of the running calculation was left in place\n";
+      }
     }
   }
+  std::fputs(problems.c_str(), stderr);
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path(), ignored);
+  fs::remove_all(childFolder, ignored);
+  std::exit(problems.empty() ? 0 : 1);
+}
+
+TEST_F(PreparatoryCalls, AMissingLibraryOrExportIsOneFailedAssertion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(missingLibrariesAndExports(*this, folder_.path()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
