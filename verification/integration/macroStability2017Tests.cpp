@@ -9,7 +9,7 @@
 #include "verification/framework/testRun.h"
 #include "verification/integration/mechanismProjectTests.h"
 #include "verification/integration/runProjectTests.h"
-#include "verification/integration/sharedTestDatabases.h"
+#include "verification/integration/sharedTestFolders.h"
 
 #include <array>
 #include <cstddef>
@@ -110,7 +110,7 @@ bool runPreparatoryCall(const PreparatoryRecord& table, PreparatoryTestRecord& o
   const auto initConnections =
       reinterpret_cast<decltype(&nativeIoInitConnections)>(assertedExport(io, ioLibraryName, "_InitConnections"));
   if (!initConnections) return false;
-  const SharedTestDatabases& shared = sharedTestDatabases();
+  const SharedTestFolders& shared = sharedTestFolders();
   std::string names[3] = {shared.testProjectDatabaseName, shared.testConfigDatabaseName,
                           shared.testHydraulicDatabaseName};
   for (std::string& name : names) {

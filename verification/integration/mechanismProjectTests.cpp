@@ -9,7 +9,7 @@
 #include "verification/integration/pipingTests.h"
 #include "verification/integration/runProject.h"
 #include "verification/integration/runProjectTests.h"
-#include "verification/integration/sharedTestDatabases.h"
+#include "verification/integration/sharedTestFolders.h"
 #include "verification/integration/structuresConstructiveFailure2017Tests.h"
 #include "verification/integration/structuresNotClosing2017Tests.h"
 #include "verification/integration/structuresOvertopping2017Tests.h"
@@ -23,7 +23,7 @@ namespace suites_integration {
 // the reference databases exists this is one failed assertion, not a stop before every test at
 // every restart); (3) the seven registration routines, in this order.
 void allMechanismProjectTests() {
-  SharedTestDatabases& shared = sharedTestDatabases();
+  SharedTestFolders& shared = sharedTestFolders();
   shared.testProgramDirectory = "..\\..\\bin\\";
   testSupport::suiteHydraulicDataPath(0, shared.testDataDirectory);
   allOvertoppingTvoTests();
@@ -33,6 +33,13 @@ void allMechanismProjectTests() {
   allStructuresNotClosing2017Tests();
   allStructuresConstructiveFailure2017Tests();
   allDuneErosionTests();
+}
+
+void createSharedTestDatabase(int number, int sub, int& status) {
+  SharedTestFolders& s = sharedTestFolders();
+  designTableRunRoutines().createTestDatabase(number, sub, s.testProjectDatabaseName, s.testConfigDatabaseName,
+                                              s.testHydraulicDatabaseName, s.testProgramDirectory,
+                                              s.testDataDirectory, status, testSupport::databaseNameLength);
 }
 
 int createMechanismProject(const MechanismProject& project) {

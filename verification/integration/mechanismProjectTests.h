@@ -43,7 +43,12 @@ struct MechanismTest {
   double expectedBeta;
 };
 
-// Creates the databases of `project` (sub number 0) into the shared names (sharedTestDatabases.h)
+// Creates test database `number`, variant `sub`, in the shared folders (sharedTestFolders.h) through
+// the creation routine in place (runProject.h, designTableRunRoutines), and keeps the names of its
+// three databases as the shared names. `status` is the library's: 0 when they were created.
+void createSharedTestDatabase(int number, int sub, int& status);
+
+// Creates the databases of `project` (sub number 0) into the shared names (sharedTestFolders.h)
 // and returns the library's status: 0 when they were created.
 int createMechanismProject(const MechanismProject& project);
 

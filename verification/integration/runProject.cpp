@@ -76,13 +76,13 @@ DesignTableRunRoutines realDesignTableRunRoutines() {
   return {testSupport::createTestDatabaseF, io::updateDataF, calculation::performCalculation};
 }
 
+const DesignTableRunRoutines& designTableRunRoutines() { return state().routines; }
+
 DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& routines) {
   const DesignTableRunRoutines before = state().routines;
   state().routines = routines;
   return before;
 }
-
-const DesignTableRunRoutines& designTableRunRoutines() { return state().routines; }
 
 // Steps: (1) the default settings; (2) the program folder; (3) the data folder of the id's set;
 // (4) the three databases created, their names into the settings; (5) the names as texts, up to

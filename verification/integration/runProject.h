@@ -48,9 +48,8 @@ namespace suites_integration {
 
 // ---- The routines a run calls outside itself ------------------------------------------------------
 
-// The creation of the test databases, the SQL update and the calculation, as a run calls them (and
-// as the mechanism tests create their projects and calculate their sections). The defaults are the
-// real routines; the unit tests of the suites put recording ones in their place.
+// The creation of the test databases, the SQL update and the calculation, as a run calls them. The
+// defaults are the real routines; the unit tests of the frame put recording ones in their place.
 struct DesignTableRunRoutines {
   void (*createTestDatabase)(int number, int sub, std::string& projectDatabase, std::string& configurationDatabase,
                              std::string& hydraulicDatabase, std::string_view programFolder,
@@ -61,10 +60,10 @@ struct DesignTableRunRoutines {
 };
 
 DesignTableRunRoutines realDesignTableRunRoutines();
+// The routines in place (the Boxmeer case calls two of them itself).
+const DesignTableRunRoutines& designTableRunRoutines();
 // Puts `routines` in place for every later run and returns those that were in place.
 DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& routines);
-// The routines in place.
-const DesignTableRunRoutines& designTableRunRoutines();
 
 // ---- Test databases -------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include "verification/integration/mechanismProjectTests.h"
 
 #include "verification/integration/runProject.h"
-#include "verification/integration/sharedTestDatabases.h"
+#include "verification/integration/sharedTestFolders.h"
 #include "verification/integration/tests/integrationWorkFolder.h"
 #include "verification/testSupport/tests/recordingRunner.h"
 
@@ -315,10 +315,10 @@ TEST_F(MechanismSuite, AssertsTheCreationsItChecksAndRunsTheTestsAnyway) {
 TEST_F(MechanismSuite, SetsTheSharedFoldersForTheLibrary) {
   recording.beta = [](const Calculation& c) { return c.expected; };
   runSuite(1);
-  EXPECT_EQ(sharedTestDatabases().testProgramDirectory, "..\\..\\bin\\");
-  EXPECT_EQ(sharedTestDatabases().testDataDirectory, "x:\\databases\\Hydraulic Databases\\");
+  EXPECT_EQ(sharedTestFolders().testProgramDirectory, "..\\..\\bin\\");
+  EXPECT_EQ(sharedTestFolders().testDataDirectory, "x:\\databases\\Hydraulic Databases\\");
   // The names of the creation made last.
-  EXPECT_EQ(sharedTestDatabases().testProjectDatabaseName, projectFile(204));
+  EXPECT_EQ(sharedTestFolders().testProjectDatabaseName, projectFile(204));
 }
 
 } // namespace

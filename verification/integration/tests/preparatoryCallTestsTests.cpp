@@ -11,7 +11,8 @@
 #include "io/allInputData.h"
 #include "io/calculationRecord.h"
 #include "native/testutils/tests/databaseQueries.h"
-#include "verification/integration/sharedTestDatabases.h"
+#include "verification/integration/mechanismProjectTests.h"
+#include "verification/integration/sharedTestFolders.h"
 #include "verification/integration/tests/integrationWorkFolder.h"
 #include "verification/testSupport/tests/recordingRunner.h"
 
@@ -47,7 +48,7 @@ protected:
     fs::create_directories(folder_.path() / "bin");
     fs::create_directories(folder_.path() / "x" / "databases" / "Hydraulic Databases");
     link("Quellmark.IO.TestUtils.Native.so");
-    SharedTestDatabases& shared = sharedTestDatabases();
+    SharedTestFolders& shared = sharedTestFolders();
     saved_ = shared;
     shared.testProgramDirectory = "..\\..\\bin\\";
     shared.testDataDirectory = "x:\\databases\\Hydraulic Databases\\";
@@ -56,7 +57,7 @@ protected:
     EXPECT_EQ(status, 0);
   }
   ~PreparatoryCalls() override {
-    sharedTestDatabases() = saved_;
+    sharedTestFolders() = saved_;
     io::setCalculationRecordPointer(nullptr);
   }
 
@@ -76,7 +77,7 @@ public:
 protected:
   std::string projectDatabase() const { return (folder_.path() / "bin" / "project205.sqlite").string(); }
 
-  SharedTestDatabases saved_;
+  SharedTestFolders saved_;
   io::allData before_;
 };
 
@@ -106,7 +107,7 @@ TEST_F(PreparatoryCalls, ReachTheirComparisonsAndWriteTheResultsOfTheirSelection
 TEST_F(PreparatoryCalls, DatabasesThatCannotBeOpenedEndTheTestAtItsFirstAssertion) {
   link("Quellmark.IO.Native.so");
   link("macroStability.Native.so");
-  sharedTestDatabases().testProjectDatabaseName = "..\\..\\bin\\project206.sqlite";
+  sharedTestFolders().testProjectDatabaseName = "..\\..\\bin\\project206.sqlite";
   for (const auto& t : preparatoryTests) {
     const auto result = run(t.test);
     EXPECT_EQ(result.failedAssertions, 1) << t.name;
