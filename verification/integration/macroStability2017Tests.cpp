@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace suites_integration {
@@ -123,16 +124,25 @@ bool runPreparatoryCall(const PreparatoryRecord& table, PreparatoryTestRecord& o
   framework::assert_equal_integer(status, 0, "init database connections");
   if (status != 0) return false;
 
-  // 3. A new record, the record of the running calculation, with its arrays.
-  owner.record = std::make_unique<io::allData>();
+  // 3-4. A new record, the record of the running calculation, with its arrays; a creation that
+  // fails is the failed assertion "memory allocation error", and the test ends.
+  int created = 0;
+  try {
+    owner.record = std::make_unique<io::allData>();
+    io::setCalculationRecordPointer(owner.record.get());
+    io::allData& data = *owner.record;
+    data.preparatoryWaterLevels = platform::Array<double>(std::size(preparatoryWaterLevels));
+    data.preparatoryVariables = platform::Array<io::variableData>(table.nrVariables);
+    for (io::variableData& stochast : data.preparatoryVariables) io::ownVariable(stochast);
+    data.nrSubmechanisms = 1;
+    data.submechanisms = platform::Array<io::submechanism>(1);
+    data.evaluationResults = platform::Array3<io::evaluationResult>(1, 1, 1);
+  } catch (const std::bad_alloc&) {
+    created = 1;
+  }
+  framework::assert_equal_integer(created, 0, "memory allocation error");
+  if (created != 0) return false;
   io::allData& data = *owner.record;
-  io::setCalculationRecordPointer(&data);
-  data.preparatoryWaterLevels = platform::Array<double>(std::size(preparatoryWaterLevels));
-  data.preparatoryVariables = platform::Array<io::variableData>(table.nrVariables);
-  for (io::variableData& stochast : data.preparatoryVariables) io::ownVariable(stochast);
-  data.nrSubmechanisms = 1;
-  data.submechanisms = platform::Array<io::submechanism>(1);
-  data.evaluationResults = platform::Array3<io::evaluationResult>(1, 1, 1);
 
   // 5. Its parts, in the order of the test's table.
   data.nrPreparatoryWaterLevels = static_cast<int>(std::size(preparatoryWaterLevels));

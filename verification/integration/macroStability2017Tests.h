@@ -13,7 +13,8 @@
 //        fixed test formula z = h - x1 + x2 + 0.1 x3 + 0.1 x4 - x5), one default submechanism (its
 //        method is the computation's), the project database, and the macro-stability library
 //        "macroStability.Native.dll" with its _Initialize as the preparatory plug-in, given the
-//        section data file of the reference project;
+//        section data file of the reference project (a creation in the record that fails is the
+//        failed assertion "memory allocation error", and the test ends);
 //   6.   the preparatory computation for section 35, mechanism 102, layer 1, alternative 1;
 //   then the alphas per water level are compared with fixed values (999-I: all three, margin 1e-5;
 //   999-II: the count of alphas per water level, and the alpha of variable 40, margin 1e-12).
