@@ -10,9 +10,9 @@
 // Methods: FORM (1), crude Monte Carlo (3), directional sampling (4), numerical integration (5,
 // linear state only: the grid of the others has 200^26 or 200^20 cells) and importance sampling
 // (6). The sampling methods get a fixed amount of work (their variation-coefficient targets are
-// out of reach), so every run of a case makes the same evaluations. FORM and directional sampling
-// run at 1 thread, at half the cores and at all cores; the other methods run on the calling
-// thread only.
+// out of reach), so every run of a case makes the same evaluations. Every method but numerical
+// integration (which runs on the calling thread only) runs at 1 thread and at all cores, and on
+// the costly state also at 2, 4, 8, ... threads.
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
 // drawn beforehand. The draws loop adds the n uniform numbers a sample of crude Monte Carlo and
@@ -485,12 +485,13 @@ int main(int argc, char** argv) {
                          methodImportanceSampling}) {
       if (methodId == methodNumericalIntegration && std::string(state.name) != "linear") continue;
       registerCase(state, methodId, 1);
-      if (methodId == methodFORM || methodId == methodDirectionalSampling) {
-        // Half the cores as well: on a machine that other work shares, all cores are seldom free,
-        // and a parallel loop waits for its slowest thread.
-        if (allCores >= 4) registerCase(state, methodId, allCores / 2);
-        if (allCores > 1) registerCase(state, methodId, allCores);
+      if (methodId == methodNumericalIntegration) continue;
+      if (std::string(state.name) == "costly") {
+        // The speed-up curve where the evaluations are worth sharing out: 2, 4, 8, ... threads up
+        // to the cores the process may use, and all of them.
+        for (int threads = 2; threads < allCores; threads *= 2) registerCase(state, methodId, threads);
       }
+      if (allCores > 1) registerCase(state, methodId, allCores);
     }
   }
 

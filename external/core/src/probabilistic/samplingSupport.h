@@ -32,8 +32,9 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
 // standard-normal values (uFromUniforms, whose table reads then overlap). The method consumes the
 // samples in order; numbers drawn for samples after the last one it uses are never used, and
 // the generator is seeded anew at the next run, so the results are those of drawing and mapping
-// one sample at a time.
-constexpr int samplesPerBlock = 64;
+// one sample at a time. A block is also what the threads share out (parallelEvaluation.h): large
+// enough that a costly limit state gives every thread a good share of work per start and barrier.
+constexpr int samplesPerBlock = 256;
 
 // Work storage of a block: n reals per sample. A failed allocation is the fatal error
 // "Allocation of an array failed - size:" with n, and the result false.
