@@ -32,9 +32,10 @@
 //
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
-// The summary takes the fastest repetition of every case. On a machine shared with other work,
-// OpenMP's spinning wait (the default) lets idle threads take cores from busy ones; run with
-// OMP_WAIT_POLICY=passive there, or on a quiet machine.
+// The summary takes the fastest repetition of every case. The threads wait passively unless
+// OMP_WAIT_POLICY or GOMP_SPINCOUNT is set (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the
+// run time's own default, a spinning wait. bench/withBusyCores.sh runs the benchmark beside
+// processes that keep cores busy, as on a shared machine.
 // Messages of the methods go to "methodsBenchmark.log" in the working folder.
 
 #include <omp.h>
@@ -51,6 +52,7 @@
 
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/waitPolicy.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
@@ -470,6 +472,7 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
   calibrateCostlyWork();
 

@@ -14,6 +14,7 @@
 // when a test or an assertion failed over the whole sequence of runs.
 
 #include "feedback/feedback.h"
+#include "platform/waitPolicy.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
 #include "verification/combination/sectionCombinationTests.h"
@@ -118,6 +119,7 @@ void trialdeckProgram(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   framework::set_program_arguments(argc, argv);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   trialdeckProgram(arguments);

@@ -1,0 +1,18 @@
+// A small program for the tests of the wait policy: it starts as every program of the project
+// does (restartWithPassiveWait), then writes the policy that the OpenMP run time took when it was
+// loaded (OMP_WAIT_POLICY and GOMP_SPINCOUNT, as the run time shows them on standard error) and
+// the value of OMP_WAIT_POLICY in its environment on standard output.
+#include <omp.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/waitPolicy.h"
+
+int main(int, char** argv) {
+  platform::restartWithPassiveWait(argv);
+  omp_display_env(1);
+  const char* policy = std::getenv("OMP_WAIT_POLICY");
+  std::printf("environment OMP_WAIT_POLICY=%s\n", policy != nullptr ? policy : "(unset)");
+  return 0;
+}
