@@ -54,16 +54,13 @@ bool allocateSampleEvaluations(const ProbabilisticData& data, int n, ConstRealVe
   }
   e.threads = setThreadCount(data);
   e.shareOut = false;
-  e.block = 0;
   e.evaluated = 0;
-  e.firstBlockSeconds = 0.0;
+  e.probed = 0;
+  e.probeSeconds = 0.0;
   return true;
 }
 
-void startSampleBlock(SampleEvaluations& e) {
-  ++e.block;
-  e.evaluated = 0;
-}
+void startSampleBlock(SampleEvaluations& e) { e.evaluated = 0; }
 
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                     const platform::Matrix<double>& u, int j, int count, SampleEvaluations& e) {
@@ -75,14 +72,17 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, int n, I
     e.evaluated = count;
     return;
   }
-  // One sample, on the calling thread; with more threads the first block is timed to decide.
-  const bool timed = e.threads > 1 && e.block == 1;
+  // One sample, on the calling thread; with more threads the first samples are timed to decide.
+  const bool timed = e.threads > 1 && e.probed < probeSamples;
   const double start = timed ? secondsNow() : 0.0;
   evaluateOne(data, zFunction, n, index, u, j, e);
   e.evaluated = j;
   if (timed) {
-    e.firstBlockSeconds += secondsNow() - start;
-    if (j == count) e.shareOut = e.firstBlockSeconds / static_cast<double>(e.threads) >= parallelBlockWork;
+    e.probeSeconds += secondsNow() - start;
+    if (++e.probed == probeSamples) {
+      const double blockSeconds = e.probeSeconds / probeSamples * samplesPerBlock;
+      e.shareOut = blockSeconds / static_cast<double>(e.threads) >= parallelBlockWork;
+    }
   }
 }
 

@@ -46,10 +46,12 @@ struct alignas(cacheLineBytes) PointResult {
 // stops are evaluated in vain.
 //
 // Sharing a block out costs a start and a barrier; with a cheap limit state that costs more than it
-// saves, and on a busy machine a woken thread may wait long for a core. So the first block of a run
-// is evaluated one sample at a time on the calling thread, and timed: later blocks are shared out
-// only when the first took at least parallelBlockWork per thread. With one thread every sample is
-// evaluated just before it is consumed, so no sample beyond the stop is evaluated.
+// saves, and on a busy machine a woken thread may wait long for a core. So the first probeSamples
+// samples of a run are evaluated one at a time on the calling thread, and timed: the samples after
+// them are shared out only when a block of such samples gives every thread at least
+// parallelBlockWork. With one thread, or a cheap limit state, every sample is evaluated just before
+// it is consumed, so no sample beyond the stop is evaluated.
+constexpr int probeSamples = 8;
 constexpr double parallelBlockWork = 100e-6;  // seconds of limit-state work per thread and block
 
 struct SampleEvaluations {
@@ -58,9 +60,9 @@ struct SampleEvaluations {
   platform::Array<PointResult> results;  // z, error code and message of sample j
   int threads = 1;                       // thread count of the run
   bool shareOut = false;                 // blocks after the first are shared out over the threads
-  int block = 0;                         // blocks drawn so far in the run
   int evaluated = 0;                     // samples of the current block evaluated so far
-  double firstBlockSeconds = 0.0;        // time of the evaluations of the first block
+  int probed = 0;                        // samples of the run timed so far (up to probeSamples)
+  double probeSeconds = 0.0;             // their evaluation time
 };
 
 // Storage for one block of samplesPerBlock samples, every column a copy of x, and the thread count
