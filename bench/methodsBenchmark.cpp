@@ -34,7 +34,8 @@
 // when blocks of numbers are mapped together, as the methods do.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
+//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--benchmark_filter=...]
+//       [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
 // The summary takes the fastest repetition of every case. The threads wait passively unless
 // OMP_WAIT_POLICY or GOMP_SPINCOUNT is set (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the
 // run time's own default, a spinning wait. bench/withBusyCores.sh runs the benchmark beside
@@ -48,6 +49,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -570,7 +572,15 @@ int main(int argc, char** argv) {
     feedback::feedbackClose();
     return status;
   }
-  calibrateCostlyWork();
+  // --costly-iterations=N fixes the work of the costly state (as a calibration on a quiet machine
+  // gave it), so that runs beside busy processes evaluate the same limit state.
+  if (argc > 1 && std::string(argv[1]).rfind("--costly-iterations=", 0) == 0) {
+    busyIterations = std::stol(std::string(argv[1]).substr(20));
+    std::copy(argv + 2, argv + argc + 1, argv + 1);
+    --argc;
+  } else {
+    calibrateCostlyWork();
+  }
 
   // A default-size run of crude Monte Carlo and of importance sampling in a fresh process, against
   // the same run warm ("linear/CMC/threads:1" and "linear/IS/threads:1") and its floors.

@@ -32,10 +32,10 @@ CrudeMonteCarloState state;
 //   1. correct the settings, seed the generator, evaluate z0 at the origin (sign0 = +1 when z0 > 0);
 //   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
 //      exceedance probability is r (a drawn 0 stands for its cell, [0, 2^-24): latticeMap.h; the
-//      samples are drawn and mapped a block at a time on the calling thread: samplingSupport.h,
-//      and their z-values may be evaluated on several threads: parallelEvaluation.h); in sample
-//      order: count z < 0 as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the
-//      origin than every earlier one gives alpha = -sign0*u/|u|;
+//      samples are drawn and mapped a block at a time on the calling thread, and their z-values
+//      may be evaluated on several threads: parallelEvaluation.h); in sample order: count z < 0
+//      as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
+//      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
 //   4. beta from pf; the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
@@ -53,10 +53,9 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   samplingConverged = false;
   platform::Array<double> u, nearestU, nearestX;
-  platform::Matrix<double> block;  // the samples of the block in use, one per column
-  SampleEvaluations evaluations;
+  SampleRun samples;
   // nearestU stays the origin until a sample lies on the other side.
-  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX}) || !allocateSampleBlock(n, block)) {
+  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -67,7 +66,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
-  if (!allocateSampleEvaluations(data, n, x, evaluations)) {
+  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, x, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -81,23 +80,21 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
-  int count = 0;  // samples in the block in use
-  int last = 0;   // the block's last sample consumed
+  int last = 0;  // the block's last sample consumed
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
     if (j == 1) {
-      count = std::min(samplesPerBlock, data.cmcMaxSamples - i + 1);
-      drawSampleBlock(state.generator, n, count, block, errorCode, state.message);
-      if (errorCode != 0) feedback::fatalErrorTxt(state.message);
-      startSampleBlock(evaluations);
+      const SampleBlock& drawn = nextSampleBlock(samples);
+      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
     }
-    for (int k = 1; k <= n; ++k) u(k) = block(k, j);
+    const SampleBlock& block = sampleBlock(samples);
+    for (int k = 1; k <= n; ++k) u(k) = block.u(k, j);
 
-    evaluateSample(data, zFunction, n, index, block, j, count, evaluations);
-    const PointResult& result = evaluations.results(j);
+    evaluateSample(data, zFunction, index, j, samples);
+    const PointResult& result = samples.results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
-    const RealVector xSample = sampleX(evaluations, j);
+    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) ++failures;
@@ -139,7 +136,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     pf = static_cast<double>(failures) / static_cast<double>(data.cmcMaxSamples);
   }
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
-  if (last > 0) copySampleX(evaluations, last, x);
+  if (last > 0) copySampleX(samples, last, x);
 
   betaFromQ(pf, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);

@@ -53,9 +53,9 @@ double integerPower(double f, int e) {
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap;
 //   3. per sample: n uniform numbers in variable order, v = their standard-normal values (a drawn
-//      0 stands for its cell, [0, 2^-24): latticeMap.h; the samples are drawn and mapped a block
-//      at a time on the calling thread: samplingSupport.h), u = f*v (their z-values may be
-//      evaluated on several threads: parallelEvaluation.h); in sample order:
+//      0 stands for its cell, [0, 2^-24): latticeMap.h), u = f*v (the samples are drawn and mapped
+//      a block at a time on the calling thread, and their z-values may be evaluated on several
+//      threads: parallelEvaluation.h); in sample order:
 //      a failing sample adds its weight; one with z*s < 0 nearer than every earlier one gives
 //      alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
@@ -78,12 +78,9 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   samplingConverged = false;
   platform::Array<double> v, u, closestU, closestX;
-  platform::Matrix<double> block;   // the draws v of the block in use, one sample per column
-  platform::Matrix<double> uBlock;  // their samples u = f*v
-  SampleEvaluations evaluations;
+  SampleRun samples;
   // closestU stays the origin until a failing sample becomes a candidate.
-  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX}) || !allocateSampleBlock(n, block) ||
-      !allocateSampleBlock(n, uBlock)) {
+  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -93,7 +90,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   int errorCode = 0;
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
-  if (!allocateSampleEvaluations(data, n, x, evaluations)) {
+  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, x, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -115,29 +112,24 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
-  int count = 0;  // samples in the block in use
-  int last = 0;   // the block's last sample consumed
+  int last = 0;  // the block's last sample consumed
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
     if (j == 1) {
-      count = std::min(samplesPerBlock, data.isMaxSamples - N + 1);
-      drawSampleBlock(state.generator, n, count, block, errorCode, state.message);
-      if (errorCode != 0) feedback::fatalErrorTxt(state.message);
-      for (int k = 1; k <= count; ++k) {
-        for (int i = 1; i <= n; ++i) uBlock(i, k) = f * block(i, k);
-      }
-      startSampleBlock(evaluations);
+      const SampleBlock& drawn = nextSampleBlock(samples);
+      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
     }
+    const SampleBlock& block = sampleBlock(samples);
     for (int i = 1; i <= n; ++i) {
-      v(i) = block(i, j);
-      u(i) = uBlock(i, j);
+      v(i) = block.v(i, j);
+      u(i) = block.u(i, j);
     }
 
-    evaluateSample(data, zFunction, n, index, uBlock, j, count, evaluations);
-    const PointResult& result = evaluations.results(j);
+    evaluateSample(data, zFunction, index, j, samples);
+    const PointResult& result = samples.results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
-    const RealVector xSample = sampleX(evaluations, j);
+    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) {
@@ -195,7 +187,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     P = sumOfWeights / static_cast<double>(data.isMaxSamples);
   }
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
-  if (last > 0) copySampleX(evaluations, last, x);
+  if (last > 0) copySampleX(samples, last, x);
 
   betaFromQ(P, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);

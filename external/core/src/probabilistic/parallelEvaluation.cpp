@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/clocks.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilistic/workArrays.h"
 
@@ -20,11 +21,25 @@ double secondsNow() {
   return static_cast<double>(count) / static_cast<double>(rate);
 }
 
-void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                 const platform::Matrix<double>& u, int j, SampleEvaluations& e) {
-  PointResult& result = e.results(j);
-  evaluateZFunction(data, zFunction, ConstRealVector(u.column(j), n), index, n, sampleX(e, j),
+void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, const SampleBlock& block, int j,
+                 SampleRun& run) {
+  PointResult& result = run.results(j);
+  evaluateZFunction(data, zFunction, ConstRealVector(block.u.column(j), run.n), index, run.n, sampleX(run, j),
                     result.z, result.errorCode, result.message);
+}
+
+// Draws the run's next min(samplesPerBlock, undrawn) samples into `block`, on the calling thread.
+void drawBlock(SampleRun& run, SampleBlock& block) {
+  block.count = std::min(samplesPerBlock, run.undrawn);
+  run.undrawn -= block.count;
+  for (int j = 1; j <= block.count; ++j) {
+    for (int k = 1; k <= run.n; ++k) generateRandomValue(*run.generator, block.v(k, j));
+  }
+  uFromUniforms(std::span<double>(block.v.column(1), static_cast<std::size_t>(run.n) * static_cast<std::size_t>(block.count)),
+                block.errorCode, block.message);
+  for (int j = 1; j <= block.count; ++j) {
+    for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
+  }
 }
 
 } // namespace
@@ -39,58 +54,86 @@ int setThreadCount(const ProbabilisticData& data) {
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
 
-bool allocateSampleEvaluations(const ProbabilisticData& data, int n, ConstRealVector x, SampleEvaluations& e) {
+bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
+                    int maxSamples, ConstRealVector x, SampleRun& run) {
+  run.nVariables = static_cast<int>(std::min<std::ptrdiff_t>(data.nVariables, x.size()));
   if (!allocateArrays(n, [&] {
-        e.x.assign(paddedRows(data.nVariables), samplesPerBlock, 0.0);
-        e.results.assign(samplesPerBlock);
+        for (SampleBlock& block : run.blocks) {
+          block.v.assign(n, samplesPerBlock, 0.0);
+          block.u.assign(n, samplesPerBlock, 0.0);
+        }
+        run.x.assign(paddedRows(run.nVariables), samplesPerBlock, 0.0);
+        run.results.assign(samplesPerBlock);
       })) {
     return false;
   }
   // Every column starts as x, as when every sample is evaluated in x itself: the stochastic rows
   // are rewritten by each evaluation, the others keep x's values (unset variables too).
-  e.nVariables = static_cast<int>(std::min<std::ptrdiff_t>(data.nVariables, x.size()));
   for (int j = 1; j <= samplesPerBlock; ++j) {
-    for (int i = 1; i <= e.nVariables; ++i) e.x(i, j) = x(i);
+    for (int i = 1; i <= run.nVariables; ++i) run.x(i, j) = x(i);
   }
-  e.threads = setThreadCount(data);
-  e.shareOut = false;
-  e.evaluated = 0;
-  e.probed = 0;
-  e.probeSeconds = 0.0;
+  run.generator = &generator;
+  run.n = n;
+  run.factor = factor;
+  run.undrawn = maxSamples;
+  run.current = 0;
+  run.nextDrawn = false;
+  run.threads = setThreadCount(data);
+  run.shareOut = false;
+  run.evaluated = 0;
+  run.probed = 0;
+  run.probeSeconds = 0.0;
   return true;
 }
 
-void startSampleBlock(SampleEvaluations& e) { e.evaluated = 0; }
+const SampleBlock& nextSampleBlock(SampleRun& run) {
+  if (run.nextDrawn) {
+    run.current = 1 - run.current;
+    run.nextDrawn = false;
+  } else {
+    drawBlock(run, run.blocks[run.current]);
+  }
+  run.evaluated = 0;
+  return run.blocks[run.current];
+}
 
-void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                    const platform::Matrix<double>& u, int j, int count, SampleEvaluations& e) {
-  if (j <= e.evaluated) return;
-  if (e.shareOut) {
+void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
+  if (j <= run.evaluated) return;
+  const SampleBlock& block = run.blocks[run.current];
+  if (run.shareOut) {
+    // The calling thread (thread 0) draws the next block, then joins the evaluations.
+    const bool drawAhead = !run.nextDrawn && run.undrawn > 0;
+    SampleBlock& next = run.blocks[1 - run.current];
     const int first = j;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(e.threads)
-    for (int k = first; k <= count; ++k) evaluateOne(data, zFunction, n, index, u, k, e);
-    e.evaluated = count;
+#pragma omp parallel num_threads(run.threads)
+    {
+      if (drawAhead && omp_get_thread_num() == 0) drawBlock(run, next);
+#pragma omp for schedule(dynamic, 1)
+      for (int k = first; k <= block.count; ++k) evaluateOne(data, zFunction, index, block, k, run);
+    }
+    run.nextDrawn = run.nextDrawn || drawAhead;
+    run.evaluated = block.count;
     return;
   }
   // One sample, on the calling thread; with more threads the first samples are timed to decide.
-  const bool timed = e.threads > 1 && e.probed < probeSamples;
+  const bool timed = run.threads > 1 && run.probed < probeSamples;
   const double start = timed ? secondsNow() : 0.0;
-  evaluateOne(data, zFunction, n, index, u, j, e);
-  e.evaluated = j;
+  evaluateOne(data, zFunction, index, block, j, run);
+  run.evaluated = j;
   if (timed) {
-    e.probeSeconds += secondsNow() - start;
-    if (++e.probed == probeSamples) {
-      const double blockSeconds = e.probeSeconds / probeSamples * samplesPerBlock;
-      e.shareOut = blockSeconds / static_cast<double>(e.threads) >= parallelBlockWork;
+    run.probeSeconds += secondsNow() - start;
+    if (++run.probed == probeSamples) {
+      const double blockSeconds = run.probeSeconds / probeSamples * samplesPerBlock;
+      run.shareOut = blockSeconds / static_cast<double>(run.threads) >= parallelBlockWork;
     }
   }
 }
 
-RealVector sampleX(SampleEvaluations& e, int j) { return RealVector(e.x.column(j), e.nVariables); }
+RealVector sampleX(SampleRun& run, int j) { return RealVector(run.x.column(j), run.nVariables); }
 
-void copySampleX(const SampleEvaluations& e, int j, RealVector x) {
-  const std::ptrdiff_t n = std::min<std::ptrdiff_t>(x.size(), e.nVariables);
-  for (std::ptrdiff_t i = 1; i <= n; ++i) x(i) = e.x(i, j);
+void copySampleX(const SampleRun& run, int j, RealVector x) {
+  const std::ptrdiff_t n = std::min<std::ptrdiff_t>(x.size(), run.nVariables);
+  for (std::ptrdiff_t i = 1; i <= n; ++i) x(i) = run.x(i, j);
 }
 
 } // namespace probabilistic
