@@ -82,7 +82,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.shareOut = false;
   run.evaluated = 0;
   run.probed = 0;
-  run.probeSeconds = 0.0;
+  run.probeSeconds.fill(0.0);
   return true;
 }
 
@@ -121,10 +121,12 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
   evaluateOne(data, zFunction, index, block, j, run);
   run.evaluated = j;
   if (timed) {
-    run.probeSeconds += secondsNow() - start;
+    run.probeSeconds[static_cast<std::size_t>(run.probed)] = secondsNow() - start;
     if (++run.probed == probeSamples) {
-      const double blockSeconds = run.probeSeconds / probeSamples * samplesPerBlock;
-      run.shareOut = blockSeconds / static_cast<double>(run.threads) >= parallelBlockWork;
+      // The median: an evaluation that lost its core for a while does not decide.
+      std::sort(run.probeSeconds.begin(), run.probeSeconds.end());
+      const double median = (run.probeSeconds[probeSamples / 2 - 1] + run.probeSeconds[probeSamples / 2]) / 2.0;
+      run.shareOut = median * samplesPerBlock / static_cast<double>(run.threads) >= parallelBlockWork;
     }
   }
 }

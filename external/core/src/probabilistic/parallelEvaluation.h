@@ -3,6 +3,7 @@
 // out so that two threads never write the same cache line, and the evaluation of the samples of
 // crude Monte Carlo and importance sampling a block at a time.
 
+#include <array>
 #include <string>
 
 #include "platform/indexedArray.h"
@@ -56,8 +57,8 @@ struct alignas(cacheLineBytes) PointResult {
 // Sharing a block out costs a start and a barrier; with a cheap limit state that costs more than it
 // saves, and on a busy machine a woken thread may wait long for a core. So the first probeSamples
 // samples of a run are evaluated one at a time on the calling thread, and timed: the samples after
-// them are shared out only when a block of such samples gives every thread at least
-// parallelBlockWork. With one thread, or a cheap limit state, every sample is evaluated just before
+// them are shared out only when a block of samples of their median time gives every thread at
+// least parallelBlockWork. With one thread, or a cheap limit state, every sample is evaluated just before
 // it is consumed, so no sample beyond the stop is evaluated.
 constexpr int samplesPerBlock = 256;
 constexpr int probeSamples = 8;
@@ -89,7 +90,7 @@ struct SampleRun {
   bool shareOut = false;                 // samples after the probe are shared out over the threads
   int evaluated = 0;                     // samples of the block in use evaluated so far
   int probed = 0;                        // samples of the run timed so far (up to probeSamples)
-  double probeSeconds = 0.0;             // their evaluation time
+  std::array<double, probeSamples> probeSeconds{};  // the evaluation time of each
 };
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
 
@@ -160,6 +162,26 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
   data.cmcMinSamples = data.cmcMaxSamples = 5000;
   platform::Array<double> alpha(3, 0.0), x(3, 0.0);
   x(2) = 1.0;
+  // Cheap in an optimised build; an unoptimised or instrumented one can make a block of it worth
+  // sharing out (the rule is about time, not about the function).
+  {
+    int n = 0;
+    platform::Array<int> index;
+    initPointerToStochast(data, n, index);
+    platform::Array<double> u(n, 0.5);
+    double z = 0.0;
+    int errorCode = 0;
+    std::string message;
+    constexpr int calls = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+      evaluateZFunction(data, testing::zLinear, u, IndexVector(index.data(), n), n, x, z, errorCode, message);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds / calls * samplesPerBlock / 4 > parallelBlockWork / 2) {
+      GTEST_SKIP() << "the limit state is not cheap in this build";
+    }
+  }
   double beta = 0.0;
   int flag = 0;
   bool converged = false;
