@@ -21,6 +21,7 @@ namespace {
 
 // The u-, x- and direction matrices hold one direction of the batch per column, each written by
 // the thread that takes the direction, in columns padded to whole cache lines (paddedRows).
+
 // The first `rows` elements of column j.
 RealVector column(platform::Matrix<double>& matrix, int j, int rows) { return RealVector(matrix.column(j), rows); }
 

@@ -35,8 +35,8 @@ void drawBlock(SampleRun& run, SampleBlock& block) {
   for (int j = 1; j <= block.count; ++j) {
     for (int k = 1; k <= run.n; ++k) generateRandomValue(*run.generator, block.v(k, j));
   }
-  uFromUniforms(std::span<double>(block.v.column(1), static_cast<std::size_t>(run.n) * static_cast<std::size_t>(block.count)),
-                block.errorCode, block.message);
+  const std::size_t numbers = static_cast<std::size_t>(run.n) * static_cast<std::size_t>(block.count);
+  uFromUniforms(std::span<double>(block.v.column(1), numbers), block.errorCode, block.message);
   for (int j = 1; j <= block.count; ++j) {
     for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
   }
