@@ -27,8 +27,9 @@
 // The lattice map (latticeMap.h) reads its table file, mapped read-only. "linear/CMC-fresh" and
 // "linear/IS-fresh" time a default-size run (100000 samples) in a new process each time, which has
 // read no entry of the table before (the time of the run alone), and report the table's resident
-// memory afterwards, the part of it that is the process's own (written or anonymous: none for a
-// read-only mapping) and the process's anonymous memory as a whole; compare them with the warm
+// memory afterwards, how much of it is mapped in large pages, the part of it that is the process's
+// own (written or anonymous: none for a read-only mapping) and the process's anonymous memory as a
+// whole; compare them with the warm
 // runs "linear/CMC" and "linear/IS" and the floors. "latticeMap" and "betaFromQ" give the cost of
 // one call of the map (a table read) and of the search, "latticeMap/blocks" the cost per number
 // when blocks of numbers are mapped together, as the methods do.
