@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "feedback/feedback.h"
 #include "hydraulics/hydraulicInterpolation.h"
 #include "hydraulics/hydraulicLoads.h"
@@ -140,7 +140,7 @@ void buildRecord() {
   record.currentWindDirection = 3;
   record.currentClosingSituation = 1;
   record.currentEvaluation = 1;
-  calculation::setCalculationRecordPointer(&record);
+  io::setCalculationRecordPointer(&record);
 
   std::mt19937 generator(12345);
   std::normal_distribution<double> normal(0.0, 1.0);
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printSummary(threadCounts);
   benchmark::Shutdown();
-  calculation::setCalculationRecordPointer(nullptr);
+  io::setCalculationRecordPointer(nullptr);
   feedback::feedbackClose();
   return 0;
 }

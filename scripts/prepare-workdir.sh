@@ -5,7 +5,9 @@
 #                                     created here, as ..\..\bin\ from the working folder)
 #   <root>/<run>/<work>/              the working folder: run/work of the repository
 #   <root>/<run>/<folder>/            every other folder of the repository's run folder (data,
-#                                     integrationTests, quellmark), reached as ..\<folder>\
+#                                     integrationTests, quellmark), reached as ..\<folder>\, with
+#                                     what the build generated into the folder of that name beside
+#                                     its program folder on top (the reference input report)
 #   <work>/drive-x/databases/Hydraulic Databases/ and .../Hydraulic Databases Orvel2017/
 #                                     the reference hydraulic databases (x:\databases\ maps to the
 #                                     working folder's "drive-x"), made by the program folder's
@@ -65,7 +67,11 @@ for target in "${targets[@]}"; do
   : > "$target/$mark"
 done
 cp -r -- "$src/work/." "$work/"
-for name in "${siblings[@]}"; do cp -r -- "$src/$name/." "$parent/$name/"; done
+built="$(cd "$program/.." && pwd -P)"
+for name in "${siblings[@]}"; do
+  cp -r -- "$src/$name/." "$parent/$name/"
+  if [ -d "$built/$name" ]; then cp -r -- "$built/$name/." "$parent/$name/"; fi
+done
 
 # The program folder of the copy: links to the programs and libraries only (a database that a
 # run left in the build's program folder is not taken over).

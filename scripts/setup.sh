@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 
-packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev gfortran)
+# python3 runs the generator of the report test's reference input report at build time.
+packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev gfortran python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

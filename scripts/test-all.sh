@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build (unit tests and the test-set checks of the
 # verification program), then the unit tests again under the address and undefined-behaviour
-# sanitizers.
+# sanitizers. TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 "$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${TRIALDECK_JOBS:-$(nproc)}"
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"

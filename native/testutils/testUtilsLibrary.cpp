@@ -43,7 +43,7 @@ int createDatabases(int number, int sub, const std::string& programFolder, const
   const std::string program = withSeparator(programFolder);
   const std::string data = withSeparator(dataFolder);
   names[0] = program + testDatabases::projectFileName(number);
-  names[1] = program + std::string(testDatabases::configurationFileName);
+  names[1] = program + testDatabases::configurationFileName(number);
   names[2] = data + std::string(testDatabases::hydraulicFileName(testDatabases::referenceSet(number)));
   for (int i = 0; i < 3; ++i) {
     if (lengths[i] < 0 || names[i].size() > static_cast<std::size_t>(lengths[i])) {

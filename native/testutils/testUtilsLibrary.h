@@ -18,12 +18,14 @@
  *   Windows-style and gets a closing "\" when it has none; an empty folder is the working folder):
  *     project        program folder + "project<N>.sqlite" ("region<N>.sqlite" for the regional
  *                    project databases 1 to 8 and 104);
- *     configuration  program folder + "config.sqlite" (one content for every number);
+ *     configuration  program folder + "config.sqlite" (one content shared by the numbers), or
+ *                    "config<N>.sqlite" for a number with a configuration content of its own;
  *     hydraulic      data folder + "HLCDGeneral.sqlite", or "HLCD.sqlite" for the numbers 400 to
  *                    999 (the 2017 set of reference databases; one content per set).
  *   The folders are created when missing. Each file is built under a new name beside its place,
  *   and the three are renamed into place only when all three were built, replacing files of those
- *   names; a failed creation leaves the files in place untouched and nothing new behind.
+ *   names; a failed creation leaves the files in place untouched and nothing new behind. What a
+ *   creation that was killed left beside the files is removed by the next creation of them.
  *   Status (the names are left blank unless it is 0):
  */
 #define TESTUTILS_STATUS_OK 0

@@ -22,9 +22,11 @@ printf '#!/usr/bin/env bash\ncat "$FAKE_CONSOLE"\n' > "$fake"
 chmod +x "$fake"
 
 # <what> <expected verdict: pass|fail> <text the check's output must hold> <program> <set> <list>
+# The check is started in the folder of the list, the list named relative to it when it is there.
 expect() {
   local what="$1" verdict="$2" wanted="$3" program="$4" set="$5" list="$6" output status
-  output="$(bash "$scripts/check-testset.sh" "$program" "$set" "$tmp/checks/$set/work" "$src" "$list" 2>&1)"
+  output="$(cd "$(dirname "$list")" && bash "$scripts/check-testset.sh" "$program" "$set" "$tmp/checks/$set/work" "$src" \
+              "$(basename "$list")" 2>&1)"
   status=$?
   if { [ "$verdict" = pass ] && [ $status -eq 0 ]; } || { [ "$verdict" = fail ] && [ $status -ne 0 ]; }; then
     if [[ "$output" == *"$wanted"* ]]; then echo "ok: $what"; return; fi
@@ -63,6 +65,16 @@ fakeCheck "a set that passes" pass "failures are exactly the expected ones" pass
   > "$tmp/listed.console"
 fakeCheck "a failure in a listed test" pass "failures are exactly the expected ones" listed "$lists/table.txt"
 fakeCheck "a failure in a test not listed" fail "UNEXPECTED FAILURE: Reads a table" listed "$lists/none.txt"
+{ started 'Reads a table'; finished 'Reads a table'; summary 1 0 0; } > "$tmp/passes.console"
+fakeCheck "a listed test that passed" fail "UNEXPECTED PASS (listed as an expected failure): Reads a table" \
+  passes "$lists/table.txt"
+{ started 'Other'; finished 'Other'; summary 1 0 0; } > "$tmp/other.console"
+fakeCheck "a listed test that never ran" fail "NOT RUN (listed as an expected failure): Reads a table" \
+  other "$lists/table.txt"
+{ started 'Reads a table'; printf "##teamcity[testIgnored name='Reads a table' message='level = 3']\n"
+  finished 'Reads a table'; summary 1 0 0; } > "$tmp/ignored.console"
+fakeCheck "a listed test that was ignored" fail "NOT RUN (listed as an expected failure): Reads a table" \
+  ignored "$lists/table.txt"
 
 { started 'Reads a table'; finished 'Reads a table'; outside 'Create test database 490'; started 'Next'
   finished 'Next'; summary 2 0 1; } > "$tmp/between.console"
@@ -97,6 +109,6 @@ expect "the runner's death between tests, after its listed failure there" fail \
 expect "the runner's failure between tests, not listed" fail "UNEXPECTED FAILURE OUTSIDE A TEST" \
   "$child" assert-between "$lists/table.txt"
 expect "the runner gives up a sequence that dies at the same place" fail \
-  "STREAM: build problem: The program died again after test 3" "$child" always-between "$lists/child.txt"
+  "STREAM: build problem: The program died 3 times in a row after test 3" "$child" always-between "$lists/child.txt"
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

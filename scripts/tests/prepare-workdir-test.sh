@@ -31,6 +31,9 @@ printf '#!/usr/bin/env bash\nmkdir -p "$1" "$2" && echo general > "$1/made.txt" 
 chmod +x "$program/trialdeck" "$program/testDatabaseReferences"
 echo library > "$program/library.so"
 echo stale > "$program/project0.sqlite"
+# What the build generated into its run tree beside the program folder.
+mkdir -p "$tmp/build/run/quellmark/testData"
+echo generated > "$tmp/build/run/quellmark/testData/Input.txt"
 
 # A home folder with the user's own files, among them a folder "data".
 home="$tmp/home"
@@ -45,6 +48,8 @@ check "a fresh copy is made" "$script" "$src" "$program" "$work"
 check "with the test data" test -f "$work/core_test/input.txt"
 check "and every sibling folder" test -f "$work/../data/db.txt" -a -f "$work/../integrationTests/case.txt" \
   -a -f "$work/../quellmark/testData/regions.csv"
+check "with what the build generated beside its program folder" \
+  test "$(cat "$work/../quellmark/testData/Input.txt")" = generated
 check "each marked" test -f "$work/.trialdeck-made" -a -f "$work/../data/.trialdeck-made" -a -f "$root/bin/.trialdeck-made"
 check "a program folder of its own, two levels above" test -L "$work/../../bin/trialdeck" -a -L "$root/bin/library.so"
 check "whose links run the programs" bash -c "[ \"\$('$root/bin/trialdeck')\" = program ]"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "combination/combinationSupport.h"
 #include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
@@ -95,9 +95,28 @@ probabilistic::RealVector alphasOf(io::failureItem& node) {
   return node.alpha ? probabilistic::RealVector(*node.alpha) : probabilistic::RealVector();
 }
 
+// A node as a message names it: its level ids in the order of its fields, and its stored result.
+std::string nodeName(const io::failureItem& node) {
+  std::string levels;
+  for (int id : {node.ringCombinationMethod, node.presentationSectionId, node.mainMechanismId,
+                 node.mainMechanismCombinationMethod, node.sectionId, node.mechanismId, node.alternativeId,
+                 node.layerId}) {
+    levels += (levels.empty() ? "" : " ") + std::to_string(id);
+  }
+  return "combination-tree node (levels " + levels + ", stored result " + std::to_string(node.betaId) + ")";
+}
+
 void combineChildren(io::failureItem& node, const io::allData& data, Combination combination) {
   const std::ptrdiff_t nc = numberOfChildren(node);
   const std::ptrdiff_t n = numberOfVariables(data);
+  // The node's alphas receive the combination entry by entry, and a single child or the selected
+  // one is copied into all of them: an array longer than the variables would be filled from past
+  // the children's alphas. Only a tree built in code can hold one; it is refused, uncombined.
+  if (node.alpha && node.alpha->size() > n) {
+    feedback::fatalErrorTxt("The " + nodeName(node) + " holds " + std::to_string(node.alpha->size()) +
+                            " alphas, more than the " + std::to_string(n) + " variables of the calculation");
+    return;
+  }
   platform::Array<double> betas(nc, 0.0), percentages(nc, 0.0);
   platform::Matrix<double> alphas(nc, n, 0.0);
   for (std::ptrdiff_t i = 1; i <= nc; ++i) {
@@ -236,7 +255,7 @@ namespace {
 // combination tree).
 void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
                  int alternative) {
-  calculation::setCalculationRecordPointer(&data);
+  io::setCalculationRecordPointer(&data);
   data.sectionId = section;
   data.mechanismId = mechanism;
   data.layerId = layer;
@@ -251,14 +270,14 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 // was read (an empty store, or a reading that failed and returned): there is nothing to combine,
 // and nothing is stored.
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
-  io::allData* const previous = calculation::calculationRecordPointer();
+  io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
   if (data.combinationRoot.betaId > 0) {
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();
   }
-  calculation::setCalculationRecordPointer(previous);
+  io::setCalculationRecordPointer(previous);
 }
 
 } // namespace

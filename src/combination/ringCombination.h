@@ -29,7 +29,10 @@ namespace combination {
 // Combines the subtree of node (children first, depth first) into node's beta and alphas, and
 // sets its open level ids to 0. Each node's alphas follow the variable order of
 // combinationSupport.h; a child with fewer alphas than the calculation has variables counts 0
-// for the rest. A node without children keeps its beta and alphas.
+// for the rest. A node without children keeps its beta and alphas. A child with more alphas than
+// the calculation has variables, or a node to combine whose alpha array is longer than that, is a
+// fatal error (the node's is named by its level ids and stored result); should it return, the
+// child's extra alphas are passed over, and the node keeps its beta and alphas.
 //
 // When the project database named in data exists, every combined node is stored back into it
 // (writeBetaAndAlphas under the node's stored-result id, which a node without one receives), with
@@ -41,7 +44,7 @@ namespace combination {
 void combineAll(io::failureItem& node, const io::allData& data);
 
 // ---- Runs over stored results --------------------------------------------------------------------
-// Each makes `data` the running calculation (calculation::calculationRecordPointer), sets its
+// Each makes `data` the running calculation (io::calculationRecordPointer), sets its
 // closing situation to 1, opens the databases of the settings without starting the logging
 // (io::openDatabasesAndLog) and reads and prepares the selection (io::readAndPrepareInputData).
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "feedback/feedback.h"
 
 namespace hydraulics {
 
 const io::allData* runningCalculation() {
-  const io::allData* data = calculation::calculationRecordPointer();
+  const io::allData* data = io::calculationRecordPointer();
   if (data == nullptr) {
     feedback::fatalErrorTxt("No running calculation for the hydraulic loads");
     return nullptr;

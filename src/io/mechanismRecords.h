@@ -8,22 +8,20 @@
 #include <string>
 
 #include "io/variableRecords.h"
+#include "native/plugins/pluginContract.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/indexedArray.h"
 
 namespace io {
 
 // ---- Plug-in procedures ---------------------------------------------------------------------
-// The shapes of the procedures a plug-in library exports (every argument by address except the
-// trailing value of the initialise procedures; 0 means success). The computation driver loads
-// the library and looks the procedures up; reading leaves them null.
+// The procedures a plug-in library exports, with the shapes of the plug-in contract
+// (native/plugins/pluginContract.h). The computation driver loads the library and looks the
+// procedures up; reading leaves them null.
 
-// z (out), the x-values, their count, the load record, the result record.
-using pluginZFunction = int (*)(double* z, const double* x, const int* count, const void* loads, void* results);
-// The data block (or, for the preparatory submechanism, the section data file name), the address
-// of its size and the size by value.
-using pluginInitializeFunction = int (*)(void* block, const int* size, int sizeValue);
-using pluginFinalizeFunction = int (*)();
+using pluginZFunction = qm_ZFunction_t*;
+using pluginInitializeFunction = qm_Initialize_t*;
+using pluginFinalizeFunction = qm_Finalize_t*;
 
 // ---- Mechanism ------------------------------------------------------------------------------
 
@@ -99,6 +97,18 @@ struct designSettings {
   io::variable designLoadVariable;      // a copy of the load design variable (id 0: none)
   platform::Array<double> designIterationValues = platform::Array<double>(8, 0.0);  // as delivered
 };
+
+// The positions of the eight values in designIterationValues.
+namespace designIteration {
+constexpr int tableStart = 1;     // the series of a design table: start, end and step
+constexpr int tableEnd = 2;
+constexpr int tableStep = 3;
+constexpr int startMinimum = 4;   // the two start values of a design-value iteration
+constexpr int startMaximum = 5;
+constexpr int lowerBound = 6;     // the lowest and highest value it may try
+constexpr int upperBound = 7;
+constexpr int requiredBeta = 8;   // the reliability index it aims at
+} // namespace designIteration
 
 // ---- Location -------------------------------------------------------------------------------
 
@@ -201,14 +211,14 @@ struct closingSituation {
 };
 
 // A rule of a closing scenario: five integers and a probability as the database delivers them;
-// only the computation driver interprets the integers.
+// only the computation driver interprets the integers, by position:
 struct scenarioRule {
-  int ruleData1 = 0;
-  int ruleId = 0;
-  int ruleData2 = 0;
-  int ruleData3 = 0;
-  int ruleData4 = 0;
-  double probability = 0.0;
+  int ruleData1 = 0;         // closing situation whose design point the rule takes (position; <= 0 none)
+  int ruleId = 0;            // first closing criterion (position in closingCriteria; <= 0 none)
+  int ruleData2 = 0;         // second closing criterion (position in closingCriteria; <= 0 none)
+  int ruleData3 = 0;         // sign of the first criterion: -1 its design points enter as their complement
+  int ruleData4 = 0;         // sign of the second criterion, the same
+  double probability = 0.0;  // the rule's failure probability is multiplied by it; must be above 0
 };
 
 struct closingScenario {
@@ -224,24 +234,32 @@ struct closingScenarioSet {
   platform::Array<closingScenario> scenarios;
 };
 
+// A closing criterion: the stored result of a design table over the values of one design variable
+// (a load variable), per wind direction a list of values, each with the design point computed with
+// the design variable fixed at that value. The comments give the computation driver's meaning of
+// each field.
+
+// One alpha of a value's design point.
 struct closingCriterionAlpha {
-  int variableId = 0;
+  int variableId = 0;        // the load variable (id) the alpha belongs to
   double alpha = 0.0;
   double duration = 0.0;
 };
 
+// One value of the design table.
 struct closingCriterionResult {
-  int resultId = 0;
-  double beta = 0.0;
-  double resultValue = 0.0;
+  int resultId = 0;          // scenario id
+  double beta = 0.0;         // beta of the design point at this value
+  double resultValue = 0.0;  // the design variable's value as a standard-normal (u) value
   int nrAlphas = 0;
   platform::Array<closingCriterionAlpha> alphas;
 };
 
+// The values of one wind direction, in the order of the design table.
 struct closingCriterionSchema {
   int schemaId = 0;                // 0 after reading; the result writer puts the written id here
-  int schemaField = 0;
-  int schemaValue = 0;
+  int schemaField = 0;             // the wind direction (position) the values belong to
+  int schemaValue = 0;             // the calculation scheme they were computed with
   int nrResults = 0;
   platform::Array<closingCriterionResult> results;
 };
@@ -249,8 +267,9 @@ struct closingCriterionSchema {
 struct closingCriterion {
   int closingCriterionId = 0;
   std::string criterionName;       // not filled by reading
-  int criterionCode = 0;
-  int criterionValue = 0;          // the second key of the criterion result
+  int criterionCode = 0;           // id of the design variable
+  int criterionValue = 0;          // the design variable's number among the load variables; the
+                                   // second key of the criterion result
   int nrSchemas = 0;               // one schema per wind direction in the databases
   platform::Array<closingCriterionSchema> schemas;
 };

@@ -4,21 +4,30 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "combination/ringCombination.h"
 #include "io/allInputData.h"
+#include "io/databaseBinding.h"
+#include "io/databaseOperations.h"
 #include "io/failureItem.h"
+#include "io/inputPreparation.h"
+#include "io/resultsToDatabase.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/vectorView.h"
 #include "utilities/generalUtilities.h"
 #include "utilities/vectorUtilities.h"
+#include "verification/combination/dikeRing44.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/console.h"
 #include "verification/framework/testRun.h"
@@ -43,10 +52,11 @@ struct SuiteState {
   std::string programDirectory;       // the program folder, for the test-utilities library
   std::string hydraulicDataDirectory; // the reference-data folder, for the same library
   // Test database 150, read by the tests on stored results; the trees built in code need none.
+  // Empty unless it was created: those tests then fail at once.
   std::string projectDbFileName;
   std::string configDbFileName;
   std::string hydraulicDbFileName;
-  int databaseStatus = 0;             // of its creation, 0 = created; for the tests that read it
+  int databaseStatus = 0;             // of its creation, 0 = created
 };
 SuiteState suite;
 
@@ -566,6 +576,315 @@ void testCombineAll16() {
   assertAlphas(root, {0.76285460169038, -0.557971916324492, 0.326680573761261}, 1.0e-10);
 }
 
+// ---- Dike ring 44 against Selvane: the frame shared by the stored-result and in-code tests ------
+
+namespace ring44 = dikeRing44;
+
+// Alpha k of a node; not a number where the node holds fewer than k alphas, so that a check of it
+// fails rather than read past the node's alphas.
+double alphaOrNaN(const failureItem& node, int k) {
+  const bool held = node.alpha && k <= std::min<std::ptrdiff_t>(node.nrAlphas, node.alpha->size());
+  return held ? alpha(node, k) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The difference of every reference alpha and the root's alpha, each within the tolerance (bounds
+// included); each alpha out of it is one failure with its own number.
+void assertAlphaDifferences(const failureItem& root, std::span<const double> reference, double tolerance) {
+  for (int k = 1; k <= static_cast<int>(reference.size()); ++k) {
+    const std::string message =
+        "Too large difference is found for the design point entry  alpha(" + std::to_string(k) + " )";
+    framework::assert_in_range_double(reference[static_cast<std::size_t>(k - 1)] - alphaOrNaN(root, k), -tolerance,
+                                      tolerance, message);
+  }
+}
+
+constexpr std::string_view selvaneDescription =
+    "Testing of combineAll through comparison of its results with those of Selvane for Dijkring 44";
+constexpr std::string_view realisticData = "In this test a combination is made of realistic data. ";
+constexpr std::string_view comparedWithSelvane = "The results are compared with the Selvane result.";
+constexpr std::string_view betaDifference = "Too large difference is found for the beta values";
+
+// ---- Stored results: design points written into test database 150, read back as one tree -------
+//
+// The frame of these tests, each step as a test gives its data:
+//  1. The banner. Without the suite's database names (test database 150 was not created) one failed
+//     assertion, and the test ends: every step after it needs the database.
+//  2. The statements that empty the results tables, when the test sends them.
+//  3. Per design point, in its own fresh record: the database names and its selection, read; an
+//     alpha vector of n = strength + load variables of the record (0 when below 1), all 0, whose
+//     entries 1 .. K get the design point's alphas; its beta; the chain of results stored. A
+//     record with n < K would take alphas past its variables: one failed assertion naming n and
+//     K, no design point stored from there on, and the test goes on with its closing statements.
+//     A statement that a test sends after a design point follows it.
+//  4. The combination record, all selection ids 0, read: its root is the tree of every stored
+//     result.
+//  5-7. The tree written, combined in one database transaction, written again.
+//  8. The root's beta against the expected beta, relative margin.
+//  9. Reference alpha k minus the root's alpha k within the tolerance, k = 1 .. K.
+//  10. The closing statements, whatever the outcome of the checks.
+// The status of every statement goes to a variable nobody reads: a statement that fails is a
+// fatal error of the database layer.
+
+// A design point stored: its selection ids, its beta and its alphas 1 .. K.
+struct StoredDesignPoint {
+  int section, mechanism, layer, alternative;
+  double beta;
+  std::span<const double> alphas;
+};
+
+StoredDesignPoint storedAt(int section, int mechanism, const ring44::DesignPoint& point) {
+  return {section, mechanism, 1, 1, point.beta, point.alpha};
+}
+
+// A statement sent after the design point of that number (0: before the first).
+struct Statement {
+  int afterDesignPoint;
+  std::string_view sql;
+};
+
+struct AlphaCheck {
+  std::span<const double> reference;  // entries 1 .. K
+  double tolerance;
+};
+
+struct StoredResultsTest {
+  Banner banner;
+  std::vector<Statement> statements;
+  std::vector<StoredDesignPoint> designPoints;
+  double expectedBeta;
+  double margin;
+  std::string_view betaMessage;
+  std::optional<AlphaCheck> alphaCheck;
+  std::vector<std::string_view> closingStatements;
+};
+
+const std::vector<Statement> emptyResultsTables = {{0, "DELETE FROM AlphaResults"}, {0, "DELETE FROM BetaResults"}};
+
+void sendStatement(std::string_view sql) {
+  int status = 0;  // never read
+  io::updateDataF(suite.projectDbFileName, sql, status);
+}
+
+void sendStatementsAfter(const StoredResultsTest& test, int designPoint) {
+  for (const Statement& statement : test.statements) {
+    if (statement.afterDesignPoint == designPoint) sendStatement(statement.sql);
+  }
+}
+
+// A fresh record for the suite's test database and this selection, read.
+io::allData readSelection(int section, int mechanism, int layer, int alternative) {
+  io::allData data;
+  data.projectDbFileName = suite.projectDbFileName;
+  data.configDbFileName = suite.configDbFileName;
+  data.hydraulicDbFileName = suite.hydraulicDbFileName;
+  data.sectionId = section;
+  data.mechanismId = mechanism;
+  data.layerId = layer;
+  data.alternativeId = alternative;
+  io::readAndPrepareInputData(data);
+  return data;
+}
+
+// Step 3 for one design point; false when its record has too few variables for its alphas.
+bool storeDesignPoint(const StoredDesignPoint& point) {
+  io::allData data = readSelection(point.section, point.mechanism, point.layer, point.alternative);
+  const int n = std::max(data.nrStrengthVariables + data.nrLoadVariables, 0);
+  const int K = static_cast<int>(point.alphas.size());
+  if (n < K) {
+    framework::assert_true(false, "Section " + std::to_string(point.section) + ", mechanism " +
+                                      std::to_string(point.mechanism) + " of test database 150 has n = " +
+                                      std::to_string(n) + " variables, fewer than the K = " + std::to_string(K) +
+                                      " alphas of its design point, which is not stored");
+    return false;
+  }
+  data.alpha = platform::Array<double>(n, 0.0);
+  for (int k = 1; k <= K; ++k) data.alpha(k) = point.alphas[static_cast<std::size_t>(k - 1)];
+  data.beta = point.beta;
+  io::writeBetaAlphaResults(data);
+  return true;
+}
+
+void runStoredResultsTest(const StoredResultsTest& test) {
+  writeBanner(test.banner);
+  if (suite.projectDbFileName.empty()) {
+    framework::assert_true(false, "Test database 150 not created");
+    return;
+  }
+  sendStatementsAfter(test, 0);
+  bool stored = true;
+  for (int i = 1; stored && i <= static_cast<int>(test.designPoints.size()); ++i) {
+    stored = storeDesignPoint(test.designPoints[static_cast<std::size_t>(i - 1)]);
+    if (stored) sendStatementsAfter(test, i);
+  }
+  if (stored) {
+    io::allData data = readSelection(0, 0, 0, 0);
+    failureItem& root = data.combinationRoot;
+    reportTree("BEFORE COMBINATION", data, root);
+    io::beginDatabaseTransaction();
+    combination::combineAll(root, data);
+    io::endDatabaseTransaction();
+    reportTree("AFTER COMBINATION", data, root);
+    assert_comparable_double(root.beta, test.expectedBeta, test.margin, test.betaMessage);
+    if (test.alphaCheck) assertAlphaDifferences(root, test.alphaCheck->reference, test.alphaCheck->tolerance);
+  }
+  for (std::string_view sql : test.closingStatements) sendStatement(sql);
+}
+
+// The design point of one contributing failure: 4-byte reals (each the nearest to its value rounded
+// to four decimals, three for the beta) widened to 8 bytes. Not normalised.
+constexpr double realData1Alphas[] = {
+    0.2935999929904938,   -0.06700000166893005, 0.08079999685287476, 0.12110000103712082, 0.27950000762939453,
+    0.12759999930858612,  0.23770000040531158,  0.021400000900030136, 0.15520000457763672, 0.11230000108480453,
+    0.0,                  -0.3452000021934509,  0.0,                 0.012400000356137753, 0.0,
+    0.0,                  -0.7576000094413757,  0.0,                 -0.08179999887943268};
+
+// Tests 17a and 17b: the overtopping and piping design points of one section, stored at section 1.
+void oneSectionAgainstSelvane(std::string_view title, std::string_view section, const ring44::DesignPoint& overtopping,
+                              const ring44::DesignPoint& piping, double expectedBeta,
+                              std::span<const double> referenceAlphas) {
+  const std::string concerns = "It concerns the combination of section " + std::string(section) +
+                               " in dike ring 44 for mechansims overtopping and piping.";
+  runStoredResultsTest({{title, selvaneDescription, {realisticData, concerns, comparedWithSelvane}},
+                        emptyResultsTables,
+                        {storedAt(1, 101, overtopping), storedAt(1, 103, piping)},
+                        expectedBeta,
+                        0.001,
+                        "Too large difference of the beta values",
+                        AlphaCheck{referenceAlphas, 0.12},
+                        {}});
+}
+
+constexpr std::string_view bothSections =
+    "It concerns the combination of sections 3010 and 3013 in dike ring 44 for mechansims overtopping and piping.";
+
+// Tests 17c and 17d: the four design points, section 3010 at section 1 and 3013 at section 2.
+StoredResultsTest twoSectionsAgainstSelvane(Banner banner) {
+  return {std::move(banner),
+          emptyResultsTables,
+          {storedAt(1, 101, ring44::overtopping3010), storedAt(1, 103, ring44::piping3010),
+           storedAt(2, 101, ring44::overtopping3013), storedAt(2, 103, ring44::piping3013)},
+          ring44::selvaneBoth.beta,
+          0.001,
+          betaDifference,
+          AlphaCheck{ring44::selvaneBoth.alpha, 0.1},
+          {}};
+}
+
+} // namespace
+
+// On an empty store the tree of one design point combines, one child or two equal children at a
+// time, to that design point's beta.
+void testCombineAllRealData1() {
+  runStoredResultsTest(
+      {{"Combine real data (1)",
+        "Testing of combineAll with realistic data",
+        {"In this test a number of failures are combined with realistic data. ",
+         "It a a trivial test, because only one contributing failure is specified.",
+         "It is expected that the parent failure is equal to the contributing failure."}},
+       {},
+       {{1, 1, 1, 1, 4.757999897003174, realData1Alphas}},
+       4.75799989700317,
+       1.0e-06,
+       "Expected beta value",
+       std::nullopt,
+       {}});
+}
+
+void testCombineAll17a() {
+  oneSectionAgainstSelvane("Combine real data (2)", "3010", ring44::overtopping3010, ring44::piping3010,
+                           ring44::selvane3010.beta, ring44::selvane3010.alpha);
+}
+
+// Its beta is Selvane's combined beta of section 3013, its alphas those of Selvane's section result.
+void testCombineAll17b() {
+  oneSectionAgainstSelvane("Combine real data (3)", "3013", ring44::overtopping3013, ring44::piping3013,
+                           ring44::selvane3013.beta, ring44::combined3013.alpha);
+}
+
+void testCombineAll17c() {
+  runStoredResultsTest(
+      twoSectionsAgainstSelvane({"Combine real data (4)", selvaneDescription, {realisticData, bothSections,
+                                                                                comparedWithSelvane}}));
+}
+
+// Section 2 in presentation section 2 from after the second design point until the end. A stop in
+// between leaves it there; harmless, since the suite creates test database 150 anew at every run,
+// a run that resumes after the stop included.
+void testCombineAll17d() {
+  StoredResultsTest test = twoSectionsAgainstSelvane(
+      {"Combine real data (5)",
+       selvaneDescription,
+       {realisticData, bothSections, "The two sections belong to different presentation sections.",
+        comparedWithSelvane}});
+  test.statements.push_back({2, "UPDATE Sections SET PresentationId = 2 WHERE SectionId = 2"});
+  test.closingStatements = {"UPDATE Sections SET PresentationId = 1 WHERE SectionId = 2"};
+  runStoredResultsTest(test);
+}
+
+namespace {
+
+// ---- Trees built in code from the same design points (18a to 18d) -----------------------------------
+
+// The 39 load variables with the rhoX of dike ring 44, named "Variable" and the number right-aligned
+// in three characters.
+void setRing44Variables(io::allData& data) {
+  setLoadVariables(data, std::vector<double>(ring44::rhoX.begin(), ring44::rhoX.end()), Names::defaults);
+  for (int k = 1; k <= data.nrLoadVariables; ++k) data.loadVariables(k).name = "Variable " + platform::formatI(k, 3);
+}
+
+// The root, open at presentation sections, over inner nodes open at main mechanisms, each over two
+// leaves with all level ids 0.
+using LeafPair = std::pair<const ring44::DesignPoint*, const ring44::DesignPoint*>;
+void ring44AgainstSelvane(std::string_view title, std::string_view concerns, const std::vector<LeafPair>& innerNodes,
+                          const ring44::DesignPoint& reference, double alphaMargin) {
+  constexpr int n = ring44::nrVariables;
+  io::allData data;
+  writeBanner({title, selvaneDescription, {realisticData, concerns, comparedWithSelvane}});
+  setRing44Variables(data);
+  failureItem root = openNode(&failureItem::presentationSectionId, n, static_cast<int>(innerNodes.size()));
+  for (int i = 1; i <= root.nrChildren; ++i) {
+    failureItem& node = child(root, i) = openNode(&failureItem::mainMechanismId, n, 2);
+    const auto& [first, second] = innerNodes[static_cast<std::size_t>(i - 1)];
+    setLeaf(child(node, 1), {first->beta, {first->alpha.begin(), first->alpha.end()}});
+    setLeaf(child(node, 2), {second->beta, {second->alpha.begin(), second->alpha.end()}});
+  }
+  combineAllAndReport(root, data);
+  assert_comparable_double(root.beta, reference.beta, 0.001, betaDifference);
+  assertAlphaDifferences(root, reference.alpha, alphaMargin);
+}
+
+void testCombineAll18a() {
+  ring44AgainstSelvane("Combine real data (6)",
+                       "It concerns the combination of sections 3010 in dike ring 44 for mechansims overtopping and "
+                       "piping.",
+                       {{&ring44::overtopping3010, &ring44::piping3010}}, ring44::selvane3010, 0.0001);
+}
+
+void testCombineAll18b() {
+  ring44AgainstSelvane("Combine real data (7)",
+                       "It concerns the combination of sections 3013 in dike ring 44 for mechansims overtopping and "
+                       "piping.",
+                       {{&ring44::overtopping3013, &ring44::piping3013}}, ring44::selvane3013, 0.0001);
+}
+
+// Section by section: the contributing failures of each section, then the two sections.
+void testCombineAll18c() {
+  ring44AgainstSelvane("Combine real data (8)",
+                       "It concerns the combination of of the contributing failures of sections 3010 and 3013 in dike "
+                       "ring 44 for mechansims overtopping and piping.",
+                       {{&ring44::overtopping3010, &ring44::piping3010},
+                        {&ring44::overtopping3013, &ring44::piping3013}},
+                       ring44::selvaneBoth, 0.015);
+}
+
+// From Selvane's results of the two sections: the same reference as 18c.
+void testCombineAll18d() {
+  ring44AgainstSelvane("Combine real data (9)",
+                       "Now the results on section level are used and combined, again for sections 3010 and 3013 in "
+                       "dike ring 44 and mechansims overtopping and piping.",
+                       {{&ring44::combined3010, &ring44::combined3013}}, ring44::selvaneBoth, 0.015);
+}
+
 // ---- combineMultipleElementsProb: the alternatives of one element -------------------------------
 
 // One alternative: a design point and the percentage with which it holds. The percentages are
@@ -714,7 +1033,18 @@ const Registration registrations[] = {
     {testCombineAll14, "CombineAllTests: 14 OR-combination of three different, partially correlated elements", 1},
     {testCombineAll15, "CombineAllTests: 15 OR-combination of three different, partially correlated elements", 1},
     {testCombineAll16, "CombineAllTests: 16 OR-combination of many (50) partially correlated elements", 1},
-    // The comparisons with the earlier program's results for dike ring 44 (17a to 18d) come here.
+    {testCombineAll17a, "CombineAllTests: 17a Comparison of CombinAll and Selvane for Dijkring 44, Section 3010", 3},
+    {testCombineAll17b, "CombineAllTests: 17b Comparison of CombinAll and Selvane for Dijkring 44, Section 3013", 3},
+    {testCombineAll17c, "CombineAllTests: 17c Comparison of CombinAll and Selvane for Dijkring 44, Sections 3010&3013",
+     3},
+    {testCombineAll17d,
+     "CombineAllTests: 17d Comparison of CombinAll and Selvane for Dijkring 44, Sections 3010&3013, different "
+     "presentation sections",
+     3},
+    {testCombineAll18a, "CombineAllTests: 18a Comparison CombinAll and Selvane for Dijkring 44, Section 3010", 1},
+    {testCombineAll18b, "CombineAllTests: 18b Comparison CombinAll and Selvane for Dijkring 44, Section 3013", 1},
+    {testCombineAll18c, "CombineAllTests: 18c Comparison CombinAll and Selvane for Dijkring 44, Sections 3010&3013", 1},
+    {testCombineAll18d, "CombineAllTests: 18d Comparison CombinAll and Selvane for Dijkring 44, Sections 3010&3013", 1},
     {testCombineMultipleElementsProb01, "combineMultipleElementsProb: 01: Test of combination of 1 Alternative", 1},
     {testCombineMultipleElementsProb02a,
      "combineMultipleElementsProb: 02a: Test of combination of 2 Alternatives (equal alphas)", 1},
@@ -728,8 +1058,14 @@ const Registration registrations[] = {
 
 } // namespace
 
+void setStoredResultsDatabase(std::string_view project, std::string_view configuration, std::string_view hydraulic) {
+  suite.projectDbFileName = project;
+  suite.configDbFileName = configuration;
+  suite.hydraulicDbFileName = hydraulic;
+}
+
 // 1. The report's name; "Creating database ..." on the console.
-// 2. Test database 150 in the reference-data folder (its status is kept for the tests that read it).
+// 2. Test database 150 in the reference-data folder (its names stay empty when it is not created).
 // 3. The report opened anew on a free unit, and its title line. A failed open is said on the
 //    console; the run goes on, and the writes to the unit that is not open then write nothing.
 // 4. The tests, each run at its registration, so while the report is open; then the report closed.
@@ -741,6 +1077,7 @@ void allCombineAllTests() {
   // Without the reference folder the database is not made (its status stays that of a database
   // the library did not create); the tests on trees built in code run all the same.
   suite.databaseStatus = testSupport::testUtilsNotLoaded;
+  setStoredResultsDatabase("", "", "");
   if (testSupport::suiteHydraulicDataPath(0, suite.hydraulicDataDirectory)) {
     testSupport::createTestDatabaseF(150, 0, suite.projectDbFileName, suite.configDbFileName,
                                      suite.hydraulicDbFileName, suite.programDirectory, suite.hydraulicDataDirectory,

@@ -2,7 +2,8 @@
 
 namespace suites_combination {
 
-// Suite entry: registers the suite's tests (none yet: they are added with the suite).
+// Suite entry: the profile, ini-file and report tests and the discharge-wave and wind-direction
+// combination tests, registered as one suite.
 void allGeneralTests();
 
 } // namespace suites_combination

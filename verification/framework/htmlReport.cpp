@@ -3,6 +3,7 @@
 #include "platform/clocks.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
+#include "platform/paths.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 
 extern char** environ;
@@ -47,7 +49,9 @@ void write(int unit, std::string_view line) {
 }
 
 void close(int unit) {
-  if (unit != 0) platform::closeUnit(unit);
+  if (unit == 0) return;
+  platform::closeUnit(unit);
+  reached_write_point(WritePoint::ReportWritten);
 }
 
 const std::string okCell = "<td><span class=\"green\">OK</span></td>";
@@ -99,18 +103,26 @@ std::string ignoredCell() {
 
 void write_ignored_cell(int unit) { write(unit, ignoredCell()); }
 
+namespace {
+// Closes the open row, with its pending status cell: Ignored for an ignored test, OK when no
+// failure row came under it.
+void closePendingRow(int unit) {
+  auto& s = runState();
+  if (!s.row_open) return;
+  if (s.previous_ignore) {
+    s.previous_ignore = false;
+    write_ignored_cell(unit);
+  } else if (s.failures_in_row == 0) {
+    write(unit, okCell);
+  }
+  write(unit, "</tr>");
+}
+} // namespace
+
 void write_test_row_start(std::string_view description) {
   auto& s = runState();
   const int unit = openReport(platform::FileMode::Append);
-  if (s.row_open) {
-    if (s.previous_ignore) {
-      s.previous_ignore = false;
-      write_ignored_cell(unit);
-    } else if (s.failures_in_row == 0) {
-      write(unit, okCell);
-    }
-    write(unit, "</tr>");
-  }
+  closePendingRow(unit);
   s.failures_in_row = 0;
   write(unit, "<tr>");
   write(unit, "<td><b>");
@@ -199,10 +211,31 @@ void write_crashed_row(const std::optional<std::string>& crashText) {
 }
 
 void write_note_row(std::string_view text) {
+  auto& s = runState();
   const int unit = openReport(platform::FileMode::Append);
-  write(unit, "</tr>");
+  closePendingRow(unit);
   write(unit, "<tr><td><span class=\"red\">" + escapeHtml(platform::trimRight(text)) + "</span></td>");
   close(unit);
+  // The note row stays open, and no status cell follows in it.
+  s.row_open = true;
+  s.failures_in_row = 1;
+}
+
+long long report_length() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(platform::portablePath(runState().report_file), error);
+  return error ? -1 : static_cast<long long>(size);
+}
+
+void cut_report_to(long long length) {
+  if (length < 0 || report_length() <= length) return;
+  std::error_code error;
+  std::filesystem::resize_file(platform::portablePath(runState().report_file), static_cast<std::uintmax_t>(length),
+                               error);
+  if (error && !writer().problemSaid) {
+    console_line("Could not cut the report file " + runState().report_file + " back: " + error.message());
+    writer().problemSaid = true;
+  }
 }
 
 void close_html_report() {

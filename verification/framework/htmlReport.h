@@ -57,8 +57,13 @@ void write_stopped_row();
 // Status and note rows of a test during which the program died. `crashText` is the first line
 // of "last_error.txt" (read and deleted by the caller), or nothing when there was none.
 void write_crashed_row(const std::optional<std::string>& crashText);
-// A note about the whole run below the open row (which stays open, as a note row of its own).
+// A note about the whole run in a row of its own: the open row is closed with its pending status
+// cell, and the note row stays open, without a status cell of its own.
 void write_note_row(std::string_view text);
+// The length of the report file in bytes; -1 when there is none.
+long long report_length();
+// Cuts the report back to `length` bytes when it is longer (a negative length: nothing).
+void cut_report_to(long long length);
 // The last status cell, the summary table and the end of the document.
 void close_html_report();
 // Shows the report in the program the desktop associates with HTML files; the outcome is not

@@ -37,16 +37,24 @@ constexpr const char* crashBetweenTestsName = "Crashed between tests";
 constexpr const char* outsideFailurePrefix = "Failed outside a test: ";
 constexpr const char* stoppedNote = "Deliberate stop, but run-time failure is still possible: check the log file";
 
+// Deaths in a row at one place outside any test after which the sequence of runs is given up:
+// every further start would most likely die there too. Fewer would give up on deaths from outside
+// (a kill) that come close together, since a resumed run replays the suite code before the next test.
+constexpr int deathsBeforeGivingUp = 3;
+
 // The runner's module state: the run state record and what the runner keeps beside it.
 struct Runner {
   TestRunState state;
   std::vector<std::string> arguments;  // command-line arguments, without the program name
   bool runControlFound = false;        // "trialdeck.run" existed when the run started
   bool progressProblemSaid = false;    // a failure to write the progress file has been said
+  bool progressStaged = false;         // a new progress file waits beside the old one
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
   int deathsHere = 0;                  // deaths outside any test recovered since that test
+  int testsCalled = 0;                 // tests whose procedure was called, over the sequence
+  WriteHook writeHook = nullptr;       // the runner's own tests: see set_write_hook
 };
 Runner& runner() {
   static Runner r;
@@ -73,6 +81,8 @@ struct Progress {
   int failuresInRow = 0;      // failure rows under the open report row
   bool ignored = false;       // the open row's status cell is Ignored
   int deaths = 0;             // deaths outside any test recovered since the test
+  int testsCalled = 0;        // tests whose procedure was called
+  long long reportLength = -1;  // length of the report when the file was written; -1: no report
   std::string description;    // the last test started
   std::string reason;         // the ignore reason of the open row
 };
@@ -91,44 +101,68 @@ int freeUnit() {
   return unit;
 }
 
-// Rewrites the progress file from the run state. `ended` is false only while a test runs;
-// `pendingIgnored` and `pendingReason` describe the status cell the open report row still needs.
-void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pendingReason) {
+void progressProblemOnce(int status) {
+  auto& r = runner();
+  if (r.progressProblemSaid) return;
+  console_line(std::string("Could not write the progress file ") + progressFile + ": " + platform::ioErrorText(status) +
+               "; a run that dies cannot be resumed");
+  r.progressProblemSaid = true;
+}
+
+// Writes the new progress file from the run state beside the old one (commitProgress puts it in
+// place). `ended` is false only while a test runs; `pendingIgnored` and `pendingReason` describe
+// the status cell the open report row still needs. The report's length goes with it: a later
+// start cuts off what was written to the report after it (see testRun.h).
+void stageProgress(bool ended, bool pendingIgnored, std::string_view pendingReason) {
   auto& r = runner();
   const auto& s = r.state;
-  const int unit = freeUnit();
-  const int status = platform::openUnit(unit, progressFile, platform::FileMode::Replace);
-  if (status != platform::ioOk) {
-    if (!r.progressProblemSaid) {
-      console_line(std::string("Could not write the progress file ") + progressFile + ": " +
-                   platform::ioErrorText(status) + "; a run that dies cannot be resumed");
-      r.progressProblemSaid = true;
-    }
-    return;
-  }
   using platform::freeInteger;
   using platform::freeLogical;
   // Suite code between tests runs again in a resumed run before it reaches the tests still to
   // run: the last test started is the larger of the two numbers.
   const int lastStarted = std::max(s.test_number, s.last_test_started);
-  platform::writeLine(unit, platform::freeRecord({freeInteger(lastStarted), freeInteger(s.failed_assertions),
-                                                  freeInteger(s.run_count), freeInteger(s.tests_run),
-                                                  freeInteger(s.tests_failed), freeInteger(s.tests_ignored),
-                                                  " ", freeLogical(true), freeLogical(ended),
-                                                  freeInteger(ended ? s.failures_in_row : 0),
-                                                  freeLogical(pendingIgnored), freeInteger(r.deathsHere)}));
-  platform::writeLine(unit, asOneLine(r.lastTestDescription));
-  platform::writeLine(unit, asOneLine(pendingReason));
-  platform::closeUnit(unit);
+  const std::vector<std::string> lines{
+      platform::freeRecord({freeInteger(lastStarted), freeInteger(s.failed_assertions), freeInteger(s.run_count),
+                            freeInteger(s.tests_run), freeInteger(s.tests_failed), freeInteger(s.tests_ignored), " ",
+                            freeLogical(s.row_open), freeLogical(ended), freeInteger(ended ? s.failures_in_row : 0),
+                            freeLogical(pendingIgnored), freeInteger(r.deathsHere), freeInteger(r.testsCalled),
+                            freeInteger(report_length())}),
+      asOneLine(r.lastTestDescription), asOneLine(pendingReason)};
+  const int status = platform::stageReplacement(progressFile, lines);
+  r.progressStaged = status == platform::ioOk;
+  if (!r.progressStaged) {
+    progressProblemOnce(status);
+    return;
+  }
+  reached_write_point(WritePoint::ProgressStaged);
+}
+
+void commitProgress() {
+  auto& r = runner();
+  if (!r.progressStaged) return;
+  r.progressStaged = false;
+  const int status = platform::commitReplacement(progressFile);
+  if (status != platform::ioOk) {
+    progressProblemOnce(status);
+    return;
+  }
+  reached_write_point(WritePoint::ProgressWritten);
+}
+
+void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pendingReason) {
+  stageProgress(ended, pendingIgnored, pendingReason);
+  commitProgress();
 }
 
 // Why values read from a progress file cannot be those this runner wrote; empty when they can.
 std::string progressProblem(const Progress& p) {
   for (const int value : {p.lastTestStarted, p.failedAssertions, p.runCount, p.testsRun, p.testsFailed,
-                          p.testsIgnored, p.failuresInRow, p.deaths})
+                          p.testsIgnored, p.failuresInRow, p.deaths, p.testsCalled})
     if (value < 0) return "a count is negative";
+  if (p.reportLength < -1) return "a count is negative";
   if (p.runCount < 1) return "it counts no run";
-  if (!p.rowOpen) return "it holds no open report row";
+  // Only before the first test may no report row be open.
+  if (!p.rowOpen && !(p.ended && p.lastTestStarted == 0)) return "it holds no open report row";
   // A test that failed or was ignored was run, except the one failed test that stands for an
   // earlier run whose progress file could not be used.
   if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
@@ -163,6 +197,8 @@ ProgressRead readProgressFile(Progress& p, std::string& problem) {
   reader.read(p.failuresInRow);
   reader.read(p.ignored);
   reader.read(p.deaths);
+  reader.read(p.testsCalled);
+  reader.read(p.reportLength);
   complete = complete && reader.ok() && platform::readLine(unit, p.description) == platform::ioOk &&
              platform::readLine(unit, p.reason) == platform::ioOk;
   platform::closeUnit(unit);
@@ -170,7 +206,7 @@ ProgressRead readProgressFile(Progress& p, std::string& problem) {
   return problem.empty() ? ProgressRead::Read : ProgressRead::Unusable;
 }
 
-// The stop marker: true when it holds T. It is deleted in any case.
+// The stop marker: true when it holds T. It is deleted once the recovery is in the progress file.
 bool readStopMarker() {
   bool stop = false;
   if (!platform::fileExists(stopMarkerFile)) return false;
@@ -181,13 +217,13 @@ bool readStopMarker() {
     platform::FreeReader reader(line);
     if (!reader.read(stop)) stop = false;
   }
-  platform::closeUnit(unit, true);
+  platform::closeUnit(unit);
   return stop;
 }
 
-// The first line of the crash text, read and deleted; nothing when there is none, or when it
-// is empty or cannot be read.
-std::optional<std::string> takeCrashText() {
+// The first line of the crash text; nothing when there is none, or when it is empty or cannot be
+// read. It is deleted once the recovery is in the progress file.
+std::optional<std::string> readCrashText() {
   if (!platform::fileExists(crashTextFile)) return std::nullopt;
   std::optional<std::string> text;
   const int unit = freeUnit();
@@ -197,7 +233,7 @@ std::optional<std::string> takeCrashText() {
     line = platform::trimRight(platform::cutTo(line, crashTextLength));
     if (!platform::trim(line).empty()) text = line;
   }
-  platform::closeUnit(unit, true);
+  platform::closeUnit(unit);
   return text;
 }
 
@@ -205,55 +241,58 @@ std::string crashNote(const std::optional<std::string>& crashText) {
   return "Possible run-time failure: " + (crashText ? *crashText : std::string("check the log file"));
 }
 
-// "test 3 "Dies"": the last test started, as the console and the build problems name it.
-std::string lastTestNamed() {
+// "after test 3 "Dies"": the place of the last test started, as the console and the build
+// problems name it.
+std::string placeNamed() {
   const auto& r = runner();
-  return "test " + std::to_string(r.state.last_test_started) + " \"" + r.lastTestDescription + "\"";
+  if (r.state.last_test_started == 0) return "before the first test";
+  return "after test " + std::to_string(r.state.last_test_started) + " \"" + r.lastTestDescription + "\"";
 }
 
 // The previous run died inside the test the progress file names: it fails, by its own name.
 void reportDeathInTest(const Progress& p) {
   auto& s = runner().state;
   countUp(s.tests_failed);
-  if (readStopMarker()) {
-    console_line("    Note: the program correctly stopped");
-    write_stopped_row();
-    teamcity_test_failed(p.description, "Stopped", stoppedNote);
-  } else {
-    console_line("    Note: the program crashed");
-    const auto crashText = takeCrashText();
-    write_crashed_row(crashText);
-    teamcity_test_failed(p.description, "Crashed", crashNote(crashText));
-  }
-  teamcity_test_finished(p.description);
+  const bool stopped = readStopMarker();
+  const auto crashText = stopped ? std::nullopt : readCrashText();
+  console_line(stopped ? "    Note: the program correctly stopped" : "    Note: the program crashed");
+  if (stopped) write_stopped_row();
+  else write_crashed_row(crashText);
   runner().deathsHere = 0;
+  stageProgress(true, false, "");
+  teamcity_test_failed(p.description, stopped ? "Stopped" : "Crashed", stopped ? stoppedNote : crashNote(crashText));
+  teamcity_test_finished(p.description);
+  commitProgress();
 }
 
 // The previous run died between two tests: the finished test keeps its own status, and the
 // death is a test of its own, run and failed.
 void reportDeathBetweenTests(const Progress& p) {
   auto& s = runner().state;
-  readStopMarker();  // a stop announced by a test that then returned explains nothing here
   console_line("    Note: the program crashed");
-  console_line("    It died outside any test, after " + lastTestNamed());
+  console_line("    It died outside any test, " + placeNamed());
   s.failures_in_row = p.failuresInRow;
   s.previous_ignore = p.ignored;
   s.previous_reason = p.reason;
   countUp(s.tests_run);
   countUp(s.tests_failed);
-  const auto crashText = takeCrashText();
+  // A stop announced by a test that then returned explains nothing here.
+  const auto crashText = readCrashText();
   write_test_row_start(crashBetweenTestsName);
   write_crashed_row(crashText);
+  runner().deathsHere = p.deaths + 1;
+  stageProgress(true, false, "");
   teamcity_test_started(crashBetweenTestsName);
   teamcity_test_failed(crashBetweenTestsName, "Crashed", crashNote(crashText));
   teamcity_test_finished(crashBetweenTestsName);
-  runner().deathsHere = p.deaths + 1;
+  commitProgress();
 }
 
 // Takes over the counts of the runs before this one from the progress file and reports the
-// death that ended the previous run; the recovery is written back at once. Returns true when the
-// previous run had died again at the same place after such a recovery.
-bool recoverEarlierRun() {
+// death that ended the previous run; the recovery is in the progress file before the next step.
+// Returns the number of deaths in a row at this place outside any test (0 after a death in a
+// test).
+int recoverEarlierRun() {
   auto& r = runner();
   auto& s = r.state;
   Progress p;
@@ -268,25 +307,33 @@ bool recoverEarlierRun() {
     const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
                              "): the counts of the earlier runs are lost and the tests run from the first";
     console_line("    Note: " + text);
-    teamcity_build_problem(text);
     countUp(s.run_count);
-    return false;
+    stageProgress(true, false, "");
+    teamcity_build_problem(text);
+    commitProgress();
+    return 0;
   }
+  // Between tests, what the report got after the file was written (the row of a test that the
+  // file does not name yet, the closing of a run that had not removed the file) is cut off, so
+  // that the report holds what the file names. Inside a test, what follows belongs to that test.
+  if (p.ended) cut_report_to(p.reportLength);
   s.last_test_started = p.lastTestStarted;
   s.failed_assertions = p.failedAssertions;
   s.run_count = p.runCount;
   s.tests_run = p.testsRun;
   s.tests_failed = p.testsFailed;
   s.tests_ignored = p.testsIgnored;
-  s.row_open = true;
+  s.row_open = p.rowOpen;
+  r.testsCalled = p.testsCalled;
   r.lastTestDescription = p.description;
   // This run is counted before the recovery is written back, so that a further death of it is
   // a run of its own.
   countUp(s.run_count);
   if (p.ended) reportDeathBetweenTests(p);
   else reportDeathInTest(p);
-  writeProgressFile(true, false, "");
-  return p.ended && p.deaths >= 1;
+  platform::deleteFile(stopMarkerFile);
+  platform::deleteFile(crashTextFile);
+  return p.ended ? r.deathsHere : 0;
 }
 
 // Ends the program before any test runs, with a message and status 1.
@@ -296,27 +343,38 @@ bool recoverEarlierRun() {
   std::exit(1);
 }
 
-// A failure of a file tool: one failed assertion of the running test.
+constexpr const char* fileToolDetails = "File operation failed";
+
+// A failure of a file tool: one failed assertion of the running test. Inside a test it writes no
+// report row (the test's row is marked Failed when the test ends); outside any test it gets a row
+// under "Outside any test", since nothing else would show it in the report.
 void fileToolFailure(std::string_view literal, std::string_view name) {
   const std::string line = std::string(literal) + platform::trimRight(name);
   console_line(line);
   count_failed_assertion();
-  send_failure(platform::trimLeft(line), "File operation failed");
+  const std::string text = platform::trimLeft(line);
+  if (!runner().state.test_open)
+    write_failure_row({"<td><span class=\"indent\">" + escapeHtml(text) + "</span></td>",
+                       std::string("<td>") + fileToolDetails + "</td>"});
+  send_failure(text, fileToolDetails);
 }
 
-// Steps 1 to 3 of removing a file; true when it is gone.
-bool removeFileCounted(std::string_view name) {
+// Steps 1 to 3 of removing a file, without counting: the console literal of the failure, or
+// nothing when the file is gone.
+std::optional<std::string_view> removeFileSteps(std::string_view name) {
   const int unit = freeUnit();
-  if (platform::openUnit(unit, name, platform::FileMode::Append) != platform::ioOk) {
-    fileToolFailure("    Could not open file for removal: ", name);
-    return false;
-  }
+  if (platform::openUnit(unit, name, platform::FileMode::Append) != platform::ioOk)
+    return "    Could not open file for removal: ";
   platform::closeUnit(unit, true);
-  if (platform::fileExists(name)) {
-    fileToolFailure("    Removal of file unsuccessful: ", name);
-    return false;
-  }
-  return true;
+  if (platform::fileExists(name)) return "    Removal of file unsuccessful: ";
+  return std::nullopt;
+}
+
+// The same, a failure counted; true when the file is gone.
+bool removeFileCounted(std::string_view name) {
+  const auto failure = removeFileSteps(name);
+  if (failure) fileToolFailure(*failure, name);
+  return !failure;
 }
 
 // An argument as the switches see it: cut to `length`, leading and trailing blanks removed.
@@ -352,6 +410,12 @@ void save_progress_after_failure() {
   if (!r.runControlFound || r.finishing) return;
   if (r.state.test_open) writeProgressFile(false, false, "");
   else writeProgressFile(true, r.state.previous_ignore, r.state.previous_reason);
+}
+
+void set_write_hook(WriteHook hook) { runner().writeHook = hook; }
+
+void reached_write_point(WritePoint point) {
+  if (runner().writeHook) runner().writeHook(point);
 }
 
 void set_program_arguments(std::vector<std::string> arguments) { runner().arguments = std::move(arguments); }
@@ -397,6 +461,7 @@ void init_test_run() {
   s.outside_row_open = false;
   r.lastTestDescription.clear();
   r.deathsHere = 0;
+  r.testsCalled = 0;
   r.finishing = false;
 
   // The folder switch comes first, so that the report, like every other file of the run, is
@@ -434,13 +499,16 @@ void init_test_run() {
 
   if (!platform::fileExists(progressFile)) {
     countUp(s.run_count);
+    // From here on the run leaves a progress file when it dies, also before its first test.
+    writeProgressFile(true, false, "");
     return;
   }
 
-  if (recoverEarlierRun()) {
-    const std::string text = "The program died again after " + lastTestNamed() +
-                             ", outside any test, after it had been started again there: the sequence of "
-                             "runs is given up, and the tests after it are not run";
+  const int deaths = recoverEarlierRun();
+  if (deaths >= deathsBeforeGivingUp) {
+    const std::string text = "The program died " + std::to_string(deaths) + " times in a row " + placeNamed() +
+                             ", outside any test: the sequence of runs is given up, and the tests after it are "
+                             "not run";
     console_line("    " + text);
     write_note_row(text);
     teamcity_build_problem(text);
@@ -485,23 +553,31 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
   platform::deleteFile(crashTextFile);
   r.lastTestDescription = platform::trimRight(description);
   r.deathsHere = 0;
-  writeProgressFile(false, false, "");
-
   s.test_name = platform::trimRight(description);
   s.failures_at_test_start = s.failed_assertions;
-  console_empty_line();
-  console_line("Test: " + s.test_name);
+
+  // Each change of state goes out in this order: the report and the console, the new progress
+  // file beside the old one, the TeamCity lines, the progress file in place (see testRun.h).
   write_test_row_start(description);
   s.outside_row_open = false;
-  teamcity_test_started(description);
-  s.test_open = true;
+  console_empty_line();
+  console_line("Test: " + s.test_name);
 
   if (s.ignore_test) {
     if (s.ignore_reason == workInProgress) countUp(s.tests_work_in_progress);
     else countUp(s.tests_ignored);
-    writeProgressFile(true, true, s.ignore_reason);
+    stageProgress(true, true, s.ignore_reason);
+    teamcity_test_started(description);
     teamcity_test_ignored(description, s.ignore_reason);
+    teamcity_test_finished(description);
+    commitProgress();
   } else {
+    countUp(r.testsCalled);  // in the file before the call: a test that dies was called
+    stageProgress(false, false, "");
+    teamcity_test_started(description);
+    commitProgress();
+    s.test_open = true;
+
     const double cpuStart = platform::processorSeconds();
     std::int64_t wallStart = 0, wallEnd = 0, rate = 0;
     platform::systemClock(wallStart, rate);
@@ -516,12 +592,13 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     // the row Failed.
     if (failed && s.failures_in_row == 0) write_failed_status();
     s.row_open = true;
-    writeProgressFile(true, false, "");
     if (s.mode == 1 && failed) console_line("ASSERTION FAILED");
+    stageProgress(true, false, "");
+    teamcity_test_finished(description);
+    commitProgress();
+    s.test_open = false;
   }
 
-  teamcity_test_finished(description);
-  s.test_open = false;
   s.previous_ignore = s.ignore_test;
   s.previous_reason = s.ignore_reason;
 }
@@ -548,27 +625,45 @@ void finish_test_run(std::optional<bool> stop) {
     console_line("Number of failed assertions:" + assertions);
     count("Number of runs needed to complete the tests:", s.run_count);
   }
+  // A run in which every test was ignored (at a negative run level, say) tested nothing: it must
+  // not pass for a run whose tests passed.
+  const bool nothingTested = s.mode == 0 && r.testsCalled == 0;
+  if (nothingTested) {
+    const std::string text = s.tests_run == 0 ? std::string("No test was run: the test set holds no test")
+                                              : "No test was run: all " + std::to_string(s.tests_run) +
+                                                    " tests were ignored at run level " + std::to_string(s.run_level);
+    console_line(text);
+    write_note_row(text);
+    teamcity_build_problem(text);
+  }
 
+  // The report is closed before the progress file goes, so that a death in between leaves a file
+  // whose next start cuts the closing off again and finishes anew.
   r.finishing = true;
-  remove_file(progressFile);
-  platform::deleteFile(stopMarkerFile);
+  const long long openReportLength = report_length();
+  const bool rowOpen = s.row_open;
   close_html_report();
+  if (const auto failure = removeFileSteps(progressFile)) {
+    // The failure gets its row above the closing, whose counts then include it.
+    cut_report_to(openReportLength);
+    s.row_open = rowOpen;
+    fileToolFailure(*failure, progressFile);
+    close_html_report();
+  }
+  platform::deleteFile(platform::replacementName(progressFile));
+  platform::deleteFile(stopMarkerFile);
   if (s.mode == 0 && !silent_switch_given()) open_html_report();
   r.finishing = false;
 
   if (stop.value_or(true)) {
     std::fflush(stdout);
-    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 ? 1 : 0);
+    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0);
   }
 }
 
 void expect_program_stop() {
   console_free_line("Warning: the feature \"expect_program_stop\" is incomplete!");
-  const int unit = freeUnit();
-  if (platform::openUnit(unit, stopMarkerFile, platform::FileMode::Replace) == platform::ioOk) {
-    platform::writeLine(unit, platform::freeRecord({platform::freeLogical(true)}));
-    platform::closeUnit(unit);
-  }
+  platform::replaceWhole(stopMarkerFile, {platform::freeRecord({platform::freeLogical(true)})});
 }
 
 bool silent_switch_given() {

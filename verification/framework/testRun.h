@@ -14,22 +14,28 @@
 //                   folder of the run, after the path switch.
 //   trialdeck.lst   progress file. Line 1:
 //                     test_number failed_assertions run_count tests_run tests_failed
-//                     tests_ignored ' ' T  ended failures_in_row ignored deaths
+//                     tests_ignored ' ' row_open  ended failures_in_row ignored deaths
+//                     tests_called report_length
 //                   (the first seven values are those every reader of the file knows; `ended`
 //                   is F while a test runs and T otherwise; `failures_in_row` and `ignored`
 //                   restore the pending status cell of the open report row; `deaths` counts the
-//                   recovered deaths outside any test since that test); line 2: the test's
-//                   description; line 3: the pending row's ignore reason. Rewritten before and
-//                   after every started test, right after a recovery, and after every failed
-//                   assertion. Deleted when a run finishes. A file with a missing,
-//                   negative or impossible value is not used at all (the counts restart).
+//                   recovered deaths outside any test since that test; `tests_called` the tests
+//                   whose procedure was called; `report_length` is the length of the report
+//                   when the file was written); line 2: the test's description; line 3: the
+//                   pending row's ignore reason. Written when a run starts, before and after
+//                   every started test, right after a recovery, and after every failed
+//                   assertion; deleted when a run finishes. It is replaced whole (written beside
+//                   it as trialdeck.lst-new, synced, renamed over it), so a death at any moment
+//                   leaves the old file or the new one. A file with a missing, negative or
+//                   impossible value is not used at all (the counts restart).
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
 //
-//   fresh start (no trialdeck.lst) -> new report head, counters from 0, run_count 1
+//   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
+//                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
-//   run finishes                    -> summary, trialdeck.lst deleted, report closed
+//   run finishes                    -> summary, report closed, trialdeck.lst deleted
 //   run dies                        -> trialdeck.lst stays
 //   next start finds trialdeck.lst  -> counters restored, run_count + 1;
 //      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row,
@@ -37,20 +43,38 @@
 //      ended F otherwise:                "Note: the program crashed", Crashed row naming the
 //                                        test, with the first line of last_error.txt; the test
 //                                        fails
-//      ended T (died between tests):     "Note: the program crashed", the finished test keeps
+//      ended T (died between tests, or before the first test):
+//                                        "Note: the program crashed", the finished test keeps
 //                                        its own status and the death is a test of its own,
 //                                        "Crashed between tests", run and failed
-//      ended T and deaths >= 1:          the program died again at the same place after that
-//                                        death had been recovered: the death is reported as
-//                                        above, then the sequence is given up (summary, report
-//                                        closed, trialdeck.lst deleted, status 1), since every
-//                                        further start would die there too
+//      ended T, the third death in a row at that place: reported as above, then the sequence
+//                                        is given up (summary, report closed, trialdeck.lst
+//                                        deleted, status 1), since every further start would
+//                                        most likely die there too. (Not at the second: a
+//                                        resumed run replays the suite code before the next
+//                                        test, so two kills from outside close together would
+//                                        end the sequence.)
 //   -> trialdeck.lst written back (ended T), so that a death before the next test is a new
 //      death, never the same one reported twice.
 //   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
 //   trialdeck.stop and last_error.txt are deleted before each test starts, so that an old
 //   marker or message never explains a later death.
+//
+// What the file says and what the outputs hold agree whatever the moment of death. Every change
+// of state (a test starts, a test ends, a recovery) goes out in this order:
+//   1. the report lines and the console lines (a console line that comes twice harms no reader);
+//   2. the new progress file, written beside the old one (and synced: the slow step);
+//   3. the TeamCity lines;
+//   4. the new progress file renamed into place.
+// A death before step 4 leaves the old file, and the next start cuts off the report lines
+// written after it (only between tests: after a death inside a test what follows in the report
+// belongs to that test, and its Crashed row comes under it). So a test's row is never left
+// without its test in the file, a Crashed status never lands on the row before, and a test whose
+// start the file names has its testStarted line. The one window the files cannot tell is the
+// few instructions between a TeamCity line of step 3 and the rename of step 4. A failed
+// assertion is counted in the file before it is shown: the count can be one more than the lines
+// show, never less.
 //
 // TeamCity sees a failure only while a test is open (between its testStarted and testFinished
 // lines): a failure made outside any test is sent as a build problem,
@@ -116,6 +140,17 @@ void send_failure(std::string_view message, std::string_view details);
 // none of it. count_failed_assertion and the failure rows call it.
 void save_progress_after_failure();
 
+// For the runner's own tests: the points at which a death must leave files that the next start
+// reads consistently. The hook, when set, is called at each of them.
+enum class WritePoint {
+  ProgressStaged,   // the new progress file is written beside the old one, not yet in place
+  ProgressWritten,  // the new progress file is in place
+  ReportWritten,    // lines were appended to the report
+};
+using WriteHook = void (*)(WritePoint);
+void set_write_hook(WriteHook hook);
+void reached_write_point(WritePoint point);
+
 // The program's command-line arguments (without the program name), for the silent and path
 // switches. A program that never calls this has none.
 void set_program_arguments(std::vector<std::string> arguments);
@@ -136,10 +171,11 @@ void run_test(TestProcedure test, std::string_view description, int level,
               std::optional<bool> ignore = std::nullopt);
 void run_test_without_level(TestProcedure test, std::string_view description,
                             std::optional<bool> ignore = std::nullopt);
-// Ends the run: summary (all-tests mode), progress file deleted, report closed and shown (not
-// when silent). Unless `stop` is given and false it then ends the program, with status 0 when
-// no test and no assertion failed over the sequence and 1 otherwise. Returns at once when
-// there is no run-control file.
+// Ends the run: summary (all-tests mode), report closed, progress file deleted, report shown
+// (not when silent). In the all-tests mode a sequence in which no test procedure was called
+// (every test ignored) says so. Unless `stop` is given and false it then ends the program, with
+// status 0 when tests ran and no test and no assertion failed over the sequence, and 1
+// otherwise. Returns at once when there is no run-control file.
 void finish_test_run(std::optional<bool> stop = std::nullopt);
 // Announces that the running test will end the program itself.
 void expect_program_stop();

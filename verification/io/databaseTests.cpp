@@ -958,11 +958,19 @@ const Registration projects2017Tests[] = {
 const DatabaseSuiteState& databaseSuiteState() { return suite; }
 
 bool regionalProjectDatabase(int k, std::string& name) {
+  if (suite.regionProjectDbFileName(k).empty()) {
+    // The suite's first test did not run in this process (the run resumed after it): the test
+    // database is created here as that test creates it. Its configuration and hydraulic names
+    // are not kept, so that the current ones stay those of the generic test database.
+    const RegionalDatabase& region = regionalDatabases[k - 1];
+    std::string configuration, hydraulic;
+    int status = 0;
+    testSupport::createTestDatabaseF(region.number, 0, suite.regionProjectDbFileName(k), configuration, hydraulic,
+                                     suite.programFolder, suite.dataFolder, status);
+    assert_equal_integer(0, status, std::string("Create database ") + region.name);
+  }
   name = suite.regionProjectDbFileName(k);
-  if (!name.empty()) return true;
-  assert_true(false, "Regional test database " + std::to_string(k) +
-                         " was not created in this run: run the database suite from its first test");
-  return false;
+  return !name.empty();
 }
 
 // Without the reference folder of a block (neither root exists): one failed assertion, and the

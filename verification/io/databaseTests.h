@@ -32,10 +32,11 @@ struct DatabaseSuiteState {
 
 const DatabaseSuiteState& databaseSuiteState();
 
-// The project database of regional test database position k (1 to 9) in `name`. The names exist
-// only when the suite's first test has run in this process; a run that resumes after it, or runs
-// one test alone, has none, and then this makes one failed assertion saying so and returns false
-// (reading a blank name would end the program instead).
+// The project database of regional test database position k (1 to 9) in `name`. The suite's first
+// test creates them; in a process where it did not run (a run that resumed after it, or that runs
+// one test alone) the test database is created on this first call, with the first test's
+// assertion of its creation. False when it could not be created (that assertion failed; reading a
+// blank name would end the program instead).
 bool regionalProjectDatabase(int k, std::string& name);
 
 } // namespace suites_io

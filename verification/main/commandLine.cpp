@@ -7,15 +7,17 @@
 
 namespace verificationMain {
 
+const char* const usageLine = "usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]";
+
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
   constexpr std::size_t argumentLength = 128;
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() > argumentLength) {
-      line.notes.push_back("Argument " + std::to_string(i + 1) + " is longer than " + std::to_string(argumentLength) +
-                           " characters: it and the arguments after it are ignored");
-      break;
+      line.errors.push_back("Argument " + std::to_string(i + 1) + " is longer than " + std::to_string(argumentLength) +
+                            " characters");
+      continue;
     }
     if (argument == "/s") continue;
     const std::string switchText = platform::trim(argument);
@@ -35,7 +37,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
       line.runLevel = level;
       continue;
     }
-    line.notes.push_back("Argument \"" + argument + "\" is neither a test set, a run level nor a switch: ignored");
+    line.errors.push_back("Argument \"" + argument + "\" is neither a test set, a run level nor a switch");
   }
   return line;
 }

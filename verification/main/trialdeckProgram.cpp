@@ -11,7 +11,8 @@
 //   ALL          then, at run level 1, the mechanism, section-combination, integration and
 //                project-run suites
 // The program ends inside the runner's final step, with status 0 when every test passed and 1
-// when a test or an assertion failed over the whole sequence of runs.
+// when a test or an assertion failed over the whole sequence of runs, or no test ran. An
+// argument it cannot take ends it before any test, with a usage line and status 2.
 
 #include "feedback/feedback.h"
 #include "platform/waitPolicy.h"
@@ -26,7 +27,6 @@
 #include "verification/failuremechanisms/failuremechanismsTests.h"
 #include "verification/failuremechanisms/hydraulicDunesTests.h"
 #include "verification/failuremechanisms/hydraulicLoadsTests.h"
-#include "verification/framework/console.h"
 #include "verification/framework/htmlReport.h"
 #include "verification/framework/testRun.h"
 #include "verification/integration/integrationTests.h"
@@ -42,6 +42,7 @@
 #include "verification/probabilistic/probabilisticTests.h"
 #include "verification/probabilistic/runProbabilisticDataTests.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,11 @@ void prepareTests() {
   framework::write_run_control_file("ALL");
 }
 
-void trialdeckProgram(const std::vector<std::string>& arguments) {
+void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   using framework::run_tests;
   prepareTests();
   framework::start_test_run();
 
-  const auto commandLine = verificationMain::readCommandLine(arguments);
-  for (const auto& note : commandLine.notes) framework::console_line(note);
   framework::set_run_level(commandLine.runLevel);
   const std::string& set = commandLine.testSet;
 
@@ -121,8 +120,15 @@ void trialdeckProgram(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
   platform::restartWithPassiveWait(argv);
   framework::set_program_arguments(argc, argv);
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  trialdeckProgram(arguments);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Read before anything is written: an argument the program cannot take touches no file.
+  const auto commandLine = verificationMain::readCommandLine(arguments);
+  if (!commandLine.errors.empty()) {
+    for (const auto& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", verificationMain::usageLine);
+    return 2;
+  }
+  trialdeckProgram(commandLine);
   // The runner returns only when there was no run-control file: no test ran.
   if (!framework::silent_switch_given()) framework::open_html_report();
   return 1;

@@ -104,7 +104,7 @@ class FeedbackLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    handle_ = platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/feedbackDLL.dll", &error);
+    handle_ = platform::loadLibraryFrom(TRIALDECK_BIN_DIR, "feedbackDLL.dll", &error);
     ASSERT_NE(handle_, nullptr) << error;
   }
 

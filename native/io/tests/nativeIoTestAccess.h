@@ -46,7 +46,7 @@ inline const Exports& exports() {
     Exports e;
     std::string error;
     platform::LibraryHandle library =
-        platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/Quellmark.IO.Native.dll", &error);
+        platform::loadLibraryFrom(TRIALDECK_BIN_DIR, "Quellmark.IO.Native.dll", &error);
     if (library == nullptr) {
       ADD_FAILURE() << error;
       return e;

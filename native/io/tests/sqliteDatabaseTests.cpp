@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,27 @@ TEST_F(SqliteDatabase, AFailedBuildLeavesTheFileAsItWasAndNothingBeside) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
   EXPECT_EQ(files, 1) << "the temporary file is gone";
+}
+
+// What a build that died left beside its file goes with the next build of that file, unless a
+// build is under way in the folder (it holds the folder's lock).
+TEST_F(SqliteDatabase, ABuildRemovesWhatABuildOfItsFileThatDiedLeftBeside) {
+  const std::vector<std::string> left{"project.sqlite-building-a1B2c3", "project.sqlite-building-a1B2c3-journal"};
+  const std::string others = "other.sqlite-building-d4E5f6";  // another file's, left for its own build
+  for (const auto& name : left) unitTesting::writeFile(folder_ / name, "half a file");
+  unitTesting::writeFile(folder_ / others, "half a file");
+  const auto schema = nativeIo::schemaAndContent(DatabaseKind::project, "");
+  {
+    const int folder = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_SH), 0);  // a build under way
+    ASSERT_TRUE(nativeIo::buildDatabaseFile(path_, schema).ok());
+    ::close(folder);
+    for (const auto& name : left) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+  }
+  ASSERT_TRUE(nativeIo::buildDatabaseFile(path_, schema).ok());
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  EXPECT_TRUE(fs::exists(folder_ / others));
 }
 
 TEST_F(SqliteDatabase, SchemaInfoTellsTheKindOfAFile) {

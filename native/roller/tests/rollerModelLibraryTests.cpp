@@ -45,7 +45,7 @@ class RollerModelLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    const auto library = platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/DynamicLib-Vandek.dll", &error);
+    const auto library = platform::loadLibraryFrom(TRIALDECK_BIN_DIR, "DynamicLib-Vandek.dll", &error);
     ASSERT_NE(library, nullptr) << error;
     rollerModel_ = platform::findFunction<RollerModelFunction>(library, "FORTRANENTRY_ROLLERMODEL5", &error);
     ASSERT_NE(rollerModel_, nullptr) << error;

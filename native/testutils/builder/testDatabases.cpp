@@ -34,7 +34,8 @@ struct Script {
 struct Catalogue {
   std::map<int, std::vector<Script>> projectScripts;  // number -> its scripts
   std::set<int> withoutContent;
-  std::vector<Script> configurationScripts;
+  std::vector<Script> configurationScripts;                  // the shared content
+  std::map<int, std::vector<Script>> ownConfigurationScripts;  // number -> the content of its own
   std::map<ReferenceSet, std::vector<Script>> hydraulicScripts;
   std::map<ReferenceSet, std::vector<Script>> referenceScripts;  // name: the file's name without ".sql"
   std::vector<std::string> problems;
@@ -97,6 +98,16 @@ void sortScripts(std::vector<Script>& scripts) {
   });
 }
 
+// The number N of a path "config/<N>/...", a script of a configuration content of N's own; -1 for
+// any other path.
+int ownConfigurationNumber(std::string_view path) {
+  constexpr std::string_view folder = "config/";
+  if (!startsWith(path, folder)) return -1;
+  const std::string_view rest = path.substr(folder.size());
+  const std::size_t slash = rest.find('/');
+  return slash == std::string_view::npos ? -1 : parseNumber(rest.substr(0, slash));
+}
+
 const std::pair<ReferenceSet, std::string_view> setFolders[] = {{ReferenceSet::general, "general/"},
                                                                 {ReferenceSet::series2017, "2017/"}};
 
@@ -111,6 +122,12 @@ Catalogue sortOut() {
     } else if (const auto name = scriptName(path, "config/"); !name.empty()) {
       catalogue.configurationScripts.push_back({name, script.text});
       placed = true;
+    } else if (const int number = ownConfigurationNumber(path); number >= 0) {
+      const std::string folder = "config/" + std::to_string(number) + "/";
+      if (const auto own = scriptName(path, folder); !own.empty()) {
+        catalogue.ownConfigurationScripts[number].push_back({own, script.text});
+        placed = true;
+      }
     } else if (const auto name = scriptName(path, "project/"); !name.empty()) {
       const int number = parseNumber(name.substr(0, std::min(name.find('-'), name.size())));
       if (number >= 0 && name.back() != '-') {
@@ -128,6 +145,13 @@ Catalogue sortOut() {
       }
     }
     if (!placed) catalogue.problems.push_back(std::string(path) + ": not a file of the fixture layout");
+  }
+  for (auto& [number, scripts] : catalogue.ownConfigurationScripts) {
+    sortScripts(scripts);
+    if (!catalogue.projectScripts.count(number)) {
+      catalogue.problems.push_back("config/" + std::to_string(number) +
+                                   "/ is the configuration of a number without project scripts");
+    }
   }
   for (auto& [number, scripts] : catalogue.projectScripts) {
     sortScripts(scripts);
@@ -213,8 +237,16 @@ std::vector<BuildStep> projectSteps(int number) {
   return steps(DatabaseKind::project, found != scripts.end() ? found->second : std::vector<Script>{});
 }
 
-std::vector<BuildStep> configurationSteps() {
-  return steps(DatabaseKind::configuration, catalogue().configurationScripts);
+bool hasOwnConfiguration(int number) { return catalogue().ownConfigurationScripts.count(number) > 0; }
+
+std::string configurationFileName(int number) {
+  return hasOwnConfiguration(number) ? "config" + std::to_string(number) + ".sqlite" : "config.sqlite";
+}
+
+std::vector<BuildStep> configurationSteps(int number) {
+  const Catalogue& c = catalogue();
+  const auto own = c.ownConfigurationScripts.find(number);
+  return steps(DatabaseKind::configuration, own != c.ownConfigurationScripts.end() ? own->second : c.configurationScripts);
 }
 
 std::vector<BuildStep> hydraulicSteps(ReferenceSet set) {
@@ -227,7 +259,7 @@ std::vector<FileToBuild> testDatabaseFiles(int number, const std::string& projec
                                            const std::string& configurationPath,
                                            const std::string& hydraulicPath) {
   return {{projectPath, projectSteps(number)},
-          {configurationPath, configurationSteps()},
+          {configurationPath, configurationSteps(number)},
           {hydraulicPath, hydraulicSteps(referenceSet(number))}};
 }
 
@@ -252,6 +284,9 @@ std::string buildFiles(const std::vector<FileToBuild>& files) {
     const fs::file_status status = fs::symlink_status(file.path, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) return "cannot replace " + file.path + ": it is not a file";
   }
+  std::vector<std::string> targets;
+  for (const FileToBuild& file : files) targets.push_back(file.path);
+  const nativeIo::StagingGuard guard(targets, "-new-");
   std::vector<std::string> built;
   for (const FileToBuild& file : files) {
     const std::string staging = newFileBeside(file.path);

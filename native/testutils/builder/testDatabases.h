@@ -7,7 +7,9 @@
 //                  1 to 8 and 104, in the program folder: the schema, then project/<N>.sql and
 //                  project/<N>-<topic>.sql in name order;
 //   configuration  "config.sqlite" in the program folder: the schema, then every config/*.sql in
-//                  name order (one content, shared by every number);
+//                  name order (one content, shared by the numbers); a number with a content of
+//                  its own, the scripts config/<N>/*.sql, gets "config<N>.sqlite" instead: the
+//                  schema, then those scripts alone in name order;
 //   hydraulic      the hydraulic database of the number's set of reference databases, in the data
 //                  folder: "HLCDGeneral.sqlite" (the general set) or "HLCD.sqlite" (the 2017 set,
 //                  numbers 400 to 999): the schema, then every hydraulic/<set>/*.sql in name order
@@ -40,12 +42,15 @@ bool hasContent(int number);
 ReferenceSet referenceSet(int number);
 
 std::string projectFileName(int number);
-inline constexpr std::string_view configurationFileName = "config.sqlite";
+// True for the numbers with a configuration content of their own (config/<N>/).
+bool hasOwnConfiguration(int number);
+std::string configurationFileName(int number);
 std::string_view hydraulicFileName(ReferenceSet set);
 
 // The steps that build each file: its schema, then its content scripts in order.
 std::vector<nativeIo::BuildStep> projectSteps(int number);
-std::vector<nativeIo::BuildStep> configurationSteps();
+// The shared configuration content, or the number's own where it has one.
+std::vector<nativeIo::BuildStep> configurationSteps(int number);
 std::vector<nativeIo::BuildStep> hydraulicSteps(ReferenceSet set);
 
 // One file to build: its path (of this platform) and its steps.
@@ -57,8 +62,9 @@ struct FileToBuild {
 // Builds the files all or none: each under a new name beside its path, and only when every one
 // was built are they renamed into place, replacing files of those names (a path that holds
 // something other than a file is refused first), and the journals of the files replaced removed.
-// On failure nothing new is left behind and the files in place are untouched. Returns the reason
-// of a failure, else "".
+// On failure nothing new is left behind and the files in place are untouched. What a build of
+// these files that died left beside them ("-new-" names) is removed first. Returns the reason of
+// a failure, else "".
 std::string buildFiles(const std::vector<FileToBuild>& files);
 
 // The three files of test database `number` at the paths given (of this platform).
@@ -70,7 +76,8 @@ std::vector<FileToBuild> testDatabaseFiles(int number, const std::string& projec
 std::vector<FileToBuild> referenceFiles(ReferenceSet set, const std::string& folder);
 
 // What is wrong with the fixture folder: files outside the layout, unreadable lines of
-// without-content.txt, numbers listed there that also have scripts. Empty when all is well.
+// without-content.txt, numbers listed there that also have scripts, a configuration of its own for
+// a number without project scripts. Empty when all is well.
 std::vector<std::string> catalogueProblems();
 
 } // namespace testDatabases

@@ -10,8 +10,10 @@ struct SuiteSelection {
 };
 
 inline constexpr SuiteSelection suiteSelections[] = {
-    // testCombineAll17a to 17d: the design points, and the combination of all stored results.
+    // testCombineAll17a to 17d: the design points, and the combination of all stored results;
+    // testCombineAllRealData1: its design point.
     {150, 1, 101, 1, 1}, {150, 1, 103, 1, 1}, {150, 2, 101, 1, 1}, {150, 2, 103, 1, 1}, {150, 0, 0, 0, 0},
+    {150, 1, 1, 1, 1},
     // The section routines of the section-combination suite.
     {300, 20, 103, 1, 1}, {300, 21, 103, 1, 1}, {300, 22, 103, 1, 1}, {300, 30, 102, 1, 1},
     {300, 31, 102, 1, 1}, {300, 32, 102, 1, 1}, {300, 33, 102, 1, 1},

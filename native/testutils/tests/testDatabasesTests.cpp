@@ -11,11 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,6 +49,13 @@ TEST(TestDatabaseCatalogue, KnowsEveryNumberTheSuitesCreate) {
   for (const int number : {-1, 9, 105, 441, 500, 1000}) EXPECT_FALSE(testDatabases::isKnown(number, 0)) << number;
   for (const int number : {0, 1, 8, 104, 150, 300, 490}) EXPECT_TRUE(testDatabases::hasContent(number)) << number;
   for (const int number : {116, 202, 422}) EXPECT_FALSE(testDatabases::hasContent(number)) << number;
+  // Only 150 has a configuration of its own; every other number shares one.
+  EXPECT_TRUE(testDatabases::hasOwnConfiguration(150));
+  EXPECT_EQ(testDatabases::configurationFileName(150), "config150.sqlite");
+  for (const int number : {0, 1, 300, 490, 202}) {
+    EXPECT_FALSE(testDatabases::hasOwnConfiguration(number)) << number;
+    EXPECT_EQ(testDatabases::configurationFileName(number), "config.sqlite") << number;
+  }
 }
 
 TEST(TestDatabaseCatalogue, TheSetOfReferenceDatabasesFollowsTheNumber) {
@@ -98,12 +111,19 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
       {150, project, "SELECT SectionId || ' ' || AlternativeId || ' ' || Percentage FROM Alternatives ORDER BY SectionId",
        "1 1 100.0|2 1 100.0"},
       // 150: every section has a submechanism of mechanism 101 and one of 103 (a selection reads only
-      // with one), and the alpha vectors reach the 39 entries the tests set
-      {150, configuration, "SELECT MechanismId FROM SubMechanisms WHERE SubMechanismId IN (101, 301) ORDER BY 1", "101|103"},
-      {150, project, "SELECT SectionId || ':' || GROUP_CONCAT(SubMechanismId) FROM SectionSubMechanisms GROUP BY SectionId",
-       "1:101,301|2:101,301"},
+      // with one), section 1 one of mechanism 1 as well
+      {150, configuration, "SELECT MechanismId FROM SubMechanisms WHERE SubMechanismId IN (1001, 101, 301) ORDER BY 1",
+       "1|101|103"},
+      {150, project,
+       "SELECT SectionId || ':' || GROUP_CONCAT(SubMechanismId) FROM (SELECT * FROM SectionSubMechanisms ORDER BY "
+       "SectionId, SubMechanismId) GROUP BY SectionId",
+       "1:101,301,1001|2:101,301"},
+      // 150's own configuration: no strength and 39 load variables (their rhoX is the suite's, checked
+      // against its table through the reading), and overtopping and piping in main mechanisms of their own
       {150, configuration,
-       "SELECT (SELECT COUNT(*) FROM StrengthVariables) + (SELECT COUNT(*) FROM LoadVariables) >= 39", "1"},
+       "SELECT (SELECT COUNT(*) FROM StrengthVariables) || ' ' || COUNT(*) || ' ' || MAX(VariableId) FROM LoadVariables",
+       "0 39 39"},
+      {150, configuration, "SELECT MechanismId || ' ' || MainMechanismId FROM Mechanisms ORDER BY 1", "1 1|101 101|103 103"},
       // 300: sections 20 to 22 with piping, 30 to 33 with stability
       {300, project,
        "SELECT GROUP_CONCAT(SectionId) FROM (SELECT SectionId FROM SectionSubMechanisms WHERE SubMechanismId IN "
@@ -323,7 +343,7 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
   const std::string second = (folder / "second.sqlite").string();
   writeFile(first, "the file in place");
   std::vector<testDatabases::FileToBuild> files{{first, testDatabases::projectSteps(0)},
-                                                 {second, testDatabases::configurationSteps()}};
+                                                 {second, testDatabases::configurationSteps(0)}};
   files[1].steps.push_back({"INSERT INTO NoSuchTable VALUES (1);", nativeIo::contentScriptRules});
 
   const std::string error = testDatabases::buildFiles(files);
@@ -338,6 +358,40 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
   files[0].steps.push_back({"DROP TABLE Areas;", nativeIo::contentScriptRules});
   EXPECT_NE(testDatabases::buildFiles(files), "");
   EXPECT_EQ(readFile(first), "the file in place");
+}
+
+// A creation killed half-way leaves staging files beside the files ("-new-" names, with the
+// "-building-" file inside); the next creation of those files removes them.
+TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
+  unitTesting::TestFolder folder("testdatabasekilled");
+  const auto files = [&] {
+    return testDatabases::testDatabaseFiles(0, (folder / "project0.sqlite").string(),
+                                            (folder / "config.sqlite").string(), (folder / "HLCD.sqlite").string());
+  };
+  const auto staging = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.path().filename().string().find("-new-") != std::string::npos)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  // What a killed creation leaves, laid out by hand, and a creation killed at a random moment.
+  for (const char* name : {"project0.sqlite-new-Ab12Cd", "project0.sqlite-new-Ab12Cd-building-Ef34Gh",
+                           "project0.sqlite-new-Ab12Cd-building-Ef34Gh-journal", "HLCD.sqlite-new-Ij56Kl"})
+    writeFile((folder / name).string(), "half a file");
+  std::mt19937 random(std::random_device{}());
+  std::fflush(nullptr);
+  const pid_t creator = fork();
+  if (creator == 0) {
+    for (;;) testDatabases::buildFiles(files());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 80)(random)));
+  ::kill(creator, SIGKILL);
+  waitpid(creator, nullptr, 0);
+
+  EXPECT_EQ(testDatabases::buildFiles(files()), "");
+  EXPECT_EQ(staging(), std::vector<std::string>{});
+  EXPECT_EQ(soundness((folder / "project0.sqlite").string()), "ok");
 }
 
 // Every selection that a suite reads from a test database is read by the input/output library

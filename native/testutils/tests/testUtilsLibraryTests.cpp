@@ -35,7 +35,7 @@ class TestUtilsLibrary : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    auto library = platform::loadLibrary(std::string(TRIALDECK_BIN_DIR) + "/Quellmark.IO.TestUtils.Native.dll", &error);
+    auto library = platform::loadLibraryFrom(TRIALDECK_BIN_DIR, "Quellmark.IO.TestUtils.Native.dll", &error);
     ASSERT_NE(library, nullptr) << error;
     create_ = platform::findFunction<CreateFunction>(library, "_CreateTestDatabase", &error);
     ASSERT_NE(create_, nullptr) << error;
@@ -98,7 +98,8 @@ TEST_F(TestUtilsLibrary, NamesFollowTheNumberAndTheFolders) {
       // its style, and no folder is the working folder.
       {422, "..\\..\\bin", folder2017, "..\\..\\bin\\project422.sqlite", "..\\..\\bin\\config.sqlite",
        folder2017 + "HLCD.sqlite"},
-      {150, "here/bin", "", "here/bin/project150.sqlite", "here/bin/config.sqlite", "HLCDGeneral.sqlite"},
+      // 150 has a configuration content of its own, beside the shared one.
+      {150, "here/bin", "", "here/bin/project150.sqlite", "here/bin/config150.sqlite", "HLCDGeneral.sqlite"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(call(c.number, 0, c.program, c.data), TESTUTILS_STATUS_OK) << c.number;

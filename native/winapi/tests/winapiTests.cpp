@@ -22,7 +22,7 @@ using GetFileVersionFunction = decltype(&GetFileVersion);
 using GetFileNameModuleFunction = decltype(&GetFileNameModule);
 
 // The library as the kernel names it; the loader maps "winapi.dll" to the file winapi.so.
-const std::string libraryName = std::string(TRIALDECK_BIN_DIR) + "/winapi.dll";
+const std::string libraryName = "winapi.dll";
 const std::string libraryPath = std::string(TRIALDECK_BIN_DIR) + "/winapi.so";
 
 class WinapiLibrary : public ::testing::Test {
@@ -30,7 +30,7 @@ protected:
   void SetUp() override {
     previous_ = fs::current_path();
     std::string error;
-    library_ = platform::loadLibrary(libraryName, &error);
+    library_ = platform::loadLibraryFrom(TRIALDECK_BIN_DIR, libraryName, &error);
     ASSERT_NE(library_, nullptr) << error;
     getFileVersion_ = platform::findFunction<GetFileVersionFunction>(library_, "GetFileVersion", &error);
     getFileNameModule_ = platform::findFunction<GetFileNameModuleFunction>(library_, "GetFileNameModule", &error);

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "combination/tests/combinationTestSupport.h"
 #include "io/databaseBinding.h"
 #include "io/resultsToDatabase.h"
@@ -412,12 +412,12 @@ TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) 
   const failureItem expected = combinedInMemory(built, store.data);
 
   io::allData other;
-  calculation::setCalculationRecordPointer(&other);
+  io::setCalculationRecordPointer(&other);
   io::allData run;
   run.sectionId = 5;
   run.currentClosingSituation = 3;
   combineAllFromDatabase(settingsOf(store.files), run);
-  EXPECT_EQ(calculation::calculationRecordPointer(), &other) << "the running calculation as before";
+  EXPECT_EQ(io::calculationRecordPointer(), &other) << "the running calculation as before";
   EXPECT_EQ(run.sectionId, 0);
   EXPECT_EQ(run.currentClosingSituation, 1);
   EXPECT_EQ(run.projectDbFileName, store.files.project);
@@ -437,7 +437,7 @@ TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) 
   combineAllFromProjectFile(platform::padTo("combination.prj", 80), fromFile);
   EXPECT_EQ(fromFile.combinationRoot.beta, expected.beta);
   EXPECT_EQ(storedRows(store.files), rows);
-  calculation::setCalculationRecordPointer(nullptr);
+  io::setCalculationRecordPointer(nullptr);
 }
 
 // The calculation of selection 1 (section 1, layer 0, alternative 1) of mechanism `mechanism`,
@@ -476,7 +476,7 @@ TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombine
   io::allData second;
   combineAllFromDatabase(settingsOf(store.files), second);
   EXPECT_LT(second.combinationRoot.beta, 2.9) << "both mechanisms combined";
-  calculation::setCalculationRecordPointer(nullptr);
+  io::setCalculationRecordPointer(nullptr);
 }
 
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
@@ -504,7 +504,7 @@ TEST(RingCombinationStorage, PrepareCombineAllReadsTheSelection) {
   const std::string rows = storedRows(store.files);
   io::allData data;
   prepareCombineAll(data, 1, 1, 0, 1, settingsOf(store.files));
-  EXPECT_EQ(calculation::calculationRecordPointer(), &data);
+  EXPECT_EQ(io::calculationRecordPointer(), &data);
   EXPECT_EQ(data.sectionId, 1);
   EXPECT_EQ(data.mechanismId, 1);
   EXPECT_EQ(data.layerId, 0);
@@ -513,7 +513,7 @@ TEST(RingCombinationStorage, PrepareCombineAllReadsTheSelection) {
   EXPECT_EQ(data.section.name, "Section one");
   EXPECT_EQ(data.combinationRoot.betaId, 0) << "a section's reading holds no stored results";
   EXPECT_EQ(storedRows(store.files), rows);
-  calculation::setCalculationRecordPointer(nullptr);
+  io::setCalculationRecordPointer(nullptr);
 }
 
 } // namespace

@@ -268,6 +268,39 @@ TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
             "Fatal error: A node of the combination tree holds more alphas than the calculation has variables: 4");
 }
 
+// A node to combine whose own alpha array is longer than the variables (a tree built in code):
+// its alphas are never filled from past the children's, whichever combination its open level
+// chooses and however many children it has. A fatal error names the node; the node is left as it
+// was.
+TEST(RingCombination, ANodeWithMoreAlphasThanVariablesIsRefusedAndNamed) {
+  io::allData data;
+  setSuiteVariables(data, 2, 0.5);
+  using F = io::failureItem;
+  const struct {
+    int F::*open;
+    int children;
+    const char* levels;
+  } cases[] = {
+      {&F::ringCombinationMethod, 1, "-1 0 0 0 0 0 0 0"},          // the largest beta, of one child
+      {&F::mainMechanismCombinationMethod, 2, "0 0 0 -1 0 0 0 0"},  // the largest beta, of two
+      {&F::presentationSectionId, 1, "0 -1 0 0 0 0 0 0"},          // one child, taken as it is
+      {&F::sectionId, 2, "0 0 0 0 -1 0 0 0"},                      // an OR of two
+      {&F::alternativeId, 1, "0 0 0 0 0 0 -1 0"},                  // one alternative
+  };
+  for (const auto& c : cases) {
+    std::vector<F> children(static_cast<std::size_t>(c.children), makeFailureItem(3.0, {0.6, 0.8}));
+    for (F& child : children) child.probability = 100.0;
+    F node = makeParent(3, children);
+    node.betaId = 7;
+    node.*c.open = -1;
+    const FatalOutcome outcome = expectingFatalError([&] { combineAll(node, data); });
+    EXPECT_EQ(outcome.message, std::string("Fatal error: The combination-tree node (levels ") + c.levels +
+                                   ", stored result 7) holds 3 alphas, more than the 2 variables of the calculation");
+    EXPECT_EQ(node.beta, 0.0) << c.levels;
+    EXPECT_EQ(*node.alpha, (Array<double>{0.0, 0.0, 0.0})) << c.levels;
+  }
+}
+
 TEST(RingCombination, ResetUndefinedIds) {
   io::failureItem node;
   node.ringCombinationMethod = -1;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calculation/calculationRecord.h"
+#include "io/calculationRecord.h"
 #include "hydraulics/evaluationContext.h"
 #include "io/allInputData.h"
 #include "io/tests/inputDataBuilder.h"
@@ -24,8 +24,8 @@ using probabilistic::testing::FatalOutcome;
 // The record is the running calculation while the object lives.
 class RunningCalculation {
 public:
-  explicit RunningCalculation(io::allData& data) { calculation::setCalculationRecordPointer(&data); }
-  ~RunningCalculation() { calculation::setCalculationRecordPointer(nullptr); }
+  explicit RunningCalculation(io::allData& data) { io::setCalculationRecordPointer(&data); }
+  ~RunningCalculation() { io::setCalculationRecordPointer(nullptr); }
   RunningCalculation(const RunningCalculation&) = delete;
   RunningCalculation& operator=(const RunningCalculation&) = delete;
 };

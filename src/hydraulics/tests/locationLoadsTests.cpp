@@ -145,12 +145,12 @@ TEST_F(LocationLoads, MoreThanFiveResultVariablesIsAFatalError) {
 }
 
 TEST_F(LocationLoads, WithoutARunningCalculationNothingIsRead) {
-  calculation::setCalculationRecordPointer(nullptr);
+  io::setCalculationRecordPointer(nullptr);
   Loads result;
   const FatalOutcome outcome = expectingFatalError([&] { result = loads(2.0); });
   EXPECT_EQ(outcome.message, "Fatal error: No running calculation for the hydraulic loads");
   EXPECT_FALSE(result.withinRange);
-  calculation::setCalculationRecordPointer(&data);
+  io::setCalculationRecordPointer(&data);
   data.currentWindDirection = 3;
   const FatalOutcome outside = expectingFatalError([&] { result = loads(2.0); });
   EXPECT_EQ(outside.message, "Fatal error: Current wind direction outside the wind directions of the calculation: 3");

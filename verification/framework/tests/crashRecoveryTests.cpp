@@ -219,8 +219,8 @@ const std::string betweenTest =
     "##teamcity[testFailed name='Crashed between tests' message='Crashed' details='Possible run-time failure: check "
     "the log file']\n##teamcity[testFinished name='Crashed between tests']\n";
 const std::string givenUp =
-    "The program died again after test 3 \"Dies\", outside any test, after it had been started again there: the "
-    "sequence of runs is given up, and the tests after it are not run";
+    "The program died 3 times in a row after test 3 \"Dies\", outside any test: the sequence of runs is given up, "
+    "and the tests after it are not run";
 const std::string outsideFailure =
     "##teamcity[buildProblem description='Failed outside a test: Create test database 490 (Integer values are not "
     "the same)']\n";
@@ -260,19 +260,26 @@ TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheSequenceCountsEveryTestOnce) {
       // The recovery of test 3 is written back: the death after it is a new one, reported once.
       {"between-after-crash", 3, "signal 6", {crashedNote, diesCrashed, diedAfterThree, betweenTest},
        {crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows}, {7, 1, 3, 1, 3}, 1},
-      // Dying at the same place after a recovery ends the sequence instead of a run that never
+      // Dying at the same place three times in a row ends the sequence instead of a run that never
       // completes.
-      {"always-between", 3, "signal 6",
-       {diedAfterThree, betweenTest, diedAfterThree, betweenTest, "    " + givenUp + "\n",
-        "##teamcity[buildProblem description='" + givenUp + "']\n"},
-       {betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows +
-        "</tr>\n<tr><td><span class=\"red\">" + std::regex_replace(givenUp, std::regex("\""), "&quot;") +
-        "</span></td>\n</tr>\n</table>"},
-       {5, 0, 3, 1, 3}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
-      {"crash-always-between", 4, "signal 6",
-       {crashedNote, diesCrashed, diedAfterThree, betweenTest, diedAfterThree, betweenTest, "    " + givenUp + "\n"},
+      {"always-between", 4, "signal 6",
+       {diedAfterThree, betweenTest, diedAfterThree, betweenTest, diedAfterThree, betweenTest,
+        "    " + givenUp + "\n", "##teamcity[buildProblem description='" + givenUp + "']\n"},
+       {betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows + "</tr>\n" +
+        betweenRowStart + crashedNoteRows + "</tr>\n<tr><td><span class=\"red\">" +
+        std::regex_replace(givenUp, std::regex("\""), "&quot;") + "</span></td>\n</tr>\n</table>"},
+       {6, 0, 4, 1, 4}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+      {"crash-always-between", 5, "signal 6",
+       {crashedNote, diesCrashed, diedAfterThree, betweenTest, diedAfterThree, betweenTest, diedAfterThree,
+        betweenTest, "    " + givenUp + "\n"},
        {crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart},
-       {5, 0, 4, 1, 4}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+       {6, 0, 5, 1, 5}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+      // A death before the first test is a death between tests too: the run had left its
+      // progress file at its start.
+      {"before-first", 2, "signal 6",
+       {crashedNote + "    It died outside any test, before the first test\n", betweenTest, "\nTest: Passes\n"},
+       {"<table>\n" + betweenRowStart + crashedNoteRows + "</tr>\n<tr>\n<td><b>\nPasses\n"},
+       {7, 1, 2, 1, 2}, 1},
       // A failure between tests is a build problem under a row of its own; the test before it
       // keeps its OK cell and the summary counts it as a failed assertion, not as a failed test.
       {"assert-between", 1, "",
@@ -329,6 +336,76 @@ TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheSequenceCountsEveryTestOnce) {
   }
 }
 
+// The failed tests of a stream (each time a test failed) and its failed-assertion lines (a crash
+// or stop is no assertion).
+std::pair<int, int> streamFailures(const std::string& stream) {
+  static const std::regex line(R"(##teamcity\[(testFailed|testFinished) name='((?:[^|']|\|.)*)'(?: message='((?:[^|']|\|.)*)')?)");
+  int failedTests = 0, assertions = 0;
+  bool failedHere = false;
+  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), line); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "testFailed") {
+      failedHere = true;
+      if ((*it)[3] != "Crashed" && (*it)[3] != "Stopped") ++assertions;
+    } else if (failedHere) {
+      ++failedTests;
+      failedHere = false;
+    }
+  }
+  return {failedTests, assertions};
+}
+
+int summaryValue(const std::string& console, const std::string& label) {
+  const auto at = console.rfind(label);
+  return at == std::string::npos ? -1 : std::stoi(console.substr(at + label.size()));
+}
+
+// The program is killed at each point of the runner's writes of one test (test 3, which fails an
+// assertion): with the new progress file written but not in place, right after it is in place,
+// and after each write to the report. Whatever the point, the next start reads a whole progress
+// file that agrees with the outputs: every test starts once, the TeamCity stream is one a consumer
+// accepts, a Crashed status lands on the row of the test that died (or on a death's own row), and
+// the summary agrees with the stream.
+TEST(CrashRecovery, AKillAtEachWriteOfATestLeavesFilesThatAgreeWithTheOutputs) {
+  int killed = 0;
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("killed at write point " + std::to_string(point));
+    TestFolder folder("killAt");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const Sequence sequence = runUntilComplete(folder.path(), {"kill-at-" + std::to_string(point), "/s"});
+    if (sequence.runs.size() == 1) break;  // test 3 has fewer write points
+    ++killed;
+    ASSERT_EQ(sequence.runs.size(), 2u) << sequence.console;
+    EXPECT_EQ(howItEnded(sequence.runs[0]), "signal 9");
+    const std::string& console = sequence.console;
+    EXPECT_FALSE(contains(console, "cannot be used")) << console;
+    EXPECT_EQ(teamcityProblems(console), "") << console;
+    for (const auto& test : suiteTests)
+      EXPECT_EQ(countOf(console, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << console;
+    const auto [failedTests, assertionLines] = streamFailures(console);
+    EXPECT_EQ(summaryValue(console, "Number of tests failed:"), failedTests) << console;
+    EXPECT_GE(summaryValue(console, "Number of failed assertions:"), assertionLines) << console;
+    EXPECT_EQ(summaryValue(console, "Number of runs needed to complete the tests:"), 2);
+
+    const std::string report = reportWithoutTimes(folder.path());
+    EXPECT_EQ(htmlProblems(report), "") << report;
+    for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+    // Each row, from its description: a Crashed status only under "Dies" or a death of its own.
+    std::size_t at = 0;
+    while ((at = report.find("<tr>\n<td><b>\n", at)) != std::string::npos) {
+      at += 13;
+      const std::string row = report.substr(at, report.find("<tr>\n<td><b>\n", at) - at);
+      if (contains(row, "Crashed</span>")) {
+        EXPECT_TRUE(row.starts_with("Dies\n") || row.starts_with("Crashed between tests\n")) << row;
+      }
+    }
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst-new"));
+  }
+  // The row start, the progress file before the test (written, in place), the failed assertion
+  // (its count written and in place, its row), the timing, the progress file after the test.
+  EXPECT_GE(killed, 9);
+}
+
 TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
   struct BadFile {
     const char* content;
@@ -339,14 +416,14 @@ TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
       {"", "a value is missing or is not a number"},
       {" 3 0 1 125\n", "a value is missing or is not a number"},                // partly readable
       {" 3 0 1 3 0 0   T\n", "a value is missing or is not a number"},          // the seven values only
-      {" 3 0 1 3 0 0   T T 0 F 0\n", "a value is missing or is not a number"},  // no description
-      {" 3 99999999999 1 3 0 0   T T 0 F 0\nDies\n\n", "a value is missing or is not a number"},
-      {" 3 -15 1 3 0 0   T T 0 F 0\nDies\n\n", "a count is negative"},
-      {" 3 0 1 3 0 0   T T 0 F -1\nDies\n\n", "a count is negative"},
-      {" 3 0 0 3 0 0   T T 0 F 0\nDies\n\n", "it counts no run"},
-      {" 3 0 1 3 0 0   F T 0 F 0\nDies\n\n", "it holds no open report row"},
-      {" 3 0 1 3 4 1   T T 0 F 0\nDies\n\n", "it counts more failed and ignored tests than tests run"},
-      {" 0 0 1 0 0 0   T F 0 F 0\n\n\n", "the running test it names cannot be"},
+      {" 3 0 1 3 0 0   T T 0 F 0 0 -1\n", "a value is missing or is not a number"},  // no description
+      {" 3 99999999999 1 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "a value is missing or is not a number"},
+      {" 3 -15 1 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "a count is negative"},
+      {" 3 0 1 3 0 0   T T 0 F -1 0 -1\nDies\n\n", "a count is negative"},
+      {" 3 0 0 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "it counts no run"},
+      {" 3 0 1 3 0 0   F T 0 F 0 0 -1\nDies\n\n", "it holds no open report row"},
+      {" 3 0 1 3 4 1   T T 0 F 0 0 -1\nDies\n\n", "it counts more failed and ignored tests than tests run"},
+      {" 0 0 1 0 0 0   T F 0 F 0 0 -1\n\n\n", "the running test it names cannot be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -375,7 +452,7 @@ TEST(CrashRecovery, CountsNearTheLargestIntegerDoNotWrapAround) {
   TestFolder folder("largeCounts");
   writeFile(folder / "trialdeck.run", "ALL\n");
   // The first test had ended: the run goes on with "Fails once", whose failure is one too many.
-  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0\nPasses\n\n");
+  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 -1\nPasses\n\n");
   const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
   ASSERT_EQ(sequence.runs.size(), 1u);
   EXPECT_TRUE(contains(sequence.console, "Number of failed assertions:           2147483647\n")) << sequence.console;
@@ -546,8 +623,32 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
                                         "open file for removal: trialdeck.lst (File operation failed)']\n"))
       << run.console;
   EXPECT_EQ(teamcityProblems(run.console), "") << run.console;
-  EXPECT_TRUE(contains(readFile(folder / "trialdeck.html"),
-                       "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
+  // Its report row comes above the closing, whose counts include it.
+  const std::string report = reportWithoutTimes(folder.path());
+  EXPECT_TRUE(contains(report, "Passes after\n</b></td>\n <!-- timing -->\n<td><span class=\"green\">OK</span></td>\n"
+                               "</tr>\n<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span>"
+                               "</td>\n</tr><tr>\n<td><span class=\"indent\">Could not open file for removal: "
+                               "trialdeck.lst</span></td>\n<td>File operation failed</td>\n</tr>\n</table>\n"))
+      << report;
+  EXPECT_TRUE(contains(report, "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
+  EXPECT_EQ(htmlProblems(report), "") << report;
+  EXPECT_EQ(countOf(report, "</html>"), 1u);
+  EXPECT_EQ(howItEnded(run), "exit 1");
+}
+
+// A run in which every test is ignored tested nothing: it says so and does not end as a pass.
+TEST(RunControl, ARunThatIgnoresEveryTestFails) {
+  TestFolder folder("allIgnored");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  const ChildRun run = runChild(folder.path(), {"all-ignored", "/s"});
+  const std::string text = "No test was run: all 6 tests were ignored at run level -5";
+  EXPECT_TRUE(contains(run.console, summaryLines({6, 6, 0, 0, 1}) + text + "\n##teamcity[buildProblem description='" +
+                                        text + "']\n"))
+      << run.console;
+  EXPECT_EQ(teamcityProblems(run.console), "") << run.console;
+  const std::string report = readFile(folder / "trialdeck.html");
+  EXPECT_TRUE(contains(report, "<tr><td><span class=\"red\">" + text + "</span></td>\n</tr>\n</table>")) << report;
+  EXPECT_EQ(htmlProblems(report), "") << report;
   EXPECT_EQ(howItEnded(run), "exit 1");
 }
 

@@ -14,16 +14,15 @@ std::string libraryFileName(std::string_view name) {
   return file + ".so";
 }
 
-LibraryHandle loadLibrary(std::string_view name, std::string* error) {
-  const std::string file = libraryFileName(name);
-  std::string candidates[2];
-  int count = 0;
-  if (file.find('/') != std::string::npos) {
-    candidates[count++] = file;
-  } else {
-    candidates[count++] = programFolder() + file;
-    candidates[count++] = "./" + file;
-  }
+bool isPlainLibraryName(std::string_view name) {
+  const std::string plain = trim(name);
+  return !plain.empty() && plain != "." && plain != ".." && plain.find_first_of("/\\:") == std::string::npos;
+}
+
+namespace {
+
+// dlopen of the first candidate file that exists; null with every candidate's reason otherwise.
+LibraryHandle loadFirst(std::string_view name, const std::string* candidates, int count, std::string* error) {
   std::string reasons;
   for (int i = 0; i < count; ++i) {
     if (!fileExists(candidates[i])) {
@@ -36,6 +35,29 @@ LibraryHandle loadLibrary(std::string_view name, std::string* error) {
   }
   if (error) *error = "library " + trim(name) + " could not be loaded (" + reasons + ")";
   return nullptr;
+}
+
+bool refuseUnlessPlain(std::string_view name, std::string* error) {
+  if (isPlainLibraryName(name)) return false;
+  if (error) *error = "library " + trim(name) + " is not loaded: library names must be plain file names";
+  return true;
+}
+
+} // namespace
+
+LibraryHandle loadLibrary(std::string_view name, std::string* error) {
+  if (refuseUnlessPlain(name, error)) return nullptr;
+  const std::string file = libraryFileName(name);
+  const std::string candidates[2] = {programFolder() + file, "./" + file};
+  return loadFirst(name, candidates, 2, error);
+}
+
+LibraryHandle loadLibraryFrom(std::string_view folder, std::string_view name, std::string* error) {
+  if (refuseUnlessPlain(name, error)) return nullptr;
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  const std::string candidates[1] = {path + libraryFileName(name)};
+  return loadFirst(name, candidates, 1, error);
 }
 
 void* findExport(LibraryHandle library, std::string_view name, std::string* error) {

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <unistd.h>
 
 namespace platform {
 
@@ -122,6 +124,44 @@ int readLine(int unit, std::string& line) {
   if (!any) return ioEndOfFile;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return ioOk;
+}
+
+std::string replacementName(std::string_view path) { return std::string(trimRight(path)) + "-new"; }
+
+int stageReplacement(std::string_view path, const std::vector<std::string>& lines) {
+  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
+  const std::string temporary = portablePath(replacementName(path));
+  std::string content;
+  for (const auto& line : lines) {
+    content += line;
+    content += '\n';
+  }
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return errno > 0 ? errno : EIO;
+  int status = ioOk;
+  for (std::size_t done = 0; done < content.size() && status == ioOk;) {
+    const ssize_t written = ::write(descriptor, content.data() + done, content.size() - done);
+    if (written > 0) done += static_cast<std::size_t>(written);
+    else if (written < 0 && errno != EINTR) status = errno;
+  }
+  if (status == ioOk && ::fsync(descriptor) != 0) status = errno;
+  if (::close(descriptor) != 0 && status == ioOk) status = errno;
+  if (status != ioOk) std::remove(temporary.c_str());
+  return status;
+}
+
+int commitReplacement(std::string_view path) {
+  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
+  const std::string temporary = portablePath(replacementName(path));
+  if (std::rename(temporary.c_str(), portablePath(path).c_str()) == 0) return ioOk;
+  const int status = errno > 0 ? errno : EIO;
+  std::remove(temporary.c_str());
+  return status;
+}
+
+int replaceWhole(std::string_view path, const std::vector<std::string>& lines) {
+  const int status = stageReplacement(path, lines);
+  return status == ioOk ? commitReplacement(path) : status;
 }
 
 std::string ioErrorText(int status) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +41,18 @@ int closeUnit(int unit, bool deleteFile = false);
 int writeLine(int unit, std::string_view line);
 // Reads the next line into `line`; ioEndOfFile at the end.
 int readLine(int unit, std::string& line);
+
+// Replacing a file whole, so that a process killed at any moment leaves either the old file or
+// the new one, never an empty or half-written one. The new lines go to a temporary file beside it
+// (replacementName), which is written, flushed and synced to the disk; renaming it over the file
+// then puts it in place in one step. The two steps are apart so that a caller can finish other
+// outputs in between and put the file in place right after them.
+int stageReplacement(std::string_view path, const std::vector<std::string>& lines);
+int commitReplacement(std::string_view path);
+// Both steps.
+int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
+// The temporary file of a replacement of `path`: its name with "-new" appended.
+std::string replacementName(std::string_view path);
 
 // A readable text for a status.
 std::string ioErrorText(int status);

@@ -17,7 +17,13 @@
 //     assert-between       the suite makes a failing assertion between tests 1 and 2
 //     assert-then-die      the suite makes a failing assertion between tests 3 and 4 and then
 //                          aborts, once
-//   "once" is remembered by marker files in the working folder ("died-in-test", "died-between").
+//     before-first         the suite aborts before test 1, once
+//     all-ignored          every test is ignored (run level -5)
+//     kill-at-K            test 3 fails an assertion and returns; the program kills itself
+//                          (SIGKILL) at the K-th point of the runner's writes (testRun.h) from the
+//                          start of test 3 to the start of test 4, once
+//   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
+//   "killed").
 //   prepare: write "ALL" into the run-control file as the verification program does (in the
 //   folder of the path switch); without it the tests lay out the working folder themselves.
 //
@@ -36,6 +42,7 @@
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -63,6 +70,7 @@ void passes() { framework::assert_true(true, "true holds"); }
 void failsOnce() { framework::assert_equal_integer(1, 2, "one is two"); }
 
 void dies() {
+  if (way.starts_with("kill-at-")) framework::assert_true(false, "fails before it is killed");
   if (way == "signal") std::abort();
   if (way == "fail-then-crash") {
     framework::assert_true(false, "fails before it dies");
@@ -89,8 +97,17 @@ void betweenThreeAndFour() {
     std::abort();
 }
 
+// kill-at-K: counts the runner's write points of test 3 and kills the program at the K-th.
+int killAt = 0;
+int writePoints = 0;
+void killAtWritePoint(framework::WritePoint) {
+  if (framework::runState().test_number != 3 || ++writePoints != killAt) return;
+  if (firstTime("killed")) std::raise(SIGKILL);
+}
+
 void suite() {
   using framework::run_test;
+  if (way == "before-first" && firstTime("died-between")) std::abort();
   run_test(passes, "Passes", 1);
   if (way == "assert-between") framework::assert_equal_integer(0, 1, "Create test database 490");
   run_test(failsOnce, "Fails once", 1);
@@ -110,8 +127,12 @@ int main(int argc, char** argv) {
   framework::set_suite_init_hook(initTest);
   for (int i = 2; i < argc; ++i)
     if (std::string(argv[i]) == "prepare") framework::write_run_control_file("ALL");
+  if (way.starts_with("kill-at-")) {
+    killAt = std::atoi(way.c_str() + 8);
+    framework::set_write_hook(killAtWritePoint);
+  }
   framework::start_test_run();
-  framework::set_run_level(3);
+  framework::set_run_level(way == "all-ignored" ? -5 : 3);
   framework::run_tests(suite);
   framework::finish_test_run();
   return 1;  // reached only without a run-control file

@@ -12,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -212,6 +218,50 @@ TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
   EXPECT_EQ(createUniqueFile("no/such/folder/temp", ".sqlite"), "");
 }
 
+TEST_F(InTempFolder, AReplacementIsPutInPlaceWholeOnlyWhenItIsCommitted) {
+  unitTesting::writeFile("state.txt", "old\n");
+  ASSERT_EQ(stageReplacement("state.txt", {"new", "lines"}), ioOk);
+  // Staged only: the file is still the old one.
+  EXPECT_EQ(unitTesting::readFile("state.txt"), "old\n");
+  EXPECT_EQ(unitTesting::readFile(replacementName("state.txt")), "new\nlines\n");
+  ASSERT_EQ(commitReplacement("state.txt"), ioOk);
+  EXPECT_EQ(unitTesting::readFile("state.txt"), "new\nlines\n");
+  EXPECT_FALSE(fileExists(replacementName("state.txt")));
+
+  // A target that cannot be replaced (a folder) gives an error and leaves no temporary file.
+  std::filesystem::create_directory("folder");
+  EXPECT_NE(replaceWhole("folder", {"x"}), ioOk);
+  EXPECT_TRUE(folderExists("folder"));
+  EXPECT_FALSE(fileExists(replacementName("folder")));
+  EXPECT_NE(replaceWhole("no/such/folder/state.txt", {"x"}), ioOk);
+}
+
+// A writer that replaces the file over and over is killed at random moments: each time the file
+// holds one of its two contents, whole.
+TEST_F(InTempFolder, AKilledWriterLeavesTheOldFileOrTheNewOne) {
+  const std::vector<std::string> first{"first", std::string(3000, 'a')};
+  const std::vector<std::string> second{"second", std::string(5000, 'b')};
+  const auto text = [](const std::vector<std::string>& lines) { return lines[0] + "\n" + lines[1] + "\n"; };
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> microseconds(0, 20000);
+  ASSERT_EQ(replaceWhole("state.txt", first), ioOk);
+  for (int kill = 0; kill < 20; ++kill) {
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      for (bool even = true;; even = !even) replaceWhole("state.txt", even ? second : first);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string content = unitTesting::readFile("state.txt");
+    ASSERT_TRUE(content == text(first) || content == text(second)) << "kill " << kill << ": " << content.size()
+                                                                    << " characters";
+  }
+}
+
 TEST(Paths, WindowsPathsBecomePortable) {
   setDriveRoot('x', "/data/x-drive");
   EXPECT_EQ(portablePath("..\\..\\bin\\"), "../../bin/");
@@ -318,6 +368,34 @@ TEST_F(InTempFolder, LibrariesAreFoundInTheWorkingFolderAndReportedByName) {
   EXPECT_EQ(findExport(library, "noSuchExport", &error), nullptr);
   EXPECT_NE(error.find("noSuchExport"), std::string::npos) << error;
   EXPECT_EQ(findExport(nullptr, "fixtureAnswer", &error), nullptr);
+}
+
+// Names come from data: only plain file names are loaded, never a path, whatever lies there.
+TEST_F(InTempFolder, LibraryNamesThatCouldLeadElsewhereAreRefused) {
+  fs::create_directories("sub");
+  fs::copy_file(TRIALDECK_LOADER_FIXTURE, "sub/loaderFixture.so");
+  fs::copy_file(TRIALDECK_LOADER_FIXTURE, "loaderFixture.so");
+  const std::string here = currentFolder();
+  const std::vector<std::string> refused = {"sub/loaderFixture.dll",   "sub\\loaderFixture.dll",
+                                            "./loaderFixture.dll",     here + "/loaderFixture.dll",
+                                            "../x/loaderFixture.dll",  "c:loaderFixture.dll",
+                                            "..",                      ".",
+                                            "  "};
+  for (const std::string& name : refused) {
+    std::string error;
+    EXPECT_FALSE(isPlainLibraryName(name)) << name;
+    EXPECT_EQ(loadLibrary(name, &error), nullptr) << name;
+    EXPECT_NE(error.find("plain file names"), std::string::npos) << name << ": " << error;
+    EXPECT_EQ(loadLibraryFrom(here, name, &error), nullptr) << name;
+  }
+  for (const char* name : {"loaderFixture.dll", " loaderFixture.dll  ", "..loaderFixture", "a..b.dll"}) {
+    EXPECT_TRUE(isPlainLibraryName(name)) << name;
+  }
+  std::string error;
+  EXPECT_NE(loadLibrary(" loaderFixture.dll ", &error), nullptr) << error;
+  EXPECT_NE(loadLibraryFrom(here + "/sub", "loaderFixture.dll", &error), nullptr) << error;
+  EXPECT_EQ(loadLibraryFrom(here + "/sub", "absentLibrary.dll", &error), nullptr);
+  EXPECT_NE(error.find("not found"), std::string::npos) << error;
 }
 
 TEST(Clocks, AdvanceAndGiveADate) {

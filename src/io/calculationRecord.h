@@ -3,17 +3,17 @@
 // (and the combination runs over stored results) set it before any limit-state evaluation; the
 // limit-state functions and the hydraulic loads, which take no record argument, read the record
 // through it and never change it. It is set on the main thread, outside the parallel loops.
+// It lives beside the record itself, so that every layer that reads it (hydraulics, combination,
+// the driver) depends on the input data only.
 
 namespace io {
-struct allData;
-}
 
-namespace calculation {
+struct allData;
 
 // The record of the running calculation; null when none is set.
-io::allData* calculationRecordPointer();
+allData* calculationRecordPointer();
 
 // Points the reference at `record` (null: no running calculation).
-void setCalculationRecordPointer(io::allData* record);
+void setCalculationRecordPointer(allData* record);
 
-} // namespace calculation
+} // namespace io

@@ -1,15 +1,15 @@
 // The reference to the running calculation's record.
 #include <gtest/gtest.h>
 
-#include "calculation/calculationRecord.h"
 #include "io/allInputData.h"
+#include "io/calculationRecord.h"
 
-namespace calculation {
+namespace io {
 namespace {
 
 TEST(CalculationRecord, PointsAtTheRecordItIsGivenUntilReset) {
   EXPECT_EQ(calculationRecordPointer(), nullptr);
-  io::allData data;
+  allData data;
   setCalculationRecordPointer(&data);
   EXPECT_EQ(calculationRecordPointer(), &data);
   setCalculationRecordPointer(nullptr);
@@ -17,4 +17,4 @@ TEST(CalculationRecord, PointsAtTheRecordItIsGivenUntilReset) {
 }
 
 } // namespace
-} // namespace calculation
+} // namespace io

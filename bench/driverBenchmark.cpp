@@ -1,0 +1,391 @@
+// Cost of the computation driver's limit-state wrapper per evaluation, and how the submechanism
+// computation scales over threads with a plug-in of real cost.
+//
+// Cases:
+//   plugin/direct/threads:N    the test plug-in's LinearZ called through its address, with the
+//                              load record the wrapper hands it: the plug-in's own cost;
+//   zFuncPlugin/threads:N      the same evaluation through zFuncPlugin (load type 0, logging 1):
+//                              the routine stack, the statistics and loads of the running
+//                              calculation and the plug-in call; N = 1 and all cores, each thread
+//                              with its own x-vector (58 variables);
+//   plugin/costly              CostlyLinearZ called directly: its cost per evaluation;
+//   parts/...                  the parts of zFuncPlugin on their own: the routine stack, the
+//                              statistics and the loads of load type 0;
+//   submechanism/FORM|DS/threads:N
+//                              calculateSubmechanism with CostlyLinearZ (a fixed ~20 microseconds of
+//                              arithmetic per evaluation) on 24 stochastic variables, FORM and
+//                              directional sampling (2 000 directions, fixed seed), at 1 thread, half
+//                              the cores and all cores (the submechanism's thread limit).
+// The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
+// direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, and
+// whether beta and the alphas of every thread count are bit-identical to those of one thread.
+//
+// Run from the program folder, beside the plug-ins and the logging library:
+//   build/bench/run/bin/driverBenchmark [--benchmark_repetitions=3]
+// The summary takes the fastest repetition of every case: other load on the machine only ever adds
+// time. Messages go to "driverBenchmark.log" in the working folder.
+
+#include <omp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calculation/limitStateContext.h"
+#include "calculation/pluginLimitState.h"
+#include "calculation/pluginLoading.h"
+#include "calculation/submechanismComputation.h"
+#include "feedback/feedback.h"
+#include "hydraulics/hydraulicLoads.h"
+#include "hydraulics/hydraulicStatistics.h"
+#include "io/allInputData.h"
+#include "io/calculationRecord.h"
+#include "platform/dynamicLibrary.h"
+#include "platform/tests/allocationHook.h"
+
+namespace {
+
+constexpr int nStrength = 57;
+constexpr int nVariables = nStrength + 1;
+
+// A running calculation: one wind direction, one closing situation, strength variables 1 .. 57,
+// load variable 1 (the wind-direction stochast), one submechanism on the test plug-in. Load type 0:
+// the wrapper computes no hydraulic load.
+struct Calculation {
+  explicit Calculation(const char* zFunction) {
+    data.nrWindDirections = 1;
+    data.windDirections = platform::Array<io::windDirection>(1);
+    data.windWaves = platform::Array<io::windWave>(1);
+    data.fetches = platform::Array<io::fetch>(1);
+    data.nrClosingSituations = 1;
+    data.closingSituations = platform::Array<io::closingSituation>(1);
+    data.currentWindDirection = 1;
+    data.currentClosingSituation = 1;
+    data.nrStrengthVariables = nStrength;
+    data.variables = platform::Array<io::variable>(nStrength);
+    data.variableData = platform::Array<io::variableData>(nStrength);
+    for (int id = 1; id <= nStrength; ++id) {
+      data.variables(id).id = id;
+      data.variables(id).name = "strength " + std::to_string(id);
+      data.variableData(id).variable = &data.variables(id);
+      data.variableData(id).variableId = id;
+    }
+    data.nrLoadVariables = 1;
+    data.loadVariables = platform::Array<io::variable>(1);
+    data.loadVariables(1).id = 1;
+    data.loadVariableData = platform::Matrix<io::loadVariableData>(1, 1);
+    data.loadVariableData(1, 1).variable = &data.loadVariables(1);
+    data.nrSubmechanisms = 1;
+    data.submechanisms = platform::Array<io::submechanism>(1);
+    io::submechanism& entry = data.submechanisms(1);
+    entry.subMechanismId = 101;
+    entry.name = "benchmark";
+    entry.dllName = "testMechanism.dll";
+    entry.zFunctionName = zFunction;
+    calculation::loadPluginEntry(entry);
+    data.currentSubmechanismIndex = 1;
+    data.currentSubmechanismId = 101;
+    data.calculationScheme = io::schemeFBC;
+    io::setCalculationRecordPointer(&data);
+  }
+  ~Calculation() { io::setCalculationRecordPointer(nullptr); }
+
+  // X1 .. X4 (41 .. 44) and 20 further strength variables (1 .. 20, which z does not read) normal;
+  // z = 5 + X1 - X2 + 0.5 X3 - 0.5 X4.
+  void linearProblem(int method, int threads) {
+    const auto normal = [&](int id, double mean, double deviation) {
+      io::variableData& d = data.variableData(id);
+      d.variable->isStochast = true;
+      d.distributionType = 2;
+      d.deviationType = 1;
+      d.parameter1 = mean;
+      d.parameter2 = deviation;
+    };
+    const auto fixed = [&](int id, double value) {
+      data.variableData(id).distributionType = 0;
+      data.variableData(id).deterministicValue = value;
+    };
+    std::vector<int> links;
+    for (int id = 1; id <= 20; ++id) {
+      normal(id, 0.0, 1.0);
+      links.push_back(id);
+    }
+    for (int id = 41; id <= 44; ++id) {
+      normal(id, 1.0, 1.0);
+      links.push_back(id);
+    }
+    const double coefficients[] = {5.0, 1.0, -1.0, 0.5, -0.5};
+    for (int i = 0; i < 5; ++i) {
+      fixed(50 + i, coefficients[i]);
+      links.push_back(50 + i);
+    }
+    io::submechanism& entry = data.submechanisms(1);
+    entry.nrVariableData = static_cast<int>(links.size());
+    entry.variableData = platform::Array<io::variableData*>(entry.nrVariableData);
+    for (int i = 1; i <= entry.nrVariableData; ++i) entry.variableData(i) = &data.variableData(links[static_cast<std::size_t>(i - 1)]);
+    entry.maxCores = threads;
+    data.availableCores = omp_get_num_procs();
+    io::numerics& n = entry.numerics;
+    n.method = method;
+    n.formStartMethod = 1;
+    n.formNumberOfIterations = 50;
+    n.formRelaxationFactor = 0.75;
+    n.formEpsBeta = 0.001;
+    n.formEpsZfunc = 0.001;
+    n.dsStartMethod = 1234;
+    n.dsMinNumberOfIterations = n.dsMaxNumberOfIterations = 2000;
+    n.dsVarCoefficient = 1e-9;  // out of reach: a fixed number of directions
+    n.dSIterationMethod = 1;
+  }
+
+  io::allData data;
+};
+
+// ---- Evaluations --------------------------------------------------------------------------------
+
+// The x-vector of one thread: coefficients a0 = 1, a1 = 2 and X1 = 3 (z = 7).
+std::vector<double> evaluationPoint() {
+  std::vector<double> x(nVariables, 0.0);
+  x[41 - 1] = 3.0;
+  x[50 - 1] = 1.0;
+  x[51 - 1] = 2.0;
+  return x;
+}
+
+Calculation* linearCalculation = nullptr;  // set up by the first thread of a case, read by all
+
+// Once per run, before (and after) all its threads.
+void setUpLinear(const benchmark::State&) {
+  linearCalculation = new Calculation("LinearZ");
+  calculation::setLimitStateContext(linearCalculation->data, 1);
+}
+void tearDownLinear(const benchmark::State&) {
+  calculation::clearLimitStateContext();
+  delete linearCalculation;
+  linearCalculation = nullptr;
+}
+
+void recordEvaluations(benchmark::State& st, long allocations) {
+  st.counters["evals"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["allocs/eval"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(st.iterations()),
+                         benchmark::Counter::kAvgThreads);
+}
+
+void pluginDirect(benchmark::State& st) {
+  std::vector<double> x = evaluationPoint();
+  qm_SubmechanismLoad record{};
+  record.blockSize = QM_DATA_BLOCK_SIZE;
+  const auto zFunction = calculation::limitState().pluginZFunction;
+  const int32_t n = nVariables;
+  const long before = allocationHook::threadAllocations;
+  for (auto _ : st) {
+    double z = 0.0;
+    qm_Result result;
+    result.message[0] = '\0';
+    zFunction(&z, x.data(), &n, &record.head, &result);
+    benchmark::DoNotOptimize(&z);
+  }
+  recordEvaluations(st, allocationHook::threadAllocations - before);
+}
+
+// CostlyLinearZ called directly: the cost of the plug-in of the thread-scaling cases.
+void costlyDirect(benchmark::State& st) {
+  std::string error;
+  const auto zFunction = platform::findFunction<qm_ZFunction_t*>(platform::loadLibrary("testMechanism.dll", &error),
+                                                                 "CostlyLinearZ", &error);
+  if (zFunction == nullptr) {
+    st.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> x = evaluationPoint();
+  qm_SubmechanismLoad record{};
+  const int32_t n = nVariables;
+  for (auto _ : st) {
+    double z = 0.0;
+    qm_Result result;
+    zFunction(&z, x.data(), &n, &record.head, &result);
+    benchmark::DoNotOptimize(&z);
+  }
+}
+
+void wrapper(benchmark::State& st) {
+  std::vector<double> x = evaluationPoint();
+  std::string message;
+  const long before = allocationHook::threadAllocations;
+  for (auto _ : st) {
+    double z = 0.0;
+    int errorCode = 0;
+    calculation::zFuncPlugin(probabilistic::RealVector(x.data(), nVariables), z, probabilistic::loggingOrdinary,
+                             errorCode, message);
+    benchmark::DoNotOptimize(&z);
+  }
+  recordEvaluations(st, allocationHook::threadAllocations - before);
+}
+
+// The parts of the wrapper, each on its own: the routine stack, the statistics, the loads.
+void wrapperPart(benchmark::State& st, int part) {
+  std::vector<double> x = evaluationPoint();
+  const probabilistic::RealVector view(x.data(), nVariables);
+  for (auto _ : st) {
+    double level = 0.0, height = 0.0, period = 0.0, direction = 0.0;
+    bool withinRange = true;
+    switch (part) {
+    case 0:
+      feedback::feedbackEnter("zFuncPlugin");
+      feedback::feedbackLeave();
+      break;
+    case 1: hydraulics::calculateHydraulicStat(view); break;
+    default:
+      hydraulics::calculateHydraulicLoadPerLocation(0, 0, view, level, height, period, direction, withinRange);
+      break;
+    }
+    benchmark::DoNotOptimize(&level);
+  }
+}
+
+// ---- Submechanism computations ------------------------------------------------------------------
+
+struct DesignPoint {
+  double beta = 0.0;
+  std::vector<double> alphas;
+};
+std::map<std::string, DesignPoint> designPoints;  // by case name
+
+void submechanism(benchmark::State& st, int method, int threads, const std::string& name) {
+  Calculation c("CostlyLinearZ");
+  c.linearProblem(method, threads);
+  DesignPoint point;
+  point.alphas.assign(nVariables, 0.0);
+  std::vector<double> x(nVariables, 0.0);
+  for (auto _ : st) {
+    calculation::calculateSubmechanism(c.data, calculation::zFuncPlugin, point.beta,
+                                       probabilistic::RealVector(point.alphas.data(), nVariables),
+                                       probabilistic::RealVector(x.data(), nVariables), 1);
+    // Not DoNotOptimize(point.beta): with this benchmark library and GCC, DoNotOptimize of a
+    // double may hand it through an integer register and leave garbage in it.
+    benchmark::ClobberMemory();
+  }
+  st.counters["beta"] = point.beta;
+  designPoints[name] = point;
+}
+
+// ---- Summary ----------------------------------------------------------------------------------------
+
+std::map<std::string, double> fastest;  // seconds per iteration (per evaluation for the z cases)
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      // The case's own name, with the thread count of a threaded case ("zFuncPlugin/threads:8").
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.threads.empty()) name += "/" + run.run_name.threads;
+      // Real time of the whole run over the iterations of all threads: time per evaluation as the
+      // threads see it together.
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto found = fastest.find(name);
+      if (found == fastest.end() || seconds < found->second) fastest[name] = seconds;
+      if (const auto allocations = run.counters.find("allocs/eval"); allocations != run.counters.end()) {
+        allocationsPerEvaluation[name] = allocations->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printSummary(int allCores) const {
+    std::printf("\nSummary (%d cores)\n", allCores);
+    for (const int threads : {1, allCores}) {
+      const std::string t = "/threads:" + std::to_string(threads);
+      const auto direct = fastest.find("plugin/direct" + t);
+      const auto through = fastest.find("zFuncPlugin" + t);
+      if (direct == fastest.end() || through == fastest.end()) continue;
+      // With N threads the wall time per iteration is that of N evaluations at once.
+      const double perDirect = direct->second * 1e9;
+      const double perWrapper = through->second * 1e9;
+      std::printf("%2d thread(s): plug-in %8.1f ns, zFuncPlugin %8.1f ns, wrapper %8.1f ns per evaluation "
+                  "(per evaluation on each thread, the threads running at once), allocations per evaluation %.3f\n",
+                  threads, perDirect, perWrapper, perWrapper - perDirect,
+                  allocationsPerEvaluation.count("zFuncPlugin" + t) ? allocationsPerEvaluation.at("zFuncPlugin" + t)
+                                                                     : -1.0);
+    }
+    for (const char* method : {"FORM", "DS"}) {
+      const std::string base = std::string("submechanism/") + method + "/threads:";
+      const auto one = fastest.find(base + "1");
+      if (one == fastest.end()) continue;
+      const DesignPoint& reference = designPoints.at(base + "1");
+      for (const auto& [name, seconds] : fastest) {
+        if (name.rfind(base, 0) != 0) continue;
+        const int threads = std::stoi(name.substr(base.size()));
+        const double speedUp = one->second / seconds;
+        const DesignPoint& point = designPoints.at(name);
+        bool identical = std::bit_cast<std::uint64_t>(point.beta) == std::bit_cast<std::uint64_t>(reference.beta);
+        for (std::size_t i = 0; i < point.alphas.size(); ++i) {
+          identical = identical && std::bit_cast<std::uint64_t>(point.alphas[i]) ==
+                                       std::bit_cast<std::uint64_t>(reference.alphas[i]);
+        }
+        std::printf("%-4s %2d thread(s): %9.3f ms per computation, speed-up %5.2f, efficiency %4.2f, beta %.15g, "
+                    "beta and alphas %s those of 1 thread\n",
+                    method, threads, seconds * 1e3, speedUp, speedUp / threads, point.beta,
+                    identical ? "bit-identical to" : "DIFFER from");
+      }
+    }
+  }
+
+private:
+  std::map<std::string, double> allocationsPerEvaluation;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
+  const int allCores = omp_get_num_procs();
+  for (const int threads : {1, allCores}) {
+    benchmark::RegisterBenchmark("plugin/direct", pluginDirect)
+        ->Threads(threads)
+        ->Setup(setUpLinear)
+        ->Teardown(tearDownLinear)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("zFuncPlugin", wrapper)
+        ->Threads(threads)
+        ->Setup(setUpLinear)
+        ->Teardown(tearDownLinear)
+        ->UseRealTime();
+  }
+  benchmark::RegisterBenchmark("plugin/costly", costlyDirect)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  const char* parts[] = {"parts/routineStack", "parts/statistics", "parts/loads"};
+  for (int part = 0; part < 3; ++part) {
+    benchmark::RegisterBenchmark(parts[part], [part](benchmark::State& st) { wrapperPart(st, part); })
+        ->Setup(setUpLinear)
+        ->Teardown(tearDownLinear)
+        ->UseRealTime();
+  }
+  for (const auto& [method, id] : {std::pair<const char*, int>{"FORM", probabilistic::methodFORM},
+                                   std::pair<const char*, int>{"DS", probabilistic::methodDirectionalSampling}}) {
+    std::vector<int> counts{1};
+    if (allCores >= 8) counts.push_back(4);
+    if (allCores > 1) counts.push_back(allCores);
+    for (const int threads : counts) {
+      const std::string name = std::string("submechanism/") + method + "/threads:" + std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(), [id, threads, name](benchmark::State& st) {
+        submechanism(st, id, threads, name);
+      })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary(allCores);
+  benchmark::Shutdown();
+  feedback::feedbackClose();
+  return 0;
+}

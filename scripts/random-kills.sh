@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The verification program under random kills. Runs full sequences of a test set in fresh copies
+# of the run layout, each resumed by scripts/run-sequence.sh as a user would resume it, and kills
+# the program (SIGKILL) at random moments: after each start of the program, at a moment drawn
+# evenly from 0 to the length of a run without kills (the shortest seen: a whole run that ends
+# before its moment shortens it). Sequences are run until at least
+# <kills> kills were sent. Each sequence is then held against a sequence without kills:
+#   - every test of the set starts exactly once (a death between tests is a test of its own,
+#     "Crashed between tests");
+#   - the TeamCity stream is one a consumer accepts, with no build problem besides the failures
+#     outside a test (no progress file that cannot be used, no sequence given up);
+#   - no test fails other than without kills, unless a kill ended it ("Crashed"): the same tests
+#     fail, with the same assertion messages, and the same failures outside a test are reported;
+#   - the closing counts are those without kills, plus what the deaths add: tests run plus the
+#     deaths between tests; tests failed plus those and the tests a kill ended that passed without
+#     kills; the same tests ignored; one run more per death; failed assertions at least what the
+#     stream shows.
+#   random-kills.sh [--set SET] [--seed N] [--first-at DESCRIPTION] <program> <run folder> <folder> <kills>
+# --set: the test set (default QM); --seed: the seed of the moments (default: from the clock);
+# --first-at: the first kill of the first sequence comes when the test of that description starts
+# (a chosen moment, for a known case). <run folder> is the repository's run folder; <folder> holds
+# the copies (baseline/ and sequence-N/, each with its console.txt). Prints the figures; ends with
+# status 0 when every sequence holds, 1 otherwise.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+set_name=QM; seed=$(( $(date +%s) % 32768 )); first_at=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --set) set_name="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
+    --first-at) first_at="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -ne 4 ]; then
+  echo "usage: random-kills.sh [--set SET] [--seed N] [--first-at DESCRIPTION] <program> <run folder> <folder> <kills>" >&2
+  exit 2
+fi
+absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+program="$(absolute "$1")"; src="$(absolute "$2")"; folder="$(absolute "$3")"; wanted_kills="$4"
+name="$(basename "$program")"
+RANDOM=$seed
+unset TRIALDECK_DRIVE_X TRIALDECK_DRIVE_P
+mkdir -p "$folder"
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# A fresh copy of the run layout in $folder/<copy>/ (program folder <copy>/bin).
+prepare() {
+  local work="$folder/$1/run/work"
+  "$here/prepare-workdir.sh" "$src" "$(dirname "$program")" "$work" > /dev/null || exit 2
+  printf '%s\n' "$work"
+}
+
+# The running program started by the sequence of process $1 (run-sequence.sh, timeout, program).
+program_of() {
+  local child grandchild
+  for child in $(pgrep -P "$1"); do
+    for grandchild in $(pgrep -P "$child") "$child"; do
+      [ "$(ps -o comm= -p "$grandchild" 2>/dev/null)" = "${name:0:15}" ] && { echo "$grandchild"; return; }
+    done
+  done
+}
+
+# The sequence without kills, twice: the second is the one held against, and the shorter of the two
+# is the length of a run (the first may find the files of the machine's caches cold).
+length=""
+for copy in baseline-cold baseline; do
+  work="$(prepare "$copy")"
+  start=$(now_ms)
+  (cd "$work" && "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1)
+  took=$(( $(now_ms) - start ))
+  if [ -z "$length" ] || [ $took -lt "$length" ]; then length=$took; fi
+  runs_of_baseline="$(grep "^Number of runs needed" "$work/console.txt" | tail -n 1 | awk '{print $NF}')"
+  if [ "$runs_of_baseline" != 1 ]; then
+    echo "random-kills.sh: the sequence without kills needed ${runs_of_baseline:-no} runs"; exit 1
+  fi
+done
+"$here/read-stream.pl" "$work" < "$work/console.txt" > /dev/null
+baseline="$work"
+longest=$(( length + 1 ))
+
+kills=0; sequences=0; bad=0
+deaths_in_tests=0; deaths_between=0; total_runs=0
+echo "Test set $set_name: a run without kills takes $length ms; a kill at a moment from 0 to $length ms after each start (seed $seed)"
+while [ $kills -lt "$wanted_kills" ]; do
+  sequences=$((sequences + 1))
+  work="$(prepare "sequence-$sequences")"
+  (cd "$work" && exec "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1) &
+  sequence=$!
+  sent=0; last=""; first_run=1
+  while kill -0 "$sequence" 2> /dev/null; do
+    pid="$(program_of "$sequence")"
+    if [ -z "$pid" ] || [ "$pid" = "$last" ]; then sleep 0.002; continue; fi
+    last="$pid"
+    started=$(now_ms)
+    if [ -n "$first_at" ] && [ $sequences -eq 1 ] && [ $sent -eq 0 ]; then
+      until grep -qxF "Test: $first_at" "$work/console.txt" || ! kill -0 "$pid" 2> /dev/null; do sleep 0.001; done
+    else
+      deadline=$(( started + (RANDOM * 32768 + RANDOM) % longest ))
+      while [ "$(now_ms)" -lt $deadline ] && kill -0 "$pid" 2> /dev/null; do sleep 0.005; done
+    fi
+    if [ "$(program_of "$sequence")" = "$pid" ] && kill -KILL "$pid" 2> /dev/null; then
+      sent=$((sent + 1)); kills=$((kills + 1))
+    elif [ $first_run -eq 1 ]; then
+      # A whole run ended before its moment came: runs are quicker now (the machine is less busy)
+      # than the length measured, and the moments are drawn from its own length from now on.
+      took=$(( $(now_ms) - started ))
+      if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+    fi
+    first_run=0
+  done
+  wait "$sequence"
+  status=$?
+
+  read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
+  verdict="$(perl -e '
+    use strict; use warnings;
+    my ($baseline, $work, $status, $outsideLines) = @ARGV;
+    sub tests {
+      my %t; my @order;
+      open(my $in, "<:encoding(UTF-8)", "$_[0]/tests.txt") or die;
+      while (<$in>) { chomp; my @f = split /\t/, $_, -1; $t{$f[0]} = {starts => $f[1], ignored => $f[2], crashed => $f[3], assertions => $f[4], messages => $f[5] // ""}; push @order, $f[0]; }
+      return (\%t, \@order);
+    }
+    sub lines { open(my $in, "<:encoding(UTF-8)", $_[0]) or die; my @l = map { chomp; $_ } <$in>; return @l; }
+    sub summary {
+      my %s; my @l = lines("$_[0]/console.txt");
+      for my $label ("Number of tests run:", "Number of tests ignored:", "Number of tests failed:", "Number of failed assertions:", "Number of runs needed to complete the tests:") {
+        for (@l) { $s{$label} = $1 if /^\Q$label\E\s*(\d+)\s*$/; }
+      }
+      return \%s;
+    }
+    my ($base, $baseOrder) = tests($baseline);
+    my ($seq) = tests($work);
+    my (@faults, $between, $inTest, $passedButCrashed);
+    ($between, $inTest, $passedButCrashed) = (0, 0, 0);
+    push @faults, "the sequence ended with status $status" unless $status == 0 || $status == 1;
+    push @faults, "stream: $_" for lines("$work/problems.txt");
+    for my $name (keys %$seq) {
+      next if exists $base->{$name};
+      if ($name eq "Crashed between tests") { $between += $seq->{$name}{starts}; next; }
+      push @faults, "a test that the run without kills does not have: $name";
+    }
+    for my $name (@$baseOrder) {
+      my ($b, $s) = ($base->{$name}, $seq->{$name});
+      if (!$s) { push @faults, "never started: $name"; next; }
+      push @faults, "started $s->{starts} times: $name" if $s->{starts} != 1;
+      if ($s->{crashed}) {
+        $inTest++;
+        $passedButCrashed++ unless $b->{assertions} || $b->{crashed};
+        next;
+      }
+      push @faults, "fails otherwise than without kills: $name (\"$s->{messages}\", without kills \"$b->{messages}\")"
+        if $s->{messages} ne $b->{messages} || $s->{ignored} != $b->{ignored};
+    }
+    my @outsideBase = lines("$baseline/outside.txt");
+    my @outsideSeq = lines("$work/outside.txt");
+    push @faults, "failures outside a test differ: (@outsideSeq) against (@outsideBase)" if "@outsideSeq" ne "@outsideBase";
+    my ($sb, $ss) = (summary($baseline), summary($work));
+    my %expected = (
+      "Number of tests run:" => $sb->{"Number of tests run:"} + $between,
+      "Number of tests ignored:" => $sb->{"Number of tests ignored:"},
+      "Number of tests failed:" => $sb->{"Number of tests failed:"} + $between + $passedButCrashed,
+      "Number of runs needed to complete the tests:" => 1 + $between + $inTest);
+    for my $label (sort keys %expected) {
+      my $got = $ss->{$label} // "none";
+      push @faults, "$label $got, expected $expected{$label}" if $got ne $expected{$label};
+    }
+    my $shown = $outsideLines;
+    $shown += $_->{assertions} for values %$seq;
+    my $assertions = $ss->{"Number of failed assertions:"} // -1;
+    push @faults, "Number of failed assertions: $assertions, fewer than the stream shows ($shown)" if $assertions < $shown;
+    my $runs = $ss->{"Number of runs needed to complete the tests:"} // 0;
+    print "$inTest $between $runs\n";
+    print "$_\n" for @faults;
+  ' "$baseline" "$work" "$status" "${outside_lines:-0}")"
+  read -r in_test between runs <<< "$(head -n 1 <<< "$verdict")"
+  faults="$(tail -n +2 <<< "$verdict")"
+  deaths_in_tests=$((deaths_in_tests + in_test)); deaths_between=$((deaths_between + between))
+  total_runs=$((total_runs + runs))
+  printf 'sequence %d: %d kill(s) sent, %d death(s) in a test, %d between tests, %d run(s)' \
+    "$sequences" "$sent" "$in_test" "$between" "$runs"
+  if [ -n "$faults" ]; then
+    bad=$((bad + 1)); echo ": FAILED"; sed 's/^/    /' <<< "$faults"; echo "    (console: $work/console.txt)"
+  else
+    echo ": every test once, counts as without kills"
+  fi
+done
+echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
+     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed" \
+     "(moments from 0 to $((longest - 1)) ms at the end)"
+[ $bad -eq 0 ]

@@ -1,0 +1,100 @@
+#!/usr/bin/env perl
+# Reads the console of the verification program (all runs of a sequence, one after the other) as
+# one TeamCity stream, as a strict consumer would, and writes what it holds into a folder:
+#   failed.txt    the tests that failed (a testFailed line between their testStarted and
+#                 testFinished; a crashed or stopped test, and a death between tests, which the
+#                 program reports as a test of its own, "Crashed between tests", included)
+#   outside.txt   the failures outside a test: the TEXT (DETAILS) of each build problem
+#                 "Failed outside a test: TEXT (DETAILS)"
+#   ran.txt       the tests that ran (started and not ignored)
+#   problems.txt  what a consumer would reject (malformed lines, a testFailed outside its test,
+#                 tests that do not pair up) and every other build problem
+#   tests.txt     one line per test, in the order of its first start:
+#                 NAME<TAB>starts<TAB>ignored<TAB>crashed<TAB>assertion failures<TAB>messages
+#                 (crashed: a testFailed "Crashed" or "Stopped"; messages: the assertion failures'
+#                 messages, joined by " | ")
+# The lists are sorted and hold each name once. On standard output it prints
+#   <failed tests, each time> <assertion testFailed lines> <failures outside a test>
+# TeamCity values are escaped: |' |] |[ |n |r |x |l |p || stand for ' ] [ newline, return, next
+# line, line and paragraph separators, and |.
+#   read-stream.pl <folder> < console
+use strict;
+use warnings;
+use open qw(:std :encoding(UTF-8));
+
+my $folder = shift @ARGV // die "usage: read-stream.pl <folder> < console\n";
+
+sub unescape {
+  my $v = shift;
+  $v =~ s/\|(.)/$1 eq "n" ? "\n" : $1 eq "r" ? "\r" : $1 eq "x" ? "\x{85}" : $1 eq "l" ? "\x{2028}" : $1 eq "p" ? "\x{2029}" : $1/ge;
+  return $v;
+}
+
+my ($open, $failedHere, $failedTests, $assertions, $outside) = (undef, 0, 0, 0, 0);
+my (%failed, %outside, %ran, %test, @order, @problems);
+while (my $line = <STDIN>) {
+  chomp $line;
+  next unless $line =~ /^##teamcity\[/;
+  unless ($line =~ /^##teamcity\[(\w+)((?: \w+=\x27(?:[^|\x27]|\|.)*\x27)*)\]$/) {
+    push @problems, "malformed TeamCity line: $line";
+    next;
+  }
+  my ($kind, $attributes) = ($1, $2);
+  my %a;
+  $a{$1} = unescape($2) while $attributes =~ / (\w+)=\x27((?:[^|\x27]|\|.)*)\x27/g;
+  my $name = $a{name} // "";
+  if ($kind eq "testStarted") {
+    push @problems, "test \"$name\" started while \"$open\" is open" if defined $open;
+    ($open, $failedHere) = ($name, 0);
+    push @order, $name unless $test{$name};
+    $test{$name} //= {starts => 0, ignored => 0, crashed => 0, assertions => 0, messages => []};
+    $test{$name}{starts}++;
+    $ran{$name} = 1;
+  } elsif ($kind eq "testFailed" || $kind eq "testIgnored" || $kind eq "testFinished") {
+    if (!defined $open || $open ne $name) {
+      push @problems, "$kind outside its test: $line";
+      next;
+    }
+    if ($kind eq "testFailed") {
+      $failedHere = 1;
+      my $message = $a{message} // "";
+      # A crashed or stopped test fails by its death, not by an assertion.
+      if ($message =~ /^(Crashed|Stopped)$/) {
+        $test{$name}{crashed}++;
+      } else {
+        $assertions++;
+        $test{$name}{assertions}++;
+        push @{$test{$name}{messages}}, $message;
+      }
+    } elsif ($kind eq "testIgnored") {
+      $test{$name}{ignored}++;
+      delete $ran{$name};
+    } else {
+      if ($failedHere) { $failedTests++; $failed{$name} = 1; }
+      undef $open;
+    }
+  } elsif ($kind eq "buildProblem") {
+    my $description = $a{description} // "";
+    if ($description =~ /^Failed outside a test: (.*)$/s) { $outside++; $outside{$1} = 1; }
+    else { push @problems, "build problem: $description"; }
+  } else {
+    push @problems, "unknown TeamCity message: $line";
+  }
+}
+push @problems, "test \"$open\" never finished" if defined $open;
+
+sub put {
+  my ($file, @lines) = @_;
+  open(my $out, ">", "$folder/$file") or die "read-stream.pl: cannot write $folder/$file: $!\n";
+  print $out "$_\n" for @lines;
+  close $out;
+}
+put("failed.txt", sort keys %failed);
+put("outside.txt", sort keys %outside);
+put("ran.txt", sort keys %ran);
+put("problems.txt", @problems);
+put("tests.txt", map {
+  my $t = $test{$_};
+  join("\t", $_, $t->{starts}, $t->{ignored}, $t->{crashed}, $t->{assertions}, join(" | ", @{$t->{messages}}))
+} @order);
+print "$failedTests $assertions $outside\n";

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# scripts/trialdeck.sh for a newcomer: it builds with the number of jobs of TRIALDECK_JOBS (the
+# number of cores by default), keeps the program's console in console.txt beside the report and
+# says where both are, and ends with a plain summary: status 0 with the reason of each failure
+# when every failure is an expected one, status 1 naming the unexpected ones. It runs in a copy of
+# the repository's scripts with a stand-in for cmake, which "builds" a stand-in program that
+# prints a given console. And the program's own outputs in a checkout are ignored by git.
+#   trialdeck-script-test.sh <repository>
+set -uo pipefail
+repository="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+root="$tmp/root"
+mkdir -p "$root/scripts" "$root/run/work" "$root/verification/expected-failures" "$tmp/tools"
+cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$root/scripts/"
+printf '#!/usr/bin/env bash\n' > "$root/scripts/setup.sh"
+printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
+: > "$root/verification/expected-failures/QM.txt"
+# cmake: notes its arguments; a build puts the stand-in program in the program folder.
+cat > "$tmp/tools/cmake" <<STANDIN
+#!/usr/bin/env bash
+echo "\$*" >> "$tmp/cmake.log"
+if [ "\$1" = --build ]; then
+  mkdir -p "$root/build/default/run/bin"
+  printf '#!/usr/bin/env bash\ncat "$tmp/console"\necho "<html>" > trialdeck.html\nexit 1\n' \
+    > "$root/build/default/run/bin/trialdeck"
+  chmod +x "$root/build/default/run/bin/trialdeck"
+fi
+STANDIN
+chmod +x "$tmp/tools/cmake"
+{
+  echo "##teamcity[testStarted name='Reads a table']"
+  echo "##teamcity[testFailed name='Reads a table' message='value' details='Integer values are not the same']"
+  echo "##teamcity[testFinished name='Reads a table']"
+  printf 'Number of tests run:%29s\nNumber of tests ignored:%25s\nNumber of tests failed:%26s\n' 1 0 1
+  printf 'Number of failed assertions:%21s\nNumber of runs needed to complete the tests:%5s\n' 1 1
+} > "$tmp/console"
+
+work="$root/build/default/sets/manual/run/work"
+# <what> <expected status> <text the output must hold> <environment and arguments...>
+expect() {
+  local what="$1" wanted_status="$2" wanted="$3" output status
+  shift 3
+  : > "$tmp/cmake.log"
+  output="$(env PATH="$tmp/tools:$PATH" "$@" 2>&1)"
+  status=$?
+  if [ $status -ne "$wanted_status" ] || [[ "$output" != *"$wanted"* ]]; then
+    fail "$what (status $status, expected $wanted_status with \"$wanted\"):"
+    echo "$output" | sed 's/^/    /'
+  else
+    echo "ok: $what"
+  fi
+}
+
+expect "every failure expected, with its reason" 0 \
+  "  every failure is an expected one here (listed in verification/expected-failures/CORE.txt):
+    - Reads a table
+      why: its data are not here
+Result: OK" TRIALDECK_JOBS=2 bash "$root/scripts/trialdeck.sh" core 2
+grep -q -- "--build --preset default -j 2" "$tmp/cmake.log" || fail "TRIALDECK_JOBS=2 did not reach the build"
+[ "$(cat "$work/console.txt" 2>/dev/null)" = "$(cat "$tmp/console")" ] || fail "console.txt is not the program's console"
+[ -f "$work/trialdeck.html" ] || fail "no report beside console.txt"
+expect "where the console and the report are" 0 "Console:     $work/console.txt
+HTML report: $work/trialdeck.html" bash "$root/scripts/trialdeck.sh" /p . CORE
+grep -q -- "--build --preset default -j $(nproc)" "$tmp/cmake.log" || fail "the build did not use every core by default"
+expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
+Result: FAILED" bash "$root/scripts/trialdeck.sh"
+
+if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
+  for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.stop last_error.txt \
+                run/work/trialdeck.html run/work/foreland.log; do
+    git -C "$repository" check-ignore -q "$output" || fail "git does not ignore $output"
+  done
+  git -C "$repository" check-ignore -q run/work/core_test/feedback/testData/new.log &&
+    fail "git ignores a reference log"
+fi
+
+if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

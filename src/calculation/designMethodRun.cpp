@@ -1,0 +1,84 @@
+#include "calculation/designMethodRun.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "calculation/dataBlocks.h"
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
+
+namespace calculation {
+
+namespace {
+
+// Submechanisms whose data block is one real: the deterministic value of this strength variable.
+int realLayoutVariable(int submechanismId) {
+  switch (submechanismId) {
+  case 422: return 105;
+  case 426: return 68;
+  case 427: return 69;
+  case 431: return 85;
+  case 433: return 91;
+  default: return 0;
+  }
+}
+
+void fillReal(const io::allData& data, int submechanismId, int variableId) {
+  const bool present = variableId <= data.nrStrengthVariables && variableId <= data.variableData.size();
+  if (!present) {
+    feedback::fatalErrorTxt("Strength variable " + std::to_string(variableId) +
+                            " missing for the data block of submechanism " + std::to_string(submechanismId));
+    return;
+  }
+  const double value = data.variableData(variableId).deterministicValue;
+  std::memcpy(dataBlock().data(), &value, sizeof value);
+}
+
+} // namespace
+
+void fillDataBlock(const io::allData& data, int submechanismId) {
+  const std::span<std::byte> block = dataBlock();
+  switch (submechanismId) {
+  case 102:
+    // Its refusal has been reported as a fatal error; the status adds nothing here.
+    TranslateProfileAndNormalToOvertoppingDataBlock(block, data.nrProfilePoints, data.profilePoints,
+                                                    data.section.normal, dataBlockSize);
+    return;
+  case 205:
+    platform::toPaddedBuffer(data.sectionDataFileName, reinterpret_cast<char*>(block.data()), block.size());
+    return;
+  case 206:
+  case 207:
+    TranslateKelvastParametersToDataBlock(data.nrKelvastParameters, data.kelvastParameters, block);
+    return;
+  case 501:
+    TranslateProfileToDataBlock(data.nrProfilePoints, data.profilePoints, block);
+    return;
+  default:
+    if (const int variableId = realLayoutVariable(submechanismId); variableId != 0) {
+      fillReal(data, submechanismId, variableId);
+    }
+    return;
+  }
+}
+
+void initializeSubmechanismPlugins(io::allData& data) {
+  for (const io::submechanism& entry : data.submechanisms) {
+    fillDataBlock(data, entry.subMechanismId);
+    if (entry.initializeFunction == nullptr) continue;
+    const std::int32_t size = dataBlockSize;
+    if (entry.initializeFunction(dataBlock().data(), &size, size) != 0) {
+      feedback::fatalErrorTxt("exception in InitializeFunction");
+    }
+  }
+}
+
+void finalizeSubmechanismPlugins(io::allData& data) {
+  for (const io::submechanism& entry : data.submechanisms) {
+    if (entry.finalizeFunction == nullptr) continue;
+    if (entry.finalizeFunction() != 0) feedback::fatalErrorTxt("exception in FinalizeFunction");
+  }
+}
+
+} // namespace calculation

@@ -1,0 +1,340 @@
+// Closing scenarios of hydraulic structures and their rules with closing criteria. The closing
+// points and the criteria's value points are chosen on different variables, so that every AND and
+// OR combines independent events and the results have closed forms in the failure probabilities.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/closingScenarios.h"
+#include "calculation/tests/schemeTestSupport.h"
+#include "probabilistic/betaConversions.h"
+
+namespace calculation {
+namespace {
+
+using probabilistic::PFromBeta;
+using probabilistic::QFromBeta;
+using probabilistic::rowView;
+using probabilistic::testing::indexFromQ;
+using testing::expectingFatalError;
+using testing::LoggedDesignPoints;
+using testing::nesting;
+
+constexpr int nS = 2;
+constexpr int nL = 4;
+constexpr int nVar = nS + nL;
+constexpr int designVariable = nS + 2;  // load variable 2
+
+io::scenarioRule rule(int closingSituation, int criterion1, int criterion2, double probability, int sign1 = 1,
+                      int sign2 = 1) {
+  io::scenarioRule r;
+  r.ruleData1 = closingSituation;
+  r.ruleId = criterion1;
+  r.ruleData2 = criterion2;
+  r.ruleData3 = sign1;
+  r.ruleData4 = sign2;
+  r.probability = probability;
+  return r;
+}
+
+io::closingScenario scenario(const std::vector<io::scenarioRule>& rules) {
+  io::closingScenario s;
+  s.nrRules = static_cast<int>(rules.size());
+  s.rules = platform::Array<io::scenarioRule>(rules);
+  return s;
+}
+
+// One value of a criterion: its u-value, beta and the alphas of load variables 3 and 4.
+struct valueDefinition {
+  double u = 0.0;
+  double beta = 0.0;
+  double alpha3 = 1.0;
+  double alpha4 = 0.0;
+};
+
+io::closingCriterionSchema criterionValues(int windDirection, const std::vector<valueDefinition>& values) {
+  io::closingCriterionSchema schema;
+  schema.schemaField = windDirection;
+  for (const valueDefinition& v : values) {
+    io::closingCriterionResult result;
+    result.resultValue = v.u;
+    result.beta = v.beta;
+    result.alphas = platform::Array<io::closingCriterionAlpha>({{3, v.alpha3, 0.0}, {4, v.alpha4, 0.0}});
+    result.nrAlphas = 2;
+    schema.results.values().push_back(result);
+  }
+  schema.nrResults = static_cast<int>(values.size());
+  return schema;
+}
+
+io::closingCriterion criterion(int loadVariableNumber, std::vector<io::closingCriterionSchema> schemas) {
+  io::closingCriterion c;
+  c.criterionValue = loadVariableNumber;
+  c.nrSchemas = static_cast<int>(schemas.size());
+  c.schemas = platform::Array<io::closingCriterionSchema>(std::move(schemas));
+  return c;
+}
+
+// Two wind directions (1 current) and three closing situations with equal durations (so that
+// upscaling to the largest discharge duration changes nothing), strength variables 1 and 2, load
+// variables 1 .. 4; the closing points: 1 beta 3 on strength variable 1, 2 beta 2.5 on strength
+// variable 2, 3 beta 2 on both.
+class ClosingScenarios : public ::testing::Test {
+protected:
+  ClosingScenarios() {
+    io::testing::setWindDirections(data, {0.0, 90.0});
+    io::testing::setClosingSituations(data, {1, 2, 3});
+    io::testing::setStrengthVariables(data, {1, 2});
+    io::testing::setLoadVariables(data, {1, 2, 3, 4});
+    data.referencePeriods = platform::Array3<double>(3, 2, nVar, 1.0);
+    data.closingScenarios = platform::Array<io::closingScenarioSet>(2);
+    data.closingScenarioResults = platform::Array<io::designPointResult>(2);
+    data.currentWindDirection = 1;
+    data.currentEvaluation = level;
+    closingAlphas(1, 1) = 1.0;
+    closingAlphas(2, 2) = 1.0;
+    closingAlphas(3, 1) = 0.6;
+    closingAlphas(3, 2) = 0.8;
+    reports::clearOutputVariableNames();  // no variable of an earlier computation in the log's tables
+  }
+
+  void setScenarios(const std::vector<io::closingScenario>& scenarios) {
+    io::closingScenarioSet& set = data.closingScenarios(1);
+    set.nrScenarios = static_cast<int>(scenarios.size());
+    set.scenarios = platform::Array<io::closingScenario>(scenarios);
+  }
+  void setCriteria(std::vector<io::closingCriterion> criteria) {
+    data.nrClosingCriteria = static_cast<int>(criteria.size());
+    data.closingCriteria = platform::Array<io::closingCriterion>(std::move(criteria));
+  }
+
+  void combine() { calculateClosingScenarios(data, closingBetas, closingAlphas, beta, alphas); }
+
+  static constexpr int level = 3;
+  io::allData data;
+  platform::Array<double> closingBetas{3.0, 2.5, 2.0};
+  platform::Matrix<double> closingAlphas = platform::Matrix<double>(3, nVar, 0.0);
+  double beta = 0.0;
+  platform::Array<double> alphas = platform::Array<double>(nVar, 0.0);
+};
+
+TEST_F(ClosingScenarios, ARuleOfOneClosingSituationTakesItsProbabilityAndNests) {
+  for (const double probability : {1.0, 0.5}) {
+    setScenarios({scenario({rule(2, 0, 0, probability)})});
+    LoggedDesignPoints log;
+    combine();
+    EXPECT_NEAR(beta, indexFromQ(QFromBeta(2.5) * probability), 1e-12) << probability;
+    EXPECT_EQ(alphas, (platform::Array<double>{0.0, 1.0, 0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(data.currentEvaluation, level);
+    EXPECT_EQ(log.nestings(), (std::vector<nesting>{{level + 5, 8}, {level + 4, 9}, {level + 3, 10}, {level + 2, 6},
+                                                    {level + 1, 11}}));
+    std::vector<int> shown;
+    for (const auto& point : log.points()) shown.push_back(point.closingSituation);
+    EXPECT_EQ(shown, (std::vector<int>{2, 2, 2, 2, 0}));
+  }
+}
+
+TEST_F(ClosingScenarios, TwoRulesAreOrInScenarioTwoAndAndNotElsewhere) {
+  const auto twoRules = scenario({rule(1, 0, 0, 1.0), rule(2, 0, 0, 1.0)});
+  setScenarios({twoRules, twoRules, twoRules});
+  LoggedDesignPoints log;
+  combine();
+  const double q1 = QFromBeta(3.0), q2 = QFromBeta(2.5);
+  const double andNot = q1 * (1.0 - q2), either = q1 + q2 - q1 * q2;
+  std::vector<double> scenarioBetas;
+  for (const auto& point : log.points())
+    if (point.kind == 10) scenarioBetas.push_back(point.beta);
+  ASSERT_EQ(scenarioBetas.size(), 3u);
+  EXPECT_NEAR(scenarioBetas[0], indexFromQ(andNot), 1e-10);
+  EXPECT_NEAR(scenarioBetas[1], indexFromQ(either), 1e-10);
+  EXPECT_NEAR(scenarioBetas[2], indexFromQ(andNot), 1e-10);
+  EXPECT_NEAR(beta, indexFromQ(1.0 - (1.0 - andNot) * (1.0 - either) * (1.0 - andNot)), 1e-10);
+}
+
+// ---- Rules with closing criteria ------------------------------------------------------------------
+
+// The closed form of a rule over independent events: the failure probability of the OR over the
+// values of q_k w_k, q_k that of the value's AND.
+double orOverValues(const std::vector<double>& q, const std::vector<double>& weights) {
+  double none = 1.0;
+  for (std::size_t k = 0; k < q.size(); ++k) none *= 1.0 - q[k] * weights[k];
+  return 1.0 - none;
+}
+
+double norm(const platform::Array<double>& a) {
+  double sum = 0.0;
+  for (double x : a) sum += x * x;
+  return std::sqrt(sum);
+}
+
+TEST_F(ClosingScenarios, ARuleWithACriterionIntegratesOverTheValuesBands) {
+  struct Case {
+    const char* what;
+    std::vector<valueDefinition> values;
+    int sign;
+    std::vector<double> weights;
+    int governing;  // the value with the largest weighted failure probability
+  };
+  const std::vector<Case> cases{
+      {"two values", {{-1.0, 2.0}, {1.0, 1.5}}, 1, {PFromBeta(0.0), QFromBeta(0.0)}, 2},
+      {"three values",
+       {{-1.0, 2.0}, {0.5, 1.5}, {1.0, 2.5}},
+       1,
+       {PFromBeta(-0.25), PFromBeta(0.75) - PFromBeta(-0.25), QFromBeta(0.75)},
+       2},
+      {"the complement", {{-1.0, 2.0}, {1.0, 1.5}}, -1, {PFromBeta(0.0), QFromBeta(0.0)}, 1},
+  };
+  for (const Case& c : cases) {
+    const io::closingCriterionSchema values = criterionValues(1, c.values);
+    combineRuleWithCriterion(data, 3.0, rowView(closingAlphas, 1), values, c.sign, designVariable, beta, alphas);
+    std::vector<double> q;
+    for (const valueDefinition& v : c.values) q.push_back(QFromBeta(3.0) * (c.sign == -1 ? PFromBeta(v.beta) : QFromBeta(v.beta)));
+    EXPECT_NEAR(beta, indexFromQ(orOverValues(q, c.weights)), 1e-10) << c.what;
+    const double a = -c.values[static_cast<std::size_t>(c.governing - 1)].u / beta;
+    EXPECT_DOUBLE_EQ(alphas(designVariable), a) << c.what;
+    EXPECT_GT(alphas(1), 0.0) << c.what;
+    EXPECT_NEAR(norm(alphas), 1.0, 1e-10) << c.what;
+  }
+}
+
+TEST_F(ClosingScenarios, TheDesignVariableAlphaIsBounded) {
+  // Weighted almost wholly by the second value, u = -5, while the rule's beta is near 1.65.
+  const io::closingCriterionSchema values = criterionValues(1, {{-6.0, 1.0}, {-5.0, 1.0}});
+  combineRuleWithCriterion(data, 0.5, rowView(closingAlphas, 1), values, 1, designVariable, beta, alphas);
+  EXPECT_GT(5.0 / beta, 1.0);
+  EXPECT_EQ(alphas(designVariable), 0.99999);
+  alphas(designVariable) = 0.0;
+  EXPECT_NEAR(norm(alphas), std::sqrt(1.0 - 0.99999 * 0.99999), 1e-9);
+}
+
+TEST_F(ClosingScenarios, ARuleWithTwoCriteriaIntegratesOverTheFirstsBands) {
+  // The first criterion's values on load variable 3, the second's on load variable 4.
+  const io::closingCriterionSchema first = criterionValues(1, {{-1.0, 2.0, 1.0, 0.0}, {1.0, 1.5, 1.0, 0.0}});
+  const io::closingCriterionSchema second = criterionValues(1, {{7.0, 1.0, 0.0, 1.0}, {9.0, 0.5, 0.0, 1.0}});
+  const std::vector<double> weights{PFromBeta(0.0), QFromBeta(0.0)};
+  for (const int sign2 : {1, -1}) {
+    combineRuleWithTwoCriteria(data, first, second, 1, sign2, designVariable, beta, alphas);
+    const auto q2 = [&](double b) { return sign2 == -1 ? PFromBeta(b) : QFromBeta(b); };
+    const std::vector<double> q{QFromBeta(2.0) * q2(1.0), QFromBeta(1.5) * q2(0.5)};
+    EXPECT_NEAR(beta, indexFromQ(orOverValues(q, weights)), 1e-10) << sign2;
+    EXPECT_NEAR(norm(alphas), 1.0, 1e-10) << sign2;
+  }
+}
+
+TEST_F(ClosingScenarios, TheCriterionOfAWindDirectionIsItsFirstEntry) {
+  const io::closingCriterion c = criterion(2, {criterionValues(2, {}), criterionValues(1, {}), criterionValues(2, {})});
+  EXPECT_EQ(getCriterionWindDirectionIndex(c, 2), 1);
+  EXPECT_EQ(getCriterionWindDirectionIndex(c, 1), 2);
+  EXPECT_EQ(getCriterionWindDirectionIndex(c, 3), -1);
+  EXPECT_EQ(getCriterionWindDirectionIndex(criterion(2, {}), 1), -1);
+}
+
+// ---- What cannot be combined ----------------------------------------------------------------------
+
+TEST_F(ClosingScenarios, UnusableRulesAreFatalAndLeaveNoResult) {
+  const io::closingCriterionSchema good = criterionValues(1, {{-1.0, 2.0}, {1.0, 1.5}});
+  struct Case {
+    const char* what;
+    std::vector<io::closingScenario> scenarios;
+    std::vector<io::closingCriterion> criteria;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"zero probability", {scenario({rule(1, 0, 0, 0.0)})}, {}, "Closing scenario rules with zero probability not supported"},
+      {"a closing situation with a second criterion only", {scenario({rule(1, 0, 2, 1.0)})}, {},
+       "Given scenario rule option not implemented"},
+      {"no rule", {scenario({})}, {}, "Minimal 1 rule needed in a scenario"},
+      {"three rules", {scenario({rule(1, 0, 0, 1.0), rule(2, 0, 0, 1.0), rule(1, 0, 0, 1.0)})}, {},
+       "More than two rules in a scenario not supported"},
+      {"a closing situation without a design point", {scenario({rule(1, 0, 0, 1.0)}), scenario({rule(3, 0, 0, 1.0)})}, {},
+       "Closing scenario rule names closing situation 3, which has no design point"},
+      {"no such criterion", {scenario({rule(1, 2, 0, 1.0)})}, {criterion(2, {good})},
+       "Closing scenario rule names closing criterion 2, which does not exist"},
+      {"no values for the wind direction", {scenario({rule(1, 1, 0, 1.0)})}, {criterion(2, {criterionValues(2, {{-1.0, 2.0}, {1.0, 1.5}})})},
+       "Closing criterion 1 has no values for wind direction 1"},
+      {"one value", {scenario({rule(1, 1, 0, 1.0)})}, {criterion(2, {criterionValues(1, {{-1.0, 2.0}})})},
+       "Closing criterion values for wind direction 1: fewer than two values"},
+      {"descending u-values", {scenario({rule(1, 1, 0, 1.0)})}, {criterion(2, {criterionValues(1, {{1.0, 2.0}, {-1.0, 1.5}})})},
+       "Closing criterion values for wind direction 1: the u-values are not ascending"},
+      {"a design variable that is no load variable", {scenario({rule(1, 1, 0, 1.0)})}, {criterion(5, {good})},
+       "Closing criterion values for wind direction 1: the design variable is no load variable"},
+      {"two criteria with other load variables", {scenario({rule(0, 1, 2, 1.0)})},
+       {criterion(2, {good}), criterion(2, {criterionValues(1, {{-1.0, 2.0}})})},
+       "Closing criterion values for wind direction 1: the two criteria differ in their values"},
+  };
+  closingBetas(3) = std::nan("");  // not computed
+  for (const Case& c : cases) {
+    setScenarios(c.scenarios);
+    setCriteria(c.criteria);
+    LoggedDesignPoints log;
+    const auto fatal = expectingFatalError([&] { combine(); });
+    EXPECT_EQ(fatal.message, "Fatal error: " + c.message) << c.what;
+    EXPECT_TRUE(std::isnan(beta)) << c.what;
+    for (const auto& point : log.points()) EXPECT_NE(point.kind, 11) << c.what << ": no combined point is logged";
+    EXPECT_EQ(data.currentEvaluation, level) << c.what;
+  }
+
+  // An alpha of a variable that is not there.
+  io::closingCriterionSchema badPair = good;
+  badPair.results(2).alphas(2).variableId = 7;
+  const auto fatal = expectingFatalError(
+      [&] { combineRuleWithCriterion(data, 3.0, rowView(closingAlphas, 1), badPair, 1, designVariable, beta, alphas); });
+  EXPECT_EQ(fatal.message,
+            "Fatal error: Closing criterion values for wind direction 1: an alpha of load variable 7, which does not exist");
+  EXPECT_TRUE(std::isnan(beta));
+}
+
+TEST_F(ClosingScenarios, CriteriaWithDifferentDesignVariablesAreFatalButCombined) {
+  const io::closingCriterionSchema values = criterionValues(1, {{-1.0, 2.0}, {1.0, 1.5}});
+  setCriteria({criterion(2, {values}), criterion(3, {values})});
+  setScenarios({scenario({rule(1, 1, 0, 1.0)})});
+  const auto fatal = expectingFatalError([&] { combine(); });
+  EXPECT_EQ(fatal.message, "Fatal error: Different design variables in closing criteria not supported");
+  EXPECT_FALSE(std::isnan(beta));
+  EXPECT_NE(alphas(designVariable), 0.0);  // the first criterion's design variable
+}
+
+// ---- Design criteria --------------------------------------------------------------------------------
+
+TEST_F(ClosingScenarios, OnlyOnePlainRuleHasNoCriterionScenarios) {
+  struct Case {
+    const char* what;
+    std::vector<io::closingScenario> scenarios;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {"one plain rule", {scenario({rule(2, 0, 0, 1.0)})}, false},
+      {"no scenario", {}, true},
+      {"two plain scenarios", {scenario({rule(1, 0, 0, 1.0)}), scenario({rule(2, 0, 0, 1.0)})}, true},
+      {"two plain rules", {scenario({rule(1, 0, 0, 1.0), rule(2, 0, 0, 1.0)})}, true},
+      {"a first criterion", {scenario({rule(1, 1, 0, 1.0)})}, true},
+      {"a negative second criterion", {scenario({rule(1, 0, -1, 1.0)})}, true},
+  };
+  for (const Case& c : cases) {
+    setScenarios(c.scenarios);
+    EXPECT_EQ(hasCriterionScenarios(data, 1), c.expected) << c.what;
+  }
+}
+
+TEST_F(ClosingScenarios, TheWindDirectionResultIsStoredUnderDesignCriteriaOnly) {
+  data.currentWindDirection = 2;
+  const platform::Array<double> longer{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+  const platform::Array<double> durations{1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+  storeWindDirectionResult(data, 2.5, longer, durations);
+  EXPECT_EQ(data.closingScenarioResults(2).beta, 0.0);
+  EXPECT_TRUE(data.closingScenarioResults(2).alphas.empty());
+
+  data.designSettings.designMethod = 5;
+  storeWindDirectionResult(data, 2.5, longer);
+  EXPECT_EQ(data.closingScenarioResults(2).beta, 2.5);
+  EXPECT_EQ(data.closingScenarioResults(2).alphas, (platform::Array<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}));
+  EXPECT_TRUE(data.closingScenarioResults(2).durations.empty());
+  storeWindDirectionResult(data, 3.5, longer, durations);
+  EXPECT_EQ(data.closingScenarioResults(2).durations, durations);
+  EXPECT_TRUE(data.closingScenarioResults(1).alphas.empty());
+}
+
+} // namespace
+} // namespace calculation
