@@ -48,6 +48,7 @@
 #include "io/calculationRecord.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/waitPolicy.h"
 
 namespace {
 
@@ -346,6 +347,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();
   for (const int threads : {1, allCores}) {
