@@ -1,5 +1,6 @@
 // The wait policy of the parallel loops: a program started without a policy runs with the passive
-// one, as the OpenMP run time took it when it was loaded; a policy the user chose is kept.
+// one, as the OpenMP run time took it when it was loaded, under its own process name; a policy the
+// user chose is kept.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -79,6 +80,9 @@ TEST(WaitPolicy, PassiveUnlessTheUserChoseOne) {
     EXPECT_NE(output.find(std::string("environment OMP_WAIT_POLICY=") + c.environmentPolicy + "\n"),
               std::string::npos)
         << output;
+    // Started again under its own name, not that of the link it was started through: scripts find
+    // the program by its name.
+    EXPECT_NE(output.find("process name=waitPolicyChild\n"), std::string::npos) << output;
   }
 }
 
