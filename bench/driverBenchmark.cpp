@@ -74,6 +74,7 @@
 #include "native/io/database/databaseFiles.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/waitPolicy.h"
 #include "reports/inputDataReport.h"
 #include "utilities/executableInfo.h"
 
@@ -613,6 +614,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();
   for (const int threads : {1, allCores}) {

@@ -50,6 +50,7 @@
 #include "io/hydraulicDataBuilder.h"
 #include "io/tests/inputDataBuilder.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/waitPolicy.h"
 #include "probabilistic/distributionFunctions.h"
 
 namespace {
@@ -318,6 +319,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "hydraulicLoadsBenchmark.log", feedback::verboseBasic);
   buildRecord();
 

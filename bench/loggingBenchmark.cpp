@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "feedback/feedback.h"
+#include "platform/waitPolicy.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ BENCHMARK(enterLeave)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(suppressedProgress)->Threads(1)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "loggingBenchmark.log", feedback::verboseBasic);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

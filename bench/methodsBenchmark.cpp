@@ -10,9 +10,9 @@
 // Methods: FORM (1), crude Monte Carlo (3), directional sampling (4), numerical integration (5,
 // linear state only: the grid of the others has 200^26 or 200^20 cells) and importance sampling
 // (6). The sampling methods get a fixed amount of work (their variation-coefficient targets are
-// out of reach), so every run of a case makes the same evaluations. FORM and directional sampling
-// run at 1 thread, at half the cores and at all cores; the other methods run on the calling
-// thread only.
+// out of reach), so every run of a case makes the same evaluations. Every method but numerical
+// integration (which runs on the calling thread only) runs at 1 thread and at all cores, and on
+// the costly state also at 2, 4, 8, ... threads.
 //
 // The bare loop is the floor of every method: evaluateZFunction (u to x, then z) over points
 // drawn beforehand. The draws loop adds the n uniform numbers a sample of crude Monte Carlo and
@@ -24,26 +24,37 @@
 // parallel cases over their one-thread case, and the allocations per run (operator new is
 // counted; a constant per run means nothing is allocated per evaluation).
 //
-// The lattice map (latticeMap.h) is filled as numbers are first drawn in the process. The case
-// "latticeMap/firstUse" runs first and fills the whole table once, reporting the time and the
-// resident memory it took; every later case finds the table filled. "latticeMap" and "betaFromQ"
-// give the cost of one call of the map (a table read) and of the search, "latticeMap/blocks" the
-// cost per number when blocks of numbers are mapped together, as the methods do.
+// The lattice map (latticeMap.h) reads its table file, mapped read-only. "linear/CMC-fresh" and
+// "linear/IS-fresh" time a default-size run (100000 samples) in a new process each time, which has
+// read no entry of the table before (the time of the run alone), and report the table's resident
+// memory afterwards, how much of it is mapped in large pages, the part of it that is the process's
+// own (written or anonymous: none for a read-only mapping) and the process's anonymous memory as a
+// whole; compare them with the warm
+// runs "linear/CMC" and "linear/IS" and the floors. "latticeMap" and "betaFromQ" give the cost of
+// one call of the map (a table read) and of the search, "latticeMap/blocks" the cost per number
+// when blocks of numbers are mapped together, as the methods do.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/methodsBenchmark [--benchmark_filter=...] [--benchmark_repetitions=3]
-// The summary takes the fastest repetition of every case. On a machine shared with other work,
-// OpenMP's spinning wait (the default) lets idle threads take cores from busy ones; run with
-// OMP_WAIT_POLICY=passive there, or on a quiet machine.
+//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--benchmark_filter=...]
+//       [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
+// The summary takes the fastest repetition of every case. The threads wait passively unless
+// OMP_WAIT_POLICY or GOMP_SPINCOUNT is set (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the
+// run time's own default, a spinning wait. bench/withBusyCores.sh runs the benchmark beside
+// processes that keep cores busy, as on a shared machine.
 // Messages of the methods go to "methodsBenchmark.log" in the working folder.
 
 #include <omp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -51,10 +62,13 @@
 
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/waitPolicy.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -114,13 +128,18 @@ void zCostly(RealVector x, double& z, int, int& errorCode, std::string&) {
   z = 3.0 - sum / std::sqrt(20.0) + 0.0 * work;
 }
 
-// busyIterations := the count that takes about 20 microseconds on one thread.
+// busyIterations := the count that takes about 20 microseconds on one thread. The fastest of
+// several probes counts: on a busy machine a probe may lose its core for a while.
 void calibrateCostlyWork() {
   const long probe = 2000000;
-  const auto start = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(busyWork(probe, 0.5));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  busyIterations = static_cast<long>(20e-6 / (seconds / static_cast<double>(probe)));
+  double fastest = 0.0;
+  for (int attempt = 1; attempt <= 7; ++attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(busyWork(probe, 0.5));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (attempt == 1 || seconds < fastest) fastest = seconds;
+  }
+  busyIterations = static_cast<long>(20e-6 / (fastest / static_cast<double>(probe)));
 }
 
 void setUpLinear(ProbabilisticData& data) {
@@ -151,7 +170,7 @@ struct LimitState {
 const LimitState limitStates[] = {
     {"linear", setUpLinear, zLinear, 100000, 2000},
     {"quadratic25", setUpQuadratic25, zQuadratic25, 20000, 400},
-    {"costly", setUpCostly, zCostly, 500, 800},
+    {"costly", setUpCostly, zCostly, 2000, 800},
 };
 
 const char* methodName(int methodId) {
@@ -305,32 +324,109 @@ void runLatticeMapBlocks(benchmark::State& st) {
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-long residentKiB() {
-  long pages = 0;
-  long resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
+// ---- A run in a fresh process ------------------------------------------------------------------------
+
+// Memory of the process by /proc/self/smaps, in KiB: the table file's mapping (its resident pages,
+// and those private to the process and written, which a read-only mapping never has) and the
+// process's own memory (anonymous) as a whole.
+struct MemoryUse {
+  long tableResident = 0;
+  long tableLarge = 0;  // of them mapped in large pages (FilePmdMapped)
+  long tableOwn = 0;    // Private_Dirty + Anonymous of the table's mapping
+  long anonymous = 0;
+};
+
+MemoryUse memoryUse() {
+  MemoryUse use;
+  std::FILE* f = std::fopen("/proc/self/smaps", "r");
+  if (f == nullptr) return use;
+  char line[512];
+  bool inTable = false;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    long kib = 0;
+    char key[64];
+    if (std::sscanf(line, "%63[^:]: %ld kB", key, &kib) == 2 && std::strchr(key, ' ') == nullptr) {
+      const std::string name = key;
+      if (name == "Anonymous") use.anonymous += kib;
+      if (inTable && name == "Rss") use.tableResident += kib;
+      if (inTable && name == "FilePmdMapped") use.tableLarge += kib;
+      if (inTable && (name == "Private_Dirty" || name == "Anonymous")) use.tableOwn += kib;
+    } else {
+      // The first line of a mapping: address range, permissions, ..., path.
+      inTable = std::strstr(line, latticeTableFileName) != nullptr;
+    }
   }
-  return resident * 4;
+  std::fclose(f);
+  return use;
 }
 
-// The whole lattice map filled once, on one thread, in a process that has not used it: every
-// number k/2^24 mapped once (the lower half fills the table, the upper half reads its mirror).
-void runLatticeMapFirstUse(benchmark::State& st) {
-  int errorCode = 0;
-  std::string message;
-  double u = 0.0;
+// The child: one default-size run (100000 samples) of the method on the linear state, in this
+// process, which has drawn no number before; its time and memory on standard output.
+int freshRun(const std::string& method) {
+  const int methodId = method == "IS" ? methodImportanceSampling : methodCrudeMonteCarlo;
+  ProbabilisticData data;
+  setUpLinear(data);
+  applySettings(data, limitStates[0], 1);
+  platform::Array<double> alpha(data.nVariables), x(data.nVariables);
+  double beta = 0.0;
+  int formConvergenceFlag = 0;
+  bool samplingConverged = false;
+  takeEvaluations();
+  const auto start = std::chrono::steady_clock::now();
+  calculateLimitStateFunction(data, limitStates[0].zFunction, methodId, alpha, beta, x, formConvergenceFlag,
+                              samplingConverged);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const MemoryUse use = memoryUse();
+  std::printf("%.9f %ld %.17g %ld %ld %ld %ld\n", seconds, takeEvaluations(), beta, use.tableResident,
+              use.tableLarge, use.tableOwn, use.anonymous);
+  deallocateProbabilisticData(data);
+  return 0;
+}
+
+// The same run, each time in a new process (this program, started with --fresh-run=METHOD); the time
+// is that of the run alone, not of the start of the process.
+void runFresh(benchmark::State& st, const std::string& method) {
+  long evaluations = 0;
+  double beta = 0.0;
+  MemoryUse use;
   for (auto _ : st) {
-    const long before = residentKiB();
-    const auto start = std::chrono::steady_clock::now();
-    for (long k = 0; k < (1L << 24); ++k) {
-      uFromUniform(static_cast<double>(k) / 16777216.0, u, errorCode, message);
-      benchmark::DoNotOptimize(u);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+      st.SkipWithError("no pipe");
+      return;
     }
-    st.counters["fill s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    st.counters["resident MiB"] = static_cast<double>(residentKiB() - before) / 1024.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string program = "/proc/self/exe";
+    std::string option = "--fresh-run=" + method;
+    char* argv[] = {program.data(), option.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::FILE* in = fdopen(pipeEnds[0], "r");
+    double seconds = 0.0;
+    long runEvaluations = 0;
+    const bool read = spawned == 0 && in != nullptr &&
+                      std::fscanf(in, "%lf %ld %lf %ld %ld %ld %ld", &seconds, &runEvaluations, &beta,
+                                  &use.tableResident, &use.tableLarge, &use.tableOwn, &use.anonymous) == 7;
+    if (in != nullptr) std::fclose(in);
+    if (spawned == 0) waitpid(pid, nullptr, 0);
+    if (!read) {
+      st.SkipWithError("the fresh process reported nothing");
+      return;
+    }
+    evaluations += runEvaluations;
+    st.SetIterationTime(seconds);
   }
+  recordCounters(st, 0, 0, beta);
+  st.counters["evals/run"] = static_cast<double>(evaluations) / static_cast<double>(st.iterations());
+  st.counters["table MiB"] = static_cast<double>(use.tableResident) / 1024.0;
+  st.counters["large MiB"] = static_cast<double>(use.tableLarge) / 1024.0;
+  st.counters["table own MiB"] = static_cast<double>(use.tableOwn) / 1024.0;
+  st.counters["anonymous MiB"] = static_cast<double>(use.anonymous) / 1024.0;
 }
 
 // The floor of a sampling method with its draw: per point n uniform numbers, their
@@ -470,11 +566,34 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
-  calibrateCostlyWork();
+  if (argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0) {
+    const int status = freshRun(std::string(argv[1]).substr(12));
+    feedback::feedbackClose();
+    return status;
+  }
+  // --costly-iterations=N fixes the work of the costly state (as a calibration on a quiet machine
+  // gave it), so that runs beside busy processes evaluate the same limit state.
+  if (argc > 1 && std::string(argv[1]).rfind("--costly-iterations=", 0) == 0) {
+    busyIterations = std::stol(std::string(argv[1]).substr(20));
+    std::copy(argv + 2, argv + argc + 1, argv + 1);
+    --argc;
+  } else {
+    calibrateCostlyWork();
+  }
 
-  // First, before any other case has drawn a number: the first use of the lattice map.
-  benchmark::RegisterBenchmark("latticeMap/firstUse", runLatticeMapFirstUse)->Iterations(1)->Unit(benchmark::kSecond);
+  // A default-size run of crude Monte Carlo and of importance sampling in a fresh process, against
+  // the same run warm ("linear/CMC/threads:1" and "linear/IS/threads:1") and its floors.
+  for (const char* method : {"CMC", "IS"}) {
+    const std::string name = std::string("linear/") + method + "-fresh/threads:1";
+    keyOfName[name + "/iterations:10/manual_time"] = Key{"linear", std::string(method) + "-fresh", 1};
+    order.push_back(Key{"linear", std::string(method) + "-fresh", 1});
+    benchmark::RegisterBenchmark(name.c_str(), [method](benchmark::State& st) { runFresh(st, method); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
+  }
 
   const int allCores = omp_get_num_procs();
   for (const LimitState& state : limitStates) {
@@ -485,12 +604,13 @@ int main(int argc, char** argv) {
                          methodImportanceSampling}) {
       if (methodId == methodNumericalIntegration && std::string(state.name) != "linear") continue;
       registerCase(state, methodId, 1);
-      if (methodId == methodFORM || methodId == methodDirectionalSampling) {
-        // Half the cores as well: on a machine that other work shares, all cores are seldom free,
-        // and a parallel loop waits for its slowest thread.
-        if (allCores >= 4) registerCase(state, methodId, allCores / 2);
-        if (allCores > 1) registerCase(state, methodId, allCores);
+      if (methodId == methodNumericalIntegration) continue;
+      if (std::string(state.name) == "costly") {
+        // The speed-up curve where the evaluations are worth sharing out: 2, 4, 8, ... threads up
+        // to the cores the process may use, and all of them.
+        for (int threads = 2; threads < allCores; threads *= 2) registerCase(state, methodId, threads);
       }
+      if (allCores > 1) registerCase(state, methodId, allCores);
     }
   }
 

@@ -405,10 +405,12 @@ void calculateStatisticalUncertainties(const evaluationContext& context, ConstRe
                                            parameters[1], parameters[2], parameters[3]);
     }
     if (k == waterLevelModelUncertaintyId || k == waveHeightModelUncertaintyId) {
-      const int resultType = k == waterLevelModelUncertaintyId ? resultWaterLevel : resultWaveHeight;
+      // A missing factor is neutral: it adds 0 to the water level and multiplies the wave height by 1.
+      const bool waterLevel = k == waterLevelModelUncertaintyId;
+      const int resultType = waterLevel ? resultWaterLevel : resultWaveHeight;
       double mean = 0.0;
       double standardDeviation = 0.0;
-      combinedModelFactor(context, resultType, resultType, mean, standardDeviation);
+      combinedModelFactor(context, resultType, resultType, waterLevel ? 0.0 : neutralFactor, mean, standardDeviation);
       at(x, context, k) = mean + standardDeviation * uInput(context.nStrength + k);
     }
     if (k == wavePeriodModelUncertaintyId) at(x, context, k) = uInput(context.nStrength + k);

@@ -66,7 +66,8 @@ void calculateLoadXFromU(double u, double& x, const io::loadVariableData& loadVa
 //     uInput(partner of j) when j is completely correlated (model 1), else uInput(j); it is stored
 //     in uWork(j), and x(j) := calculateSingleXFromU of it with the uncertainty's distribution;
 //   - k = 200 or 201: the model factor of result variable 1 or 2 for the current closing situation
-//     (combinedModelFactor): x(k) := mean + standard deviation * uInput(k), 0 without a factor.
+//     (combinedModelFactor): x(k) := mean + standard deviation * uInput(k); without a factor the
+//     neutral value, x(200) = 0 and x(201) = 1 (a factor of 0 would wipe out the wave height).
 //     The factor is the one the reading placed at the current closing situation's position, which
 //     is the entry whose closing situation is the current one: looking for an entry whose
 //     closingSituationId equals the position would match the wrong closing situation (or none)

@@ -19,15 +19,20 @@ struct modelFactor {
   double standardDeviation = 0.0;
 };
 
-// The model factor (closing situation, location, result-variable type); zero where the hydraulic
-// data have none.
-modelFactor modelFactorAt(const io::hydraulicData& hydraulicData, int closingSituation, int location, int type) {
-  if (!hydraulicData.uncertaintyModelFactor) return {};
+// The model factor (closing situation, location, result-variable type), or `missing` where the
+// hydraulic data have none: no factors at all, a position outside the array, a type outside 1 to 7
+// (0 for waves that did not come from the tables), or an entry that the reading never filled (it
+// writes the station's and the closing situation's ids with every factor it places).
+modelFactor modelFactorAt(const io::hydraulicData& hydraulicData, int closingSituation, int location, int type,
+                          modelFactor missing) {
+  if (!hydraulicData.uncertaintyModelFactor) return missing;
   const auto& factors = *hydraulicData.uncertaintyModelFactor;
-  if (closingSituation > factors.extent(1) || location > factors.extent(2) || type < 1 || type > factors.extent(3)) {
-    return {};
+  if (closingSituation < 1 || closingSituation > factors.extent(1) || location < 1 || location > factors.extent(2) ||
+      type < 1 || type > factors.extent(3)) {
+    return missing;
   }
   const io::uncertaintyModelFactorRecord& record = factors(closingSituation, location, type);
+  if (record.stationId == 0 && record.closingSituationId == 0) return missing;
   return {record.mean, record.standardDeviation};
 }
 
@@ -91,14 +96,15 @@ void applyUncertainties(ConstRealVector x, RealVector xOut) {
   applyUncertainties(context, x, xOut);
 }
 
-void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double& mean,
-                         double& standardDeviation) {
+void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double missingMean,
+                         double& mean, double& standardDeviation) {
   const io::hydraulicData& hydraulicData = context.data->allHydraulicData;
-  const modelFactor first = modelFactorAt(hydraulicData, context.closingSituation, 1, firstType);
+  const modelFactor missing{missingMean, 0.0};
+  const modelFactor first = modelFactorAt(hydraulicData, context.closingSituation, 1, firstType, missing);
   mean = first.mean;
   standardDeviation = first.standardDeviation;
   if (hydraulicData.nLocations >= 2) {
-    const modelFactor second = modelFactorAt(hydraulicData, context.closingSituation, 2, secondType);
+    const modelFactor second = modelFactorAt(hydraulicData, context.closingSituation, 2, secondType, missing);
     const double w = firstLocationWeight(*context.data);
     mean = utilities::weightedInterpolation(first.mean, second.mean, w, utilities::weightedValues);
     standardDeviation = utilities::weightedInterpolation(first.standardDeviation, second.standardDeviation, w,
@@ -108,7 +114,8 @@ void combinedModelFactor(const evaluationContext& context, int firstType, int se
 
 void wavePeriodModelFactor(const evaluationContext& context, std::span<const typeRow> typeRows, double& mean,
                            double& standardDeviation) {
-  combinedModelFactor(context, wavePeriodTypeOf(typeRows, 1), wavePeriodTypeOf(typeRows, 2), mean, standardDeviation);
+  combinedModelFactor(context, wavePeriodTypeOf(typeRows, 1), wavePeriodTypeOf(typeRows, 2), neutralFactor, mean,
+                      standardDeviation);
 }
 
 void applyWavePeriodModelUncertainty(const evaluationContext& context, RealVector x, double f, double& wavePeriod,
@@ -116,7 +123,7 @@ void applyWavePeriodModelUncertainty(const evaluationContext& context, RealVecto
   const io::allData& data = *context.data;
   if (isStochasticLoad(data, waveHeightModelUncertaintyId)) wavePeriod = wavePeriod * std::sqrt(f);
   if (isStochasticLoad(data, wavePeriodModelUncertaintyId)) {
-    double mean = 0.0;
+    double mean = neutralFactor;
     double standardDeviation = 0.0;
     wavePeriodModelFactor(context, typeRows, mean, standardDeviation);
     // A stochastic load variable 202 lies inside the x-vector (makeContext checked its length).

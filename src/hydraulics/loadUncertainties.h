@@ -51,15 +51,18 @@ void applyWavePeriodModelUncertainty(const evaluationContext& context, RealVecto
 // type `firstType` at location 1; with two or more locations in the hydraulic data, mean and
 // standard deviation each combined with those of location 2 for `secondType` by weight
 // 1 - relativePosition / 100. The factors are those that the reading placed at the current
-// closing situation's position; a location without a factor (no factors in the hydraulic data, no
-// entry for the closing situation, or a type outside 1 to 7, such as 0 for waves that did not come
-// from the tables) counts as mean 0 and standard deviation 0, as a missing factor counts for the
-// water level and the wave height.
-void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double& mean,
-                         double& standardDeviation);
+// closing situation's position. A location without a factor (no factors in the hydraulic data, no
+// entry for the closing situation, or a type outside 1 to 7, such as 0 for waves that came from
+// wind growth) counts as mean `missingMean` and standard deviation 0: the neutral value of what
+// the factor acts on, 0 for the water level's additive factor and neutralFactor (1) for the
+// factors that multiply the wave height and the wave period. A factor of 0 there would silently
+// wipe out the wave (the period 0 under a positive height, or no height at all).
+constexpr double neutralFactor = 1.0;
+void combinedModelFactor(const evaluationContext& context, int firstType, int secondType, double missingMean,
+                         double& mean, double& standardDeviation);
 
 // The model factor of the wave period: combinedModelFactor for the wave-period types of the two
-// locations' type rows.
+// locations' type rows, a missing factor neutral (mean 1).
 void wavePeriodModelFactor(const evaluationContext& context, std::span<const typeRow> typeRows, double& mean,
                            double& standardDeviation);
 

@@ -54,7 +54,13 @@ void getHydraulicLoadsAtLocation(const evaluationContext& context, int typeLoad,
     return;
   }
 
-  // One value per result variable; a table that could not be evaluated gives none.
+  // One value per result variable; a table that could not be evaluated gives none. The hydraulic
+  // data hold at most maxResultVariables; more (data built past the reading's own check) would
+  // leave results out without notice, so it is the reading's fatal error, and the first ones are used.
+  if (hydraulicData.nResultVariables > io::maxResultVariables) {
+    feedback::fatalErrorInt("Maximum number of result variables in the hydraulic data exceeded:",
+                            io::maxResultVariables);
+  }
   const int nResults = static_cast<int>(
       std::min<std::ptrdiff_t>({hydraulicData.nResultVariables, results.extent(1), io::maxResultVariables}));
   std::array<double, io::maxResultVariables> values{};

@@ -36,7 +36,9 @@ namespace hydraulics {
 //      becomes 0.
 // A table that cannot be evaluated is a fatal error naming the location and its value is not
 // used; closing situations or locations that the hydraulic data do not hold are a fatal error and
-// give the level without waves.
+// give the level without waves. More result variables than the hydraulic data can hold (5) is the
+// fatal error "Maximum number of result variables in the hydraulic data exceeded:" with 5, and the
+// first five are used.
 void getHydraulicLoadsAtLocation(int typeLoad, int wavePeriodSequence, int location, ConstRealVector x, double& level,
                                  double& waveHeight, double& wavePeriod, double& waveDirection, typeRow& types,
                                  bool& withinRange);

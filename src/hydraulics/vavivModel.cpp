@@ -251,6 +251,13 @@ void marchSection(MarchState& state, float x1, float x2, float depth1, float dep
     } else {
       Qb = FQB(Hrms / start.Hm);
     }
+    // The height the step ends with when no attempt of RKVAR computes one (a flux that is not
+    // positive at every step length down to the smallest, or a dry middle or end) is the height
+    // the step starts from, after the breaking clip above. The height before the clip (what Hn
+    // still held from the step before) would undo the clip for a step that made no progress, and
+    // carry a wave higher than the breaking limit into the set-up and the next step. A decision
+    // of this kernel: it changes only the rare steps that fail, and the set-up they give.
+    Hn = Hrms;
 
     // Set-up iteration: the radiation-stress difference over the step gives the set-up change.
     points[stepMiddle].eta = eta1;

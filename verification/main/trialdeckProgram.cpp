@@ -15,6 +15,7 @@
 // argument it cannot take ends it before any test, with a usage line and status 2.
 
 #include "feedback/feedback.h"
+#include "platform/waitPolicy.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
 #include "verification/combination/sectionCombinationTests.h"
@@ -117,6 +118,7 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::restartWithPassiveWait(argv);
   framework::set_program_arguments(argc, argv);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Read before anything is written: an argument the program cannot take touches no file.

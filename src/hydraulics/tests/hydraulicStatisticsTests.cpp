@@ -274,10 +274,23 @@ TEST_F(HydraulicStatistics, ModelUncertaintiesFromTheModelFactorsOfTheHydraulicD
   factors(1, 2, 1).mean = 0.3;
   factors(1, 2, 1).standardDeviation = 0.4;
   data.section.relativePosition = 25.0;     // weight 0.75 on location 1
+  // The wave height has no model factor at either location (entries the reading never filled):
+  // neutral, mean 1 and deviation 0, so the height keeps its value.
+  factors(1, 1, 2) = {};
+  factors(1, 2, 2) = {};
   xVector x = stat({{200, 2.0}, {201, 2.0}, {202, 0.6}});
   EXPECT_DOUBLE_EQ(x.load(200), 0.15 + 0.25 * 2.0);
-  EXPECT_EQ(x.load(201), 0.0) << "the wave height has no model factor";
+  EXPECT_EQ(x.load(201), 1.0) << "a missing factor of the wave height is neutral";
   EXPECT_EQ(x.load(202), 0.6) << "scaled later by the wave-period model factor";
+
+  // One location with a factor for the wave height, the other without: the neutral factor is
+  // combined with it. Without factors at all, the water level's additive factor adds nothing.
+  factors(1, 1, 2) = {11, 1, 0.9, 0.2};
+  EXPECT_DOUBLE_EQ(stat({{201, 2.0}}).load(201), 0.75 * (0.9 + 0.2 * 2.0) + 0.25 * 1.0);
+  data.allHydraulicData.uncertaintyModelFactor.reset();
+  xVector none = stat({{200, 2.0}, {201, 2.0}});
+  EXPECT_EQ(none.load(200), 0.0);
+  EXPECT_EQ(none.load(201), 1.0);
 
   // The factor of the current closing situation is the one at its position, whatever its id:
   // closing situations with ids 3 and 1, the current one the first (id 3).

@@ -113,8 +113,9 @@ inline void setTableEverywhere(io::hydraulicData& hydraulic, int r, const io::re
       for (int w = 1; w <= hydraulic.results.extent(4); ++w) hydraulic.results(r, c, l, w).resultTable = table;
 }
 
-// Model factors (closing situations x locations x 7) of allHydraulicData, every entry zero, with
-// closingSituationId the closing-situation position.
+// Model factors (closing situations x locations x 7) of allHydraulicData, every entry placed as the
+// reading places one (closingSituationId the closing-situation position) with mean and standard
+// deviation 0; an entry reset to {} is one the reading never filled, a missing factor.
 inline void shapeModelFactors(io::hydraulicData& hydraulic) {
   hydraulic.uncertaintyModelFactor.emplace(hydraulic.nClosingSituations, hydraulic.nLocations, 7);
   for (int c = 1; c <= hydraulic.nClosingSituations; ++c)

@@ -107,6 +107,39 @@ TEST_F(LoadUncertainties, WaveModelUncertainties) {
   EXPECT_EQ(period, 0.0);
 }
 
+// A wave period without a model factor (waves from wind growth have no wave-period type, 0; a type
+// whose entry the reading never filled) keeps its value: the factor is neutral, mean 1 and
+// deviation 0, never 0, which would leave a wave with a height and no period.
+TEST_F(LoadUncertainties, AMissingWavePeriodFactorIsNeutral) {
+  setVariables(data, 0, {{201}, {202}});
+  shapeHydraulicData(data.allHydraulicData, {3, 4}, 1, {11, 12}, {0.0});
+  shapeModelFactors(data.allHydraulicData);
+  auto& factors = *data.allHydraulicData.uncertaintyModelFactor;
+  factors(1, 1, 3) = {11, 1, 1.2, 0.1};
+  factors(1, 1, 4) = {};  // never filled
+  factors(1, 2, 4) = {};
+  data.section.relativePosition = 75.0;  // weight 0.25 on location 1
+  struct Case {
+    typeRow first, second;
+    double factor;  // of the wave period, at x(202) = 2
+  } cases[] = {
+      {typeRow{1, 0, 0, 0}, typeRow{1, 0, 0, 0}, 1.0},                            // wind growth
+      {typeRow{1, 2, 4, 7}, typeRow{1, 2, 4, 7}, 1.0},                            // not filled
+      {typeRow{1, 2, 3, 7}, typeRow{1, 2, 4, 7}, 0.25 * (1.2 + 0.2) + 0.75 * 1.0},  // one of two
+  };
+  for (const Case& c : cases) {
+    xVector x(data);
+    x.load(201) = 1.0;
+    x.load(202) = 2.0;
+    double height = 2.0, period = 5.0;
+    const std::array<typeRow, 2> rows{c.first, c.second};
+    applyWaveModelUncertainty(x.view(), height, period, rows);
+    EXPECT_DOUBLE_EQ(x.load(202), c.factor);
+    EXPECT_DOUBLE_EQ(period, 5.0 * c.factor);
+    EXPECT_EQ(height, 2.0);
+  }
+}
+
 TEST_F(LoadUncertainties, TheFirstWavePeriodOfTheSequenceThatTheDataHoldIsChosen) {
   const auto chosen = [&](const std::vector<int>& resultIds, int sequence, int candidate) {
     shapeHydraulicData(data.allHydraulicData, resultIds, 1, {11}, {0.0});

@@ -126,6 +126,24 @@ TEST_F(LocationLoads, ResultsTheDataCannotDeliverAreFatalErrors) {
   EXPECT_EQ(result.period, 0.0);
 }
 
+// The hydraulic data hold at most five result variables; a sixth (data built past the reading's own
+// check) is the fatal error, never silently left out, and the first five deliver the loads.
+TEST_F(LocationLoads, MoreThanFiveResultVariablesIsAFatalError) {
+  const Loads five = loads(2.0);
+  io::hydraulicData& hydraulic = data.allHydraulicData;
+  io::hydraulicData six = hydraulic;
+  shapeHydraulicData(six, {1, 2, 4, 6, 7, 1}, 1, {12346}, {30.0, 90.0});
+  for (int r = 1; r <= 5; ++r) setTableEverywhere(six, r, hydraulic.results(r, 1, 1, 1).resultTable);
+  setTableEverywhere(six, 6, makeTable(1, {{10, {0.0, 4.0}}}, [](const tableIndices&) { return 99.0; }));
+  hydraulic = six;
+  Loads result;
+  const FatalOutcome outcome = expectingFatalError([&] { result = loads(2.0); });
+  EXPECT_EQ(outcome.message, "Fatal error: Maximum number of result variables in the hydraulic data exceeded: 5");
+  EXPECT_EQ(result.level, five.level) << "the sixth, a water level of 99, is not used";
+  EXPECT_EQ(result.height, five.height);
+  EXPECT_EQ(result.period, five.period);
+}
+
 TEST_F(LocationLoads, WithoutARunningCalculationNothingIsRead) {
   io::setCalculationRecordPointer(nullptr);
   Loads result;

@@ -6,6 +6,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -14,8 +15,8 @@ namespace probabilistic {
 namespace {
 
 // Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run, so runs do not depend on one another. Not shared between
-// threads: crude Monte Carlo runs on the calling thread.
+// anew at the start of every run, so runs do not depend on one another. Used by the calling
+// thread only: the threads of a block evaluate the limit state and nothing else.
 struct CrudeMonteCarloState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
@@ -31,8 +32,9 @@ CrudeMonteCarloState state;
 //   1. correct the settings, seed the generator, evaluate z0 at the origin (sign0 = +1 when z0 > 0);
 //   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
 //      exceedance probability is r (a drawn 0 stands for its cell, [0, 2^-24): latticeMap.h; the
-//      samples are drawn and mapped a block at a time: samplingSupport.h); count z < 0 as
-//      failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
+//      samples are drawn and mapped a block at a time on the calling thread, and their z-values
+//      may be evaluated on several threads: parallelEvaluation.h); in sample order: count z < 0
+//      as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
 //      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
 //   4. beta from pf; the design point by designPointOption.
@@ -51,9 +53,9 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
   samplingConverged = false;
   platform::Array<double> u, nearestU, nearestX;
-  platform::Matrix<double> block;  // the samples of the block in use, one per column
+  SampleRun samples;
   // nearestU stays the origin until a sample lies on the other side.
-  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX}) || !allocateSampleBlock(n, block)) {
+  if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -64,6 +66,11 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
+  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, x, samples)) {
+    beta = 0.0;
+    feedback::feedbackLeave();
+    return;
+  }
 
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.cmcMaxSamples);
 
@@ -73,17 +80,22 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
+  int last = 0;  // the block's last sample consumed
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
     if (j == 1) {
-      drawSampleBlock(state.generator, n, std::min(samplesPerBlock, data.cmcMaxSamples - i + 1), block, errorCode,
-                      state.message);
-      if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+      const SampleBlock& drawn = nextSampleBlock(samples);
+      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
     }
-    for (int k = 1; k <= n; ++k) u(k) = block(k, j);
+    const SampleBlock& block = sampleBlock(samples);
+    for (int k = 1; k <= n; ++k) u(k) = block.u(k, j);
 
-    double z = 0.0;
-    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, state.message);
+    evaluateSample(data, zFunction, index, j, samples);
+    const PointResult& result = samples.results(j);
+    if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
+    const double z = result.z;
+    const RealVector xSample = sampleX(samples, j);
+    last = j;
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {
@@ -95,7 +107,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
         for (int k = 1; k <= n; ++k) {
           alpha(k) = -(u(k) / d) * sign0;
           nearestU(k) = u(k);
-          nearestX(k) = x(index(k));
+          nearestX(k) = xSample(index(k));
         }
       }
     }
@@ -123,6 +135,8 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     }
     pf = static_cast<double>(failures) / static_cast<double>(data.cmcMaxSamples);
   }
+  // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
+  if (last > 0) copySampleX(samples, last, x);
 
   betaFromQ(pf, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);

@@ -1,7 +1,5 @@
 #include "probabilistic/directionalSampling.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +11,7 @@
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilistic/incompleteGamma.h"
+#include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -21,11 +20,7 @@ namespace probabilistic {
 namespace {
 
 // The u-, x- and direction matrices hold one direction of the batch per column, each written by
-// the thread that takes the direction. Their columns are padded to whole cache lines with one
-// line to spare, so that two threads never write the same line (the cheap limit states are
-// evaluated millions of times, and a shared line would be passed between cores at every write).
-constexpr int realsPerCacheLine = 8;
-int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
+// the thread that takes the direction, in columns padded to whole cache lines (paddedRows).
 
 // The first `rows` elements of column j.
 RealVector column(platform::Matrix<double>& matrix, int j, int rows) { return RealVector(matrix.column(j), rows); }
@@ -195,8 +190,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   seedRandomGenerator(data.dsSeedOption, generator);
 
   // A maximum below 1 is taken as 1: the loop then runs on the calling thread.
-  const int threads = std::max(1, std::min(omp_get_num_procs(), data.maxThreads));
-  omp_set_num_threads(threads);
+  const int threads = setThreadCount(data);
   const int B = threads <= 1 ? 1 : data.dsBatchSize;
 
   const int m = data.nVariables;

@@ -16,6 +16,7 @@
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "probabilistic/distributionFunctions.h"
+#include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilistic/sphereSearchTasks.h"
 #include "utilities/vectorUtilities.h"
@@ -38,15 +39,6 @@ constexpr int rayStepCount = 61;
 constexpr int sphereMultiples = 20;
 constexpr int sphereSteps = 5;
 constexpr double sphereRadius = 10.0;
-
-// Sets the thread count of the parallel loops to the smaller of the processor count and
-// maxThreads, and returns it. A maxThreads below 1 counts as 1.
-int setThreadCount(const ProbabilisticData& data) {
-  int threads = std::min(omp_get_num_procs(), data.maxThreads);
-  if (threads < 1) threads = 1;
-  omp_set_num_threads(threads);
-  return threads;
-}
 
 // Euclidean length of v(1..n), summed in order.
 double lengthOf(ConstRealVector v, int n) {
@@ -71,24 +63,6 @@ template <class T>
 VectorView<T> columnPart(platform::Matrix<T>& m, std::ptrdiff_t j, std::ptrdiff_t rows) {
   return VectorView<T>(m.column(j), rows);
 }
-
-// The u- and x-matrices of the parallel loops hold one point per column, each written by the
-// thread that evaluates the point. Their columns are padded to whole cache lines with one line to
-// spare, so that two threads never write the same line: on a cheap limit state a shared line
-// would pass between cores at every evaluation, and more threads would be slower than one.
-constexpr int realsPerCacheLine = 8;
-constexpr std::size_t cacheLineBytes = realsPerCacheLine * sizeof(double);
-int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
-
-// What the evaluation of one point leaves for the calling thread: z, the error code and the
-// message of the limit-state function. Each point's entry fills cache lines of its own, for the
-// reason above; the message starts empty, so that the entries allocate nothing until a limit
-// state writes a message.
-struct alignas(cacheLineBytes) PointResult {
-  double z = 0.0;
-  int errorCode = 0;
-  std::string message;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -14,8 +15,8 @@ namespace probabilistic {
 namespace {
 
 // Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run. Importance sampling runs on the calling thread, and two runs
-// must not overlap.
+// anew at the start of every run. Used by the calling thread only (the threads of a block evaluate
+// the limit state and nothing else), and two runs must not overlap.
 struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
@@ -52,8 +53,9 @@ double integerPower(double f, int e) {
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap;
 //   3. per sample: n uniform numbers in variable order, v = their standard-normal values (a drawn
-//      0 stands for its cell, [0, 2^-24): latticeMap.h; the samples are drawn and mapped a block
-//      at a time: samplingSupport.h), u = f*v;
+//      0 stands for its cell, [0, 2^-24): latticeMap.h), u = f*v (the samples are drawn and mapped
+//      a block at a time on the calling thread, and their z-values may be evaluated on several
+//      threads: parallelEvaluation.h); in sample order:
 //      a failing sample adds its weight; one with z*s < 0 nearer than every earlier one gives
 //      alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
@@ -76,9 +78,9 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   samplingConverged = false;
   platform::Array<double> v, u, closestU, closestX;
-  platform::Matrix<double> block;  // the draws v of the block in use, one sample per column
+  SampleRun samples;
   // closestU stays the origin until a failing sample becomes a candidate.
-  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX}) || !allocateSampleBlock(n, block)) {
+  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -88,6 +90,11 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   int errorCode = 0;
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
+  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, x, samples)) {
+    beta = 0.0;
+    feedback::feedbackLeave();
+    return;
+  }
 
   const double s = z0 > 0.0 ? 1.0 : -1.0;
   const double limitFailure = z0 > 0.0 ? data.isVarCoefFailure : data.isVarCoefNonFailure;
@@ -105,20 +112,25 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
+  int last = 0;  // the block's last sample consumed
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
     if (j == 1) {
-      drawSampleBlock(state.generator, n, std::min(samplesPerBlock, data.isMaxSamples - N + 1), block, errorCode,
-                      state.message);
-      if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+      const SampleBlock& drawn = nextSampleBlock(samples);
+      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
     }
+    const SampleBlock& block = sampleBlock(samples);
     for (int i = 1; i <= n; ++i) {
-      v(i) = block(i, j);
-      u(i) = f * v(i);
+      v(i) = block.v(i, j);
+      u(i) = block.u(i, j);
     }
 
-    double z = 0.0;
-    evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, state.message);
+    evaluateSample(data, zFunction, index, j, samples);
+    const PointResult& result = samples.results(j);
+    if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
+    const double z = result.z;
+    const RealVector xSample = sampleX(samples, j);
+    last = j;
 
     if (z < 0.0) {
       ++failures;
@@ -137,7 +149,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
           for (int i = 1; i <= n; ++i) {
             alpha(i) = -s * u(i) / d;
             closestU(i) = u(i);
-            closestX(i) = x(index(i));
+            closestX(i) = xSample(index(i));
           }
         }
       }
@@ -174,6 +186,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
     P = sumOfWeights / static_cast<double>(data.isMaxSamples);
   }
+  // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
+  if (last > 0) copySampleX(samples, last, x);
 
   betaFromQ(P, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);

@@ -5,10 +5,12 @@
 // The random generator draws 24-bit fractions: every number it returns is k/2^24 for a whole k
 // in 0 .. 2^24 - 1. So the map has at most 2^24 inputs, and betaFromQ is symmetric on them
 // (1 - k/2^24 is again a lattice number, computed exactly, and betaFromQ(q) = -betaFromQ(1 - q)
-// for q > 0.5), so 2^23 + 1 values hold all of them. They are kept in a table that is filled
-// as the numbers are first drawn: a lattice number costs one betaFromQ search the first time
-// it is met in the process and a table read ever after, with bit for bit the value betaFromQ
-// gives (checked on all 2^24 inputs by a unit test).
+// for q > 0.5), so 2^23 + 1 values hold all of them. They are computed once, when the program is
+// built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp). The
+// map reads that file mapped read-only: a lattice number costs a table read, with bit for bit the
+// value betaFromQ gives (checked on all 2^24 inputs by a unit test). Without a usable file (missing,
+// of another size or layout, or one whose sampled entries differ from betaFromQ: a table from
+// another build) the map is betaFromQ's search itself, with the same values.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -17,16 +19,19 @@
 // probabilities below about 1e-6. Only the value changes; the draw keeps its place in the
 // stream.
 //
-// Memory: the table is 2^23 + 1 reals (64 MiB) of address space, taken on first use; its pages
-// (huge pages where the system has them) become resident only as their entries are filled.
-// Without that memory the map falls back to betaFromQ at every call (same values). Safe to call
-// from several threads at once: an entry is written whole and only ever with the one value it
-// can hold.
+// Memory: the file is 64 MiB. Mapped read-only, its pages are those of the system's file cache:
+// read from disk once, shared by every process that maps the file, never filled or written by a
+// process, and given back by the system when it needs the memory. A process that reads entries
+// counts the pages it touched as resident, but it holds no memory of its own for them.
+// Safe to call from several threads at once.
 
 #include <span>
 #include <string>
 
 namespace probabilistic {
+
+// The table file's name, in the program folder.
+inline constexpr const char* latticeTableFileName = "latticeMap.table";
 
 // u := the standard-normal value of the drawn number r, errorCode and message as betaFromQ gives
 // them. A lattice number k/2^24 (0 <= k < 2^24) takes the table; r = 0 gives betaFromQ(2^-25);
@@ -37,5 +42,18 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message);
 // per value than one call at a time, as the table reads overlap. errorCode and message are those
 // of the first value that fails (never one the generator drew); 0 when none fails.
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message);
+
+// The table is found on first use, in the program folder. useLatticeTable takes the file at `path`
+// instead (the unit tests, whose programs live elsewhere): true when it is usable and the map
+// reads it from now on; false when it is not, and the map searches from now on. Not while a method
+// runs.
+bool useLatticeTable(const std::string& path);
+// Whether the map reads a table (false: it searches).
+bool latticeTableInUse();
+
+// Writes the table file at `path`: under a temporary name in the same folder, then renamed over
+// `path`, so that a program never finds half a table. False, with the reason in `error`, when the
+// file cannot be written.
+bool writeLatticeTable(const std::string& path, std::string& error);
 
 } // namespace probabilistic

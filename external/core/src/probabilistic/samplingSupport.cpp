@@ -5,7 +5,6 @@
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "probabilistic/distributionFunctions.h"
-#include "probabilistic/latticeMap.h"
 
 namespace probabilistic {
 
@@ -30,19 +29,6 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
                                 std::string& message, int loggingSwitch) {
   evaluateZFunction(data, zFunction, u, index, nStochastic, x, z, errorCode, message, loggingSwitch);
   if (errorCode != 0) feedback::fatalErrorTxt(message);
-}
-
-bool allocateSampleBlock(int n, platform::Matrix<double>& block) {
-  return allocateArrays(n, [&] { block.assign(n, samplesPerBlock, 0.0); });
-}
-
-void drawSampleBlock(RandomGeneratorState& generator, int n, int count, platform::Matrix<double>& block,
-                     int& errorCode, std::string& message) {
-  for (int j = 1; j <= count; ++j) {
-    for (int k = 1; k <= n; ++k) generateRandomValue(generator, block(k, j));
-  }
-  uFromUniforms(std::span<double>(block.column(1), static_cast<std::size_t>(n) * static_cast<std::size_t>(count)),
-                errorCode, message);
 }
 
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {

@@ -26,25 +26,6 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
                                 IndexVector index, int nStochastic, RealVector x, double& z, int& errorCode,
                                 std::string& message, int loggingSwitch = loggingOrdinary);
 
-// The samples of crude Monte Carlo and importance sampling are drawn a block at a time: the n
-// uniform numbers of each sample of the block, sample after sample and within a sample variable
-// after variable (the order in which the methods use them), then mapped together to their
-// standard-normal values (uFromUniforms, whose table reads then overlap). The method consumes the
-// samples in order; numbers drawn for samples after the last one it uses are never used, and
-// the generator is seeded anew at the next run, so the results are those of drawing and mapping
-// one sample at a time.
-constexpr int samplesPerBlock = 64;
-
-// Work storage of a block: n reals per sample. A failed allocation is the fatal error
-// "Allocation of an array failed - size:" with n, and the result false.
-bool allocateSampleBlock(int n, platform::Matrix<double>& block);
-
-// Column j of block := the standard-normal values of the next sample's n numbers, for
-// j = 1 .. count. errorCode and message are those of the first number whose map fails (0 when
-// none fails; never for a number the generator drew).
-void drawSampleBlock(RandomGeneratorState& generator, int n, int count, platform::Matrix<double>& block,
-                     int& errorCode, std::string& message);
-
 // seedOption 0: seeds (millisecond of the current second, second of the current minute) from the
 // clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state);

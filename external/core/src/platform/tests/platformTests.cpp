@@ -6,7 +6,7 @@
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/indexedArray.h"
-#include "platform/largeMemory.h"
+#include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "platform/tests/testFolder.h"
 
@@ -82,18 +82,34 @@ TEST(FixedText, CaseOfLettersAToZOnly) {
   EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
 }
 
-// A block that is not a whole number of huge pages: zeroed, on a 2 MiB boundary, and writable from
-// its first byte to its last.
-TEST(LargeMemory, ZeroedAlignedAndWritableToItsEnd) {
-  const std::size_t bytes = (std::size_t{3} << 20) + 8;
-  auto* block = static_cast<unsigned char*>(largeZeroedBlock(bytes));
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_EQ(block[0], 0);
-  EXPECT_EQ(block[bytes / 2], 0);
-  EXPECT_EQ(block[bytes - 1], 0);
-  std::memset(block, 0xab, bytes);
-  EXPECT_EQ(block[bytes - 1], 0xab);
+// A mapped file reads as the file holds it from a 2 MiB boundary on, and a file that cannot be
+// mapped leaves nothing mapped.
+TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
+  unitTesting::TestFolder folder("mappedFile");
+  const std::string path = folder / "table.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i % 251));
+  }
+  MappedFile file;
+  ASSERT_TRUE(mapFileReadOnly(path, file));
+  ASSERT_EQ(file.size, 5000u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(file.data[0], 0);
+  EXPECT_EQ(file.data[4999], 4999 % 251);
+  unmapFile(file);
+  EXPECT_EQ(file.data, nullptr);
+  EXPECT_EQ(file.size, 0u);
+
+  { std::ofstream empty(folder / "empty.bin"); }
+  for (const std::string& unusable : {(folder / "missing.bin").string(), (folder / "empty.bin").string(),
+                                      folder.path().string()}) {
+    SCOPED_TRACE(unusable);
+    MappedFile none;
+    EXPECT_FALSE(mapFileReadOnly(unusable, none));
+    EXPECT_EQ(none.data, nullptr);
+    EXPECT_EQ(none.size, 0u);
+  }
 }
 
 TEST(IndexedArray, BoundsAndColumnMajorOrder) {

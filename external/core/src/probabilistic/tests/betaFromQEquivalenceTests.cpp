@@ -12,6 +12,9 @@
 #include <limits>
 #include <random>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
+#include "platform/tests/testFolder.h"
 #include "utilities/equalReals.h"
 
 namespace probabilistic {
@@ -279,11 +283,13 @@ TEST(BetaFromQEquivalence, TailFallsByFarMoreThanRoundingOverOneStep) {
 // against the plain search (k = 0 standing for 2^-25). The search turns q above 0.5 into
 // c = 1 - q and negates the index it finds for c; on the lattice 1 - k/2^24 is exactly
 // (2^24 - k)/2^24 (checked below), so the search's value for k above 2^23 is the negated value
-// for 2^24 - k, and each reference value serves two numbers. The first call of a number may fill
-// its table entry, the second reads it back; both must give the search's bits. Once per build, on
-// every core; the optimised build checks every number, the sanitized and unoptimised builds every
-// 61st (a prime, so that every residue of the table is visited).
+// for 2^24 - k, and each reference value serves two numbers. Every number is mapped twice, and both
+// calls must give the search's bits. The map reads the table file of the program folder, as the
+// program does. Once per build, on every core; the optimised build checks every number, the
+// sanitized and unoptimised builds every 61st (a prime, so that every residue of the table is
+// visited).
 TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
+  ASSERT_TRUE(latticeTableInUse()) << "the table file of the program folder is missing or unusable";
   constexpr long cells = 1L << 24;
   constexpr long middle = cells / 2;
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
@@ -358,6 +364,64 @@ TEST(LatticeMapEquivalence, OtherNumbersAreBetaFromQ) {
   EXPECT_TRUE(std::isnan(u));
   EXPECT_EQ(errorCode, -1);
   EXPECT_EQ(message, "betaFromQ: q = NaN");
+}
+
+// Only a table of this build is read: a file that is missing, of another layout, from a build with
+// another betaFromQ (an entry that the check samples differs by one unit in the last place) or cut
+// short is refused, and the map then searches, with the same values. The table of the program
+// folder and an intact copy of it are used.
+TEST(LatticeTable, OnlyATableOfThisBuildIsRead) {
+  namespace fs = std::filesystem;
+  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+  unitTesting::TestFolder folder("latticeTable");
+  const fs::path copy = folder / "copy.table";
+  fs::copy_file(table, copy);
+  const auto patchByte = [&](std::uintmax_t offset, int delta) {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const int byte = file.get();
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(static_cast<char>(byte + delta));
+  };
+  const auto mapsAsBetaFromQ = [] {
+    for (long k : {0L, 1L, 12345L, (1L << 16), (1L << 23) - 1, (1L << 23) + 1, (1L << 24) - 1}) {
+      const double r = static_cast<double>(k) / 16777216.0;
+      double u = 0.0;
+      double expected = 0.0;
+      int errorCode = 0;
+      std::string message;
+      uFromUniform(r, u, errorCode, message);
+      betaFromQ(k == 0 ? 0x1p-25 : r, expected, errorCode, message);
+      EXPECT_TRUE(sameBits(u, expected)) << "k = " << k;
+    }
+  };
+
+  EXPECT_TRUE(useLatticeTable(copy.string()));
+  EXPECT_TRUE(latticeTableInUse());
+  mapsAsBetaFromQ();
+
+  const std::uintmax_t staleEntry = 4096 + 8 * (std::uintmax_t{1} << 16);  // little end of its bits
+  struct Refused {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> undo;
+  } refused[] = {
+      {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }},
+      {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }},
+      {"another build", [&] { patchByte(staleEntry, 1); }, [&] { patchByte(staleEntry, -1); }},
+      {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); }, [] {}},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    r.make();
+    EXPECT_FALSE(useLatticeTable(copy.string()));
+    EXPECT_FALSE(latticeTableInUse());
+    mapsAsBetaFromQ();
+    r.undo();
+  }
+
+  EXPECT_TRUE(useLatticeTable(table.string()));
+  EXPECT_TRUE(latticeTableInUse());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the unit tests of the probabilistic kernel: a working folder in which the logging
-// library is found, and the expected-fatal-error mode around one call.
+// library is found, the table of the lattice map, and the expected-fatal-error mode around one call.
 
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/latticeMap.h"
 
 namespace probabilistic::testing {
 
@@ -31,6 +32,8 @@ public:
     previous_ = fs::current_path();
     fs::current_path(folder_);
     feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);
+    // The map of drawn numbers reads the table of the program folder, as the program does.
+    probabilistic::useLatticeTable((fs::path(TRIALDECK_BIN_DIR) / probabilistic::latticeTableFileName).string());
   }
   void TearDown() override {
     namespace fs = std::filesystem;

@@ -1,0 +1,62 @@
+#include "platform/mappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t largePage = std::size_t{2} << 20;
+
+// Maps `bytes` of the file at a large-page boundary: address space of one large page more is
+// reserved (no memory), the file is mapped over it from the first boundary on, and the rest is
+// given back. Where the system keeps the file in large pages of its cache, they can then be
+// mapped whole: a few dozen page-table entries for the file, so few page faults on first reads
+// and few translation misses after. MAP_FAILED when the address space cannot be had.
+void* mapAligned(int descriptor, std::size_t bytes) {
+  const std::size_t reserved = bytes + largePage;
+  void* area = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) return MAP_FAILED;
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + largePage - 1) / largePage * largePage;
+  void* mapped = mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor, 0);
+  if (mapped == MAP_FAILED) {
+    munmap(area, reserved);
+    return MAP_FAILED;
+  }
+  const std::uintptr_t pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t end = (aligned + bytes + pageBytes - 1) / pageBytes * pageBytes;
+  if (aligned > start) munmap(area, aligned - start);
+  if (start + reserved > end) munmap(reinterpret_cast<void*>(end), start + reserved - end);
+  return mapped;
+}
+
+} // namespace
+
+bool mapFileReadOnly(const std::string& path, MappedFile& file) {
+  file = MappedFile{};
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  void* mapped = MAP_FAILED;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    mapped = mapAligned(descriptor, static_cast<std::size_t>(status.st_size));
+  }
+  close(descriptor);  // the mapping keeps the file
+  if (mapped == MAP_FAILED) return false;
+  file.data = static_cast<const unsigned char*>(mapped);
+  file.size = static_cast<std::size_t>(status.st_size);
+  return true;
+}
+
+void unmapFile(MappedFile& file) {
+  if (file.data != nullptr) munmap(const_cast<unsigned char*>(file.data), file.size);
+  file = MappedFile{};
+}
+
+} // namespace platform
