@@ -16,6 +16,15 @@
 //                              arithmetic per evaluation) on 24 stochastic variables, FORM and
 //                              directional sampling (2 000 directions, fixed seed), at 1 thread, half
 //                              the cores and all cores (the submechanism's thread limit).
+//   performCalculation/E2/FBC|APT
+//                              one whole calculation of the end-to-end case E2 (a water level over a
+//                              discharge Q, src/calculation/tests/endToEnd) under each scheme, on
+//                              all cores, from its three database files to the results written back;
+//   calculation/...             its parts on their own: opening and reading the input
+//                              (openDatabasesAndLog, readAndPrepareInputData, deallocateAllData),
+//                              the input report, the scheme run (FBC), the writing of its result, and
+//                              the program's version as the computation log's header and the input
+//                              report ask for it (three times per calculation).
 // The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
 // direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, and
 // whether beta and the alphas of every thread count are bit-identical to those of one thread.
@@ -26,6 +35,7 @@
 // time. Messages go to "driverBenchmark.log" in the working folder.
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -33,21 +43,32 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "calculation/calculationDriver.h"
+#include "calculation/calculationSchemes.h"
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
 #include "calculation/pluginLoading.h"
 #include "calculation/submechanismComputation.h"
+#include "calculation/tests/endToEnd/caseScripts.h"
 #include "feedback/feedback.h"
 #include "hydraulics/hydraulicLoads.h"
 #include "hydraulics/hydraulicStatistics.h"
 #include "io/allInputData.h"
 #include "io/calculationRecord.h"
+#include "io/inputPreparation.h"
+#include "io/releaseInputData.h"
+#include "io/resultsToDatabase.h"
+#include "io/settingsInput.h"
+#include "native/io/database/databaseFiles.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
+#include "reports/inputDataReport.h"
+#include "utilities/executableInfo.h"
 
 namespace {
 
@@ -276,6 +297,128 @@ void submechanism(benchmark::State& st, int method, int threads, const std::stri
   designPoints[name] = point;
 }
 
+// ---- Whole calculations -------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// The folder in which the calculations run and keep their database files and reports.
+const fs::path& calculationFolder() {
+  static const fs::path path = fs::temp_directory_path() / ("trialdeck-driverBenchmark-" + std::to_string(::getpid()));
+  return path;
+}
+
+// The working folder changed to the calculation folder for as long as the object lives.
+class InCalculationFolder {
+public:
+  InCalculationFolder() : previous_(fs::current_path()) {
+    fs::create_directories(calculationFolder());
+    fs::current_path(calculationFolder());
+  }
+  ~InCalculationFolder() { fs::current_path(previous_); }
+
+private:
+  fs::path previous_;
+};
+
+// The settings of case E2 under `scheme`, its three files built anew in the calculation folder (the
+// working folder); empty settings after a message when they cannot be built.
+io::calculationSettings caseE2(int scheme) {
+  std::string missing;
+  calculation::endToEnd::caseRows rows =
+      calculation::endToEnd::readCase(TRIALDECK_SOURCE_DIR "/src/calculation/tests/endToEnd", {"e2.sql"}, missing);
+  if (!missing.empty()) {
+    std::fprintf(stderr, "case script %s cannot be read\n", missing.c_str());
+    return {};
+  }
+  rows.project += "UPDATE HydraulicModels SET CalculationSchemeId = " + std::to_string(scheme) + ";";
+  const nativeIo::DatabaseKind kinds[3] = {nativeIo::DatabaseKind::project, nativeIo::DatabaseKind::configuration,
+                                           nativeIo::DatabaseKind::hydraulic};
+  const std::string contents[3] = {rows.project, rows.config, rows.hydraulic};
+  const char* names[3] = {"e2.project.sqlite", "e2.config.sqlite", "e2.hydraulic.sqlite"};
+  for (int i = 0; i < 3; ++i) {
+    const nativeIo::SqlStatus status = nativeIo::buildDatabaseFile(names[i], nativeIo::schemaAndContent(kinds[i], contents[i]));
+    if (!status.ok()) {
+      std::fprintf(stderr, "%s: %s\n", names[i], status.message.c_str());
+      return {};
+    }
+  }
+  io::calculationSettings settings;
+  settings.sectionId = 1;
+  settings.mechanismId = 1;
+  settings.alternativeId = 1;
+  settings.availableCores = omp_get_num_procs();
+  settings.outputToFile = 1;
+  settings.logFile = "performCalculation.log";
+  settings.projectDbFileName = names[0];
+  settings.configDbFileName = names[1];
+  settings.hydraulicDbFileName = names[2];
+  settings.language = "UK";
+  return settings;
+}
+
+void wholeCalculation(benchmark::State& st, int scheme) {
+  const InCalculationFolder folder;
+  const io::calculationSettings settings = caseE2(scheme);
+  if (settings.projectDbFileName.empty()) {
+    st.SkipWithError("case E2 cannot be built");
+    return;
+  }
+  calculation::calculationResults results;
+  for (auto _ : st) {
+    calculation::performCalculation(true, nullptr, &results, settings);
+    benchmark::ClobberMemory();
+  }
+  st.counters["beta"] = results.beta;
+  // Back to the benchmark's own log (the calculation closed the logging at its end).
+  feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
+}
+
+// The parts of a calculation: 0 opening and reading, 1 the input report, 2 the scheme, 3 the writing,
+// 4 the running program's name and version.
+void calculationPart(benchmark::State& st, int part) {
+  const InCalculationFolder folder;
+  const io::calculationSettings settings = caseE2(io::schemeFBC);
+  if (settings.projectDbFileName.empty()) {
+    st.SkipWithError("case E2 cannot be built");
+    return;
+  }
+  io::allData data;
+  const auto read = [&] {
+    io::setCalculationRecordPointer(&data);
+    data.sectionId = settings.sectionId;
+    data.mechanismId = settings.mechanismId;
+    data.alternativeId = settings.alternativeId;
+    data.layerId = settings.layerId;
+    io::openDatabasesAndLog(data, false, settings);
+    io::readAndPrepareInputData(data);
+    data.availableCores = settings.availableCores;
+    data.currentEvaluation = 1;
+  };
+  if (part != 0) read();
+  for (auto _ : st) {
+    switch (part) {
+    case 0:
+      read();
+      io::deallocateAllData(data);
+      break;
+    case 1: reports::writeInputReport("E2E-input.txt", data); break;
+    case 2: calculation::calculateMechanismByScheme(data); break;
+    case 3: io::writeBetaAlphaResults(data); break;
+    default: {
+      std::string name;
+      platform::Array<int> version(4, 0);
+      utilities::getFileNameModule(0, name);
+      benchmark::DoNotOptimize(utilities::getFileVersion(name, version));
+      break;
+    }
+    }
+    benchmark::ClobberMemory();
+  }
+  if (part == 2) st.counters["beta"] = data.beta;
+  io::deallocateAllData(data);
+  io::setCalculationRecordPointer(nullptr);
+}
+
 // ---- Summary ----------------------------------------------------------------------------------------
 
 std::map<std::string, double> fastest;  // seconds per iteration (per evaluation for the z cases)
@@ -380,6 +523,19 @@ int main(int argc, char** argv) {
       })->Unit(benchmark::kMillisecond)->UseRealTime();
     }
   }
+  for (const auto& [name, scheme] : {std::pair<const char*, int>{"performCalculation/E2/FBC", io::schemeFBC},
+                                     std::pair<const char*, int>{"performCalculation/E2/APT", io::schemeAPT}}) {
+    benchmark::RegisterBenchmark(name, [scheme](benchmark::State& st) { wholeCalculation(st, scheme); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  const char* calculationParts[] = {"calculation/reading", "calculation/inputReport", "calculation/scheme/FBC",
+                                    "calculation/writing", "calculation/executableVersion"};
+  for (int part = 0; part < 5; ++part) {
+    benchmark::RegisterBenchmark(calculationParts[part], [part](benchmark::State& st) { calculationPart(st, part); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
@@ -387,5 +543,7 @@ int main(int argc, char** argv) {
   reporter.printSummary(allCores);
   benchmark::Shutdown();
   feedback::feedbackClose();
+  std::error_code ignored;
+  fs::remove_all(calculationFolder(), ignored);
   return 0;
 }

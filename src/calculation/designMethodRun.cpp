@@ -1,11 +1,14 @@
 #include "calculation/designMethodRun.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "calculation/calculationSchemes.h"
 #include "calculation/dataBlocks.h"
 #include "feedback/feedback.h"
+#include "io/resultsToDatabase.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -87,10 +90,17 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
   data.currentEvaluation = 1;
   const int method = data.designSettings.designMethod;
   switch (method) {
+  case 0:
+  case 1:
+    calculateMechanismByScheme(data);
+    if (std::isnan(data.beta)) {
+      feedback::warningMessageTxt("No result of the calculation: nothing is written");
+    } else {
+      io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
+    }
+    break;
   default:
-    // Work in progress on this branch: the schemes and the design methods are not on main yet, so
-    // every method ends here until they are.
-    feedback::fatalErrorTxt("Unknown design method: " + std::to_string(method));
+    feedback::fatalErrorInt("Unknown design method:", method);
     break;
   }
   finalizeSubmechanismPlugins(data);

@@ -173,5 +173,22 @@ TEST(PluginLifeCycle, FailingProceduresAreReportedAndTheLoopsGoOn) {
   EXPECT_EQ(plugin.counters().finalizeCalls, 3) << "every finalise procedure was called";
 }
 
+TEST(DesignMethodRun, AnUnknownMethodIsNamedAndThePluginsAreStillFinalised) {
+  for (const int method : {8, -1}) {
+    io::allData data;
+    fillInputs(data);
+    io::testing::setSubmechanisms(data, {422});
+    testing::usePlugin(data.submechanisms(1), "", "InitializeReal", "Finalize");
+    data.designSettings.designMethod = method;
+    const testing::TestMechanism plugin;
+    ASSERT_FALSE(expectingFatalError([&] { loadSubmechanismDlls(data); }).occurred);
+    const auto outcome = expectingFatalError([&] { runDesignMethod(data, io::calculationSettings{}); });
+    EXPECT_EQ(outcome.message, "Fatal error: Unknown design method: " + std::to_string(method));
+    EXPECT_EQ(plugin.counters().initializeCalls, 1);
+    EXPECT_EQ(plugin.counters().finalizeCalls, 1);
+    EXPECT_EQ(data.currentEvaluation, 1);
+  }
+}
+
 } // namespace
 } // namespace calculation

@@ -10,7 +10,7 @@ INSERT INTO MechanismConfigurations (MechanismId, ReferencePeriodText) VALUES (1
 INSERT INTO SubMechanisms VALUES (1, 1, 'Water level', '', '', '', '', 1, 0, 4);
 INSERT INTO StrengthVariables (VariableId, Name, IsStochast, TimeScale) VALUES (26, 'R', 1, '1');
 INSERT INTO LoadVariables (VariableId, InputVariableId, Name, LoadVariableType, IsStochast, TimeScale)
-  VALUES (2, 2, 'Q', 1, 1, '1');
+  VALUES (2, 1, 'Q', 1, 1, '1');
 INSERT INTO SubMechanismVariables VALUES (1, 1, 26);
 
 -- @project
@@ -28,12 +28,12 @@ INSERT INTO StrengthDistributions (SectionId, VariableId, DeterministicValue, Di
 -- @hydraulic
 INSERT INTO HrdLocations VALUES (1, 'E2E location');
 INSERT INTO Stations (StationId, HrdLocationId, Name) VALUES (1, 1, 'E2E station');
-INSERT INTO InputVariables VALUES (2, 'Q', 'Discharge');
+INSERT INTO InputVariables VALUES (1, 'Q', 'Discharge');
 INSERT INTO ResultVariables VALUES (1, 'h', 'Water level');
 INSERT INTO ClosingSituations VALUES (1, 'Open');
 INSERT INTO ResultTables (ResultTableId, HrdLocationId, ClosingSituationId, WindDirectionId, ResultVariableId)
   VALUES (1, 1, 1, 1, 1);
-INSERT INTO ResultTableAxes VALUES (1, 1, 2), (1, 2, NULL), (1, 3, NULL), (1, 4, NULL), (1, 5, NULL);
+INSERT INTO ResultTableAxes VALUES (1, 1, 1), (1, 2, NULL), (1, 3, NULL), (1, 4, NULL), (1, 5, NULL);
 INSERT INTO ResultTableAxisValues VALUES
   (1, 1, 1, 0.0), (1, 1, 2, 10000.0), (1, 2, 1, 0.0), (1, 3, 1, 0.0), (1, 4, 1, 0.0), (1, 5, 1, 0.0);
 INSERT INTO ResultTableValues (ResultTableId, Index1, Value) VALUES (1, 1, 0.0), (1, 2, 10.0);

@@ -1,6 +1,6 @@
 #pragma once
 // What the end-to-end calculations share: the case scripts beside this file built into the three
-// databases of a case (base.sql, then the case's script, then the variant's own rows), one whole
+// databases of a case (base.sql, then the case's scripts, then the variant's own rows), one whole
 // calculation through performCalculation, and what it leaves: the rows of the project database
 // read with SQLite itself, the design points the native input/output library was handed (its trace
 // file), and the calls the test plug-ins counted.
@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,47 +18,24 @@
 #include <gtest/gtest.h>
 
 #include "calculation/calculationDriver.h"
+#include "calculation/tests/endToEnd/caseScripts.h"
 #include "calculation/tests/calculationTestSupport.h"
+#include "calculation/tests/schemeTestSupport.h"
 #include "io/tests/databaseFixture.h"
 
 namespace calculation::endToEnd {
 
-// The trace file of the native input/output library, in the working folder; named in the
-// environment before the library is loaded (main).
-inline constexpr const char* traceFile = "nativeIoTrace.txt";
+// The trace file of the native input/output library, in the working folder; the test environment
+// names it before the library is loaded.
+inline constexpr const char* traceFile = testing::CalculationEnvironment::traceFile;
 
-// The rows of a case for each database, as the marker lines of its scripts divide them.
-struct caseRows {
-  std::string project;
-  std::string config;
-  std::string hydraulic;
-};
-
-// Appends the parts of the script `file` (beside this header) to `rows`.
-inline void appendScript(caseRows& rows, const std::string& file) {
-  const std::string text = io::testing::sourceFile("src/calculation/tests/endToEnd/" + file);
-  std::string* target = nullptr;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("-- @project", 0) == 0) {
-      target = &rows.project;
-    } else if (line.rfind("-- @config", 0) == 0) {
-      target = &rows.config;
-    } else if (line.rfind("-- @hydraulic", 0) == 0) {
-      target = &rows.hydraulic;
-    } else if (target != nullptr) {
-      *target += line + "\n";
-    }
-  }
-}
-
-// The three databases "<stem>.project.sqlite" ... of base.sql, the case's script and `variant`
-// (rows added after them), built anew in the working folder.
-inline io::testing::databaseFiles buildCase(const std::string& stem, const std::string& script,
+// The three databases "<stem>.project.sqlite" ... of base.sql, the case's scripts in order and
+// `variant` (rows added after them), built anew in the working folder.
+inline io::testing::databaseFiles buildCase(const std::string& stem, const std::vector<std::string>& scripts,
                                              const caseRows& variant = {}) {
-  caseRows rows;
-  appendScript(rows, "base.sql");
-  appendScript(rows, script);
+  std::string missing;
+  caseRows rows = readCase(std::string(TRIALDECK_SOURCE_DIR) + "/src/calculation/tests/endToEnd", scripts, missing);
+  EXPECT_EQ(missing, "") << "a case script that cannot be read";
   rows.project += variant.project;
   rows.config += variant.config;
   rows.hydraulic += variant.hydraulic;
@@ -84,28 +62,20 @@ inline io::calculationSettings settingsFor(const io::testing::databaseFiles& fil
   return settings;
 }
 
-// One design point the native library was handed: its level and kind, and its beta.
-struct tracedPoint {
-  int level = 0;
-  int kind = 0;
-  double beta = 0.0;
-  bool operator==(const tracedPoint& other) const { return level == other.level && kind == other.kind; }
-};
-
-// The design points traced since the trace file had `offset` bytes.
-inline std::vector<tracedPoint> tracedPointsSince(std::uintmax_t offset) {
-  std::vector<tracedPoint> points;
+// The design points the native library was handed since the trace file had `offset` bytes.
+inline std::vector<testing::loggedPoint> tracedPointsSince(std::uintmax_t offset) {
+  std::vector<testing::loggedPoint> points;
   std::ifstream in(traceFile);
   in.seekg(static_cast<std::streamoff>(offset));
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string name;
-    tracedPoint point;
-    int submechanism = 0, windDirection = 0, closingSituation = 0;
-    if (fields >> name && name == "LogDesignPoint" &&
-        fields >> point.level >> point.kind >> submechanism >> windDirection >> closingSituation >> point.beta) {
-      points.push_back(point);
-    }
+    std::string beta;
+    int submechanism = 0;
+    testing::loggedPoint point;
+    fields >> name >> point.level >> point.kind >> submechanism >> point.windDirection >> point.closingSituation >> beta;
+    point.beta = std::strtod(beta.c_str(), nullptr);  // reads "nan" as well
+    if (name == "LogDesignPoint") points.push_back(point);
   }
   return points;
 }
@@ -120,7 +90,7 @@ inline std::uintmax_t traceSize() {
 struct calculationOutcome {
   calculationResults results;
   testing::FatalOutcome fatal;
-  std::vector<tracedPoint> trace;
+  std::vector<testing::loggedPoint> trace;
   std::string designTableFile;
 };
 

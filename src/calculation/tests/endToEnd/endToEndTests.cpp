@@ -1,49 +1,414 @@
-// Whole calculations from the three databases to the results written back into them.
+// Whole calculations from the three databases to the results written back into them, through the
+// real libraries and the stand-ins: the cases of base.sql and e1.sql ... e5.sql beside this file.
+//
+// Expected values: worked out by expectedValues.py beside this file (run by hand; it says how each
+// value is obtained), never taken from the program. The nestings of the logged design points are
+// written out from the log tables of the calculation schemes.
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "feedback/feedback.h"
 #include "io/calculationRecord.h"
-#include "io/inputPreparation.h"
-#include "io/settingsInput.h"
+#include "native/macrostability/macroStabilityLibrary.h"
+#include "platform/fixedText.h"
 
 namespace calculation::endToEnd {
 namespace {
 
-TEST(EndToEndScratch, Read) {
-  for (const auto& [script, mechanism] : {std::pair{"e1.sql", 110}, std::pair{"e2.sql", 1}}) {
-    const auto files = buildCase("scratch", script);
-    const io::calculationSettings settings = settingsFor(files, "scratch", mechanism, 1);
-    io::allData data;
-    data.sectionId = 1; data.mechanismId = mechanism; data.alternativeId = 1; data.layerId = 0;
-    io::setCalculationRecordPointer(&data);
-    const auto fatal = testing::expectingFatalError([&] {
-      io::openDatabasesAndLog(data, false, settings);
-      io::readAndPrepareInputData(data);
-    });
-    EXPECT_FALSE(fatal.occurred) << fatal.message;
-    std::cout << script << ": nS " << data.nrStrengthVariables << " nL " << data.nrLoadVariables << " subs "
-              << data.nrSubmechanisms << " wind " << data.nrWindDirections << " closing " << data.nrClosingSituations
-              << " scheme " << data.calculationScheme << " method " << data.calculationMethod << " design "
-              << data.designSettings.designMethod << " refText '" << data.referencePeriodText << "' section '"
-              << data.section.name << "' length " << data.section.length << "\n";
-    for (int id = 1; id <= data.nrStrengthVariables; ++id) {
-      const auto& v = data.variableData(id);
-      if (v.variable && v.variable->id)
-        std::cout << "  SV" << id << " stoch " << v.variable->isStochast << " type " << v.distributionType << " p "
-                  << v.parameter1 << " " << v.parameter2 << " det " << v.deterministicValue << "\n";
-    }
-    for (int id = 1; id <= data.nrLoadVariables; ++id) {
-      const auto& v = data.loadVariables(id);
-      std::cout << "  LV" << id << " '" << v.name << "' stoch " << v.isStochast << " type " << v.loadVariableType
-                << " input " << v.inputVariable << " ts '" << v.timeScale << "' dist "
-                << data.loadVariableData(1, id).distributionType << "\n";
-    }
-    std::cout << "  hydraulic results " << data.allHydraulicData.nLocations << " locations\n";
-    io::setCalculationRecordPointer(nullptr);
+using testing::nesting;
+
+// From expectedValues.py.
+namespace expected {
+constexpr double e1Beta = 1.7677669530;
+constexpr double e1AlphaX1 = 0.7071067812;
+constexpr double e2Beta = 2.5724787771;
+constexpr double e2AlphaR = 0.5144957554;
+constexpr double e2AlphaQ = -0.8574929257;
+// E3 with the kernel's normal tail (the exact tail gives 2.8039126991, 2.5729159264, ...).
+constexpr double e3AfterProbability = 2.8039186071;
+constexpr double e3aCombined = 2.5729159369;
+constexpr double e3aWindAlpha = -0.0184333321;
+constexpr double e3bAfterProbability2 = 3.6137507834;
+constexpr double e3bCombined = 2.7851875109;
+constexpr double e3bWindAlpha = -0.3384105893;
+constexpr double e4Beta3 = 1.0437249169;
+constexpr double e4Beta4 = 1.6960529899;
+constexpr double e4Condensed[] = {-0.6555815998, 0.6810505027, -0.3261640365};  // ids 38, 39, 40
+constexpr double e5Form = 3.3566508639;          // with the kernel's normal tail (exact tail 3.3566179423)
+constexpr double e5Exact = 3.3518749357;         // the probability of failure 4.0138628652e-04
+// Standard errors of beta by directional sampling stopped at the variation coefficient v of the
+// probability of failure: v pf / phi(beta).
+constexpr double e1DsStandardError = 0.0092199532;  // v = 0.02
+constexpr double e5DsStandardError = 0.0027685764;  // v = 0.01, at the exact beta
+}  // namespace expected
+
+// Relative tolerance of the closed forms (FORM on linear limit states, the combinations).
+constexpr double closeForm = 1e-9;
+
+// The nestings (level, kind) of the logged design points, from the log tables, for one wind
+// direction without closing scenarios and the level 1 at which the design method enters the scheme.
+const std::vector<nesting> nestingFBC = {{5, 7}, {4, 0}, {3, 2}, {3, 12}, {3, 2}, {2, 3}, {1, 4}};
+const std::vector<nesting> nestingAPT = {{6, 7}, {5, 0}, {4, 1}, {3, 2}, {2, 3}, {1, 4}};
+
+std::vector<nesting> nestingsOf(const std::vector<testing::loggedPoint>& points) {
+  std::vector<nesting> result;
+  for (const auto& point : points) result.push_back({point.level, point.kind});
+  return result;
+}
+
+// The stored result of the selection (section 1, layer 0, alternative 1 of `mechanism`), read with
+// SQLite itself: the chain's number of rows, its last record's beta and that record's alphas by
+// (strength variable, load variable).
+struct storedResult {
+  int chainRows = 0;
+  double beta = 0.0;
+  std::map<std::pair<int, int>, double> alphas;
+};
+
+storedResult storedResultOf(const io::testing::databaseFiles& files, int mechanism) {
+  storedResult stored;
+  stored.chainRows = std::stoi(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"));
+  const std::string selection = "FROM BetaResults WHERE MechanismId = " + std::to_string(mechanism) +
+                                " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
+  stored.beta = io::testing::queryReal(files.project, "SELECT Beta " + selection);
+  const std::string id = io::testing::queryText(files.project, "SELECT BetaResultId " + selection);
+  for (const auto& row : queryRows(files.project, "SELECT StrengthVariableId, LoadVariableId FROM AlphaResults "
+                                                  "WHERE BetaResultId = " + id)) {
+    const std::string where = " FROM AlphaResults WHERE BetaResultId = " + id + " AND StrengthVariableId = " + row[0] +
+                              " AND LoadVariableId = " + row[1];
+    stored.alphas[{std::stoi(row[0]), std::stoi(row[1])}] = io::testing::queryReal(files.project, "SELECT Alpha" + where);
   }
+  return stored;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The same result, to the last bit, in the results record and in every stored alpha.
+void expectIdentical(const calculationOutcome& a, const storedResult& storedA, const calculationOutcome& b,
+                     const storedResult& storedB) {
+  EXPECT_TRUE(sameBits(a.results.beta, b.results.beta)) << a.results.beta << " " << b.results.beta;
+  EXPECT_TRUE(sameBits(storedA.beta, storedB.beta));
+  ASSERT_EQ(storedA.alphas.size(), storedB.alphas.size());
+  for (const auto& [variable, alpha] : storedA.alphas) {
+    EXPECT_TRUE(sameBits(alpha, storedB.alphas.at(variable))) << variable.first << "/" << variable.second;
+  }
+}
+
+// The value of the first line of the computation log whose label is `label`.
+std::string loggedValue(const std::string& log, const std::string& label) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find(" = ");
+    if (equals != std::string::npos && platform::trim(line.substr(0, equals)) == label) {
+      return platform::trim(line.substr(equals + 3));
+    }
+  }
+  return "";
+}
+
+// No warning of the sampling's convergence in the computation log.
+bool samplingConverged(const std::string& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("CONVERGENCE CRITERIUM NOT REACHED") != std::string::npos) return false;
+  }
+  return true;
+}
+
+// A case and variant computed on 1 and on 4 cores.
+struct computedCase {
+  io::testing::databaseFiles files;
+  calculationOutcome one, four;
+  storedResult storedOne, storedFour;
+};
+
+computedCase computeOnOneAndFourCores(const std::string& stem, const std::vector<std::string>& scripts, int mechanism,
+                                      const caseRows& variant = {}) {
+  computedCase c;
+  c.files = buildCase(stem, scripts, variant);
+  c.one = calculate(settingsFor(c.files, stem, mechanism, 1));
+  c.storedOne = storedResultOf(c.files, mechanism);
+  c.files = buildCase(stem, scripts, variant);
+  c.four = calculate(settingsFor(c.files, stem, mechanism, 4));
+  c.storedFour = storedResultOf(c.files, mechanism);
+  EXPECT_FALSE(c.one.fatal.occurred) << c.one.fatal.message;
+  EXPECT_FALSE(c.four.fatal.occurred) << c.four.fatal.message;
+  expectIdentical(c.one, c.storedOne, c.four, c.storedFour);
+  return c;
+}
+
+TEST(EndToEnd, E1PluginWithARealDataBlock) {
+  const testing::TestMechanism plugin;
+  const computedCase c = computeOnOneAndFourCores("e1", {"e1.sql"}, 110);
+
+  // The results record.
+  const calculationResults& results = c.four.results;
+  EXPECT_NEAR(results.beta, expected::e1Beta, closeForm * expected::e1Beta);
+  EXPECT_EQ(results.designValue, 0.0);
+  EXPECT_EQ(results.probabilisticMethod, 1);
+  EXPECT_EQ(results.formStartMethod, 1);
+  EXPECT_EQ(results.uncertaintyChoice, 0);
+
+  // The stored result: the chain of 13 records, the last with the beta and the two alphas.
+  EXPECT_EQ(c.storedFour.chainRows, 13);
+  EXPECT_TRUE(sameBits(c.storedFour.beta, results.beta));
+  ASSERT_EQ(c.storedFour.alphas.size(), 2u);
+  EXPECT_NEAR(c.storedFour.alphas.at({41, 0}), expected::e1AlphaX1, closeForm);
+  EXPECT_NEAR(c.storedFour.alphas.at({42, 0}), -expected::e1AlphaX1, closeForm);
+
+  // The nesting of scheme FBC; the submechanism's point is the mechanism's.
+  EXPECT_EQ(nestingsOf(c.four.trace), nestingFBC);
+  EXPECT_NEAR(c.four.trace.front().beta, expected::e1Beta, closeForm * expected::e1Beta);
+
+  // The plug-in: initialised and finalised once in each of the two calculations, with b from the
+  // data block.
+  const testMechanismCounters counters = plugin.counters();
+  EXPECT_EQ(counters.initializeCalls, 2);
+  EXPECT_EQ(counters.finalizeCalls, 2);
+  EXPECT_GT(counters.zCalls, 2);
+  EXPECT_EQ(counters.b, 1.5);
+
+  // The reports under the section's name, in the working folder.
+  for (const char* report : {"E2E-output.txt", "E2E-input.txt"}) {
+    std::ifstream in(report);
+    bool header = false;
+    for (std::string line; std::getline(in, line);) header = header || line.rfind("Executable name    : ", 0) == 0;
+    EXPECT_TRUE(header) << report;
+  }
+}
+
+TEST(EndToEnd, E1DirectionalSamplingWithFixedSeeds) {
+  const caseRows sampling{"UPDATE Numerics SET Method = 4;", "", ""};
+  const testing::TestMechanism plugin;
+  const computedCase c = computeOnOneAndFourCores("e1ds", {"e1.sql"}, 110, sampling);
+  EXPECT_EQ(c.four.results.probabilisticMethod, 4);
+  EXPECT_NEAR(c.four.results.beta, expected::e1Beta, 3.0 * expected::e1DsStandardError);
+  EXPECT_EQ(nestingsOf(c.four.trace), nestingFBC);
+  EXPECT_TRUE(samplingConverged("E2E-output.txt"));
+  EXPECT_GE(plugin.counters().maxConcurrentZ, 2) << "the four cores evaluate at once";
+}
+
+TEST(EndToEnd, E2WaterLevelUnderEachScheme) {
+  const struct {
+    int scheme;
+    const std::vector<nesting>& nestings;
+  } schemes[] = {{io::schemeFBC, nestingFBC}, {io::schemeAPT, nestingAPT}};
+  for (const auto& scheme : schemes) {
+    SCOPED_TRACE(calculationSchemeSuffix(scheme.scheme));
+    const caseRows variant{"UPDATE HydraulicModels SET CalculationSchemeId = " + std::to_string(scheme.scheme) + ";",
+                           "", ""};
+    const computedCase c = computeOnOneAndFourCores("e2", {"e2.sql"}, 1, variant);
+    EXPECT_NEAR(c.four.results.beta, expected::e2Beta, closeForm * expected::e2Beta);
+    EXPECT_EQ(c.storedFour.chainRows, 13);
+    EXPECT_TRUE(sameBits(c.storedFour.beta, c.four.results.beta));
+    // R (strength variable 26) and Q (load variable 2); the one wind direction has no alpha.
+    ASSERT_EQ(c.storedFour.alphas.size(), 2u);
+    EXPECT_NEAR(c.storedFour.alphas.at({26, 0}), expected::e2AlphaR, closeForm);
+    EXPECT_NEAR(c.storedFour.alphas.at({0, 2}), expected::e2AlphaQ, closeForm);
+    EXPECT_EQ(nestingsOf(c.four.trace), scheme.nestings);
+  }
+}
+
+TEST(EndToEnd, E3TwoWindDirections) {
+  // Two directions of FBC: per direction the mechanism and the section, then the largest blocks of
+  // both, both directions after their probability, the combination and the period.
+  const std::vector<nesting> nestings = {{5, 7}, {4, 0}, {3, 2}, {5, 7}, {4, 0}, {3, 2}, {3, 12},
+                                         {3, 12}, {3, 2}, {3, 2}, {2, 3}, {1, 4}};
+  const struct {
+    const char* name;
+    std::string rows;
+    double after2, combined, windAlpha;
+  } variants[] = {
+      {"a", "", expected::e3AfterProbability, expected::e3aCombined, expected::e3aWindAlpha},
+      {"b", "UPDATE LoadVariableDistributions SET Parameter1 = 1500.0 WHERE WindDirectionId = 2;",
+       expected::e3bAfterProbability2, expected::e3bCombined, expected::e3bWindAlpha},
+  };
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const computedCase c = computeOnOneAndFourCores("e3", {"e2.sql", "e3.sql"}, 1, {"", "", variant.rows});
+    ASSERT_EQ(nestingsOf(c.four.trace), nestings);
+    EXPECT_NEAR(c.four.trace[8].beta, expected::e3AfterProbability, closeForm * expected::e3AfterProbability);
+    EXPECT_NEAR(c.four.trace[9].beta, variant.after2, closeForm * variant.after2);
+    EXPECT_NEAR(c.four.results.beta, variant.combined, closeForm * variant.combined);
+    EXPECT_EQ(loggedValue("E2E-output.txt", "Governing wind direction"), "1");
+    // The wind direction's own alpha (load variable 1), the others scaled: still a unit vector.
+    EXPECT_NEAR(c.storedFour.alphas.at({0, 1}), variant.windAlpha, closeForm);
+    double sum = 0.0;
+    for (const auto& [variable, alpha] : c.storedFour.alphas) sum += alpha * alpha;
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+  }
+}
+
+// The preparatory stand-in's call counts since the object was made.
+class MacroStabilityCalls {
+public:
+  MacroStabilityCalls() {
+    std::string error;
+    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
+    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
+    EXPECT_NE(counters_, nullptr) << error;
+    start_ = now();
+  }
+  macroStabilityCounters since() const {
+    macroStabilityCounters c = now();
+    c.initializeCalls -= start_.initializeCalls;
+    c.stochastCountCalls -= start_.stochastCountCalls;
+    c.stochastCalls -= start_.stochastCalls;
+    c.finalizeCalls -= start_.finalizeCalls;
+    return c;
+  }
+
+private:
+  macroStabilityCounters now() const {
+    macroStabilityCounters c{};
+    char name[4];
+    if (counters_) counters_(&c, name, sizeof name);
+    return c;
+  }
+  platform::LibraryHandle library_ = nullptr;
+  decltype(&MacroStability_Counters) counters_ = nullptr;
+  macroStabilityCounters start_{};
+};
+
+TEST(EndToEnd, E4PreparatoryChain) {
+  const MacroStabilityCalls preparatory;
+  const testing::TestMechanism plugin;
+  const computedCase c = computeOnOneAndFourCores("e4", {"e4.sql"}, 102);
+
+  // The stability results of both water levels, read with SQLite itself.
+  const auto levels = queryRows(c.files.project, "SELECT StabilityResultId, WaterLevel FROM StabilityResults "
+                                                 "WHERE SectionId = 1 AND MechanismId = 102 AND LayerId = 0 "
+                                                 "AND AlternativeId = 1 ORDER BY WaterLevel");
+  ASSERT_EQ(levels.size(), 2u);
+  const double betas[] = {expected::e4Beta3, expected::e4Beta4};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string id = levels[i][0];
+    const double beta = io::testing::queryReal(c.files.project, "SELECT Beta FROM StabilityResults WHERE "
+                                                                "StabilityResultId = " + id);
+    EXPECT_NEAR(beta, betas[i], closeForm * betas[i]);
+    const auto alphas = queryRows(c.files.project, "SELECT VariableId FROM StabilityAlphas WHERE StabilityResultId = " +
+                                                       id + " ORDER BY StabilityAlphaId");
+    ASSERT_EQ(alphas.size(), 3u);
+    const int ids[] = {38, 39, 40};
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(std::stoi(alphas[j][0]), ids[j]);
+      const double alpha = io::testing::queryReal(c.files.project, "SELECT Alpha FROM StabilityAlphas WHERE "
+                                                                   "StabilityResultId = " + id + " AND VariableId = " +
+                                                                   alphas[j][0]);
+      EXPECT_NEAR(alpha, expected::e4Condensed[j], closeForm);
+    }
+  }
+
+  // The stability plug-in received both records and fails with the first level's beta.
+  EXPECT_NEAR(c.four.results.beta, expected::e4Beta3, closeForm * expected::e4Beta3);
+  const testMechanismCounters counters = plugin.counters();
+  EXPECT_EQ(counters.stabilityRecords, 2);
+  EXPECT_NEAR(counters.firstStabilityBeta, expected::e4Beta3, closeForm * expected::e4Beta3);
+  EXPECT_EQ(nestingsOf(c.four.trace), nestingFBC);
+
+  // Two passes per level in each of the two calculations: initialised before each pass, counted
+  // once per level, five stochasts at the first pass's set-up and at every design point; the
+  // preparatory plug-in is never finalised.
+  const macroStabilityCounters calls = preparatory.since();
+  EXPECT_EQ(calls.initializeCalls, 2 * 4);
+  EXPECT_EQ(calls.stochastCountCalls, 2 * 2);
+  EXPECT_EQ(calls.stochastCalls, 2 * 30);
+  EXPECT_EQ(calls.finalizeCalls, 0);
+}
+
+TEST(EndToEnd, E5NonlinearStatistic) {
+  const computedCase form = computeOnOneAndFourCores("e5", {"e2.sql", "e5.sql"}, 1);
+  EXPECT_NEAR(form.four.results.beta, expected::e5Form, closeForm * expected::e5Form);
+  EXPECT_EQ(nestingsOf(form.four.trace), nestingFBC);
+
+  // Directional sampling on four cores (E1 shows that its result does not depend on them): it
+  // converges and lies within three standard errors of the exact beta.
+  const caseRows sampling{"UPDATE Numerics SET Method = 4;", "", ""};
+  const io::testing::databaseFiles files = buildCase("e5ds", {"e2.sql", "e5.sql"}, sampling);
+  const calculationOutcome ds = calculate(settingsFor(files, "e5ds", 1, 4));
+  EXPECT_FALSE(ds.fatal.occurred) << ds.fatal.message;
+  EXPECT_TRUE(samplingConverged("E2E-output.txt"));
+  EXPECT_NEAR(ds.results.beta, expected::e5Exact, 3.0 * expected::e5DsStandardError);
+}
+
+TEST(EndToEnd, ReportNamesFromTheSectionNameStayInTheWorkingFolder) {
+  const struct {
+    const char* sectionName;
+    const char* base;
+  } rows[] = {{"", "Report"}, {"   ", "Report"}, {"..", "Report"}, {"../escaped/E2E", ".._escaped_E2E"}};
+  for (const auto& row : rows) {
+    const caseRows variant{std::string("UPDATE Sections SET Name = '") + row.sectionName + "';", "", ""};
+    const io::testing::databaseFiles files = buildCase("names", {"e1.sql"}, variant);
+    const calculationOutcome outcome = calculate(settingsFor(files, "names", 110, 1));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    for (const char* report : {"-output.txt", "-input.txt"}) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::string(row.base) + report)) << row.sectionName << report;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("../escaped"));
+}
+
+TEST(EndToEnd, WithoutLoggingTheReportsGoToTemporaryFilesAndNoDesignTableIsNamed) {
+  const io::testing::databaseFiles files = buildCase("nolog", {"e1.sql"});
+  io::calculationSettings settings = settingsFor(files, "nolog", 110, 1);
+  settings.outputVerbosity = 1;
+  std::filesystem::remove("E2E-output.txt");
+  std::filesystem::remove("E2E-input.txt");
+  feedback::setAllowLogging(false);
+  const std::string given = "rows.txt";
+  const calculationOutcome outcome = calculate(settings, &given);
+  feedback::setAllowLogging(true);
+  EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+  EXPECT_NEAR(outcome.results.beta, expected::e1Beta, closeForm * expected::e1Beta);
+  EXPECT_EQ(outcome.designTableFile, "rows.txt") << "no suffix: no design-table file";
+  EXPECT_FALSE(std::filesystem::exists("E2E-output.txt"));
+  EXPECT_FALSE(std::filesystem::exists("E2E-input.txt"));
+  // The input report's temporary name, reported at the detailed level.
+  std::ifstream log(settings.logFile);
+  std::string reported;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("Input for Quellmark File: ", 0) == 0) reported = line.substr(26);
+  }
+  ASSERT_FALSE(reported.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(reported)) << reported;
+  std::filesystem::remove(reported);
+}
+
+TEST(EndToEnd, TheCallLeavesNoRunningCalculationAndHandsBackWhatItWasGiven) {
+  const io::testing::databaseFiles files = buildCase("entry", {"e1.sql"});
+  // The design-table name gets the scheme's suffix before its last dot and is written back; no
+  // results record is needed.
+  std::string table = "out.d/table.txt";
+  const auto fatal = testing::expectingFatalError(
+      [&] { performCalculation(true, &table, nullptr, settingsFor(files, "entry", 110, 1)); });
+  EXPECT_FALSE(fatal.occurred) << fatal.message;
+  EXPECT_EQ(table, "out.d/table_FBC.txt");
+  EXPECT_EQ(io::calculationRecordPointer(), nullptr);
+
+  // No core at all is one: the same result as on one core.
+  const calculationOutcome one = calculate(settingsFor(files, "entry", 110, 1));
+  const calculationOutcome none = calculate(settingsFor(files, "entry", 110, 0));
+  EXPECT_FALSE(none.fatal.occurred) << none.fatal.message;
+  EXPECT_TRUE(sameBits(one.results.beta, none.results.beta));
+
+  // A mechanism without submechanisms: the reading's fatal error, nothing computed, and the
+  // method fields of the results -99.
+  const io::testing::databaseFiles empty = buildCase("empty", {"e1.sql"}, {"DELETE FROM SectionSubMechanisms;", "", ""});
+  const calculationOutcome outcome = calculate(settingsFor(empty, "empty", 110, 1));
+  EXPECT_TRUE(outcome.fatal.occurred);
+  EXPECT_EQ(outcome.results.probabilisticMethod, -99);
+  EXPECT_EQ(outcome.results.formStartMethod, -99);
+  EXPECT_EQ(io::calculationRecordPointer(), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,15 @@ scripts beside this file, independently of the program. Run by hand when a scrip
 and copy the printed values into the tests. Python's standard library only: the normal
 distribution of `statistics.NormalDist` (cdf, inv_cdf), everything else written out below.
 
+Two normal distributions. The kernel's probability of a reliability index is not the exact normal
+tail but the five-term polynomial 26.2.17 of Abramowitz and Stegun (absolute error below 7.5e-8),
+and its inverse a search on that same polynomial. Where a case turns betas into probabilities and
+back (the wind-direction probability, the combination over wind directions, the exceedance
+probability of a table distribution), its value is worked out twice: exactly, with NormalDist, and
+with that polynomial (`as_q`, inverted here by bisection to the last bit). The tests assert the
+polynomial's value to 1e-9; the exact one shows how far the approximation itself moves the result
+(about 2e-6 in E3 and 1e-5 in E5), which no tolerance of ours should hide.
+
 How each value is obtained:
   E1  z = 1.5 + X1 - 2 X2 with X1 ~ N(5, 1), X2 ~ N(2, 0.5): linear in normal variables, so
       beta = mean(z) / sd(z) exactly, alpha_i = a_i sd_i / sd(z) (u = -alpha beta), for FORM and
@@ -20,7 +29,9 @@ How each value is obtained:
       standard-normal value of v, (v - 2000) / 500.
   E3  two wind directions of probability 0.5, rhoW 0: a direction's probability of failure is
       Q(beta_w) / 2, its beta after the probability -Phi^-1(Q(beta_w) / 2); the directions are
-      independent, so the combination is p = p1 + p2 - p1 p2 exactly.
+      independent, so the combination is p = p1 + p2 - p1 p2 exactly. The wind direction's own
+      alpha: f = (sum beta_w Q(beta_w) / sum Q(beta_w)) / beta_combined over the betas before the
+      probability, alpha = -sqrt(1 - f^2) when |f| < 0.99999999, else 0.
   E4  the preparatory formula z = h - x1 + x2 + 0.1 x3 + 0.1 x4 - x5 on the stand-in's five normal
       stochasts (ids 38, 39, 38, 39, 40; means 5, 2, 8, 18, 1; sds 1, 1, 1, 3, 0.5): linear, beta
       = (h - 1.4) / sqrt(2.35); alphas a_i sd_i / sd(z), condensed per id as sqrt(sum of squares)
@@ -30,9 +41,12 @@ How each value is obtained:
       ln p (and beyond the table along the same line): Q(p) = -1000 log10(p), so h = -log10 Phi(-u).
       z = 3.5 + 0.3 uR + log10 Phi(-uQ). Phi(-UQ) is uniform on (0, 1), so the probability of
       failure is exactly E[10^-(3.5 + 0.3 UR)] = 10^-3.5 exp((0.3 ln 10)^2 / 2). The FORM beta is
-      the distance of the nearest point of z = 0, found by a Newton iteration on the Lagrange
-      conditions with the exact gradient (below), and checked with the HLRF iteration on central
+      the distance of the nearest point of z = 0, found by the HLRF iteration with the exact
+      gradient (below), and checked with the HLRF iteration on central
       differences of step 0.3 that the kernel's FORM uses.
+  Sampling (E1, E5 with directional sampling): checked against the exact beta within three standard
+      errors; the standard error of a run that stopped at the variation coefficient v of its
+      probability of failure is v pf / phi(beta).
 """
 
 import math
@@ -50,10 +64,39 @@ def beta_from_q(q):
     return -N.inv_cdf(q)
 
 
+def as_tail(x):
+    """The normal tail by Abramowitz and Stegun 26.2.17, with the constants as published."""
+    t = 1.0 / (1.0 + 0.2316419 * abs(x))
+    density = math.exp(-(x * x) / 2.0) / 2.506628274631
+    return density * t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))))
+
+
+def as_q(beta):
+    return as_tail(beta) if beta >= 0.0 else 1.0 - as_tail(beta)
+
+
+def as_beta(q):
+    """The inverse of as_q by bisection (as_q decreases)."""
+    low, high = -40.0, 40.0
+    for _ in range(300):
+        middle = (low + high) / 2.0
+        if as_q(middle) > q:
+            low = middle
+        else:
+            high = middle
+    return (low + high) / 2.0
+
+
 def linear(mean, terms):
     """beta and alphas of z = mean + sum a_i X_i, X_i normal with sd_i; terms = [(a_i, sd_i)]."""
     sd = math.sqrt(sum((a * s) ** 2 for a, s in terms))
     return mean / sd, [a * s / sd for a, s in terms]
+
+
+def ds_standard_error(variation, beta):
+    """Standard error of the beta of a sampling method that stopped when the variation coefficient of
+    its probability of failure reached `variation`: v pf / phi(beta) (the derivative of the beta)."""
+    return variation * q_from_beta(beta) / N.pdf(beta)
 
 
 def condense(ids, alphas):
@@ -69,8 +112,8 @@ def condense(ids, alphas):
     return out
 
 
-def e5_z(u_r, u_q):
-    return 3.5 + 0.3 * u_r + math.log10(N.cdf(-u_q))
+def e5_z(u_r, u_q, q=q_from_beta):
+    return 3.5 + 0.3 * u_r + math.log10(q(u_q))
 
 
 def e5_gradient(u_r, u_q):
@@ -94,14 +137,14 @@ def e5_form_exact():
     return math.hypot(*u), u
 
 
-def e5_form_central(du=0.3, relaxation=0.75):
+def e5_form_central(q=q_from_beta, du=0.3, relaxation=0.75):
     """The kernel's FORM iteration: central differences of step du, beta = (z - g.u) / |g|."""
     u = [0.0, 0.0]
     beta = 0.0
     for _ in range(500):
-        z = e5_z(*u)
-        g = [(e5_z(*(u[j] + (du / 2 if j == i else 0.0) for j in range(2))) -
-              e5_z(*(u[j] - (du / 2 if j == i else 0.0) for j in range(2)))) / du for i in range(2)]
+        z = e5_z(*u, q=q)
+        g = [(e5_z(*(u[j] + (du / 2 if j == i else 0.0) for j in range(2)), q=q) -
+              e5_z(*(u[j] - (du / 2 if j == i else 0.0) for j in range(2)), q=q)) / du for i in range(2)]
         length = math.hypot(*g)
         beta = (z - sum(gi * ui for gi, ui in zip(g, u))) / length
         alpha = [gi / length for gi in g]
@@ -113,10 +156,25 @@ def e5_form_central(du=0.3, relaxation=0.75):
     return beta
 
 
+def e5_pf_as(intervals=4000, limit=9.0):
+    """Probability of failure when the table look-up takes p from the A&S tail: failure when
+    as_q(uQ) < 10^-(3.5 + 0.3 uR), i.e. uQ > as_beta(that), so pf = integral of
+    phi(r) Phi(-as_beta(10^-(3.5 + 0.3 r))) dr, by Simpson's rule on [-limit, limit]."""
+    h = 2.0 * limit / intervals
+    total = 0.0
+    for k in range(intervals + 1):
+        r = -limit + k * h
+        weight = 1 if k in (0, intervals) else (4 if k % 2 else 2)
+        total += weight * N.pdf(r) * N.cdf(-as_beta(10.0 ** -(3.5 + 0.3 * r)))
+    return total * h / 3.0
+
+
 def main():
     print("E1")
     beta, alphas = linear(1.5 + 5.0 - 2.0 * 2.0, [(1.0, 1.0), (-2.0, 0.5)])
     print(f"  beta {beta:.10f}  alpha X1 {alphas[0]:.10f}  alpha X2 {alphas[1]:.10f}")
+    print(f"  directional sampling stopped at a variation coefficient of 0.02: standard error of beta "
+          f"{ds_standard_error(0.02, beta):.10f}")
     print(f"  design value of the mean of X1 for beta 3: {2.5 + 3.0 * math.sqrt(2.0):.10f}")
     for m in (5.0, 5.5, 6.0, 6.5, 7.0):
         b = (m - 2.5) / math.sqrt(2.0)
@@ -131,10 +189,14 @@ def main():
     print("E3")
     for label, means in (("(a)", (2000.0, 2000.0)), ("(b)", (2000.0, 1500.0))):
         betas = [linear(3.5 - m / 1000.0, [(1.0, 0.3), (-1.0 / 1000.0, 500.0)])[0] for m in means]
-        p = [q_from_beta(b) / 2.0 for b in betas]
-        combined = p[0] + p[1] - p[0] * p[1]
-        print(f"  {label} per direction before the probability {betas[0]:.10f} {betas[1]:.10f}; after "
-              f"{beta_from_q(p[0]):.10f} {beta_from_q(p[1]):.10f}; combined {beta_from_q(combined):.10f}")
+        for name, q, inverse in (("exact", q_from_beta, beta_from_q), ("A&S", as_q, as_beta)):
+            p = [q(b) / 2.0 for b in betas]
+            combined = inverse(p[0] + p[1] - p[0] * p[1])
+            f = sum(b * q(b) for b in betas) / sum(q(b) for b in betas) / combined
+            wind = -math.sqrt(1.0 - f * f) if abs(f) < 0.99999999 else 0.0
+            print(f"  {label} {name}: before the probability {betas[0]:.10f} {betas[1]:.10f}; after "
+                  f"{inverse(p[0]):.10f} {inverse(p[1]):.10f}; combined {combined:.10f}; "
+                  f"wind-direction alpha {wind:.10f}")
 
     print("E4")
     ids = [38, 39, 38, 39, 40]
@@ -150,7 +212,13 @@ def main():
     print(f"  exact pf {pf:.10e}  beta {beta_from_q(pf):.10f}")
     print(f"  FORM beta {form:.10f} at u = ({u[0]:.8f}, {u[1]:.8f}); "
           f"alphas ({-u[0] / form:.8f}, {-u[1] / form:.8f})")
-    print(f"  FORM with central differences of 0.3: {e5_form_central():.10f}")
+    print(f"  FORM with central differences of 0.3: {e5_form_central():.10f}; with the A&S tail "
+          f"{e5_form_central(as_q):.10f}")
+    pf_as = e5_pf_as()
+    print(f"  exact pf with the A&S tail in the table look-up: {pf_as:.10e}; its beta by the A&S "
+          f"inverse {as_beta(pf_as):.10f}")
+    print(f"  directional sampling stopped at a variation coefficient of 0.01: standard error of beta "
+          f"{ds_standard_error(0.01, as_beta(pf_as)):.10f}")
 
 
 if __name__ == "__main__":
