@@ -76,6 +76,8 @@ DesignTableRunRoutines realDesignTableRunRoutines() {
   return {testSupport::createTestDatabaseF, io::updateDataF, calculation::performCalculation};
 }
 
+const DesignTableRunRoutines& designTableRunRoutines() { return state().routines; }
+
 DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& routines) {
   const DesignTableRunRoutines before = state().routines;
   state().routines = routines;

@@ -60,6 +60,8 @@ struct DesignTableRunRoutines {
 };
 
 DesignTableRunRoutines realDesignTableRunRoutines();
+// The routines in place (the Boxmeer case calls two of them itself).
+const DesignTableRunRoutines& designTableRunRoutines();
 // Puts `routines` in place for every later run and returns those that were in place.
 DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& routines);
 

@@ -1,0 +1,10 @@
+#include "verification/integration/sharedTestFolders.h"
+
+namespace suites_integration {
+
+SharedTestFolders& sharedTestFolders() {
+  static SharedTestFolders folders;
+  return folders;
+}
+
+} // namespace suites_integration
