@@ -2,8 +2,11 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 
-# python3 runs the generator of the report test's reference input report at build time.
-packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev gfortran python3)
+# python3 runs the generator of the report test's reference input report at build time; clang and
+# its runtimes build the native input/output library's fuzzer (scripts/fuzz.sh), the build itself
+# needs g++ only.
+packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev gfortran python3 clang
+          libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

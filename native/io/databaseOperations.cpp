@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -26,8 +27,12 @@ constexpr AccessRules queryRules{true, false, false, false, false};
 
 Outcome refused(const DatabaseFile& file, std::string_view sql, const SqlStatus& status) {
   if ((status.code & 0xff) == SQLITE_AUTH) {
+    // The authorizer's reason follows SQLite's own "not authorized".
+    const std::string_view plain = "not authorized: ";
+    const std::string reason =
+        status.message.rfind(plain, 0) == 0 ? " (" + status.message.substr(plain.size()) + ")" : std::string();
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
-                   file.name + ": the statement does what this export may not do: " + std::string(sql));
+                   file.name + ": the statement does what this export may not do" + reason + ": " + std::string(sql));
   }
   Outcome failed = fileFailure(file, status);
   if (failed.status == NATIVEIO_STATUS_BAD_ARGUMENT) failed.reason += ": " + std::string(sql);
@@ -66,11 +71,12 @@ bool ofKind(const Statement& statement, std::string_view sql, bool query) {
   return word == "INSERT" || word == "REPLACE" || word == "UPDATE" || word == "DELETE" || word == "WITH";
 }
 
-// Prepares a statement a caller sent; `query` tells whether it must be a query or must change data.
-Outcome prepareSent(Connection& connection, const DatabaseFile& file, std::string_view sql, bool query,
-                    Statement& statement) {
+// Prepares a statement a caller sent for the file of schema `schema`; `query` tells whether it must
+// be a query or must change data.
+Outcome prepareSent(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                    std::string_view sql, bool query, Statement& statement) {
   if (sql.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no SQL statement");
-  const SqlStatus status = connection.prepare(sql, statement);
+  const SqlStatus status = connection.prepareIn(sql, schema, statement);
   if (!status.ok()) return refused(file, sql, status);
   if (!ofKind(statement, sql, query)) {
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
@@ -80,7 +86,7 @@ Outcome prepareSent(Connection& connection, const DatabaseFile& file, std::strin
   return success();
 }
 
-std::string quoted(std::string_view text, char quote) {
+std::string quotedText(std::string_view text, char quote) {
   std::string result(1, quote);
   for (char c : text) {
     result += c;
@@ -101,11 +107,13 @@ std::string hexBlob(std::string_view bytes) {
 
 // The name of the table `table` of the file as its schema writes it (the caller's may differ in
 // case); a bad argument when the file has no such table.
-Outcome tableNamed(Connection& connection, const DatabaseFile& file, std::string_view table, std::string& name) {
+Outcome tableNamed(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                   std::string_view table, std::string& name) {
   if (table.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no table named");
   Statement statement;
   SqlStatus status = connection.prepare(
-      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = :name COLLATE NOCASE "
+      "SELECT name FROM " + quotedText(schema, '"') +
+          ".sqlite_schema WHERE type = 'table' AND name = :name COLLATE NOCASE "
       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
       statement);
   bool row = false;
@@ -121,11 +129,16 @@ Outcome tableNamed(Connection& connection, const DatabaseFile& file, std::string
   return success();
 }
 
+// The table's name with its schema, quoted.
+std::string inSchema(const std::string& schema, const std::string& table) {
+  return quotedText(schema, '"') + "." + quotedText(table, '"');
+}
+
 // The column names of a table.
-Outcome columnsOf(Connection& connection, const DatabaseFile& file, const std::string& table,
-                  std::vector<std::string>& columns) {
+Outcome columnsOf(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                  const std::string& table, std::vector<std::string>& columns) {
   Statement statement;
-  const SqlStatus status = connection.prepare("SELECT * FROM " + quoted(table, '"') + " LIMIT 0", statement);
+  const SqlStatus status = connection.prepare("SELECT * FROM " + inSchema(schema, table) + " LIMIT 0", statement);
   if (!status.ok()) return fileFailure(file, status);
   columns.clear();
   for (int c = 0; c < statement.columnCount(); ++c) columns.emplace_back(statement.columnName(c));
@@ -158,12 +171,28 @@ std::string csvField(const Statement& row, int column) {
     }
     case SQLITE_BLOB: return hexBlob(row.blob(column));
     case SQLITE_NULL: return {};
-    default: return quoted(row.text(column), '"');
+    default: return quotedText(row.text(column), '"');
   }
 }
 
+// Refuses an output file that is the database dumped or a file of the open transaction: writing it
+// would replace the database.
+Outcome refuseOpenDatabase(const WriteSession& session, const DatabaseFile& database, const DatabaseFile& output) {
+  std::error_code error;
+  if (!std::filesystem::exists(output.path, error)) return success();
+  std::vector<const DatabaseFile*> open{&database};
+  for (const auto& written : session.files) open.push_back(&written->file);
+  for (const DatabaseFile* file : open) {
+    if (std::filesystem::equivalent(output.path, file->path, error)) {
+      return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
+                     "the output file " + output.name + " is the database " + file->name + ", which it would replace");
+    }
+  }
+  return success();
+}
+
 std::string csvName(std::string_view name) {
-  return name.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(name) : quoted(name, '"');
+  return name.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(name) : quotedText(name, '"');
 }
 
 } // namespace
@@ -171,7 +200,7 @@ std::string csvName(std::string_view name) {
 Outcome updateData(WriteSession& session, const DatabaseFile& file, std::string_view sql) {
   return writeToFile(session, file, changeRules, [&](WritableFile& open) {
     Statement statement;
-    Outcome outcome = prepareSent(open.connection, file, sql, false, statement);
+    Outcome outcome = prepareSent(*open.connection, open.schema, file, sql, false, statement);
     if (!outcome.ok()) return outcome;
     bool row = true;
     SqlStatus status;
@@ -182,9 +211,9 @@ Outcome updateData(WriteSession& session, const DatabaseFile& file, std::string_
 
 Outcome selectData(WriteSession& session, const DatabaseFile& file, std::string_view query, std::string& answer) {
   answer.clear();
-  return readFromFile(session, file, queryRules, [&](Connection& connection) {
+  return readFromFile(session, file, queryRules, [&](Connection& connection, const std::string& schema) {
     Statement statement;
-    Outcome outcome = prepareSent(connection, file, query, true, statement);
+    Outcome outcome = prepareSent(connection, schema, file, query, true, statement);
     if (!outcome.ok()) return outcome;
     bool row = false;
     const SqlStatus status = statement.step(row);
@@ -205,14 +234,15 @@ Outcome copyTable(WriteSession& session, const DatabaseFile& source, const Datab
   return writeToFile(session, target, changeRules, [&](WritableFile& to) {
     std::string targetTable;
     std::vector<std::string> targetColumns;
-    Outcome found = tableNamed(to.connection, target, table, targetTable);
-    if (found.ok()) found = columnsOf(to.connection, target, targetTable, targetColumns);
+    Outcome found = tableNamed(*to.connection, to.schema, target, table, targetTable);
+    if (found.ok()) found = columnsOf(*to.connection, to.schema, target, targetTable, targetColumns);
+    if (found.ok()) found = to.keepCallUndoable();  // a row at a time: all rows or none
     if (!found.ok()) return found;
-    return readFromFile(session, source, queryRules, [&](Connection& from) {
+    return readFromFile(session, source, queryRules, [&](Connection& from, const std::string& fromSchema) {
       std::string sourceTable;
       std::vector<std::string> sourceColumns;
-      Outcome read = tableNamed(from, source, table, sourceTable);
-      if (read.ok()) read = columnsOf(from, source, sourceTable, sourceColumns);
+      Outcome read = tableNamed(from, fromSchema, source, table, sourceTable);
+      if (read.ok()) read = columnsOf(from, fromSchema, source, sourceTable, sourceColumns);
       if (!read.ok()) return read;
       std::string selected, inserted, parameters;
       int common = 0;
@@ -220,8 +250,8 @@ Outcome copyTable(WriteSession& session, const DatabaseFile& source, const Datab
         for (const std::string& candidate : sourceColumns) {
           if (::strcasecmp(column.c_str(), candidate.c_str()) != 0) continue;
           const std::string separator = common++ > 0 ? ", " : "";
-          selected += separator + quoted(candidate, '"');
-          inserted += separator + quoted(column, '"');
+          selected += separator + quotedText(candidate, '"');
+          inserted += separator + quotedText(column, '"');
           parameters += separator + "?" + std::to_string(common);
         }
       }
@@ -230,10 +260,13 @@ Outcome copyTable(WriteSession& session, const DatabaseFile& source, const Datab
                        "table " + std::string(table) + " has no column in both " + source.name + " and " + target.name);
       }
       Statement rows, insert;
-      SqlStatus status = from.prepare("SELECT " + selected + " FROM " + quoted(sourceTable, '"'), rows);
+      SqlStatus status = from.prepare("SELECT " + selected + " FROM " + inSchema(fromSchema, sourceTable), rows);
       if (!status.ok()) return fileFailure(source, status);
-      status = to.connection.prepare(
-          "INSERT INTO " + quoted(targetTable, '"') + " (" + inserted + ") VALUES (" + parameters + ")", insert);
+      // The source may be a file of the transaction too, read on the same connection.
+      to.connection->setRules(changeRules);
+      status = to.connection->prepare(
+          "INSERT INTO " + inSchema(to.schema, targetTable) + " (" + inserted + ") VALUES (" + parameters + ")",
+          insert);
       if (!status.ok()) return refused(target, "INSERT INTO " + targetTable, status);
       for (;;) {
         bool row = false;
@@ -256,13 +289,16 @@ Outcome dumpTable(WriteSession& session, const DatabaseFile& file, std::string_v
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "unknown option \"" + std::string(option) + "\": the dump has none");
   }
   if (output.path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named");
-  return readFromFile(session, file, queryRules, [&](Connection& connection) {
+  const Outcome checked = refuseOpenDatabase(session, file, output);
+  if (!checked.ok()) return checked;
+  return readFromFile(session, file, queryRules, [&](Connection& connection, const std::string& schema) {
     std::string name;
-    Outcome outcome = tableNamed(connection, file, table, name);
+    Outcome outcome = tableNamed(connection, schema, file, table, name);
     if (!outcome.ok()) return outcome;
     Statement rows;
     SqlStatus status = connection.prepare(
-        "SELECT * FROM " + quoted(name, '"') + (connection.hasRowid(name) ? " ORDER BY rowid" : ""), rows);
+        "SELECT * FROM " + inSchema(schema, name) + (connection.hasRowid(schema, name) ? " ORDER BY rowid" : ""),
+        rows);
     if (!status.ok()) return fileFailure(file, status);
     std::string csv;
     for (int c = 0; c < rows.columnCount(); ++c) csv += (c > 0 ? "," : "") + csvName(rows.columnName(c));
@@ -293,6 +329,11 @@ Outcome createProjectDatabase(const WriteSession& session, const DatabaseFile& d
   std::ostringstream text;
   text << in.rdbuf();
   if (!in) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot read the SQL script " + script.name);
+  // A NUL would end the script early, silently leaving out what follows it.
+  if (const std::size_t nul = text.str().find('\0'); nul != std::string::npos) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
+                   script.name + " holds a NUL byte (at byte " + std::to_string(nul + 1) + "), which is no SQL");
+  }
   const SqlStatus status = buildDatabaseFile(database.path, schemaAndContent(DatabaseKind::project, text.str()));
   if (!status.ok()) return failure(statusOf(status), script.name + ": " + status.message);
   return success();

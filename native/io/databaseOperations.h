@@ -7,9 +7,10 @@
 //
 // A statement that a caller sends runs alone (a second statement is refused), under access rules
 // that allow only what the export is for: _UpdateData an INSERT, UPDATE or DELETE on an ordinary
-// table, _SelectData a query. ATTACH, PRAGMA, DROP, CREATE, ALTER, VACUUM, triggers, transaction
-// control and writes to SchemaInfo are refused (status -3) before anything is done, so the file
-// stays as it was, byte for byte.
+// table, _SelectData a query. ATTACH, PRAGMA and the pragma functions, DROP, CREATE, ALTER, VACUUM,
+// triggers, transaction control, writes to SchemaInfo, SQL functions off the library's list and,
+// inside a transaction over several files, tables of another file than the one named are refused
+// (status -3) before anything is done, so the file stays as it was, byte for byte.
 
 #include "native/io/fileAccess.h"
 #include "native/io/inputReader.h"

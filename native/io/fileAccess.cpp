@@ -7,7 +7,9 @@
 
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -24,23 +26,21 @@ std::string identityOf(const std::string& path) {
 std::string displayName(const DatabaseFile& file) { return file.name.empty() ? "(no name)" : file.name; }
 
 // The names of the files, joined by ", ".
-std::string names(const std::vector<std::unique_ptr<WritableFile>>& files, std::size_t from, std::size_t to) {
+std::string names(const std::vector<std::unique_ptr<WritableFile>>& files) {
   std::string joined;
-  for (std::size_t i = from; i < to; ++i) joined += (joined.empty() ? "" : ", ") + displayName(files[i]->file);
-  return joined.empty() ? "none" : joined;
+  for (const auto& open : files) joined += (joined.empty() ? "" : ", ") + displayName(open->file);
+  return joined;
 }
 
-// Opens the file for writing and begins its transaction.
-Outcome openForWriting(WritableFile& target, const DatabaseFile& file, const AccessRules& rules) {
-  target.file = file;
-  target.identity = identityOf(file.path);
-  SqlStatus status = target.connection.open(file.path, Connection::Mode::readWrite, rules);
-  if (status.ok()) status = target.connection.beginImmediate();
-  return status.ok() ? success() : fileFailure(file, status);
+// True when the file's header says it is in WAL mode (its read and write versions are 2).
+bool inWalMode(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
 }
 
-// The file open in the transaction: by the name the caller gave (a write names its file the same
-// way every time), else by identity.
+// The file written in the transaction: by the name the caller gave (a write names its file the
+// same way every time), else by identity.
 WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
   for (const auto& open : session.files) {
     if (open->file.path == file.path) return open.get();
@@ -53,17 +53,106 @@ WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
   return nullptr;
 }
 
-// A file whose transaction SQLite ended by itself after a failure: nothing more may be written to
-// it in this transaction, and the end of the transaction commits none of its files.
+// A transaction that SQLite ended by itself after a failure (an interrupted or failed write rolls
+// the whole transaction back): nothing more may be written in it, and its end commits nothing.
 Outcome lostTransaction(const WritableFile& open) {
   return failure(NATIVEIO_STATUS_DATABASE_ERROR,
                  displayName(open.file) + ": the transaction on this file was rolled back after an earlier failure");
 }
 
-void rollBackAll(std::vector<std::unique_ptr<WritableFile>>& files, std::size_t from) {
-  for (std::size_t i = from; i < files.size(); ++i) {
-    if (files[i]->connection.inTransaction()) files[i]->connection.rollback();
+// Lets the file grow by at most the library's bound from now on: for the call alone, or for the
+// whole transaction that the file has joined (so for each of its calls too; asking the file's size
+// at every call would cost a statement that SQLite prepares anew each time).
+Outcome limitGrowth(WritableFile& open) {
+  std::int64_t pages = 0, pageSize = 0;
+  SqlStatus status = open.connection->readPragma(open.schema, "page_size", pageSize);
+  if (status.ok()) status = open.connection->readPragma(open.schema, "page_count", pages);
+  if (status.ok()) {
+    status = open.connection->limitPages(open.schema, pages + bounds().growthBytes / std::max<std::int64_t>(pageSize, 512));
   }
+  return status.ok() ? success() : fileFailure(open.file, status);
+}
+
+// A call alone on the file, in a transaction of its own: committed when the work succeeds (unless
+// `tryOnly`), rolled back otherwise.
+Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const FileWork& work, bool tryOnly) {
+  Connection connection;
+  WritableFile alone;
+  alone.file = file;
+  alone.identity = identityOf(file.path);
+  alone.connection = &connection;
+  alone.alone = true;
+  SqlStatus status = connection.open(file.path, Connection::Mode::readWrite, rules);
+  if (status.ok()) status = connection.beginImmediate();
+  if (!status.ok()) return fileFailure(file, status);
+  Outcome outcome = limitGrowth(alone);
+  if (outcome.ok()) outcome = work(alone);
+  if (outcome.ok() && !tryOnly) {
+    if (connection.fileMoved("main")) {
+      outcome = failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                        displayName(file) + ": the file was renamed, moved or deleted while it was written");
+    } else {
+      status = connection.commit();
+      if (status.ok()) return outcome;
+      outcome = fileFailure(file, status);
+    }
+  }
+  alone.statements.clear();
+  if (connection.inTransaction()) connection.rollback();
+  return outcome;
+}
+
+// Brings the file into the transaction: as its main file when it is the first, else attached.
+Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules& rules, const FileWork& work,
+             WritableFile*& joined) {
+  Outcome outcome = requireExisting(file);
+  if (!outcome.ok()) return outcome;
+  const bool wal = inWalMode(file.path);
+  if (wal) {
+    // Switching the journal changes the file: only for a call that works.
+    outcome = writeAlone(file, rules, work, true);
+    if (!outcome.ok()) return outcome;
+  }
+  auto open = std::make_unique<WritableFile>();
+  open->file = file;
+  open->identity = identityOf(file.path);
+  open->connection = &session.connection;
+  SqlStatus status;
+  if (session.files.empty()) {
+    status = session.connection.open(file.path, Connection::Mode::readWrite, rules);
+    if (status.ok() && wal) status = session.connection.useRollbackJournal("main");
+    if (status.ok()) status = session.connection.beginImmediate();
+    if (!status.ok()) session.connection.close();
+  } else {
+    if (wal) {
+      Connection switcher;
+      status = switcher.open(file.path, Connection::Mode::readWrite, readOnlyRules);
+      if (status.ok()) status = switcher.useRollbackJournal("main");
+    }
+    open->schema = "file" + std::to_string(session.files.size() + 1);
+    if (status.ok()) status = session.connection.attach(file.path, open->schema);
+  }
+  if (!status.ok()) return fileFailure(file, status);
+  // Part of the transaction from here on, whatever happens to this call.
+  session.files.push_back(std::move(open));
+  joined = session.files.back().get();
+  return limitGrowth(*joined);
+}
+
+// Undoes the running call's work (the savepoint it asked for).
+void undoCall(WritableFile& open) {
+  if (!open.callUndoable) return;
+  open.callUndoable = false;
+  if (!open.connection->inTransaction()) return;
+  open.connection->rollbackToSavepoint();
+  open.connection->releaseSavepoint();
+}
+
+// Rolls the transaction back and closes its connection.
+void closeSession(WriteSession& session, std::vector<std::unique_ptr<WritableFile>>& files) {
+  files.clear();
+  if (session.connection.inTransaction()) session.connection.rollback();
+  session.connection.close();
 }
 
 } // namespace
@@ -92,8 +181,13 @@ Outcome requireExisting(const DatabaseFile& file) {
 Statement* WritableFile::statement(std::string_view sql, Outcome& outcome) {
   const auto found = statements.find(sql);
   if (found != statements.end()) return &found->second;
+  std::string text(sql);
+  const std::string marker = "{schema}.", qualified = "\"" + schema + "\".";
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + qualified.size())) {
+    text.replace(at, marker.size(), qualified);
+  }
   Statement prepared;
-  const SqlStatus status = connection.prepare(sql, prepared);
+  const SqlStatus status = connection->prepare(text, prepared);
   if (!status.ok()) {
     outcome = fileFailure(file, status);
     return nullptr;
@@ -104,9 +198,17 @@ Statement* WritableFile::statement(std::string_view sql, Outcome& outcome) {
 Outcome WritableFile::requireKind(DatabaseKind kind) {
   bool& checked = kindChecked[static_cast<int>(kind)];
   if (checked) return success();
-  const SqlStatus status = checkSchemaInfo(connection, "main", kind, displayName(file));
+  const SqlStatus status = checkSchemaInfo(*connection, schema, kind, displayName(file));
   if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);
   checked = true;
+  return success();
+}
+
+Outcome WritableFile::keepCallUndoable() {
+  if (alone || callUndoable) return success();  // a call alone is undone by its own rollback
+  const SqlStatus status = connection->savepoint();
+  if (!status.ok()) return fileFailure(file, status);
+  callUndoable = true;
   return success();
 }
 
@@ -122,38 +224,38 @@ Outcome endTransaction(WriteSession& session) {
   session.files.clear();
   const std::string firstFailure = std::move(session.firstFailure);
   session.firstFailure.clear();
+  const std::string notCommitted = "; no file of the transaction is committed";
   if (!firstFailure.empty()) {
-    rollBackAll(files, 0);
-    return failure(NATIVEIO_STATUS_DATABASE_ERROR, "a call inside the transaction failed (" + firstFailure +
-                                                       "); no file of the transaction is committed");
+    closeSession(session, files);
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                   "a call inside the transaction failed (" + firstFailure + ")" + notCommitted);
+  }
+  if (files.empty()) {
+    session.connection.close();
+    return success();
+  }
+  if (!session.connection.inTransaction()) {
+    Outcome lost = lostTransaction(*files.front());
+    closeSession(session, files);
+    lost.reason += notCommitted;
+    return lost;
   }
   for (const auto& open : files) {
-    if (!open->connection.inTransaction()) {
-      rollBackAll(files, 0);
-      Outcome lost = lostTransaction(*open);
-      lost.reason += "; no file of the transaction is committed";
-      return lost;
-    }
-  }
-  // Every file's pages first: a file that cannot be written fails the transaction before any
-  // file is committed.
-  for (const auto& open : files) {
-    const SqlStatus status = open->connection.flush();
-    if (!status.ok()) {
-      rollBackAll(files, 0);
-      return failure(NATIVEIO_STATUS_DATABASE_ERROR, displayName(open->file) + ": " + status.message +
-                                                          "; no file of the transaction is committed");
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const SqlStatus status = files[i]->connection.commit();
-    if (!status.ok()) {
-      rollBackAll(files, i);
+    if (session.connection.fileMoved(open->schema)) {
+      const std::string name = displayName(open->file);
+      closeSession(session, files);
       return failure(NATIVEIO_STATUS_DATABASE_ERROR,
-                     displayName(files[i]->file) + ": " + status.message + "; committed before the failure: " +
-                         names(files, 0, i) + "; not committed: " + names(files, i, files.size()));
+                     name + ": the file was renamed, moved or deleted during the transaction" + notCommitted);
     }
   }
+  const SqlStatus status = session.connection.commit();
+  if (!status.ok()) {
+    const std::string written = names(files);
+    closeSession(session, files);
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, written + ": " + status.message + notCommitted);
+  }
+  files.clear();
+  session.connection.close();
   return success();
 }
 
@@ -165,73 +267,55 @@ bool openInTransaction(const WriteSession& session, const DatabaseFile& file) {
   return session.depth > 0 && findOpen(session, file) != nullptr;
 }
 
-Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
-                    const std::function<Outcome(WritableFile&)>& work) {
-  WritableFile* open = session.depth > 0 ? findOpen(session, file) : nullptr;
-  Outcome outcome = open != nullptr ? success() : requireExisting(file);
-  if (!outcome.ok()) return outcome;
+Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules, const FileWork& work) {
   if (session.depth == 0) {
-    WritableFile alone;
-    outcome = openForWriting(alone, file, rules);
-    if (!outcome.ok()) return outcome;
-    outcome = work(alone);
-    if (outcome.ok()) {
-      const SqlStatus status = alone.connection.commit();
-      if (status.ok()) return outcome;
-      outcome = fileFailure(file, status);
-    }
-    alone.statements.clear();
-    if (alone.connection.inTransaction()) alone.connection.rollback();
-    return outcome;
+    const Outcome outcome = requireExisting(file);
+    return outcome.ok() ? writeAlone(file, rules, work, false) : outcome;
   }
-
+  WritableFile* open = findOpen(session, file);
   if (open == nullptr) {
-    auto opened = std::make_unique<WritableFile>();
-    outcome = openForWriting(*opened, file, rules);
-    if (!outcome.ok()) return outcome;
-    open = opened.get();
-    session.files.push_back(std::move(opened));
+    const Outcome joined = join(session, file, rules, work, open);
+    if (!joined.ok()) return joined;
   }
-  if (!open->connection.inTransaction()) return lostTransaction(*open);
-  open->connection.setRules(rules);
-  SqlStatus status = open->connection.savepoint();
-  if (!status.ok()) return fileFailure(file, status);
+  if (!session.connection.inTransaction()) return lostTransaction(*open);
+  session.connection.setRules(rules);
+  Outcome outcome;
+  open->callUndoable = false;
   try {
     outcome = work(*open);
   } catch (...) {
-    if (open->connection.inTransaction()) open->connection.rollbackToSavepoint();
+    undoCall(*open);
     throw;
   }
-  if (outcome.ok()) {
-    status = open->connection.releaseSavepoint();
-    return status.ok() ? outcome : fileFailure(file, status);
+  if (!outcome.ok()) {
+    // The failure itself fails the transaction (failCall, by the export).
+    undoCall(*open);
+    return outcome;
   }
-  // Undo this call's work, so that the later calls of the transaction do not see it; when SQLite
-  // has ended the whole transaction, the file is lost to it (see lostTransaction). The failure
-  // itself fails the transaction (failCall, by the export).
-  if (open->connection.inTransaction()) {
-    open->connection.rollbackToSavepoint();
-    open->connection.releaseSavepoint();
+  if (open->callUndoable) {
+    open->callUndoable = false;
+    const SqlStatus status = session.connection.releaseSavepoint();
+    if (!status.ok()) return fileFailure(file, status);
   }
   return outcome;
 }
 
 Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
-                     const std::function<Outcome(Connection&)>& work) {
+                     const std::function<Outcome(Connection&, const std::string& schema)>& work) {
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   if (session.depth > 0) {
     if (WritableFile* open = findOpen(session, file)) {
-      if (!open->connection.inTransaction()) return lostTransaction(*open);
-      open->connection.setRules(rules);
-      return work(open->connection);
+      if (!session.connection.inTransaction()) return lostTransaction(*open);
+      session.connection.setRules(rules);
+      return work(session.connection, open->schema);
     }
   }
   recoverInterruptedWrite(file.path);
   Connection connection;
   const SqlStatus status = connection.open(file.path, Connection::Mode::readOnly, rules);
   if (!status.ok()) return fileFailure(file, status);
-  return work(connection);
+  return work(connection, "main");
 }
 
 } // namespace nativeIo

@@ -4,28 +4,40 @@
 //
 // A write outside a transaction opens the file read-write, begins BEGIN IMMEDIATE (which waits
 // for other writers, up to the busy timeout), does its work and commits, or rolls back when the
-// work fails: every call commits alone and a failed call changes nothing.
+// work fails: every call commits alone and a failed call changes nothing. The file keeps its
+// journal mode (a file in WAL mode commits atomically on its own).
 //
 // The transaction (_BeginTransaction ... _EndTransaction) nests by a counter and is all or
-// nothing. Inside it, every file is opened once, at its first write, under BEGIN IMMEDIATE, and
-// stays open until the outermost end. Each piece of work runs under a savepoint, so that a failed
-// call leaves nothing of its own for the later calls to see; but a failed call also fails the
-// transaction: the kernel's writers may return after a failure (when a test expects the fatal
-// error) and end the transaction as usual, and what they wrote before the failure is only part of
-// a set of results that belongs together. So once any call inside has failed, the outermost end
-// rolls every file back and reports that failure. Otherwise the outermost end commits every file
-// or none: first it writes each file's changed pages (journal synced, exclusive lock held; this
-// is where another process that holds the file would make it fail), and only when that worked for
-// every file does it commit them one by one. A process that dies at any moment leaves each file
-// in its last committed state (the journal is rolled back by the next connection that opens the
-// file).
+// nothing, also when the process dies at any moment. It holds one connection: the first file
+// written is its main file, opened under BEGIN IMMEDIATE, and every other file written is attached
+// to it by the library at its first write (never by a caller), with a rollback journal and
+// synchronous FULL. One COMMIT then commits every file through SQLite's super-journal: it locks
+// every file first (another process that holds one fails the whole commit there, before anything
+// is written), and a process killed during the commit leaves every file in its old state or every
+// file in its new state, whichever side of the super-journal's deletion the kill fell on; the next
+// connection that opens a file rolls back what needs rolling back. A file in WAL mode is switched
+// to a rollback journal when it joins, after the call that brings it in has been tried on the file
+// alone and worked (so a refused call leaves the file as it was, byte for byte).
+//
+// A call that fails inside the transaction leaves nothing of its own for the later calls to see: a
+// single statement undoes itself, and a call that changes a file with several statements is
+// guarded by a savepoint (keepCallUndoable). A failed call also fails the transaction: the
+// kernel's writers may return after a failure (when a test expects the fatal error) and end the
+// transaction as usual, and what they wrote before the failure is only part of a set of results
+// that belongs together. So once any call inside has failed, the outermost end rolls every file
+// back and reports that failure. The end also fails, committing nothing, when a file of the
+// transaction was renamed, moved or deleted while the transaction held it (its rows would be lost).
+//
+// A call may grow a file by at most the library's bound, and so may the transaction as a whole:
+// max_page_count is set to what the file holds plus the bound when the file is opened for a call
+// alone, or when it joins the transaction.
 //
 // Lifecycle of the transaction state:
-//   depth 0, no files  --begin-->  depth 1  --write to F-->  F open under BEGIN IMMEDIATE
+//   depth 0, no files  --begin-->  depth 1  --write to F-->  F main or attached, BEGIN IMMEDIATE
 //   depth n > 0  --a call fails-->  the first failure kept (the calls go on)
 //   depth n --begin--> depth n+1;  depth n+1 --end--> depth n (nothing committed)
-//   depth 1 --end, a failure kept--> roll back every file --> depth 0, no files, no failure; -2
-//   depth 1 --end--> flush every file, then commit every file --> depth 0, no files
+//   depth 1 --end, a failure kept, or a file moved--> roll back --> depth 0, no files; -2
+//   depth 1 --end--> COMMIT (every file or none) --> depth 0, no files
 //   end at depth 0: a bad argument (-3), nothing happens
 
 #include "native/io/database/schemaScripts.h"
@@ -33,6 +45,7 @@
 #include "native/io/nativeIoLibrary.h"
 #include "native/io/outcome.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,24 +77,33 @@ Outcome fileFailure(const DatabaseFile& file, const SqlStatus& status);
 // -1 with "database file does not exist: <name>" when the file is not there.
 Outcome requireExisting(const DatabaseFile& file);
 
-// A file open for writing, with the statements prepared on it.
+// A file open for writing: alone on a connection of its own, or one schema of the transaction's
+// connection; with the statements prepared for it.
 struct WritableFile {
   DatabaseFile file;
-  std::string identity;  // the file's canonical path: two names of one file are one file
-  Connection connection;
+  std::string identity;          // the file's canonical path: two names of one file are one file
+  std::string schema = "main";   // its schema on the connection: main, or file2, file3, ...
+  Connection* connection = nullptr;
+  bool alone = false;            // on a connection of its own, for one call
   std::map<std::string, Statement, std::less<>> statements;
-  bool kindChecked[3] = {};  // SchemaInfo checked for the kinds project, configuration, hydraulic
+  bool kindChecked[3] = {};      // SchemaInfo checked for the kinds project, configuration, hydraulic
+  bool callUndoable = false;     // a savepoint guards the running call
 
-  // The statement of `sql`, prepared once per connection; null after a failure (in `outcome`).
+  // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per
+  // file; null after a failure (in `outcome`).
   Statement* statement(std::string_view sql, Outcome& outcome);
-  // Fails unless the file is a database of `kind` (checked once per connection).
+  // Fails unless the file is a database of `kind` (checked once per file).
   Outcome requireKind(DatabaseKind kind);
+  // Makes the running call undoable as a whole; a call that changes the file with more than one
+  // statement asks for it before its first change.
+  Outcome keepCallUndoable();
 };
 
 // The library's transaction.
 struct WriteSession {
   int depth = 0;                                     // _BeginTransaction calls not yet ended
-  std::vector<std::unique_ptr<WritableFile>> files;  // opened in the transaction, in order
+  Connection connection;                             // the first file written and the others attached
+  std::vector<std::unique_ptr<WritableFile>> files;  // written in the transaction, in order
   std::string firstFailure;  // last-error text of the first call that failed inside; empty: none
 };
 
@@ -92,19 +114,22 @@ Outcome endTransaction(WriteSession& session);
 // kept, and the transaction's outermost end commits nothing; outside one nothing happens.
 void failCall(WriteSession& session, const std::string& text);
 
-// True when the file is open in the transaction.
+// True when the file is written in the transaction.
 bool openInTransaction(const WriteSession& session, const DatabaseFile& file);
 
-// Runs `work` on the existing file opened for writing, its statements checked against `rules`:
-// in the transaction under a savepoint, or alone in a transaction of its own. A failure of the
-// work undoes everything it did.
-Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
-                    const std::function<Outcome(WritableFile&)>& work);
+// The work of a call on a file open for writing.
+using FileWork = std::function<Outcome(WritableFile&)>;
 
-// Runs `work` on a connection that reads the existing file with `rules` (which allow no change):
-// the transaction's connection when the file is open in it, so that the work sees what the
-// transaction wrote, otherwise a read-only connection of its own.
+// Runs `work` on the existing file opened for writing, its statements checked against `rules`:
+// in the transaction, or alone in a transaction of its own. A failure of the work undoes
+// everything it did.
+Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules, const FileWork& work);
+
+// Runs `work` on a connection that reads the existing file, as schema `schema` of the connection,
+// with `rules` (which allow no change): the transaction's connection when the file is written in
+// it, so that the work sees what the transaction wrote, otherwise a read-only connection of its
+// own.
 Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
-                     const std::function<Outcome(Connection&)>& work);
+                     const std::function<Outcome(Connection&, const std::string& schema)>& work);
 
 } // namespace nativeIo

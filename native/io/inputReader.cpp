@@ -80,8 +80,11 @@ struct Read {
   std::map<std::pair<SetKind, std::int64_t>, std::int32_t> setKeys;
 };
 
+// A failed statement of the read: a database error, or a bad argument when the access rules
+// refused what a file made the statement do.
 Outcome sqlFailure(std::string_view what, const SqlStatus& status) {
-  return failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string(what) + ": " + status.message);
+  const int code = (status.code & 0xff) == SQLITE_AUTH ? NATIVEIO_STATUS_BAD_ARGUMENT : NATIVEIO_STATUS_DATABASE_ERROR;
+  return failure(code, std::string(what) + ": " + status.message);
 }
 
 // Runs one statement with the selection bound and hands every row to `onRow`, which returns an
@@ -109,6 +112,11 @@ int layoutColumns(const RecordLayout& layout) {
 }
 
 std::string tableName(std::int32_t tableId) { return "table " + std::to_string(tableId); }
+
+// An id of a row for a message ("none" for NULL).
+std::string integerText(const Statement& row, int column) {
+  return row.isNull(column) ? std::string("none") : std::to_string(row.integer(column));
+}
 
 // The key of the number set of a source, made when first asked for; 0 for no source.
 std::int32_t setKey(Read& read, SetKind kind, const Statement& row, int column, std::size_t& size) {
@@ -144,6 +152,10 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
   Outcome outcome = forEachRow(read, sql, tableName(tableId), [&](const Statement& row) {
     unsigned char* record = list.append();
     Outcome encoded = encodeRecord(layout, row, record, list.count());
+    if (encoded.ok() && !links.empty()) {
+      encoded = checkColumns(row, std::string(static_cast<std::size_t>(extraColumn), '-') + std::string(links.size(), 'i'),
+                             tableName(tableId) + " record " + std::to_string(list.count()) + ": number set");
+    }
     if (!encoded.ok()) return encoded;
     int column = extraColumn;
     for (const SetLink& link : links) {
@@ -174,6 +186,9 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
 Outcome loadSetSources(Read& read, SetKind kind, std::string_view sql) {
   auto& sources = read.setSources[kind];
   return forEachRow(read, sql, "number sets", [&](const Statement& row) {
+    Outcome checked = checkColumns(row, "i" + std::string(static_cast<std::size_t>(row.columnCount() - 1), 'r'),
+                                   "number set " + integerText(row, 0));
+    if (!checked.ok()) return checked;
     std::vector<double>& values = sources[row.integer(0)];
     for (int c = 1; c < row.columnCount(); ++c) values.push_back(storedReal(row, c));
     return success();
@@ -243,6 +258,8 @@ const char* const stationRow =
 Outcome queryInteger(Read& read, std::string_view sql, std::string_view what, std::int64_t& value, bool& found) {
   found = false;
   return forEachRow(read, sql, what, [&](const Statement& row) {
+    Outcome checked = checkColumns(row, "i", what);
+    if (!checked.ok()) return checked;
     if (!found) value = row.isNull(0) ? 0 : row.integer(0);
     found = true;
     return success();
@@ -256,10 +273,6 @@ Outcome checkReferences(Read& read, std::string_view sql, Describe&& describe) {
   return forEachRow(read, sql, "checking references", [&](const Statement& row) {
     return failure(NATIVEIO_STATUS_DATABASE_ERROR, describe(row));
   });
-}
-
-std::string integerText(const Statement& row, int column) {
-  return row.isNull(column) ? std::string("none") : std::to_string(row.integer(column));
 }
 
 Outcome checkSectionReferences(Read& read) {
@@ -367,6 +380,10 @@ Outcome loadSection(Read& read) {
         int column = 0;
         Outcome encoded = encodeFields(layout, 0, stationBlockStart, row, column, record, 1);
         if (encoded.ok()) encoded = encodeFields(layout, tailStart, layout.fieldCount, row, column, record, 1);
+        if (encoded.ok()) {
+          encoded = checkColumns(row, std::string(static_cast<std::size_t>(column), '-') + "ii",
+                                 tableName(NATIVEIO_TABLE_SECTION) + " record 1: station");
+        }
         for (int s = 0; s < 2; ++s) {
           hasStation[s] = !row.isNull(column + s);
           stationIds[s] = row.integer(column + s);
@@ -496,10 +513,20 @@ Outcome loadResultTables(Read& read) {
   // The tables are walked in id order (no index, so no sort); their rows follow in key order.
   const std::string ofTables = " FROM hydraulic.ResultTables t CROSS JOIN ";
   const std::string selected = " WHERE +t.HrdLocationId IN " + resultLocations;
+  // The table of a row; null for one that the first statement did not deliver, because it names a
+  // wind direction or a result variable that the file does not hold.
   StoredTable* current = nullptr;
-  const auto tableOf = [&](std::int64_t id) -> StoredTable& {
-    if (current == nullptr || current->id != id) current = &tables[placeOfTable.at(id)];
-    return *current;
+  const auto tableOf = [&](std::int64_t id) -> StoredTable* {
+    if (current == nullptr || current->id != id) {
+      const auto found = placeOfTable.find(id);
+      current = found != placeOfTable.end() ? &tables[found->second] : nullptr;
+    }
+    return current;
+  };
+  const auto unknownTable = [](const Statement& row) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                   "result table " + integerText(row, 0) +
+                       " names a wind direction or a result variable that the hydraulic database does not hold");
   };
   outcome = forEachRow(
       read,
@@ -507,7 +534,10 @@ Outcome loadResultTables(Read& read) {
           "hydraulic.ResultTableAxes x ON x.ResultTableId = t.ResultTableId LEFT JOIN hydraulic.InputVariables i "
           "ON i.InputVariableId = x.InputVariableId" + selected + " ORDER BY t.ResultTableId, x.AxisNumber",
       "result-table axes", [&](const Statement& row) {
-        StoredTable& table = tableOf(row.integer(0));
+        Outcome checked = checkColumns(row, "ii-i", "result table " + integerText(row, 0) + ": axis");
+        if (!checked.ok()) return checked;
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
         const std::int64_t number = row.integer(1);
         if (number < 1 || number > 5) {
           return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -527,7 +557,17 @@ Outcome loadResultTables(Read& read) {
           "hydraulic.ResultTableAxisValues x ON x.ResultTableId = t.ResultTableId" + selected +
           " ORDER BY t.ResultTableId, x.AxisNumber, x.Position",
       "result-table axis values", [&](const Statement& row) {
-        StoredAxis& axis = tableOf(row.integer(0)).axes[static_cast<std::size_t>(row.integer(1) - 1)];
+        Outcome checked = checkColumns(row, "iiir", "result table " + integerText(row, 0) + ": axis value");
+        if (!checked.ok()) return checked;
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
+        const std::int64_t number = row.integer(1);
+        if (number < 1 || number > 5 || !table.axisSeen[static_cast<std::size_t>(number - 1)]) {
+          return failure(NATIVEIO_STATUS_DATABASE_ERROR, "result table " + std::to_string(table.id) +
+                                                             " has a value of axis " + std::to_string(number) +
+                                                             ", which it does not have");
+        }
+        StoredAxis& axis = table.axes[static_cast<std::size_t>(number - 1)];
         axis.positions.push_back(row.integer(2));
         axis.values.push_back(row.real(3));
         return success();
@@ -565,7 +605,10 @@ Outcome loadResultTables(Read& read) {
           "hydraulic.ResultTableValues x ON x.ResultTableId = t.ResultTableId" + selected +
           " ORDER BY t.ResultTableId, x.Index5, x.Index4, x.Index3, x.Index2, x.Index1",
       "result-table values", [&](const Statement& row) {
-        StoredTable& table = tableOf(row.integer(0));
+        Outcome checked = checkColumns(row, "iiiiiir", "result table " + integerText(row, 0) + ": value");
+        if (!checked.ok()) return checked;
+        if (tableOf(row.integer(0)) == nullptr) return unknownTable(row);
+        StoredTable& table = *tableOf(row.integer(0));
         std::size_t place = 0;
         for (int k = 4; k >= 0; --k) {
           const StoredAxis& axis = table.axes[static_cast<std::size_t>(k)];
@@ -611,9 +654,11 @@ Outcome loadStoredResults(Read& read) {
   std::map<std::int64_t, std::vector<double>> alphas;
   Outcome outcome = forEachRow(
       read,
-      "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') FROM AlphaResults "
+      "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') AS Alpha FROM AlphaResults "
       "ORDER BY BetaResultId",
       "AlphaResults", [&](const Statement& row) {
+        Outcome checked = checkColumns(row, "iiir", "AlphaResults of result " + integerText(row, 0));
+        if (!checked.ok()) return checked;
         std::vector<double>& vector = alphas[row.integer(0)];
         vector.resize(static_cast<std::size_t>(strength + load), 0.0);
         const std::int64_t strengthId = row.integer(1);
@@ -641,7 +686,7 @@ Outcome loadStoredResults(Read& read) {
       "SELECT b.BetaResultId, b.ParentBetaResultId, b.SecondParentBetaResultId, b.RingCombinationMethod, "
       "b.PresentationSectionId, b.MainMechanismId, b.MainMechanismCombinationMethod, b.SectionId, b.MechanismId, "
       "b.LayerId, b.AlternativeId, 0, COALESCE((SELECT a.Percentage FROM Alternatives a "
-      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), IFNULL(b.Beta, 'NaN') "
+      "WHERE a.SectionId = b.SectionId AND a.AlternativeId = b.AlternativeId), 100.0), IFNULL(b.Beta, 'NaN') AS Beta "
       "FROM BetaResults b ORDER BY b.BetaResultId",
       "BetaResults", [&](const Statement& row) {
         unsigned char* record = list.append();
@@ -713,7 +758,7 @@ Outcome loadSectionTables(Read& read) {
        "JOIN hydraulic.ImplicResults i ON i.ImplicResultId = a.ImplicResultId "
        "WHERE i.ImplicStationId IN (:support1, :support2, :support3) ORDER BY a.ImplicResultId, a.LoadVariableId"},
       {SetKind::stabilityAlphas,
-       "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') FROM StabilityAlphas a "
+       "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') AS Alpha FROM StabilityAlphas a "
        "JOIN StabilityResults r ON r.StabilityResultId = a.StabilityResultId WHERE r.SectionId = :section "
        "AND r.MechanismId = :mechanism AND r.LayerId = :layer AND r.AlternativeId = :alternative "
        "ORDER BY a.StabilityResultId, a.VariableId, a.StabilityAlphaId"},
@@ -803,7 +848,7 @@ Outcome loadSectionTables(Read& read) {
        "SELECT X, Z FROM ForelandPoints WHERE SectionId = :section ORDER BY Position", {}},
       {NATIVEIO_TABLE_FORELAND_MODEL, Rows::optional, "SELECT Model FROM Forelands WHERE SectionId = :section", {}},
       {NATIVEIO_TABLE_STABILITY_RESULTS, Rows::list,
-       "SELECT IFNULL(WaterLevel, 'NaN'), IFNULL(Beta, 'NaN'), 0, 0, StabilityResultId FROM StabilityResults "
+       "SELECT IFNULL(WaterLevel, 'NaN') AS WaterLevel, IFNULL(Beta, 'NaN') AS Beta, 0, 0, StabilityResultId FROM StabilityResults "
        "WHERE SectionId = :section "
        "AND MechanismId = :mechanism AND LayerId = :layer AND AlternativeId = :alternative "
        "ORDER BY WaterLevel, StabilityResultId",
@@ -870,10 +915,10 @@ Outcome loadSectionTables(Read& read) {
       {NATIVEIO_TABLE_CLOSING_CRITERIA, Rows::list,
        "SELECT c.ClosingCriterionId, c.CriterionCode, c.CriterionValue, COALESCE(s.SchemaResultId, 0), "
        "COALESCE(s.SchemaField, 0), COALESCE(s.SchemaValue, 0), COALESCE(b.BetaResultId, 0), "
-       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.Beta, 'NaN') END, "
-       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.ResultValue, 'NaN') END, COALESCE(a.VariableId, 0), "
-       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Alpha, 'NaN') END, "
-       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Duration, 'NaN') END "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.Beta, 'NaN') END AS Beta, "
+       "CASE WHEN b.BetaResultId IS NULL THEN 0.0 ELSE IFNULL(b.ResultValue, 'NaN') END AS ResultValue, COALESCE(a.VariableId, 0), "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Alpha, 'NaN') END AS Alpha, "
+       "CASE WHEN a.AlphaResultId IS NULL THEN 0.0 ELSE IFNULL(a.Duration, 'NaN') END AS Duration "
        "FROM hydraulic.ClosingCriterions c "
        "LEFT JOIN hydraulic.SchemaClosingCriterions s ON s.ClosingCriterionResultId = c.ClosingCriterionResultId "
        "LEFT JOIN hydraulic.BetaClosingCriterions b ON b.SchemaResultId = s.SchemaResultId "
@@ -913,11 +958,15 @@ Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
                                             DatabaseKind::hydraulic};
   static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
   for (const std::string& file : request.files) recoverInterruptedWrite(file);
+  // Each file is checked as soon as it is open, so that a broken file is named as itself (SQLite
+  // reads the project file's schema only at the first statement, which would be the next ATTACH).
   SqlStatus status = connection.open(request.files[0], Connection::Mode::readOnly, readOnlyRules);
   if (!status.ok()) return sqlFailure(request.names[0], status);
-  for (int i = 1; i < 3 && status.ok(); ++i) {
-    status = connection.attach(request.files[i], schemas[i]);
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) status = connection.attach(request.files[i], schemas[i]);
     if (!status.ok()) return sqlFailure(request.names[i], status);
+    status = checkSchemaInfo(connection, schemas[i], kinds[i], request.names[i]);
+    if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);
   }
   // One read transaction: every table of the selection comes from the same state of the files.
   status = connection.beginRead();

@@ -11,7 +11,6 @@
 #include "native/io/outcome.h"
 #include "native/io/resultWriter.h"
 
-#include <array>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -21,17 +20,17 @@ namespace nativeIo {
 
 // Connections: a read opens the three files read-only for its own call and closes them before it
 // returns; nothing stays open between calls. The write side opens the file it writes read-write
-// (journal DELETE, synchronous FULL) for the call and commits before it returns, except between
-// _BeginTransaction and the outermost _EndTransaction, when it keeps one connection per file
-// written here, opened at the file's first write under BEGIN IMMEDIATE and committed (all files,
-// or none) at the outermost end (fileAccess.h).
+// (synchronous FULL) for the call and commits before it returns, except between _BeginTransaction
+// and the outermost _EndTransaction, when it keeps one connection for the files written here: the
+// first one opened under BEGIN IMMEDIATE, the others attached at their first write, all committed
+// together (or none) at the outermost end (fileAccess.h). The answer of _SelectData is not state
+// of the library but of the calling thread (nativeIoLibrary.cpp).
 struct LibraryState {
   std::mutex lock;                     // held by every export but the logging ones
   std::string lastError = "No errors"; // what _GetLastErrorMessage answers
   InputTables input;                   // the input tables of the last read
   WriteSession writes;                 // the transaction and the files open in it
   PendingCriteria closingCriteria;     // what a closing criterion's first write leaves its second
-  std::array<char, NATIVEIO_ANSWER_LENGTH + 1> answer{};  // the answer of the last _SelectData
 };
 
 // The one state of the process; never destroyed.

@@ -15,6 +15,7 @@
 #include "native/io/textArguments.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -173,14 +174,16 @@ NATIVEIO_EXPORT void nativeIoSelectData(const char* database, const char* query,
                                         nativeIoInt* status, nativeIoLength databaseLength,
                                         nativeIoLength queryLength) {
   runExport("_SelectData", status, [&](LibraryState& state) {
-    // The answer stays the library's until the next call: blank-padded, a NUL after it; blank
-    // after a failure.
+    // The answer stays the library's until the thread's next call: blank-padded, a NUL after it;
+    // blank after a failure. Each thread has its own, so that a call on another thread cannot
+    // change the text a caller is still reading.
+    thread_local std::array<char, NATIVEIO_ANSWER_LENGTH + 1> threadAnswer{};
     std::string text;
     const Outcome outcome =
         selectData(state.writes, receivedFile(database, databaseLength), receivedText(query, queryLength), text);
-    returnPadded(outcome.ok() ? text : std::string(), state.answer.data(), NATIVEIO_ANSWER_LENGTH);
-    state.answer[NATIVEIO_ANSWER_LENGTH] = '\0';
-    if (answer != nullptr) *answer = state.answer.data();
+    returnPadded(outcome.ok() ? text : std::string(), threadAnswer.data(), NATIVEIO_ANSWER_LENGTH);
+    threadAnswer[NATIVEIO_ANSWER_LENGTH] = '\0';
+    if (answer != nullptr) *answer = threadAnswer.data();
     return outcome;
   });
 }

@@ -16,7 +16,8 @@
  * received is true when its lowest bit is set).
  *   Texts going in: blank-padded to their length; trailing blanks and NULs are dropped (a NUL ends
  *   the text), leading and inner blanks are kept. File names go through the platform's path
- *   conversion ("x:\dir\a.sqlite" and "..\..\bin\" work as on the original platform).
+ *   conversion ("x:\dir\a.sqlite" and "..\..\bin\" work as on the original platform) and are
+ *   file names only, never URIs: "file:a.sqlite" is the file of that name in the working folder.
  *   Texts coming out: blank-padded to the caller's length and cut to it; the last-error text ends
  *   in a NUL where one fits.
  *
@@ -30,7 +31,8 @@
  * Threads
  * -------
  * One lock serialises every export except the three logging exports, which the kernel calls from
- * the parallel loops of the probabilistic methods: they are off by default and then cost one
+ * the parallel loops of the probabilistic methods; the answer of _SelectData is the calling
+ * thread's own. The logging exports are off by default and then cost one
  * relaxed atomic load. When the environment variable QUELLMARK_IO_TRACE names a file at the time
  * the library is loaded, each of their calls appends one line to that file, under a lock of its
  * own:
@@ -53,7 +55,11 @@
  *   strength variables (5), the load variables (30), the stored results (33) and their alpha
  *   sets (32) are loaded, every other table counts 0 records. Data that the kernel could not place
  *   (an index outside its list, a reference to a row that is not there, an incomplete result
- *   table) fail the read with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the row.
+ *   table) fail the read with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the row; so does a
+ *   value of another storage class than its field takes (a text or binary data where a number is
+ *   expected, a real where an integer is, as an edited file whose tables are not STRICT can hold),
+ *   naming the record, the field and the column. A NULL text is an empty text. A file that is no
+ *   database is named as itself.
  *   The language ("NL" or "UK") is accepted; the library's texts are English.
  * _GetCount(table, count, status): the number of records of an input table of the last read.
  * _GetData(table, index, record, status)
@@ -119,18 +125,28 @@
  *   a table of the other kind of file is NATIVEIO_STATUS_DATABASE_ERROR. The database must exist
  *   (a write never creates a file). A NaN (which SQLite cannot store) is kept as NULL and read back
  *   as a NaN.
- * _BeginTransaction(status), _EndTransaction(status): nest by a counter; all or nothing. Between
- *   the first begin and the last end every file written (by _WriteData, _UpdateData, _CopyTable)
- *   is opened once, at its first write, under BEGIN IMMEDIATE; the exports see what the
- *   transaction wrote, other connections and _ReadAllData and _CheckData see the last committed
- *   state. A call that fails inside (any export with a status: a write, a query, a read) leaves
+ * _BeginTransaction(status), _EndTransaction(status): nest by a counter; all or nothing, also when
+ *   the process is killed at any moment. Between the first begin and the last end every file
+ *   written (by _WriteData, _UpdateData, _CopyTable) joins the transaction at its first write: the
+ *   first one is opened under BEGIN IMMEDIATE, every other one is attached to it by the library
+ *   (never by a caller), all with a rollback journal and synchronous FULL (a file in WAL mode is
+ *   switched to a rollback journal when it joins, after the call that brings it in has worked on
+ *   it alone). The exports see what the transaction wrote, other connections and _ReadAllData and
+ *   _CheckData see the last committed state. A statement sent for a file of the transaction
+ *   reaches only that file: one that names a table which SQLite would find in another file of the
+ *   transaction (the first file written, or another attached before it) is refused
+ *   (NATIVEIO_STATUS_BAD_ARGUMENT). A call that fails inside (any export with a status: a write, a query, a read) leaves
  *   nothing of its own behind and fails the transaction; the calls after it still run, but the
  *   outermost end then rolls back every file of the transaction, commits nothing and is
  *   NATIVEIO_STATUS_DATABASE_ERROR with the text "_EndTransaction: a call inside the transaction
  *   failed (<the first failure's last-error text>); no file of the transaction is committed".
- *   Otherwise the outermost end commits every file or none: it writes every file's pages first (a
- *   file another process holds fails the whole transaction there) and then commits them. An inner
- *   end commits nothing and succeeds. An end without a begin is NATIVEIO_STATUS_BAD_ARGUMENT.
+ *   A file renamed, moved or deleted while the transaction held it fails the end the same way
+ *   (its rows would be lost with the old file): NATIVEIO_STATUS_DATABASE_ERROR naming the file.
+ *   Otherwise the outermost end commits every file or none, in one commit over a super-journal: it
+ *   locks every file first (a file another process holds fails the whole transaction there,
+ *   before anything is written), and a process killed during the commit leaves every file in its
+ *   old state or every file in its new one. An inner end commits nothing and succeeds. An end
+ *   without a begin is NATIVEIO_STATUS_BAD_ARGUMENT.
  *   Outside a transaction every call commits alone, or changes nothing when it fails.
  * _UpdateData(database, statement, status): runs one INSERT, REPLACE, UPDATE or DELETE statement
  *   (WITH allowed before it) on ordinary tables.
@@ -138,12 +154,17 @@
  *   library-owned text of NATIVEIO_ANSWER_LENGTH characters followed by a NUL, holding the first
  *   column of the first row, blank-padded and cut: integers in decimal, reals in their shortest
  *   form that reads back to the same value, texts as stored, binary data as X'hex'. No row and
- *   NULL give status 0 and a blank answer; a failure gives a blank answer. The text stays valid
- *   until the next call.
- *   Both refuse (NATIVEIO_STATUS_BAD_ARGUMENT, the file unchanged byte for byte) an empty text, a
- *   second statement, a statement of another kind, and ATTACH, PRAGMA, CREATE, DROP, ALTER,
- *   VACUUM, transaction control, triggers and writes to SchemaInfo. An SQL error (a misspelt
- *   column, a violated constraint) is NATIVEIO_STATUS_DATABASE_ERROR and changes nothing.
+ *   NULL give status 0 and a blank answer; a failure gives a blank answer. Each thread has its own
+ *   text, valid until the thread's next _SelectData.
+ *   Both refuse (NATIVEIO_STATUS_BAD_ARGUMENT, the file unchanged byte for byte, whatever its
+ *   journal mode) an empty text, a second statement, a statement of another kind, and ATTACH,
+ *   PRAGMA and the pragma functions (pragma_table_info, ...), CREATE, DROP, ALTER, VACUUM,
+ *   ANALYZE, transaction control, triggers, writes to SchemaInfo, and every SQL function that is
+ *   not a plain scalar or aggregate function of the library's list (load_extension,
+ *   fts3_tokenizer, readfile and writefile among them), also where SQLite finds the refusal only
+ *   while the statement runs. An SQL error (a misspelt column, a violated constraint, a virtual
+ *   table, whose module the library never has, a statement beyond a bound) is
+ *   NATIVEIO_STATUS_DATABASE_ERROR and changes nothing.
  * _CopyTable(source, target, table, status): copies every row of the table (named in any case)
  *   from the source into the target, the columns that the table has in both files matched by name;
  *   all rows or none. A table missing from either file, no common column, or one file named twice
@@ -154,8 +175,9 @@
  *   per row in row-id order (key order for a table without row ids), fields separated by commas;
  *   integers in decimal, reals with 17 significant digits (printf %.17g), texts between double
  *   quotes with a quote doubled, NULL as nothing, binary data as X'hex'; lines end in a newline.
- *   The option must be empty (the dump has none). An unknown table, an option or a file that
- *   cannot be written is NATIVEIO_STATUS_BAD_ARGUMENT.
+ *   The option must be empty (the dump has none). An unknown table, an option, a file that cannot
+ *   be written, or an output file that is the database dumped or a file of the open transaction
+ *   (writing it would replace the database) is NATIVEIO_STATUS_BAD_ARGUMENT.
  * _CheckData(project, configuration, hydraulic, report, section, mechanism, alternative, layer,
  *            status): writes a report of what the reading relies on but does not check, one
  *   "Warning: " line each (its layout in native/io/integrityCheck.h); the status is the number of
@@ -166,7 +188,8 @@
  *   schema and the SQL script file, which holds rows only (INSERT, UPDATE and DELETE statements,
  *   as the scripts of the test databases), under a temporary name that replaces the database only
  *   when the whole script ran. A missing script is NATIVEIO_STATUS_MISSING_FILE; a statement that
- *   does more than change rows NATIVEIO_STATUS_BAD_ARGUMENT; a failing statement
+ *   does more than change rows, or a NUL byte in the script (which would end it early),
+ *   NATIVEIO_STATUS_BAD_ARGUMENT; a failing statement
  *   NATIVEIO_STATUS_DATABASE_ERROR; a file written in the open transaction cannot be replaced
  *   (NATIVEIO_STATUS_BAD_ARGUMENT).
  * _InitConnections(project, configuration, hydraulic, status): checks that the three files exist
@@ -179,11 +202,31 @@
  *
  * SQL safety: values are always bound, never pasted into SQL text; table names from a caller are
  * checked against the file's schema and quoted; one statement per call (scripts excepted); an
- * authorizer per export allows only what the export is for. ATTACH, PRAGMAs other than foreign
- * keys, VACUUM, triggers and writes to SchemaInfo are always refused; extensions are never
- * loaded. A file is changed only inside a transaction (journal mode DELETE, synchronous FULL), so
- * a process killed at any moment leaves the last committed state; new files are built under a
+ * authorizer per export allows only what the export is for, and SQL functions only from a fixed
+ * list. ATTACH, PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are
+ * always refused; extensions are never loaded, the FTS3 tokenizer registration is off and no
+ * virtual-table module is there. A file is changed only inside a transaction (synchronous FULL),
+ * so a process killed at any moment leaves the last committed state; new files are built under a
  * temporary name and renamed into place.
+ *
+ * Bounds
+ * ------
+ * Far above what any real project needs, so that a hostile statement or file stops instead of
+ * running on or taking the machine:
+ *   NATIVEIO_MAX_STATEMENT_STEPS, NATIVEIO_MAX_STATEMENT_SECONDS: every statement stops after so
+ *     many steps of SQLite's virtual machine or so many seconds, whichever comes first: the call
+ *     fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after N steps" or
+ *     "statement stopped after T s", nothing of it stays, and its locks are released (in a
+ *     transaction, which it fails, at the end).
+ *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL
+ *     statement (a statement of a script each).
+ *   NATIVEIO_MAX_GROWTH_BYTES: how far one call may grow a file; in a transaction this holds for
+ *     the transaction as a whole, and so for each of its calls.
+ *   NATIVEIO_MAX_HEAP_BYTES: the memory that SQLite may take, for the whole process.
+ * Going beyond a bound is NATIVEIO_STATUS_DATABASE_ERROR, with SQLite's text followed by the
+ * bound. The environment can only lower the bounds of steps, seconds, growth and memory, when the
+ * library is loaded (QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS, QUELLMARK_IO_MAX_GROWTH and
+ * QUELLMARK_IO_MAX_HEAP, the last two in bytes): the tests reach them so in reasonable time.
  */
 
 #include <stdint.h>
@@ -206,6 +249,14 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
                                                section or mechanism, call out of order, a
                                                statement or a row the export refuses */
 /* _CheckData only: a status above 0 is the number of warnings in the report. */
+
+/* Bounds (see "Bounds" above). */
+#define NATIVEIO_MAX_STATEMENT_STEPS 1000000000LL      /* steps of one SQL statement */
+#define NATIVEIO_MAX_STATEMENT_SECONDS 60.0            /* seconds of one SQL statement */
+#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024 * 1024)    /* one text or blob value */
+#define NATIVEIO_MAX_SQL_BYTES (16 * 1024 * 1024)      /* one SQL statement */
+#define NATIVEIO_MAX_GROWTH_BYTES (1024LL * 1024 * 1024) /* how far one call may grow a file */
+#define NATIVEIO_MAX_HEAP_BYTES (1024LL * 1024 * 1024)   /* SQLite's memory, for the process */
 
 /* Input tables (_GetCount, _GetData). */
 enum nativeIoInputTable {

@@ -3,6 +3,7 @@
 #include "native/io/recordEncoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -13,6 +14,41 @@ namespace {
 
 unsigned char* elementAt(unsigned char* record, const Field& field, std::int32_t element) {
   return record + field.offset + static_cast<std::ptrdiff_t>(element) * field.width;
+}
+
+// True when the column holds a value of the storage class that a number of that kind takes.
+bool holdsInteger(const Statement& row, int column) {
+  const int type = row.columnType(column);
+  return type == SQLITE_INTEGER || type == SQLITE_NULL;
+}
+
+bool holdsReal(const Statement& row, int column) {
+  const int type = row.columnType(column);
+  return type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL ||
+         (type == SQLITE_TEXT && row.text(column) == "NaN");
+}
+
+// "the text 'abc'", "the real 1.5", "a blob of 3 bytes": the value found, for a message.
+std::string valueFound(const Statement& row, int column) {
+  switch (row.columnType(column)) {
+    case SQLITE_FLOAT: {
+      char text[32];
+      const auto end = std::to_chars(text, text + sizeof text, row.real(column)).ptr;
+      return "the real " + std::string(text, end);
+    }
+    case SQLITE_BLOB: return "a blob of " + std::to_string(row.blob(column).size()) + " bytes";
+    case SQLITE_TEXT: {
+      std::string text(row.text(column).substr(0, 40));
+      return "the text '" + text + (row.text(column).size() > 40 ? "...'" : "'");
+    }
+    default: return "the integer " + std::to_string(row.integer(column));
+  }
+}
+
+Outcome wrongClass(std::string_view where, const Statement& row, int column, bool integer) {
+  return failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string(where) + " (column " + std::string(row.columnName(column)) +
+                                                     ") holds " + valueFound(row, column) + ", not " +
+                                                     (integer ? "an integer" : "a number"));
 }
 
 } // namespace
@@ -26,7 +62,7 @@ void writeText(unsigned char* record, const Field& field, std::string_view text,
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t n = std::min(text.size(), width);
   std::memset(at, 0, width);
-  std::memcpy(at, text.data(), n);
+  if (n > 0) std::memcpy(at, text.data(), n);  // an empty text may have no address at all (NULL)
 }
 
 std::int32_t readInteger(const unsigned char* record, const Field& field, std::int32_t element) {
@@ -47,6 +83,12 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
   for (std::int32_t f = firstField; f < lastField; ++f) {
     const Field& field = layout.fields[f];
     for (std::int32_t element = 0; element < field.count; ++element, ++column) {
+      const bool integerKind = field.kind == FieldKind::integer || field.kind == FieldKind::logical;
+      if ((integerKind && !holdsInteger(row, column)) || (field.kind == FieldKind::real && !holdsReal(row, column))) {
+        return wrongClass("table " + std::to_string(layout.tableId) + " record " + std::to_string(recordNumber) +
+                              ": " + std::string(field.name),
+                          row, column, integerKind);
+      }
       switch (field.kind) {
         case FieldKind::integer: {
           const std::int64_t value = row.integer(column);
@@ -79,6 +121,15 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
 double storedReal(const Statement& row, int column) {
   if (row.columnType(column) == SQLITE_TEXT && row.text(column) == "NaN") return std::numeric_limits<double>::quiet_NaN();
   return row.real(column);
+}
+
+Outcome checkColumns(const Statement& row, std::string_view kinds, std::string_view where) {
+  for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
+    const char kind = kinds[static_cast<std::size_t>(column)];
+    if (kind == 'i' && !holdsInteger(row, column)) return wrongClass(where, row, column, true);
+    if (kind == 'r' && !holdsReal(row, column)) return wrongClass(where, row, column, false);
+  }
+  return success();
 }
 
 Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,

@@ -13,11 +13,14 @@ namespace nativeIo {
 
 // Encodes fields [firstField, lastField) of `layout` into `record` from the row's columns, one
 // column per element, starting at `column`, which is left after the last column used.
-//   integer  must fit in 4 bytes; NULL is 0
-//   logical  nonzero is -1 (true), 0 and NULL are 0
-//   real     NULL is 0; the text 'NaN' is a not-a-number (see storedReal)
-//   text     cut to the field's width; a shorter text ends in a NUL; NULL is empty
-// A value that does not fit fails naming the table, the record and the field.
+//   integer  an integer that fits in 4 bytes; NULL is 0
+//   logical  an integer: nonzero is -1 (true), 0 and NULL are 0
+//   real     a real or an integer; NULL is 0; the text 'NaN' is a not-a-number (see storedReal)
+//   text     any value as text, cut to the field's width; a shorter text ends in a NUL; NULL is
+//            empty
+// A value that does not fit, or of another storage class (a text or a blob where a number is
+// expected, a real where an integer is: possible in an edited file whose table is not STRICT),
+// fails naming the table, the record, the field and the column.
 Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField,
                      const Statement& row, int& column, unsigned char* record, std::int32_t recordNumber);
 
@@ -25,6 +28,11 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
 // that the kernel writes into a result table is stored as NULL, and the reads of result columns
 // select IFNULL(column, 'NaN') so that it comes back as written.
 double storedReal(const Statement& row, int column);
+
+// Checks the storage class of the row's columns for a reader that takes them one by one: `kinds`
+// holds one letter per column from column 0, 'i' an integer (or NULL), 'r' a real (as for a real
+// field above), '-' any value. A value of another class fails, naming `where` and the column.
+Outcome checkColumns(const Statement& row, std::string_view kinds, std::string_view where);
 
 // All fields of the layout, from column 0.
 Outcome encodeRecord(const RecordLayout& layout, const Statement& row, unsigned char* record,

@@ -1,15 +1,18 @@
 // Writing one row of a result table; see resultWriter.h and, for what each table does, the
 // description of _WriteData in nativeIoLibrary.h.
 //
-// Every statement is static, prepared once per connection, with the call's values bound by name:
-// :value1, :value2 and :k1 .. :k13 (a statement uses the names it needs). A NaN that SQLite cannot
-// store is bound as NULL, which the reads deliver as a NaN again.
+// Every statement is static, prepared once per file, with the call's values bound by name:
+// :value1, :value2 and :k1 .. :k13 (a statement uses the names it needs); "{schema}." names the
+// file's schema on the transaction's connection, which may hold several files with tables of the
+// same names. A NaN that SQLite cannot store is bound as NULL, which the reads deliver as a NaN
+// again. A write that changes the file with two statements keeps its call undoable as a whole.
 
 #include "native/io/resultWriter.h"
 
 #include "native/io/database/databaseFiles.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -37,25 +40,35 @@ Outcome badArgument(const Write& w, const std::string& reason) {
   return failure(NATIVEIO_STATUS_BAD_ARGUMENT, tableText(w) + ": " + reason);
 }
 
+// Binds each parameter of the statement to the call's value of its name: a statement has a few of
+// the names, so it binds them by place instead of looking every name up.
+void bindValues(Statement& statement, const Write& w) {
+  for (int i = 1, n = statement.parameterCount(); i <= n; ++i) {
+    const std::string_view name = statement.parameterName(i);
+    int k = 0;
+    if (name == ":value1") {
+      statement.bindAt(i, w.request.value1);
+    } else if (name == ":value2") {
+      statement.bindAt(i, w.request.value2);
+    } else if (name == ":scheme") {
+      statement.bindAt(i, w.scheme);
+    } else if (name == ":code") {
+      statement.bindAt(i, w.code);
+    } else if (name.size() > 2 && name.substr(0, 2) == ":k" &&
+               std::from_chars(name.data() + 2, name.data() + name.size(), k).ptr == name.data() + name.size() &&
+               k >= 1 && k <= 13) {
+      statement.bindAt(i, static_cast<std::int64_t>(w.key(k)));
+    }
+  }
+}
+
 // Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
 // first row, and `found` whether there was one.
 Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
   Outcome outcome;
   Statement* statement = w.file.statement(sql, outcome);
   if (statement == nullptr) return outcome;
-  const WriteRequest& r = w.request;
-  statement->bind(":value1", r.value1);
-  statement->bind(":value2", r.value2);
-  static const std::array<std::string, 13> keyNames = [] {
-    std::array<std::string, 13> names;
-    for (int k = 1; k <= 13; ++k) names[static_cast<std::size_t>(k - 1)] = ":k" + std::to_string(k);
-    return names;
-  }();
-  for (int k = 1; k <= 13; ++k) {
-    statement->bind(keyNames[static_cast<std::size_t>(k - 1)], static_cast<std::int64_t>(r.key(k)));
-  }
-  statement->bind(":scheme", w.scheme);
-  statement->bind(":code", w.code);
+  bindValues(*statement, w);
   if (found != nullptr) *found = false;
   bool row = true;
   SqlStatus status;
@@ -115,10 +128,8 @@ std::string levelsOf(const Write& w) {
 
 // --- Stored results (tables 33 and 34) -----------------------------------------------------------
 
-constexpr const char* betaColumns =
-    "ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, PresentationSectionId, MainMechanismId, "
-    "MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId, Beta";
-constexpr const char* betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
+using resultStatements::betaColumns;
+using resultStatements::betaValues;
 
 // True when one of the levels (k4 to k11) is the open level -1, over which a node of the
 // combination tree spreads its children.
@@ -134,12 +145,12 @@ Outcome writeBeta(Write& w) {
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
   if (w.replacing()) {
     if (id == 0) return badArgument(w, "mode 0 deletes the stored result that k1 names; k1 is 0");
-    return run(w, "DELETE FROM BetaResults WHERE BetaResultId = :k1");
+    return run(w, "DELETE FROM {schema}.BetaResults WHERE BetaResultId = :k1");
   }
   if (id > 0) {
     // The result of that id takes what was sent, without its earlier alphas.
     static const std::string replace =
-        std::string("INSERT INTO BetaResults (BetaResultId, ") + betaColumns + ") VALUES (:k1, " + betaValues +
+        "INSERT INTO {schema}.BetaResults (BetaResultId, " + betaColumns + ") VALUES (:k1, " + betaValues +
         ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
         "SecondParentBetaResultId = excluded.SecondParentBetaResultId, "
         "RingCombinationMethod = excluded.RingCombinationMethod, PresentationSectionId = excluded.PresentationSectionId, "
@@ -147,8 +158,9 @@ Outcome writeBeta(Write& w) {
         "MainMechanismCombinationMethod = excluded.MainMechanismCombinationMethod, MechanismId = excluded.MechanismId, "
         "SectionId = excluded.SectionId, LayerId = excluded.LayerId, AlternativeId = excluded.AlternativeId, "
         "Beta = excluded.Beta RETURNING BetaResultId";
-    Outcome outcome = insert(w, replace);
-    if (outcome.ok()) outcome = run(w, "DELETE FROM AlphaResults WHERE BetaResultId = :k1");
+    Outcome outcome = w.file.keepCallUndoable();
+    if (outcome.ok()) outcome = insert(w, replace);
+    if (outcome.ok()) outcome = run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
     return outcome;
   }
   if (w.request.value1 == 0.0 && hasOpenLevel(w)) {
@@ -160,36 +172,24 @@ Outcome writeBeta(Write& w) {
     // its alphas on the row of an earlier calculation of the same selection.
     std::int64_t existing = 0;
     bool found = false;
-    Outcome outcome = run(
-        w,
-        "SELECT BetaResultId FROM BetaResults WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
-        "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
-        "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
-        "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1",
-        &existing, &found);
+    Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
     if (!outcome.ok()) return outcome;
     if (found) {
       w.newId = static_cast<std::int32_t>(existing);
       return success();
     }
   }
-  static const std::string add =
-      std::string("INSERT INTO BetaResults (") + betaColumns + ") VALUES (" + betaValues + ") RETURNING BetaResultId";
-  return insert(w, add);
+  return insert(w, resultStatements::newBeta);
 }
 
 Outcome writeAlpha(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM AlphaResults WHERE BetaResultId = :k1");
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
   Outcome outcome = checkVariables(w, w.key(10), w.key(11));
   if (outcome.ok()) {
-    outcome = requireRow(w, "SELECT 1 FROM BetaResults WHERE BetaResultId = :k1",
-                         "stored result " + std::to_string(w.key(1)));
+    outcome = requireRow(w, resultStatements::betaExists, "stored result " + std::to_string(w.key(1)));
   }
   if (!outcome.ok()) return outcome;
-  return insert(w,
-                "INSERT INTO AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
-                "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "
-                "DO UPDATE SET Alpha = excluded.Alpha RETURNING AlphaResultId");
+  return insert(w, resultStatements::newAlpha);
 }
 
 // --- Design values (tables 10, 46 and 47) --------------------------------------------------------
@@ -198,40 +198,41 @@ constexpr const char* designKey =
     "MechanismId = :k1 AND SectionId = :k2 AND LayerId = :k3 AND AlternativeId = :k4";
 
 Outcome deleteDesignValue(Write& w) {
-  return run(w, std::string("DELETE FROM DesignValues WHERE ") + designKey);
+  return run(w, std::string("DELETE FROM {schema}.DesignValues WHERE ") + designKey);
 }
 
 Outcome writeDesignValue(Write& w) {
   if (w.replacing()) return deleteDesignValue(w);
   // A design value starts the design-value result of its key anew.
-  Outcome outcome = insert(w,
-                           "INSERT INTO DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
+  Outcome outcome = w.file.keepCallUndoable();
+  if (outcome.ok()) outcome = insert(w,
+                           "INSERT INTO {schema}.DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
                            "VALUES (:k1, :k2, :k3, :k4, :value1, NULL) "
                            "ON CONFLICT (MechanismId, SectionId, LayerId, AlternativeId) "
                            "DO UPDATE SET Value = excluded.Value, Beta = NULL RETURNING rowid");
-  if (outcome.ok()) outcome = run(w, std::string("DELETE FROM DesignValueAlphas WHERE ") + designKey);
+  if (outcome.ok()) outcome = run(w, std::string("DELETE FROM {schema}.DesignValueAlphas WHERE ") + designKey);
   return outcome;
 }
 
 Outcome writeDesignValueBeta(Write& w) {
   if (w.replacing()) return deleteDesignValue(w);
   return insert(w,
-                "INSERT INTO DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
+                "INSERT INTO {schema}.DesignValues (MechanismId, SectionId, LayerId, AlternativeId, Value, Beta) "
                 "VALUES (:k1, :k2, :k3, :k4, NULL, :value1) "
                 "ON CONFLICT (MechanismId, SectionId, LayerId, AlternativeId) "
                 "DO UPDATE SET Beta = excluded.Beta RETURNING rowid");
 }
 
 Outcome writeDesignValueAlpha(Write& w) {
-  if (w.replacing()) return run(w, std::string("DELETE FROM DesignValueAlphas WHERE ") + designKey);
+  if (w.replacing()) return run(w, std::string("DELETE FROM {schema}.DesignValueAlphas WHERE ") + designKey);
   Outcome outcome = checkVariables(w, w.key(5), w.key(6));
   if (outcome.ok()) {
-    outcome = requireRow(w, std::string("SELECT 1 FROM DesignValues WHERE ") + designKey,
+    outcome = requireRow(w, std::string("SELECT 1 FROM {schema}.DesignValues WHERE ") + designKey,
                          "the design value of (mechanism, section, layer, alternative) " + levelsOf(w));
   }
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO DesignValueAlphas (MechanismId, SectionId, LayerId, AlternativeId, StrengthVariableId, "
+                "INSERT INTO {schema}.DesignValueAlphas (MechanismId, SectionId, LayerId, AlternativeId, StrengthVariableId, "
                 "LoadVariableId, Alpha) VALUES (:k1, :k2, :k3, :k4, :k5, :k6, :value1) ON CONFLICT (MechanismId, "
                 "SectionId, LayerId, AlternativeId, StrengthVariableId, LoadVariableId) "
                 "DO UPDATE SET Alpha = excluded.Alpha RETURNING DesignValueAlphaId");
@@ -242,24 +243,24 @@ Outcome writeDesignValueAlpha(Write& w) {
 Outcome writeStabilityResult(Write& w) {
   if (w.replacing()) {
     return run(w,
-               "DELETE FROM StabilityResults WHERE SectionId = :k2 AND MechanismId = :k3 AND LayerId = :k4 "
+               "DELETE FROM {schema}.StabilityResults WHERE SectionId = :k2 AND MechanismId = :k3 AND LayerId = :k4 "
                "AND AlternativeId = :k5");
   }
   Outcome outcome =
-      requireRow(w, "SELECT 1 FROM Sections WHERE SectionId = :k2", "section " + std::to_string(w.key(2)));
+      requireRow(w, "SELECT 1 FROM {schema}.Sections WHERE SectionId = :k2", "section " + std::to_string(w.key(2)));
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO StabilityResults (SectionId, MechanismId, LayerId, AlternativeId, WaterLevel, Beta) "
+                "INSERT INTO {schema}.StabilityResults (SectionId, MechanismId, LayerId, AlternativeId, WaterLevel, Beta) "
                 "VALUES (:k2, :k3, :k4, :k5, :value1, :value2) RETURNING StabilityResultId");
 }
 
 Outcome writeStabilityAlpha(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM StabilityAlphas WHERE StabilityResultId = :k1");
-  Outcome outcome = requireRow(w, "SELECT 1 FROM StabilityResults WHERE StabilityResultId = :k1",
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.StabilityAlphas WHERE StabilityResultId = :k1");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM {schema}.StabilityResults WHERE StabilityResultId = :k1",
                                "stability result " + std::to_string(w.key(1)));
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO StabilityAlphas (StabilityResultId, VariableId, Alpha) VALUES (:k1, :k2, :value1) "
+                "INSERT INTO {schema}.StabilityAlphas (StabilityResultId, VariableId, Alpha) VALUES (:k1, :k2, :value1) "
                 "RETURNING StabilityAlphaId");
 }
 
@@ -273,11 +274,11 @@ Outcome writeClosingCriterion(Write& w) {
     std::int64_t code = 0;
     bool found = false;
     Outcome outcome = run(w,
-                          "SELECT CriterionCode FROM ClosingCriterions WHERE ClosingCriterionId = :k1 "
+                          "SELECT CriterionCode FROM {schema}.ClosingCriterions WHERE ClosingCriterionId = :k1 "
                           "AND LocationNumber = :k10 ORDER BY ClosingCriterionResultId LIMIT 1",
                           &code, &found);
     if (outcome.ok()) {
-      outcome = run(w, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId = :k1 AND LocationNumber = :k10");
+      outcome = run(w, "DELETE FROM {schema}.ClosingCriterions WHERE ClosingCriterionId = :k1 AND LocationNumber = :k10");
     }
     if (!outcome.ok()) return outcome;
     if (found) next.criterionCode = static_cast<std::int32_t>(code);
@@ -290,38 +291,38 @@ Outcome writeClosingCriterion(Write& w) {
     w.code = pending->second.criterionCode;
   }
   return insert(w,
-                "INSERT INTO ClosingCriterions (ClosingCriterionId, LocationNumber, CalculationSchemeId, "
+                "INSERT INTO {schema}.ClosingCriterions (ClosingCriterionId, LocationNumber, CalculationSchemeId, "
                 "CriterionCode, CriterionValue) VALUES (:k1, :k10, :scheme, :code, :k2) "
                 "RETURNING ClosingCriterionResultId");
 }
 
 Outcome writeClosingScenarioSchema(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM SchemaClosingCriterions WHERE ClosingCriterionResultId = :k2");
-  Outcome outcome = requireRow(w, "SELECT 1 FROM ClosingCriterions WHERE ClosingCriterionResultId = :k2",
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.SchemaClosingCriterions WHERE ClosingCriterionResultId = :k2");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM {schema}.ClosingCriterions WHERE ClosingCriterionResultId = :k2",
                                "closing-criterion row " + std::to_string(w.key(2)));
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO SchemaClosingCriterions (ClosingCriterionResultId, SchemaId, UncertaintyOption, "
+                "INSERT INTO {schema}.SchemaClosingCriterions (ClosingCriterionResultId, SchemaId, UncertaintyOption, "
                 "CalculationSchemeId, SchemaField) VALUES (:k2, :k1, :k3, :k4, :k5) RETURNING SchemaResultId");
 }
 
 Outcome writeClosingScenarioBeta(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM BetaClosingCriterions WHERE SchemaResultId = :k2");
-  Outcome outcome = requireRow(w, "SELECT 1 FROM SchemaClosingCriterions WHERE SchemaResultId = :k2",
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.BetaClosingCriterions WHERE SchemaResultId = :k2");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM {schema}.SchemaClosingCriterions WHERE SchemaResultId = :k2",
                                "closing-scenario schema row " + std::to_string(w.key(2)));
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO BetaClosingCriterions (SchemaResultId, ResultId, Beta, ResultValue) "
+                "INSERT INTO {schema}.BetaClosingCriterions (SchemaResultId, ResultId, Beta, ResultValue) "
                 "VALUES (:k2, :k1, :value1, :value2) RETURNING BetaResultId");
 }
 
 Outcome writeClosingScenarioAlpha(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM AlphaClosingCriterions WHERE BetaResultId = :k1");
-  Outcome outcome = requireRow(w, "SELECT 1 FROM BetaClosingCriterions WHERE BetaResultId = :k1",
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaClosingCriterions WHERE BetaResultId = :k1");
+  Outcome outcome = requireRow(w, "SELECT 1 FROM {schema}.BetaClosingCriterions WHERE BetaResultId = :k1",
                                "closing-scenario beta row " + std::to_string(w.key(1)));
   if (!outcome.ok()) return outcome;
   return insert(w,
-                "INSERT INTO AlphaClosingCriterions (BetaResultId, VariableId, Alpha, Duration) "
+                "INSERT INTO {schema}.AlphaClosingCriterions (BetaResultId, VariableId, Alpha, Duration) "
                 "VALUES (:k1, :k2, :value1, :value2) RETURNING AlphaResultId");
 }
 

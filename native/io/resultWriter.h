@@ -35,6 +35,29 @@ struct PendingCriterion {
 };
 using PendingCriteria = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, PendingCriterion>;
 
+// The statements that the stored results of a calculation run (tables 33 and 34: a new result, a
+// result shared by the chains of several design points, an alpha of a stored result), with the
+// call's values bound by name; "{schema}." stands for the file's schema. The write benchmarks run
+// them directly too, to measure what the library adds.
+namespace resultStatements {
+inline const std::string betaColumns =
+    "ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, PresentationSectionId, MainMechanismId, "
+    "MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId, Beta";
+inline const std::string betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
+inline const std::string newBeta =
+    "INSERT INTO {schema}.BetaResults (" + betaColumns + ") VALUES (" + betaValues + ") RETURNING BetaResultId";
+inline const std::string sharedBeta =
+    "SELECT BetaResultId FROM {schema}.BetaResults WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
+    "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
+    "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
+    "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1";
+inline const std::string betaExists = "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1";
+inline const std::string newAlpha =
+    "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
+    "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "
+    "DO UPDATE SET Alpha = excluded.Alpha RETURNING AlphaResultId";
+} // namespace resultStatements
+
 // Writes the row; `newId` is the id of the row written (0 when none is).
 Outcome writeResult(WriteSession& session, PendingCriteria& pending, const WriteRequest& request,
                     std::int32_t& newId);

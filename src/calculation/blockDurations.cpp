@@ -18,28 +18,10 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The time scale of a variable whose block is the whole calculation period.
-bool isConstant(const std::string& timeScale) { return platform::trimRight(timeScale) == "Constant"; }
-
-// The number a time-scale text starts with; false when it starts with none.
-bool leadingNumber(const std::string& text, double& value) {
-  platform::FreeReader reader(text);
-  return reader.read(value);
-}
-
-// The calculation period P, read once per call; NaN after the fatal error when the text holds no
-// number.
-double calculationPeriod(const io::allData& data) {
-  double period = 0.0;
-  if (leadingNumber(data.referencePeriodText, period)) return period;
-  feedback::fatalErrorTxt("The calculation period is not a number: " + platform::trim(data.referencePeriodText));
-  return notANumber;
-}
-
 // The number of a variable's own time scale; NaN after the fatal error when it holds none.
 double ownTimeScale(const io::variable& variable) {
   double value = 0.0;
-  if (leadingNumber(variable.timeScale, value)) return value;
+  if (timeScaleNumber(variable.timeScale, value)) return value;
   feedback::fatalErrorTxt("Time scale is not a number: " + platform::trim(variable.timeScale));
   return notANumber;
 }
@@ -118,6 +100,20 @@ bool durationFromLine(const io::loadVariableData& entry, int k, double v, double
 
 } // namespace
 
+bool isConstantTimeScale(const std::string& timeScale) { return platform::trimRight(timeScale) == "Constant"; }
+
+bool timeScaleNumber(const std::string& text, double& value) {
+  platform::FreeReader reader(text);
+  return reader.read(value);
+}
+
+double calculationPeriod(const io::allData& data) {
+  double period = 0.0;
+  if (timeScaleNumber(data.referencePeriodText, period)) return period;
+  feedback::fatalErrorTxt("The calculation period is not a number: " + platform::trim(data.referencePeriodText));
+  return notANumber;
+}
+
 std::vector<double> blockDurationsOf(const io::allData& data, int c, int w) {
   const int n = data.nrStrengthVariables + data.nrLoadVariables;
   std::vector<double> durations(static_cast<std::size_t>(std::max(n, 0)), 0.0);
@@ -146,12 +142,13 @@ void setBlockDurations(io::allData& data) {
   };
   for (int i = 1; i <= nS; ++i) {
     const io::variable& variable = data.variables(i);
-    const bool takesPeriod = !variable.isStochast || isConstant(variable.timeScale);
+    const bool takesPeriod = !variable.isStochast || isConstantTimeScale(variable.timeScale);
     data.referencePeriods(c, w, i) = takesPeriod ? takePeriod() : ownTimeScale(variable);
   }
   for (int k = 1; k <= data.nrLoadVariables; ++k) {
     const io::variable& variable = data.loadVariables(k);
-    const bool takesPeriod = isConstant(variable.timeScale) || (!variable.isStochast && variable.stochastAvailable);
+    const bool takesPeriod =
+        isConstantTimeScale(variable.timeScale) || (!variable.isStochast && variable.stochastAvailable);
     data.referencePeriods(c, w, nS + k) = takesPeriod ? takePeriod() : ownTimeScale(variable);
   }
 }
@@ -181,7 +178,7 @@ void updateDurationsFromDurationLines(io::allData& data, double beta, probabilis
   double smallest = period;
   forEachStochasticLoad(data, w, [&](int k, const io::loadVariableData&, const io::variable&) {
     const io::variable& own = data.loadVariables(k);
-    if (isConstant(own.timeScale)) return;
+    if (isConstantTimeScale(own.timeScale)) return;
     const double timeScale = ownTimeScale(own);
     if (!std::isnan(timeScale)) smallest = std::min(smallest, timeScale);
   });

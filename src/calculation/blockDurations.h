@@ -15,12 +15,23 @@
 //
 // Main thread only.
 
+#include <string>
 #include <vector>
 
 #include "io/allInputData.h"
 #include "probabilistic/vectorView.h"
 
 namespace calculation {
+
+// True for the time scale "Constant".
+bool isConstantTimeScale(const std::string& timeScale);
+
+// The number a time-scale text starts with; false when it starts with none ("Constant" included).
+bool timeScaleNumber(const std::string& text, double& value);
+
+// The calculation period P; NaN after the fatal error "The calculation period is not a number:
+// <text>".
+double calculationPeriod(const io::allData& data);
 
 // D(c, w, ·) for c = currentClosingSituation, w = currentWindDirection, from the time scales:
 //   strength variable i: P when it is not stochastic or its timeScale is "Constant", else the

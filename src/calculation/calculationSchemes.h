@@ -21,10 +21,10 @@
 
 namespace calculation {
 
-// The scheme of calculationScheme: 1 "FBC" (calculateMechanismFBC), 2 "APT". Any other code is the
-// fatal error "Unknown calculation scheme: " and no result; so is, for now, 3 "NTI", whose scheme
-// is not here yet. A cancelled calculation is first the fatal error "Canceled calculation"; when
-// that returns, the scheme runs.
+// The scheme of calculationScheme: 1 "FBC" (calculateMechanismFBC), 2 "APT", 3 "NTI"
+// (calculateMechanismNTI). Any other code is the fatal error "Unknown calculation scheme: " and no
+// result. A cancelled calculation is first the fatal error "Canceled calculation"; when that
+// returns, the scheme runs.
 void calculateMechanismByScheme(io::allData& data);
 
 // Scheme "APT". With L the level at entry, per used wind direction i (currentWindDirection), G its

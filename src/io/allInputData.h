@@ -113,6 +113,13 @@ struct allData {
   platform::Array<double> alpha;      // per variable position
   platform::Array<double> designPointValues;
   platform::Array<designPointResult> closingScenarioResults;  // one per wind direction
+  // Durations per variable position beside beta and alpha; no calculation scheme fills them yet,
+  // so a design point taken from the result has none (empty).
+  platform::Array<double> resultDurations;
+  // The design table: per table value the calculation's design point, and per table value and wind
+  // direction the wind direction's (closingScenarioResults of that run). Kept until the next table.
+  platform::Array<designPointResult> designTablePoints;
+  platform::Matrix<designPointResult> designTableWindDirectionPoints;
   platform::Array<double> workValues;
   platform::Matrix<double> workTable;
   // (wind direction, submechanism, closing scenario).

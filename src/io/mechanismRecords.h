@@ -98,6 +98,18 @@ struct designSettings {
   platform::Array<double> designIterationValues = platform::Array<double>(8, 0.0);  // as delivered
 };
 
+// The positions of the eight values in designIterationValues.
+namespace designIteration {
+constexpr int tableStart = 1;     // the series of a design table: start, end and step
+constexpr int tableEnd = 2;
+constexpr int tableStep = 3;
+constexpr int startMinimum = 4;   // the two start values of a design-value iteration
+constexpr int startMaximum = 5;
+constexpr int lowerBound = 6;     // the lowest and highest value it may try
+constexpr int upperBound = 7;
+constexpr int requiredBeta = 8;   // the reliability index it aims at
+} // namespace designIteration
+
 // ---- Location -------------------------------------------------------------------------------
 
 // A support station of the section.

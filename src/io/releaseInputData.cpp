@@ -44,6 +44,9 @@ void deallocateAllData(allData& data) {
   release(data.closingSituations);
   release(data.closingScenarios);
   release(data.closingScenarioResults);
+  release(data.resultDurations);
+  release(data.designTablePoints);
+  release(data.designTableWindDirectionPoints);
   release(data.evaluationResults);
   release(data.closingCriteria);
   deallocateHydraulicData(data.allHydraulicData);

@@ -2,17 +2,47 @@
 
 #include "native/io/database/sqliteDatabase.h"
 
+#include "native/io/nativeIoLibrary.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 namespace nativeIo {
+
+// What the authorizer and the progress handler of one connection work with. It lives on the heap,
+// so that it stays where SQLite was told it is when the connection moves.
+struct ConnectionGuard {
+  AccessRules rules;
+  bool ownAttach = false;       // attach() is running
+  bool ownTransaction = false;  // begin/commit/rollback/savepoint is running
+  bool ownStatement = false;    // a statement of the library's own (a pragma) is prepared or run
+  std::vector<std::string> schemas{"main"};  // main and the attached files, in attaching order
+  // prepareIn: the schema every table must be in, and the tables of each schema in the order in
+  // which SQLite looks a name without a schema up (empty when the connection has one file).
+  std::string onlySchema;
+  std::vector<std::pair<std::string, std::vector<std::string>>> searchOrder;
+  std::string denial;          // why the authorizer refused last
+  std::uint64_t denials = 0;   // how often it refused
+  Statement* running = nullptr;  // the statement being stepped
+  std::string stopped;           // why the progress handler stopped it
+};
 
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 10000;
+constexpr int progressInterval = 1000;  // virtual-machine steps between two calls of the handler
 
 bool named(const char* name, const char* expected) {
   return name != nullptr && ::strcasecmp(name, expected) == 0;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool isSchemaTable(const char* table) {
@@ -20,12 +50,145 @@ bool isSchemaTable(const char* table) {
          named(table, "sqlite_temp_master") || named(table, "sqlite_temp_schema");
 }
 
-SqlStatus statusOf(sqlite3* database, int code) {
+// A positive number below `bound` from the environment variable `name`, else the bound.
+template <class Number>
+Number lowered(const char* name, Number bound) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return bound;
+  Number value{};
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || at != end || !(value > 0) || !(value < bound)) return bound;
+  return value;
+}
+
+// The status of a failed call, its message made plain where SQLite's own text hides the reason:
+// the library's bounds, and a function that is not on the list of allowed functions.
+SqlStatus failureOf(sqlite3* database, int code) {
   if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return {};
-  return {code, errorText(database)};
+  SqlStatus status{code, errorText(database)};
+  const Bounds& b = bounds();
+  const int primary = code & 0xff;
+  const std::string_view noFunction = "no such function: ";
+  if (primary == SQLITE_ERROR && status.message.rfind(noFunction, 0) == 0) {
+    status = {SQLITE_AUTH, "not authorized: function " + status.message.substr(noFunction.size()) + " is not allowed"};
+  } else if (primary == SQLITE_TOOBIG) {
+    status.message += " (a text or blob may hold at most " + std::to_string(b.valueBytes) +
+                      " bytes, an SQL statement " + std::to_string(b.sqlBytes) + ")";
+  } else if (primary == SQLITE_NOMEM) {
+    status.message += " (SQLite may use at most " + std::to_string(b.heapBytes) + " bytes of memory)";
+  } else if (primary == SQLITE_FULL) {
+    status.message += " (a call, and a transaction, may grow a file by at most " + std::to_string(b.growthBytes) +
+                      " bytes)";
+  }
+  return status;
+}
+
+// True when the authorizer of a prepareIn() may let a statement reach `table` of `database`
+// (null when SQLite names no schema: then the first schema that has the table answers).
+bool reachable(const ConnectionGuard& guard, const char* table, const char* database) {
+  if (guard.onlySchema.empty()) return true;
+  if (database != nullptr && *database != '\0') return sameName(database, guard.onlySchema);
+  if (table == nullptr) return false;
+  if (isSchemaTable(table)) return sameName("main", guard.onlySchema);
+  for (const auto& [schema, tables] : guard.searchOrder) {
+    for (const std::string& candidate : tables) {
+      if (sameName(candidate, table)) return sameName(schema, guard.onlySchema);
+    }
+  }
+  return true;  // no table of a file: a common table expression of the statement itself
+}
+
+std::string tableText(const char* table, const char* database) {
+  std::string text = table != nullptr ? table : "?";
+  if (database != nullptr && *database != '\0') text = std::string(database) + "." + text;
+  return text;
+}
+
+int authorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger) {
+  (void)trigger;
+  ConnectionGuard& guard = *static_cast<ConnectionGuard*>(self);
+  const AccessRules& rules = guard.rules;
+  const auto deny = [&](std::string why) {
+    guard.denial = std::move(why);
+    ++guard.denials;
+    return SQLITE_DENY;
+  };
+  const auto allowIf = [&](bool allowed, const std::string& what) { return allowed ? SQLITE_OK : deny(what); };
+  if (guard.ownStatement) return SQLITE_OK;  // the library's own pragmas
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+      return allowIf(rules.read, "reading");
+    case SQLITE_READ:
+      if (!rules.read) return deny("reading");
+      return allowIf(reachable(guard, a, database),
+                     "reading " + tableText(a, database) + ", which is not in the file the statement was sent for");
+    case SQLITE_FUNCTION:
+      if (!rules.read) return deny("reading");
+      for (std::string_view allowed : allowedFunctions) {
+        if (b != nullptr && sameName(allowed, b)) return SQLITE_OK;
+      }
+      return deny("function " + std::string(b != nullptr ? b : "?") + " is not allowed");
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (isSchemaTable(a)) return allowIf(rules.defineSchema, "changing the schema");
+      if (named(a, "SchemaInfo")) return allowIf(rules.writeSchemaInfo, "changing SchemaInfo");
+      if (!rules.changeData) return deny("changing " + tableText(a, database));
+      return allowIf(reachable(guard, a, database),
+                     "changing " + tableText(a, database) + ", which is not in the file the statement was sent for");
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX:  // part of creating an index
+      return allowIf(rules.defineSchema, "changing the schema");
+    case SQLITE_PRAGMA:
+      return allowIf(rules.foreignKeysPragma && named(a, "foreign_keys"), "PRAGMA " + std::string(a ? a : "?"));
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+      return allowIf(guard.ownAttach, "ATTACH and DETACH");
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return allowIf(guard.ownTransaction, "transaction control");
+    default:
+      // Triggers, views, virtual tables, DROP, ALTER, ANALYZE and temporary objects.
+      return deny("changing the schema");
+  }
 }
 
 } // namespace
+
+// The progress handler: stops the running statement at the bound of its steps or of its time.
+int progress(void* self) {
+  ConnectionGuard& guard = *static_cast<ConnectionGuard*>(self);
+  Statement* statement = guard.running;
+  if (statement == nullptr) return 0;  // preparing, or a statement of the set-up
+  const Bounds& b = bounds();
+  statement->steps_ += progressInterval;
+  if (statement->steps_ >= b.statementSteps) {
+    guard.stopped = "statement stopped after " + std::to_string(b.statementSteps) + " steps";
+    return 1;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - statement->started_;
+  if (elapsed.count() >= b.statementSeconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", b.statementSeconds);
+    guard.stopped = std::string("statement stopped after ") + seconds + " s";
+    return 1;
+  }
+  return 0;
+}
+
+const Bounds& bounds() {
+  static const Bounds values{
+      lowered<std::int64_t>("QUELLMARK_IO_MAX_STEPS", NATIVEIO_MAX_STATEMENT_STEPS),
+      lowered<double>("QUELLMARK_IO_MAX_SECONDS", NATIVEIO_MAX_STATEMENT_SECONDS),
+      NATIVEIO_MAX_VALUE_BYTES,
+      NATIVEIO_MAX_SQL_BYTES,
+      lowered<std::int64_t>("QUELLMARK_IO_MAX_GROWTH", NATIVEIO_MAX_GROWTH_BYTES),
+      lowered<std::int64_t>("QUELLMARK_IO_MAX_HEAP", NATIVEIO_MAX_HEAP_BYTES)};
+  return values;
+}
 
 std::string errorText(sqlite3* database) {
   if (database == nullptr) return "out of memory";
@@ -33,24 +196,37 @@ std::string errorText(sqlite3* database) {
   return message ? message : "unknown SQLite error";
 }
 
+std::string plainFileName(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  return "./" + path;
+}
+
 // Statement
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
 
-Statement::Statement(Statement&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), guard_(std::exchange(other.guard_, nullptr)),
+      steps_(other.steps_), started_(other.started_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
+    guard_ = std::exchange(other.guard_, nullptr);
+    steps_ = other.steps_;
+    started_ = other.started_;
   }
   return *this;
 }
 
 namespace {
 int parameterIndex(sqlite3_stmt* statement, std::string_view name) {
-  const std::string key(name);
-  return sqlite3_bind_parameter_index(statement, key.c_str());
+  char key[64];
+  if (name.size() >= sizeof key) return sqlite3_bind_parameter_index(statement, std::string(name).c_str());
+  std::memcpy(key, name.data(), name.size());
+  key[name.size()] = '\0';
+  return sqlite3_bind_parameter_index(statement, key);
 }
 } // namespace
 
@@ -72,10 +248,38 @@ void Statement::bindColumn(int index, const Statement& source, int column) {
   sqlite3_bind_value(handle_, index, sqlite3_column_value(source.handle_, column));
 }
 
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(handle_); }
+
+std::string_view Statement::parameterName(int index) const {
+  const char* name = sqlite3_bind_parameter_name(handle_, index);
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
+
+void Statement::bindAt(int index, std::int64_t value) { sqlite3_bind_int64(handle_, index, value); }
+
+void Statement::bindAt(int index, double value) { sqlite3_bind_double(handle_, index, value); }
+
 SqlStatus Statement::step(bool& row) {
+  if (guard_ == nullptr) {
+    const int code = sqlite3_step(handle_);
+    row = code == SQLITE_ROW;
+    return failureOf(sqlite3_db_handle(handle_), code);
+  }
+  if (sqlite3_stmt_busy(handle_) == 0) {
+    steps_ = 0;
+    started_ = std::chrono::steady_clock::now();
+  }
+  Statement* const previous = std::exchange(guard_->running, this);
+  const std::uint64_t denials = guard_->denials;
+  guard_->stopped.clear();
   const int code = sqlite3_step(handle_);
+  guard_->running = previous;
   row = code == SQLITE_ROW;
-  return statusOf(sqlite3_db_handle(handle_), code);
+  if (code == SQLITE_INTERRUPT && !guard_->stopped.empty()) return {code, guard_->stopped};
+  SqlStatus status = failureOf(sqlite3_db_handle(handle_), code);
+  // A refusal met while running (a statement prepared again after a change of the schema).
+  if (!status.ok() && guard_->denials != denials) status = {SQLITE_AUTH, "not authorized: " + guard_->denial};
+  return status;
 }
 
 void Statement::reset() { sqlite3_reset(handle_); }
@@ -111,20 +315,21 @@ std::string_view Statement::blob(int column) const {
 
 // Connection
 
+Connection::Connection() : guard_(std::make_unique<ConnectionGuard>()) {}
+
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), control_(std::move(other.control_)), rules_(other.rules_) {
-  if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
-}
+    : handle_(std::exchange(other.handle_, nullptr)), mode_(other.mode_), control_(std::move(other.control_)),
+      guard_(std::move(other.guard_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    mode_ = other.mode_;
     control_ = std::move(other.control_);
-    rules_ = other.rules_;
-    if (handle_ != nullptr) sqlite3_set_authorizer(handle_, &Connection::authorize, this);
+    guard_ = std::move(other.guard_);
   }
   return *this;
 }
@@ -137,50 +342,71 @@ void Connection::close() {
   }
 }
 
+void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
+
+SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
+
 SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules& rules) {
   close();
+  if (!guard_) guard_ = std::make_unique<ConnectionGuard>();
+  *guard_ = ConnectionGuard{};
+  const Bounds& b = bounds();
+  // SQLite's heap is bounded for the whole process, once.
+  static const bool heapBounded = (sqlite3_hard_heap_limit64(b.heapBytes), true);
+  (void)heapBounded;
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (mode == Mode::create || mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
+  if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
-  const int code = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+  const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags, nullptr);
   if (code != SQLITE_OK) {
-    SqlStatus status{code, errorText(database)};
+    SqlStatus status = failureOf(database, code);
     sqlite3_close_v2(database);
     return status;
   }
   handle_ = database;
+  mode_ = mode;
   sqlite3_extended_result_codes(handle_, 1);
   sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  const char* setUp =
-      mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
-      : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                              : "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
+  sqlite3_drop_modules(handle_, nullptr);
+  sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, b.valueBytes);
+  sqlite3_limit(handle_, SQLITE_LIMIT_SQL_LENGTH, b.sqlBytes);
+  sqlite3_progress_handler(handle_, progressInterval, &progress, guard_.get());
+  const char* setUp = mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
+                      : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "
+                                                "PRAGMA synchronous = OFF;"
+                                              : "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; "
+                                                "PRAGMA temp_store = MEMORY;";
   const int setUpCode = sqlite3_exec(handle_, setUp, nullptr, nullptr, nullptr);
   if (setUpCode != SQLITE_OK) {
-    SqlStatus status = statusOf(handle_, setUpCode);
+    SqlStatus status = statusOf(setUpCode);
     close();
     return status;
   }
-  rules_ = rules;
-  sqlite3_set_authorizer(handle_, &Connection::authorize, this);
+  guard_->rules = rules;
+  sqlite3_set_authorizer(handle_, &authorize, guard_.get());
   return {};
 }
 
 SqlStatus Connection::prepare(std::string_view sql, Statement& statement) {
   sqlite3_stmt* handle = nullptr;
   const char* tail = nullptr;
+  const std::uint64_t denials = guard_->denials;
   const int code = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
   if (code != SQLITE_OK) {
     sqlite3_finalize(handle);
-    return statusOf(handle_, code);
+    // SQLite reports some refusals as plain errors ("not authorized to use function: ...").
+    if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
+    return statusOf(code);
   }
   Statement prepared;
   prepared.handle_ = handle;
+  prepared.guard_ = guard_.get();
   if (handle == nullptr) return {SQLITE_MISUSE, "no SQL statement"};
   const std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
   if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
@@ -188,6 +414,34 @@ SqlStatus Connection::prepare(std::string_view sql, Statement& statement) {
   }
   statement = std::move(prepared);
   return {};
+}
+
+SqlStatus Connection::prepareIn(std::string_view sql, std::string_view schema, Statement& statement) {
+  ConnectionGuard& guard = *guard_;
+  if (guard.schemas.size() == 1) {
+    if (!sameName(schema, "main")) return {SQLITE_MISUSE, "no schema " + std::string(schema)};
+    return prepare(sql, statement);
+  }
+  // Which file answers a table named without a schema: the first, in SQLite's order, that has it.
+  guard.searchOrder.clear();
+  for (const std::string& name : guard.schemas) {
+    Statement tables;
+    SqlStatus status =
+        prepare("SELECT name FROM \"" + name + "\".sqlite_schema WHERE type IN ('table', 'view')", tables);
+    std::vector<std::string> found;
+    bool row = true;
+    while (status.ok() && row) {
+      status = tables.step(row);
+      if (status.ok() && row) found.emplace_back(tables.text(0));
+    }
+    if (!status.ok()) return status;
+    guard.searchOrder.emplace_back(name, std::move(found));
+  }
+  guard.onlySchema = std::string(schema);
+  SqlStatus status = prepare(sql, statement);
+  guard.onlySchema.clear();
+  guard.searchOrder.clear();
+  return status;
 }
 
 SqlStatus Connection::execute(std::string_view sql) {
@@ -200,6 +454,9 @@ SqlStatus Connection::execute(std::string_view sql) {
 }
 
 SqlStatus Connection::executeScript(std::string_view script) {
+  if (const std::size_t nul = script.find('\0'); nul != std::string_view::npos) {
+    return {SQLITE_MISUSE, "the script holds a NUL byte (at byte " + std::to_string(nul + 1) + ")"};
+  }
   // A NUL-terminated copy, prepared with length -1: with a length SQLite copies the rest of the
   // script at every statement, which makes a long script quadratic.
   const std::string text(script);
@@ -207,15 +464,18 @@ SqlStatus Connection::executeScript(std::string_view script) {
   while (*next != '\0') {
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
+    const std::uint64_t denials = guard_->denials;
     const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
     if (code != SQLITE_OK) {
       sqlite3_finalize(handle);
-      return statusOf(handle_, code);
+      if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
+      return statusOf(code);
     }
     next = tail;
     if (handle == nullptr) continue;  // blanks or a comment
     Statement statement;
     statement.handle_ = handle;
+    statement.guard_ = guard_.get();
     bool row = true;
     SqlStatus status;
     while (status.ok() && row) status = statement.step(row);
@@ -225,20 +485,29 @@ SqlStatus Connection::executeScript(std::string_view script) {
 }
 
 SqlStatus Connection::attach(const std::string& path, std::string_view name) {
-  ownAttach_ = true;
+  guard_->ownAttach = true;
   Statement statement;
-  SqlStatus status = prepare("ATTACH DATABASE :path AS " + std::string(name), statement);
+  SqlStatus status = prepare("ATTACH DATABASE :path AS \"" + std::string(name) + "\"", statement);
   if (status.ok()) {
-    statement.bind(":path", std::string_view(path));
+    statement.bind(":path", std::string_view(plainFileName(path)));
     bool row = false;
     status = statement.step(row);
   }
-  ownAttach_ = false;
+  guard_->ownAttach = false;
+  if (!status.ok()) return status;
+  guard_->schemas.emplace_back(name);
+  // SQLite attaches a file with synchronous FULL (it may not be changed inside a transaction,
+  // where the library attaches its files): make sure of it.
+  std::int64_t synchronous = 0;
+  if (mode_ == Mode::readWrite) status = readPragma(name, "synchronous", synchronous);
+  if (status.ok() && mode_ == Mode::readWrite && synchronous < 2) {
+    return {SQLITE_MISUSE, "the attached file does not sync FULL"};
+  }
   return status;
 }
 
 SqlStatus Connection::transactionControl(std::string_view sql) {
-  ownTransaction_ = true;
+  guard_->ownTransaction = true;
   SqlStatus status;
   auto found = control_.find(sql);
   if (found == control_.end()) {
@@ -251,7 +520,20 @@ SqlStatus Connection::transactionControl(std::string_view sql) {
     while (status.ok() && row) status = found->second.step(row);
     found->second.reset();
   }
-  ownTransaction_ = false;
+  guard_->ownTransaction = false;
+  return status;
+}
+
+SqlStatus Connection::runOwnPragma(const std::string& sql, std::string* answer) {
+  guard_->ownStatement = true;
+  Statement statement;
+  SqlStatus status = prepare(sql, statement);
+  bool row = true;
+  while (status.ok() && row) {
+    status = statement.step(row);
+    if (status.ok() && row && answer != nullptr) *answer = std::string(statement.text(0));
+  }
+  guard_->ownStatement = false;
   return status;
 }
 
@@ -265,55 +547,41 @@ SqlStatus Connection::rollbackToSavepoint() { return transactionControl("ROLLBAC
 
 bool Connection::inTransaction() const { return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0; }
 
-SqlStatus Connection::flush() {
-  // sqlite3_db_cacheflush leaves the connection's error message as it was ("not an error"): the
-  // code's own text says what failed.
-  const int code = sqlite3_db_cacheflush(handle_);
-  if (code == SQLITE_OK) return {};
-  return {code, sqlite3_errstr(code)};
-}
-
-bool Connection::hasRowid(const std::string& table) const {
-  return sqlite3_table_column_metadata(handle_, "main", table.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr,
-                                       nullptr) == SQLITE_OK;
-}
-
-int Connection::authorize(void* self, int action, const char* a, const char* b, const char* database,
-                          const char* trigger) {
-  (void)b;
-  (void)database;
-  (void)trigger;
-  const Connection& connection = *static_cast<const Connection*>(self);
-  const AccessRules& rules = connection.rules_;
-  auto allowIf = [](bool allowed) { return allowed ? SQLITE_OK : SQLITE_DENY; };
-  switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-      return allowIf(rules.read);
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-      if (isSchemaTable(a)) return allowIf(rules.defineSchema);
-      if (named(a, "SchemaInfo")) return allowIf(rules.writeSchemaInfo);
-      return allowIf(rules.changeData);
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_REINDEX:  // part of creating an index
-      return allowIf(rules.defineSchema);
-    case SQLITE_PRAGMA:
-      return allowIf(rules.foreignKeysPragma && named(a, "foreign_keys"));
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-      return allowIf(connection.ownAttach_);
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-      return allowIf(connection.ownTransaction_);
-    default:
-      // Triggers, views, virtual tables, DROP, ALTER, ANALYZE and temporary objects.
-      return SQLITE_DENY;
+SqlStatus Connection::useRollbackJournal(std::string_view schema) {
+  const std::string pragma = "PRAGMA \"" + std::string(schema) + "\".journal_mode";
+  std::string mode;
+  SqlStatus status = runOwnPragma(pragma, &mode);
+  if (!status.ok() || !sameName(mode, "wal")) return status;
+  status = runOwnPragma(pragma + " = DELETE", &mode);
+  if (status.ok() && !sameName(mode, "delete")) {
+    return {SQLITE_BUSY, "cannot switch the file from WAL mode to a rollback journal while another connection "
+                         "holds it"};
   }
+  return status;
+}
+
+SqlStatus Connection::readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value) {
+  std::string answer;
+  const SqlStatus status = runOwnPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &answer);
+  value = std::atoll(answer.c_str());
+  return status;
+}
+
+SqlStatus Connection::limitPages(std::string_view schema, std::int64_t maximum) {
+  return runOwnPragma("PRAGMA \"" + std::string(schema) + "\".max_page_count = " + std::to_string(maximum));
+}
+
+bool Connection::fileMoved(std::string_view schema) const {
+  int moved = 0;
+  const std::string name(schema);
+  if (sqlite3_file_control(handle_, name.c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+  return moved != 0;
+}
+
+bool Connection::hasRowid(std::string_view schema, const std::string& table) const {
+  const std::string name(schema);
+  return sqlite3_table_column_metadata(handle_, name.c_str(), table.c_str(), "rowid", nullptr, nullptr, nullptr,
+                                       nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace nativeIo

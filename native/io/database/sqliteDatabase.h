@@ -2,20 +2,37 @@
 // SQLite through two small owning wrappers: a connection and a prepared statement, each closed by
 // its destructor.
 //
-// Every connection is opened the same way: extended result codes, foreign keys on, defensive mode
-// (no writes to the schema tables by hand), triggers off, functions in the schema not trusted, no
-// extension loading, a busy timeout; a writable one also with journal mode DELETE and synchronous
-// FULL, so that a process killed at any moment leaves the last committed state. After the set-up
-// an authorizer checks every statement prepared on the connection against the connection's
-// access rules, so that a statement can do only what the caller allowed: ATTACH only through
-// attach(), transaction control only through the transaction routines below, no PRAGMA but
-// foreign_keys (and that one only when the rules allow it), no trigger, view, virtual table or
-// DROP, and no write to SchemaInfo unless the rules say so.
+// Every connection is opened the same way, whatever the file holds and whatever a caller sends:
+//   - extended result codes, foreign keys on, a busy timeout;
+//   - defensive mode (no writes to the schema tables by hand), triggers off, functions in the
+//     schema not trusted, no extension loading, the FTS3 tokenizer registration off, and no
+//     virtual-table module at all: a virtual table in a file cannot be read;
+//   - the bounds of nativeIoLibrary.h: the length of a text or blob and of one SQL statement
+//     (sqlite3_limit), the steps and the time of every statement (a progress handler: the
+//     statement fails with "statement stopped after N steps" or "... after T s"), and SQLite's
+//     heap for the whole process (a hard heap limit);
+//   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
+//     name in the working folder);
+//   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
+//     switches a file in WAL mode to a rollback journal, which a transaction over several files
+//     needs), and keeps its temporary data in memory: a statement's sub-journal then grows in
+//     small pieces, where on the default store it takes and frees 64 KiB at the top of the heap for
+//     every statement of a transaction, which makes the C library grow and trim the heap each time.
+// After the set-up an authorizer checks every statement prepared on the connection against the
+// connection's access rules, so that a statement can do only what the caller allowed: ATTACH only
+// through attach(), transaction control only through the transaction routines below, no PRAGMA but
+// foreign_keys (and that one only when the rules allow it) and the library's own, no trigger,
+// view, virtual table or DROP, no write to SchemaInfo unless the rules say so, and only the SQL
+// functions of a fixed list of plain scalar and aggregate functions (allowedFunctions below). A
+// statement refused by the authorizer, or that calls a function not on the list, fails with
+// SQLITE_AUTH and the reason.
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +61,32 @@ inline constexpr AccessRules readOnlyRules{true, false, false, false};
 inline constexpr AccessRules schemaScriptRules{true, true, true, true};
 inline constexpr AccessRules contentScriptRules{true, true, false, false};
 
+// The SQL functions a statement may call: the plain scalar and aggregate functions that the
+// library's statements and its callers' statements use, and the window function of the reads.
+inline constexpr std::string_view allowedFunctions[] = {
+    "abs",    "avg",     "char",    "coalesce", "count",  "format", "glob",       "group_concat",
+    "hex",    "ifnull",  "iif",     "instr",    "length", "like",   "likelihood", "likely",
+    "lower",  "ltrim",   "max",     "min",      "nullif", "printf", "quote",      "replace",
+    "round",  "rtrim",   "sign",    "substr",   "substring", "sum", "total",      "trim",
+    "typeof", "unicode", "unlikely", "upper",   "zeroblob", "row_number"};
+
+// The library's bounds (their values and what each bounds are named in nativeIoLibrary.h). The
+// environment may lower the bounds that no test could reach in reasonable time, when the library
+// is loaded: QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS, QUELLMARK_IO_MAX_GROWTH (bytes)
+// and QUELLMARK_IO_MAX_HEAP (bytes); a value that is not a positive number below the bound is
+// ignored.
+struct Bounds {
+  std::int64_t statementSteps;
+  double statementSeconds;
+  int valueBytes;
+  int sqlBytes;
+  std::int64_t growthBytes;
+  std::int64_t heapBytes;
+};
+const Bounds& bounds();
+
+struct ConnectionGuard;  // the state of the authorizer and of the progress handler
+
 class Statement {
 public:
   Statement() = default;
@@ -63,8 +106,15 @@ public:
   // Parameter `index` (from 1) bound to the value in `column` of the current row of `source`,
   // which may belong to another connection.
   void bindColumn(int index, const Statement& source, int column);
+  // The statement's parameters by their place (from 1), for a caller that binds each of them once
+  // without looking its name up.
+  int parameterCount() const;
+  std::string_view parameterName(int index) const;
+  void bindAt(int index, std::int64_t value);
+  void bindAt(int index, double value);
 
-  // The next row: `row` is true while one is there, false at the end.
+  // The next row: `row` is true while one is there, false at the end. The bounds of steps and
+  // time count from the first step after the statement was prepared or reset.
   SqlStatus step(bool& row);
   // Back to before the first row, bindings kept.
   void reset();
@@ -83,7 +133,11 @@ public:
 
 private:
   friend class Connection;
+  friend int progress(void* guard);
   sqlite3_stmt* handle_ = nullptr;
+  ConnectionGuard* guard_ = nullptr;  // of the connection it was prepared on
+  std::int64_t steps_ = 0;            // counted since the statement started
+  std::chrono::steady_clock::time_point started_{};
 };
 
 class Connection {
@@ -91,12 +145,11 @@ public:
   enum class Mode {
     readOnly,   // the file must exist; nothing can be written
     readWrite,  // the file must exist
-    create,     // created when it does not exist
-    newFile     // a file that nobody else sees yet (built under a temporary name): no journal and no
-                // syncs; its builder syncs it once before renaming it into place
+    newFile     // a file that nobody else sees yet (built under a temporary name): created, no
+                // journal and no syncs; its builder syncs it once before renaming it into place
   };
 
-  Connection() = default;
+  Connection();
   ~Connection();
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -109,17 +162,22 @@ public:
   bool isOpen() const { return handle_ != nullptr; }
   void close();
 
-  void setRules(const AccessRules& rules) { rules_ = rules; }
+  void setRules(const AccessRules& rules);
 
   // One statement; SQL text after it is an error.
   SqlStatus prepare(std::string_view sql, Statement& statement);
+  // One statement that a caller sent for schema `schema` of the connection: besides the rules,
+  // every table it reaches must be one of that schema (a name that another file of the connection
+  // would answer is refused).
+  SqlStatus prepareIn(std::string_view sql, std::string_view schema, Statement& statement);
   // One statement that returns no rows the caller wants.
   SqlStatus execute(std::string_view sql);
-  // Every statement of a script, in order.
+  // Every statement of a script, in order. A NUL byte in the script is refused: it would end it.
   SqlStatus executeScript(std::string_view script);
 
   // Attaches the file `path` as schema `name`, with the connection's own mode (the file's name
-  // is bound, never pasted into the SQL).
+  // is bound, never pasted into the SQL, and never read as a URI); a writable connection syncs it
+  // FULL too, as SQLite attaches it.
   SqlStatus attach(const std::string& path, std::string_view name);
 
   // A read transaction: every statement until commit() sees the same state of the files, and the
@@ -134,29 +192,38 @@ public:
   SqlStatus rollbackToSavepoint();
   // True while a transaction is open (SQLite ends one by itself after some failures).
   bool inTransaction() const;
-  // Writes the transaction's changed pages into the file (its journal written and synced first),
-  // which takes the file's exclusive lock: after it only the commit itself is left.
-  SqlStatus flush();
 
-  // True when table `table` of the main schema has a row id (is no WITHOUT ROWID table).
-  bool hasRowid(const std::string& table) const;
+  // Switches schema `schema`, when it is in WAL mode, to a rollback journal (DELETE); outside a
+  // transaction only. Nothing happens to a file that has a rollback journal already.
+  SqlStatus useRollbackJournal(std::string_view schema);
+  // The value of an integer pragma of schema `schema` ("page_size", "page_count", "synchronous"),
+  // and the most pages the file of the schema may grow to (until it is set again).
+  SqlStatus readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value);
+  SqlStatus limitPages(std::string_view schema, std::int64_t maximum);
+  // True when the file of schema `schema` has been renamed, moved or deleted since it was opened.
+  bool fileMoved(std::string_view schema) const;
+
+  // True when table `table` of schema `schema` has a row id (is no WITHOUT ROWID table).
+  bool hasRowid(std::string_view schema, const std::string& table) const;
 
   sqlite3* handle() const { return handle_; }
 
 private:
   SqlStatus transactionControl(std::string_view sql);
-  static int authorize(void* self, int action, const char* a, const char* b, const char* database,
-                       const char* trigger);
+  SqlStatus runOwnPragma(const std::string& sql, std::string* answer = nullptr);
+  SqlStatus statusOf(int code) const;
 
   sqlite3* handle_ = nullptr;
+  Mode mode_ = Mode::readOnly;
   // The transaction-control statements, prepared once: a write in a transaction runs two of them.
   std::map<std::string, Statement, std::less<>> control_;
-  AccessRules rules_;
-  bool ownAttach_ = false;       // attach() is running
-  bool ownTransaction_ = false;  // begin/commit/rollback is running
+  std::unique_ptr<ConnectionGuard> guard_;  // stays where it is when the connection moves
 };
 
 // The message of the last failure on a connection.
 std::string errorText(sqlite3* database);
+
+// The name to hand SQLite for a path: never a URI (a relative name gets "./" in front).
+std::string plainFileName(const std::string& path);
 
 } // namespace nativeIo

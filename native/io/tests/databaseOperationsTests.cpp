@@ -4,6 +4,7 @@
 // calculation's files and the project runs this system does not have.
 
 #include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
 #include "platform/tests/testFolder.h"
@@ -15,11 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using nativeIoTests::count;
 using nativeIoTests::exports;
 using nativeIoTests::integerAt;
@@ -27,6 +30,7 @@ using nativeIoTests::lastError;
 using nativeIoTests::padded;
 using nativeIoTests::realAt;
 using nativeIoTests::Record;
+using nativeIoTests::Row;
 using nativeIoTests::selectData;
 using nativeIoTests::selected;
 using nativeIoTests::textAt;
@@ -111,9 +115,12 @@ TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
   EXPECT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 0);
 }
 
-TEST_F(DatabaseOperations, RefusedStatementsLeaveTheFileByteForByte) {
-  const std::string& project = files_.project;
+// Hostile statements: each is refused (-3) or fails (-2) with the file byte for byte as it was, on
+// a file with a rollback journal and on one in WAL mode (which keeps its mode), alone and in the
+// library's transaction (where the call fails the transaction and nothing is committed).
+TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
   const std::string other = (folder_ / "other.sqlite").string();
+  const std::string bytes17M = "'" + std::string(17 * 1024 * 1024, 'x') + "'";
   const struct {
     bool query;  // sent to _SelectData, else to _UpdateData
     std::string sql;
@@ -123,41 +130,108 @@ TEST_F(DatabaseOperations, RefusedStatementsLeaveTheFileByteForByte) {
       {false, "DELETE FROM Projects; DROP TABLE Areas", NATIVEIO_STATUS_BAD_ARGUMENT,
        "more than one SQL statement: DELETE FROM Projects; DROP TABLE Areas"},
       {false, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: ATTACH DATABASE '" + other + "' AS other"},
+       "the statement does what this export may not do (ATTACH and DETACH): ATTACH DATABASE '" + other +
+           "' AS other"},
       {false, "PRAGMA journal_mode = WAL", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "PRAGMA foreign_keys = OFF", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "DROP TABLE Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: DROP TABLE Projects"},
+       "the statement does what this export may not do (changing the schema): DROP TABLE Projects"},
       {false, "UPDATE SchemaInfo SET Version = 2", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "WITH x AS (SELECT 1) REPLACE INTO SchemaInfo VALUES ('project', 2)", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "CREATE TABLE Extra (A INTEGER)", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "CREATE VIRTUAL TABLE Notes USING fts4(Text)", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "CREATE TRIGGER Spy AFTER UPDATE ON Projects BEGIN DELETE FROM Areas; END",
        NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "ALTER TABLE Projects ADD COLUMN Extra TEXT", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "VACUUM", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "ANALYZE", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "REINDEX", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "BEGIN", NATIVEIO_STATUS_BAD_ARGUMENT},
       {false, "SELECT Name FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
        "not an INSERT, UPDATE or DELETE statement: SELECT Name FROM Projects"},
-      {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
-      {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR},
-      {true, "DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
-       "the statement does what this export may not do: DELETE FROM Projects"},
-      {true, "SELECT 1; DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT},
+      // Functions outside the list, in any place of a statement.
+      {false, "UPDATE Projects SET Name = load_extension('libm.so.6')", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (function load_extension is not allowed): UPDATE Projects "
+       "SET Name = load_extension('libm.so.6')"},
+      {false, "UPDATE Projects SET Description = writefile('" + other + "', Name)", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (function writefile is not allowed): UPDATE Projects SET "
+       "Description = writefile('" + other + "', Name)"},
+      {false, "INSERT INTO Areas VALUES (2, '2', 'Two') RETURNING fts3_tokenizer('simple')",
+       NATIVEIO_STATUS_BAD_ARGUMENT},
+      {false, "DELETE FROM Projects WHERE ProjectId IN (SELECT cid FROM pragma_table_info('Projects'))",
+       NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "SELECT hex(fts3_tokenizer('simple'))", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (function fts3_tokenizer is not allowed): SELECT "
+       "hex(fts3_tokenizer('simple'))"},
+      {true, "SELECT fts3_tokenizer('simple', X'4141414141414141')", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "SELECT load_extension('libm.so.6')", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "SELECT readfile('/etc/passwd')", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (function readfile is not allowed): SELECT "
+       "readfile('/etc/passwd')"},
+      {true, "SELECT name FROM pragma_table_info('Projects')", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (changing the schema): SELECT name FROM "
+       "pragma_table_info('Projects')"},
+      {true, "SELECT count(*) FROM pragma_database_list", NATIVEIO_STATUS_BAD_ARGUMENT},
       {true, "PRAGMA table_info(Projects)", NATIVEIO_STATUS_BAD_ARGUMENT},
-      {true, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT}};
-  const std::string before = unitTesting::readFile(project);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sql);
-    const int status = c.query ? selectData(project, c.sql).status : updateData(project, c.sql);
-    EXPECT_EQ(status, c.status);
-    const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + project + ": ";
-    if (!c.text.empty()) {
-      EXPECT_EQ(lastError(), prefix + c.text);
+      {true, "PRAGMA main.journal_mode", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "ATTACH DATABASE '" + other + "' AS other", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {true, "DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the statement does what this export may not do (changing main.Projects): DELETE FROM Projects"},
+      {true, "SELECT 1; DELETE FROM Projects", NATIVEIO_STATUS_BAD_ARGUMENT},
+      // Statements that fail: no module of a virtual table is there, and no value or statement may
+      // exceed the library's bounds.
+      {true, "SELECT count(*) FROM json_each('[1, 2]')", NATIVEIO_STATUS_DATABASE_ERROR,
+       "no such table: json_each"},
+      {true, "SELECT length(zeroblob(100000000))", NATIVEIO_STATUS_DATABASE_ERROR},
+      {false, "UPDATE Projects SET Description = zeroblob(100000000)", NATIVEIO_STATUS_DATABASE_ERROR,
+       "string or blob too big (a text or blob may hold at most 67108864 bytes, an SQL statement 16777216)"},
+      {true, "SELECT length(" + bytes17M + ")", NATIVEIO_STATUS_DATABASE_ERROR},
+      {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
+      {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR}};
+
+  // The fixture's project file, and a copy in WAL mode.
+  const std::string wal = (folder_ / "wal.sqlite").string();
+  fs::copy_file(files_.project, wal);
+  ASSERT_EQ(nativeIoTests::rawExecute(wal, "PRAGMA journal_mode = WAL"), "");
+  const auto walMode = [](const std::string& file) { return unitTesting::readFile(file).substr(18, 2) == "\2\2"; };
+  ASSERT_TRUE(walMode(wal));
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}};
+  criterion.keys[9] = 27;
+  for (const std::string& file : {files_.project, wal}) {
+    for (const bool inTransaction : {false, true}) {
+      const std::string before = unitTesting::readFile(file);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(file + (inTransaction ? " in a transaction: " : ": ") + c.sql.substr(0, 100));
+        if (inTransaction) {
+          ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+          // A file of the transaction holds what the transaction wrote; its connection holds a
+          // second file. A file in WAL mode comes in with the hostile statement itself.
+          if (file == files_.project) {
+            ASSERT_EQ(nativeIoTests::writeData(file, {NATIVEIO_RESULT_BETA, 1.5}).status, 0) << lastError();
+            ASSERT_EQ(nativeIoTests::writeData(files_.hydraulic, criterion).status, 0) << lastError();
+          }
+        }
+        const int status = c.query ? selectData(file, c.sql).status : updateData(file, c.sql);
+        EXPECT_EQ(status, c.status);
+        const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + file + ": ";
+        if (!c.text.empty()) {
+          EXPECT_EQ(lastError(), (prefix + c.text).substr(0, 255));
+        }
+        if (inTransaction) {
+          EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+        }
+        EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
+      }
+      EXPECT_EQ(walMode(file), file == wal);
     }
-    EXPECT_EQ(unitTesting::readFile(project), before);
   }
-  EXPECT_EQ(updateData(project, ""), NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(updateData(files_.project, ""), NATIVEIO_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(lastError(), "_UpdateData: no SQL statement");
   EXPECT_FALSE(fs::exists(other));
+  // A statement that works changes a file in WAL mode as it is.
+  EXPECT_EQ(updateData(wal, "UPDATE Projects SET Name = 'Wal'"), 0) << lastError();
+  EXPECT_EQ(selected(wal, "SELECT Name FROM Projects"), "Wal");
+  EXPECT_TRUE(walMode(wal));
 }
 
 TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
@@ -193,6 +267,28 @@ TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
   EXPECT_EQ(std::string(answer, NATIVEIO_ANSWER_LENGTH + 1), padded("Section eight") + '\0');
 }
 
+// Each thread has an answer of its own: a query on another thread leaves the text that a caller is
+// still reading as it was.
+TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswer) {
+  const auto ask = [&](const std::string& query) {
+    const std::string name = padded(files_.project);
+    char* answer = nullptr;
+    int status = -99;
+    exports().selectData(name.data(), query.data(), &answer, &status, 255, static_cast<nativeIoLength>(query.size()));
+    EXPECT_EQ(status, 0) << lastError();
+    return answer;
+  };
+  const char* mine = ask("SELECT Name FROM Sections WHERE SectionId = 7");
+  ASSERT_NE(mine, nullptr);
+  std::thread other([&] {
+    const char* theirs = ask("SELECT Name FROM Sections WHERE SectionId = 8");
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(std::string(theirs, NATIVEIO_ANSWER_LENGTH), padded("Section eight"));
+  });
+  other.join();
+  EXPECT_EQ(std::string(mine, NATIVEIO_ANSWER_LENGTH), padded("Section seven"));
+}
+
 TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
   const std::string target = (folder_ / "target.sqlite").string();
   fs::copy_file(files_.hydraulic, target);
@@ -207,7 +303,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
   // A copy that meets a row already there copies nothing.
   const std::string before = unitTesting::readFile(target);
   EXPECT_EQ(copy(files_.hydraulic, target, table), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(unitTesting::readFile(target), before);
+  EXPECT_TRUE(unitTesting::readFile(target) == before) << "the file changed";
 
   // A file of another making: its columns are matched by name, whatever their order and case.
   const std::string outside = (folder_ / "outside.sqlite").string();
@@ -232,7 +328,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
       {outside, target, "Tracks", NATIVEIO_STATUS_BAD_ARGUMENT, outside + " has no table Tracks"},
       {target, target, table, NATIVEIO_STATUS_BAD_ARGUMENT, "source and target are the same file: " + target},
       {files_.hydraulic, target, "SchemaInfo", NATIVEIO_STATUS_BAD_ARGUMENT,
-       target + ": the statement does what this export may not do: INSERT INTO SchemaInfo"},
+       target + ": the statement does what this export may not do (changing SchemaInfo): INSERT INTO SchemaInfo"},
       {(folder_ / "missing.sqlite").string(), target, table, NATIVEIO_STATUS_MISSING_FILE,
        "database file does not exist: " + (folder_ / "missing.sqlite").string()}};
   const std::string unchanged = unitTesting::readFile(target);
@@ -240,7 +336,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(copy(f.source, f.target, f.table), f.status);
     EXPECT_EQ(lastError(), "_CopyTable: " + f.text);
-    EXPECT_EQ(unitTesting::readFile(target), unchanged);
+    EXPECT_TRUE(unitTesting::readFile(target) == unchanged) << "the file changed";
   }
 }
 
@@ -288,12 +384,23 @@ TEST_F(DatabaseOperations, DumpsATableAsTheHandWrittenCsv) {
       {"Regions", "x.csv", "all", NATIVEIO_STATUS_BAD_ARGUMENT, "unknown option \"all\": the dump has none"},
       {"Regions", "no/such/folder/x.csv", "", NATIVEIO_STATUS_BAD_ARGUMENT,
        "cannot write no/such/folder/x.csv: No such file or directory"},
-      {"Regions", "", "", NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named"}};
+      {"Regions", "", "", NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named"},
+      {"Regions", "hydraulic.sqlite", "", NATIVEIO_STATUS_BAD_ARGUMENT,
+       "the output file hydraulic.sqlite is the database " + files_.hydraulic + ", which it would replace"}};
+  const std::string hydraulic = unitTesting::readFile(files_.hydraulic);
   for (const auto& f : failures) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(dump(files_.hydraulic, f.table, f.output, f.option), f.status);
     EXPECT_EQ(lastError(), "_DumpTableData: " + f.text);
   }
+  // Nor a file that the open transaction writes.
+  ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+  ASSERT_EQ(nativeIoTests::writeData(files_.project, {NATIVEIO_RESULT_BETA, 1.5}).status, 0) << lastError();
+  EXPECT_EQ(dump(files_.hydraulic, "Regions", "project.sqlite"), NATIVEIO_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(lastError(), "_DumpTableData: the output file project.sqlite is the database " + files_.project +
+                             ", which it would replace");
+  EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++files;
   EXPECT_EQ(files, 4) << "the three databases and the one dump; nothing half-written";
@@ -323,14 +430,18 @@ TEST_F(DatabaseOperations, BuildsAProjectFileFromAScriptWholeOrNotAtAll) {
   } failures[] = {
       {"INSERT INTO Areas VALUES (1, '1', 'Area');\nINSERT INTO Nowhere VALUES (1);\n",
        NATIVEIO_STATUS_DATABASE_ERROR, script + ": no such table: Nowhere"},
-      {"CREATE TABLE Extra (A INTEGER);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"},
-      {"INSERT INTO SchemaInfo VALUES ('project', 2);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized"}};
+      {"CREATE TABLE Extra (A INTEGER);\n", NATIVEIO_STATUS_BAD_ARGUMENT, script + ": not authorized: changing the schema"},
+      {"INSERT INTO SchemaInfo VALUES ('project', 2);\n", NATIVEIO_STATUS_BAD_ARGUMENT,
+       script + ": not authorized: changing SchemaInfo"},
+      // A NUL byte would silently end the script before its last statement.
+      {"INSERT INTO Areas VALUES (1, '1', 'Area');\n\0\nINSERT INTO Nowhere VALUES (1);\n"s,
+       NATIVEIO_STATUS_BAD_ARGUMENT, script + " holds a NUL byte (at byte 44), which is no SQL"}};
   for (const auto& f : failures) {
     SCOPED_TRACE(f.content);
     unitTesting::writeFile(script, f.content);
     EXPECT_EQ(create(target, script), f.status);
     EXPECT_EQ(lastError(), "_CreateProjectDatabaseFromSql: " + f.text);
-    EXPECT_EQ(unitTesting::readFile(target), before);
+    EXPECT_TRUE(unitTesting::readFile(target) == before) << "the file changed";
   }
   const std::string missing = (folder_ / "missing.sql").string();
   EXPECT_EQ(create(target, missing), NATIVEIO_STATUS_MISSING_FILE);

@@ -76,6 +76,11 @@ TEST_F(InputReading, FailuresGiveTheirStatusAndTextAndLeaveNothingRead) {
        "_ReadAllData: " + files_.project + " is a project database, not a hydraulic database"},
       {"no database", files_.project, files_.configuration, textFile, 7, 31, NATIVEIO_STATUS_DATABASE_ERROR,
        "_ReadAllData: " + textFile + ": file is not a database"},
+      // A broken file is named as itself, also when it is the first one opened.
+      {"no project database", textFile, files_.configuration, files_.hydraulic, 7, 31,
+       NATIVEIO_STATUS_DATABASE_ERROR, "_ReadAllData: " + textFile + " is not a database file"},
+      {"no configuration database", files_.project, textFile, files_.hydraulic, 7, 31,
+       NATIVEIO_STATUS_DATABASE_ERROR, "_ReadAllData: " + textFile + ": file is not a database"},
       {"unknown section", files_.project, files_.configuration, files_.hydraulic, 99, 31,
        NATIVEIO_STATUS_BAD_ARGUMENT, "_ReadAllData: unknown section 99"},
       {"unknown mechanism", files_.project, files_.configuration, files_.hydraulic, 7, 77,
@@ -254,6 +259,12 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
        "result table 1003 has 4 axes that are not numbered 1 to 4"},
       {"", "UPDATE ResultTableValues SET Index1 = 9 WHERE ResultTableId = 1003 AND Index1 = 3;", 7,
        "result table 1003 has a value at Index1 = 9, which is no point of its axis 1"},
+      // A file whose references the writer did not keep (found by the fuzzer).
+      {"", "PRAGMA foreign_keys = OFF; UPDATE ResultTableAxisValues SET AxisNumber = 126 "
+           "WHERE ResultTableId = 1003 AND AxisNumber = 1 AND Position = 1;",
+       7, "result table 1003 has a value of axis 126, which it does not have"},
+      {"", "PRAGMA foreign_keys = OFF; UPDATE ResultTables SET WindDirectionId = 9 WHERE ResultTableId = 1003;", 7,
+       "result table 1003 names a wind direction or a result variable that the hydraulic database does not hold"},
       {"INSERT INTO AlphaResults VALUES (9, 9, 0, 4, 0.5);", "", 0,
        "AlphaResults of result 9 name load variable 4, which the configuration database does not hold"}};
   for (const auto& c : cases) {

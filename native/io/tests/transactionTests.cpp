@@ -3,6 +3,7 @@
 // a writer killed at many moments that leaves the last committed state in a readable file.
 
 #include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
 #include "platform/tests/testFolder.h"
@@ -12,6 +13,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -22,8 +26,10 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using nativeIoTests::beginTransaction;
 using nativeIoTests::endTransaction;
+using nativeIoTests::integrity;
 using nativeIoTests::lastError;
 using nativeIoTests::Row;
 using nativeIoTests::selected;
@@ -43,22 +49,6 @@ int committedResults(const std::string& project) {
   }
   sqlite3_close_v2(database);
   return count;
-}
-
-// SQLite's own check of the whole file.
-std::string integrity(const std::string& file) {
-  sqlite3* database = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close_v2(database);
-  return result;
 }
 
 // The outermost end's last-error text after a failed call inside whose text was `failure`, as
@@ -130,7 +120,7 @@ TEST_F(Transactions, AFailedCallUndoesItsOwnWorkAndFailsTheTransaction) {
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), failedEnd(firstFailure));
   EXPECT_EQ(firstFailure.rfind("_UpdateData: ", 0), 0u) << firstFailure;
-  EXPECT_EQ(unitTesting::readFile(files_.project), before);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
 
   // The next transaction starts afresh; a failure outside a transaction fails none.
   EXPECT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM NoSuchTable"), NATIVEIO_STATUS_DATABASE_ERROR);
@@ -190,8 +180,8 @@ TEST_F(Transactions, ATransactionWithAFailedCallCommitsNoFile) {
     EXPECT_EQ(write(2.5), 0) << lastError();
     EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), failedEnd(c.text));
-    EXPECT_EQ(unitTesting::readFile(files_.project), project);
-    EXPECT_EQ(unitTesting::readFile(files_.hydraulic), hydraulic);
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -228,7 +218,66 @@ TEST_F(Transactions, CommitEveryFileWrittenTogether) {
   EXPECT_EQ(lastError(), refused);
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), failedEnd(refused));
-  EXPECT_EQ(unitTesting::readFile(files_.project), before);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
+}
+
+// A statement sent for one file of the transaction reaches that file only, although the
+// transaction's connection holds the others too: a table that SQLite would find in another file is
+// refused.
+TEST_F(Transactions, AStatementSentForOneFileNeverReachesAnother) {
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}};
+  criterion.keys[9] = 27;
+  const std::string second = (folder_ / "second.sqlite").string();
+  std::filesystem::copy_file(files_.project, second);
+  const std::string project = unitTesting::readFile(files_.project);
+  ASSERT_EQ(beginTransaction(), 0);
+  ASSERT_EQ(write(1.5), 0) << lastError();
+  ASSERT_EQ(writeData(files_.hydraulic, criterion).status, 0) << lastError();
+  ASSERT_EQ(writeData(second, result(2.5)).status, 0) << lastError();
+  // Each file answers for itself, also about the rows the transaction wrote.
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(Beta) FROM BetaResults"), "1.5");
+  EXPECT_EQ(selected(files_.hydraulic, "SELECT count(*) FROM ClosingCriterions WHERE ClosingCriterionId = 4"), "1");
+  EXPECT_EQ(nativeIoTests::updateData(files_.hydraulic, "UPDATE Regions SET Name = 'Changed'"), 0) << lastError();
+  // Tables of another file.
+  const struct {
+    bool query;
+    std::string file, sql, table;
+  } cases[] = {{false, files_.project, "DELETE FROM ClosingCriterions", "file2.ClosingCriterions"},
+               {true, files_.project, "SELECT Name FROM Regions", "file2.Regions"},
+               {false, files_.hydraulic, "DELETE FROM BetaResults", "main.BetaResults"},
+               {true, second, "SELECT count(*) FROM BetaResults", "BetaResults"},
+               {true, second, "SELECT Beta FROM main.BetaResults", "main.BetaResults"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const int status = c.query ? nativeIoTests::selectData(c.file, c.sql).status
+                               : nativeIoTests::updateData(c.file, c.sql);
+    EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
+    EXPECT_NE(lastError().find(c.table + ", which is not in the file the statement was sent for"), std::string::npos)
+        << lastError();
+  }
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the file changed";
+}
+
+// A file renamed over while the transaction holds it: the rows written to it would be lost with the
+// old file, so the end fails and commits nothing.
+TEST_F(Transactions, AFileRenamedOverDuringTheTransactionFailsTheEnd) {
+  const std::string copy = (folder_ / "copy.sqlite").string();
+  std::filesystem::copy_file(files_.project, copy);
+  const std::string hydraulic = unitTesting::readFile(files_.hydraulic);
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}};
+  criterion.keys[9] = 27;
+  ASSERT_EQ(beginTransaction(), 0);
+  ASSERT_EQ(writeData(files_.hydraulic, criterion).status, 0) << lastError();
+  ASSERT_EQ(write(1.5), 0) << lastError();
+  std::filesystem::rename(copy, files_.project);
+  EXPECT_EQ(write(2.5), 0) << lastError();
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_EndTransaction: " + files_.project +
+                             ": the file was renamed, moved or deleted during the transaction; no file of the "
+                             "transaction is committed");
+  EXPECT_EQ(committedResults(files_.project), 0);
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
 }
 
 // What a killed writer leaves: whole transactions of `perTransaction` stored results, with betas
@@ -318,6 +367,125 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
     EXPECT_EQ(selected(files_.project, "SELECT length(Description) FROM Sections WHERE SectionId = 8"), "0");
     ASSERT_GE(committed, 0);
   }
+}
+
+// The kills of the test below: 200, or more when NATIVEIO_KILLS asks for them in a run by hand.
+// Under the address sanitizer every fork copies the mappings of its shadow memory, which makes a
+// kill some ten times dearer: that build, which CI runs beside the optimised one, checks the
+// recovery paths under the sanitizers with 40.
+int killRounds() {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int rounds = 40;
+#else
+  constexpr int rounds = 200;
+#endif
+  const char* text = std::getenv("NATIVEIO_KILLS");
+  const int asked = text != nullptr ? std::atoi(text) : 0;
+  return asked > rounds ? asked : rounds;
+}
+
+// A child writes transactions t = 1, 2, ... to the three files at once, as the kernel and its tests
+// write them (a stored result of beta t to the project file, load variable 3's RhoX = t to the
+// configuration file by a statement, closing criterion 4 of value t to the hydraulic file), and
+// reports each committed one on a pipe; the parent kills it at a random moment of a transaction,
+// its commit included. Each time, every file holds the same transaction, the last one reported or
+// the one after it (killed after its commit, before its report), and every file is whole.
+TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
+  // A kill is the death of the process, not of the machine: what a process has written survives it
+  // in the system's cache, whether or not it was synced to the disk. So the files may live in
+  // memory, where the syncs of a commit cost nothing, and the kills can be many.
+  std::error_code noMemoryFolder;
+  const unitTesting::TestFolder folder("nativeio-kills", fs::is_directory("/dev/shm", noMemoryFolder)
+                                                              ? fs::path("/dev/shm")
+                                                              : fs::temp_directory_path());
+  files_ = nativeIoTests::buildReadingFixture(folder.path());
+  const int rounds = killRounds();
+  ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults"), 0) << lastError();
+  ASSERT_EQ(nativeIoTests::updateData(files_.configuration, "UPDATE LoadVariables SET RhoX = 0 WHERE VariableId = 3"),
+            0)
+      << lastError();
+  ASSERT_EQ(nativeIoTests::updateData(files_.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId = 4"),
+            0)
+      << lastError();
+  const std::string queries[3] = {
+      "SELECT IFNULL(max(Beta), 0) FROM BetaResults", "SELECT RhoX FROM LoadVariables WHERE VariableId = 3",
+      "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
+  const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
+  std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
+  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0;
+  std::set<std::string> superJournals;
+  std::chrono::steady_clock::duration length{};
+  const auto started = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round + 1) + " after transaction " + std::to_string(committed));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      for (int t = committed + 1;; ++t) {
+        Row replace{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}, NATIVEIO_WRITE_REPLACE};
+        Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, t}};
+        replace.keys[9] = criterion.keys[9] = 27;
+        const std::string rho = "UPDATE LoadVariables SET RhoX = " + std::to_string(t) + " WHERE VariableId = 3";
+        if (beginTransaction() != 0 || writeData(files_.project, result(t)).status != 0 ||
+            nativeIoTests::updateData(files_.configuration, rho) != 0 ||
+            writeData(files_.hydraulic, replace).status != 0 || writeData(files_.hydraulic, criterion).status != 0 ||
+            endTransaction() != 0) {
+          ::_exit(2);
+        }
+        if (::write(report[1], &t, sizeof t) != sizeof t) ::_exit(3);
+      }
+    }
+    ::close(report[1]);
+    // The kill falls anywhere in the transaction after the first one reported: after a random
+    // part of the length of a transaction, measured between two reports.
+    int reported = committed, t = 0;
+    auto last = std::chrono::steady_clock::now();
+    for (int reports = 0; reports < 2 && ::read(report[0], &t, sizeof t) == sizeof t; ++reports) {
+      const auto now = std::chrono::steady_clock::now();
+      if (reports == 1) length = now - last;
+      last = now;
+      reported = t;
+    }
+    std::this_thread::sleep_for(std::uniform_real_distribution<double>(0.0, 1.0)(random) * length);
+    ::kill(child, SIGKILL);
+    while (::read(report[0], &t, sizeof t) == sizeof t) reported = t;
+    ::close(report[0]);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(childStatus)) << "the child ended by itself: " << WEXITSTATUS(childStatus);
+
+    // Journals left by the kill: it fell into a transaction that had written (a new super-journal:
+    // into its commit over the files; SQLite leaves one behind that no file's journal names yet).
+    bool journal = false, superJournal = false;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      journal = journal || name.find("-journal") != std::string::npos;
+      if (name.find("-mj") != std::string::npos) superJournal = superJournals.insert(name).second || superJournal;
+    }
+    withJournal += journal ? 1 : 0;
+    withSuperJournal += superJournal ? 1 : 0;
+    // What each file holds, read through the library, which rolls back what needs rolling back.
+    int held[3];
+    for (int f = 0; f < 3; ++f) {
+      held[f] = static_cast<int>(std::stod("0" + selected(*files[f], queries[f])));
+      EXPECT_EQ(integrity(*files[f]), "ok") << *files[f];
+    }
+    if (held[0] != held[1] || held[0] != held[2]) {
+      ++mixed;
+      ADD_FAILURE() << "the files hold transactions " << held[0] << ", " << held[1] << " and " << held[2];
+    }
+    EXPECT_TRUE(held[0] == reported || held[0] == reported + 1) << held[0] << " after " << reported;
+    if (held[0] == reported + 1) ++afterCommit;
+    committed = held[0];
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal; "
+              "%d kills after a commit, before its report; %d mixed states\n",
+              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed);
+  EXPECT_EQ(mixed, 0);
 }
 
 } // namespace

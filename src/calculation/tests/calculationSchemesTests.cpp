@@ -1,7 +1,7 @@
-// The calculation schemes "FBC" and "APT" and their dispatch: the nesting of the design points
-// they log, their results where the mechanism is linear in normal variables and upscaling changes
-// nothing (the wind directions then combine as independent events), and what leaves no result.
-#include <cmath>
+// The calculation schemes and their dispatch: the nesting of the design points "FBC" and "APT" log,
+// the results of every scheme where the mechanism is linear in normal variables and upscaling
+// changes nothing (the wind directions then combine as independent events), and what leaves no
+// result. Scheme "NTI" has its own tests besides.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,8 +24,9 @@ using testing::SchemeCalculation;
 
 constexpr int fbc = io::schemeFBC;
 constexpr int apt = io::schemeAPT;
+constexpr int nti = io::schemeNTI;
 
-const char* schemeName(int scheme) { return scheme == fbc ? "FBC" : "APT"; }
+const char* schemeName(int scheme) { return scheme == fbc ? "FBC" : scheme == apt ? "APT" : "NTI"; }
 
 // The sequences (level, kind) below are those of the schemes' log tables for L = 1; the
 // mechanism's own points lie below its row: its submechanism one level down (two, and the fault
@@ -102,6 +103,8 @@ double independentWindDirections(double q, const std::vector<double>& probabilit
   return indexFromQ(1.0 - none);
 }
 
+// So every scheme gives the same beta: "NTI" computes one time step (no duration variable, every
+// time scale "Constant"), which its wave leaves as it is.
 TEST(Schemes, TheResultCombinesTheWindDirectionsAsIndependentEvents) {
   const double q = QFromBeta(3.0);
   struct Case {
@@ -117,7 +120,7 @@ TEST(Schemes, TheResultCombinesTheWindDirectionsAsIndependentEvents) {
       {"the first not used", {0.3, 0.7}, {false, true}, independentWindDirections(q, {0.7}), 2},
       {"one wind direction of probability 1", {1.0, 0.0}, {true, false}, 3.0, 1},
   };
-  for (const int scheme : {fbc, apt}) {
+  for (const int scheme : {fbc, apt, nti}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(schemeName(scheme)) + ", " + c.what);
       SchemeCalculation calculation;
@@ -190,10 +193,8 @@ TEST(Schemes, WhatLeavesNoResult) {
     c.data.submechanisms(1).libraryHandle = nullptr;
   };
   const auto ruleWithoutProbability = [](SchemeCalculation& c) { c.scenarios(2, {{{1, 0.0}}}); };
-  // The binding keeps a message without its trailing blanks.
   const std::vector<Case> cases{
       {"no scheme", 0, [](SchemeCalculation&) {}, "Unknown calculation scheme:"},
-      {"scheme NTI, not built yet", io::schemeNTI, [](SchemeCalculation&) {}, "Unknown calculation scheme:"},
       {"scheme 4", 4, [](SchemeCalculation&) {}, "Unknown calculation scheme:"},
       {"FBC, no wind direction used", fbc, noWindDirection, "No wind direction is used in this calculation"},
       {"APT, no wind direction used", apt, noWindDirection, "No wind direction is used in this calculation"},
@@ -207,15 +208,8 @@ TEST(Schemes, WhatLeavesNoResult) {
   for (const Case& c : cases) {
     SchemeCalculation calculation;
     calculation.data.calculationScheme = c.scheme;
-    calculation.data.beta = 1.5;  // a previous result
     c.shape(calculation);
-    LoggedDesignPoints log;
-    const auto fatal = expectingFatalError([&] { calculateMechanismByScheme(calculation.data); });
-    EXPECT_EQ(fatal.message, "Fatal error: " + c.message) << c.what;
-    EXPECT_TRUE(std::isnan(calculation.data.beta)) << c.what;
-    EXPECT_EQ(calculation.data.alpha, platform::Array<double>(SchemeCalculation::nVar, 0.0)) << c.what;
-    for (const auto& point : log.points()) EXPECT_NE(point.kind, 4) << c.what << ": no final result is logged";
-    EXPECT_EQ(calculation.data.currentEvaluation, 1) << c.what;
+    testing::expectNoResult(calculation.data, SchemeCalculation::nVar, c.message, c.what);
   }
 }
 

@@ -4,8 +4,10 @@
 //     threads at once: once a thread has served one evaluation, further evaluations allocate
 //     nothing; the evaluations are made between two readings of the count.
 //   - A failed allocation of a work array is the fatal error "Allocation of an array failed -
-//     size: " with its element count, and the routine returns without a result.
+//     size: " (for the matrices of scheme "NTI" "Allocation of a two dimensional matrix failed -
+//     size: ") with its element count, and the routine returns without a result.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
 #include "calculation/schemeFBC.h"
+#include "calculation/schemeNTI.h"
 #include "calculation/tests/calculationTestSupport.h"
 #include "calculation/tests/schemeTestSupport.h"
 #include "platform/tests/allocationHook.h"
@@ -87,18 +90,21 @@ TEST(AllocationFailure, OfAStoredWindDirectionResultKeepsTheEntry) {
   }
 }
 
-// Each work array of a scheme in turn: 2 closing situations, 2 wind directions, 59 variables.
+// Each work array of a scheme in turn: 2 closing situations, 2 wind directions, 59 variables (and
+// one time step of "NTI", whose time scales are read before, without allocating).
 TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
   struct Case {
     const char* scheme;
     void (*run)(io::allData&);
-    std::vector<int> sizes;  // in the order the scheme allocates
+    std::vector<int> sizes;     // in the order the scheme allocates
+    std::vector<int> matrices;  // the positions in that order reported as a matrix's
   };
   const std::vector<Case> cases{
-      {"FBC", calculateMechanismFBC, {236, 2, 118, 59, 2, 118, 2, 118, 2, 2, 118, 59, 59}},
+      {"FBC", calculateMechanismFBC, {236, 2, 118, 59, 2, 118, 2, 118, 2, 2, 118, 59, 59}, {}},
       // "APT" reports its betas before the wind directions' probability with the count of a vector
       // of variables.
-      {"APT", calculateMechanismAPT, {236, 2, 118, 59, 59, 59, 2, 118, 59, 59}},
+      {"APT", calculateMechanismAPT, {236, 2, 118, 59, 59, 59, 2, 118, 59, 59}, {}},
+      {"NTI", calculateMechanismNTI, {236, 2, 118, 59, 59, 2, 2, 118, 1, 59, 59, 59, 59}, {3, 8, 10}},
   };
   for (const Case& c : cases) {
     for (std::size_t k = 1; k <= c.sizes.size(); ++k) {
@@ -106,7 +112,10 @@ TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
       testing::SchemeCalculation calculation;
       testing::LoggedDesignPoints log;
       const auto fatal = withAllocationFailing(static_cast<long>(k), [&] { c.run(calculation.data); });
-      EXPECT_EQ(fatal.message, "Fatal error: Allocation of an array failed - size: " + std::to_string(c.sizes[k - 1]));
+      const bool matrix = std::find(c.matrices.begin(), c.matrices.end(), static_cast<int>(k)) != c.matrices.end();
+      EXPECT_EQ(fatal.message, std::string("Fatal error: Allocation of ") +
+                                   (matrix ? "a two dimensional matrix" : "an array") +
+                                   " failed - size: " + std::to_string(c.sizes[k - 1]));
       EXPECT_TRUE(std::isnan(calculation.data.beta));
       EXPECT_TRUE(log.points().empty());
     }

@@ -3,6 +3,7 @@
 // native input/output library receives them (its trace), and a running calculation's record
 // shaped for the schemes.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calculation/calculationSchemes.h"
 #include "calculation/tests/calculationTestSupport.h"
 
 namespace calculation::testing {
@@ -73,6 +75,9 @@ public:
     return result;
   }
 
+  // The lines of the computation log.
+  std::vector<std::string> logLines() const { return log_->lines(); }
+
 private:
   std::optional<ComputationLogFile> log_;
 };
@@ -83,11 +88,14 @@ private:
 // normal (10, 2) besides the wind direction; every time scale "Constant" and a calculation period
 // of 1, no section length and no correlation of any kind, so that upscaling changes nothing and
 // the wind directions (probability 1/2 each, both used) combine as independent events; no closing
-// scenario yet. Level L = 1.
+// scenario yet. Level L = 1. Other load variables can be given in place of these two: load
+// variable 2 is normal (10, 2) all the same, the others' data have no distribution.
 class SchemeCalculation : public LimitStateCalculation {
 public:
-  explicit SchemeCalculation(const std::vector<int>& submechanisms = {101}) : LimitStateCalculation(submechanisms) {
-    hydraulics::testing::setVariables(data, nStrength, {{1, 1, 10}, {2, 1, 0}});
+  explicit SchemeCalculation(const std::vector<int>& submechanisms = {101},
+                             const std::vector<hydraulics::testing::loadDefinition>& loads = {{1, 1, 10}, {2, 1, 0}})
+      : LimitStateCalculation(submechanisms) {
+    hydraulics::testing::setVariables(data, nStrength, loads);
     io::loadVariableData& load2 = data.loadVariableData(1, 2);
     load2.distributionType = 2;
     load2.parameter1 = 10.0;
@@ -113,7 +121,7 @@ public:
     data.currentEvaluation = 1;
   }
 
-  static constexpr int nVar = nStrength + 2;
+  static constexpr int nVar = nStrength + 2;  // with the two load variables of the default
 
   // The closing scenarios of wind direction w: each a list of rules (closing situation,
   // probability), without criteria.
@@ -143,5 +151,19 @@ public:
     tree.isAnd = false;
   }
 };
+
+// Runs the record's scheme in the expected-fatal-error mode: it must leave no result, after the
+// fatal error `message` (as the binding keeps it, without trailing blanks): beta NaN, nVar alphas
+// 0, no final result logged, the level back at 1. A previous result in the record must not stay.
+inline void expectNoResult(io::allData& data, int nVar, const std::string& message, const std::string& what) {
+  data.beta = 1.5;
+  LoggedDesignPoints log;
+  const auto fatal = expectingFatalError([&] { calculateMechanismByScheme(data); });
+  EXPECT_EQ(fatal.message, "Fatal error: " + message) << what;
+  EXPECT_TRUE(std::isnan(data.beta)) << what;
+  EXPECT_EQ(data.alpha, platform::Array<double>(nVar, 0.0)) << what;
+  for (const auto& point : log.points()) EXPECT_NE(point.kind, 4) << what << ": no final result is logged";
+  EXPECT_EQ(data.currentEvaluation, 1) << what;
+}
 
 } // namespace calculation::testing

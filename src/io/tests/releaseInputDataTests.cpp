@@ -27,6 +27,9 @@ void expectNothingAllocated(const allData& data) {
   EXPECT_TRUE(data.alpha.empty());
   EXPECT_TRUE(data.designPointValues.empty());
   EXPECT_TRUE(data.closingScenarioResults.empty());
+  EXPECT_TRUE(data.resultDurations.empty());
+  EXPECT_TRUE(data.designTablePoints.empty());
+  EXPECT_EQ(data.designTableWindDirectionPoints.size(), 0);
   EXPECT_TRUE(data.workValues.empty());
   EXPECT_EQ(data.workTable.size(), 0);
   EXPECT_EQ(data.evaluationResults.extent(1), 0);
@@ -105,6 +108,11 @@ void fillEverything(allData& data) {
   data.closingCriteria(1).schemas(1).results(1).alphas = platform::Array<closingCriterionAlpha>(1);
   data.closingScenarioResults = platform::Array<designPointResult>(2);
   data.closingScenarioResults(1).alphas = platform::Array<double>(3);
+  data.resultDurations = platform::Array<double>(3);
+  data.designTablePoints = platform::Array<designPointResult>(2);
+  data.designTablePoints(1).durations = platform::Array<double>(3);
+  data.designTableWindDirectionPoints = platform::Matrix<designPointResult>(2, 2);
+  data.designTableWindDirectionPoints(2, 1).alphas = platform::Array<double>(3);
   data.evaluationResults = platform::Array3<evaluationResult>(2, 2, 1);
   data.referencePeriods = platform::Array3<double>(1, 2, 3);
   data.alpha = platform::Array<double>(3);

@@ -1,0 +1,132 @@
+// The library's bounds: the steps and the time of a statement, how far a call and a transaction
+// may grow a file, and SQLite's memory. Their values lie far above any real project, where no test reaches them in
+// reasonable time; the environment lowers them when the library is loaded. So this suite runs in a
+// ctest entry of its own that sets QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS,
+// QUELLMARK_IO_MAX_GROWTH and QUELLMARK_IO_MAX_HEAP (unit.nativeIo.limits), and skips in every
+// other run.
+
+#include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
+#include "native/io/tests/readingFixture.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using nativeIoTests::beginTransaction;
+using nativeIoTests::endTransaction;
+using nativeIoTests::lastError;
+using nativeIoTests::rawExecute;
+using nativeIoTests::selectData;
+using nativeIoTests::updateData;
+
+// The lowered bound named by the environment variable; empty when it is not set.
+std::string bound(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// A query that never ends by itself.
+const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+
+class Limits : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (bound("QUELLMARK_IO_MAX_STEPS").empty()) {
+      GTEST_SKIP() << "runs only with the bounds lowered by the environment (unit.nativeIo.limits)";
+    }
+    files_ = nativeIoTests::buildReadingFixture(folder_.path());
+  }
+
+  // True when another connection can take the file's write lock at once.
+  bool unlocked(const std::string& file) {
+    return rawExecute(file, "PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; ROLLBACK;") == "";
+  }
+
+  unitTesting::TestFolder folder_{"nativeio-limits"};
+  nativeIoTests::FixtureFiles files_;
+};
+
+TEST_F(Limits, AStatementStopsAtItsBoundOfStepsAndReleasesTheLock) {
+  const std::string stopped = "statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps";
+  const std::string before = unitTesting::readFile(files_.project);
+  EXPECT_EQ(selectData(files_.project, endless + "SELECT count(*) FROM c").status, NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": " + stopped);
+  const std::string change = "UPDATE Projects SET Name = (" + endless + "SELECT count(*) FROM c)";
+  EXPECT_EQ(updateData(files_.project, change), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + stopped);
+  EXPECT_TRUE(unlocked(files_.project));
+  // In a transaction the stopped call fails it; its end releases every file.
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(updateData(files_.hydraulic, "UPDATE Regions SET Name = 'Changed'"), 0) << lastError();
+  EXPECT_EQ(updateData(files_.project, change), NATIVEIO_STATUS_DATABASE_ERROR) << lastError();
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_TRUE(unlocked(files_.project));
+  EXPECT_TRUE(unlocked(files_.hydraulic));
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
+}
+
+TEST_F(Limits, AStatementStopsAtItsBoundOfTime) {
+  // Slow steps: the time runs out long before the steps.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(selectData(files_.project, endless + "SELECT sum(length(hex(zeroblob(1000000 + x % 2)))) FROM c").status,
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": statement stopped after " +
+                             bound("QUELLMARK_IO_MAX_SECONDS") + " s");
+  EXPECT_LT(elapsed.count(), 4 * std::stod(bound("QUELLMARK_IO_MAX_SECONDS")));
+}
+
+// A file whose table is a view that never ends stops the read with a clear status.
+TEST_F(Limits, AReadOfAFileThatNeverEndsStops) {
+  ASSERT_EQ(rawExecute(files_.project, "PRAGMA foreign_keys = OFF; DROP TABLE Sections; CREATE VIEW Sections AS " +
+                                           endless + "SELECT x AS SectionId FROM c;"),
+            "");
+  EXPECT_EQ(nativeIoTests::readAllData(files_.project, files_.configuration, files_.hydraulic, 7, 31, 2, 3),
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(),
+            "_ReadAllData: Sections: statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps");
+}
+
+TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
+  const std::string growth = bound("QUELLMARK_IO_MAX_GROWTH");
+  const std::string full = "database or disk is full (a call, and a transaction, may grow a file by at most " +
+                           growth + " bytes)";
+  const auto grow = [&](int area, double part) {
+    return updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', printf('%.*c', " +
+                                          std::to_string(static_cast<int>(part * std::stoi(growth))) + ", 'x'))");
+  };
+  const std::string before = unitTesting::readFile(files_.project);
+  EXPECT_EQ(grow(100, 2.0), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
+  // Calls alone each may grow it by almost the bound.
+  EXPECT_EQ(grow(101, 0.6), 0) << lastError();
+  EXPECT_EQ(grow(102, 0.6), 0) << lastError();
+  // A transaction as a whole may not: its end commits nothing.
+  const std::string grown = unitTesting::readFile(files_.project);
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(grow(103, 0.6), 0) << lastError();
+  EXPECT_EQ(grow(104, 0.6), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == grown) << "the file changed";
+}
+
+TEST_F(Limits, SqliteMemoryIsBounded) {
+  const std::string heap = bound("QUELLMARK_IO_MAX_HEAP");
+  const std::string bigger = std::to_string(std::stoll(heap) / 2 + 1);  // its hex text is larger than the heap
+  EXPECT_EQ(selectData(files_.project, "SELECT length(hex(zeroblob(" + bigger + ")))").status,
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(),
+            "_SelectData: " + files_.project + ": out of memory (SQLite may use at most " + heap + " bytes of memory)");
+  EXPECT_EQ(nativeIoTests::selected(files_.project, "SELECT Name FROM Projects"), "");
+}
+
+} // namespace
