@@ -24,6 +24,11 @@ namespace suites_integration {
 
 namespace {
 
+IntegrationRun& integrationRun() {
+  static IntegrationRun run = runIntegrationTest;
+  return run;
+}
+
 // ---- Choices ----
 
 // The reliability indices of the annual exceedance probabilities 1/250, 1/500, 1/1250, 1/2000,
@@ -59,7 +64,7 @@ constexpr int directionalSampling = 4;
 
 void runRow(const IntegrationCase& c) {
   const auto run = [&c](const IntegrationRunOptions& options) {
-    runIntegrationTest(c.testId, 0, c.reportName, options);
+    integrationRun()(c.testId, 0, c.reportName, options);
   };
   switch (c.run) {
     case CaseRun::own:
@@ -229,7 +234,7 @@ void testDirectionalSampling() {
   for (const int iterations : iterationCounts) {
     for (const double coefficient : varCoefficients) {
       for (const Region& test : tests) {
-        runIntegrationTest(test.testId, 0, test.reportName,
+        integrationRun()(test.testId, 0, test.reportName,
                            {.calculationScheme = 1, .uncertaintyChoice = 0, .numericsMethod = directionalSampling,
                             .dsIterations = iterations, .dsVarCoefficient = coefficient});
       }
@@ -451,6 +456,8 @@ constexpr const char* boxmeerDesignTable = "designTable.txt";
 
 std::span<const IntegrationCase> integrationCases() { return caseTable; }
 
+IntegrationRun setIntegrationRun(IntegrationRun run) { return std::exchange(integrationRun(), run); }
+
 framework::TestProcedure caseRoutine(const IntegrationCase& row) {
   return row.routine ? row.routine : tableRoutines[static_cast<std::size_t>(row.row - 1)];
 }
@@ -485,7 +492,7 @@ void runRegionIntegrationTests(int testId, int subId, std::string_view reportNam
                                std::span<const double> betas, std::optional<int> uncertaintyChoice,
                                std::optional<int> rowStep) {
   for (const double beta : betas) {
-    runIntegrationTest(testId, subId, reportName,
+    integrationRun()(testId, subId, reportName,
                        {.calculationScheme = calculationScheme,
                         .beta = beta,
                         .uncertaintyChoice = uncertaintyChoice,
@@ -495,7 +502,7 @@ void runRegionIntegrationTests(int testId, int subId, std::string_view reportNam
 
 void runAllSchemesForBetas(int testId, int subId, std::string_view reportName, std::span<const double> betas) {
   for (const double beta : betas) {
-    for (const int s : {1, 2, 3}) runIntegrationTest(testId, subId, reportName, {.calculationScheme = s, .beta = beta});
+    for (const int s : {1, 2, 3}) integrationRun()(testId, subId, reportName, {.calculationScheme = s, .beta = beta});
   }
 }
 

@@ -9,6 +9,7 @@
 // a caller steers a case by setting the options before registering it.
 
 #include "verification/framework/testRun.h"
+#include "verification/integration/integrationTests.h"
 
 #include <optional>
 #include <span>
@@ -88,5 +89,14 @@ void runAllSchemesForBetas(int testId, int subId, std::string_view reportName, s
 // "designTable.txt" compared with the expected ones (relative margin 0.0002). A failed open or read
 // is a failed assertion; the reading stops at the first row that cannot be read.
 void testWaveHeightCurvesBoxmeer();
+
+// ---- The runs' seam ---------------------------------------------------------------------------------
+
+// The routine every case hands its runs to: runIntegrationTest, unless a unit test put a recording
+// one in its place.
+using IntegrationRun = void (*)(int testId, int subId, std::string_view reportName,
+                                const IntegrationRunOptions& options);
+// Puts `run` in place for every later case and returns the routine that was in place.
+IntegrationRun setIntegrationRun(IntegrationRun run);
 
 } // namespace suites_integration
