@@ -7,6 +7,9 @@
 
 #include "calculation/calculationSchemes.h"
 #include "calculation/dataBlocks.h"
+#include "calculation/designCriteria.h"
+#include "calculation/designTable.h"
+#include "calculation/designValueIteration.h"
 #include "feedback/feedback.h"
 #include "io/resultsToDatabase.h"
 #include "platform/fixedText.h"
@@ -85,7 +88,6 @@ void finalizeSubmechanismPlugins(io::allData& data) {
 }
 
 void runDesignMethod(io::allData& data, const io::calculationSettings& settings) {
-  (void)settings;
   initializeSubmechanismPlugins(data);
   data.currentEvaluation = 1;
   const int method = data.designSettings.designMethod;
@@ -98,6 +100,20 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
     } else {
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
     }
+    break;
+  case 2:
+    iterateToGivenBeta(data, settings);
+    break;
+  case 3:
+  case 4:
+    calculateDesignTable(data, method == 4);
+    break;
+  case 5:
+    calculateDesignCriteria(data);
+    break;
+  case 6:
+  case 7:
+    calculateDesignValue(data, settings);
     break;
   default:
     feedback::fatalErrorInt("Unknown design method:", method);
