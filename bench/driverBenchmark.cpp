@@ -24,10 +24,14 @@
 //                              (openDatabasesAndLog, readAndPrepareInputData, deallocateAllData),
 //                              the input report, the scheme run (FBC), the writing of its result, and
 //                              the program's version as the computation log's header and the input
-//                              report ask for it (three times per calculation).
+//                              report ask for it (three times per calculation);
+//   qvariant/cached|uncached   one evaluation of zFuncQvariant (logging 1) on tables of 200 points,
+//                              with the wave-parameter tables prepared at set-up, and with every
+//                              evaluation building them for itself.
 // The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
-// direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, and
-// whether beta and the alphas of every thread count are bit-identical to those of one thread.
+// direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, whether
+// beta and the alphas of every thread count are bit-identical to those of one thread, and the
+// cost of a Q-variant evaluation with and without its prepared tables.
 //
 // Run from the program folder, beside the plug-ins and the logging library:
 //   build/bench/run/bin/driverBenchmark [--benchmark_repetitions=3]
@@ -53,6 +57,8 @@
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
 #include "calculation/pluginLoading.h"
+#include "calculation/qvariantLimitStates.h"
+#include "calculation/qvariantWaveConditions.h"
 #include "calculation/submechanismComputation.h"
 #include "calculation/tests/endToEnd/caseScripts.h"
 #include "feedback/feedback.h"
@@ -64,6 +70,7 @@
 #include "io/releaseInputData.h"
 #include "io/resultsToDatabase.h"
 #include "io/settingsInput.h"
+#include "io/tests/inputDataBuilder.h"
 #include "native/io/database/databaseFiles.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
@@ -419,6 +426,117 @@ void calculationPart(benchmark::State& st, int part) {
   io::setCalculationRecordPointer(nullptr);
 }
 
+// ---- The Q-variant ---------------------------------------------------------------------------------
+
+// A running calculation of the Q-variant (submechanism 5, trapezoidal reduction, load type 4):
+// strength variables 1 .. 119, load variables 1 (the wind-direction stochast), 2 the discharge on
+// axis 2 and 3 the wind speed (type 6) on axis 6; one location with a water level, wave height,
+// peak period and wave direction over 20 discharges and 10 wind speeds.
+struct QvariantCalculation {
+  QvariantCalculation() {
+    io::testing::setWindDirections(data, {0.0});
+    data.windWaves(1).waveReductionFactor = 1.0;
+    io::testing::setClosingSituations(data, {1});
+    data.currentWindDirection = 1;
+    data.currentClosingSituation = 1;
+    std::vector<int> strength(119);
+    for (int id = 1; id <= 119; ++id) strength[static_cast<std::size_t>(id - 1)] = id;
+    io::testing::setStrengthVariables(data, strength);
+    io::testing::setLoadVariables(data, {1, 2, 3});
+    data.loadVariables(2).inputVariable = 2;
+    data.loadVariables(3).inputVariable = 6;
+    data.loadVariables(3).loadVariableType = 6;
+    io::testing::setSubmechanisms(data, {5});
+    io::submechanism& entry = data.submechanisms(1);
+    entry.model = 70;
+    entry.hydraulicLoadType = 4;
+    entry.wavePeriodSequence = 4356;
+    data.currentSubmechanismIndex = 1;
+    data.currentSubmechanismId = 5;
+    data.currentSubmechanismModel = 70;
+    data.calculationScheme = io::schemeFBC;
+
+    std::vector<double> discharges, windSpeeds;
+    for (int i = 0; i < 20; ++i) discharges.push_back(100.0 * i);
+    for (int i = 0; i < 10; ++i) windSpeeds.push_back(4.0 * i);
+    io::hydraulicData& hydraulic = data.allHydraulicData;
+    const std::vector<int> types{1, 2, 4, 7};
+    hydraulic.nResultVariables = 4;
+    hydraulic.resultVariableIds = platform::Array<int>(types);
+    hydraulic.resultVariableNames = platform::Array<std::string>(4);
+    hydraulic.nWavePeriodVariables = 1;
+    hydraulic.nClosingSituations = 1;
+    hydraulic.nLocations = 1;
+    hydraulic.locationIds = platform::Array<int>({11});
+    hydraulic.nWindDirections = 1;
+    hydraulic.windDirectionAngles = platform::Array<double>({0.0});
+    hydraulic.results.assign({4, 1, 1, 1});
+    for (int r = 1; r <= 4; ++r) {
+      const int type = types[static_cast<std::size_t>(r - 1)];
+      hydraulic.results(r, 1, 1, 1).resultTable = io::testing::makeResultTable(
+          "result", type, {{"Q", 2, discharges}, {"u", 6, windSpeeds}}, [&](const io::testing::tableIndices& i) {
+            const double q = discharges[static_cast<std::size_t>(i[0] - 1)];
+            const double u = windSpeeds[static_cast<std::size_t>(i[1] - 1)];
+            switch (type) {
+            case 1: return 1.0 + q / 500.0 + 0.01 * u;
+            case 2: return 0.2 + 0.0005 * q + 0.04 * u;
+            case 4: return 2.0 + 0.002 * q + 0.1 * u;
+            default: return 10.0 + 0.01 * q + 0.5 * u;
+            }
+          });
+    }
+    io::setCalculationRecordPointer(&data);
+  }
+  ~QvariantCalculation() { io::setCalculationRecordPointer(nullptr); }
+
+  // hQ 2.3, R 1, exponents 2 and 1, angles 10 and 50, the cosine exponent 2, Q = 650, u = 13.
+  std::vector<double> point() const {
+    std::vector<double> x(119 + 3, 0.0);
+    const double values[] = {2.3, 1.0, 2.0, 1.0, 10.0, 50.0, 2.0};
+    for (int i = 0; i < 7; ++i) x[static_cast<std::size_t>(112 + i)] = values[i];
+    x[119 + 2 - 1] = 650.0;
+    x[119 + 3 - 1] = 13.0;
+    return x;
+  }
+
+  io::allData data;
+};
+
+QvariantCalculation* qvariantCalculation = nullptr;
+
+void setUpQvariant(bool prepared) {
+  qvariantCalculation = new QvariantCalculation;
+  calculation::setLimitStateContext(qvariantCalculation->data, 1);
+  calculation::checkQvariantLimitState(calculation::zFuncQvariant, calculation::limitState());
+  if (!prepared) calculation::clearQvariantWaveConditions();
+}
+void tearDownQvariant(const benchmark::State&) {
+  calculation::clearQvariantWaveConditions();
+  calculation::clearLimitStateContext();
+  delete qvariantCalculation;
+  qvariantCalculation = nullptr;
+}
+
+void qvariantEvaluation(benchmark::State& st) {
+  // The load variables have no distribution: the statistics leave their x-values as they are, and
+  // the same x serves every evaluation.
+  std::vector<double> x = qvariantCalculation->point();
+  std::string message;
+  const long before = allocationHook::threadAllocations;
+  for (auto _ : st) {
+    double z = 0.0;
+    int errorCode = 0;
+    calculation::zFuncQvariant(probabilistic::RealVector(x.data(), static_cast<std::ptrdiff_t>(x.size())), z,
+                               probabilistic::loggingOrdinary, errorCode, message);
+    if (errorCode != 0) {
+      st.SkipWithError(message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(&z);
+  }
+  recordEvaluations(st, allocationHook::threadAllocations - before);
+}
+
 // ---- Summary ----------------------------------------------------------------------------------------
 
 std::map<std::string, double> fastest;  // seconds per iteration (per evaluation for the z cases)
@@ -458,6 +576,12 @@ public:
                   threads, perDirect, perWrapper, perWrapper - perDirect,
                   allocationsPerEvaluation.count("zFuncPlugin" + t) ? allocationsPerEvaluation.at("zFuncPlugin" + t)
                                                                      : -1.0);
+    }
+    for (const char* name : {"qvariant/cached", "qvariant/uncached"}) {
+      const auto found = fastest.find(name);
+      if (found == fastest.end()) continue;
+      std::printf("%-18s %9.1f ns per evaluation, allocations per evaluation %.3f\n", name, found->second * 1e9,
+                  allocationsPerEvaluation.count(name) ? allocationsPerEvaluation.at(name) : -1.0);
     }
     for (const char* method : {"FORM", "DS"}) {
       const std::string base = std::string("submechanism/") + method + "/threads:";
@@ -511,6 +635,14 @@ int main(int argc, char** argv) {
         ->Teardown(tearDownLinear)
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark("qvariant/cached", qvariantEvaluation)
+      ->Setup([](const benchmark::State&) { setUpQvariant(true); })
+      ->Teardown(tearDownQvariant)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("qvariant/uncached", qvariantEvaluation)
+      ->Setup([](const benchmark::State&) { setUpQvariant(false); })
+      ->Teardown(tearDownQvariant)
+      ->UseRealTime();
   for (const auto& [method, id] : {std::pair<const char*, int>{"FORM", probabilistic::methodFORM},
                                    std::pair<const char*, int>{"DS", probabilistic::methodDirectionalSampling}}) {
     std::vector<int> counts{1};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "feedback/feedback.h"
@@ -19,18 +20,6 @@ constexpr const char* valueFormat = "F12.5";
 // x(position), or NaN for a position the vector does not hold.
 double at(probabilistic::ConstRealVector x, int position) {
   return position >= 1 && position <= x.size() ? x(position) : notANumber;
-}
-
-void noContext(double& z, int& errorCode, std::string& message) {
-  z = notANumber;
-  errorCode = 1;
-  message = "No limit-state computation is set up";
-}
-
-void extrapolationWarning(const limitStateContext& context) {
-  reports::writeTextLine("WARNING: Results hydraulic database based on extrapolation");
-  feedback::warningMessageDouble("Results hydraulic database based on extrapolation for wind direction",
-                                 context.data->windDirections(context.windDirection).angle);
 }
 
 // The rows of the wave-conditions table.
@@ -66,7 +55,7 @@ const waveConditionsRow* waveConditionsRowOf(int model) {
 
 void zFuncWaterLevel(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   const limitStateContext& context = limitState();
-  if (context.data == nullptr) return noContext(z, errorCode, message);
+  if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
   double level = 0.0, waveHeight = 0.0, wavePeriod = 0.0, waveDirection = 0.0;
@@ -83,12 +72,12 @@ void zFuncWaterLevel(probabilistic::RealVector x, double& z, int loggingSwitch, 
     reports::writeValue("Computed wave height", waveHeight, valueFormat);
     reports::writeValue("Computed wave period", wavePeriod, valueFormat);
   }
-  if (!withinRange) extrapolationWarning(context);
+  if (!withinRange) writeExtrapolationWarning(context);
 }
 
 void zFuncDifference(probabilistic::RealVector x, double& z, int, int& errorCode, std::string& message) {
   const limitStateContext& context = limitState();
-  if (context.data == nullptr) return noContext(z, errorCode, message);
+  if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
   z = at(x, consideredValuePosition) - at(x, context.nStrength + context.model);
@@ -97,7 +86,7 @@ void zFuncDifference(probabilistic::RealVector x, double& z, int, int& errorCode
 void zFuncWaveConditions(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode,
                          std::string& message) {
   const limitStateContext& context = limitState();
-  if (context.data == nullptr) return noContext(z, errorCode, message);
+  if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
   const int model = context.data->mechanismModel;
@@ -119,7 +108,7 @@ void zFuncWaveConditions(probabilistic::RealVector x, double& z, int loggingSwit
   if (loggingSwitch != probabilistic::loggingFinalEvaluation) return;
   reports::writeSeparatorLine();
   reports::writeLabelAndText("Submechanism", context.submechanismName);
-  if (!withinRange) extrapolationWarning(context);
+  if (!withinRange) writeExtrapolationWarning(context);
   reports::writeValue(row->considered, considered, valueFormat);
   reports::writeValue(row->computed, computed, valueFormat);
 }
@@ -127,7 +116,7 @@ void zFuncWaveConditions(probabilistic::RealVector x, double& z, int loggingSwit
 void zFuncSlowStochast(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode,
                        std::string& message) {
   const limitStateContext& context = limitState();
-  if (context.data == nullptr) return noContext(z, errorCode, message);
+  if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
   const int k = context.nStrength + context.model;
@@ -166,14 +155,7 @@ bool checkHydraulicLimitState(probabilistic::ZFunction zFunction, const limitSta
     }
     positions[count++] = row->position;
   }
-  for (int i = 0; i < count; ++i) {
-    if (positions[i] < 1 || positions[i] > context.nVariables) {
-      feedback::fatalErrorTxt("Variable " + std::to_string(positions[i]) + " needed by submechanism " +
-                              std::to_string(context.submechanismId) + " is not defined");
-      return false;
-    }
-  }
-  return true;
+  return variablesDefined(std::span<const int>(positions.data(), static_cast<std::size_t>(count)), context);
 }
 
 } // namespace calculation

@@ -1,11 +1,14 @@
 #include "calculation/limitStateContext.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "feedback/feedback.h"
+#include "hydraulics/hydraulicLoads.h"
 #include "io/calculationRecord.h"
 #include "platform/fixedText.h"
+#include "reports/computationLog.h"
 
 namespace calculation {
 
@@ -79,6 +82,37 @@ bool setLimitStateContext(io::allData& data, int submechanismIndex) {
   current.windDirection = w;
   current.closingSituation = c;
   return true;
+}
+
+void refuseWithoutContext(double& z, int& errorCode, std::string& message) {
+  z = std::numeric_limits<double>::quiet_NaN();
+  errorCode = 1;
+  message = "No limit-state computation is set up";
+}
+
+bool variablesDefined(std::span<const int> positions, const limitStateContext& context) {
+  for (const int position : positions) {
+    if (position < 1 || position > context.nVariables) {
+      feedback::fatalErrorTxt("Variable " + std::to_string(position) + " needed by submechanism " +
+                              std::to_string(context.submechanismId) + " is not defined");
+      return false;
+    }
+  }
+  return true;
+}
+
+localLoads localLoadsOf(const limitStateContext& context, probabilistic::RealVector x) {
+  localLoads loads;
+  hydraulics::calculateHydraulicLoadPerLocation(context.hydraulicLoadType, context.wavePeriodSequence, x, loads.level,
+                                                loads.waveHeight, loads.wavePeriod, loads.waveDirection,
+                                                loads.withinRange);
+  return loads;
+}
+
+void writeExtrapolationWarning(const limitStateContext& context) {
+  reports::writeTextLine("WARNING: Results hydraulic database based on extrapolation");
+  feedback::warningMessageDouble("Results hydraulic database based on extrapolation for wind direction",
+                                 context.data->windDirections(context.windDirection).angle);
 }
 
 const limitStateContext& limitState() { return current; }

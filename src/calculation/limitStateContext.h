@@ -13,9 +13,11 @@
 // Q-variant functions) reads the running calculation through `data` and the looked-up values here
 // instead of searching the record at every evaluation.
 
+#include <span>
 #include <string>
 
 #include "io/allInputData.h"
+#include "probabilistic/vectorView.h"
 
 namespace calculation {
 
@@ -39,6 +41,29 @@ struct limitStateContext {
 inline bool knownHydraulicLoadType(int typeLoad) {
   return typeLoad == 0 || typeLoad == 1 || (typeLoad >= 3 && typeLoad <= 6);
 }
+
+// What every limit-state function of the driver does alike:
+// - without a context (no computation set up): z NaN, errorCode 1, "No limit-state computation is
+//   set up";
+void refuseWithoutContext(double& z, int& errorCode, std::string& message);
+// - the set-up check that the positions a function reads lie in the x-vector (1 .. nVariables):
+//   otherwise the fatal error "Variable <k> needed by submechanism <id> is not defined" for the
+//   first that does not, and false;
+bool variablesDefined(std::span<const int> positions, const limitStateContext& context);
+// - the local loads of an evaluation: calculateHydraulicLoadPerLocation with the context's load
+//   type and wave-period sequence on x (whose load variables the statistics have converted);
+struct localLoads {
+  double level = 0.0;
+  double waveHeight = 0.0;
+  double wavePeriod = 0.0;
+  double waveDirection = 0.0;
+  bool withinRange = true;
+};
+localLoads localLoadsOf(const limitStateContext& context, probabilistic::RealVector x);
+// - the extrapolation warning of a final evaluation whose loads left the hydraulic tables: the log
+//   line "WARNING: Results hydraulic database based on extrapolation" and the warning "Results
+//   hydraulic database based on extrapolation for wind direction" with the wind direction's angle.
+void writeExtrapolationWarning(const limitStateContext& context);
 
 // Sets the context up for submechanism `submechanismIndex` of `data` (which must be the running
 // calculation, io::calculationRecordPointer) with the ids and positions the record holds now:

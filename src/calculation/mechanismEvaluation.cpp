@@ -9,6 +9,7 @@
 
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/qvariantLimitStates.h"
 #include "calculation/submechanismComputation.h"
 #include "feedback/feedback.h"
 #include "io/valueLists.h"
@@ -123,6 +124,9 @@ probabilistic::ZFunction limitStateFunctionOf(const io::allData& data, int subme
   const int id = entry.subMechanismId;
   if (id == 1 || id == 6) return zFuncWaterLevel;
   if (id == 2) return zFuncDifference;
+  if (id == 3) return zFuncQvariantWaterLevel;
+  if (id == 4) return zFuncQvariantWaveParameters;
+  if (id == 5) return zFuncQvariant;
   if (id == 11 || (id >= 13 && id <= 16)) return zFuncWaveConditions;
   if (id == 33) return zFuncSlowStochast;
   if (pluginOnlyId(id)) {

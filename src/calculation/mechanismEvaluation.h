@@ -34,11 +34,11 @@ namespace calculation {
 void calculateMechanismForWindDirection(io::allData& data, double& beta, probabilistic::RealVector alphas);
 
 // The limit-state function of submechanism k: zFuncPlugin when its plug-in library is loaded,
-// else by id: 1, 6 zFuncWaterLevel; 2 zFuncDifference; 11, 13-16 zFuncWaveConditions; 33
+// else by id: 1, 6 zFuncWaterLevel; 2 zFuncDifference; 3 zFuncQvariantWaterLevel; 4
+// zFuncQvariantWaveParameters; 5 zFuncQvariant; 11, 13-16 zFuncWaveConditions; 33
 // zFuncSlowStochast. A plug-in id (102, 205-207, 311-314, 421-427, 430-435, 501) without a library
 // is the fatal error "This should be a plugin failure mechanism, but is not configured as one"
 // with the id, any other id "Submechanism not implemented yet" with the id; both give null.
-// (The Q-variant ids 3, 4 and 5 get their functions with the Q-variant limit states.)
 probabilistic::ZFunction limitStateFunctionOf(const io::allData& data, int submechanismIndex);
 
 // Warns when the submechanism belongs to another mechanism than the one computed (mechanismId);

@@ -7,7 +7,6 @@
 
 #include "calculation/routineScope.h"
 #include "feedback/feedback.h"
-#include "hydraulics/hydraulicLoads.h"
 #include "hydraulics/hydraulicStatistics.h"
 #include "native/plugins/pluginContract.h"
 #include "platform/fixedText.h"
@@ -20,15 +19,6 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* valueFormat = "F12.5";
-
-// The loads of one evaluation.
-struct localLoads {
-  double level = 0.0;
-  double waveHeight = 0.0;
-  double wavePeriod = 0.0;
-  double waveDirection = 0.0;
-  bool withinRange = true;
-};
 
 // The final evaluation's loads: kept in the running calculation and written to the log.
 void logLoads(const limitStateContext& context, const localLoads& loads) {
@@ -51,11 +41,7 @@ void logLoads(const limitStateContext& context, const localLoads& loads) {
 
   reports::writeSeparatorLine();
   reports::writeLabelAndText("Submechanism", context.submechanismName);
-  if (!loads.withinRange) {
-    reports::writeTextLine("WARNING: Results hydraulic database based on extrapolation");
-    feedback::warningMessageDouble("Results hydraulic database based on extrapolation for wind direction",
-                                   data.windDirections(w).angle);
-  }
+  if (!loads.withinRange) writeExtrapolationWarning(context);
   if (!knownHydraulicLoadType(typeLoad)) {
     feedback::fatalErrorInt("Unknown enumeration", typeLoad);
     return;
@@ -115,10 +101,7 @@ void zFuncPlugin(probabilistic::RealVector x, double& z, int loggingSwitch, int&
   }
 
   hydraulics::calculateHydraulicStat(x);
-  localLoads loads;
-  hydraulics::calculateHydraulicLoadPerLocation(context.hydraulicLoadType, context.wavePeriodSequence, x, loads.level,
-                                                loads.waveHeight, loads.wavePeriod, loads.waveDirection,
-                                                loads.withinRange);
+  const localLoads loads = localLoadsOf(context, x);
   const bool final = loggingSwitch == probabilistic::loggingFinalEvaluation;
   if (final) logLoads(context, loads);
 

@@ -8,6 +8,7 @@
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/qvariantLimitStates.h"
 #include "feedback/feedback.h"
 #include "reports/computationLog.h"
 
@@ -109,6 +110,7 @@ void setLoadVariables(probabilistic::ProbabilisticData& probabilistic, const io:
 bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& context) {
   if (zFunction == nullptr) return false;
   if (zFunction == zFuncPlugin) return checkPluginLimitState(context);
+  if (isQvariantLimitState(zFunction)) return checkQvariantLimitState(zFunction, context);
   return checkHydraulicLimitState(zFunction, context);
 }
 

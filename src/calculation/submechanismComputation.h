@@ -21,7 +21,8 @@ namespace calculation {
 //      the submechanism's model; waveAngleToNormal := NaN, so that only this computation's final
 //      plug-in evaluation can set it;
 //   2. the limit-state context (setLimitStateContext) and the set-up check of the chosen function
-//      (checkPluginLimitState for zFuncPlugin, checkHydraulicLimitState for the built-in ones);
+//      (checkPluginLimitState for zFuncPlugin, checkQvariantLimitState for the Q-variant ones,
+//      checkHydraulicLimitState for the other built-in ones);
 //      when either fails (a fatal error), no computation is made and beta stays NaN;
 //   3. strength variables, in link order (a link whose variable id is 0 is skipped): deterministic
 //      when not stochastic; otherwise named in the log and set by distribution type and deviation

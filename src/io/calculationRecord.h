@@ -16,4 +16,9 @@ allData* calculationRecordPointer();
 // Points the reference at `record` (null: no running calculation).
 void setCalculationRecordPointer(allData* record);
 
+// Counts the calls of setCalculationRecordPointer with a record (0 before the first): what the
+// driver looks up once per calculation is kept with this number, so that a later calculation
+// looks it up again, also when its record lies at the address of an earlier one.
+unsigned long calculationRecordSerial();
+
 } // namespace io

@@ -4,6 +4,7 @@
 // names (as the program finds them in its folder), the messages the logging library prints, the
 // expected-fatal-error mode around one call, and the query exports of the test plug-in.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,8 @@ using io::testing::FatalOutcome;
 // The plug-in files the driver's tests load, linked into the working folder.
 inline constexpr const char* pluginFiles[] = {"testMechanism.so", "macroStability.Native.so", "dllCrestwash.so"};
 
-// The native input/output library traces the design points it is handed into traceFile of the
-// working folder.
+// The native input/output library traces the design points and the z-evaluations it is handed
+// into traceFile of the working folder.
 class CalculationEnvironment : public io::testing::IoEnvironment {
 public:
   void SetUp() override {
@@ -48,6 +49,26 @@ public:
     ::setenv("QUELLMARK_IO_TRACE", (fs::current_path() / traceFile).c_str(), 1);
   }
   static constexpr const char* traceFile = "nativeIoTrace.txt";
+};
+
+// The lines the trace received while the object lived.
+class NativeIoTrace {
+public:
+  NativeIoTrace() : start_(all().size()) {}
+  std::vector<std::string> lines() const {
+    std::vector<std::string> every = all();
+    return std::vector<std::string>(every.begin() + static_cast<std::ptrdiff_t>(std::min(start_, every.size())),
+                                    every.end());
+  }
+
+private:
+  static std::vector<std::string> all() {
+    std::vector<std::string> result;
+    std::ifstream in(CalculationEnvironment::traceFile);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+  std::size_t start_;
 };
 
 // The test plug-in, loaded as the driver loads it, and its query exports.

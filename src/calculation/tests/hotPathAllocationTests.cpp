@@ -2,13 +2,18 @@
 // test can make one allocation of its thread fail (allocationHook.h).
 //   - The limit-state wrappers run in every evaluation of a probabilistic method, from several
 //     threads at once: once a thread has served one evaluation, further evaluations allocate
-//     nothing; the evaluations are made between two readings of the count.
+//     nothing; the evaluations are made between two readings of the count. The Q-variant's
+//     evaluations with the tables prepared at set-up allocate nothing and give the numbers of
+//     evaluations that build the tables for themselves, to the last bit.
 //   - A failed allocation of a work array is the fatal error "Allocation of an array failed -
 //     size: " (for the matrices of scheme "NTI" "Allocation of a two dimensional matrix failed -
 //     size: ") with its element count, and the routine returns without a result.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +24,12 @@
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/qvariantLimitStates.h"
+#include "calculation/qvariantWaveConditions.h"
 #include "calculation/schemeFBC.h"
 #include "calculation/schemeNTI.h"
 #include "calculation/tests/calculationTestSupport.h"
+#include "calculation/tests/qvariantTestSupport.h"
 #include "calculation/tests/schemeTestSupport.h"
 #include "platform/tests/allocationHook.h"
 
@@ -59,6 +67,88 @@ TEST(HotPaths, LimitStateWrappersDoNotAllocatePerEvaluation) {
     EXPECT_EQ(threadAllocations - before, 0);
     EXPECT_EQ(errorCode, 0);
     clearLimitStateContext();
+  }
+}
+
+using testing::evaluate;
+using testing::Evaluation;
+using testing::QvariantCalculation;
+
+// The tables prepared at set-up and the tables each evaluation builds for itself give the same
+// numbers to the last bit: z, the code and message, and every x-value handed back. Without the
+// prepared tables an evaluation allocates; with them it does not.
+TEST_F(QvariantLimitStates, CachedMatrixGivesIdenticalEvaluations) {
+  struct Variant {
+    const char* what;
+    std::function<void(QvariantCalculation&)> change;
+  };
+  const std::vector<Variant> variants = {
+      {"one location", [](QvariantCalculation&) {}},
+      {"two locations, the second with higher waves",
+       [](QvariantCalculation& q) {
+         q.setTables({1, 2, 4, 7}, {11, 12});
+         q.setTableAt(2, 2, QvariantCalculation::table(2, [](double d, double u) { return 0.3 + 0.002 * d + 0.04 * u; }));
+         q.data().section.relativePosition = 30.0;
+       }},
+      {"significant wave period, reduced waves",
+       [](QvariantCalculation& q) {
+         q.setTables({1, 2, 3, 7}, {11});
+         q.data().windWaves(1).waveReductionFactor = 0.8;
+       }},
+      {"model uncertainties", [](QvariantCalculation& q) {
+         q.setVariables(QvariantCalculation::nStrength, true);
+         hydraulics::testing::shapeModelFactors(q.data().allHydraulicData);
+         (*q.data().allHydraulicData.uncertaintyModelFactor)(1, 1, 4) = {1, 1, 1.1, 0.1};
+       }},
+      {"a table of another size: the error", [](QvariantCalculation& q) {
+         q.setTableAt(3, 1, hydraulics::testing::makeTable(4, {{QvariantCalculation::dischargeAxis, {0.0, 300.0}}},
+                                                           [](const hydraulics::testing::tableIndices&) { return 3.0; }));
+       }},
+  };
+  // Inside the tables, below and above them in hQ and in u.
+  const std::vector<std::array<double, 3>> points = {
+      {2.0, 150.0, 5.0}, {2.37, 42.0, 13.0}, {0.4, 150.0, 5.0}, {5.5, 150.0, 25.0}, {3.0, 250.0, -2.0}};
+  for (const Variant& v : variants) {
+    for (const probabilistic::ZFunction f : {zFuncQvariant, zFuncQvariantWaveParameters}) {
+      SCOPED_TRACE(std::string(v.what) + (f == zFuncQvariant ? ", Q-variant" : ", wave parameters"));
+      QvariantCalculation q(f == zFuncQvariant ? 5 : 4);
+      v.change(q);
+      resolveZEvaluationLog("NoSuchLibrary.dll");  // the trace of the log would allocate
+      ASSERT_TRUE(q.setUp(f));
+      for (const auto& [hQ, d, u] : points) {
+        std::vector<double> cached = q.point(hQ, d, u);
+        std::vector<double> uncached = cached;
+        evaluate(f, cached);  // the thread's first evaluation
+        cached = q.point(hQ, d, u);
+        const long before = allocationHook::threadAllocations;
+        const Evaluation a = evaluate(f, cached);
+        const long cachedAllocations = allocationHook::threadAllocations - before;
+        clearQvariantWaveConditions();
+        const long middle = allocationHook::threadAllocations;
+        const Evaluation b = evaluate(f, uncached);
+        const long uncachedAllocations = allocationHook::threadAllocations - middle;
+        prepareQvariantWaveConditions(q.data(), q.data().submechanisms(1).wavePeriodSequence);
+
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.z), std::bit_cast<std::uint64_t>(b.z)) << a.z << " " << b.z;
+        EXPECT_EQ(a.errorCode, b.errorCode);
+        EXPECT_EQ(a.message, b.message);
+        for (std::size_t i = 0; i < cached.size(); ++i) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(cached[i]), std::bit_cast<std::uint64_t>(uncached[i])) << i + 1;
+        }
+        if (a.errorCode == 0) {
+          EXPECT_EQ(cachedAllocations, 0);
+        }
+        EXPECT_GT(uncachedAllocations, 0);
+        if (std::string(v.what).find("error") != std::string::npos) {
+          EXPECT_EQ(a.errorCode, -1);
+          EXPECT_EQ(a.message, "constructWaveParMatrix: Size of data values differs. Expecting 12. Found: 2");
+          EXPECT_TRUE(std::isnan(a.z));
+        } else {
+          EXPECT_EQ(a.errorCode, 0);
+        }
+      }
+      clearLimitStateContext();
+    }
   }
 }
 
@@ -120,6 +210,18 @@ TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
       EXPECT_TRUE(log.points().empty());
     }
   }
+}
+
+TEST(HotPaths, QvariantWaterLevelEvaluationsDoNotAllocate) {
+  QvariantCalculation q(3);
+  resolveZEvaluationLog("NoSuchLibrary.dll");
+  ASSERT_TRUE(q.setUp(zFuncQvariantWaterLevel));
+  std::vector<double> x = q.point();
+  evaluate(zFuncQvariantWaterLevel, x);
+  const long before = allocationHook::threadAllocations;
+  for (int i = 0; i < 10; ++i) evaluate(zFuncQvariantWaterLevel, x);
+  EXPECT_EQ(allocationHook::threadAllocations - before, 0);
+  clearLimitStateContext();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/mechanismEvaluation.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/qvariantLimitStates.h"
 #include "calculation/tests/calculationTestSupport.h"
 #include "probabilistic/betaConversions.h"
 
@@ -203,6 +204,9 @@ TEST(MechanismEvaluation, SubmechanismIdsChooseTheirFunctionAndAreCheckedAgainst
       {1, false, zFuncWaterLevel, ""},
       {6, false, zFuncWaterLevel, ""},
       {2, false, zFuncDifference, ""},
+      {3, false, zFuncQvariantWaterLevel, ""},
+      {4, false, zFuncQvariantWaveParameters, ""},
+      {5, false, zFuncQvariant, ""},
       {11, false, zFuncWaveConditions, ""},
       {16, false, zFuncWaveConditions, ""},
       {33, false, zFuncSlowStochast, ""},
