@@ -16,15 +16,15 @@
 //                              arithmetic per evaluation) on 24 stochastic variables, FORM and
 //                              directional sampling (2 000 directions, fixed seed), at 1 thread, half
 //                              the cores and all cores (the submechanism's thread limit).
-//   performCalculation/E2/FBC|APT
+//   performCalculation/E2/FBC|APT|NTI
 //                              one whole calculation of the end-to-end case E2 (a water level over a
 //                              discharge Q, src/calculation/tests/endToEnd) under each scheme, on
 //                              all cores, from its three database files to the results written back;
 //   calculation/...             its parts on their own: opening and reading the input
 //                              (openDatabasesAndLog, readAndPrepareInputData, deallocateAllData),
-//                              the input report, the scheme run (FBC), the writing of its result, and
-//                              the program's version as the computation log's header and the input
-//                              report ask for it (three times per calculation);
+//                              the input report, the scheme run under each scheme, the writing of
+//                              its result, and the program's version as the computation log's
+//                              header and the input report ask for it (three times per calculation);
 //   qvariant/cached|uncached   one evaluation of zFuncQvariant (logging 1) on tables of 200 points,
 //                              with the wave-parameter tables prepared at set-up, and with every
 //                              evaluation building them for itself.
@@ -380,11 +380,11 @@ void wholeCalculation(benchmark::State& st, int scheme) {
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
 }
 
-// The parts of a calculation: 0 opening and reading, 1 the input report, 2 the scheme, 3 the writing,
-// 4 the running program's name and version.
-void calculationPart(benchmark::State& st, int part) {
+// The parts of a calculation of case E2 under `scheme`: 0 opening and reading, 1 the input report,
+// 2 the scheme, 3 the writing, 4 the running program's name and version.
+void calculationPart(benchmark::State& st, int part, int scheme) {
   const InCalculationFolder folder;
-  const io::calculationSettings settings = caseE2(io::schemeFBC);
+  const io::calculationSettings settings = caseE2(scheme);
   if (settings.projectDbFileName.empty()) {
     st.SkipWithError("case E2 cannot be built");
     return;
@@ -656,15 +656,21 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto& [name, scheme] : {std::pair<const char*, int>{"performCalculation/E2/FBC", io::schemeFBC},
-                                     std::pair<const char*, int>{"performCalculation/E2/APT", io::schemeAPT}}) {
+                                     std::pair<const char*, int>{"performCalculation/E2/APT", io::schemeAPT},
+                                     std::pair<const char*, int>{"performCalculation/E2/NTI", io::schemeNTI}}) {
     benchmark::RegisterBenchmark(name, [scheme](benchmark::State& st) { wholeCalculation(st, scheme); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  const char* calculationParts[] = {"calculation/reading", "calculation/inputReport", "calculation/scheme/FBC",
-                                    "calculation/writing", "calculation/executableVersion"};
-  for (int part = 0; part < 5; ++part) {
-    benchmark::RegisterBenchmark(calculationParts[part], [part](benchmark::State& st) { calculationPart(st, part); })
+  const struct {
+    const char* name;
+    int part, scheme;
+  } calculationParts[] = {{"calculation/reading", 0, io::schemeFBC},        {"calculation/inputReport", 1, io::schemeFBC},
+                          {"calculation/scheme/FBC", 2, io::schemeFBC},     {"calculation/scheme/APT", 2, io::schemeAPT},
+                          {"calculation/scheme/NTI", 2, io::schemeNTI},     {"calculation/writing", 3, io::schemeFBC},
+                          {"calculation/executableVersion", 4, io::schemeFBC}};
+  for (const auto& c : calculationParts) {
+    benchmark::RegisterBenchmark(c.name, [c](benchmark::State& st) { calculationPart(st, c.part, c.scheme); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

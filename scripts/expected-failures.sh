@@ -1,12 +1,13 @@
 # Reading a list of expected failures (verification/expected-failures/<set>.txt); sourced by
 # check-testset.sh and trialdeck.sh.
 #
-# The list holds pairs of lines, each pair one expected failure:
+# Each expected failure is a line
 #   test: <the test's full description, as in its testStarted line>
-#   why:  <the reason it cannot pass here>
 # or, for a failed assertion that a suite makes between tests,
 #   outside: <TEXT (DETAILS) as in its build problem, after "Failed outside a test: ">
-#   why:  <the reason>
+# followed by its reason,
+#   why:  <the reason it cannot pass here>
+# Several test: and outside: lines in a row share the one why: line after them.
 # and "include: <list>" lines that take in another list of the same folder (test set "ALL" runs
 # the suites of the other sets, and so expects their failures too).
 # Blank lines and lines beginning with # are ignored.
@@ -15,17 +16,21 @@
 # "@include <file>" lines; fails, naming the fault on standard error, on a malformed list.
 read_expected_list() {
   awk '
+    function unexplained() {
+      for (i = 1; i <= pending; i++) { print "entry without a reason: " name[i] > "/dev/stderr"; bad = 1 }
+      pending = 0
+    }
     /^[[:space:]]*(#|$)/ { next }
-    /^include:[[:space:]]*/ { sub(/^include:[[:space:]]*/, ""); print "@include " $0; next }
+    /^include:[[:space:]]*/ { unexplained(); sub(/^include:[[:space:]]*/, ""); print "@include " $0; next }
     /^(test|outside):[[:space:]]*/ {
-      if (name != "") { print "entry without a reason: " name > "/dev/stderr"; bad = 1 }
-      kind = $0; sub(/:.*/, "", kind)
-      sub(/^(test|outside):[[:space:]]*/, ""); name = $0; next }
-    /^why:[[:space:]]*[^[:space:]]/ { if (name == "") { print "reason without a test" > "/dev/stderr"; bad = 1 }
+      pending++; kind[pending] = $0; sub(/:.*/, "", kind[pending])
+      sub(/^(test|outside):[[:space:]]*/, ""); name[pending] = $0; next }
+    /^why:[[:space:]]*[^[:space:]]/ { if (pending == 0) { print "reason without a test" > "/dev/stderr"; bad = 1 }
                            reason = $0; sub(/^why:[[:space:]]*/, "", reason)
-                           print kind "\t" name "\t" reason; name = ""; next }
+                           for (i = 1; i <= pending; i++) print kind[i] "\t" name[i] "\t" reason
+                           pending = 0; next }
     { print "unreadable line: " $0 > "/dev/stderr"; bad = 1 }
-    END { if (name != "") { print "entry without a reason: " name > "/dev/stderr"; bad = 1 } exit bad }
+    END { unexplained(); exit bad }
   ' "$1" || return 1
 }
 

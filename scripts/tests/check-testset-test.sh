@@ -76,6 +76,16 @@ fakeCheck "a listed test that never ran" fail "NOT RUN (listed as an expected fa
 fakeCheck "a listed test that was ignored" fail "NOT RUN (listed as an expected failure): Reads a table" \
   ignored "$lists/table.txt"
 
+# Several entries may share the reason that follows them; an entry without one spoils the list.
+printf 'test: Reads a table\n# a comment between them\ntest: Reads another\nwhy: neither has its data here\n' \
+  > "$lists/shared.txt"
+printf 'test: Reads a table\ntest: Reads another\n' > "$lists/unexplained.txt"
+{ started 'Reads a table'; failed 'Reads a table' 'value'; finished 'Reads a table'
+  started 'Reads another'; failed 'Reads another' 'value'; finished 'Reads another'; summary 2 2 2; } > "$tmp/two.console"
+fakeCheck "two failures listed under one reason" pass "failures are exactly the expected ones" two "$lists/shared.txt"
+fakeCheck "one of two failures listed under one reason" fail "UNEXPECTED FAILURE: Reads another" two "$lists/table.txt"
+fakeCheck "entries without a reason" fail "malformed list of expected failures" two "$lists/unexplained.txt"
+
 { started 'Reads a table'; finished 'Reads a table'; outside 'Create test database 490'; started 'Next'
   finished 'Next'; summary 2 0 1; } > "$tmp/between.console"
 fakeCheck "a failure between tests" fail \

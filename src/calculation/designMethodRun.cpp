@@ -101,20 +101,12 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
     }
     break;
-  case 2:
-    iterateToGivenBeta(data, settings);
-    break;
-  case 3:
-  case 4:
-    calculateDesignTable(data, method == 4);
-    break;
-  case 5:
-    calculateDesignCriteria(data);
-    break;
+  case 2: iterateToGivenBeta(data, settings); break;
+  case 3: calculateDesignTable(data, false); break;
+  case 4: calculateDesignTable(data, true); break;
+  case 5: calculateDesignCriteria(data); break;
   case 6:
-  case 7:
-    calculateDesignValue(data, settings);
-    break;
+  case 7: calculateDesignValue(data, settings); break;
   default:
     feedback::fatalErrorInt("Unknown design method:", method);
     break;

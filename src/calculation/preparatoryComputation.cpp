@@ -1,9 +1,11 @@
 #include "calculation/preparatoryComputation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "calculation/pluginLoading.h"
@@ -14,6 +16,7 @@
 #include "io/resultWriters.h"
 #include "native/plugins/pluginContract.h"
 #include "platform/fixedText.h"
+#include "probabilistic/workArrays.h"
 #include "reports/computationLog.h"
 
 namespace calculation {
@@ -41,11 +44,47 @@ Function* preparatoryExport(const char* name) {
   return reinterpret_cast<Function*>(loadDllFunction(data->preparatorySubmechanism.libraryHandle, name));
 }
 
+// The stochasts of the running calculation anew, m records each owning its variable; a failed
+// allocation is the fatal error "Allocation of an array failed - size: " with m, and leaves none.
+bool allocateStochasts(io::allData& data, int m) {
+  data.nrPreparatoryVariables = 0;
+  if (!probabilistic::allocateArrays(m, [&] {
+        data.preparatoryVariables = platform::Array<io::variableData>(m);
+        for (io::variableData& stochast : data.preparatoryVariables) io::ownVariable(stochast);
+      })) {
+    data.preparatoryVariables = platform::Array<io::variableData>();
+    return false;
+  }
+  data.nrPreparatoryVariables = m;
+  return true;
+}
+
+// The x-vector, kept while its length stays m, and the vector of the previous x-values; a failed
+// allocation is the fatal error "Allocation of x vector in Prep. failed - size: " with 2m.
+bool allocateXVectors(platform::Array<double>& x, platform::Array<double>& previous, int m) {
+  try {
+    if (x.size() != m) x = platform::Array<double>(m, 0.0);
+    previous = platform::Array<double>(m, 0.0);
+  } catch (const std::bad_alloc&) {
+    feedback::fatalErrorInt("Allocation of x vector in Prep. failed - size:",
+                            static_cast<int>(std::min<long long>(2LL * m, INT_MAX)));
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   RoutineScope scope("ZFuncPreparatory");
-  const io::allData& data = *io::calculationRecordPointer();
+  const io::allData* running = io::calculationRecordPointer();
+  if (running == nullptr) {
+    z = notANumber;
+    errorCode = 1;
+    message = "The preparatory limit state needs a running calculation";
+    return;
+  }
+  const io::allData& data = *running;
   const double h = data.currentPreparatoryWaterLevel;
   const int n = static_cast<int>(x.size());
   errorCode = 0;
@@ -152,15 +191,12 @@ void calculatePreparatory(io::allData& data, int sectionId, int mechanismId, int
     zFuncPreparatoryInitialize();
 
     const int m = std::max(0, zFuncStochastCount());
-    data.nrPreparatoryVariables = m;
-    data.preparatoryVariables = platform::Array<io::variableData>(m);
-    for (io::variableData& stochast : data.preparatoryVariables) io::ownVariable(stochast);
-    if (x.size() != m) x = platform::Array<double>(m, 0.0);
-    platform::Array<double> previous(m, 0.0);
-
     io::kelvastParameters& entry = data.kelvastParameters(i);
     entry.waterLevel = data.currentPreparatoryWaterLevel;
     entry.beta = notANumber;  // until a design point is found
+    platform::Array<double> previous;
+    if (!allocateStochasts(data, m) || !allocateXVectors(x, previous, m)) continue;
+
     bool setUp = true;
     for (int pass = 1; pass <= maxPasses; ++pass) {
       double z = 0.0;

@@ -33,7 +33,10 @@ namespace calculation {
 //   3. kelvastParameters := n records in their initial state;
 //   4. per water level i, in list order: currentPreparatoryWaterLevel := level i, logged as
 //      "Water level " (F12.5); the plug-in initialised (zFuncPreparatoryInitialize); m :=
-//      zFuncStochastCount, the stochasts m records anew; then passes, at most five:
+//      zFuncStochastCount, the stochasts m records anew and the x-vectors m values each (a failed
+//      allocation is the fatal error "Allocation of an array failed - size: " with m, or
+//      "Allocation of x vector in Prep. failed - size: " with 2m, and ends the water level
+//      without a result); then passes, at most five:
 //        a. evaluatePreparatoryLimitState at x (the first pass first sets the stochasts up and x to
 //           their values at u = -1.65); a failed evaluation ends the water level (its record keeps
 //           beta NaN);
@@ -54,8 +57,9 @@ void calculatePreparatory(io::allData& data, int sectionId, int mechanismId, int
 //     and a blank text) and a result record; a non-zero status is handed back with the plug-in's
 //     message (no log line); no z-function: status 1, z NaN, "The preparatory plug-in has no
 //     z-function".
-// At the final evaluation (logging switch 0) with status 0 the line "Z" goes to the computation
-// log. Announced on the routine stack as "ZFuncPreparatory".
+// Without a running calculation: status 1, z NaN, "The preparatory limit state needs a running
+// calculation". At the final evaluation (logging switch 0) with status 0 the line "Z" goes to the
+// computation log. Announced on the routine stack as "ZFuncPreparatory".
 void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message);
 
 // The plug-in wrappers; each announces itself on the routine stack under its own name. The fixed

@@ -2,7 +2,6 @@
 
 #include "io/testDatabaseLocator.h"
 #include "native/io/nativeIoLibrary.h"
-#include "platform/dynamicLibrary.h"
 #include "platform/fixedText.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
@@ -43,18 +42,31 @@ void fillTestProjectSettings(io::calculationSettings& settings, int sectionId, i
   settings.sectionId = sectionId;
 }
 
-void runProjectThroughIoLibrary(std::string_view projectName) {
+platform::LibraryHandle assertedLibrary(std::string_view libraryName) {
   std::string error;
-  const platform::LibraryHandle library = platform::loadLibrary(ioLibraryName, &error);
+  const platform::LibraryHandle library = platform::loadLibrary(libraryName, &error);
   if (!library) {
-    framework::assert_true(false, std::string("library ") + ioLibraryName + " could not be loaded: " + error);
-    return;
+    framework::assert_true(false, "library " + std::string(libraryName) + " could not be loaded: " + error);
   }
-  const auto runProject = platform::findFunction<decltype(&nativeIoRunProject)>(library, "_RunProject", &error);
-  if (!runProject) {
-    framework::assert_true(false, std::string("export _RunProject not found in ") + ioLibraryName + ": " + error);
-    return;
+  return library;
+}
+
+void* assertedExport(platform::LibraryHandle library, std::string_view libraryName, std::string_view exportName) {
+  std::string error;
+  void* address = platform::findExport(library, exportName, &error);
+  if (!address) {
+    framework::assert_true(false, "export " + std::string(exportName) + " not found in " + std::string(libraryName) +
+                                      ": " + error);
   }
+  return address;
+}
+
+void runProjectThroughIoLibrary(std::string_view projectName) {
+  const platform::LibraryHandle library = assertedLibrary(ioLibraryName);
+  if (!library) return;
+  const auto runProject =
+      reinterpret_cast<decltype(&nativeIoRunProject)>(assertedExport(library, ioLibraryName, "_RunProject"));
+  if (!runProject) return;
   const std::string name(projectName);
   nativeIoLogical success = 0;
   runProject(name.data(), &success, static_cast<nativeIoLength>(name.size()));

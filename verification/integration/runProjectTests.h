@@ -3,6 +3,7 @@
 // native input/output library itself (its export _RunProject).
 
 #include "io/settingsInput.h"
+#include "platform/dynamicLibrary.h"
 
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace suites_integration {
 // or above, "HLCD.sqlite" in the folder of the 2017 set.
 void fillTestProjectSettings(io::calculationSettings& settings, int sectionId, int mechanismId,
                              std::string_view projectId);
+
+// A library that a test loads by its name, and an export it looks up in it: one that cannot be found
+// is one failed assertion naming it ("library <name> could not be loaded: <reason>", "export <name>
+// not found in <library>: <reason>"), and null, so that the test calls nothing.
+platform::LibraryHandle assertedLibrary(std::string_view libraryName);
+void* assertedExport(platform::LibraryHandle library, std::string_view libraryName, std::string_view exportName);
 
 // Runs the stored project through the library's _RunProject (library and export looked up at
 // every call) and asserts the success it reports, with the project name as the message. A library

@@ -60,7 +60,7 @@ TEST(TestDatabaseCatalogue, KnowsEveryNumberTheSuitesCreate) {
     EXPECT_FALSE(testDatabases::isNotAvailable(number, 0)) << number;
   }
   EXPECT_EQ(testDatabases::notAvailableReason(436), "integration projects of the 2017 databases and regions");
-  for (const int number : {0, 1, 8, 104, 150, 300, 490}) EXPECT_TRUE(testDatabases::hasContent(number)) << number;
+  for (const int number : {0, 1, 8, 104, 150, 205, 300, 490}) EXPECT_TRUE(testDatabases::hasContent(number)) << number;
   for (const int number : {116, 202, 422}) EXPECT_FALSE(testDatabases::hasContent(number)) << number;
   // Only 150 has a configuration of its own; every other number shares one.
   EXPECT_TRUE(testDatabases::hasOwnConfiguration(150));
@@ -335,6 +335,11 @@ TEST(TestDatabaseContent, HoldsWhatTheSuitesRelyOn) {
        "SELECT HrdLocationId || ' ' || ClosingSituationId || ' ' || ResultVariableId || ' ' || Mean || ' ' || "
        "StandardDeviation FROM ModelFactors WHERE HrdLocationId IN (11, 12) ORDER BY HrdLocationId",
        "11 1 1 0.0 0.35|12 1 1 0.0 0.35"},
+      // 205: the selection the preparatory-call tests write their results for (testPreparatoryCall999I)
+      {205, project,
+       "SELECT s.SectionId || ' ' || a.AlternativeId FROM Sections s JOIN Alternatives a USING (SectionId) "
+       "UNION ALL SELECT COUNT(*) || ' stability results' FROM StabilityResults",
+       "35 1|0 stability results"},
       // The projects without content hold the schema alone
       {202, project, "SELECT COUNT(*) FROM Sections", "0"},
   };

@@ -2,7 +2,7 @@
 // Shared by the unit tests of the computation driver: a working folder in which the logging
 // library, the native input/output library and the project's plug-ins are found by their plain
 // names (as the program finds them in its folder), the messages the logging library prints, the
-// expected-fatal-error mode around one call, and the query exports of the test plug-in.
+// expected-fatal-error mode around one call, and the query exports of the test plug-ins.
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,9 +18,11 @@
 #include "probabilistic/probabilisticData.h"
 #include "hydraulics/tests/hydraulicsTestSupport.h"
 #include "io/calculationRecord.h"
+#include "io/tests/databaseFixture.h"
 #include "io/tests/inputDataBuilder.h"
 #include "io/tests/ioTestSupport.h"
 #include "reports/computationLog.h"
+#include "native/macrostability/macroStabilityLibrary.h"
 #include "native/testmechanism/testMechanismLibrary.h"
 #include "platform/dynamicLibrary.h"
 
@@ -119,6 +121,42 @@ private:
   decltype(&TestMechanism_LastLoad) lastLoad_ = nullptr;
 };
 
+// The preparatory stand-in, loaded as the driver loads it, and its call counts since the object
+// was made.
+class MacroStability {
+public:
+  MacroStability() {
+    std::string error;
+    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
+    EXPECT_NE(library_, nullptr) << error;
+    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
+    EXPECT_NE(counters_, nullptr);
+    start_ = now();
+  }
+  // Calls since the object was made.
+  macroStabilityCounters calls() const {
+    macroStabilityCounters c = now();
+    c.initializeCalls -= start_.initializeCalls;
+    c.zCalls -= start_.zCalls;
+    c.stochastCountCalls -= start_.stochastCountCalls;
+    c.stochastCalls -= start_.stochastCalls;
+    c.maxWaterLevelCalls -= start_.maxWaterLevelCalls;
+    c.finalizeCalls -= start_.finalizeCalls;
+    return c;
+  }
+
+private:
+  macroStabilityCounters now() const {
+    macroStabilityCounters c{};
+    char name[8];
+    if (counters_) counters_(&c, name, sizeof name);
+    return c;
+  }
+  platform::LibraryHandle library_ = nullptr;
+  decltype(&MacroStability_Counters) counters_ = nullptr;
+  macroStabilityCounters start_{};
+};
+
 // A submechanism that names the test plug-in and these procedures (blank: none).
 inline void usePlugin(io::submechanism& entry, const std::string& zFunction, const std::string& initialize,
                       const std::string& finalize, const std::string& library = "testMechanism.dll") {
@@ -126,6 +164,45 @@ inline void usePlugin(io::submechanism& entry, const std::string& zFunction, con
   entry.zFunctionName = zFunction;
   entry.initializeFunctionName = initialize;
   entry.finalizeFunctionName = finalize;
+}
+
+// A running calculation with one submechanism (FORM, its method for the preparatory design point),
+// the preparatory submechanism `id` on the stand-in, and the water levels given.
+class PreparatoryCalculation {
+public:
+  PreparatoryCalculation(int id, const std::vector<double>& levels, int cores = 1) {
+    io::testing::setSubmechanisms(data, {206});
+    io::numerics& numerics = data.submechanisms(1).numerics;
+    numerics.method = probabilistic::methodFORM;
+    numerics.formNumberOfIterations = 50;
+    numerics.formRelaxationFactor = 0.5;  // overridden by the preparatory settings
+    numerics.formEpsBeta = 0.1;
+    numerics.formEpsZfunc = 0.1;
+    data.submechanisms(1).maxCores = 4;
+    data.availableCores = cores;
+    data.preparatorySubmechanism.subMechanismId = id;
+    usePlugin(data.preparatorySubmechanism, "_GetZValue", "_Initialize", "_Finalize", "macroStability.Native.dll");
+    data.nrPreparatoryWaterLevels = static_cast<int>(levels.size());
+    data.preparatoryWaterLevels = platform::Array<double>(levels);
+    data.sectionDataFileName = "stability.dat";
+    io::setCalculationRecordPointer(&data);
+  }
+  ~PreparatoryCalculation() { io::setCalculationRecordPointer(nullptr); }
+  PreparatoryCalculation(const PreparatoryCalculation&) = delete;
+  PreparatoryCalculation& operator=(const PreparatoryCalculation&) = delete;
+
+  void load() { ASSERT_FALSE(expectingFatalError([&] { loadPluginEntry(data.preparatorySubmechanism); }).occurred); }
+
+  io::allData data;
+};
+
+// A project database with section 1, to which the preparatory results are written.
+inline std::string preparatoryProjectDatabase(const std::string& stem) {
+  return io::testing::buildDatabases(stem, {R"sql(
+INSERT INTO Areas VALUES (1, '1', 'Area');
+INSERT INTO Projects VALUES (1, 1, 'Project', '');
+INSERT INTO Sections (SectionId, ProjectId, Name) VALUES (1, 1, 'Section');
+)sql", "", ""}).project;
 }
 
 // A small running calculation for the limit-state functions: wind directions 0 and 90 (current 1),

@@ -8,6 +8,8 @@
 //   - A failed allocation of a work array is the fatal error "Allocation of an array failed -
 //     size: " (for the matrices of scheme "NTI" "Allocation of a two dimensional matrix failed -
 //     size: ") with its element count, and the routine returns without a result.
+//   - In the preparatory computation a failed allocation of the stochasts or the x-vectors ends
+//     its water level without a result, and the next water level is computed.
 
 #include <algorithm>
 #include <bit>
@@ -24,6 +26,7 @@
 #include "calculation/hydraulicLimitStates.h"
 #include "calculation/limitStateContext.h"
 #include "calculation/pluginLimitState.h"
+#include "calculation/preparatoryComputation.h"
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/qvariantWaveConditions.h"
 #include "calculation/schemeFBC.h"
@@ -210,6 +213,37 @@ TEST(AllocationFailure, OfASchemesWorkArraysLeavesNoResult) {
       EXPECT_TRUE(log.points().empty());
     }
   }
+}
+
+TEST(AllocationFailure, OfThePreparatoryStochastsOrXVectorsEndsItsWaterLevel) {
+  // The allocations of the first water level in turn, up to the x-vectors (the probabilistic
+  // computation comes after them); the earlier ones belong to the log and the routine stack.
+  const std::string project = testing::preparatoryProjectDatabase("preparatoryAllocation");
+  const std::string stochasts = "Fatal error: Allocation of an array failed - size: 5";
+  const std::string xVectors = "Fatal error: Allocation of x vector in Prep. failed - size: 10";
+  int stochastFailures = 0;
+  int xVectorFailures = 0;
+  for (long k = 1; k <= 200 && xVectorFailures < 2; ++k) {
+    SCOPED_TRACE(k);
+    testing::PreparatoryCalculation calculation(999, {3.0, 4.0});
+    calculation.data.projectDbFileName = project;
+    calculation.load();
+    testing::FatalOutcome fatal;
+    try {
+      fatal = withAllocationFailing(k, [&] { calculatePreparatory(calculation.data, 1, 102, 0, 1); });
+    } catch (const std::bad_alloc&) {
+      allocationHook::allocationToFail = 0;
+      continue;  // an allocation of the log or the routine stack, not of the computation
+    }
+    if (fatal.message != stochasts && fatal.message != xVectors) continue;
+    (fatal.message == stochasts ? stochastFailures : xVectorFailures) += 1;
+    const io::allData& data = calculation.data;
+    EXPECT_TRUE(std::isnan(data.kelvastParameters(1).beta));
+    EXPECT_EQ(data.kelvastParameters(1).waterLevel, 3.0);
+    EXPECT_NEAR(data.kelvastParameters(2).beta, 2.6 / std::sqrt(2.35), 1e-9) << "the next level is computed";
+  }
+  EXPECT_GE(stochastFailures, 1);
+  EXPECT_EQ(xVectorFailures, 2) << "the x-vector and the previous x-values";
 }
 
 TEST(HotPaths, QvariantWaterLevelEvaluationsDoNotAllocate) {

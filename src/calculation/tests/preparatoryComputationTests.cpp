@@ -20,7 +20,6 @@
 #include "calculation/tests/calculationTestSupport.h"
 #include "io/calculationRecord.h"
 #include "io/tests/databaseFixture.h"
-#include "native/macrostability/macroStabilityLibrary.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -29,83 +28,10 @@ namespace {
 using testing::CapturedMessages;
 using testing::ComputationLogFile;
 using testing::expectingFatalError;
+using testing::MacroStability;
+using testing::PreparatoryCalculation;
 
 const double sdZ = std::sqrt(2.35);
-
-// The preparatory stand-in, loaded as the driver loads it, and its call counts.
-class MacroStability {
-public:
-  MacroStability() {
-    std::string error;
-    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
-    EXPECT_NE(library_, nullptr) << error;
-    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
-    EXPECT_NE(counters_, nullptr);
-    start_ = now();
-  }
-  // Calls since the object was made.
-  macroStabilityCounters calls() const {
-    macroStabilityCounters c = now();
-    c.initializeCalls -= start_.initializeCalls;
-    c.zCalls -= start_.zCalls;
-    c.stochastCountCalls -= start_.stochastCountCalls;
-    c.stochastCalls -= start_.stochastCalls;
-    c.maxWaterLevelCalls -= start_.maxWaterLevelCalls;
-    c.finalizeCalls -= start_.finalizeCalls;
-    return c;
-  }
-
-private:
-  macroStabilityCounters now() const {
-    macroStabilityCounters c{};
-    char name[8];
-    if (counters_) counters_(&c, name, sizeof name);
-    return c;
-  }
-  platform::LibraryHandle library_ = nullptr;
-  decltype(&MacroStability_Counters) counters_ = nullptr;
-  macroStabilityCounters start_{};
-};
-
-// A running calculation with one submechanism (FORM, its method for the preparatory design point),
-// the preparatory submechanism `id` on the stand-in, and the water levels given.
-class PreparatoryCalculation {
-public:
-  PreparatoryCalculation(int id, const std::vector<double>& levels, int cores = 1) {
-    io::testing::setSubmechanisms(data, {206});
-    io::numerics& numerics = data.submechanisms(1).numerics;
-    numerics.method = probabilistic::methodFORM;
-    numerics.formNumberOfIterations = 50;
-    numerics.formRelaxationFactor = 0.5;  // overridden by the preparatory settings
-    numerics.formEpsBeta = 0.1;
-    numerics.formEpsZfunc = 0.1;
-    data.submechanisms(1).maxCores = 4;
-    data.availableCores = cores;
-    data.preparatorySubmechanism.subMechanismId = id;
-    testing::usePlugin(data.preparatorySubmechanism, "_GetZValue", "_Initialize", "_Finalize",
-                       "macroStability.Native.dll");
-    data.nrPreparatoryWaterLevels = static_cast<int>(levels.size());
-    data.preparatoryWaterLevels = platform::Array<double>(levels);
-    data.sectionDataFileName = "stability.dat";
-    io::setCalculationRecordPointer(&data);
-  }
-  ~PreparatoryCalculation() { io::setCalculationRecordPointer(nullptr); }
-  PreparatoryCalculation(const PreparatoryCalculation&) = delete;
-  PreparatoryCalculation& operator=(const PreparatoryCalculation&) = delete;
-
-  void load() { ASSERT_FALSE(expectingFatalError([&] { loadPluginEntry(data.preparatorySubmechanism); }).occurred); }
-
-  io::allData data;
-};
-
-// A project database with section 1 (the writer's rows refer to it).
-std::string projectDatabase(const std::string& stem) {
-  return io::testing::buildDatabases(stem, {R"sql(
-INSERT INTO Areas VALUES (1, '1', 'Area');
-INSERT INTO Projects VALUES (1, 1, 'Project', '');
-INSERT INTO Sections (SectionId, ProjectId, Name) VALUES (1, 1, 'Section');
-)sql", "", ""}).project;
-}
 
 TEST(PreparatoryLimitState, TestFormulaPluginAndWhatTheyLog) {
   PreparatoryCalculation calculation(999, {3.0});
@@ -150,6 +76,15 @@ TEST(PreparatoryLimitState, TestFormulaPluginAndWhatTheyLog) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(message, "macro stability stand-in needs 5 stochasts");
   EXPECT_EQ(log.lines().size(), 1u) << "no log line after a failure";
+
+  // No running calculation: no number and nothing reached through the pointer.
+  io::setCalculationRecordPointer(nullptr);
+  ZFuncPreparatory(xs, z, probabilistic::loggingOrdinary, status, message);
+  io::setCalculationRecordPointer(&calculation.data);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(std::isnan(z));
+  EXPECT_EQ(message, "The preparatory limit state needs a running calculation");
+  EXPECT_EQ(plugin.calls().zCalls, 2);
 }
 
 TEST(PreparatoryDesignPoint, CondensationByVariableId) {
@@ -181,7 +116,7 @@ TEST(PreparatoryDesignPoint, CondensationByVariableId) {
 }
 
 TEST(PreparatoryComputation, TwoLevelsTakeTwoPassesEachAndAreWrittenToTheProjectDatabase) {
-  const std::string project = projectDatabase("preparatory");
+  const std::string project = testing::preparatoryProjectDatabase("preparatory");
   for (const int cores : {1, 4}) {
     PreparatoryCalculation calculation(999, {3.0, 4.0}, cores);
     calculation.data.projectDbFileName = project;
@@ -245,7 +180,7 @@ TEST(PreparatoryComputation, TwoLevelsTakeTwoPassesEachAndAreWrittenToTheProject
 
 TEST(PreparatoryComputation, IdsOtherThan999UseThePluginsLimitStateWithTheSameResult) {
   PreparatoryCalculation calculation(206, {3.0});
-  calculation.data.projectDbFileName = projectDatabase("preparatoryPlugin");
+  calculation.data.projectDbFileName = testing::preparatoryProjectDatabase("preparatoryPlugin");
   calculation.load();
   const MacroStability plugin;
   ASSERT_FALSE(expectingFatalError([&] { calculatePreparatory(calculation.data, 1, 102, 0, 1); }).occurred);

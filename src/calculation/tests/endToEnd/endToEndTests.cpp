@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "calculation/tests/endToEnd/endToEndSupport.h"
 #include "feedback/feedback.h"
 #include "io/calculationRecord.h"
-#include "native/macrostability/macroStabilityLibrary.h"
 #include "platform/fixedText.h"
 
 namespace calculation::endToEnd {
@@ -31,9 +31,20 @@ using testing::nesting;
 namespace expected {
 constexpr double e1Beta = 1.7677669530;
 constexpr double e1AlphaX1 = 0.7071067812;
+// Design method 2 on the mean of X1 for beta 3, and design method 3 over that mean from 5 to 7:
+// per row the value, q and the return period (with the kernel's normal tail) and beta.
+constexpr double e1DesignValue = 6.7426406871;
+constexpr double e1TableRows[5][4] = {{5.0, 3.8549888623e-02, 25.4371362044, 1.7677669530},
+                                      {5.5, 1.6947366133e-02, 58.5047947677, 2.1213203436},
+                                      {6.0, 6.6641736464e-03, 149.5555567334, 2.4748737342},
+                                      {6.5, 2.3389301086e-03, 427.0457141272, 2.8284271247},
+                                      {7.0, 7.3142329690e-04, 1366.6972982592, 3.1819805153}};
 constexpr double e2Beta = 2.5724787771;
 constexpr double e2AlphaR = 0.5144957554;
 constexpr double e2AlphaQ = -0.8574929257;
+// Design method 5 over Q = 2000, 2500, 3000: the betas and the standard-normal values of Q.
+constexpr double e2CriterionBetas[] = {5.0, 3.3333333333, 1.6666666667};
+constexpr double e2CriterionU[] = {0.0, 1.0, 2.0};
 // E3 with the kernel's normal tail (the exact tail gives 2.8039126991, 2.5729159264, ...).
 constexpr double e3AfterProbability = 2.8039186071;
 constexpr double e3aCombined = 2.5729159369;
@@ -59,6 +70,8 @@ constexpr double closeForm = 1e-9;
 // direction without closing scenarios and the level 1 at which the design method enters the scheme.
 const std::vector<nesting> nestingFBC = {{5, 7}, {4, 0}, {3, 2}, {3, 12}, {3, 2}, {2, 3}, {1, 4}};
 const std::vector<nesting> nestingAPT = {{6, 7}, {5, 0}, {4, 1}, {3, 2}, {2, 3}, {1, 4}};
+// NTI with one time step: the wave and the step are both as long as the period.
+const std::vector<nesting> nestingNTI = {{7, 7}, {6, 0}, {5, 2}, {4, 2}, {3, 3}, {2, 6}, {1, 4}};
 
 std::vector<nesting> nestingsOf(const std::vector<testing::loggedPoint>& points) {
   std::vector<nesting> result;
@@ -198,11 +211,135 @@ TEST(EndToEnd, E1DirectionalSamplingWithFixedSeeds) {
   EXPECT_GE(plugin.counters().maxConcurrentZ, 2) << "the four cores evaluate at once";
 }
 
+// The numbers of the lines of a text file from line `first` on (1-based), read as free-format reals.
+std::vector<std::vector<double>> numbersOfLines(const std::string& file, int first) {
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(file);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (++number < first) continue;
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double value; fields >> value;) row.push_back(value);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A number of a G or ES field with five significant digits.
+void expectFiveDigits(double written, double expected) {
+  EXPECT_NEAR(written, expected, 5e-5 * std::fabs(expected)) << expected;
+}
+
+TEST(EndToEnd, E1DesignValueAndDesignTable) {
+  // Design method 2 on the mean of X1: required beta 3, start values 5 and 8. The design table's
+  // row goes to "designTable.txt" (no name given, none in the settings).
+  {
+    const caseRows method2{"UPDATE DesignTables SET DesignMethod = 2, StrengthVariableId = 41, StartMinimum = 5, "
+                           "StartMaximum = 8, LowerBound = 0, UpperBound = 100, Beta = 3.0;",
+                           "", ""};
+    std::filesystem::remove("designTable.txt");
+    const io::testing::databaseFiles files = buildCase("e1m2", {"e1.sql"}, method2);
+    const calculationOutcome outcome = calculate(settingsFor(files, "e1m2", 110, 4));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_NEAR(outcome.results.designValue, expected::e1DesignValue, closeForm * expected::e1DesignValue);
+    EXPECT_NEAR(outcome.results.beta, 3.0, closeForm * 3.0);
+    // Both start values and the one secant step on this straight line, each a whole FBC run.
+    std::vector<nesting> threeRuns;
+    for (int run = 0; run < 3; ++run) threeRuns.insert(threeRuns.end(), nestingFBC.begin(), nestingFBC.end());
+    EXPECT_EQ(nestingsOf(outcome.trace), threeRuns);
+    // The design value with its beta and alphas in the project database; no chain of results.
+    EXPECT_TRUE(sameBits(io::testing::queryReal(files.project, "SELECT Value FROM DesignValues WHERE MechanismId = "
+                                                               "110 AND SectionId = 1 AND LayerId = 0 AND "
+                                                               "AlternativeId = 1"),
+                         outcome.results.designValue));
+    EXPECT_NEAR(io::testing::queryReal(files.project, "SELECT Beta FROM DesignValues"), 3.0, closeForm * 3.0);
+    EXPECT_NEAR(io::testing::queryReal(files.project, "SELECT Alpha FROM DesignValueAlphas WHERE StrengthVariableId = 41"),
+                expected::e1AlphaX1, closeForm);
+    EXPECT_NEAR(io::testing::queryReal(files.project, "SELECT Alpha FROM DesignValueAlphas WHERE StrengthVariableId = 42"),
+                -expected::e1AlphaX1, closeForm);
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    // The row: section, mechanism, layer, alternative, the coordinates, the design value and beta.
+    const auto rows = numbersOfLines("designTable.txt", 4);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 8u);
+    EXPECT_EQ(std::vector<double>(rows[0].begin(), rows[0].begin() + 6), (std::vector<double>{1, 110, 0, 1, 0, 0}));
+    EXPECT_NEAR(rows[0][6], expected::e1DesignValue, 5e-6 * expected::e1DesignValue);  // G15.6
+    EXPECT_NEAR(rows[0][7], 3.0, 5e-6 * 3.0);
+  }
+  // Design method 3 over the mean of X1 from 5 to 7 by 0.5, to the design-table file given, which
+  // gets the scheme's suffix.
+  {
+    const caseRows method3{"UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 41, TableStart = 5, "
+                           "TableEnd = 7, TableStep = 0.5;",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("e1m3", {"e1.sql"}, method3);
+    const std::string table = "table.txt";
+    const calculationOutcome outcome = calculate(settingsFor(files, "e1m3", 110, 4), &table);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_EQ(outcome.designTableFile, "table_FBC.txt");
+    EXPECT_EQ(outcome.trace.size(), 5 * nestingFBC.size());
+    const auto rows = numbersOfLines("table_FBC.txt", 2);
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_EQ(rows[i].size(), 4u);
+      for (std::size_t j = 0; j < 4; ++j) expectFiveDigits(rows[i][j], expected::e1TableRows[i][j]);
+    }
+  }
+}
+
+TEST(EndToEnd, DesignMethodsThatShareARoutine) {
+  // Method 0 with a design variable (which keeps it 0) is one scheme run with its result stored, as
+  // method 1; methods 6 and 7 iterate to the design value of method 2 and end with one more run.
+  const std::string settings = "StrengthVariableId = 41, StartMinimum = 5, StartMaximum = 8, LowerBound = 0, "
+                               "UpperBound = 100, Beta = 3.0";
+  for (const int method : {0, 6, 7}) {
+    SCOPED_TRACE(method);
+    const caseRows variant{"UPDATE DesignTables SET DesignMethod = " + std::to_string(method) + ", " + settings + ";",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("methods", {"e1.sql"}, variant);
+    const calculationOutcome outcome = calculate(settingsFor(files, "methods", 110, 4));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    if (method == 0) {
+      EXPECT_NEAR(outcome.results.beta, expected::e1Beta, closeForm * expected::e1Beta);
+      EXPECT_EQ(outcome.results.designValue, 0.0);
+      EXPECT_EQ(storedResultOf(files, 110).chainRows, 13);
+    } else {
+      EXPECT_NEAR(outcome.results.designValue, expected::e1DesignValue, closeForm * expected::e1DesignValue);
+      EXPECT_NEAR(outcome.results.beta, 3.0, closeForm * 3.0);
+      EXPECT_EQ(outcome.trace.size(), 4 * nestingFBC.size()) << "three trial values and the last run";
+    }
+  }
+}
+
+TEST(EndToEnd, E2ClosingCriterionOverTheDischarge) {
+  // Design method 5 with Q as the load design variable at 2000, 2500 and 3000; the criterion goes to
+  // the hydraulic database under the track of the section's first station.
+  const caseRows method5{"UPDATE DesignTables SET DesignMethod = 5, LoadVariableId = 2, TableStart = 2000, "
+                         "TableEnd = 3000, TableStep = 500;",
+                         "", "INSERT INTO Tracks VALUES (7, 'Track'); UPDATE Stations SET TrackId = 7;"};
+  const io::testing::databaseFiles files = buildCase("e2m5", {"e2.sql"}, method5);
+  const calculationOutcome outcome = calculate(settingsFor(files, "e2m5", 1, 4));
+  EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+  EXPECT_EQ(outcome.trace.size(), 3 * nestingFBC.size());
+  EXPECT_EQ(io::testing::queryText(files.hydraulic, "SELECT COUNT(*) FROM ClosingCriterions WHERE LocationNumber = 7"),
+            "1");
+  EXPECT_EQ(io::testing::queryText(files.hydraulic, "SELECT SchemaField FROM SchemaClosingCriterions"), "1");
+  const auto results = queryRows(files.hydraulic, "SELECT BetaResultId FROM BetaClosingCriterions ORDER BY BetaResultId");
+  ASSERT_EQ(results.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string where = " FROM BetaClosingCriterions WHERE BetaResultId = " + results[i][0];
+    EXPECT_NEAR(io::testing::queryReal(files.hydraulic, "SELECT Beta" + where), expected::e2CriterionBetas[i],
+                closeForm * expected::e2CriterionBetas[i]);
+    EXPECT_EQ(io::testing::queryReal(files.hydraulic, "SELECT ResultValue" + where), expected::e2CriterionU[i]);
+  }
+}
+
 TEST(EndToEnd, E2WaterLevelUnderEachScheme) {
   const struct {
     int scheme;
     const std::vector<nesting>& nestings;
-  } schemes[] = {{io::schemeFBC, nestingFBC}, {io::schemeAPT, nestingAPT}};
+  } schemes[] = {{io::schemeFBC, nestingFBC}, {io::schemeAPT, nestingAPT}, {io::schemeNTI, nestingNTI}};
   for (const auto& scheme : schemes) {
     SCOPED_TRACE(calculationSchemeSuffix(scheme.scheme));
     const caseRows variant{"UPDATE HydraulicModels SET CalculationSchemeId = " + std::to_string(scheme.scheme) + ";",
@@ -249,39 +386,8 @@ TEST(EndToEnd, E3TwoWindDirections) {
   }
 }
 
-// The preparatory stand-in's call counts since the object was made.
-class MacroStabilityCalls {
-public:
-  MacroStabilityCalls() {
-    std::string error;
-    library_ = platform::loadLibrary("macroStability.Native.dll", &error);
-    counters_ = platform::findFunction<decltype(&MacroStability_Counters)>(library_, "MacroStability_Counters");
-    EXPECT_NE(counters_, nullptr) << error;
-    start_ = now();
-  }
-  macroStabilityCounters since() const {
-    macroStabilityCounters c = now();
-    c.initializeCalls -= start_.initializeCalls;
-    c.stochastCountCalls -= start_.stochastCountCalls;
-    c.stochastCalls -= start_.stochastCalls;
-    c.finalizeCalls -= start_.finalizeCalls;
-    return c;
-  }
-
-private:
-  macroStabilityCounters now() const {
-    macroStabilityCounters c{};
-    char name[4];
-    if (counters_) counters_(&c, name, sizeof name);
-    return c;
-  }
-  platform::LibraryHandle library_ = nullptr;
-  decltype(&MacroStability_Counters) counters_ = nullptr;
-  macroStabilityCounters start_{};
-};
-
 TEST(EndToEnd, E4PreparatoryChain) {
-  const MacroStabilityCalls preparatory;
+  const testing::MacroStability preparatory;
   const testing::TestMechanism plugin;
   const computedCase c = computeOnOneAndFourCores("e4", {"e4.sql"}, 102);
 
@@ -319,7 +425,7 @@ TEST(EndToEnd, E4PreparatoryChain) {
   // Two passes per level in each of the two calculations: initialised before each pass, counted
   // once per level, five stochasts at the first pass's set-up and at every design point; the
   // preparatory plug-in is never finalised.
-  const macroStabilityCounters calls = preparatory.since();
+  const macroStabilityCounters calls = preparatory.calls();
   EXPECT_EQ(calls.initializeCalls, 2 * 4);
   EXPECT_EQ(calls.stochastCountCalls, 2 * 2);
   EXPECT_EQ(calls.stochastCalls, 2 * 30);
@@ -339,6 +445,28 @@ TEST(EndToEnd, E5NonlinearStatistic) {
   EXPECT_FALSE(ds.fatal.occurred) << ds.fatal.message;
   EXPECT_TRUE(samplingConverged("E2E-output.txt"));
   EXPECT_NEAR(ds.results.beta, expected::e5Exact, 3.0 * expected::e5DsStandardError);
+}
+
+TEST(EndToEnd, ACalculationWithoutAResultWritesNothingAndSaysSo) {
+  // The one wind direction is not used: the scheme says so and gives no beta; nothing is stored and
+  // the log says why, and the plug-in is still finalised.
+  const testing::TestMechanism plugin;
+  const caseRows unused{"INSERT INTO WindWaves (SectionId, WindDirectionId, IsUsed) VALUES (1, 1, 0);", "", ""};
+  const io::testing::databaseFiles files = buildCase("noresult", {"e1.sql"}, unused);
+  const io::calculationSettings settings = settingsFor(files, "noresult", 110, 1);
+  const calculationOutcome outcome = calculate(settings);
+  EXPECT_EQ(outcome.fatal.message, "Fatal error: No wind direction is used in this calculation");
+  EXPECT_TRUE(std::isnan(outcome.results.beta));
+  EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+  EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM AlphaResults"), "0");
+  std::ifstream log(settings.logFile);
+  int said = 0;
+  for (std::string line; std::getline(log, line);) {
+    said += line == "Warning: No result of the calculation: nothing is written" ? 1 : 0;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(plugin.counters().finalizeCalls, 1);
+  EXPECT_EQ(io::calculationRecordPointer(), nullptr);
 }
 
 TEST(EndToEnd, ReportNamesFromTheSectionNameStayInTheWorkingFolder) {

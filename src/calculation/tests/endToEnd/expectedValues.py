@@ -201,7 +201,10 @@ def main():
     print(f"  design value of the mean of X1 for beta 3: {2.5 + 3.0 * math.sqrt(2.0):.10f}")
     for m in (5.0, 5.5, 6.0, 6.5, 7.0):
         b = (m - 2.5) / math.sqrt(2.0)
-        print(f"  table: mean {m}  beta {b:.10f}  q {q_from_beta(b):.10e}")
+        # The return period of a beta: -1 / ln(Phi(beta)) (beta below 5.6); with the A&S tail, as
+        # the table writes them, beside the exact ones.
+        print(f"  table: mean {m}  beta {b:.10f}  q {q_from_beta(b):.10e} (A&S {as_q(b):.10e})  "
+              f"T {-1.0 / math.log(N.cdf(b)):.10f} (A&S {-1.0 / math.log(1.0 - as_q(b)):.10f})")
 
     print("E2")
     beta, alphas = linear(3.5 - 2.0, [(1.0, 0.3), (-1.0 / 1000.0, 500.0)])
