@@ -413,9 +413,15 @@ void runFresh(benchmark::State& st, const std::string& method) {
                       std::fscanf(in, "%lf %ld %lf %ld %ld %ld %ld", &seconds, &runEvaluations, &beta,
                                   &use.tableResident, &use.tableLarge, &use.tableOwn, &use.anonymous) == 7;
     if (in != nullptr) std::fclose(in);
-    if (spawned == 0) waitpid(pid, nullptr, 0);
+    int childStatus = 0;
+    const bool ended = spawned == 0 && waitpid(pid, &childStatus, 0) == pid && WIFEXITED(childStatus) &&
+                       WEXITSTATUS(childStatus) == 0;
     if (!read) {
       st.SkipWithError("the fresh process reported nothing");
+      return;
+    }
+    if (!ended) {
+      st.SkipWithError("the fresh process did not end normally after its report");
       return;
     }
     evaluations += runEvaluations;
