@@ -353,7 +353,13 @@ void compareDesignTable(int testId, const calculation::calculationResults& resul
     const int computedStatus = readDesignTableRow(computedUnit, headerLines, value, beta);
     const int referenceStatus = readDesignTableRow(referenceUnit, headerLines, referenceValue, referenceBeta);
     framework::assert_equal_integer(computedStatus, referenceStatus, "files of different sizes");
-    if (computedStatus != platform::ioOk || referenceStatus != platform::ioOk) break;
+    if (computedStatus != platform::ioOk || referenceStatus != platform::ioOk) {
+      // Both unreadable at the same row is no agreement: the rows after it were never compared.
+      if (computedStatus == referenceStatus && computedStatus != platform::ioEndOfFile) {
+        framework::assert_true(false, "Could not read a row of the design tables " + quoted(reference) + ".");
+      }
+      break;
+    }
     framework::assert_in_range_double(value, referenceValue - tolerance, referenceValue + tolerance, valuesDiffer);
     framework::assert_in_range_double(beta, referenceBeta - tolerance, referenceBeta + tolerance, betasDiffer);
   }

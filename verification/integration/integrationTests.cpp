@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace suites_integration {
 
@@ -65,10 +66,6 @@ constexpr DesignTableChecks integrationChecks = {checkRow, checkReport};
 
 } // namespace
 
-void allIntegrationTests() {
-  // The suite's cases are added with the suite.
-}
-
 void runIntegrationTest(int testId, int subId, std::string_view reportName, const IntegrationRunOptions& options) {
   runDesignTable(testId, subId, reportName, options, &integrationChecks, state().run);
 }
@@ -95,5 +92,11 @@ void setCalculationScheme(std::string_view scheme) {
 }
 
 void setDesignTableRowStep(int step) { state().options.designTableRowStep = step; }
+
+IntegrationTestOptions setIntegrationTestOptions(const IntegrationTestOptions& options) {
+  IntegrationTestOptions before = options;
+  std::swap(before, state().options);
+  return before;
+}
 
 } // namespace suites_integration

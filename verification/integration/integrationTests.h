@@ -23,7 +23,9 @@
 
 namespace suites_integration {
 
-// Suite entry: registers the integration cases (none yet: they are added with the suite).
+// Suite entry: registers the integration cases of integrationCases.h, in the order of their table:
+// every row at level 3 but the Boxmeer case (level 1, with the data folder of the 2017 set) and the
+// quick Q-variant test (level 2); the dunes' water levels are work in progress.
 void allIntegrationTests();
 
 // ---- The case's run -------------------------------------------------------------------------------
@@ -84,5 +86,8 @@ void setUncertaintyChoice(std::string_view choice);
 void setCalculationScheme(std::string_view scheme);
 // The row step of the dune-erosion case, unchecked here: the driver refuses a step below 1.
 void setDesignTableRowStep(int step);
+// Puts `options` in place whole and returns those that were in place. The setters above never
+// bring an option back to its initial value; a test that set them restores them with this.
+IntegrationTestOptions setIntegrationTestOptions(const IntegrationTestOptions& options);
 
 } // namespace suites_integration

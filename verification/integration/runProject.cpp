@@ -224,9 +224,13 @@ void runDesignTable(int testId, int subId, std::string_view reportName, const In
     return;
   }
   testSupport::skipLines(inputUnit, designTableHeaderLines);
+  int rowStatus = platform::ioOk;
   for (;;) {
     int x = 0, y = 0;
-    if (readRow(inputUnit, settings, beta, x, y) != platform::ioOk) break;
+    // The rows end with the file. A row that is there but cannot be read would otherwise end the
+    // run as quietly, with the rows after it never calculated nor compared.
+    rowStatus = readRow(inputUnit, settings, beta, x, y);
+    if (rowStatus != platform::ioOk) break;
     run.rowDesignTable = rowDesignTableName(testId, settings);
     if (options.rowStep && settings.sectionId % *options.rowStep > 0) continue;
     run.results = calculation::calculationResults{};
@@ -238,6 +242,10 @@ void runDesignTable(int testId, int subId, std::string_view reportName, const In
   }
   platform::closeUnit(inputUnit);
   platform::closeUnit(reportUnit);
+  if (rowStatus != platform::ioEndOfFile) {
+    feedback::fatalErrorTxt(couldNotReadInput + run.inputFileName);
+    return;
+  }
   if (checks) checks->afterLastRow(testId, run, options);
 }
 

@@ -9,7 +9,7 @@
 //   CORE, ALL    the logging, core-utility and physics suites
 //   PROB..., ALL the probabilistic suites
 //   ALL          then, at run level 1, the mechanism, section-combination, integration and
-//                project-run suites
+//                project-run suites, and five integration cases of its own
 // The program ends inside the runner's final step, with status 0 when every test passed and 1
 // when a test or an assertion failed over the whole sequence of runs, or no test ran. An
 // argument it cannot take ends it before any test, with a usage line and status 2.
@@ -34,6 +34,7 @@
 #include "verification/integration/runProjectTests.h"
 #include "verification/io/ioTests.h"
 #include "verification/main/commandLine.h"
+#include "verification/main/integrationRegistrations.h"
 #include "verification/probabilistic/PFromBetaTests.h"
 #include "verification/probabilistic/PQFromBetaTests.h"
 #include "verification/probabilistic/QFromBetaTests.h"
@@ -109,7 +110,7 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
     run_tests(suites_combination::allSectionCombinationTests);
     run_tests(suites_integration::allIntegrationTests);
     run_tests(suites_integration::allRunProjectTests);
-    // The integration cases that the program registers itself come with the integration suite.
+    verificationMain::registerIntegrationCases();
   }
 
   framework::finish_test_run();

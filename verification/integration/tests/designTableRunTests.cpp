@@ -365,6 +365,17 @@ TEST_F(DesignTableRun, AnInputFileThatCannotBeReadIsAFatalErrorAndNothingIsCalcu
   }
 }
 
+// A row that is there but cannot be read ends the run with the fatal error, not quietly as the end
+// of the file does: the rows behind it would never be calculated.
+TEST_F(DesignTableRun, ARowThatCannotBeReadAfterTheFirstIsAFatalError) {
+  writeInput("project100DesignTable.txt", 1, {"1 1 1 1 3.0 0 0", "2 1 one 1 3.0 0 0", "3 1 1 1 3.0 0 0"});
+  const auto run = suiteTesting::runCheckRecorded([] { runIntegrationTest(100, 0, "r.txt"); });
+  EXPECT_EQ(run.fatalErrorMessage, "Fatal error: Could not read design table file - project100DesignTable.txt");
+  int calculations = 0;
+  for (const std::string& event : recording.events) calculations += event.rfind("calculate ", 0) == 0;
+  EXPECT_EQ(calculations, 1);
+}
+
 // With the real routines: the test-utilities library cannot give an integration project, and the
 // case ends at its one assertion, before it looks for the input file.
 class RealRoutines : public IntegrationWorkFolder {};

@@ -194,6 +194,17 @@ TEST_F(Comparisons, DesignTablesAgreeWithinAnAbsoluteToleranceOfOneThousandth) {
   }
 }
 
+// A row neither file lets read is no agreement: the rows behind it, which differ here, were never
+// compared.
+TEST_F(Comparisons, ARowBothTablesCannotReadIsAFailedAssertion) {
+  write(std::string(referenceFolder) + "table.txt", kernelTable("1.0 0.01 100 2.0\nno numbers\n1.5 0.001 1000 3.0\n"));
+  write("table.txt", kernelTable("1.0 0.01 100 2.0\nno numbers\n1.5 0.001 1000 4.0\n"));
+  const auto run = suiteTesting::runCheckRecorded([&] { compareDesignTable(100, dirs_, 1, "table.txt"); });
+  EXPECT_EQ(run.failedAssertions, 1);
+  EXPECT_NE(run.console.find("Could not read a row of the design tables"), std::string::npos) << run.console;
+  EXPECT_FALSE(run.fatalError);
+}
+
 TEST_F(Comparisons, TheReportComparesResultAndReliabilityAfterThreeHeaderLines) {
   const std::string header = "Testing region: 5\n----\nSectionID Mechanism ...\n";
   write("integrationTestResults/MHWTests/DIRS/report.txt", header + "1 1 1 1 0 0 4.5 3.2\n2 1 1 1 0 0 4.7 3.3\n");

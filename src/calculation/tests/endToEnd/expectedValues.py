@@ -27,6 +27,11 @@ How each value is obtained:
       period leave every upscaling an identity, so the three schemes give the same design point.
       Closing-criterion values v of Q (Q deterministic at v): beta = (3.5 - v / 1000) / 0.3 and the
       standard-normal value of v, (v - 2000) / 500.
+      Design table over the mean m of R (design method 3): beta(m) = (m - 2) / sqrt(0.3^2 + 0.5^2),
+      q its tail and the return period -1 / ln(1 - q) (1 / q above beta 5.6). With
+      `--e2-design-table FILE` the table from 3.0 to 4.0 in steps of 0.25 is also written to FILE in
+      the layout of the kernel's design-table file: the reference of the integration driver's own
+      case (verification/integration/tests/ownFixture/).
   E3  two wind directions of probability 0.5, rhoW 0: a direction's probability of failure is
       Q(beta_w) / 2, its beta after the probability -Phi^-1(Q(beta_w) / 2); the directions are
       independent, so the combination is p = p1 + p2 - p1 p2 exactly. The wind direction's own
@@ -169,6 +174,24 @@ def e5_pf_as(intervals=4000, limit=9.0):
     return total * h / 3.0
 
 
+E2_TABLE = (3.0, 3.25, 3.5, 3.75, 4.0)
+
+
+def e2_table_row(m):
+    beta = (m - 2.0) / math.sqrt(0.3 ** 2 + 0.5 ** 2)
+    q = as_q(beta)
+    period = 1.0 / q if beta > 5.6 else -1.0 / math.log(1.0 - q)
+    return m, q, period, beta
+
+
+def write_e2_design_table(path):
+    with open(path, "w") as out:
+        out.write("".join(f"{title:>25}" for title in ("Value", "Failure probability", "Return period (year)", "Beta")))
+        out.write("\n")
+        for m in E2_TABLE:
+            out.write("".join(f"{value:25.5G}" for value in e2_table_row(m)) + "\n")
+
+
 def main():
     print("E1")
     beta, alphas = linear(1.5 + 5.0 - 2.0 * 2.0, [(1.0, 1.0), (-2.0, 0.5)])
@@ -188,6 +211,9 @@ def main():
     print(f"  beta {beta:.10f}  alpha R {alphas[0]:.10f}  alpha Q {alphas[1]:.10f}")
     for v in (2000.0, 2500.0, 3000.0):
         print(f"  criterion Q = {v}: beta {(3.5 - v / 1000.0) / 0.3:.10f}  u {(v - 2000.0) / 500.0:.10f}")
+    for m in E2_TABLE:
+        value, q, period, beta = e2_table_row(m)
+        print(f"  table: mean of R {value}  beta {beta:.10f}  q {q:.10e}  return period {period:.6f}")
 
     print("E3")
     for label, means in (("(a)", (2000.0, 2000.0)), ("(b)", (2000.0, 1500.0))):
@@ -225,4 +251,7 @@ def main():
 
 
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--e2-design-table":
+        write_e2_design_table(sys.argv[2])
     main()
