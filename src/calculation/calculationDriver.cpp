@@ -100,7 +100,11 @@ void formDesignTableFileName(io::allData& data, std::string* designTableFile,
     return;
   }
   std::string name = *designTableFile;
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+  // The suffix goes before the file's extension: a dot in a folder of the path ("./table",
+  // "out.v2/table") is not one, and putting the suffix there would move the table elsewhere.
+  const std::size_t separator = name.find_last_of("/\\");
+  const std::size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot >= fileStart) {
     // An unknown scheme has no suffix: the name stays as given.
     name = name.substr(0, dot) + calculationSchemeSuffix(data.calculationScheme) + name.substr(dot);
   }

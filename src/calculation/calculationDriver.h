@@ -45,11 +45,11 @@ struct calculationResults {
 //   17-21. the results copied into `results` (when given), the elapsed time reported and logged,
 //         the log's name reported, the record released and the running calculation cleared, the
 //         logging closed.
-// `designTableFile` (in and out; null: not given): the design table's file name. When it holds a
-// ".", the scheme's suffix (calculationSchemeSuffix) is put before the last one and the changed
-// name is written back ("results/table.txt" under scheme 2 becomes "results/table_APT.txt"); a name
-// without "." stays as it is. Not given: the settings' outputFileName, or "designTable.txt" when
-// that is blank.
+// `designTableFile` (in and out; null: not given): the design table's file name. When its file
+// name (after the last "/" or "\") holds a ".", the scheme's suffix (calculationSchemeSuffix) is put
+// before the last one and the changed name is written back ("results/table.txt" under scheme 2
+// becomes "results/table_APT.txt"); a name without "." there stays as it is. Not given: the
+// settings' outputFileName, or "designTable.txt" when that is blank.
 // Failures are reported by the steps that own them; when such a fatal error returns (the tests'
 // expected-fatal-error mode) the remaining steps still run in order.
 void performCalculation(bool logFlag, std::string* designTableFile, calculationResults* results,

@@ -81,6 +81,10 @@ TEST(CalculationDriver, DesignTableFileNames) {
       {"table", "", 1, "table", false},
       {"a.b.txt", "", 1, "a.b_FBC.txt", false},
       {"results/table.txt", "", 2, "results/table_APT.txt", false},
+      {"results\\table.txt", "", 2, "results\\table_APT.txt", false},
+      {"./table", "", 2, "./table", false},                 // a dot of a folder is no extension
+      {"out.v2\\table", "", 3, "out.v2\\table", false},
+      {"out.v2/table.txt", "", 3, "out.v2/table_NTI.txt", false},
       {"table.txt  ", "", 2, "table_APT.txt  ", false},  // the last dot of the whole text
       {"table.txt", "", 7, "table.txt", true},          // unknown scheme: the name stays
       {"table", "", 7, "table", false},                 // no dot: no suffix wanted, no message

@@ -139,6 +139,35 @@ TEST(VavivModel, BreakingLimitsTheHeight) {
   }
 }
 
+// Waves far higher than the breaking limit at the seaward end are cut to it before the first step,
+// and for waves this steep (periods of 0.6 and 1 s) the breaker index is at its upper limit for
+// every such height: how much higher they came in must change nothing at the dike. Such short,
+// steep waves make steps in which no attempt gets a positive energy flux down to the smallest
+// step; a failed step ends with the cut height it started from. Had it ended with the height from
+// before the cut, the incoming height would survive into the set-up (a set-down of about half the
+// water depth here) and into the next steps (no waves at the dike at all for 20 m).
+TEST(VavivModel, HeightAboveTheBreakingLimitChangesNothingAtTheDike) {
+  struct Case {
+    double seawardBed, length, waterLevel, wavePeriod;
+  };
+  const Case cases[] = {{-5.0, 100.0, 2.0, 0.6}, {-10.0, 200.0, 1.0, 1.0}};
+  for (const Case& c : cases) {
+    const std::string what = "bed " + std::to_string(c.seawardBed) + ", period " + std::to_string(c.wavePeriod);
+    const auto cross = [&](double waveHeight) {
+      return wndsetup({-c.length, 0.0}, {c.seawardBed, 0.0}, 0.0, 0.0, {c.waterLevel, waveHeight, c.wavePeriod, 0.0});
+    };
+    const Waves reference = cross(5.0);
+    EXPECT_GT(reference.waveHeight, 0.0) << what;
+    for (double higher : {10.0, 20.0}) {
+      const Waves out = cross(higher);
+      EXPECT_EQ(out.waterLevel, reference.waterLevel) << what << ", Hs " << higher;
+      EXPECT_EQ(out.waveHeight, reference.waveHeight) << what << ", Hs " << higher;
+      EXPECT_EQ(out.wavePeriod, reference.wavePeriod) << what << ", Hs " << higher;
+      EXPECT_EQ(out.waveAngle, reference.waveAngle) << what << ", Hs " << higher;
+    }
+  }
+}
+
 // With the smallest depth 0.1 m all depths are raised by 0.1 m, and the height and angle computed
 // on the raised profile are halved.
 TEST(VavivModel, ShallowProfileIsRaisedAndScaled) {
