@@ -14,15 +14,16 @@
 
 namespace nativeIo {
 
-// What the authorizer and the progress handler of one connection work with. It lives on the heap,
-// so that it stays where SQLite was told it is when the connection moves.
+// The one file a statement of prepareIn() may reach: the schema every table must be in, and the
+// tables of each schema in the order in which SQLite looks a name without a schema up, as they
+// stood when the statement was first prepared.
 struct FileRestriction {
-  // The schema every table must be in, and the tables of each schema in the order in which SQLite
-  // looks a name without a schema up, as they stood when the statement was first prepared.
   std::string onlySchema;
   std::vector<std::pair<std::string, std::vector<std::string>>> searchOrder;
 };
 
+// What the authorizer and the progress handler of one connection work with. It lives on the heap,
+// so that it stays where SQLite was told it is when the connection moves.
 struct ConnectionGuard {
   AccessRules rules;
   bool ownAttach = false;       // attach() is running
