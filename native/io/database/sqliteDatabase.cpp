@@ -14,6 +14,14 @@
 
 namespace nativeIo {
 
+// The one file a statement of prepareIn() may reach: the schema every table must be in, and the
+// tables of each schema in the order in which SQLite looks a name without a schema up, as they
+// stood when the statement was first prepared.
+struct FileRestriction {
+  std::string onlySchema;
+  std::vector<std::pair<std::string, std::vector<std::string>>> searchOrder;
+};
+
 // What the authorizer and the progress handler of one connection work with. It lives on the heap,
 // so that it stays where SQLite was told it is when the connection moves.
 struct ConnectionGuard {
@@ -22,10 +30,9 @@ struct ConnectionGuard {
   bool ownTransaction = false;  // begin/commit/rollback/savepoint is running
   bool ownStatement = false;    // a statement of the library's own (a pragma) is prepared or run
   std::vector<std::string> schemas{"main"};  // main and the attached files, in attaching order
-  // prepareIn: the schema every table must be in, and the tables of each schema in the order in
-  // which SQLite looks a name without a schema up (empty when the connection has one file).
-  std::string onlySchema;
-  std::vector<std::pair<std::string, std::vector<std::string>>> searchOrder;
+  // The file restriction of the statement being prepared by prepareIn() or being stepped (SQLite
+  // may prepare a statement again inside a step); null for any other statement.
+  const FileRestriction* restriction = nullptr;
   std::string denial;          // why the authorizer refused last
   std::uint64_t denials = 0;   // how often it refused
   Statement* running = nullptr;  // the statement being stepped
@@ -87,13 +94,17 @@ SqlStatus failureOf(sqlite3* database, int code) {
 // True when the authorizer of a prepareIn() may let a statement reach `table` of `database`
 // (null when SQLite names no schema: then the first schema that has the table answers).
 bool reachable(const ConnectionGuard& guard, const char* table, const char* database) {
-  if (guard.onlySchema.empty()) return true;
-  if (database != nullptr && *database != '\0') return sameName(database, guard.onlySchema);
+  if (guard.restriction == nullptr) return true;
+  const FileRestriction& restriction = *guard.restriction;
+  if (database != nullptr && *database != '\0') return sameName(database, restriction.onlySchema);
   if (table == nullptr) return false;
-  if (isSchemaTable(table)) return sameName("main", guard.onlySchema);
-  for (const auto& [schema, tables] : guard.searchOrder) {
+  if (isSchemaTable(table)) return sameName("main", restriction.onlySchema);
+  // Prepared again inside a step, after a schema changed: the files' tables may no longer be those
+  // looked up at the first prepare, so a table that SQLite names without its file is refused.
+  if (guard.running != nullptr) return false;
+  for (const auto& [schema, tables] : restriction.searchOrder) {
     for (const std::string& candidate : tables) {
-      if (sameName(candidate, table)) return sameName(schema, guard.onlySchema);
+      if (sameName(candidate, table)) return sameName(schema, restriction.onlySchema);
     }
   }
   return true;  // no table of a file: a common table expression of the statement itself
@@ -207,13 +218,14 @@ Statement::~Statement() { sqlite3_finalize(handle_); }
 
 Statement::Statement(Statement&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), guard_(std::exchange(other.guard_, nullptr)),
-      steps_(other.steps_), started_(other.started_) {}
+      restriction_(std::move(other.restriction_)), steps_(other.steps_), started_(other.started_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
     guard_ = std::exchange(other.guard_, nullptr);
+    restriction_ = std::move(other.restriction_);
     steps_ = other.steps_;
     started_ = other.started_;
   }
@@ -270,10 +282,13 @@ SqlStatus Statement::step(bool& row) {
     started_ = std::chrono::steady_clock::now();
   }
   Statement* const previous = std::exchange(guard_->running, this);
+  // A statement SQLite prepares again inside the step is checked as at its first prepare.
+  const FileRestriction* const restriction = std::exchange(guard_->restriction, restriction_.get());
   const std::uint64_t denials = guard_->denials;
   guard_->stopped.clear();
   const int code = sqlite3_step(handle_);
   guard_->running = previous;
+  guard_->restriction = restriction;
   row = code == SQLITE_ROW;
   if (code == SQLITE_INTERRUPT && !guard_->stopped.empty()) return {code, guard_->stopped};
   SqlStatus status = failureOf(sqlite3_db_handle(handle_), code);
@@ -423,7 +438,8 @@ SqlStatus Connection::prepareIn(std::string_view sql, std::string_view schema, S
     return prepare(sql, statement);
   }
   // Which file answers a table named without a schema: the first, in SQLite's order, that has it.
-  guard.searchOrder.clear();
+  auto restriction = std::make_shared<FileRestriction>();
+  restriction->onlySchema = std::string(schema);
   for (const std::string& name : guard.schemas) {
     Statement tables;
     SqlStatus status =
@@ -435,12 +451,12 @@ SqlStatus Connection::prepareIn(std::string_view sql, std::string_view schema, S
       if (status.ok() && row) found.emplace_back(tables.text(0));
     }
     if (!status.ok()) return status;
-    guard.searchOrder.emplace_back(name, std::move(found));
+    restriction->searchOrder.emplace_back(name, std::move(found));
   }
-  guard.onlySchema = std::string(schema);
+  guard.restriction = restriction.get();
   SqlStatus status = prepare(sql, statement);
-  guard.onlySchema.clear();
-  guard.searchOrder.clear();
+  guard.restriction = nullptr;
+  if (status.ok()) statement.restriction_ = std::move(restriction);
   return status;
 }
 
@@ -501,7 +517,13 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
   std::int64_t synchronous = 0;
   if (mode_ == Mode::readWrite) status = readPragma(name, "synchronous", synchronous);
   if (status.ok() && mode_ == Mode::readWrite && synchronous < 2) {
-    return {SQLITE_MISUSE, "the attached file does not sync FULL"};
+    status = {SQLITE_MISUSE, "the attached file does not sync FULL"};
+  }
+  if (!status.ok()) {
+    // A file that failed to join leaves the connection, and its name free for the next file.
+    guard_->ownAttach = true;
+    if (execute("DETACH DATABASE \"" + std::string(name) + "\"").ok()) guard_->schemas.pop_back();
+    guard_->ownAttach = false;
   }
   return status;
 }

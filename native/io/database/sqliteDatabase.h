@@ -86,6 +86,7 @@ struct Bounds {
 const Bounds& bounds();
 
 struct ConnectionGuard;  // the state of the authorizer and of the progress handler
+struct FileRestriction;  // the one file a statement of prepareIn() may reach
 
 class Statement {
 public:
@@ -136,6 +137,7 @@ private:
   friend int progress(void* guard);
   sqlite3_stmt* handle_ = nullptr;
   ConnectionGuard* guard_ = nullptr;  // of the connection it was prepared on
+  std::shared_ptr<const FileRestriction> restriction_;  // of prepareIn(), kept for a prepare again
   std::int64_t steps_ = 0;            // counted since the statement started
   std::chrono::steady_clock::time_point started_{};
 };
@@ -168,7 +170,8 @@ public:
   SqlStatus prepare(std::string_view sql, Statement& statement);
   // One statement that a caller sent for schema `schema` of the connection: besides the rules,
   // every table it reaches must be one of that schema (a name that another file of the connection
-  // would answer is refused).
+  // would answer is refused). The same holds when SQLite prepares the statement again during a
+  // step (after a schema changed), where a table it names without its schema is refused.
   SqlStatus prepareIn(std::string_view sql, std::string_view schema, Statement& statement);
   // One statement that returns no rows the caller wants.
   SqlStatus execute(std::string_view sql);
@@ -177,7 +180,7 @@ public:
 
   // Attaches the file `path` as schema `name`, with the connection's own mode (the file's name
   // is bound, never pasted into the SQL, and never read as a URI); a writable connection syncs it
-  // FULL too, as SQLite attaches it.
+  // FULL too, as SQLite attaches it. A file that fails any of this is detached again.
   SqlStatus attach(const std::string& path, std::string_view name);
 
   // A read transaction: every statement until commit() sees the same state of the files, and the

@@ -134,4 +134,71 @@ TEST_F(SqliteDatabase, SchemaInfoTellsTheKindOfAFile) {
             "p has schema version 7; this library reads version 1");
 }
 
+// A file of `levels` rows (Level REAL), beside the project file.
+std::string levelsFile(const unitTesting::TestFolder& folder, const std::string& name, double level) {
+  const std::string path = (folder / name).string();
+  Connection builder;
+  EXPECT_TRUE(builder.open(path, Connection::Mode::newFile, nativeIo::schemaScriptRules).ok());
+  EXPECT_TRUE(builder.executeScript("CREATE TABLE Levels (Level REAL) STRICT; INSERT INTO Levels VALUES (" +
+                                    std::to_string(level) + ");")
+                  .ok());
+  return path;
+}
+
+// A statement sent for one file keeps that restriction when SQLite prepares it again by itself
+// (after the schema changed): a table name that another file now answers is refused then too.
+TEST_F(SqliteDatabase, AStatementPreparedAgainStillReachesOnlyItsFile) {
+  for (const std::string sql : {"SELECT Level FROM Levels", "SELECT count(*) FROM Levels"}) {
+    SCOPED_TRACE(sql);
+    const std::string levels = levelsFile(folder_, "levels" + std::to_string(sql.size()) + ".sqlite", 2.5);
+    ASSERT_TRUE(nativeIo::buildDatabaseFile(path_, nativeIo::schemaAndContent(DatabaseKind::project, "")).ok());
+    Connection connection;
+    ASSERT_TRUE(connection.open(path_, Connection::Mode::readWrite, nativeIo::schemaScriptRules).ok());
+    ASSERT_TRUE(connection.attach(levels, "file2").ok());
+    nativeIo::Statement statement;
+    ASSERT_TRUE(connection.prepareIn(sql, "file2", statement).ok());
+    // The main file gets a table of the same name, which SQLite looks up before the attached file,
+    // and the attached file's schema changes, so that SQLite prepares the statement again.
+    ASSERT_TRUE(connection.execute("CREATE TABLE main.Levels (Level REAL) STRICT").ok());
+    ASSERT_TRUE(connection.execute("INSERT INTO main.Levels VALUES (7.5), (8.5)").ok());
+    ASSERT_TRUE(connection.execute("CREATE TABLE file2.Other (A INTEGER) STRICT").ok());
+    bool row = false;
+    const nativeIo::SqlStatus status = statement.step(row);
+    EXPECT_EQ(status.code, SQLITE_AUTH) << "the statement read " << (row ? statement.text(0) : "nothing");
+    EXPECT_NE(status.message.find("Levels, which is not in the file the statement was sent for"), std::string::npos)
+        << status.message;
+  }
+}
+
+// A file whose attaching fails after SQLite attached it (its synchronous setting cannot be read
+// here) is detached again: the next file of the transaction gets the same schema name.
+TEST_F(SqliteDatabase, AFailedAttachLeavesTheNameFree) {
+  const std::string first = levelsFile(folder_, "first.sqlite", 2.5);
+  const std::string second = levelsFile(folder_, "second.sqlite", 3.5);
+  Connection connection;
+  ASSERT_TRUE(connection.open(path_, Connection::Mode::readWrite, nativeIo::contentScriptRules).ok());
+  ASSERT_TRUE(connection.beginImmediate().ok());
+  // Once, reading the pragma is refused (this authorizer replaces the connection's own).
+  int refusals = 1;
+  sqlite3_set_authorizer(
+      connection.handle(),
+      [](void* left, int action, const char* a, const char*, const char*, const char*) {
+        int& count = *static_cast<int*>(left);
+        if (action != SQLITE_PRAGMA || a == nullptr || std::string(a) != "synchronous" || count == 0) return SQLITE_OK;
+        --count;
+        return SQLITE_DENY;
+      },
+      &refusals);
+  EXPECT_EQ(connection.attach(first, "file2").code, SQLITE_AUTH);
+  const nativeIo::SqlStatus status = connection.attach(second, "file2");
+  ASSERT_TRUE(status.ok()) << status.message;
+  nativeIo::Statement statement;
+  ASSERT_TRUE(connection.prepareIn("SELECT Level FROM Levels", "file2", statement).ok());
+  bool row = false;
+  ASSERT_TRUE(statement.step(row).ok());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(statement.real(0), 3.5);
+  EXPECT_TRUE(connection.commit().ok());
+}
+
 } // namespace
