@@ -64,7 +64,7 @@ grep -q -- "--build --preset default -j 2" "$tmp/cmake.log" || fail "TRIALDECK_J
 [ "$(cat "$work/console.txt" 2>/dev/null)" = "$(cat "$tmp/console")" ] || fail "console.txt is not the program's console"
 [ -f "$work/trialdeck.html" ] || fail "no report beside console.txt"
 expect "where the console and the report are" 0 "Console:     $work/console.txt
-HTML report: $work/trialdeck.html" bash "$root/scripts/trialdeck.sh" /p . CORE
+HTML report: $work/trialdeck.html" env -u TRIALDECK_JOBS bash "$root/scripts/trialdeck.sh" /p . CORE
 grep -q -- "--build --preset default -j $(nproc)" "$tmp/cmake.log" || fail "the build did not use every core by default"
 expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
