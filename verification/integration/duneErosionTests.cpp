@@ -1,5 +1,6 @@
 #include "verification/integration/duneErosionTests.h"
 
+#include "verification/framework/assertions.h"
 #include "verification/integration/mechanismProjectTests.h"
 
 namespace suites_integration {
@@ -16,7 +17,7 @@ constexpr MechanismTest duneErosionTestTable[] = {
 } // namespace
 
 void allDuneErosionTests() {
-  createMechanismProject(duneErosion);
+  framework::assert_true(createMechanismProject(duneErosion) == 0, "Creating project database");
   registerMechanismTests<duneErosion, duneErosionTestTable>();
 }
 

@@ -205,12 +205,14 @@ void testPreparatoryCall999II() {
 }
 
 // Steps: (1) test database 116, its creation asserted; (2) the 19 section tests; (3) test database
-// 205, unchecked; (4) the two preparatory-call tests.
+// 205, its creation asserted too, so that the preparatory calls never run on a file an earlier run
+// left; (4) the two preparatory-call tests.
 void allMacroStability2017Tests() {
   framework::assert_equal_integer(createMechanismProject(macroStability), 0, "creation of macro stability test db");
   registerMechanismTests<macroStability, macroStabilityTestTable>();
   int status = 0;
   createSharedTestDatabase(preparatoryTestDatabase, 0, status);
+  framework::assert_equal_integer(status, 0, "creation of the preparatory-call test db");
   framework::run_test(testPreparatoryCall999I, "Test preparatory call with mechanism 999-I", 1);
   framework::run_test(testPreparatoryCall999II, "Test preparatory call with mechanism 999-II", 1);
 }

@@ -1,5 +1,6 @@
 #include "verification/integration/overtoppingTvoTests.h"
 
+#include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
 #include "verification/integration/mechanismProjectTests.h"
 
@@ -34,7 +35,7 @@ void testOvertoppingTvo() {
 } // namespace
 
 void allOvertoppingTvoTests() {
-  createMechanismProject(overtoppingTvo);
+  framework::assert_true(createMechanismProject(overtoppingTvo) == 0, "Creating project database");
   framework::run_test(testOvertoppingTvo, "Test of mechanism overtopping TVO", 1);
 }
 

@@ -1,5 +1,6 @@
 #include "verification/integration/pipingTests.h"
 
+#include "verification/framework/assertions.h"
 #include "verification/integration/mechanismProjectTests.h"
 
 namespace suites_integration {
@@ -20,7 +21,7 @@ constexpr MechanismTest pipingTestTable[] = {
 } // namespace
 
 void allPipingTests() {
-  createMechanismProject(piping);
+  framework::assert_true(createMechanismProject(piping) == 0, "Creating project database");
   registerMechanismTests<piping, pipingTestTable>();
 }
 

@@ -1,5 +1,6 @@
 #include "verification/integration/structuresConstructiveFailure2017Tests.h"
 
+#include "verification/framework/assertions.h"
 #include "verification/integration/mechanismProjectTests.h"
 
 namespace suites_integration {
@@ -29,7 +30,7 @@ constexpr MechanismTest structuresConstructiveFailureTestTable[] = {
 } // namespace
 
 void allStructuresConstructiveFailure2017Tests() {
-  createMechanismProject(structuresConstructiveFailure);
+  framework::assert_true(createMechanismProject(structuresConstructiveFailure) == 0, "Creating project database");
   registerMechanismTests<structuresConstructiveFailure, structuresConstructiveFailureTestTable>();
 }
 

@@ -294,22 +294,23 @@ TEST_F(MechanismSuite, ACalculationWithoutResultFails) {
   EXPECT_EQ(run.failedAssertions, 40 + 2);
 }
 
-// Only the creations of 116 (macro stability) and of 213 and 214 (two structures projects) are
-// asserted, between the tests; every project's tests are registered and run whatever the status.
-TEST_F(MechanismSuite, AssertsTheCreationsItChecksAndRunsTheTestsAnyway) {
+// Every project's creation is asserted, between the tests, so that a test never passes quietly on a
+// project file an earlier run left; every project's tests are registered and run whatever the status.
+TEST_F(MechanismSuite, AssertsEveryCreationAndRunsTheTestsAnyway) {
   recording.beta = [](const Calculation& c) { return c.expected; };
   recording.failingCreations = {202, 116, 205, 211, 213, 214, 215, 204};
   const auto run = runSuite(1);
   EXPECT_EQ(recording.settings.size(), 40U);
-  EXPECT_EQ(run.failedAssertions, 3 + 2);
+  EXPECT_EQ(run.failedAssertions, 8 + 2);
   EXPECT_EQ(run.testsFailed, 2);
   EXPECT_NE(run.console.find("creation of macro stability test db"), std::string::npos);
+  EXPECT_NE(run.console.find("creation of the preparatory-call test db"), std::string::npos);
   std::size_t creating = 0;
   for (std::size_t at = run.console.find("\"Creating project database\""); at != std::string::npos;
        at = run.console.find("\"Creating project database\"", at + 1)) {
     ++creating;
   }
-  EXPECT_EQ(creating, 2U);
+  EXPECT_EQ(creating, 6U);
 }
 
 TEST_F(MechanismSuite, SetsTheSharedFoldersForTheLibrary) {
