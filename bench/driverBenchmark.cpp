@@ -614,7 +614,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithPassiveWait(argv);
+  platform::restartWithShortSpin(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();
   for (const int threads : {1, allCores}) {

@@ -319,7 +319,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithPassiveWait(argv);
+  platform::restartWithShortSpin(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "hydraulicLoadsBenchmark.log", feedback::verboseBasic);
   buildRecord();
 

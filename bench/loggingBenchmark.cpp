@@ -50,7 +50,7 @@ BENCHMARK(enterLeave)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(suppressedProgress)->Threads(1)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
-  platform::restartWithPassiveWait(argv);
+  platform::restartWithShortSpin(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "loggingBenchmark.log", feedback::verboseBasic);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -37,9 +37,10 @@
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--benchmark_filter=...]
 //       [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
-// The summary takes the fastest repetition of every case. The threads wait passively unless
-// OMP_WAIT_POLICY or GOMP_SPINCOUNT is set (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the
-// run time's own default, a spinning wait. bench/withBusyCores.sh runs the benchmark beside
+// The summary takes the fastest repetition of every case. The threads spin briefly before they
+// sleep (GOMP_SPINCOUNT=3000) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set
+// (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the run time's own default, a long spin, and
+// OMP_WAIT_POLICY=passive no spin at all. bench/withBusyCores.sh runs the benchmark beside
 // processes that keep cores busy, as on a shared machine.
 // Messages of the methods go to "methodsBenchmark.log" in the working folder.
 
@@ -572,7 +573,7 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithPassiveWait(argv);
+  platform::restartWithShortSpin(argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
   if (argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0) {
     const int status = freshRun(std::string(argv[1]).substr(12));

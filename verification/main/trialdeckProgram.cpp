@@ -119,7 +119,7 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithPassiveWait(argv);
+  platform::restartWithShortSpin(argv);
   framework::set_program_arguments(argc, argv);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Read before anything is written: an argument the program cannot take touches no file.

@@ -8,11 +8,11 @@
 
 namespace platform {
 
-void restartWithPassiveWait(char** argv) {
+void restartWithShortSpin(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
   if (argv == nullptr || argv[0] == nullptr) return;
   // Set first: the new start finds it and does not start again, whatever happens below.
-  if (setenv("OMP_WAIT_POLICY", defaultWaitPolicy, 1) != 0) return;
+  if (setenv("GOMP_SPINCOUNT", defaultSpinCount, 1) != 0) return;
   // The running program itself, whatever argv[0] says and wherever it was started from. Started by
   // its own path, so that it keeps its process name (the name of the file started), which tools
   // and scripts look the program up by; /proc/self/exe would name it "exe". That link itself only

@@ -276,8 +276,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
           if (directionError != 0) messages(j) = std::move(directionMessage);
         };
         if (threads > 1) {
-#pragma omp parallel for schedule(dynamic, 1)
-          for (int j = 1; j <= c; ++j) searchDirection(j);
+          runTeamLoop(directionTeam(), threads, 1, c, searchDirection);
         } else {
           // One thread: the batch is the single direction; no parallel region to start.
           searchDirection(1);

@@ -209,12 +209,11 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       uPoints(i, 2 * i) = u(i) + halfStep;
     }
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
-    for (int j = 1; j <= nPoints; ++j) {
+    runTeamLoop(evaluationTeam(), threads, 1, nPoints, [&](int j) {
       PointResult& result = results(j);
       evaluateZFunction(data, zFunction, columnPart(uPoints, j, n), index, n, columnPart(xPoints, j, nAll), result.z,
                         result.errorCode, result.message);
-    }
+    });
 
     for (int j = 1; j <= nPoints; ++j) {
       if (results(j).errorCode != 0) feedback::fatalErrorTxt(results(j).message);

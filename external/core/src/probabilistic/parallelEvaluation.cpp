@@ -2,10 +2,12 @@
 
 #include <omp.h>
 
-#include <algorithm>
-#include <cstdint>
+#include <time.h>
 
-#include "platform/clocks.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilistic/workArrays.h"
@@ -14,12 +16,7 @@ namespace probabilistic {
 
 namespace {
 
-double secondsNow() {
-  std::int64_t count = 0;
-  std::int64_t rate = 1;
-  platform::systemClock(count, rate);
-  return static_cast<double>(count) / static_cast<double>(rate);
-}
+std::atomic<bool> adaptiveTeams{true};
 
 void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, const SampleBlock& block, int j,
                  SampleRun& run) {
@@ -52,6 +49,65 @@ int setThreadCount(const ProbabilisticData& data) {
   return threads;
 }
 
+int TeamSizer::threadsFor(int items, int maxThreads) const {
+  if (maxThreads <= 1 || items <= 1) return 1;
+  int threads = std::min(maxThreads, items);
+  if (!adaptiveTeams.load(std::memory_order_relaxed)) return threads;
+  if (itemSeconds_ <= 0.0) return 1;
+  if (limit_ > 0) threads = std::min(threads, limit_);
+  const double byWork = static_cast<double>(items) * itemSeconds_ / minWorkPerThread;
+  if (byWork < static_cast<double>(threads)) threads = static_cast<int>(byWork);
+  return std::max(threads, 1);
+}
+
+void TeamSizer::record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads) {
+  if (items < 1) return;
+  itemSeconds_ = workSeconds / static_cast<double>(items);
+  if (maxThreads <= 1) return;
+  if (limit_ >= maxThreads) limit_ = 0;
+  // A loop too small to be shared out says nothing about the team.
+  if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads)) {
+    if (wallSeconds * minTeamSpeedUp > workSeconds) {
+      limit_ = std::max(1, threads / 2);
+      hold_ = std::min(2 * hold_, maxHoldLoops);
+      loopsAtLimit_ = 0;
+      trial_ = false;
+      return;
+    }
+    if (trial_) {
+      hold_ = std::max(initialHoldLoops, hold_ / 2);
+      trial_ = false;
+    }
+  }
+  if (limit_ > 0 && ++loopsAtLimit_ >= hold_) {
+    limit_ = 0;
+    loopsAtLimit_ = 0;
+    trial_ = true;
+  }
+}
+
+TeamSizer& evaluationTeam() {
+  thread_local TeamSizer team;
+  return team;
+}
+
+TeamSizer& directionTeam() {
+  thread_local TeamSizer team;
+  return team;
+}
+
+void setAdaptiveTeams(bool on) { adaptiveTeams.store(on, std::memory_order_relaxed); }
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
 
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
@@ -79,10 +135,10 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.current = 0;
   run.nextDrawn = false;
   run.threads = setThreadCount(data);
-  run.shareOut = false;
   run.evaluated = 0;
   run.probed = 0;
-  run.probeSeconds.fill(0.0);
+  run.probeSeconds = 0.0;
+  run.oneThread = false;
   return true;
 }
 
@@ -94,40 +150,43 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
     drawBlock(run, run.blocks[run.current]);
   }
   run.evaluated = 0;
+  run.probed = 0;
+  run.probeSeconds = 0.0;
+  run.oneThread = run.threads <= 1;
   return run.blocks[run.current];
 }
 
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
   if (j <= run.evaluated) return;
   const SampleBlock& block = run.blocks[run.current];
-  if (run.shareOut) {
-    // The calling thread (thread 0) draws the next block, then joins the evaluations.
+  if (run.oneThread) {
+    evaluateOne(data, zFunction, index, block, j, run);
+    run.evaluated = j;
+    return;
+  }
+  TeamSizer& team = evaluationTeam();
+  if (team.threadsFor(block.count - j + 1, run.threads) > 1) {
+    // The rest of the block over the team; the calling thread draws the next block first.
     const bool drawAhead = !run.nextDrawn && run.undrawn > 0;
     SampleBlock& next = run.blocks[1 - run.current];
-    const int first = j;
-#pragma omp parallel num_threads(run.threads)
-    {
-      if (drawAhead && omp_get_thread_num() == 0) drawBlock(run, next);
-#pragma omp for schedule(dynamic, 1)
-      for (int k = first; k <= block.count; ++k) evaluateOne(data, zFunction, index, block, k, run);
-    }
+    runTeamLoop(
+        team, run.threads, j, block.count, [&](int k) { evaluateOne(data, zFunction, index, block, k, run); },
+        [&] {
+          if (drawAhead) drawBlock(run, next);
+        });
     run.nextDrawn = run.nextDrawn || drawAhead;
     run.evaluated = block.count;
     return;
   }
-  // One sample, on the calling thread; with more threads the first samples are timed to decide.
-  const bool timed = run.threads > 1 && run.probed < probeSamples;
-  const double start = timed ? secondsNow() : 0.0;
+  // One sample on the calling thread, timed; after probeSamples of them the team is asked again
+  // for the rest of the block, or the rest stays here.
+  const double start = wallSeconds();
   evaluateOne(data, zFunction, index, block, j, run);
+  run.probeSeconds += wallSeconds() - start;
   run.evaluated = j;
-  if (timed) {
-    run.probeSeconds[static_cast<std::size_t>(run.probed)] = secondsNow() - start;
-    if (++run.probed == probeSamples) {
-      // The median: an evaluation that lost its core for a while does not decide.
-      std::sort(run.probeSeconds.begin(), run.probeSeconds.end());
-      const double median = (run.probeSeconds[probeSamples / 2 - 1] + run.probeSeconds[probeSamples / 2]) / 2.0;
-      run.shareOut = median * samplesPerBlock / static_cast<double>(run.threads) >= parallelBlockWork;
-    }
+  if (++run.probed == probeSamples) {
+    team.record(probeSamples, 1, run.probeSeconds, run.probeSeconds, run.threads);
+    run.oneThread = team.threadsFor(block.count - j, run.threads) <= 1;
   }
 }
 

@@ -3,8 +3,10 @@
 // out so that two threads never write the same cache line, and the evaluation of the samples of
 // crude Monte Carlo and importance sampling a block at a time.
 
-#include <array>
+#include <omp.h>
+
 #include <string>
+#include <utility>
 
 #include "platform/indexedArray.h"
 #include "probabilistic/probabilisticData.h"
@@ -37,6 +39,103 @@ struct alignas(cacheLineBytes) PointResult {
   std::string message;
 };
 
+// ---- The team of a parallel loop ---------------------------------------------------------------
+//
+// A loop of independent items (evaluations of the limit state, directions) is worth sharing out
+// only when its work outweighs waking a team and waiting at its barrier, and only while the team
+// gets the cores it needs: on a machine whose cores are busy with other work, a thread that loses
+// its core in the middle of an item holds the whole team at the barrier, and a loop on many threads
+// can take longer than on one. A TeamSizer learns both from the loops it runs.
+//  - The work of an item: the loop's CPU time (on one thread, its wall time) over its items. Until
+//    it is known, a loop runs on one thread.
+//  - A loop takes as many threads as give each at least minWorkPerThread of work, at most the
+//    method's thread count (setThreadCount) and the sizer's limit.
+//  - A loop of enough work whose team did not finish it at least minTeamSpeedUp times sooner than
+//    one thread would halves the limit: what the loop's own time does not show (samples evaluated
+//    beyond a stop, the calling thread waiting for a core after the barrier) must not make a team
+//    that barely keeps pace slower than one thread.
+//  - After `hold` further loops the limit is lifted, to try the whole team again; each fall doubles
+//    hold (up to maxHoldLoops), so on a machine that stays busy the trials grow rare, and a tried
+//    team that does better halves it again. The whole team is tried, not the next larger one: on a
+//    busy machine a loop long enough to be shared can gain much on many threads and little on two.
+// The numbers a method computes never depend on the team, only how soon they are there.
+constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
+constexpr double minTeamSpeedUp = 1.25;
+constexpr int initialHoldLoops = 4;
+constexpr int maxHoldLoops = 256;
+
+class TeamSizer {
+public:
+  // The threads for a loop of `items` items, with at most maxThreads.
+  int threadsFor(int items, int maxThreads) const;
+  // What a loop did: its items, the threads it ran on, its wall time and its work (the CPU time its
+  // threads spent in it; on one thread, its wall time), with the maxThreads it was sized for.
+  void record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads);
+  // Forgets what was learnt.
+  void reset() { *this = TeamSizer(); }
+
+  double itemSeconds() const { return itemSeconds_; }
+  int limit() const { return limit_; }  // 0: none (the method's thread count)
+  int hold() const { return hold_; }
+
+private:
+  double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
+  int limit_ = 0;
+  int loopsAtLimit_ = 0;
+  int hold_ = initialHoldLoops;
+  bool trial_ = false;  // the limit was raised and no loop has judged it yet
+};
+
+// The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient,
+// the samples of crude Monte Carlo and importance sampling), one for directional sampling's
+// directions. They live as long as the thread, so that what one run learnt serves the next.
+TeamSizer& evaluationTeam();
+TeamSizer& directionTeam();
+
+// Adaptive sizing on (the default) or off. Off, every loop takes the method's whole thread count
+// (at most a thread per item), whatever its work and the earlier loops: for tests that must see the
+// items shared out.
+void setAdaptiveTeams(bool on);
+
+double wallSeconds();       // a steady clock
+double threadCpuSeconds();  // the CPU time of the calling thread
+
+// Runs body(k) for k = first..last (dynamic schedule, one item at a time) on the team `team` gives
+// for maxThreads, after onFirstThread() on the first thread of the team (the calling thread), and
+// tells the team what the loop achieved. With one thread, all on the calling thread.
+template <class Body, class FirstThread>
+void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& body, FirstThread&& onFirstThread) {
+  const int items = last - first + 1;
+  if (items < 1) {
+    onFirstThread();
+    return;
+  }
+  const int threads = team.threadsFor(items, maxThreads);
+  const double start = wallSeconds();
+  if (threads <= 1) {
+    onFirstThread();
+    for (int k = first; k <= last; ++k) body(k);
+    const double seconds = wallSeconds() - start;
+    team.record(items, 1, seconds, seconds, maxThreads);
+    return;
+  }
+  double work = 0.0;
+#pragma omp parallel num_threads(threads) reduction(+ : work)
+  {
+    const double cpu = threadCpuSeconds();
+    if (omp_get_thread_num() == 0) onFirstThread();
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int k = first; k <= last; ++k) body(k);
+    work = threadCpuSeconds() - cpu;
+  }
+  team.record(items, threads, wallSeconds() - start, work, maxThreads);
+}
+
+template <class Body>
+void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& body) {
+  runTeamLoop(team, maxThreads, first, last, std::forward<Body>(body), [] {});
+}
+
 // ---- The samples of crude Monte Carlo and importance sampling ------------------------------------
 //
 // The samples are drawn a block at a time, on the calling thread only: the n uniform numbers of
@@ -54,15 +153,12 @@ struct alignas(cacheLineBytes) PointResult {
 // the design point are those of evaluating one sample after the other, whatever the thread count:
 // only samples beyond the one where the run stops are evaluated in vain.
 //
-// Sharing a block out costs a start and a barrier; with a cheap limit state that costs more than it
-// saves, and on a busy machine a woken thread may wait long for a core. So the first probeSamples
-// samples of a run are evaluated one at a time on the calling thread, and timed: the samples after
-// them are shared out only when a block of samples of their median time gives every thread at
-// least parallelBlockWork. With one thread, or a cheap limit state, every sample is evaluated just before
-// it is consumed, so no sample beyond the stop is evaluated.
+// Whether a block is shared out is the evaluation team's decision (TeamSizer above). When it
+// gives one thread, the samples are evaluated one at a time on the calling thread, each just
+// before it is consumed, so no sample beyond the stop is evaluated; the first probeSamples of such
+// a block are timed and the team asked again for the rest of the block.
 constexpr int samplesPerBlock = 256;
 constexpr int probeSamples = 8;
-constexpr double parallelBlockWork = 100e-6;  // seconds of limit-state work per thread and block
 
 // One block of samples, sample j in column j.
 struct SampleBlock {
@@ -86,11 +182,11 @@ struct SampleRun {
   platform::Matrix<double> x;            // x of sample j in column j (padded rows)
   int nVariables = 0;                    // rows of x in use: every variable
   platform::Array<PointResult> results;  // z, error code and message of sample j
-  int threads = 1;                       // thread count of the run
-  bool shareOut = false;                 // samples after the probe are shared out over the threads
+  int threads = 1;                       // thread count of the run (at most)
   int evaluated = 0;                     // samples of the block in use evaluated so far
-  int probed = 0;                        // samples of the run timed so far (up to probeSamples)
-  std::array<double, probeSamples> probeSeconds{};  // the evaluation time of each
+  int probed = 0;                        // samples of the block in use timed on the calling thread
+  double probeSeconds = 0.0;             // their time
+  bool oneThread = false;                // the rest of the block in use stays on the calling thread
 };
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread

@@ -1,6 +1,6 @@
-// The wait policy of the parallel loops: a program started without a policy runs with the passive
-// one, as the OpenMP run time took it when it was loaded, under its own process name; a policy the
-// user chose is kept.
+// The wait policy of the parallel loops: a program started without a policy runs with a short spin,
+// as the OpenMP run time took it when it was loaded, under its own process name; a policy the user
+// chose is kept.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,16 +61,17 @@ struct PolicyCase {
   const char* runTimePolicy;             // as the run time shows it
   const char* spinCount;
   const char* environmentPolicy;         // OMP_WAIT_POLICY in the program's environment
+  const char* environmentSpinCount;      // GOMP_SPINCOUNT in the program's environment
 };
 
-TEST(WaitPolicy, PassiveUnlessTheUserChoseOne) {
+TEST(WaitPolicy, ShortSpinUnlessTheUserChoseOne) {
   const PolicyCase cases[] = {
-      // Nothing chosen: started again with the passive policy, so waiting threads never spin.
-      {{}, "PASSIVE", "0", "passive"},
+      // Nothing chosen: started again with a short spin, so waiting threads soon give their cores back.
+      {{}, "PASSIVE", "3000", "(unset)", "3000"},
       // The user's choices stand, the spin count alone included.
-      {{"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000", "active"},
-      {{"OMP_WAIT_POLICY=PASSIVE"}, "PASSIVE", "0", "PASSIVE"},
-      {{"GOMP_SPINCOUNT=1000"}, "PASSIVE", "1000", "(unset)"},
+      {{"OMP_WAIT_POLICY=active"}, "ACTIVE", "30000000000", "active", "(unset)"},
+      {{"OMP_WAIT_POLICY=PASSIVE"}, "PASSIVE", "0", "PASSIVE", "(unset)"},
+      {{"GOMP_SPINCOUNT=1000"}, "PASSIVE", "1000", "(unset)", "1000"},
   };
   for (const PolicyCase& c : cases) {
     SCOPED_TRACE(c.environment.empty() ? std::string("nothing set") : c.environment.front());
@@ -78,6 +79,9 @@ TEST(WaitPolicy, PassiveUnlessTheUserChoseOne) {
     EXPECT_NE(output.find(std::string("OMP_WAIT_POLICY = '") + c.runTimePolicy + "'"), std::string::npos) << output;
     EXPECT_NE(output.find(std::string("GOMP_SPINCOUNT = '") + c.spinCount + "'"), std::string::npos) << output;
     EXPECT_NE(output.find(std::string("environment OMP_WAIT_POLICY=") + c.environmentPolicy + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(std::string("environment GOMP_SPINCOUNT=") + c.environmentSpinCount + "\n"),
               std::string::npos)
         << output;
     // Started again under its own name, not that of the link it was started through: scripts find

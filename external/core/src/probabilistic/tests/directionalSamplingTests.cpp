@@ -39,6 +39,7 @@ Outcome runDirectionalSampling(ProbabilisticData& data, ZFunction zFunction) {
 // directions. Every random number is drawn on the calling thread and the directions are consumed
 // in order, so all three give the same bits.
 TEST(DirectionalSampling, GivesTheSameResultForOneAndFourThreads) {
+  testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 6);
   data.dsVarCoefFailure = 0.05;

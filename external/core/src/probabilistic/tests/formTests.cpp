@@ -694,6 +694,7 @@ std::vector<double> formRun(probabilistic::ZFunction zFunction, int startMethod,
 // The same bits with one and with four threads, for every start method, while every evaluation
 // keeps to its own x-vector and sees the deterministic value.
 TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
+  probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
   if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   for (auto zFunction : {zLinear, zCurved}) {
     for (int method : {1, 2, 3, 4, 5, 7, 8, 9}) {
@@ -722,6 +723,7 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
 // line passes between cores at every evaluation, and more threads are slower than one. The
 // gradient (start method 1), the ray search (4) and the sphere search (5) each run on four threads.
 TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
+  probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
   if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   for (int method : {1, 4, 5}) {
     SCOPED_TRACE(::testing::Message() << "start method " << method);
@@ -743,6 +745,7 @@ TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
 }
 
 TEST(FormThreads, SphereSearchIsTheSameWithOneAndFourThreads) {
+  probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
   if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   // Three variables with a zero start-vector component, on a curved limit state: many directions
   // fail at the same multiple, and the first of them in list order must win on every thread count.

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <omp.h>
 
@@ -119,6 +120,8 @@ class SharedSamples : public ::testing::TestWithParam<SamplingCase> {};
 // convergence, and the limit state's error reported for the same sample. The run converges inside
 // a block, so that the threads evaluate samples beyond the stop, which must change nothing.
 TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
+  // Every block shared out, however busy the machine running the test.
+  testing::FixedTeams fixed;
   for (int designPointOption : {3, 4}) {
     SCOPED_TRACE(::testing::Message() << "design-point option " << designPointOption);
     const Outcome one = runSampling(GetParam().methodId, 1, designPointOption);
@@ -178,7 +181,7 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
       evaluateZFunction(data, testing::zLinear, u, IndexVector(index.data(), n), n, x, z, errorCode, message);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds / calls * samplesPerBlock / 4 > parallelBlockWork / 2) {
+    if (seconds / calls * samplesPerBlock > minWorkPerThread) {
       GTEST_SKIP() << "the limit state is not cheap in this build";
     }
   }
@@ -190,6 +193,120 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
   EXPECT_EQ(seen.threads.size(), 1u);
   EXPECT_EQ(seen.evaluations, 5000 + 2);  // the origin, every sample, the design point
   deallocateProbabilisticData(data);
+}
+
+// ---- The team of a loop -----------------------------------------------------------------------
+
+// What a sizer does with the loops it is told of: one thread until an item's work is known, as
+// many threads as give each minWorkPerThread of work, a smaller team after a loop that was slower
+// than one thread, and the larger team tried again after `hold` loops.
+TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
+  TeamSizer team;
+  EXPECT_EQ(team.threadsFor(41, 8), 1) << "the work of an item is not known yet";
+  team.record(41, 1, 41 * 2e-6, 41 * 2e-6, 8);  // 2 us an item: 82 us in all
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+  team.record(41, 1, 41 * 5e-6, 41 * 5e-6, 8);  // 5 us: 205 us, four threads of 51 us
+  EXPECT_EQ(team.threadsFor(41, 8), 4);
+  EXPECT_EQ(team.threadsFor(41, 2), 2) << "never more than the method's thread count";
+  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 8);
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  EXPECT_EQ(team.threadsFor(3, 8), 1) << "60 us of work: not worth a second thread";
+  {
+    TeamSizer costly;
+    costly.record(1, 1, 1e-3, 1e-3, 8);
+    EXPECT_EQ(costly.threadsFor(3, 8), 3) << "never more threads than items";
+    EXPECT_EQ(costly.threadsFor(1, 8), 1);
+  }
+
+  // A team on a busy machine: 8 threads finished only a little sooner than one would (a speed-up
+  // below minTeamSpeedUp).
+  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 4);
+  EXPECT_EQ(team.hold(), 2 * initialHoldLoops);
+  EXPECT_EQ(team.threadsFor(41, 8), 4);
+  // A loop too small to be shared says nothing about the team.
+  team.record(41, 4, 1e-3, 0.1e-3, 8);
+  EXPECT_EQ(team.limit(), 4);
+  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 8);  // the last small loop changed the item's work
+  // Four threads do better than one; after `hold` loops at the limit, all eight are tried again.
+  for (int loop = 3; loop <= 2 * initialHoldLoops; ++loop) {
+    EXPECT_EQ(team.threadsFor(41, 8), 4) << "loop " << loop;
+    team.record(41, 4, 0.3e-3, 0.82e-3, 8);
+  }
+  EXPECT_EQ(team.limit(), 0);
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  // The trial fails: back to four, and the next trial waits twice as long.
+  team.record(41, 8, 1.2e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 4);
+  EXPECT_EQ(team.hold(), 4 * initialHoldLoops);
+  // Still slower than one thread on four: two, then one; a serial loop is never judged.
+  team.record(41, 4, 1e-3, 0.82e-3, 8);
+  team.record(41, 2, 1e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 1);
+  EXPECT_EQ(team.hold(), maxHoldLoops < 16 * initialHoldLoops ? maxHoldLoops : 16 * initialHoldLoops);
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+  for (int loop = 1; loop < team.hold(); ++loop) team.record(41, 1, 1e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+  team.record(41, 1, 1e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 0) << "the whole team is tried after `hold` loops on one";
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  // The trial does better than one thread: kept, and the hold halves.
+  const int hold = team.hold();
+  team.record(41, 8, 0.5e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 0);
+  EXPECT_EQ(team.hold(), hold / 2);
+  team.record(41, 8, 0.8e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 4);
+
+  // Off, the whole thread count, whatever the limit and the work; reset forgets everything.
+  setAdaptiveTeams(false);
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  EXPECT_EQ(TeamSizer().threadsFor(41, 8), 8);
+  EXPECT_EQ(TeamSizer().threadsFor(3, 8), 3);
+  setAdaptiveTeams(true);
+  EXPECT_EQ(team.threadsFor(41, 8), 4);
+  team.reset();
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+  EXPECT_EQ(team.limit(), 0);
+
+  // Sizing for one thread learns the item's work but nothing of teams.
+  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 1);
+  EXPECT_EQ(team.threadsFor(41, 1), 1);
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+}
+
+// A loop run by runTeamLoop: every item once, the first thread's work before any item of the
+// calling thread, and the sizer told of the loop (one thread until an item's work is known).
+TEST(TeamSizer, RunTeamLoopRunsEveryItemOnceAndTellsTheSizer) {
+  TeamSizer team;
+  for (int loop = 1; loop <= 3; ++loop) {
+    SCOPED_TRACE(::testing::Message() << "loop " << loop);
+    std::vector<int> counts(20, 0);
+    std::set<std::thread::id> threads;
+    std::mutex lock;
+    bool firstDone = false;
+    bool itemBeforeFirst = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    runTeamLoop(
+        team, 4, 1, 20,
+        [&](int k) {
+          work(200);
+          std::lock_guard<std::mutex> guard(lock);
+          if (std::this_thread::get_id() == caller && !firstDone) itemBeforeFirst = true;
+          ++counts[static_cast<std::size_t>(k - 1)];
+          threads.insert(std::this_thread::get_id());
+        },
+        [&] { firstDone = true; });
+    EXPECT_TRUE(firstDone);
+    EXPECT_FALSE(itemBeforeFirst);
+    for (int c : counts) EXPECT_EQ(c, 1);
+    EXPECT_GT(team.itemSeconds(), 150e-6);
+    if (loop == 1) {
+      EXPECT_EQ(threads.size(), 1u);
+    } else if (omp_get_num_procs() >= 2 && team.limit() == 0) {
+      EXPECT_GT(threads.size(), 1u);
+    }
+  }
 }
 
 // ---- Never more threads than processors --------------------------------------------------------

@@ -12,8 +12,27 @@
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
+#include "probabilistic/parallelEvaluation.h"
 
 namespace probabilistic::testing {
+
+// For the life of the object, every parallel loop of a method takes its whole thread count, however
+// cheap its work and however busy the machine running the test: for tests that must see the work
+// shared out. The sizers of the calling thread start afresh.
+struct FixedTeams {
+  FixedTeams() {
+    setAdaptiveTeams(false);
+    evaluationTeam().reset();
+    directionTeam().reset();
+  }
+  ~FixedTeams() {
+    setAdaptiveTeams(true);
+    evaluationTeam().reset();
+    directionTeam().reset();
+  }
+  FixedTeams(const FixedTeams&) = delete;
+  FixedTeams& operator=(const FixedTeams&) = delete;
+};
 
 // Runs every test in a fresh working folder that holds a link to the logging library of the
 // program folder, so that the kernel's logging binding loads the stand-in and fatal errors write
