@@ -172,7 +172,8 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //      direction, variable after variable); the threads then take the directions one at a time
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
 //      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
-//      each direction writes only its own column and entries;
+//      each direction writes only its own column and entries; a batch the direction team gives
+//      one thread (TeamSizer) is searched direction by direction as it is consumed;
 //   4. the calling thread consumes the directions in order: the estimate, the nearest direction
 //      (alpha), and from dsMinDirections on the variation-coefficient test after every direction;
 //      directions computed beyond convergence are discarded;
@@ -247,39 +248,64 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     double sumOfSquares = 0.0;
     double smallestDistance = std::numeric_limits<double>::max();
     int used = 0;
+    // One direction of the batch: it writes only its own column and entries. The line
+    // search works on locals, and the entries are written once at the end: neighbouring
+    // entries belong to other threads, and a line they share would pass between cores at
+    // every evaluation.
+    auto searchDirection = [&](int j) {
+      RealVector uj = column(uMatrix, j, n);
+      int directionError = 0;
+      std::string directionMessage;
+      double r = maxLength;
+      for (int i = 1; i <= n && directionError == 0; ++i) {
+        uFromUniform(uniforms(i, j), uj(i), directionError, directionMessage);
+      }
+      if (directionError == 0) {
+        IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
+                    directionMessage, column(directions, j, n));
+      }
+      distance(j) = r;
+      contribution(j) = (directionError == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+      errorCodes(j) = directionError;
+      if (directionError != 0) messages(j) = std::move(directionMessage);
+    };
+    // With one thread, or while the direction team gives a batch one thread, each direction is
+    // searched just before it is consumed, so none beyond convergence is searched. With more
+    // threads such searches are timed, and after probeSamples of them the team is told and asked
+    // again for the rest of the batch.
+    bool oneAtATime = true;
+    int c = 0;  // directions in the batch
+    int searchedHere = 0;
+    double searchedSeconds = 0.0;
     for (int N = 1; N <= maxDirections; ++N) {
       const int k = (N - 1) % B + 1;
       if (k == 1) {
-        const int c = std::min(B, maxDirections - N + 1);
+        c = std::min(B, maxDirections - N + 1);
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
         }
-        // One direction of the batch: it writes only its own column and entries. The line
-        // search works on locals, and the entries are written once at the end: neighbouring
-        // entries belong to other threads, and a line they share would pass between cores at
-        // every evaluation.
-        auto searchDirection = [&](int j) {
-          RealVector uj = column(uMatrix, j, n);
-          int directionError = 0;
-          std::string directionMessage;
-          double r = maxLength;
-          for (int i = 1; i <= n && directionError == 0; ++i) {
-            uFromUniform(uniforms(i, j), uj(i), directionError, directionMessage);
-          }
-          if (directionError == 0) {
-            IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
-                        directionMessage, column(directions, j, n));
-          }
-          distance(j) = r;
-          contribution(j) = (directionError == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
-          errorCodes(j) = directionError;
-          if (directionError != 0) messages(j) = std::move(directionMessage);
-        };
-        if (threads > 1) {
-          runTeamLoop(directionTeam(), threads, 1, c, searchDirection);
+        searchedHere = 0;
+        searchedSeconds = 0.0;
+        oneAtATime = threads <= 1 || directionTeam().threadsFor(c, threads) <= 1;
+        if (!oneAtATime) runTeamLoop(directionTeam(), threads, 1, c, searchDirection);
+      }
+      if (oneAtATime) {
+        if (threads <= 1) {
+          searchDirection(k);  // the batch is the single direction; no parallel region to start
         } else {
-          // One thread: the batch is the single direction; no parallel region to start.
-          searchDirection(1);
+          const double start = wallSeconds();
+          searchDirection(k);
+          searchedSeconds += wallSeconds() - start;
+          if (++searchedHere == probeSamples) {
+            TeamSizer& team = directionTeam();
+            team.record(searchedHere, 1, searchedSeconds, searchedSeconds, threads);
+            searchedHere = 0;
+            searchedSeconds = 0.0;
+            if (k < c && team.threadsFor(c - k, threads) > 1) {
+              runTeamLoop(team, threads, k + 1, c, searchDirection);
+              oneAtATime = false;
+            }
+          }
         }
       }
 

@@ -393,15 +393,14 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   for (int s = 1; s <= rayStepCount; ++s) {
     if ((s - 1) % threads == 0) {
       const int count = std::min(threads, rayStepCount + 1 - s);
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-      for (int p = 1; p <= count; ++p) {
+      runTeamLoop(evaluationTeam(), threads, 1, count, [&](int p) {
         const double r = 0.1 + 0.3 * (s + p - 2);
         for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
         for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
         PointResult& result = results(p);
         evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
                           result.errorCode, result.message);
-      }
+      });
     }
 
     const int j = (s - 1) % threads + 1;
@@ -518,8 +517,7 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
 
     // z(t) of neighbouring tasks share cache lines and belong to different threads: each
     // evaluation works on a local and writes z(t) once.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
-    for (int e = 0; e < nEvaluated; ++e) {
+    runTeamLoop(evaluationTeam(), threads, 0, nEvaluated - 1, [&](int e) {
       const int t = evaluated[static_cast<std::size_t>(e)];
       const int s = omp_get_thread_num();
       SlotState& slot = slotStates(s);
@@ -533,7 +531,7 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
         if (zt < 0.0) slot.failed = true;
         z(t) = zt;
       }
-    }
+    });
     for (int t = 1; t <= nTasks; ++t) {
       if (firstOf(t) != t) z(t) = z(firstOf(t));
     }

@@ -195,6 +195,47 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
   deallocateProbabilisticData(data);
 }
 
+// While the direction team gives a batch one thread (here: a team that fell to one thread and will
+// not try more for maxHoldLoops loops), directional sampling with several threads searches each
+// direction just before it consumes it: the same directions as one thread, and none beyond the stop.
+TEST(SharedDirections, OnOneThreadNoDirectionIsSearchedBeyondTheStop) {
+  struct Run {
+    double beta = 0.0;
+    bool converged = false;
+    long evaluations = 0;
+    std::size_t threads = 0;
+  };
+  auto run = [](int maxThreads) {
+    ProbabilisticData data;
+    testing::setUpLinear(data);
+    data.maxThreads = maxThreads;
+    data.dsMinDirections = 20;
+    data.dsMaxDirections = 1000;
+    data.dsVarCoefFailure = data.dsVarCoefNonFailure = 0.2;
+    platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+    int flag = 0;
+    Run r;
+    seen.reset();
+    calculateLimitStateFunction(data, zCheap, methodDirectionalSampling, alpha, r.beta, x, flag, r.converged);
+    r.evaluations = seen.evaluations;
+    r.threads = seen.threads.size();
+    deallocateProbabilisticData(data);
+    return r;
+  };
+  const Run one = run(1);
+  ASSERT_TRUE(one.converged);
+  TeamSizer& team = directionTeam();
+  team.reset();
+  while (team.hold() < maxHoldLoops) team.record(200, 2, 1.0, 1.0, 4);  // slower than one thread
+  ASSERT_EQ(team.limit(), 1);
+  const Run many = run(4);
+  team.reset();
+  EXPECT_TRUE(sameBits(many.beta, one.beta)) << many.beta << " against " << one.beta;
+  EXPECT_TRUE(many.converged);
+  EXPECT_EQ(many.evaluations, one.evaluations);
+  EXPECT_EQ(many.threads, 1u);
+}
+
 // ---- The team of a loop -----------------------------------------------------------------------
 
 // What a sizer does with the loops it is told of: one thread until an item's work is known, as
