@@ -69,20 +69,24 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads)) {
     if (wallSeconds * minTeamSpeedUp > workSeconds) {
       limit_ = std::max(1, threads / 2);
-      hold_ = std::min(2 * hold_, maxHoldLoops);
-      loopsAtLimit_ = 0;
+      hold_ = std::min(2 * hold_, maxHold);
+      fallSeconds_ = wallSeconds;
+      heldSeconds_ = 0.0;
       trial_ = false;
       return;
     }
     if (trial_) {
-      hold_ = std::max(initialHoldLoops, hold_ / 2);
+      hold_ = std::max(initialHold, hold_ / 2);
       trial_ = false;
     }
   }
-  if (limit_ > 0 && ++loopsAtLimit_ >= hold_) {
-    limit_ = 0;
-    loopsAtLimit_ = 0;
-    trial_ = true;
+  if (limit_ > 0) {
+    heldSeconds_ += wallSeconds;
+    if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
+      limit_ = 0;
+      heldSeconds_ = 0.0;
+      trial_ = true;
+    }
   }
 }
 

@@ -54,15 +54,17 @@ struct alignas(cacheLineBytes) PointResult {
 //    one thread would halves the limit: what the loop's own time does not show (samples evaluated
 //    beyond a stop, the calling thread waiting for a core after the barrier) must not make a team
 //    that barely keeps pace slower than one thread.
-//  - After `hold` further loops the limit is lifted, to try the whole team again; each fall doubles
-//    hold (up to maxHoldLoops), so on a machine that stays busy the trials grow rare, and a tried
-//    team that does better halves it again. The whole team is tried, not the next larger one: on a
-//    busy machine a loop long enough to be shared can gain much on many threads and little on two.
+//  - The limit is lifted, to try the whole team again, once the loops since the fall have taken
+//    `hold` times the time of the loop that fell. Each fall doubles hold (up to maxHold), so on a
+//    machine that stays busy the trials cost ever less of the time, however short the loops; a
+//    tried team that does better halves it again. The whole team is tried, not the next larger one:
+//    on a busy machine a loop long enough to be shared can gain much on many threads and little
+//    on two.
 // The numbers a method computes never depend on the team, only how soon they are there.
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double minTeamSpeedUp = 1.25;
-constexpr int initialHoldLoops = 4;
-constexpr int maxHoldLoops = 256;
+constexpr int initialHold = 4;
+constexpr int maxHold = 256;
 
 class TeamSizer {
 public:
@@ -77,12 +79,14 @@ public:
   double itemSeconds() const { return itemSeconds_; }
   int limit() const { return limit_; }  // 0: none (the method's thread count)
   int hold() const { return hold_; }
+  double heldSeconds() const { return heldSeconds_; }  // time of the loops since the last fall
 
 private:
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
   int limit_ = 0;
-  int loopsAtLimit_ = 0;
-  int hold_ = initialHoldLoops;
+  double fallSeconds_ = 0.0;  // wall time of the loop that fell last
+  double heldSeconds_ = 0.0;
+  int hold_ = initialHold;
   bool trial_ = false;  // the limit was raised and no loop has judged it yet
 };
 

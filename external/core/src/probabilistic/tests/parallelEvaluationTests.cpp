@@ -196,7 +196,7 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
 }
 
 // While the direction team gives a batch one thread (here: a team that fell to one thread and will
-// not try more for maxHoldLoops loops), directional sampling with several threads searches each
+// not try more before its loops took maxHold seconds), directional sampling with several threads searches each
 // direction just before it consumes it: the same directions as one thread, and none beyond the stop.
 TEST(SharedDirections, OnOneThreadNoDirectionIsSearchedBeyondTheStop) {
   struct Run {
@@ -226,7 +226,7 @@ TEST(SharedDirections, OnOneThreadNoDirectionIsSearchedBeyondTheStop) {
   ASSERT_TRUE(one.converged);
   TeamSizer& team = directionTeam();
   team.reset();
-  while (team.hold() < maxHoldLoops) team.record(200, 2, 1.0, 1.0, 4);  // slower than one thread
+  while (team.hold() < maxHold) team.record(200, 2, 1.0, 1.0, 4);  // slower than one thread: 1 s each
   ASSERT_EQ(team.limit(), 1);
   const Run many = run(4);
   team.reset();
@@ -263,33 +263,41 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   // below minTeamSpeedUp).
   team.record(41, 8, 0.7e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 4);
-  EXPECT_EQ(team.hold(), 2 * initialHoldLoops);
+  EXPECT_EQ(team.hold(), 2 * initialHold);
   EXPECT_EQ(team.threadsFor(41, 8), 4);
-  // A loop too small to be shared says nothing about the team.
-  team.record(41, 4, 1e-3, 0.1e-3, 8);
+  // A loop too small to be shared says nothing about the team (but its time counts).
+  team.record(41, 4, 0.1e-3, 0.1e-3, 8);
   EXPECT_EQ(team.limit(), 4);
-  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 8);  // the last small loop changed the item's work
-  // Four threads do better than one; after `hold` loops at the limit, all eight are tried again.
-  for (int loop = 3; loop <= 2 * initialHoldLoops; ++loop) {
-    EXPECT_EQ(team.threadsFor(41, 8), 4) << "loop " << loop;
+  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 8);  // the item's work as before (0.82 ms), 0.82 ms more
+  // Four threads do better than one; once the loops since the fall took hold (8) times the 0.7 ms
+  // of the loop that fell, all eight are tried again: 5.6 ms, of which 0.92 ms went before.
+  int loops = 0;
+  while (team.limit() == 4 && loops < 100) {
     team.record(41, 4, 0.3e-3, 0.82e-3, 8);
+    ++loops;
   }
+  EXPECT_EQ(loops, 16);  // 0.92 + 16 * 0.3 = 5.72 ms
   EXPECT_EQ(team.limit(), 0);
   EXPECT_EQ(team.threadsFor(41, 8), 8);
   // The trial fails: back to four, and the next trial waits twice as long.
   team.record(41, 8, 1.2e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 4);
-  EXPECT_EQ(team.hold(), 4 * initialHoldLoops);
-  // Still slower than one thread on four: two, then one; a serial loop is never judged.
+  EXPECT_EQ(team.hold(), 4 * initialHold);
+  // Still slower than one thread on four: two, then one; a loop on one thread is never judged.
   team.record(41, 4, 1e-3, 0.82e-3, 8);
   team.record(41, 2, 1e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 1);
-  EXPECT_EQ(team.hold(), maxHoldLoops < 16 * initialHoldLoops ? maxHoldLoops : 16 * initialHoldLoops);
+  EXPECT_EQ(team.hold(), std::min(16 * initialHold, maxHold));
   EXPECT_EQ(team.threadsFor(41, 8), 1);
-  for (int loop = 1; loop < team.hold(); ++loop) team.record(41, 1, 1e-3, 0.82e-3, 8);
-  EXPECT_EQ(team.threadsFor(41, 8), 1);
-  team.record(41, 1, 1e-3, 0.82e-3, 8);
-  EXPECT_EQ(team.limit(), 0) << "the whole team is tried after `hold` loops on one";
+  // Loops on one thread of 0.82 ms each: the trial after hold times the 1 ms of the fall.
+  const double due = team.hold() * 1e-3;
+  loops = 0;
+  while (team.limit() == 1 && loops < 1000) {
+    team.record(41, 1, 0.82e-3, 0.82e-3, 8);
+    ++loops;
+  }
+  EXPECT_EQ(loops, static_cast<int>(std::ceil(due / 0.82e-3 - 1e-9)));
+  EXPECT_EQ(team.limit(), 0) << "the whole team is tried";
   EXPECT_EQ(team.threadsFor(41, 8), 8);
   // The trial does better than one thread: kept, and the hold halves.
   const int hold = team.hold();
