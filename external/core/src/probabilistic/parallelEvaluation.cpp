@@ -67,7 +67,10 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   if (limit_ >= maxThreads) limit_ = 0;
   // A loop too small to be shared out says nothing about the team.
   if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads)) {
-    if (wallSeconds * minTeamSpeedUp > workSeconds) {
+    const bool slow = wallSeconds * minTeamSpeedUp > workSeconds;
+    if (!slow) slowLoops_ = 0;
+    if (slow && ++slowLoops_ >= 2) {
+      slowLoops_ = 0;
       limit_ = std::max(1, threads / 2);
       hold_ = std::min(2 * hold_, maxHold);
       fallSeconds_ = wallSeconds;
@@ -75,7 +78,7 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
       trial_ = false;
       return;
     }
-    if (trial_) {
+    if (!slow && trial_) {
       hold_ = std::max(initialHold, hold_ / 2);
       trial_ = false;
     }

@@ -50,10 +50,12 @@ struct alignas(cacheLineBytes) PointResult {
 //    it is known, a loop runs on one thread.
 //  - A loop takes as many threads as give each at least minWorkPerThread of work, at most the
 //    method's thread count (setThreadCount) and the sizer's limit.
-//  - A loop of enough work whose team did not finish it at least minTeamSpeedUp times sooner than
-//    one thread would halves the limit: what the loop's own time does not show (samples evaluated
-//    beyond a stop, the calling thread waiting for a core after the barrier) must not make a team
-//    that barely keeps pace slower than one thread.
+//  - Two loops in a row of enough work whose team did not finish them at least minTeamSpeedUp
+//    times sooner than one thread would halve the limit: what a loop's own time does not show
+//    (samples evaluated beyond a stop, the calling thread waiting for a core after the barrier)
+//    must not make a team that barely keeps pace slower than one thread. One such loop alone does
+//    not: on a machine whose cores are all the team's, any passing work of the system holds up
+//    one thread of a short loop now and then.
 //  - The limit is lifted, to try the whole team again, once the loops since the fall have taken
 //    `hold` times the time of the loop that fell. Each fall doubles hold (up to maxHold), so on a
 //    machine that stays busy the trials cost ever less of the time, however short the loops; a
@@ -84,6 +86,7 @@ public:
 private:
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
   int limit_ = 0;
+  int slowLoops_ = 0;         // loops in a row whose team was too slow
   double fallSeconds_ = 0.0;  // wall time of the loop that fell last
   double heldSeconds_ = 0.0;
   int hold_ = initialHold;

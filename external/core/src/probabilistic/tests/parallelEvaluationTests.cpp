@@ -260,7 +260,12 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   }
 
   // A team on a busy machine: 8 threads finished only a little sooner than one would (a speed-up
-  // below minTeamSpeedUp).
+  // below minTeamSpeedUp). Once is a passing hold-up; twice in a row halves the team.
+  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 0);
+  team.record(41, 8, 0.13e-3, 0.82e-3, 8);
+  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 0) << "slow loops apart are passing hold-ups";
   team.record(41, 8, 0.7e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 4);
   EXPECT_EQ(team.hold(), 2 * initialHold);
@@ -281,10 +286,14 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   EXPECT_EQ(team.threadsFor(41, 8), 8);
   // The trial fails: back to four, and the next trial waits twice as long.
   team.record(41, 8, 1.2e-3, 0.82e-3, 8);
+  team.record(41, 8, 1.2e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 4);
   EXPECT_EQ(team.hold(), 4 * initialHold);
   // Still slower than one thread on four: two, then one; a loop on one thread is never judged.
   team.record(41, 4, 1e-3, 0.82e-3, 8);
+  team.record(41, 4, 1e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 2);
+  team.record(41, 2, 1e-3, 0.82e-3, 8);
   team.record(41, 2, 1e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 1);
   EXPECT_EQ(team.hold(), std::min(16 * initialHold, maxHold));
@@ -304,6 +313,7 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   team.record(41, 8, 0.5e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 0);
   EXPECT_EQ(team.hold(), hold / 2);
+  team.record(41, 8, 0.8e-3, 0.82e-3, 8);
   team.record(41, 8, 0.8e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 4);
 
