@@ -81,14 +81,13 @@ public:
   double itemSeconds() const { return itemSeconds_; }
   int limit() const { return limit_; }  // 0: none (the method's thread count)
   int hold() const { return hold_; }
-  double heldSeconds() const { return heldSeconds_; }  // time of the loops since the last fall
 
 private:
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
   int limit_ = 0;
   int slowLoops_ = 0;         // loops in a row whose team was too slow
   double fallSeconds_ = 0.0;  // wall time of the loop that fell last
-  double heldSeconds_ = 0.0;
+  double heldSeconds_ = 0.0;  // time of the loops since the last fall
   int hold_ = initialHold;
   bool trial_ = false;  // the limit was raised and no loop has judged it yet
 };
