@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -335,17 +336,20 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
 }
 
 // A loop run by runTeamLoop: every item once, the first thread's work before any item of the
-// calling thread, and the sizer told of the loop (one thread until an item's work is known).
+// calling thread, on the team the sizer gives (one thread until an item's work is known, then as
+// many as the work justifies), and the sizer told of the loop.
 TEST(TeamSizer, RunTeamLoopRunsEveryItemOnceAndTellsTheSizer) {
   TeamSizer team;
   for (int loop = 1; loop <= 3; ++loop) {
     SCOPED_TRACE(::testing::Message() << "loop " << loop);
     std::vector<int> counts(20, 0);
-    std::set<std::thread::id> threads;
+    int teamSize = 0;
     std::mutex lock;
     bool firstDone = false;
     bool itemBeforeFirst = false;
     const std::thread::id caller = std::this_thread::get_id();
+    const int expected = team.threadsFor(20, 4);
+    EXPECT_EQ(expected, loop == 1 ? 1 : (team.limit() == 0 ? 4 : team.limit()));
     runTeamLoop(
         team, 4, 1, 20,
         [&](int k) {
@@ -353,18 +357,14 @@ TEST(TeamSizer, RunTeamLoopRunsEveryItemOnceAndTellsTheSizer) {
           std::lock_guard<std::mutex> guard(lock);
           if (std::this_thread::get_id() == caller && !firstDone) itemBeforeFirst = true;
           ++counts[static_cast<std::size_t>(k - 1)];
-          threads.insert(std::this_thread::get_id());
+          teamSize = std::max(teamSize, omp_get_num_threads());
         },
         [&] { firstDone = true; });
     EXPECT_TRUE(firstDone);
     EXPECT_FALSE(itemBeforeFirst);
     for (int c : counts) EXPECT_EQ(c, 1);
+    EXPECT_EQ(teamSize, expected);
     EXPECT_GT(team.itemSeconds(), 150e-6);
-    if (loop == 1) {
-      EXPECT_EQ(threads.size(), 1u);
-    } else if (omp_get_num_procs() >= 2 && team.limit() == 0) {
-      EXPECT_GT(threads.size(), 1u);
-    }
   }
 }
 
