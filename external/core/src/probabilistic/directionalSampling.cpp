@@ -275,8 +275,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     // again for the rest of the batch.
     bool oneAtATime = true;
     int c = 0;  // directions in the batch
-    int searchedHere = 0;
-    double searchedSeconds = 0.0;
+    ProbeTimes probe;
     for (int N = 1; N <= maxDirections; ++N) {
       const int k = (N - 1) % B + 1;
       if (k == 1) {
@@ -284,8 +283,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
         }
-        searchedHere = 0;
-        searchedSeconds = 0.0;
+        probe = ProbeTimes();
         oneAtATime = threads <= 1 || directionTeam().threadsFor(c, threads) <= 1;
         if (!oneAtATime) runTeamLoop(directionTeam(), threads, 1, c, searchDirection);
       }
@@ -295,12 +293,9 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         } else {
           const double start = wallSeconds();
           searchDirection(k);
-          searchedSeconds += wallSeconds() - start;
-          if (++searchedHere == probeSamples) {
+          if (probe.add(wallSeconds() - start)) {
             TeamSizer& team = directionTeam();
-            team.record(searchedHere, 1, searchedSeconds, searchedSeconds, threads);
-            searchedHere = 0;
-            searchedSeconds = 0.0;
+            probe.tell(team, threads);
             if (k < c && team.threadsFor(c - k, threads) > 1) {
               runTeamLoop(team, threads, k + 1, c, searchDirection);
               oneAtATime = false;

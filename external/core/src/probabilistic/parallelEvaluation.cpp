@@ -93,6 +93,21 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   }
 }
 
+bool ProbeTimes::add(double itemSeconds) {
+  if (count < probeSamples) seconds[static_cast<std::size_t>(count++)] = itemSeconds;
+  return count == probeSamples;
+}
+
+void ProbeTimes::tell(TeamSizer& team, int maxThreads) {
+  std::sort(seconds.begin(), seconds.begin() + count);
+  const double median = count == 0 ? 0.0
+                                   : (seconds[static_cast<std::size_t>((count - 1) / 2)] +
+                                      seconds[static_cast<std::size_t>(count / 2)]) / 2.0;
+  const double work = median * static_cast<double>(count);
+  team.record(count, 1, work, work, maxThreads);
+  count = 0;
+}
+
 TeamSizer& evaluationTeam() {
   thread_local TeamSizer team;
   return team;
@@ -143,8 +158,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.nextDrawn = false;
   run.threads = setThreadCount(data);
   run.evaluated = 0;
-  run.probed = 0;
-  run.probeSeconds = 0.0;
+  run.probe = ProbeTimes();
   run.oneThread = false;
   return true;
 }
@@ -157,8 +171,7 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
     drawBlock(run, run.blocks[run.current]);
   }
   run.evaluated = 0;
-  run.probed = 0;
-  run.probeSeconds = 0.0;
+  run.probe = ProbeTimes();
   run.oneThread = run.threads <= 1;
   return run.blocks[run.current];
 }
@@ -189,10 +202,9 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
   // for the rest of the block, or the rest stays here.
   const double start = wallSeconds();
   evaluateOne(data, zFunction, index, block, j, run);
-  run.probeSeconds += wallSeconds() - start;
   run.evaluated = j;
-  if (++run.probed == probeSamples) {
-    team.record(probeSamples, 1, run.probeSeconds, run.probeSeconds, run.threads);
+  if (run.probe.add(wallSeconds() - start)) {
+    run.probe.tell(team, run.threads);
     run.oneThread = team.threadsFor(block.count - j, run.threads) <= 1;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <omp.h>
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -166,6 +167,18 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& bo
 constexpr int samplesPerBlock = 256;
 constexpr int probeSamples = 8;
 
+// The times of the items of a probe, evaluated one at a time on the calling thread. Their work is
+// told to a team as probeSamples times their median: an item that lost its core for a while (a busy
+// machine) must not make a cheap limit state look worth a team.
+struct ProbeTimes {
+  std::array<double, probeSamples> seconds{};
+  int count = 0;
+  // Adds an item's time; true when the probe is complete.
+  bool add(double itemSeconds);
+  // Tells `team` of the complete probe (for maxThreads) and starts a new one.
+  void tell(TeamSizer& team, int maxThreads);
+};
+
 // One block of samples, sample j in column j.
 struct SampleBlock {
   platform::Matrix<double> v;  // the standard-normal values of its numbers (n rows)
@@ -190,8 +203,7 @@ struct SampleRun {
   platform::Array<PointResult> results;  // z, error code and message of sample j
   int threads = 1;                       // thread count of the run (at most)
   int evaluated = 0;                     // samples of the block in use evaluated so far
-  int probed = 0;                        // samples of the block in use timed on the calling thread
-  double probeSeconds = 0.0;             // their time
+  ProbeTimes probe;                      // samples of the block in use timed on the calling thread
   bool oneThread = false;                // the rest of the block in use stays on the calling thread
 };
 

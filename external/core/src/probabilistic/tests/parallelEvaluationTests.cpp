@@ -190,6 +190,7 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
   int flag = 0;
   bool converged = false;
   seen.reset();
+  evaluationTeam().reset();  // nothing learnt from the costly limit states of other tests
   calculateLimitStateFunction(data, zCheap, methodCrudeMonteCarlo, alpha, beta, x, flag, converged);
   EXPECT_EQ(seen.threads.size(), 1u);
   EXPECT_EQ(seen.evaluations, 5000 + 2);  // the origin, every sample, the design point
