@@ -526,6 +526,7 @@ TEST(RunControl, AllTestsModeReportsEveryKindOfRow) {
   EXPECT_EQ(report,
             R"(<html>
 <head>
+<meta charset="utf-8">
 <title>Result of unit tests</title>
 <style type="text/css">
 span.indent {
