@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" tests
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
 
 cmake --preset default
