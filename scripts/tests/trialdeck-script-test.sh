@@ -85,12 +85,19 @@ expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
 
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
+  # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
   for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.stop last_error.txt \
-                Input.txt InputEmpty.txt ringcomputation_report.txt run/work/trialdeck.html run/work/foreland.log; do
+                fbtestBasic.log foreland.log log uniformTable.txt triangularTable.txt trekking.txt \
+                testWholeRangeQuantileBetaFromQ_q2beta_beta2q_Quad.txt testPQFromBetaWholeRange_BetaVcalBetaTableM.txt \
+                breakwaterInfluence.txt Input.txt InputEmpty.txt ringcomputation_report.txt \
+                ringcomputation_integration_report.txt "Hydraulic Databases/HLCDGeneral.sqlite" bin/config.sqlite \
+                run/work/trialdeck.html run/work/foreland.log run/work/Input.txt run/work/expTable.txt; do
     git -C "$repository" check-ignore -q "$output" || fail "git does not ignore $output"
   done
-  git -C "$repository" check-ignore -q run/work/core_test/feedback/testData/new.log &&
-    fail "git ignores a reference log"
+  for source in run/work/core_test/feedback/testData/new.log run/work/probabilistic_test/new.txt \
+                run/data/Input.txt scripts/new.sh NOTES.txt; do
+    git -C "$repository" check-ignore -q "$source" && fail "git ignores $source"
+  done
 fi
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
