@@ -3,14 +3,21 @@
 #include "io/testDatabaseLocator.h"
 #include "platform/paths.h"
 
+#include <filesystem>
+
 namespace verificationMain {
 
 std::vector<std::string> missingRunLayout() {
   std::vector<std::string> missing;
   for (const char* folder : {"core_test\\", "probabilistic_test\\", "..\\data\\", "..\\integrationTests\\",
-                             "..\\quellmark\\", "..\\..\\bin\\"}) {
+                             "..\\quellmark\\"}) {
     if (!platform::folderExists(folder)) missing.emplace_back(folder);
   }
+  // The program folder of the layout holds the program (or a link to it); a folder that merely
+  // happens to lie there (/bin, two levels below the root) is not one.
+  const std::string programFolder = "..\\..\\bin\\";
+  if (!platform::fileExists(programFolder + std::filesystem::path(platform::programPath()).filename().string()))
+    missing.push_back(programFolder);
   if (!io::hydraulicDataRoot()) missing.emplace_back("x:\\databases\\");
   return missing;
 }

@@ -3,8 +3,9 @@
 //
 // The suites read their data relative to the working folder: the test data under core_test/ and
 // probabilistic_test/, the folders ..\data\, ..\integrationTests\ and ..\quellmark\ beside it, the
-// program folder of the test databases as ..\..\bin\ and the reference hydraulic databases under
-// x:\databases\ (scripts/prepare-workdir.sh makes all of it). Started anywhere else, most tests
+// program folder of the layout as ..\..\bin\ (which holds the program, and where the test databases
+// are made) and the reference hydraulic databases under x:\databases\ (scripts/prepare-workdir.sh
+// makes all of it). Started anywhere else, most tests
 // fail on missing files; the program says so once, before the first test, and runs as asked.
 
 #include <string>

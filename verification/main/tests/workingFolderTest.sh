@@ -13,10 +13,13 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 run() { (cd "$1" && shift && env -u TRIALDECK_DRIVE_X -u TRIALDECK_DRIVE_P "$program" core -1 /s "$@" > out.txt 2>&1); }
 lacking="core_test/, probabilistic_test/, ../data/, ../integrationTests/, ../quellmark/, ../../bin/, drive-x/databases/"
 
-# A prepared layout (empty folders are enough for the check) and an empty folder.
-work="$tmp/layout/run/work"
-mkdir -p "$work/core_test" "$work/probabilistic_test" "$work/drive-x/databases" "$tmp/layout/bin" \
-         "$tmp/layout/run/data" "$tmp/layout/run/integrationTests" "$tmp/layout/run/quellmark" "$tmp/empty"
+# A prepared layout (empty folders and a link to the program are enough for the check) and an
+# empty folder.
+layout="$tmp/layout"
+work="$layout/run/work"
+mkdir -p "$work/core_test" "$work/probabilistic_test" "$work/drive-x/databases" "$layout/bin" \
+         "$layout/run/data" "$layout/run/integrationTests" "$layout/run/quellmark" "$tmp/empty" "$tmp/away"
+ln -s "$program" "$layout/bin/$(basename "$program")"
 
 run "$tmp/empty"
 status=$?
@@ -31,12 +34,23 @@ run "$work"
 grep -q "not a working folder prepared" "$work/out.txt" && { fail "a warning in a prepared folder:"; head -n 3 "$work/out.txt"; }
 grep -q "^No test was run" "$work/out.txt" || fail "no run in the prepared folder"
 
-# Only the drive of the reference databases missing: that alone is named.
-mv "$work/drive-x" "$tmp/drive-x"
-run "$work"
-grep -q "^Warning: $work is not a working folder prepared for the tests (it lacks drive-x/databases/)" "$work/out.txt" ||
-  { fail "the missing databases are not named alone:"; head -n 1 "$work/out.txt"; }
-mv "$tmp/drive-x" "$work/drive-x"
+# Each part of the layout taken away is named alone (a program folder without the program is none).
+# <path of the part> <as the line names it>
+while read -r part named; do
+  mv "$layout/$part" "$tmp/away/part"
+  run "$work"
+  grep -q "^Warning: $work is not a working folder prepared for the tests (it lacks $named)" "$work/out.txt" ||
+    { fail "$part missing is not named alone:"; head -n 1 "$work/out.txt"; }
+  mv "$tmp/away/part" "$layout/$part"
+done <<PARTS
+run/work/core_test core_test/
+run/work/probabilistic_test probabilistic_test/
+run/data ../data/
+run/integrationTests ../integrationTests/
+run/quellmark ../quellmark/
+bin/$(basename "$program") ../../bin/
+run/work/drive-x drive-x/databases/
+PARTS
 
 # Started in the prepared folder but run in the empty one by the path switch: the empty one is named.
 rm -f "$tmp/empty/"trialdeck.*
