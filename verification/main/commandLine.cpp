@@ -9,8 +9,9 @@ namespace verificationMain {
 
 const char* const usageLine = "usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]";
 
-const char* const helpText =
-    "usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]\n"
+const std::string helpText =
+    std::string(usageLine) +
+    "\n"
     "       trialdeck --help | -h | --version\n"
     "\n"
     "Runs a test set of the verification suites against the reliability kernel and reports every\n"

@@ -22,7 +22,7 @@ extern const char* const usageLine;
 
 // What "--help" prints: the usage line, the test sets and which is the default, run levels,
 // switches, where the outputs go and the exit statuses.
-extern const char* const helpText;
+extern const std::string helpText;
 
 // Reads the arguments (without the program name) from the first to the last:
 //   - "--help" or "-h", and "--version" (compared without leading and trailing blanks, as the

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   const auto commandLine = verificationMain::readCommandLine(arguments);
   using verificationMain::Request;
   if (commandLine.request == Request::help) {
-    std::fputs(verificationMain::helpText, stdout);
+    std::fputs(verificationMain::helpText.c_str(), stdout);
     return 0;
   }
   if (commandLine.request == Request::version) {

@@ -76,7 +76,6 @@ bool holdsWord(const std::string& text, const std::string& word) {
 // fall behind the reading.
 TEST(CommandLine, HelpNamesWhatTheLineTakes) {
   const std::string help = verificationMain::helpText;
-  EXPECT_TRUE(help.starts_with(std::string(verificationMain::usageLine) + "\n"));
   for (const std::string word : {"QM", "CORE", "PROB", "PROBABILISTIC", "ALL"}) {
     EXPECT_TRUE(holdsWord(help, word)) << word;
     EXPECT_EQ(verificationMain::readCommandLine({word}).testSet, word);
