@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmarks of reading and writing share: the native input/output library, loaded as the
 // kernel loads it; a folder of the process in the output folder (bench/benchmarkOutput.h), which
-// runBenchmarks removes at the end; and the selections that the benchmarks of reading read, three database files
-// per size, generated in that folder once per process from the schema scripts:
+// runBenchmarks removes at the end; and the selections that the benchmarks of reading read, three
+// database files per size, generated in that folder once per process from the schema scripts:
 //   small     the size of a test database's selection: 2 stations, 16 wind directions, 2 result
 //             variables, 1 closing situation, result tables of 3 x 4 points (64 tables, 768
 //             values), 40 strength and 60 load variables, 4 distributed load variables

@@ -19,8 +19,17 @@ source "$root/scripts/expected-failures.sh"
 
 # Blanks (only these) around an argument, as the program removes them: from both ends for a
 # switch, from the end for a test set.
-trim_right() { local text="$1"; while [[ "$text" == *" " ]]; do text="${text% }"; done; printf '%s' "$text"; }
-trim() { local text; text="$(trim_right "$1")"; while [[ "$text" == " "* ]]; do text="${text# }"; done; printf '%s' "$text"; }
+trim_right() {
+  local text="$1"
+  while [[ "$text" == *" " ]]; do text="${text% }"; done
+  printf '%s' "$text"
+}
+trim() {
+  local text
+  text="$(trim_right "$1")"
+  while [[ "$text" == " "* ]]; do text="${text# }"; done
+  printf '%s' "$text"
+}
 
 # The test set, as the program reads it from the arguments (a later keyword wins).
 set_name=QM
