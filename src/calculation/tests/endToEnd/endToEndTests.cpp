@@ -202,6 +202,9 @@ TEST(EndToEnd, E1PluginWithARealDataBlock) {
 
 TEST(EndToEnd, E1DirectionalSamplingWithFixedSeeds) {
   const caseRows sampling{"UPDATE Numerics SET Method = 4;", "", ""};
+  // The run on four cores must share its directions out, or it would show nothing the run on one
+  // core does not: on a busy machine the adaptive team keeps so cheap a limit state on one thread.
+  const probabilistic::testing::FixedTeams fixedTeams;
   const testing::TestMechanism plugin;
   const computedCase c = computeOnOneAndFourCores("e1ds", {"e1.sql"}, 110, sampling);
   EXPECT_EQ(c.four.results.probabilisticMethod, 4);
