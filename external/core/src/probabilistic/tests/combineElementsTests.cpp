@@ -4,6 +4,7 @@
 #include "probabilistic/combineElements.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(CombineTwoElements, AnIndexThatNoVariableMovesTakesTheGoverningElementsAlph
     });
     EXPECT_FALSE(outcome.occurred) << outcome.message;
     EXPECT_EQ(betaC, floorBeta);
-    EXPECT_EQ(alphaC, c.expected);
+    EXPECT_EQ(alphaC.values(), c.expected.values());
     // The parts add up to the alphas in their squares.
     for (int i = 1; i <= 4; ++i) {
       EXPECT_NEAR(part1(i) * part1(i) + part2(i) * part2(i), alphaC(i) * alphaC(i), 1e-15) << i;
@@ -148,9 +149,9 @@ TEST(CombineTwoElements, AnIndexThatNoVariableMovesTakesTheGoverningElementsAlph
   double betaC = 0.0;
   combineTwoElementsPartialCorrelation(2.5, Array<double>{1.0, 0.0}, 40.0, Array<double>{0.0, 1.0},
                                        Array<double>{0.5, 0.5}, betaC, alphaC, combinationAnd, &p1, &p2);
-  EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
-  EXPECT_EQ(part1, (Array<double>{0.0, 0.5}));
-  EXPECT_EQ(part2, (Array<double>{0.0, std::sqrt(0.75)}));
+  EXPECT_EQ(alphaC.values(), (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(part1.values(), (std::vector<double>{0.0, 0.5}));
+  EXPECT_EQ(part2.values(), (std::vector<double>{0.0, std::sqrt(0.75)}));
 }
 
 TEST(CombineTwoElements, FatalErrorsReturnWithoutAResult) {
