@@ -1021,7 +1021,21 @@ void allDataReader::readClosingData() {
 
   fillClosingCriteria(data_, fetchAll(criterionTable, decodeCriterionRow));
   postProcessData(data_);
-  placeModelFactors(data_, fetchAll(modelFactorTable, decodeModelFactor), tables_);
+  // A model factor of negative spread would turn its uncertainty around; it is rejected and left out.
+  std::vector<modelFactorRecord> factors;
+  forEachRecord(modelFactorTable, [&](const libraryRecord& r, int i) {
+    const modelFactorRecord factor = decodeModelFactor(r);
+    const double spread = factor.standardDeviation;
+    if (spread >= 0.0) {
+      factors.push_back(factor);
+      return;
+    }
+    tables_.reject(modelFactorTable, i,
+                   "the standard deviation " + platform::shortestReal(spread) + " of the model factor of result "
+                   "variable " + std::to_string(factor.resultVariableNumber) + " at location " +
+                       std::to_string(factor.stationId) + negativeOrNaN(spread));
+  });
+  placeModelFactors(data_, factors, tables_);
 }
 
 } // namespace

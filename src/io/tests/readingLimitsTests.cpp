@@ -312,6 +312,16 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
          served.resultValues[1] = {1.0, nan};
        },
        "28, record 1" + std::string(selectionText) + "value 2 of result table h is nan, not a finite number"},
+      {"a model factor of negative spread",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_MODEL_FACTORS)
+                        .set("resultVariableNumber", 1)
+                        .set("mean", 0.0)
+                        .set("standardDeviation", -0.25),
+                    NATIVEIO_TABLE_MODEL_FACTORS);
+       },
+       "54, record 1" + std::string(selectionText) +
+           "the standard deviation -0.25 of the model factor of result variable 1 at location 0 is negative"},
       {"crude Monte Carlo with more samples than the limit",
        [] {
          served.add(servedRecord(NATIVEIO_TABLE_NUMERICS)
