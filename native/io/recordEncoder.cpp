@@ -72,9 +72,9 @@ std::string valueFound(const Statement& row, int column) {
 // that is a number but not a finite one, a finite number.
 Outcome wrongClass(std::string_view where, const Statement& row, int column, bool integer) {
   const bool infinite = !integer && row.columnType(column) == SQLITE_FLOAT;
+  const char* expected = integer ? "an integer" : infinite ? "a finite number" : "a number";
   return failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string(where) + " (column " + std::string(row.columnName(column)) +
-                                                     ") holds " + valueFound(row, column) + ", not " +
-                                                     (integer ? "an integer" : infinite ? "a finite number" : "a number"));
+                                                     ") holds " + valueFound(row, column) + ", not " + expected);
 }
 
 } // namespace

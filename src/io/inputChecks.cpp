@@ -91,7 +91,8 @@ bool isStationLevel(const station& st, int id) {
 bool hasDistribution(const loadVariableData& d) {
   const int type = d.distributionType;
   if (type == noDistribution) return false;
-  const bool tabled = type == exceedanceFrequencyTable || type == returnPeriodTable || type == exceedanceProbabilityTable;
+  const bool tabled =
+      type == exceedanceFrequencyTable || type == returnPeriodTable || type == exceedanceProbabilityTable;
   return !tabled || d.nrDistributionElements > 0;
 }
 
@@ -113,9 +114,9 @@ bool checkLoadVariables(const allData& data) {
     for (int w = 1; w <= data.nrWindDirections && w <= data.loadVariableData.rows(); ++w) {
       if (l > data.loadVariableData.columns() || hasDistribution(data.loadVariableData(w, l))) continue;
       const windDirection& direction = data.windDirections(w);
-      if (!level && (v.inputVariable <= 0 || !feedsResultTables(data.allHydraulicData, direction.angle, v.inputVariable))) {
-        continue;
-      }
+      const bool feeds =
+          level || (v.inputVariable > 0 && feedsResultTables(data.allHydraulicData, direction.angle, v.inputVariable));
+      if (!feeds) continue;
       feedback::fatalErrorTxt(variableText("Load", v, l) + " has no distribution for wind direction " +
                               std::to_string(direction.windDirectionId) + ", whose hydraulic loads it feeds" +
                               " (no record in input table 31 of statistic set " + std::to_string(data.statisticSet) +

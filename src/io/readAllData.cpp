@@ -110,12 +110,13 @@ std::string variableText(const char* kind, const variable& v, int id) {
 std::string spreadRefusal(int type, double mean, double standardDeviation, const std::string& which,
                           const std::string& spreadName) {
   if (!(standardDeviation >= 0.0)) {
-    return "the " + spreadName + " " + platform::shortestReal(standardDeviation) + " of " + which + negativeOrNaN(standardDeviation);
+    return "the " + spreadName + " " + platform::shortestReal(standardDeviation) + " of " + which +
+           negativeOrNaN(standardDeviation);
   }
   if (type == normalDistribution && !std::isfinite(std::fabs(mean) + largestU * standardDeviation)) {
-    return "the normal distribution of " + which + " (mean " + platform::shortestReal(mean) + ", standard deviation " +
-           platform::shortestReal(standardDeviation) + ") leaves the finite numbers within " + platform::shortestReal(largestU) +
-           " standard deviations of its mean";
+    return "the normal distribution of " + which + " (mean " + platform::shortestReal(mean) +
+           ", standard deviation " + platform::shortestReal(standardDeviation) + ") leaves the finite numbers within " +
+           platform::shortestReal(largestU) + " standard deviations of its mean";
   }
   return "";
 }
@@ -642,7 +643,9 @@ void allDataReader::readAreaProjectSectionFile() {
     // Upscaling over a negative length would make the section safer than its cross section; 0 is
     // a cross section on its own.
     const double length = data_.section.length;
-    if (!(length >= 0.0)) tables_.reject(sectionTable, 1, "the section length " + platform::shortestReal(length) + negativeOrNaN(length));
+    if (!(length >= 0.0)) {
+      tables_.reject(sectionTable, 1, "the section length " + platform::shortestReal(length) + negativeOrNaN(length));
+    }
   }
   if (libraryRecord r = tables_.fetch(sectionFileTable, 1)) {
     data_.sectionDataFileName = r.text(field(sectionFileTable, "sectionDataFileName"));
@@ -822,8 +825,9 @@ void allDataReader::readStrengthDistributions() {
     } else if (d.deviationType == deviationByCoefficient) {
       refusal = spreadRefusal(d.distributionType, d.parameter1, d.parameter1 * d.variationCoefficient,
                               variableText("strength", v, id),
-                              "standard deviation (mean " + platform::shortestReal(d.parameter1) + " times variation coefficient " +
-                                  platform::shortestReal(d.variationCoefficient) + ")");
+                              "standard deviation (mean " + platform::shortestReal(d.parameter1) +
+                                  " times variation coefficient " + platform::shortestReal(d.variationCoefficient) +
+                                  ")");
     }
     if (!refusal.empty()) tables_.reject(t, i, refusal);
   });
@@ -864,11 +868,11 @@ void allDataReader::readLoadDistributions() {
                         type == lognormalType2Distribution || type == gumbelType2Distribution;
     if (data_.loadVariables(l).isStochast && spread &&
         d.correlationParameter.modelId != correlationModelConstantsInParameters) {
-      const std::string refusal =
-          spreadRefusal(type, d.parameter1, d.parameter2,
-                        variableText("load", data_.loadVariables(l), l) + " in wind direction " +
-                            std::to_string(w <= data_.windDirections.size() ? data_.windDirections(w).windDirectionId : w),
-                        "standard deviation");
+      const int direction = w <= data_.windDirections.size() ? data_.windDirections(w).windDirectionId : w;
+      const std::string refusal = spreadRefusal(
+          type, d.parameter1, d.parameter2,
+          variableText("load", data_.loadVariables(l), l) + " in wind direction " + std::to_string(direction),
+          "standard deviation");
       if (!refusal.empty()) tables_.reject(t, i, refusal);
     }
     if (d.nrDistributionElements > 0) {
@@ -914,7 +918,8 @@ void allDataReader::readNumerics() {
     decodeNumerics(r, n);
     // The sampling methods would take such a count down to the limit (and run that long): a
     // calculation asking for more is refused before it starts.
-    const bool sampling = n.method != probabilistic::methodFORM && n.method != probabilistic::methodNumericalIntegration;
+    const bool sampling =
+        n.method != probabilistic::methodFORM && n.method != probabilistic::methodNumericalIntegration;
     const std::pair<int, const char*> counts[] = {{n.dsMinNumberOfIterations, "fewest"},
                                                    {n.dsMaxNumberOfIterations, "most"}};
     for (const auto& [count, name] : counts) {

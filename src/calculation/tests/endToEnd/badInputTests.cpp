@@ -122,8 +122,8 @@ const inputRow rows[] = {
      rejected(20, 1, 1, "the fewest samples or directions 2147483647 lie above 10000000, the most a computation takes"),
      refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
-    {"standard deviation 0", e2, 1, project, "", "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26",
-     "", expected::e2FixedStrength},
+    {"standard deviation 0", e2, 1, project, "",
+     "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26", "", expected::e2FixedStrength},
     {"probability 0 for the second of two wind directions", e3, 1, hydraulic, "",
      "UPDATE WindDirections SET Probability = CASE WindDirectionId WHEN 1 THEN 1.0 ELSE 0.0 END", "",
      expected::e3SecondNeverOccurs},
