@@ -97,15 +97,17 @@ TEST_F(HostileFiles, ANameThatLooksLikeAUriIsAFileName) {
   EXPECT_TRUE(unitTesting::readFile("hydraulic.sqlite") == hydraulic) << "the file changed";
 }
 
-// An edited file whose tables are not STRICT may hold any value in any column: a value of another
-// storage class than the field's is refused, naming the record, the field and the column; it is
-// never read as 0 or cut to an integer.
-TEST_F(HostileFiles, AValueOfTheWrongStorageClassIsRefusedByName) {
+// An edited file whose tables are not STRICT (and whose NOT NULLs are gone) may hold any value in
+// any column: a value of another storage class than the field's, and a real of the input that is
+// no finite number (NULL, an infinity, the text 'NaN'), is refused, naming the record, the field and
+// the column; it is never read as 0, cut to an integer or passed on to make a distribution, a level
+// or a setting silently wrong. Only the results the kernel stored may be NaN (not computed).
+TEST_F(HostileFiles, AValueOfTheWrongStorageClassOrNoFiniteNumberIsRefusedByName) {
   const struct {
     int file;  // 0 project, 1 configuration, 2 hydraulic
     std::string table, change;
     int section;
-    std::string text;
+    std::string text;  // empty: the read succeeds
   } cases[] = {
       {1, "StrengthVariables", "UPDATE StrengthVariables SET RhoX = 'abc' WHERE VariableId = 5", 7,
        "table 5 record 2: rhoX (column RhoX) holds the text 'abc', not a number"},
@@ -123,28 +125,7 @@ TEST_F(HostileFiles, AValueOfTheWrongStorageClassIsRefusedByName) {
        "AND Position = 5",
        7, "result table 1001: axis value (column Position) holds the real 2.5, not an integer"},
       {0, "AlphaResults", "UPDATE AlphaResults SET Alpha = 'none'", 0,
-       "AlphaResults of result 6 (column Alpha) holds the text 'none', not a number"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    files_ = nativeIoTests::buildReadingFixture(folder_.path());
-    const std::string& file = c.file == 0 ? files_.project : c.file == 1 ? files_.configuration : files_.hydraulic;
-    ASSERT_EQ(nativeIoTests::loosenTable(file, c.table), "");
-    ASSERT_EQ(rawExecute(file, c.change), "");
-    EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
-  }
-}
-
-// A real of the input that is no finite number (NULL where the schema forbids it, an infinity,
-// the text 'NaN') is refused by name: read as 0 or passed on it would make a distribution, a level
-// or a setting silently wrong. Only the results the kernel stored may be NaN (not computed).
-TEST_F(HostileFiles, ARealThatIsNoFiniteNumberIsRefusedByName) {
-  const struct {
-    int file;  // 0 project, 1 configuration, 2 hydraulic
-    std::string table, change;
-    int section;
-    std::string text;  // empty: the read succeeds
-  } cases[] = {
+       "AlphaResults of result 6 (column Alpha) holds the text 'none', not a number"},
       {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter2 = NULL WHERE VariableId = 5", 7,
        "table 19 record 2: parameter2 (column Parameter2) holds NULL, not a number"},
       {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter1 = 1e999 WHERE VariableId = 2", 7,

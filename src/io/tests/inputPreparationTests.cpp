@@ -181,21 +181,24 @@ TEST(ApplyUncertaintyOption, StochastFlagsOfTheUncertaintyVariables) {
   EXPECT_FALSE(outcome.occurred) << "an unknown option goes unreported without a stochastic uncertainty variable";
 }
 
+// A fresh record for section `section` of mechanism 1 (alternative 1, layer 0) of the files.
+allData selectionOf(const testing::databaseFiles& files, int section) {
+  allData data;
+  data.projectDbFileName = files.project;
+  data.configDbFileName = files.config;
+  data.hydraulicDbFileName = files.hydraulic;
+  data.sectionId = section;
+  data.mechanismId = 1;
+  data.alternativeId = 1;
+  data.layerId = 0;
+  return data;
+}
+
 // The selection of the reading's small databases: section 1 has the profile (10, 2), (30, 8) and
 // strength variables 1, 2 and 7 (2 with a distribution); section 2 has no profile.
 TEST(ReadAndPrepareInputData, SelectionIsReadAndItsProfileChecked) {
   const testing::databaseFiles files = testing::baseDatabases("preparation");
-  const auto selection = [&](int section) {
-    allData data;
-    data.projectDbFileName = files.project;
-    data.configDbFileName = files.config;
-    data.hydraulicDbFileName = files.hydraulic;
-    data.sectionId = section;
-    data.mechanismId = 1;
-    data.alternativeId = 1;
-    data.layerId = 0;
-    return data;
-  };
+  const auto selection = [&](int section) { return selectionOf(files, section); };
   allData data = selection(1);
   auto outcome = expectingFatalError([&] { readAndPrepareInputData(data); });
   EXPECT_FALSE(outcome.occurred) << outcome.message;
@@ -249,14 +252,7 @@ TEST(ReadAndPrepareInputData, TheDistributionsInUseAreThereOrHaveASourceOfTheirO
     const testing::databaseFiles files = testing::buildDatabases(
         "distributions", {std::string(testing::projectContent) + c.projectRows,
                           std::string(testing::configContent) + c.configRows, testing::hydraulicContent()});
-    allData data;
-    data.projectDbFileName = files.project;
-    data.configDbFileName = files.config;
-    data.hydraulicDbFileName = files.hydraulic;
-    data.sectionId = c.section;
-    data.mechanismId = 1;
-    data.alternativeId = 1;
-    data.layerId = 0;
+    allData data = selectionOf(files, c.section);
     bool accepted = false;
     ::testing::internal::CaptureStdout();
     const auto outcome = expectingFatalError([&] { accepted = readAndPrepareInputData(data); });
