@@ -21,6 +21,10 @@ How each value is obtained:
       beta = mean(z) / sd(z) exactly, alpha_i = a_i sd_i / sd(z) (u = -alpha beta), for FORM and
       for the exact probability alike. Design value of the mean of X1 for beta 3: solve
       (m - 2.5) / sqrt(2) = 3. Design table over the mean of X1: beta(m) = (m - 2.5) / sqrt(2).
+      Under an AND tree with a second branch z = 61.5 + X1 (beta 61.5): both fail together with a
+      probability below that of beta 61.5, far below 1e-300, where the kernel's probabilities are
+      floored; the tree's beta is that of 1e-300 by the A&S tail, and its alphas, which no variable
+      moves, are those of the branch that cannot fail: X1 alone, alpha 1.
   E2  z = R - h, R ~ N(3.5, 0.3), h = Q / 1000 (the result table is the line through (0, 0) and
       (10000, 10)), Q ~ N(2000, 500): linear in normals again, beta = 1.5 / sqrt(0.3^2 + 0.5^2).
       Section length 0, one wind direction of probability 1 and block durations equal to the
@@ -52,6 +56,11 @@ How each value is obtained:
   Sampling (E1, E5 with directional sampling): checked against the exact beta within three standard
       errors; the standard error of a run that stopped at the variation coefficient v of its
       probability of failure is v pf / phi(beta).
+  Input with a meaning (badInputTests.cpp): E2 with R's standard deviation 0 is R = 3.5 fixed, so
+      beta = 1.5 / 0.5; E3 with the probabilities 1 and 0 is E2 (the second direction never occurs:
+      p = 1 Q(beta) + 0 Q(beta) - 0), its beta after the probability 1 the A&S round trip of E2's
+      beta; E2 with the probability 0 never fails: p = 0, floored at 1e-300 as every probability
+      is before its beta, which is as_beta(1e-300).
 """
 
 import math
@@ -199,6 +208,7 @@ def main():
     print(f"  directional sampling stopped at a variation coefficient of 0.02: standard error of beta "
           f"{ds_standard_error(0.02, beta):.10f}")
     print(f"  design value of the mean of X1 for beta 3: {2.5 + 3.0 * math.sqrt(2.0):.10f}")
+    print(f"  AND tree with a branch that cannot fail: beta {as_beta(1e-300):.10f}  alpha X1 1")
     for m in (5.0, 5.5, 6.0, 6.5, 7.0):
         b = (m - 2.5) / math.sqrt(2.0)
         # The return period of a beta: -1 / ln(Phi(beta)) (beta below 5.6); with the A&S tail, as
@@ -214,6 +224,12 @@ def main():
     for m in E2_TABLE:
         value, q, period, beta = e2_table_row(m)
         print(f"  table: mean of R {value}  beta {beta:.10f}  q {q:.10e}  return period {period:.6f}")
+
+    print("Input with a meaning")
+    print(f"  E2, R with standard deviation 0: beta {1.5 / 0.5:.10f}")
+    e2 = linear(3.5 - 2.0, [(1.0, 0.3), (-1.0 / 1000.0, 500.0)])[0]
+    print(f"  E3 with the probabilities 1 and 0: beta {as_beta(as_q(e2) * 1.0 + as_q(e2) * 0.0):.10f}")
+    print(f"  E2 with the probability 0: beta {as_beta(1e-300):.10f}")
 
     print("E3")
     for label, means in (("(a)", (2000.0, 2000.0)), ("(b)", (2000.0, 1500.0))):
