@@ -33,10 +33,11 @@
 // beta and the alphas of every thread count are bit-identical to those of one thread, and the
 // cost of a Q-variant evaluation with and without its prepared tables.
 //
-// Run from the program folder, beside the plug-ins and the logging library:
-//   build/bench/run/bin/driverBenchmark [--benchmark_repetitions=3]
+// Run from any working folder (the plug-ins and the logging library are found in the program folder):
+//   build/bench/run/bin/driverBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
 // The summary takes the fastest repetition of every case: other load on the machine only ever adds
-// time. Messages go to "driverBenchmark.log" in the working folder.
+// time. Messages go to "driverBenchmark.log", and the calculations' files to a folder of their own,
+// in the output folder (build/bench/output unless given; bench/benchmarkOutput.h).
 
 #include <omp.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "calculation/calculationDriver.h"
 #include "calculation/calculationSchemes.h"
 #include "calculation/limitStateContext.h"
@@ -311,7 +313,7 @@ namespace fs = std::filesystem;
 
 // The folder in which the calculations run and keep their database files and reports.
 const fs::path& calculationFolder() {
-  static const fs::path path = fs::temp_directory_path() / ("trialdeck-driverBenchmark-" + std::to_string(::getpid()));
+  static const fs::path path = benchmarkOutput::folder() / ("driverBenchmark-" + std::to_string(::getpid()));
   return path;
 }
 
@@ -615,6 +617,7 @@ private:
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();
   for (const int threads : {1, allCores}) {

@@ -35,14 +35,15 @@
 // when blocks of numbers are mapped together, as the methods do.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--benchmark_filter=...]
-//       [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
+//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--output_folder=FOLDER]
+//       [--benchmark_filter=...] [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
 // The summary takes the fastest repetition of every case. The threads spin briefly before they
 // sleep (GOMP_SPINCOUNT=3000) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set
 // (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the run time's own default, a long spin, and
 // OMP_WAIT_POLICY=passive no spin at all. bench/withBusyCores.sh runs the benchmark beside
 // processes that keep cores busy, as on a shared machine.
-// Messages of the methods go to "methodsBenchmark.log" in the working folder.
+// Messages of the methods go to "methodsBenchmark.log" in the output folder (build/bench/output
+// unless given; bench/benchmarkOutput.h).
 
 #include <omp.h>
 #include <spawn.h>
@@ -61,6 +62,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
 #include "platform/waitPolicy.h"
@@ -574,8 +576,11 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  // A fresh run is a child of the benchmark, started in its output folder already.
+  const bool freshRunChild = argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0;
+  if (!freshRunChild) benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
-  if (argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0) {
+  if (freshRunChild) {
     const int status = freshRun(std::string(argv[1]).substr(12));
     feedback::feedbackClose();
     return status;

@@ -70,4 +70,9 @@ int getFileNameModule(int module, std::string& fileName, std::size_t length) {
   return result;
 }
 
+std::string_view programVersion() {
+  constexpr std::size_t markerLength = sizeof(WINAPI_FILE_VERSION_MARKER) - 1;
+  return std::string_view(fileVersionStamp).substr(markerLength);
+}
+
 } // namespace utilities

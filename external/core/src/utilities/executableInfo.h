@@ -36,4 +36,8 @@ std::string getFileVersion(std::string_view fileName, platform::Array<int>& vers
 // name, above 0 on success); 0, with `fileName` unchanged, when the export is missing.
 int getFileNameModule(int module, std::string& fileName, std::size_t length = moduleFileNameLength);
 
+// The version in the stamp that this program carries ("16.1.1.6923"): what GetFileVersion reads
+// back from the program file, without the library or the file.
+std::string_view programVersion();
+
 } // namespace utilities
