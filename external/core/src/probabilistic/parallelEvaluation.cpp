@@ -29,11 +29,11 @@ void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector
 void drawBlock(SampleRun& run, SampleBlock& block) {
   block.count = std::min(samplesPerBlock, run.undrawn);
   run.undrawn -= block.count;
-  for (int j = 1; j <= block.count; ++j) {
-    for (int k = 1; k <= run.n; ++k) generateRandomValue(*run.generator, block.v(k, j));
-  }
+  // Column j holds sample j's numbers, variable after variable: the block's numbers are one run of
+  // memory in the order they are drawn.
   const std::size_t numbers = static_cast<std::size_t>(run.n) * static_cast<std::size_t>(block.count);
-  uFromUniforms(std::span<double>(block.v.column(1), numbers), block.errorCode, block.message);
+  drawStandardNormals(*run.generator, std::span<double>(block.v.column(1), numbers), block.errorCode,
+                      block.message);
   for (int j = 1; j <= block.count; ++j) {
     for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
   }

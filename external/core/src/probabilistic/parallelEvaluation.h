@@ -147,11 +147,11 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& bo
 //
 // The samples are drawn a block at a time, on the calling thread only: the n uniform numbers of
 // each sample of the block, sample after sample and within a sample variable after variable (the
-// order in which the methods use them), then mapped together to their standard-normal values v
-// (uFromUniforms, whose table reads then overlap); the point evaluated is u = factor*v (the factor
-// is 1 for crude Monte Carlo). The method consumes the samples in order; numbers drawn for samples
-// after the last one it uses are never used, and the generator is seeded anew at the next run, so
-// the results are those of drawing and mapping one sample at a time.
+// order in which the methods use them), mapped to their standard-normal values v as they are drawn
+// (drawStandardNormals, whose table reads overlap the drawing); the point evaluated is u = factor*v
+// (the factor is 1 for crude Monte Carlo). The method consumes the samples in order; numbers drawn
+// for samples after the last one it uses are never used, and the generator is seeded anew at the
+// next run, so the results are those of drawing and mapping one sample at a time.
 //
 // The limit-state evaluations of the samples are independent, so with more than one thread those
 // of a block are shared out over the threads (dynamic schedule, one sample at a time), each into its
