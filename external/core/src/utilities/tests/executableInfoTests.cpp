@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -82,17 +81,9 @@ long bytesReadByTheProcess() {
   return -1;
 }
 
-// A calculation asks for the program's name and version several times: the stamp lies in the first
-// page of the program file, which is all the library reads of it, and only the first time.
+// A calculation asks for the program's name and version several times: the library reads the
+// program file only the first time, and then only its first page, where the stamp lies.
 TEST_F(ExecutableInfo, TheRunningProgramIsReadOnceAndOnlyItsFirstPage) {
-  std::ifstream file(platform::programPath(), std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::string stamp = std::string(WINAPI_FILE_VERSION_MARKER) + TRIALDECK_VERSION_TEXT + '\0';
-  const std::size_t at = content.find(stamp);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_LE(at + stamp.size(), 4096u) << "the stamp lies beyond the first page";
-  EXPECT_EQ(content.find(WINAPI_FILE_VERSION_MARKER), at) << "another marker precedes the stamp";
-
   std::string name;
   platform::Array<int> version;
   ASSERT_GT(utilities::getFileNameModule(0, name), 0);
@@ -105,6 +96,17 @@ TEST_F(ExecutableInfo, TheRunningProgramIsReadOnceAndOnlyItsFirstPage) {
   }
   // Only the counts themselves were read in between (a few hundred bytes).
   EXPECT_LT(bytesReadByTheProcess() - before, 1024) << "the program file was read again";
+
+  // The first time, the library reads the file up to the stamp, which lies in its first page.
+  std::ifstream file(platform::programPath(), std::ios::binary);
+  std::string content(1 << 16, '\0');  // far more than the first page
+  file.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(file.gcount()));
+  const std::string stamp = std::string(WINAPI_FILE_VERSION_MARKER) + TRIALDECK_VERSION_TEXT + '\0';
+  const std::size_t at = content.find(stamp);
+  ASSERT_NE(at, std::string::npos) << "no stamp in the first 64 KiB of the program file";
+  EXPECT_LE(at + stamp.size(), 4096u) << "the stamp lies beyond the first page";
+  EXPECT_EQ(content.find(WINAPI_FILE_VERSION_MARKER), at) << "another marker precedes the stamp";
 }
 
 // Without the library: zeros and 0, nothing reported. Run in a fresh process, since a loaded
