@@ -176,6 +176,28 @@ void mapStretch(const double* entries, double* values, const std::uint32_t* ks, 
   }
 }
 
+// Maps `values` in place a stretch at a time, after obtain(value) on each value of a stretch (which
+// draws it, or leaves it). Each value's entry is asked for as soon as the value is there, so that
+// its read is under way while the values after it are obtained. (Mapping a stretch only after the
+// next one is obtained, for a longer lead, gains nothing: the reads are then as many as the
+// processor can have under way.)
+template <class Obtain>
+void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
+  const double* const entries = table();
+  errorCode = 0;
+  std::uint32_t ks[stretch];
+  for (std::size_t first = 0; first < values.size(); first += stretch) {
+    const std::size_t count = std::min(stretch, values.size() - first);
+    double* const numbers = values.data() + first;
+    for (std::size_t i = 0; i < count; ++i) {
+      obtain(numbers[i]);
+      ks[i] = latticeIndex(numbers[i]);
+      prefetchEntry(entries, ks[i]);
+    }
+    mapStretch(entries, numbers, ks, count, errorCode, message);
+  }
+}
+
 } // namespace
 
 void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
@@ -183,38 +205,12 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
 }
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
-  const double* const entries = table();
-  errorCode = 0;
-  std::uint32_t ks[stretch];
-  for (std::size_t first = 0; first < values.size(); first += stretch) {
-    const std::size_t count = std::min(stretch, values.size() - first);
-    double* const numbers = values.data() + first;
-    for (std::size_t i = 0; i < count; ++i) {
-      ks[i] = latticeIndex(numbers[i]);
-      prefetchEntry(entries, ks[i]);
-    }
-    mapStretch(entries, numbers, ks, count, errorCode, message);
-  }
+  mapInStretches(values, errorCode, message, [](double&) {});
 }
 
 void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
                          std::string& message) {
-  const double* const entries = table();
-  errorCode = 0;
-  std::uint32_t ks[stretch];
-  for (std::size_t first = 0; first < values.size(); first += stretch) {
-    const std::size_t count = std::min(stretch, values.size() - first);
-    double* const numbers = values.data() + first;
-    // The entry of each number is asked for as soon as it is drawn: its read is under way while the
-    // numbers after it are drawn. (Mapping a stretch only after the next one is drawn, for a longer
-    // lead, gains nothing: the reads are then as many as the processor can have under way.)
-    for (std::size_t i = 0; i < count; ++i) {
-      generateRandomValue(generator, numbers[i]);
-      ks[i] = latticeIndex(numbers[i]);
-      prefetchEntry(entries, ks[i]);
-    }
-    mapStretch(entries, numbers, ks, count, errorCode, message);
-  }
+  mapInStretches(values, errorCode, message, [&](double& r) { generateRandomValue(generator, r); });
 }
 
 bool useLatticeTable(const std::string& path) {
