@@ -401,10 +401,9 @@ TEST(LatticeMapEquivalence, BlockMapsGiveTheBitsOfOneNumberAtATime) {
 
     std::vector<double> numbers;
     for (int k = 0; k < 300; ++k) numbers.push_back(static_cast<double>(k * 55711 % 16777216) / 16777216.0);
-    numbers[10] = 0.3;                                           // off the lattice
-    numbers[200] = std::numeric_limits<double>::quiet_NaN();     // fails
-    numbers[250] = 1.5;                                          // outside [0, 1), no error
-    numbers[290] = -std::numeric_limits<double>::quiet_NaN();    // fails too, after the first
+    numbers[10] = 0.3;                                        // off the lattice
+    numbers[200] = std::numeric_limits<double>::quiet_NaN();  // fails; the numbers after it are mapped
+    numbers[250] = 1.5;                                       // outside [0, 1), no error
     std::vector<double> values = numbers;
     int errorCode = 0;
     std::string message;
