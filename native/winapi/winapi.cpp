@@ -129,9 +129,9 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
-// The running program, whose name and version a calculation asks for more than once: its path is
-// read once, and its version once, the first time it is asked for, together with the identity of
-// its file. Any other file is read at every call, since it may change between calls.
+// The running program's version, which a calculation asks for more than once: read the first time
+// it is asked for, together with the identity of its file, and kept while the file keeps it. Any
+// other file is read at every call, since it may change between calls.
 struct ProgramVersion {
   std::mutex lock;
   std::optional<FileIdentity> identity;  // of the file the version was read from; none yet
@@ -142,6 +142,7 @@ ProgramVersion& programVersion() {
   return cached;
 }
 
+// The running program's path, read once.
 const std::string& programFile() {
   static const std::string path = platform::programPath();
   return path;
