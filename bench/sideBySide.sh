@@ -19,7 +19,7 @@
 #   calculation  a whole calculation of the end-to-end case E2 under each scheme, and the share of
 #                it that goes to the program's name and version.
 #
-# Each run's output is kept in the working folder as sideBySide-<what>-<build>-<load>.txt.
+# Each run's output is kept in the working folder as sideBySide-<what>-<build>-<round or load>.txt.
 set -uo pipefail
 repetitions=5
 costly=2950
@@ -32,7 +32,7 @@ while getopts "r:c:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne 3 ]; then
-  sed -n '2,23p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
 what="$1"
@@ -51,18 +51,25 @@ summaryRows() {  # output state
 
 case "$what" in
   draws)
+    # Three rounds, the builds in turn; the fastest of every case over all rounds counts (other load
+    # only ever adds time).
     filter='^linear/(bare|draws|CMC|IS)/threads:1/'
-    for round in 1 2; do
+    for round in 1 2 3; do
       for i in 0 1; do
         methods "${folders[$i]}" "$filter" "sideBySide-draws-${labels[$i]}-$round.txt"
       done
     done
     echo "uptime: $(uptime)"
     for i in 0 1; do
-      for round in 1 2; do
-        echo "== ${labels[$i]} (${folders[$i]}), round $round: state method threads evals/run ms/run evals/s ns/eval vs-bare vs-draws"
-        summaryRows "sideBySide-draws-${labels[$i]}-$round.txt" linear | awk '{ print "  " $1, $2, $3, $4, $5, $6, $7, $8, $9 }'
-      done
+      for round in 1 2 3; do
+        summaryRows "sideBySide-draws-${labels[$i]}-$round.txt" linear
+      done | awk -v build="${labels[$i]}" -v folder="${folders[$i]}" '
+        { if (!($2 in ms) || $5 < ms[$2]) ms[$2] = $5 }
+        END {
+          printf "== %s (%s), ms per run of 100000 samples, fastest of 3 rounds:\n", build, folder
+          printf "  bare %.3f  draws %.3f  CMC %.3f (%.2f x draws)  IS %.3f (%.2f x draws)\n",
+                 ms["bare"], ms["draws"], ms["CMC"], ms["CMC"] / ms["draws"], ms["IS"], ms["IS"] / ms["draws"]
+        }'
     done
     ;;
   threads)
