@@ -7,10 +7,10 @@
 #   bench/sideBySide.sh [-r repetitions] [-c costly-iterations] WHAT BEFORE_FOLDER AFTER_FOLDER
 #
 # WHAT:
-#   draws        crude Monte Carlo and importance sampling on the linear state (a default-size run,
-#                100000 samples, one thread) against their floors: the bare evaluations and the
-#                evaluations with the draws of their numbers ("vs draws" is the cost per sample
-#                over that floor);
+#   draws        crude Monte Carlo and importance sampling on one thread, on the linear state (a
+#                default-size run, 100000 samples) and on the state of 26 variables, against their
+#                floors: the bare evaluations and the evaluations with the draws of their numbers
+#                ("x draws" is the cost per sample over that floor), in wall and in CPU time;
 #   threads      the costly state (20 variables, about 20 us an evaluation) for FORM, directional
 #                sampling, crude Monte Carlo and importance sampling at 1, 2, 4 and all threads,
 #                idle and beside 2, 4 and 8 busy processes (bench/withBusyCores.sh; set LOADS to
@@ -52,8 +52,9 @@ summaryRows() {  # output state
 case "$what" in
   draws)
     # Three rounds, the builds in turn; the fastest of every case over all rounds counts (other load
-    # only ever adds time).
-    filter='^linear/(bare|draws|CMC|IS)/threads:1/'
+    # only ever adds time). Wall time is what the summary gives; CPU time (of the one thread that
+    # runs) is less disturbed by other work on a shared machine.
+    filter='^(linear|quadratic25)/(bare|draws|CMC|IS)/threads:1/'
     for round in 1 2 3; do
       for i in 0 1; do
         methods "${folders[$i]}" "$filter" "sideBySide-draws-${labels[$i]}-$round.txt"
@@ -62,13 +63,23 @@ case "$what" in
     echo "uptime: $(uptime)"
     for i in 0 1; do
       for round in 1 2 3; do
-        summaryRows "sideBySide-draws-${labels[$i]}-$round.txt" linear
+        sed 's/\x1b\[[0-9;]*m//g' "sideBySide-draws-${labels[$i]}-$round.txt" |
+          awk '$1 ~ /\/threads:1\/real_time$/ { split($1, part, "/"); print part[1], part[2], $2, $4 }'
       done | awk -v build="${labels[$i]}" -v folder="${folders[$i]}" '
-        { if (!($2 in ms) || $5 < ms[$2]) ms[$2] = $5 }
+        { for (t = 1; t <= 2; ++t) { key = t SUBSEP $1 SUBSEP $2; v = $(t + 2)
+            if (!(key in ms) || v < ms[key]) ms[key] = v } }
         END {
-          printf "== %s (%s), ms per run of 100000 samples, fastest of 3 rounds:\n", build, folder
-          printf "  bare %.3f  draws %.3f  CMC %.3f (%.2f x draws)  IS %.3f (%.2f x draws)\n",
-                 ms["bare"], ms["draws"], ms["CMC"], ms["CMC"] / ms["draws"], ms["IS"], ms["IS"] / ms["draws"]
+          printf "== %s (%s), ms per run (linear: 100000 samples, quadratic25: 20000), fastest of 3 rounds:\n",
+                 build, folder
+          for (s = 1; s <= 2; ++s) {
+            state = s == 1 ? "linear" : "quadratic25"
+            for (t = 1; t <= 2; ++t) {
+              b = ms[t, state, "bare"]; d = ms[t, state, "draws"]; c = ms[t, state, "CMC"]; i = ms[t, state, "IS"]
+              if (d == "") continue
+              printf "  %-11s %-4s bare %8.3f  draws %8.3f  CMC %8.3f (%.2f x draws)  IS %8.3f (%.2f x draws)\n",
+                     state, t == 1 ? "wall" : "CPU", b, d, c, c / d, i, i / d
+            }
+          }
         }'
     done
     ;;
