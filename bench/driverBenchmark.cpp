@@ -31,7 +31,8 @@
 // The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
 // direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, whether
 // beta and the alphas of every thread count are bit-identical to those of one thread, and the
-// cost of a Q-variant evaluation with and without its prepared tables.
+// cost of a Q-variant evaluation with and without its prepared tables, and the share of a whole E2
+// calculation that goes to the program's name and version.
 //
 // Run from any working folder (the plug-ins and the logging library are found in the program folder):
 //   build/bench/run/bin/driverBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
@@ -585,6 +586,18 @@ public:
       if (found == fastest.end()) continue;
       std::printf("%-18s %9.1f ns per evaluation, allocations per evaluation %.3f\n", name, found->second * 1e9,
                   allocationsPerEvaluation.count(name) ? allocationsPerEvaluation.at(name) : -1.0);
+    }
+    // A calculation asks for the program's name and version three times (its progress report, the
+    // computation log's header and the input report's).
+    if (const auto version = fastest.find("calculation/executableVersion"); version != fastest.end()) {
+      for (const char* scheme : {"FBC", "APT", "NTI"}) {
+        const auto whole = fastest.find(std::string("performCalculation/E2/") + scheme);
+        if (whole == fastest.end()) continue;
+        std::printf("E2 %s: %8.3f ms per calculation, of which the program's name and version %7.3f ms "
+                    "(3 x %.1f us) = %5.2f %%\n",
+                    scheme, whole->second * 1e3, 3.0 * version->second * 1e3, version->second * 1e6,
+                    100.0 * 3.0 * version->second / whole->second);
+      }
     }
     for (const char* method : {"FORM", "DS"}) {
       const std::string base = std::string("submechanism/") + method + "/threads:";

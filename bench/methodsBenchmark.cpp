@@ -32,7 +32,9 @@
 // whole; compare them with the warm
 // runs "linear/CMC" and "linear/IS" and the floors. "latticeMap" and "betaFromQ" give the cost of
 // one call of the map (a table read) and of the search, "latticeMap/blocks" the cost per number
-// when blocks of numbers are mapped together, as the methods do.
+// when blocks of numbers drawn before are mapped together, "latticeMap/drawn" the cost per number
+// drawn and mapped as crude Monte Carlo and importance sampling draw their blocks, against
+// "generator", the draws alone.
 //
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--output_folder=FOLDER]
@@ -305,8 +307,8 @@ void runMap(benchmark::State& st) {
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The lattice map as crude Monte Carlo and importance sampling use it: blocks of 128 numbers
-// mapped together (uFromUniforms), over the same 2^20 drawn numbers.
+// The lattice map on blocks of 128 numbers drawn before, mapped together (uFromUniforms), over the
+// same 2^20 drawn numbers.
 void runLatticeMapBlocks(benchmark::State& st) {
   RandomGeneratorState generator;
   initRandomGenerator(1234, 1234, generator);
@@ -324,6 +326,29 @@ void runLatticeMapBlocks(benchmark::State& st) {
     benchmark::DoNotOptimize(values.data());
   }
   const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 2^20 numbers drawn in blocks of 512 (a block of the linear state), mapped as they are drawn
+// (drawStandardNormals, as crude Monte Carlo and importance sampling draw), or only drawn.
+template <bool mapping>
+void runDrawnBlocks(benchmark::State& st) {
+  RandomGeneratorState generator;
+  std::vector<double> values(512);
+  int errorCode = 0;
+  std::string message;
+  for (auto _ : st) {
+    initRandomGenerator(1234, 1234, generator);
+    for (int block = 0; block < (1 << 20) / 512; ++block) {
+      if (mapping) {
+        drawStandardNormals(generator, values, errorCode, message);
+      } else {
+        for (double& r : values) generateRandomValue(generator, r);
+      }
+      benchmark::DoNotOptimize(values.data());
+    }
+  }
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(1 << 20);
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -629,6 +654,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("betaFromQ", runMap<betaFromQ>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("latticeMap", runMap<uFromUniform>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("latticeMap/blocks", runLatticeMapBlocks)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("latticeMap/drawn", runDrawnBlocks<true>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("generator", runDrawnBlocks<false>)->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -9,7 +9,7 @@
 //
 // This module also carries the version stamp of the program it is linked into (the build's
 // version, 16.1.1 and a build number), which the library's GetFileVersion reads back from the
-// program file: every program that can ask for its version carries one.
+// program file's first page: every program that can ask for its version carries one.
 
 #include "platform/dynamicLibrary.h"
 #include "platform/indexedArray.h"
