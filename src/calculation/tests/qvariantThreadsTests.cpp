@@ -1,0 +1,205 @@
+// The Q-variant on several threads: a calculation whose wind direction the hydraulic data do not
+// hold warns at every evaluation, and every evaluation goes to the native trace. Whatever the thread
+// count of the method, the console, the logging library's log, the computation log and the trace
+// hold the same bytes as on one thread; and a limit state that cannot be evaluated beyond a point
+// makes the threads stop there, give or take the items under way.
+
+#include <omp.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/qvariantLimitStates.h"
+#include "calculation/submechanismComputation.h"
+#include "calculation/tests/qvariantTestSupport.h"
+#include "feedback/feedback.h"
+#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/tests/probabilisticTestSupport.h"
+
+namespace calculation {
+namespace {
+
+using testing::ComputationLogFile;
+using testing::expectingFatalError;
+using testing::NativeIoTrace;
+using testing::QvariantCalculation;
+
+std::atomic<long> calls{0};
+bool failing = false;
+
+// zFuncQvariant, counted; while `failing` is on, a Q-variant water level below 1.2 m cannot be
+// evaluated (its trace line is written all the same, as the function writes it before the check).
+void zQvariantCounted(probabilistic::RealVector x, double& z, int logging, int& errorCode, std::string& message) {
+  ++calls;
+  zFuncQvariant(x, z, logging, errorCode, message);
+  if (failing && errorCode == 0 && x(113) < 1.2) {
+    char text[64];
+    std::snprintf(text, sizeof text, "no waves below hQ = %.17g", x(113));
+    errorCode = 9;
+    message = text;
+  }
+}
+
+struct Outputs {
+  std::string console;
+  std::string log;
+  std::vector<std::string> computationLog;
+  std::vector<std::string> trace;
+  double beta = 0.0;
+  bool fatal = false;
+  long calls = 0;
+};
+
+constexpr const char* logFileName = "qvariantThreads.log";
+
+std::string contentOf(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Submechanism 5 (zFuncQvariant) with hQ ~ N(1.5, 0.5) and R ~ N(0.2, 0.3), the discharge and the
+// wind speed standard normal, at wind direction 2 (90 degrees), which the hydraulic data hold as
+// 90.05: no waves, and a warning at every evaluation. The method of the calculation with its thread
+// count set to `threads` (through the calculation only FORM and directional sampling take one).
+Outputs runQvariant(int method, bool fail, int threads) {
+  QvariantCalculation q(5);
+  q.c.normal(113, 1.5, 0.5);
+  q.c.normal(114, 0.2, 0.3);
+  for (int id = 115; id <= 119; ++id) q.c.deterministic(id, q.point()[static_cast<std::size_t>(id - 1)]);
+  q.c.link(1, {113, 114, 115, 116, 117, 118, 119});
+  q.data().allHydraulicData.windDirectionAngles(2) = 90.05;
+  q.data().currentWindDirection = 2;
+  io::submechanism& entry = q.data().submechanisms(1);
+  entry.maxCores = threads;
+  entry.numerics.method = method;
+  entry.numerics.formNumberOfIterations = 50;
+  entry.numerics.formRelaxationFactor = 0.75;
+  entry.numerics.formEpsBeta = entry.numerics.formEpsZfunc = 0.01;
+  entry.numerics.dsStartMethod = 1234;  // a fixed seed
+  entry.numerics.dsMinNumberOfIterations = 300;
+  entry.numerics.dsMaxNumberOfIterations = 1500;
+  entry.numerics.dsVarCoefficient = 0.2;
+  entry.numerics.dSIterationMethod = 1;
+  q.data().availableCores = threads;
+
+  Outputs o;
+  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
+  ::testing::internal::CaptureStdout();
+  {
+    ComputationLogFile computationLog;
+    NativeIoTrace trace;
+    EXPECT_TRUE(q.setUp(zFuncQvariant));
+    const int nVar = q.data().nrStrengthVariables + q.data().nrLoadVariables;
+    probabilistic::ProbabilisticData data;
+    probabilistic::initProbabilisticData(data, nVar);
+    setSubmechanismVariables(q.data(), 1, data);
+    setProbabilisticMethod(q.data(), 1, data);
+    data.maxThreads = threads;  // crude Monte Carlo and importance sampling too
+    platform::Array<double> alpha(nVar, 0.0), x(nVar, 0.0);
+    int flag = 0;
+    bool converged = false;
+    failing = fail;
+    calls = 0;
+    o.fatal = expectingFatalError([&] {
+                probabilistic::calculateLimitStateFunction(data, zQvariantCounted, method, alpha, o.beta, x, flag,
+                                                           converged);
+              }).occurred;
+    o.calls = calls.load();
+    failing = false;
+    probabilistic::deallocateProbabilisticData(data);
+    clearLimitStateContext();
+    clearQvariantWaveConditions();
+    o.computationLog = computationLog.lines();
+    o.trace = trace.lines();
+  }
+  o.console = ::testing::internal::GetCapturedStdout();
+  feedback::feedbackClose();
+  o.log = contentOf(logFileName);
+  return o;
+}
+
+// The first line where two sets of lines differ, for a readable failure.
+std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string lineA = i < a.size() ? a[i] : "<end>";
+    const std::string lineB = i < b.size() ? b[i] : "<end>";
+    if (lineA != lineB) return "line " + std::to_string(i + 1) + ": \"" + lineA + "\" against \"" + lineB + "\"";
+  }
+  return "none";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct Case {
+  const char* name;
+  int method;
+  bool fail;
+};
+
+class QvariantThreads : public QvariantLimitStates, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(QvariantThreads, ReportTheBytesOfOneThread) {
+  const Case& c = GetParam();
+  probabilistic::testing::FixedTeams fixed;  // every loop shared out, however busy the machine
+  const Outputs one = runQvariant(c.method, c.fail, 1);
+  ASSERT_EQ(one.fatal, c.fail);
+  EXPECT_NE(one.log.find("Warning: Wind direction not found in hydrodynamic database"), std::string::npos);
+  ASSERT_FALSE(one.trace.empty());
+  // A direction that cannot be searched ends directional sampling without a design point.
+  const bool aborted = c.fail && c.method == probabilistic::methodDirectionalSampling;
+  ASSERT_EQ(one.computationLog.empty(), aborted);
+  for (int threads : {2, 4, 8}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const Outputs many = runQvariant(c.method, c.fail, threads);
+    EXPECT_EQ(std::memcmp(&many.beta, &one.beta, sizeof one.beta), 0) << many.beta << " against " << one.beta;
+    EXPECT_TRUE(many.console == one.console)
+        << "console, first difference at " << firstDifference(linesOf(many.console), linesOf(one.console));
+    EXPECT_TRUE(many.log == one.log) << "log, first difference at "
+                                     << firstDifference(linesOf(many.log), linesOf(one.log));
+    EXPECT_EQ(many.computationLog, one.computationLog)
+        << "computation log, first difference at " << firstDifference(many.computationLog, one.computationLog);
+    EXPECT_EQ(many.trace, one.trace) << "trace, first difference at " << firstDifference(many.trace, one.trace);
+    if (c.fail) {
+      // One item more per further thread at most (a sample or point is one evaluation, a direction
+      // at most its 20 steps, 2 bracket ends and 20 false-position steps); the sampling methods may
+      // also evaluate the rest of the block in which they converge.
+      const bool blocks = c.method == probabilistic::methodCrudeMonteCarlo ||
+                          c.method == probabilistic::methodImportanceSampling;
+      const long perItem = c.method == probabilistic::methodDirectionalSampling ? 42 : 1;
+      const long allowed = blocks ? probabilistic::samplesPerBlock : (threads - 1) * perItem;
+      EXPECT_LE(many.calls, one.calls + allowed) << "one thread made " << one.calls;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, QvariantThreads,
+                         ::testing::Values(Case{"FormWarns", probabilistic::methodFORM, false},
+                                           Case{"FormFails", probabilistic::methodFORM, true},
+                                           Case{"DirectionalSamplingWarns", probabilistic::methodDirectionalSampling, false},
+                                           Case{"DirectionalSamplingFails", probabilistic::methodDirectionalSampling, true},
+                                           Case{"CrudeMonteCarloWarns", probabilistic::methodCrudeMonteCarlo, false},
+                                           Case{"CrudeMonteCarloFails", probabilistic::methodCrudeMonteCarlo, true},
+                                           Case{"ImportanceSamplingWarns", probabilistic::methodImportanceSampling, false},
+                                           Case{"ImportanceSamplingFails", probabilistic::methodImportanceSampling, true}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace calculation
