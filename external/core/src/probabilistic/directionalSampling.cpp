@@ -280,17 +280,16 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     int c = 0;  // directions in the batch
     ProbeTimes probe;
     // Directions first..c of the batch not searched yet, over the direction team, each holding its
-    // reports, up to the first whose search fails.
+    // reports, up to the first whose search fails (also one searched already).
     auto searchAhead = [&](TeamSizer& team, int first) {
       LoopStop stop;
       runTeamLoop(team, threads, first, c, [&](int j) {
-        if (searched(j) != 0 || stop.passed(j)) return;
-        {
+        if (searched(j) == 0 && !stop.passed(j)) {
           feedback::ReportHold hold(reports(j));
           searchDirection(j);
+          searched(j) = 1;
         }
-        searched(j) = 1;
-        if (errorCodes(j) != 0 || reports(j).fatal) stop.failedAt(j);
+        if (searched(j) != 0 && (errorCodes(j) != 0 || reports(j).fatal)) stop.failedAt(j);
       });
     };
     // With one thread, or while the direction team gives a batch one thread, each direction is

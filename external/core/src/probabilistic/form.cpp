@@ -457,15 +457,14 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   const int nAll = static_cast<int>(x.size());
   const int slots = threads + 1;  // thread numbers 0 .. threads
 
-  // What a thread keeps in its slot besides its u- and x-columns: the task of the multiple that it
-  // could not evaluate (one at most: it takes no task after it) and its message, and the reports of
-  // its tasks. Each slot fills cache lines of its own: every evaluation reads and writes its
-  // thread's slot.
+  // What a thread keeps in its slot besides its u- and x-columns: the message buffer of its
+  // evaluations, and of the multiple's tasks it took, the reports and the errors. Each slot fills
+  // cache lines of its own: every evaluation reads and writes its thread's slot.
   struct alignas(cacheLineBytes) SlotState {
-    int errorTask = -1;  // -1: none
     std::string message = " ";
     feedback::HeldReports reports;                            // of the task under way
     std::vector<std::pair<int, feedback::HeldReports>> held;  // (task, reports) of tasks that reported
+    std::vector<std::pair<int, std::string>> errors;          // (task, message) of tasks that could not be evaluated
   };
 
   platform::Array<double> w;
@@ -532,60 +531,76 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   bool errorRaised = false;  // it could not be evaluated: its error follows every multiple
   std::string errorMessage;
   std::vector<std::pair<int, feedback::HeldReports*>> reported;
+  // Whether one of the multiple's tasks is evaluated, and whether one thread stops after it.
+  constexpr char notTaken = 0, takenGoingOn = 1, takenStopping = 2;
+  std::vector<char> taken(static_cast<std::size_t>(nEvaluated), notTaken);
   for (int r = 1; r <= sphereMultiples && !done; ++r) {
     const double f = static_cast<double>(r) / sphereMultiples;
 
     if (skipping) {
       for (int e = 0; e < nEvaluated; ++e) z(evaluated[static_cast<std::size_t>(e)]) = largestReal;
     } else {
-      // z(t) of neighbouring tasks share cache lines and belong to different threads: each
-      // evaluation works on a local and writes z(t) once.
-      LoopStop stop;
-      runTeamLoop(evaluationTeam(), threads, 0, nEvaluated - 1, [&](int e) {
-        const int t = evaluated[static_cast<std::size_t>(e)];
-        const int s = omp_get_thread_num();
-        SlotState& slot = slotStates(s);
-        getTasks(t, n, f, uSlot.column(s + 1));
-        if (stop.passed(e)) {
-          z(t) = largestReal;
-          return;
-        }
-        double zt = z(t);
-        int errorCode = 0;
-        {
-          feedback::ReportHold hold(slot.reports);
-          evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n, columnPart(xSlot, s + 1, nAll),
-                            zt, errorCode, slot.message);
-        }
-        z(t) = zt;
-        const bool fatal = slot.reports.fatal;
-        if (!slot.reports.empty()) slot.held.emplace_back(e, std::move(slot.reports));
-        if (errorCode != 0) slot.errorTask = e;
-        if (zt < 0.0 || errorCode != 0 || fatal) stop.failedAt(e);
-      });
+      // Rounds over the tasks not taken yet, each up to the first task that fails, cannot be
+      // evaluated, or raises a fatal error inside. One thread goes on after the last of these (the
+      // fatal error returned), so the next round starts after it; a task taken already by a round
+      // that stopped before it stops the round again when reached.
+      std::fill(taken.begin(), taken.end(), notTaken);
+      int first = 0;
+      while (first < nEvaluated && !skipping) {
+        // z(t) of neighbouring tasks share cache lines and belong to different threads: each
+        // evaluation works on a local and writes z(t) once.
+        LoopStop stop;
+        runTeamLoop(evaluationTeam(), threads, first, nEvaluated - 1, [&](int e) {
+          char& state = taken[static_cast<std::size_t>(e)];
+          if (state == takenStopping) stop.failedAt(e);
+          if (state != notTaken || stop.passed(e)) return;
+          const int t = evaluated[static_cast<std::size_t>(e)];
+          const int s = omp_get_thread_num();
+          SlotState& slot = slotStates(s);
+          getTasks(t, n, f, uSlot.column(s + 1));
+          double zt = z(t);
+          int errorCode = 0;
+          {
+            feedback::ReportHold hold(slot.reports);
+            evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n,
+                              columnPart(xSlot, s + 1, nAll), zt, errorCode, slot.message);
+          }
+          z(t) = zt;
+          const bool fatal = slot.reports.fatal;
+          if (!slot.reports.empty()) slot.held.emplace_back(e, std::move(slot.reports));
+          if (errorCode != 0) slot.errors.emplace_back(e, slot.message);
+          state = zt < 0.0 || errorCode != 0 || fatal ? takenStopping : takenGoingOn;
+          if (state == takenStopping) stop.failedAt(e);
+        });
 
-      // The tasks one thread would have taken: up to the one that stopped the loop.
-      const int last = std::min(stop.item(), nEvaluated - 1);
-      for (int e = last + 1; e < nEvaluated; ++e) z(evaluated[static_cast<std::size_t>(e)]) = largestReal;
-      reported.clear();
-      for (int s = 0; s < slots; ++s) {
-        for (auto& [e, held] : slotStates(s).held) {
-          if (e <= last) reported.emplace_back(e, &held);
+        // One thread has taken the tasks up to the one that stopped the round: their reports in
+        // task order, then that task's error.
+        const int last = std::min(stop.item(), nEvaluated - 1);
+        reported.clear();
+        for (int s = 0; s < slots; ++s) {
+          for (auto& [e, held] : slotStates(s).held) {
+            if (e >= first && e <= last) reported.emplace_back(e, &held);
+          }
         }
-      }
-      std::sort(reported.begin(), reported.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (auto& entry : reported) feedback::handOn(*entry.second);
-      for (int s = 0; s < slots; ++s) {
-        SlotState& slot = slotStates(s);
-        if (slot.errorTask >= 0 && slot.errorTask == stop.item()) {
-          errorRaised = true;
-          errorMessage = slot.message;
+        std::sort(reported.begin(), reported.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& entry : reported) feedback::handOn(*entry.second);
+        for (int s = 0; s < slots; ++s) {
+          for (const auto& [e, message] : slotStates(s).errors) {
+            if (e != last) continue;
+            errorRaised = true;
+            errorMessage = message;
+          }
         }
-        slot.errorTask = -1;
-        slot.held.clear();
+        skipping = errorRaised || z(evaluated[static_cast<std::size_t>(last)]) < 0.0;
+        first = last + 1;
       }
-      skipping = stop.item() < nEvaluated;
+      // Tasks after the one that ended the search: one thread skips them.
+      for (int e = first; e < nEvaluated; ++e) z(evaluated[static_cast<std::size_t>(e)]) = largestReal;
+      for (int s = 0; s < slots; ++s) {
+        slotStates(s).held.clear();
+        slotStates(s).errors.clear();
+      }
     }
     for (int t = 1; t <= nTasks; ++t) {
       if (firstOf(t) != t) z(t) = z(firstOf(t));

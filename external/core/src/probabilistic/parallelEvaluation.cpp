@@ -27,16 +27,16 @@ void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector
 }
 
 // Sample k of a block shared out over the team, its reports held, unless it is evaluated already
-// or comes after a sample that failed; a sample that fails stops the loop there.
+// or comes after a sample that failed; a sample that failed (also one evaluated already) stops the
+// loop there.
 void evaluateHeld(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, const SampleBlock& block,
                   int k, SampleRun& run, LoopStop& stop) {
   PointResult& result = run.results(k);
-  if (result.evaluated || stop.passed(k)) return;
-  {
+  if (!result.evaluated && !stop.passed(k)) {
     feedback::ReportHold hold(result.reports);
     evaluateOne(data, zFunction, index, block, k, run);
   }
-  if (result.errorCode != 0 || result.reports.fatal) stop.failedAt(k);
+  if (result.evaluated && (result.errorCode != 0 || result.reports.fatal)) stop.failedAt(k);
 }
 
 // Draws the run's next min(samplesPerBlock, undrawn) samples into `block`, on the calling thread.

@@ -157,6 +157,15 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
   ASSERT_FALSE(one.console.empty());
   EXPECT_EQ(one.fatal, c.failure != Failure::none);
   EXPECT_NE(one.log.find("Warning: x1 above 0.9:"), std::string::npos) << "no evaluation warned";
+  if (c.failure == Failure::fatalInside) {
+    // A fatal error that returns changes nothing of the run: one thread makes the same evaluations
+    // and gets the same numbers as without it.
+    Case quiet = c;
+    quiet.failure = Failure::none;
+    const Outputs reference = run(quiet, 1);
+    EXPECT_EQ(one.calls, reference.calls);
+    EXPECT_EQ(std::memcmp(&one.beta, &reference.beta, sizeof one.beta), 0);
+  }
   seen.forgetThreads();
   for (int threads : {2, 4, 8}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
@@ -164,10 +173,11 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     EXPECT_EQ(std::memcmp(&many.beta, &one.beta, sizeof one.beta), 0) << many.beta << " against " << one.beta;
     EXPECT_TRUE(many.console == one.console) << "console, first difference at " << firstDifference(many.console, one.console);
     EXPECT_TRUE(many.log == one.log) << "log, first difference at " << firstDifference(many.log, one.log);
-    if (c.failure != Failure::none) {
+    if (c.failure == Failure::errorCode) {
       // One thread's evaluations, and at most an item per further thread under way when the first
       // failure was found; crude Monte Carlo and importance sampling also evaluate the rest of the
-      // block in which they converge.
+      // block in which they converge. (After a fatal error that returns, a method goes on as without
+      // failures, evaluating ahead as far as it does then.)
       const bool blocks = c.methodId == methodCrudeMonteCarlo || c.methodId == methodImportanceSampling;
       const long allowed = blocks ? samplesPerBlock : (threads - 1) * callsPerItem(c.methodId);
       EXPECT_LE(many.calls, one.calls + allowed) << "one thread made " << one.calls;
