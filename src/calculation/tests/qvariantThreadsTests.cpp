@@ -4,14 +4,9 @@
 // hold the same bytes as on one thread; and a limit state that cannot be evaluated beyond a point
 // makes the threads stop there, give or take the items under way.
 
-#include <omp.h>
-
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +15,6 @@
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/submechanismComputation.h"
 #include "calculation/tests/qvariantTestSupport.h"
-#include "feedback/feedback.h"
 #include "probabilistic/parallelEvaluation.h"
 #include "probabilistic/tests/probabilisticTestSupport.h"
 
@@ -49,21 +43,13 @@ void zQvariantCounted(probabilistic::RealVector x, double& z, int logging, int& 
 }
 
 struct Outputs {
-  std::string console;
-  std::string log;
+  probabilistic::testing::PrintedOutput printed;
   std::vector<std::string> computationLog;
   std::vector<std::string> trace;
   double beta = 0.0;
   bool fatal = false;
   long calls = 0;
 };
-
-constexpr const char* logFileName = "qvariantThreads.log";
-
-std::string contentOf(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Submechanism 5 (zFuncQvariant) with hQ ~ N(1.5, 0.5) and R ~ N(0.2, 0.3), the discharge and the
 // wind speed standard normal, at wind direction 2 (90 degrees), which the hydraulic data hold as
@@ -91,9 +77,7 @@ Outputs runQvariant(int method, bool fail, int threads) {
   q.data().availableCores = threads;
 
   Outputs o;
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
-  ::testing::internal::CaptureStdout();
-  {
+  o.printed = probabilistic::testing::printedBy("qvariantThreads.log", [&] {
     ComputationLogFile computationLog;
     NativeIoTrace trace;
     EXPECT_TRUE(q.setUp(zFuncQvariant));
@@ -119,33 +103,8 @@ Outputs runQvariant(int method, bool fail, int threads) {
     clearQvariantWaveConditions();
     o.computationLog = computationLog.lines();
     o.trace = trace.lines();
-  }
-  o.console = ::testing::internal::GetCapturedStdout();
-  feedback::feedbackClose();
-  o.log = contentOf(logFileName);
+  });
   return o;
-}
-
-// The first line where two sets of lines differ, for a readable failure.
-std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string lineA = i < a.size() ? a[i] : "<end>";
-    const std::string lineB = i < b.size() ? b[i] : "<end>";
-    if (lineA != lineB) return "line " + std::to_string(i + 1) + ": \"" + lineA + "\" against \"" + lineB + "\"";
-  }
-  return "none";
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 struct Case {
@@ -161,7 +120,7 @@ TEST_P(QvariantThreads, ReportTheBytesOfOneThread) {
   probabilistic::testing::FixedTeams fixed;  // every loop shared out, however busy the machine
   const Outputs one = runQvariant(c.method, c.fail, 1);
   ASSERT_EQ(one.fatal, c.fail);
-  EXPECT_NE(one.log.find("Warning: Wind direction not found in hydrodynamic database"), std::string::npos);
+  EXPECT_NE(one.printed.log.find("Warning: Wind direction not found in hydrodynamic database"), std::string::npos);
   ASSERT_FALSE(one.trace.empty());
   // A direction that cannot be searched ends directional sampling without a design point.
   const bool aborted = c.fail && c.method == probabilistic::methodDirectionalSampling;
@@ -170,13 +129,13 @@ TEST_P(QvariantThreads, ReportTheBytesOfOneThread) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     const Outputs many = runQvariant(c.method, c.fail, threads);
     EXPECT_EQ(std::memcmp(&many.beta, &one.beta, sizeof one.beta), 0) << many.beta << " against " << one.beta;
-    EXPECT_TRUE(many.console == one.console)
-        << "console, first difference at " << firstDifference(linesOf(many.console), linesOf(one.console));
-    EXPECT_TRUE(many.log == one.log) << "log, first difference at "
-                                     << firstDifference(linesOf(many.log), linesOf(one.log));
+    probabilistic::testing::expectSameText("console", many.printed.console, one.printed.console);
+    probabilistic::testing::expectSameText("log", many.printed.log, one.printed.log);
     EXPECT_EQ(many.computationLog, one.computationLog)
-        << "computation log, first difference at " << firstDifference(many.computationLog, one.computationLog);
-    EXPECT_EQ(many.trace, one.trace) << "trace, first difference at " << firstDifference(many.trace, one.trace);
+        << "computation log, first difference at "
+        << probabilistic::testing::firstDifference(many.computationLog, one.computationLog);
+    EXPECT_EQ(many.trace, one.trace) << "trace, first difference at "
+                                     << probabilistic::testing::firstDifference(many.trace, one.trace);
     if (c.fail) {
       // One item more per further thread at most (a sample or point is one evaluation, a direction
       // at most its 20 steps, 2 bracket ends and 20 false-position steps); the sampling methods may

@@ -444,7 +444,10 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 // later multiple. Tasks are handed out in increasing order and none is started after one that
 // failed (LoopStop), so the lowest such task is always evaluated; later ones already under way are
 // set back to skipped, and their reports dropped. What the tasks up to it reported is handed on in
-// task order. So the z-values, the messages and the result do not depend on the thread count.
+// task order. A task that raises a fatal error inside its evaluation stops the team as well, until
+// its reports are handed on; when the fatal error returns, one thread goes on, and so does the
+// search, from the task after it. So the z-values, the messages and the result do not depend on the
+// thread count.
 //
 // Directions that the task list holds more than once, bit for bit, are evaluated once per
 // multiple and share their z-value (a zero start-vector component repeats every direction made

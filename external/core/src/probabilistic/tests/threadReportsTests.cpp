@@ -10,11 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -84,19 +81,11 @@ struct Case {
 };
 
 struct Outputs {
-  std::string console;
-  std::string log;
+  testing::PrintedOutput printed;
   double beta = 0.0;
   bool fatal = false;
   long calls = 0;
 };
-
-constexpr const char* logFileName = "threadReports.log";
-
-std::string contentOf(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Outputs run(const Case& c, int threads) {
   ProbabilisticData data;
@@ -115,14 +104,11 @@ Outputs run(const Case& c, int threads) {
   Outputs r;
   seen.failure = c.failure;
   seen.calls = 0;
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
-  ::testing::internal::CaptureStdout();
-  r.fatal = testing::expectingFatalError([&] {
-              calculateLimitStateFunction(data, zReporting, c.methodId, alpha, r.beta, x, flag, converged);
-            }).occurred;
-  r.console = ::testing::internal::GetCapturedStdout();
-  feedback::feedbackClose();
-  r.log = contentOf(logFileName);
+  r.printed = testing::printedBy("threadReports.log", [&] {
+    r.fatal = testing::expectingFatalError([&] {
+                calculateLimitStateFunction(data, zReporting, c.methodId, alpha, r.beta, x, flag, converged);
+              }).occurred;
+  });
   r.calls = seen.calls.load();
   deallocateProbabilisticData(data);
   return r;
@@ -133,30 +119,15 @@ Outputs run(const Case& c, int threads) {
 // length of 20 in steps of 1, and 20 iterations).
 long callsPerItem(int methodId) { return methodId == methodDirectionalSampling ? 20 + 2 + 20 : 1; }
 
-// The first line where two texts differ, for a readable failure.
-std::string firstDifference(const std::string& a, const std::string& b) {
-  std::istringstream inA(a), inB(b);
-  std::string lineA, lineB;
-  for (int line = 1;; ++line) {
-    const bool moreA = static_cast<bool>(std::getline(inA, lineA));
-    const bool moreB = static_cast<bool>(std::getline(inB, lineB));
-    if (!moreA && !moreB) return "none";
-    if (!moreA || !moreB || lineA != lineB) {
-      return "line " + std::to_string(line) + ": \"" + (moreA ? lineA : "<end>") + "\" against \"" +
-             (moreB ? lineB : "<end>") + "\"";
-    }
-  }
-}
-
 class ThreadReports : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
   const Case& c = GetParam();
   testing::FixedTeams fixed;  // every loop shared out, however busy the machine
   const Outputs one = run(c, 1);
-  ASSERT_FALSE(one.console.empty());
+  ASSERT_FALSE(one.printed.console.empty());
   EXPECT_EQ(one.fatal, c.failure != Failure::none);
-  EXPECT_NE(one.log.find("Warning: x1 above 0.9:"), std::string::npos) << "no evaluation warned";
+  EXPECT_NE(one.printed.log.find("Warning: x1 above 0.9:"), std::string::npos) << "no evaluation warned";
   if (c.failure == Failure::fatalInside) {
     // A fatal error that returns changes nothing of the run: one thread makes the same evaluations
     // and gets the same numbers as without it.
@@ -171,8 +142,8 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     const Outputs many = run(c, threads);
     EXPECT_EQ(std::memcmp(&many.beta, &one.beta, sizeof one.beta), 0) << many.beta << " against " << one.beta;
-    EXPECT_TRUE(many.console == one.console) << "console, first difference at " << firstDifference(many.console, one.console);
-    EXPECT_TRUE(many.log == one.log) << "log, first difference at " << firstDifference(many.log, one.log);
+    testing::expectSameText("console", many.printed.console, one.printed.console);
+    testing::expectSameText("log", many.printed.log, one.printed.log);
     if (c.failure == Failure::errorCode) {
       // One thread's evaluations, and at most an item per further thread under way when the first
       // failure was found; crude Monte Carlo and importance sampling also evaluate the rest of the
