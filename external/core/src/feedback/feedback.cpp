@@ -517,10 +517,9 @@ ReportHold::~ReportHold() { holding = previous_; }
 
 // Each report is made by the routine that held it, with the text it composed then; so a progress
 // report is compared with the verbosity level, and a fatal error decides whether to return, when it
-// is handed on.
-// On a thread that holds its own reports (a method run inside a limit-state evaluation) the
-// reports go to that thread's record, never back into `record`, which belongs to an evaluation that
-// has ended. The record keeps its storage for the next evaluation.
+// is handed on. On a thread that holds its own reports (a method run inside a limit-state
+// evaluation) the reports go to that thread's record, never back into `record`, which belongs to an
+// evaluation that has ended. The record keeps its storage for the next evaluation.
 void handOn(HeldReports& record) {
   using Kind = HeldReports::Kind;
   for (HeldReports::Report& report : record.reports) {

@@ -183,12 +183,6 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
   } else {
     drawBlock(run, run.blocks[run.current]);
   }
-  // Results of the last block that the method never used go with it.
-  for (int j = 1; j <= samplesPerBlock; ++j) {
-    PointResult& result = run.results(j);
-    result.evaluated = false;
-    result.reports.clear();
-  }
   run.probe = ProbeTimes();
   run.oneThread = run.threads <= 1;
   return run.blocks[run.current];
@@ -231,9 +225,13 @@ void evaluate(const ProbabilisticData& data, ZFunction zFunction, IndexVector in
 
 } // namespace
 
+// The method uses every sample of a block before it draws the next (a run that stops draws no
+// more), so a sample's entry is free for the same sample of the next block once it is used.
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
   evaluate(data, zFunction, index, j, run);
-  feedback::handOn(run.results(j).reports);
+  PointResult& result = run.results(j);
+  feedback::handOn(result.reports);
+  result.evaluated = false;
 }
 
 RealVector sampleX(SampleRun& run, int j) { return RealVector(run.x.column(j), run.nVariables); }

@@ -259,7 +259,8 @@ inline const SampleBlock& sampleBlock(const SampleRun& run) { return run.blocks[
 // Makes sure sample j of the block in use is evaluated: z, error code and message in
 // run.results(j), its x-values in column j of run.x, and hands on what its evaluation reported. The
 // error code is not reported here; the caller reports it when it consumes the sample. Called once
-// per sample, in sample order, as the caller consumes them.
+// per sample, in sample order, as the caller consumes them, and for every sample of a block before
+// the next block is drawn.
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run);
 
 // The x-values of sample j of the block in use (all variables).
