@@ -111,6 +111,7 @@ struct Case {
   const char* name;
   int method;
   bool fail;
+  int batch;  // items of the method's loops: 2n + 1 = 9 points of a gradient, 200 directions, a block
 };
 
 class QvariantThreads : public QvariantLimitStates, public ::testing::WithParamInterface<Case> {};
@@ -137,27 +138,27 @@ TEST_P(QvariantThreads, ReportTheBytesOfOneThread) {
     EXPECT_EQ(many.trace, one.trace) << "trace, first difference at "
                                      << probabilistic::testing::firstDifference(many.trace, one.trace);
     if (c.fail) {
-      // One item more per further thread at most (a sample or point is one evaluation, a direction
-      // at most its 20 steps, 2 bracket ends and 20 false-position steps); the sampling methods may
-      // also evaluate the rest of the block in which they converge.
-      const bool blocks = c.method == probabilistic::methodCrudeMonteCarlo ||
-                          c.method == probabilistic::methodImportanceSampling;
-      const long perItem = c.method == probabilistic::methodDirectionalSampling ? 42 : 1;
-      const long allowed = blocks ? probabilistic::samplesPerBlock : (threads - 1) * perItem;
-      EXPECT_LE(many.calls, one.calls + allowed) << "one thread made " << one.calls;
+      // The team stops within the block or batch where an evaluation fails: beyond one thread's
+      // evaluations, fewer than one block or batch at one evaluation an item (a direction searched
+      // in full costs up to 42).
+      EXPECT_LE(many.calls, one.calls + c.batch) << "one thread made " << one.calls;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, QvariantThreads,
-                         ::testing::Values(Case{"FormWarns", probabilistic::methodFORM, false},
-                                           Case{"FormFails", probabilistic::methodFORM, true},
-                                           Case{"DirectionalSamplingWarns", probabilistic::methodDirectionalSampling, false},
-                                           Case{"DirectionalSamplingFails", probabilistic::methodDirectionalSampling, true},
-                                           Case{"CrudeMonteCarloWarns", probabilistic::methodCrudeMonteCarlo, false},
-                                           Case{"CrudeMonteCarloFails", probabilistic::methodCrudeMonteCarlo, true},
-                                           Case{"ImportanceSamplingWarns", probabilistic::methodImportanceSampling, false},
-                                           Case{"ImportanceSamplingFails", probabilistic::methodImportanceSampling, true}),
+                         ::testing::Values(Case{"FormWarns", probabilistic::methodFORM, false, 9},
+                                           Case{"FormFails", probabilistic::methodFORM, true, 9},
+                                           Case{"DirectionalSamplingWarns", probabilistic::methodDirectionalSampling, false, 200},
+                                           Case{"DirectionalSamplingFails", probabilistic::methodDirectionalSampling, true, 200},
+                                           Case{"CrudeMonteCarloWarns", probabilistic::methodCrudeMonteCarlo, false,
+                                                probabilistic::samplesPerBlock},
+                                           Case{"CrudeMonteCarloFails", probabilistic::methodCrudeMonteCarlo, true,
+                                                probabilistic::samplesPerBlock},
+                                           Case{"ImportanceSamplingWarns", probabilistic::methodImportanceSampling, false,
+                                                probabilistic::samplesPerBlock},
+                                           Case{"ImportanceSamplingFails", probabilistic::methodImportanceSampling, true,
+                                                probabilistic::samplesPerBlock}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

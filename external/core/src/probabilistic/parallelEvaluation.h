@@ -54,8 +54,10 @@ struct alignas(cacheLineBytes) PointResult {
 // the limit state): the method ends there with that item's error, or, in the expected-fatal-error
 // mode, reports it and goes on with the next item. The items of a loop are handed to its threads one
 // at a time in increasing order, so once an item has failed, no item after it is started; those
-// already started finish. A loop therefore does at most one item per thread more than one thread
-// would, and the calling thread evaluates the items left over if and when it needs them.
+// already started finish. Beyond the failing item a loop therefore evaluates only the items the
+// other threads took while it was under way (about one per thread, more when it took longer than
+// theirs), not the rest of its block or batch; the calling thread evaluates the items left over if
+// and when it needs them.
 class LoopStop {
 public:
   // Whether item k comes after an item that failed: it is not started.

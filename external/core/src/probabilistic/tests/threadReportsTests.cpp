@@ -78,6 +78,7 @@ struct Case {
   int methodId;
   int startMethod;  // of FORM
   Failure failure;
+  int batch;  // items of the loops of the case (at 8 threads): a block, a batch, a gradient, a multiple
 };
 
 struct Outputs {
@@ -114,11 +115,6 @@ Outputs run(const Case& c, int threads) {
   return r;
 }
 
-// The most z-evaluations one item of a loop makes: a sample or a point one, a direction the steps
-// of its line search, the two ends of the bracket and the false-position steps (the defaults: a
-// length of 20 in steps of 1, and 20 iterations).
-long callsPerItem(int methodId) { return methodId == methodDirectionalSampling ? 20 + 2 + 20 : 1; }
-
 class ThreadReports : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
@@ -145,13 +141,10 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     testing::expectSameText("console", many.printed.console, one.printed.console);
     testing::expectSameText("log", many.printed.log, one.printed.log);
     if (c.failure == Failure::errorCode) {
-      // One thread's evaluations, and at most an item per further thread under way when the first
-      // failure was found; crude Monte Carlo and importance sampling also evaluate the rest of the
-      // block in which they converge. (After a fatal error that returns, a method goes on as without
-      // failures, evaluating ahead as far as it does then.)
-      const bool blocks = c.methodId == methodCrudeMonteCarlo || c.methodId == methodImportanceSampling;
-      const long allowed = blocks ? samplesPerBlock : (threads - 1) * callsPerItem(c.methodId);
-      EXPECT_LE(many.calls, one.calls + allowed) << "one thread made " << one.calls;
+      // The team stops within the block or batch where an evaluation fails: beyond one thread's
+      // evaluations, fewer than one block or batch at one evaluation an item (a direction searched
+      // in full costs up to 42).
+      EXPECT_LE(many.calls, one.calls + c.batch) << "one thread made " << one.calls;
     }
   }
   if (omp_get_num_procs() >= 2) {
@@ -159,22 +152,24 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
   }
 }
 
+// The batches: 2n + 1 = 7 points of a gradient, 8 points of the ray search, 5^(n - 1) = 25 tasks
+// of a multiple of the sphere search, 200 directions, samplesPerBlock samples.
 const Case cases[] = {
-    {"FormGradientWarns", methodFORM, 1, Failure::none},
-    {"FormGradientFails", methodFORM, 1, Failure::errorCode},
-    {"FormRaySearchWarns", methodFORM, 4, Failure::none},
-    {"FormRaySearchFails", methodFORM, 4, Failure::errorCode},
-    {"FormSphereSearchWarns", methodFORM, 6, Failure::none},
-    {"FormSphereSearchFails", methodFORM, 6, Failure::errorCode},
-    {"FormSphereSearchFailsInside", methodFORM, 6, Failure::fatalInside},
-    {"DirectionalSamplingWarns", methodDirectionalSampling, 1, Failure::none},
-    {"DirectionalSamplingFails", methodDirectionalSampling, 1, Failure::errorCode},
-    {"DirectionalSamplingFailsInside", methodDirectionalSampling, 1, Failure::fatalInside},
-    {"CrudeMonteCarloWarns", methodCrudeMonteCarlo, 1, Failure::none},
-    {"CrudeMonteCarloFails", methodCrudeMonteCarlo, 1, Failure::errorCode},
-    {"CrudeMonteCarloFailsInside", methodCrudeMonteCarlo, 1, Failure::fatalInside},
-    {"ImportanceSamplingWarns", methodImportanceSampling, 1, Failure::none},
-    {"ImportanceSamplingFails", methodImportanceSampling, 1, Failure::errorCode},
+    {"FormGradientWarns", methodFORM, 1, Failure::none, 7},
+    {"FormGradientFails", methodFORM, 1, Failure::errorCode, 7},
+    {"FormRaySearchWarns", methodFORM, 4, Failure::none, 8},
+    {"FormRaySearchFails", methodFORM, 4, Failure::errorCode, 8},
+    {"FormSphereSearchWarns", methodFORM, 6, Failure::none, 25},
+    {"FormSphereSearchFails", methodFORM, 6, Failure::errorCode, 25},
+    {"FormSphereSearchFailsInside", methodFORM, 6, Failure::fatalInside, 25},
+    {"DirectionalSamplingWarns", methodDirectionalSampling, 1, Failure::none, 200},
+    {"DirectionalSamplingFails", methodDirectionalSampling, 1, Failure::errorCode, 200},
+    {"DirectionalSamplingFailsInside", methodDirectionalSampling, 1, Failure::fatalInside, 200},
+    {"CrudeMonteCarloWarns", methodCrudeMonteCarlo, 1, Failure::none, samplesPerBlock},
+    {"CrudeMonteCarloFails", methodCrudeMonteCarlo, 1, Failure::errorCode, samplesPerBlock},
+    {"CrudeMonteCarloFailsInside", methodCrudeMonteCarlo, 1, Failure::fatalInside, samplesPerBlock},
+    {"ImportanceSamplingWarns", methodImportanceSampling, 1, Failure::none, samplesPerBlock},
+    {"ImportanceSamplingFails", methodImportanceSampling, 1, Failure::errorCode, samplesPerBlock},
 };
 
 INSTANTIATE_TEST_SUITE_P(Methods, ThreadReports, ::testing::ValuesIn(cases),
