@@ -298,7 +298,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     int c = 0;  // directions in the batch
     ProbeTimes probe;
     // Directions first..c of the batch not searched yet, over the direction team, each holding its
-    // reports, up to the first whose search fails (also one searched already).
+    // reports, up to the first whose search fails or gives no finite distance (also one searched
+    // already): the run ends at it.
     auto searchAhead = [&](TeamSizer& team, int first) {
       LoopStop stop;
       runTeamLoop(team, threads, first, c, [&](int j) {
@@ -307,7 +308,9 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
           searchDirection(j);
           searched(j) = 1;
         }
-        if (searched(j) != 0 && (errorCodes(j) != 0 || reports(j).fatal)) stop.failedAt(j);
+        if (searched(j) != 0 && (errorCodes(j) != 0 || reports(j).fatal || !std::isfinite(distance(j)))) {
+          stop.failedAt(j);
+        }
       });
     };
     // With one thread, or while the direction team gives a batch one thread, each direction is

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/samplingSupport.h"
@@ -28,7 +29,7 @@ void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector
 
 // Sample k of a block shared out over the team, its reports held, unless it is evaluated already
 // or comes after a sample that failed; a sample that failed (also one evaluated already) stops the
-// loop there.
+// loop there. A z that is not finite counts as failed: the sampling methods end at it.
 void evaluateHeld(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, const SampleBlock& block,
                   int k, SampleRun& run, LoopStop& stop) {
   PointResult& result = run.results(k);
@@ -36,7 +37,9 @@ void evaluateHeld(const ProbabilisticData& data, ZFunction zFunction, IndexVecto
     feedback::ReportHold hold(result.reports);
     evaluateOne(data, zFunction, index, block, k, run);
   }
-  if (result.evaluated && (result.errorCode != 0 || result.reports.fatal)) stop.failedAt(k);
+  if (result.evaluated && (result.errorCode != 0 || result.reports.fatal || !std::isfinite(result.z))) {
+    stop.failedAt(k);
+  }
 }
 
 // Draws the run's next min(samplesPerBlock, undrawn) samples into `block`, on the calling thread.

@@ -52,7 +52,8 @@ struct alignas(cacheLineBytes) PointResult {
 // The calling thread uses the items of a loop in order, and one thread evaluating them in that
 // order would stop at an item whose evaluation failed (an error code, or a fatal error raised inside
 // the limit state): the method ends there with that item's error, or, in the expected-fatal-error
-// mode, reports it and goes on with the next item. The items of a loop are handed to its threads one
+// mode, reports it and goes on with the next item. A sampling method also ends at a z that is not
+// finite, so its loops stop there too. The items of a loop are handed to its threads one
 // at a time in increasing order, so once an item has failed, no item after it is started; those
 // already started finish. Beyond the failing item a loop therefore evaluates only the items the
 // other threads took while it was under way (about one per thread, more when it took longer than

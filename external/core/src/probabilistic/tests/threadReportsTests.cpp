@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,7 +28,7 @@ namespace probabilistic {
 namespace {
 
 // How the limit state below fails beyond x1 = 1.2.
-enum class Failure { none, errorCode, fatalInside };
+enum class Failure { none, errorCode, fatalInside, notFinite };
 
 // What the limit state saw.
 struct Seen {
@@ -51,8 +52,8 @@ struct Seen {
 
 // z = 2 - (x1 + x2 + x3)/sqrt(3), beta 2, evaluated inside a routine of its own. x1 above 0.9 gives a
 // warning with x1 (followed by the routine stack); beyond x1 = 1.2 the evaluation fails, with an
-// error code and a message naming x1, or with a fatal error raised inside the evaluation, as a
-// refused distribution does.
+// error code and a message naming x1, with a fatal error raised inside the evaluation, as a
+// refused distribution does, or with a z that is not finite, which ends a method without a result.
 void zReporting(RealVector x, double& z, int, int& errorCode, std::string& message) {
   ++seen.calls;
   seen.record();
@@ -68,6 +69,8 @@ void zReporting(RealVector x, double& z, int, int& errorCode, std::string& messa
       message = text;
     } else if (seen.failure == Failure::fatalInside) {
       feedback::fatalErrorTxt(text);
+    } else if (seen.failure == Failure::notFinite) {
+      z = std::numeric_limits<double>::quiet_NaN();
     }
   }
   feedback::feedbackLeave();
@@ -122,7 +125,10 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
   testing::FixedTeams fixed;  // every loop shared out, however busy the machine
   const Outputs one = run(c, 1);
   ASSERT_FALSE(one.printed.console.empty());
-  EXPECT_EQ(one.fatal, c.failure != Failure::none);
+  EXPECT_EQ(one.fatal, c.failure == Failure::errorCode || c.failure == Failure::fatalInside);
+  if (c.failure == Failure::notFinite) {
+    EXPECT_TRUE(std::isnan(one.beta)) << one.beta;
+  }
   EXPECT_NE(one.printed.log.find("Warning: x1 above 0.9:"), std::string::npos) << "no evaluation warned";
   if (c.failure == Failure::fatalInside) {
     // A fatal error that returns changes nothing of the run: one thread makes the same evaluations
@@ -140,7 +146,7 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     EXPECT_EQ(std::memcmp(&many.beta, &one.beta, sizeof one.beta), 0) << many.beta << " against " << one.beta;
     testing::expectSameText("console", many.printed.console, one.printed.console);
     testing::expectSameText("log", many.printed.log, one.printed.log);
-    if (c.failure == Failure::errorCode) {
+    if (c.failure == Failure::errorCode || c.failure == Failure::notFinite) {
       // The team stops within the block or batch where an evaluation fails: beyond one thread's
       // evaluations, fewer than one block or batch at one evaluation an item (a direction searched
       // in full costs up to 42).
@@ -165,9 +171,11 @@ const Case cases[] = {
     {"DirectionalSamplingWarns", methodDirectionalSampling, 1, Failure::none, 200},
     {"DirectionalSamplingFails", methodDirectionalSampling, 1, Failure::errorCode, 200},
     {"DirectionalSamplingFailsInside", methodDirectionalSampling, 1, Failure::fatalInside, 200},
+    {"DirectionalSamplingMeetsNaN", methodDirectionalSampling, 1, Failure::notFinite, 200},
     {"CrudeMonteCarloWarns", methodCrudeMonteCarlo, 1, Failure::none, samplesPerBlock},
     {"CrudeMonteCarloFails", methodCrudeMonteCarlo, 1, Failure::errorCode, samplesPerBlock},
     {"CrudeMonteCarloFailsInside", methodCrudeMonteCarlo, 1, Failure::fatalInside, samplesPerBlock},
+    {"CrudeMonteCarloMeetsNaN", methodCrudeMonteCarlo, 1, Failure::notFinite, samplesPerBlock},
     {"ImportanceSamplingWarns", methodImportanceSampling, 1, Failure::none, samplesPerBlock},
     {"ImportanceSamplingFails", methodImportanceSampling, 1, Failure::errorCode, samplesPerBlock},
 };
