@@ -69,13 +69,24 @@ bool computeWaveLoad(const limitStateContext& context, probabilistic::ConstRealV
   return true;
 }
 
-// Hands the evaluation to _LogZEvaluation, when it was found for the calculation that runs.
+// Hands the evaluation to _LogZEvaluation, when it was found for the calculation that runs. An
+// evaluation whose reports are held (a parallel loop of a method) hands it over when the method
+// uses the evaluation, with the values of now.
 void logEvaluation(const limitStateContext& context, probabilistic::ConstRealVector x, double z, double level,
                    double waveHeight, double wavePeriod, double angleOrDirection, double load,
                    double reductionFactor) {
   if (logState.calculation != io::calculationRecordSerial() || logState.address == nullptr) return;
   const nativeIoInt id = context.submechanismId;
   const nativeIoInt n = static_cast<nativeIoInt>(std::min<std::ptrdiff_t>(context.nVariables, x.size()));
+  if (feedback::heldReports() != nullptr) {
+    std::vector<double> values(static_cast<std::size_t>(std::max<nativeIoInt>(n, 0)));
+    for (nativeIoInt i = 1; i <= n; ++i) values[static_cast<std::size_t>(i - 1)] = x(i);
+    feedback::holdOrReport([log = logState.address, id, z, values = std::move(values), level, waveHeight, wavePeriod,
+                            angleOrDirection, load, reductionFactor, n] {
+      log(&id, &z, values.data(), &level, &waveHeight, &wavePeriod, &angleOrDirection, &load, &reductionFactor, &n);
+    });
+    return;
+  }
   const double* values = x.data();
   if (x.stride() != 1) {  // the export takes the x-values side by side
     thread_local std::vector<double> copy;

@@ -14,7 +14,9 @@
 // height, wave period, wave angle or direction, load, reduction factor, number of variables);
 // the final evaluation (logging switch 0) also writes them to the computation log in the log's
 // default format. The functions read the running computation through the limit-state context,
-// allocate nothing per evaluation, and run from several threads at once.
+// allocate nothing per evaluation, and run from several threads at once; an evaluation of a
+// parallel loop of a method holds its call of _LogZEvaluation, with a copy of its values, until the
+// method uses the evaluation (feedback.h, "Reports held back").
 
 #include <string>
 #include <string_view>

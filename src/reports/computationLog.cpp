@@ -69,7 +69,13 @@ void appendToLog(ComputationLogState& s, const std::vector<std::string>& lines) 
   platform::closeUnit(unit);
 }
 
+// Lines of an evaluation whose reports are held (a parallel loop of a method) are appended when the
+// method uses the evaluation.
 void appendToLog(const std::vector<std::string>& lines) {
+  if (feedback::heldReports() != nullptr) {
+    feedback::holdOrReport([lines] { appendToLog(lines); });
+    return;
+  }
   ComputationLogState& s = state();
   std::lock_guard guard(s.lock);
   appendToLog(s, lines);

@@ -20,7 +20,10 @@
 //
 // Threads: the module's state and the log are guarded by one lock, and every writer composes its
 // lines first and appends them under that lock, so that the lines (and the tables) of writers on
-// several threads never interleave.
+// several threads never interleave. Lines that a limit-state evaluation in a parallel loop of a
+// method writes with the line writers (header, separator, text, label and text, value, elapsed
+// time) are held and appended when the method uses the evaluation (feedback.h, "Reports held
+// back"), in the order one thread would have written them.
 
 #include <cstddef>
 #include <optional>

@@ -49,6 +49,7 @@ void linearCase(LimitStateCalculation& c) {
 }
 
 TEST(PluginLimitState, LinearPluginBetaIsExactOnOneAndFourThreads) {
+  probabilistic::testing::FixedTeams fixed;  // the loops shared out, however busy the machine
   const double expectedBeta = 4.0 / std::sqrt(2.0);
   const double expectedAlpha1 = 1.0 / std::sqrt(2.0);
   const double expectedAlpha2 = -1.0 / std::sqrt(2.0);

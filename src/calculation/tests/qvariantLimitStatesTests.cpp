@@ -133,6 +133,7 @@ TEST_F(QvariantLimitStates, ModelUncertaintiesOfTheWavesGoBackIntoTheCallersVect
 // method's threads. hQ ~ N(3, 0.5) and the discharge Q a standard normal (the statistics leave it):
 // the water-level limit state z = hQ - 1 - Q / 100 has beta 2 / sqrt(0.25 + 0.0001).
 TEST_F(QvariantLimitStates, SubmechanismComputationWithOneAndFourThreads) {
+  probabilistic::testing::FixedTeams fixed;  // the loops shared out, however busy the machine
   struct Case {
     probabilistic::ZFunction f;
     int id;

@@ -61,6 +61,23 @@ TEST(ComputationLog, UnknownValueFormatIsReportedAndTheDefaultUsed) {
   EXPECT_EQ(lineCount(printed, "Error: Unknown format for a real value: (Q5)"), 1) << printed;
 }
 
+// A limit-state evaluation whose reports are held writes its lines when they are handed on, after
+// the lines written meanwhile, as one thread evaluating when the method uses the evaluation would.
+TEST(ComputationLog, LinesOfAnEvaluationHeldBackAreWrittenWhenHandedOn) {
+  feedback::HeldReports held;
+  const std::string text = loggedBy([&] {
+    {
+      feedback::ReportHold hold(held);
+      writeLabelAndText("Submechanism", "Held");
+      writeValue("z", 0.5, "F6.2");
+    }
+    writeTextLine("meanwhile");
+    feedback::handOn(held);
+  });
+  EXPECT_EQ(text, "meanwhile\n" + labelledLine("Submechanism", "Held") + "\n" + labelledLine("z", "  0.50") + "\n");
+  EXPECT_TRUE(held.empty());
+}
+
 TEST(ComputationLog, InactiveLogWritesNothing) {
   std::filesystem::remove(defaultLogFileName);
   setOutputFileName("inactive.log");

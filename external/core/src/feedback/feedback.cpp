@@ -66,6 +66,20 @@ struct StopState {
 StopState stopState;
 thread_local bool stopping = false;  // this thread holds (or is taking) stopState.lock
 
+// The record in which the calling thread holds its reports (ReportHold); null: it reports at once.
+thread_local HeldReports* holding = nullptr;
+
+// Adds a report to the calling thread's record, when it holds its reports; false when it does not.
+bool held(HeldReports::Kind kind, std::string_view text = {}, int level = 0) {
+  if (holding == nullptr) return false;
+  HeldReports::Report& report = holding->reports.emplace_back();
+  report.kind = kind;
+  report.level = level;
+  report.text.assign(text);
+  if (kind == HeldReports::Kind::fatal) holding->fatal = true;
+  return true;
+}
+
 void stopProgram(std::string_view screenText, std::string_view crashText) {
   if (!stopping) {
     stopping = true;
@@ -158,6 +172,7 @@ std::string withNumber(std::string_view text, Number value) {
 // A progress report: printed when the library is not in its error state and the report's level
 // is at most the library's level; passed cut or blank-padded to 255 characters.
 void progressReport(verbosityLevel level, std::string_view message) {
+  if (held(HeldReports::Kind::progress, message, level)) return;
   auto getFeedbackError = FEEDBACK_EXPORT_OF(GetFeedbackError);
   auto getVerbosityLevel = FEEDBACK_EXPORT_OF(GetVerbosityLevel);
   auto printMessage = FEEDBACK_EXPORT_OF(PrintMessage);
@@ -193,6 +208,7 @@ void arrayReport(verbosityLevel level, std::string_view head, std::span<const do
 
 // A warning: the message whatever the settings, then context and stack at verbosity 1 or more.
 void warning(std::string_view message) {
+  if (held(HeldReports::Kind::warning, message)) return;
   ErrorFollowUp library;
   library.print("Warning: " + std::string(message));
   if (library.verbosity() >= 1) {
@@ -203,6 +219,7 @@ void warning(std::string_view message) {
 
 // An error: the message, the context always, the stack at verbosity 1 or more.
 void error(std::string_view message) {
+  if (held(HeldReports::Kind::error, message)) return;
   ErrorFollowUp library;
   library.error("Error: " + std::string(message));
 }
@@ -218,6 +235,7 @@ void error(std::string_view message) {
 //      ("Fatal error: " included) and the routine returns; otherwise the program stops with
 //      status -1.
 void fatalError(const std::string& m) {
+  if (held(HeldReports::Kind::fatal, m)) return;
   auto printMessage = FEEDBACK_EXPORT_OF(PrintMessage);
   auto getOnFatalErrorAction = FEEDBACK_EXPORT_OF(GetOnFatalErrorAction);
   auto setFatalErrorMessage = FEEDBACK_EXPORT_OF(SetFatalErrorMessage);
@@ -433,6 +451,7 @@ std::string getFatalErrorMessage() {
 // ---- Routine stack and context ------------------------------------------------------------------
 
 void feedbackEnter(std::string_view routineName) {
+  if (held(HeldReports::Kind::enter, routineName)) return;
   auto pushRoutine = FEEDBACK_EXPORT_OF(PushRoutine);
   ErrorFollowUp library;
   feedbackLogical ok = libraryFalse;
@@ -441,6 +460,7 @@ void feedbackEnter(std::string_view routineName) {
 }
 
 void feedbackLeave() {
+  if (held(HeldReports::Kind::leave)) return;
   auto popRoutine = FEEDBACK_EXPORT_OF(PopRoutine);
   ErrorFollowUp library;
   feedbackLogical ok = libraryFalse;
@@ -450,6 +470,7 @@ void feedbackLeave() {
 
 namespace {
 void context(std::string_view text) {
+  if (held(HeldReports::Kind::context, text)) return;
   auto contextTxt = FEEDBACK_EXPORT_OF(ContextTxt);
   ErrorFollowUp library;
   feedbackLogical ok = libraryFalse;
@@ -468,8 +489,66 @@ void feedbackContextInt(std::string_view text, int value) { context(contextEntry
 void feedbackContextReal(std::string_view text, float value) { context(contextEntry(text, value)); }
 void feedbackContextDouble(std::string_view text, double value) { context(contextEntry(text, value)); }
 
-void feedbackPrintContext() { FEEDBACK_EXPORT_OF(PrintContext)(); }
-void feedbackPrintStack() { FEEDBACK_EXPORT_OF(PrintStack)(); }
-void feedbackDropContext() { FEEDBACK_EXPORT_OF(DropContext)(); }
+void feedbackPrintContext() {
+  if (held(HeldReports::Kind::printContext)) return;
+  FEEDBACK_EXPORT_OF(PrintContext)();
+}
+
+void feedbackPrintStack() {
+  if (held(HeldReports::Kind::printStack)) return;
+  FEEDBACK_EXPORT_OF(PrintStack)();
+}
+
+void feedbackDropContext() {
+  if (held(HeldReports::Kind::dropContext)) return;
+  FEEDBACK_EXPORT_OF(DropContext)();
+}
+
+// ---- Reports held back --------------------------------------------------------------------------
+
+HeldReports* heldReports() { return holding; }
+
+ReportHold::ReportHold(HeldReports& record) : previous_(holding) {
+  record.clear();
+  holding = &record;
+}
+
+ReportHold::~ReportHold() { holding = previous_; }
+
+// Each report is made by the routine that held it, with the text it composed then; so a progress
+// report is compared with the verbosity level, and a fatal error decides whether to return, when it
+// is handed on. On a thread that holds its own reports (a method run inside a limit-state
+// evaluation) the reports go to that thread's record, never back into `record`, which belongs to an
+// evaluation that has ended. The record keeps its storage for the next evaluation.
+void handOn(HeldReports& record) {
+  using Kind = HeldReports::Kind;
+  for (HeldReports::Report& report : record.reports) {
+    switch (report.kind) {
+    case Kind::progress: progressReport(report.level, report.text); break;
+    case Kind::warning: warning(report.text); break;
+    case Kind::error: error(report.text); break;
+    case Kind::fatal: fatalError(report.text); break;
+    case Kind::enter: feedbackEnter(report.text); break;
+    case Kind::leave: feedbackLeave(); break;
+    case Kind::context: context(report.text); break;
+    case Kind::printContext: feedbackPrintContext(); break;
+    case Kind::printStack: feedbackPrintStack(); break;
+    case Kind::dropContext: feedbackDropContext(); break;
+    case Kind::call: holdOrReport(std::move(report.call)); break;
+    }
+  }
+  record.clear();
+}
+
+void holdOrReport(std::function<void()> report) {
+  if (!report) return;
+  if (holding != nullptr) {
+    HeldReports::Report& entry = holding->reports.emplace_back();
+    entry.kind = HeldReports::Kind::call;
+    entry.call = std::move(report);
+    return;
+  }
+  report();
+}
 
 } // namespace feedback

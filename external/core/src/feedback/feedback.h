@@ -18,14 +18,20 @@
 //     integer the digits; 4-byte real G15.5; 8-byte real G21.12
 //
 // Every routine may be called from several threads at once (the limit-state functions of the
-// probabilistic methods run in parallel loops); the logging library serialises the calls.
+// probabilistic methods run in parallel loops); the logging library serialises the calls. The
+// parallel loops hold what their evaluations report and hand it on in the order in which the method
+// uses the evaluations (see "Reports held back" below), so that the log does not depend on the
+// threads.
 //
 // A missing logging library, or a missing export of it, stops the program with status -1 and
 // a message naming what is missing; nothing is ever called through a null address.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "feedback/feedback_parameters.h"
 #include "platform/dynamicLibrary.h"
@@ -138,5 +144,82 @@ void feedbackContextReal(std::string_view text, double value) = delete;
 void feedbackPrintContext();
 void feedbackPrintStack();
 void feedbackDropContext();
+
+// ---- Reports held back --------------------------------------------------------------------------
+// The parallel loops of the probabilistic methods evaluate the limit state ahead of the thread that
+// uses the evaluations, on several threads at once and, when the method stops, beyond the point
+// where one thread would have stopped. What such an evaluation reports must reach the log as if one
+// thread had made the evaluations one after the other, as the method uses them: in that order,
+// with the routine stack and context texts of that moment, and not at all for an evaluation the
+// method never uses. So the loops hold the reports of each evaluation and the calling thread hands
+// them on when it uses the evaluation.
+//
+// While a thread holds its reports (ReportHold), every routine above that prints something or
+// changes the routine stack or the context texts adds a report to the holding record instead and
+// does nothing else; a fatal error then returns at once, as in the expected-fatal-error mode, and
+// marks the record (`fatal`), so that the loop can stop taking further items. Routines that only
+// read (the error state, the allow-logging switch, the fatal-error flags and message) and those that
+// set up the logging (start, close, switches, fatal-error action and flags) act at once. handOn
+// makes the reports of a record, in order, on the calling thread, exactly as the routines would
+// have made them there: the same lines, and a fatal error that stops the program stops it then. A
+// record that is never handed on is dropped with its evaluation. Reports that do not go through
+// this binding (the trace of the native input/output library, the computation log) are held as
+// calls (holdOrReport).
+
+// The reports of one evaluation, in the order they were made.
+struct HeldReports {
+  enum class Kind : unsigned char {
+    progress,      // a progress report of `level`: the message as passed to the library
+    warning,       // the text after "Warning: "
+    error,         // the text after "Error: "
+    fatal,         // the text after "Fatal error: "
+    enter,         // a routine entered: its name
+    leave,         // the routine left
+    context,       // a context text, composed
+    printContext,
+    printStack,
+    dropContext,
+    call           // any other report: `call`
+  };
+  struct Report {
+    Kind kind = Kind::call;
+    int level = 0;
+    std::string text;
+    std::function<void()> call;
+  };
+  std::vector<Report> reports;
+  bool fatal = false;  // a fatal error is among the reports
+
+  bool empty() const { return reports.empty(); }
+  // Writes nothing when already empty: records of neighbouring items may share a cache line.
+  void clear() {
+    if (!reports.empty()) reports.clear();
+    if (fatal) fatal = false;
+  }
+};
+
+// The record the calling thread holds its reports in; null while it reports at once.
+HeldReports* heldReports();
+
+// While it lives, the calling thread holds its reports in `held`, which starts empty; the thread's
+// earlier record (or none) is restored after it.
+class ReportHold {
+public:
+  explicit ReportHold(HeldReports& held);
+  ~ReportHold();
+  ReportHold(const ReportHold&) = delete;
+  ReportHold& operator=(const ReportHold&) = delete;
+
+private:
+  HeldReports* previous_;
+};
+
+// Makes the reports of `held` in the order they were held, on the calling thread, and empties it.
+// On a thread that holds its own reports they are added to its record.
+void handOn(HeldReports& held);
+
+// Makes `report` (a call) now, or adds it to the calling thread's record when it holds its reports.
+// What it uses of the evaluation (values, texts) must be captured by value.
+void holdOrReport(std::function<void()> report);
 
 } // namespace feedback

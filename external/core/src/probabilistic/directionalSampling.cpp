@@ -188,10 +188,13 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
 //      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
 //      each direction writes only its own column and entries; a batch the direction team gives
-//      one thread (TeamSizer) is searched direction by direction as it is consumed;
-//   4. the calling thread consumes the directions in order: the estimate, the nearest direction
-//      (alpha), and from dsMinDirections on the variation-coefficient test after every direction;
-//      directions computed beyond convergence are discarded;
+//      one thread (TeamSizer) is searched direction by direction as it is consumed; what a
+//      direction searched ahead reports is held, and a direction whose search failed stops the
+//      team (LoopStop, parallelEvaluation.h);
+//   4. the calling thread consumes the directions in order: it hands on what the direction
+//      reported, then the estimate, the nearest direction (alpha), and from dsMinDirections on the
+//      variation-coefficient test after every direction; directions computed beyond convergence
+//      are discarded with their reports;
 //   5. beta from pf; the design point by designPointOption.
 // Because the numbers are drawn in a fixed order on one thread and consumed in direction order,
 // the result after N directions does not depend on the thread count, batch size or schedule.
@@ -218,6 +221,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Array<double> distance, contribution, closestU, closestX;
   platform::Array<int> errorCodes;
   platform::Array<std::string> messages;
+  platform::Array<feedback::HeldReports> reports;  // of the directions searched ahead
+  platform::Array<char> searched;
   try {
     uniforms.assign(n, B, 0.0);
     uMatrix.assign(paddedRows(n), B, 0.0);
@@ -227,6 +232,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     contribution.assign(B, 0.0);
     errorCodes.assign(B, 0);
     messages.assign(B);  // written only when a direction fails
+    reports.assign(B);   // written only when a direction reports something
+    searched.assign(B, 0);
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
@@ -287,25 +294,45 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       errorCodes(j) = directionError;
       if (directionError != 0) messages(j) = std::move(directionMessage);
     };
+    bool oneAtATime = true;
+    int c = 0;  // directions in the batch
+    ProbeTimes probe;
+    // Directions first..c of the batch not searched yet, over the direction team, each holding its
+    // reports, up to the first whose search fails or gives no finite distance (also one searched
+    // already): the run ends at it.
+    auto searchAhead = [&](TeamSizer& team, int first) {
+      LoopStop stop;
+      runTeamLoop(team, threads, first, c, [&](int j) {
+        if (searched(j) == 0 && !stop.passed(j)) {
+          feedback::ReportHold hold(reports(j));
+          searchDirection(j);
+          searched(j) = 1;
+        }
+        if (searched(j) != 0 && (errorCodes(j) != 0 || reports(j).fatal || !std::isfinite(distance(j)))) {
+          stop.failedAt(j);
+        }
+      });
+    };
     // With one thread, or while the direction team gives a batch one thread, each direction is
     // searched just before it is consumed, so none beyond convergence is searched. With more
     // threads such searches are timed, and after probeSamples of them the team is told and asked
     // again for the rest of the batch.
-    bool oneAtATime = true;
-    int c = 0;  // directions in the batch
-    ProbeTimes probe;
     for (int N = 1; N <= maxDirections; ++N) {
       const int k = (N - 1) % B + 1;
       if (k == 1) {
         c = std::min(B, maxDirections - N + 1);
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
+          searched(j) = 0;
+          reports(j).clear();  // of a direction of the last batch that was never consumed
         }
         probe = ProbeTimes();
         oneAtATime = threads <= 1 || directionTeam().threadsFor(c, threads) <= 1;
-        if (!oneAtATime) runTeamLoop(directionTeam(), threads, 1, c, searchDirection);
+        if (!oneAtATime) searchAhead(directionTeam(), 1);
       }
-      if (oneAtATime) {
+      if (searched(k) == 0 && !oneAtATime) {
+        searchAhead(directionTeam(), k);  // the rest of a batch whose team stopped before k
+      } else if (searched(k) == 0) {
         if (threads <= 1) {
           searchDirection(k);  // the batch is the single direction; no parallel region to start
         } else {
@@ -315,12 +342,14 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
             TeamSizer& team = directionTeam();
             probe.tell(team, threads);
             if (k < c && team.threadsFor(c - k, threads) > 1) {
-              runTeamLoop(team, threads, k + 1, c, searchDirection);
+              searchAhead(team, k + 1);
               oneAtATime = false;
             }
           }
         }
+        searched(k) = 1;
       }
+      feedback::handOn(reports(k));
 
       if (errorCodes(k) != 0) {
         // The direction produced no distance: the run ends here, with the directions before it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/samplingSupport.h"
@@ -23,6 +24,22 @@ void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector
   PointResult& result = run.results(j);
   evaluateZFunction(data, zFunction, ConstRealVector(block.u.column(j), run.n), index, run.n, sampleX(run, j),
                     result.z, result.errorCode, result.message);
+  result.evaluated = true;
+}
+
+// Sample k of a block shared out over the team, its reports held, unless it is evaluated already
+// or comes after a sample that failed; a sample that failed (also one evaluated already) stops the
+// loop there. A z that is not finite counts as failed: the sampling methods end at it.
+void evaluateHeld(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, const SampleBlock& block,
+                  int k, SampleRun& run, LoopStop& stop) {
+  PointResult& result = run.results(k);
+  if (!result.evaluated && !stop.passed(k)) {
+    feedback::ReportHold hold(result.reports);
+    evaluateOne(data, zFunction, index, block, k, run);
+  }
+  if (result.evaluated && (result.errorCode != 0 || result.reports.fatal || !std::isfinite(result.z))) {
+    stop.failedAt(k);
+  }
 }
 
 // Draws the run's next min(samplesPerBlock, undrawn) samples into `block`, on the calling thread.
@@ -163,7 +180,6 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.current = 0;
   run.nextDrawn = false;
   run.threads = setThreadCount(data);
-  run.evaluated = 0;
   run.probe = ProbeTimes();
   run.oneThread = false;
   run.aloneSince = 0.0;
@@ -177,47 +193,59 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
   } else {
     drawBlock(run, run.blocks[run.current]);
   }
-  run.evaluated = 0;
   run.probe = ProbeTimes();
   run.oneThread = run.threads <= 1;
   run.aloneSince = 0.0;
   return run.blocks[run.current];
 }
 
-void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
-  if (j <= run.evaluated) return;
+namespace {
+
+// Makes sure sample j of the block in use is evaluated (evaluateSample).
+void evaluate(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
+  if (run.results(j).evaluated) return;
   const SampleBlock& block = run.blocks[run.current];
   if (run.oneThread) {
     evaluateOne(data, zFunction, index, block, j, run);
-    run.evaluated = j;
     if (run.aloneSince > 0.0 && j == block.count) evaluationTeam().recordAlone(wallSeconds() - run.aloneSince);
     return;
   }
   TeamSizer& team = evaluationTeam();
   if (team.threadsFor(block.count - j + 1, run.threads) > 1) {
-    // The rest of the block over the team; the calling thread draws the next block first.
+    // The rest of the block over the team, up to a sample that fails; the calling thread draws the
+    // next block first.
     const bool drawAhead = !run.nextDrawn && run.undrawn > 0;
     SampleBlock& next = run.blocks[1 - run.current];
+    LoopStop stop;
     runTeamLoop(
-        team, run.threads, j, block.count, [&](int k) { evaluateOne(data, zFunction, index, block, k, run); },
+        team, run.threads, j, block.count, [&](int k) { evaluateHeld(data, zFunction, index, block, k, run, stop); },
         [&] {
           if (drawAhead) drawBlock(run, next);
         });
     run.nextDrawn = run.nextDrawn || drawAhead;
-    run.evaluated = block.count;
     return;
   }
   // One sample on the calling thread, timed; after probeSamples of them the team is asked again
   // for the rest of the block, or the rest stays here.
   const double start = wallSeconds();
   evaluateOne(data, zFunction, index, block, j, run);
-  run.evaluated = j;
   const double end = wallSeconds();
   if (run.probe.add(end - start)) {
     run.probe.tell(team, run.threads);
     run.oneThread = team.threadsFor(block.count - j, run.threads) <= 1;
     if (run.oneThread) run.aloneSince = end;
   }
+}
+
+} // namespace
+
+// The method uses every sample of a block before it draws the next (a run that stops draws no
+// more), so a sample's entry is free for the same sample of the next block once it is used.
+void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
+  evaluate(data, zFunction, index, j, run);
+  PointResult& result = run.results(j);
+  feedback::handOn(result.reports);
+  result.evaluated = false;
 }
 
 RealVector sampleX(SampleRun& run, int j) { return RealVector(run.x.column(j), run.nVariables); }

@@ -6,9 +6,12 @@
 #include <omp.h>
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <string>
 #include <utility>
 
+#include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
@@ -32,12 +35,45 @@ constexpr std::size_t cacheLineBytes = realsPerCacheLine * sizeof(double);
 int paddedRows(int rows);
 
 // What the evaluation of one point leaves for the calling thread: z, the error code and the message
-// of the limit-state function. Each entry fills cache lines of its own, for the reason above; the
-// message starts empty, so that the entries allocate nothing until a limit state writes a message.
+// of the limit-state function, and what the evaluation reported, held until the calling thread uses
+// the point (feedback.h, "Reports held back"). Each entry fills cache lines of its own, for the
+// reason above; the message and the reports start empty, so that the entries allocate nothing
+// until a limit state writes a message or reports something.
 struct alignas(cacheLineBytes) PointResult {
   double z = 0.0;
   int errorCode = 0;
+  bool evaluated = false;  // for loops whose items may be left for later (LoopStop)
   std::string message;
+  feedback::HeldReports reports;
+};
+
+// ---- Where a loop stops ------------------------------------------------------------------------
+//
+// The calling thread uses the items of a loop in order, and one thread evaluating them in that
+// order would stop at an item whose evaluation failed (an error code, or a fatal error raised inside
+// the limit state): the method ends there with that item's error, or, in the expected-fatal-error
+// mode, reports it and goes on with the next item. A sampling method also ends at a z that is not
+// finite, so its loops stop there too. The items of a loop are handed to its threads one
+// at a time in increasing order, so once an item has failed, no item after it is started; those
+// already started finish. Beyond the failing item a loop therefore evaluates only the items the
+// other threads took while it was under way (about one per thread, more when it took longer than
+// theirs), not the rest of its block or batch; the calling thread evaluates the items left over if
+// and when it needs them.
+class LoopStop {
+public:
+  // Whether item k comes after an item that failed: it is not started.
+  bool passed(int k) const { return k > item_.load(std::memory_order_relaxed); }
+  // Item k failed.
+  void failedAt(int k) {
+    int seen = item_.load(std::memory_order_relaxed);
+    while (k < seen && !item_.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+    }
+  }
+  // The first item that failed; INT_MAX when none did.
+  int item() const { return item_.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<int> item_{INT_MAX};
 };
 
 // ---- The team of a parallel loop ---------------------------------------------------------------
@@ -168,7 +204,10 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& bo
 // own column of x and its own result, while the calling thread draws the next block; the calling
 // thread then goes through the block in order as before. The estimate, the stop at convergence and
 // the design point are those of evaluating one sample after the other, whatever the thread count:
-// only samples beyond the one where the run stops are evaluated in vain.
+// only samples beyond the one where the run stops are evaluated in vain. What a shared-out sample
+// reports is held and handed on when the calling thread uses the sample, and dropped with a sample
+// it never uses; a sample that fails stops the sharing out (LoopStop), and the samples after it
+// are evaluated when the calling thread goes on to them.
 //
 // Whether a block is shared out is the evaluation team's decision (TeamSizer above). When it
 // gives one thread, the samples are evaluated one at a time on the calling thread, each just
@@ -212,9 +251,8 @@ struct SampleRun {
   // The evaluations of the block in use.
   platform::Matrix<double> x;            // x of sample j in column j (padded rows)
   int nVariables = 0;                    // rows of x in use: every variable
-  platform::Array<PointResult> results;  // z, error code and message of sample j
+  platform::Array<PointResult> results;  // z, error code, message and held reports of sample j
   int threads = 1;                       // thread count of the run (at most)
-  int evaluated = 0;                     // samples of the block in use evaluated so far
   ProbeTimes probe;                      // samples of the block in use timed on the calling thread
   bool oneThread = false;                // the rest of the block in use stays on the calling thread
   double aloneSince = 0.0;               // when a probe left the rest of the block to the calling
@@ -236,8 +274,10 @@ const SampleBlock& nextSampleBlock(SampleRun& run);
 inline const SampleBlock& sampleBlock(const SampleRun& run) { return run.blocks[run.current]; }
 
 // Makes sure sample j of the block in use is evaluated: z, error code and message in
-// run.results(j), its x-values in column j of run.x. The error code is not reported here; the
-// caller reports it when it consumes the sample.
+// run.results(j), its x-values in column j of run.x, and hands on what its evaluation reported. The
+// error code is not reported here; the caller reports it when it consumes the sample. Called once
+// per sample, in sample order, as the caller consumes them, and for every sample of a block before
+// the next block is drawn.
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run);
 
 // The x-values of sample j of the block in use (all variables).

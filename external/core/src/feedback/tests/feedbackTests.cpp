@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -411,6 +412,94 @@ TEST_F(Logging, FatalErrorsOnSeveralThreadsStopTheProgramOnce) {
   EXPECT_TRUE(crash[0].size() == 20 && crash[0].rfind(" Failure on thread ", 0) == 0 &&
               crash[0].back() >= '1' && crash[0].back() <= '8')
       << crash[0];
+}
+
+// ---- Reports held back ------------------------------------------------------------------------------
+
+// What an evaluation reports: every kind of report the binding holds, with the routine it enters on
+// the stack, and a report of another library (a call).
+void reportEverything(std::vector<std::string>& calls) {
+  feedbackEnter("Evaluation");
+  progressReportInt(verboseDetailed, "Progress:", 3);
+  progressReportTxt(verboseDebugging, "Not at this verbosity");
+  const double values[] = {1.0, 2.0};
+  progressReportArray(verboseBasic, "Values:", values, 2);
+  feedbackContextDouble("Evaluated at", 0.25);
+  warningMessageInt("Step beyond the table:", 12);
+  errorMessageTxt("No convergence  ");
+  holdOrReport([&calls] { calls.push_back("trace line"); });
+  fatalErrorTxt("Cannot evaluate");
+  feedbackPrintStack();
+  feedbackDropContext();
+  feedbackLeave();
+}
+
+TEST_F(Logging, HeldReportsReachTheLogWhenHandedOnAsIfMadeThen) {
+  feedbackEnter("Method");
+  setFatalErrorAction(fatalErrorActionReturn);
+  setFatalErrorExpected(true);
+  startLog(verboseDetailed);
+  std::vector<std::string> calls;
+  reportEverything(calls);
+  const Lines direct = lines();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_TRUE(fatalErrorOccured());
+  resetFatalErrorOccured();
+
+  // Held on another thread: nothing printed or changed until the record is handed on.
+  HeldReports held;
+  std::thread evaluation([&] {
+    ReportHold hold(held);
+    EXPECT_EQ(heldReports(), &held);
+    reportEverything(calls);
+  });
+  evaluation.join();
+  EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(held.fatal);
+  EXPECT_FALSE(fatalErrorOccured());
+  handOn(held);
+  EXPECT_EQ(lines(), direct);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(fatalErrorOccured());
+  EXPECT_TRUE(held.empty());
+  EXPECT_FALSE(held.fatal);
+
+  // A thread that holds its own reports takes a record handed on into its own.
+  HeldReports inner;
+  HeldReports outer;
+  {
+    ReportHold holdInner(inner);
+    warningMessageTxt("Inner");
+  }
+  {
+    ReportHold holdOuter(outer);
+    handOn(inner);
+  }
+  EXPECT_EQ(heldReports(), nullptr);
+  EXPECT_TRUE(lines().empty());
+  handOn(outer);
+  EXPECT_EQ(lines(), (Lines{"Warning: Inner", "Context: none", "Routine stack (innermost first):", "    Method"}));
+  setFatalErrorExpected(false);
+  resetFatalErrorOccured();
+  feedbackLeave();
+}
+
+TEST_F(Logging, AHeldFatalErrorStopsTheProgramWhenHandedOn) {
+  startLog(verboseBasic);
+  EXPECT_EXIT(
+      {
+        HeldReports held;
+        {
+          ReportHold hold(held);
+          fatalErrorTxt("Cannot evaluate");
+        }
+        std::fputs("went on\n", stderr);
+        handOn(held);
+      },
+      testing::ExitedWithCode(255), "went on");
+  EXPECT_EQ(readLines("last_error.txt"), Lines{" Cannot evaluate"});
+  EXPECT_EQ(lines(), (Lines{"Fatal error: Cannot evaluate", "Context: none", "Routine stack: empty"}));
 }
 
 // ---- Many threads ---------------------------------------------------------------------------------

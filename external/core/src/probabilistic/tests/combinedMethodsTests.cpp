@@ -123,6 +123,7 @@ TEST(Method13, KeepsTheSamplingAlphasWhenFORMDoesNotConverge) {
 
 // Every method id, on a curved limit state: the thread count changes nothing.
 TEST(EveryMethod, GivesTheSameResultForOneAndFourThreads) {
+  testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
   for (int methodId : {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
                        methodImportanceSampling, methodFORMThenDirectionalSampling,
                        methodDirectionalSamplingThenFORM, methodCrudeMonteCarloThenFORM,

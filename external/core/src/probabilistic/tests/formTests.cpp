@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -194,26 +195,44 @@ void zFiveSquares(RealVector x, double& z, int loggingSwitch, int& errorCode, st
 // The cache lines that the evaluations write (their x-vector, z, error code and message object),
 // gathered per x-vector: each point of a parallel loop, or each slot of the sphere search, has an
 // x-vector of its own. Evaluations on the caller's x (the final one, the sphere search's step back)
-// run alone and are left out.
+// run alone and are left out. Each write is numbered, and a line counts as shared when two owners
+// write it over spans of writes that overlap: a loop that runs again and again (the iterations, the
+// batches, the multiples) then shows a line its points share, while memory that a finished loop
+// freed and a later loop took over is written by the two at different times.
 struct WrittenLines {
   std::mutex lock;
   const double* callerX = nullptr;
-  std::map<const double*, std::set<std::uintptr_t>> byOwner;
+  long writes = 0;
+  // Per line, the first and the last write of each owner.
+  std::map<std::uintptr_t, std::map<const double*, std::pair<long, long>>> spans;
 
   void add(const double* owner, const void* first, std::size_t bytes) {
+    ++writes;
     const auto begin = reinterpret_cast<std::uintptr_t>(first) / 64;
     const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes - 1) / 64;
-    for (auto line = begin; line <= end; ++line) byOwner[owner].insert(line);
+    for (auto line = begin; line <= end; ++line) {
+      const auto [it, inserted] = spans[line].emplace(owner, std::pair{writes, writes});
+      it->second.second = writes;
+    }
   }
-  // The lines that two owners both write.
+  std::size_t owners() const {
+    std::set<const double*> all;
+    for (const auto& [line, byOwner] : spans) {
+      for (const auto& [owner, span] : byOwner) all.insert(owner);
+    }
+    return all.size();
+  }
+  // The lines that two owners write at the same time.
   int sharedLines() const {
-    std::map<std::uintptr_t, const double*> ownerOf;
     int shared = 0;
-    for (const auto& [owner, lines] : byOwner) {
-      for (auto line : lines) {
-        const auto [it, inserted] = ownerOf.emplace(line, owner);
-        if (!inserted && it->second != owner) ++shared;
+    for (const auto& [line, byOwner] : spans) {
+      bool overlap = false;
+      for (auto a = byOwner.begin(); a != byOwner.end() && !overlap; ++a) {
+        for (auto b = std::next(a); b != byOwner.end() && !overlap; ++b) {
+          overlap = a->second.first <= b->second.second && b->second.first <= a->second.second;
+        }
       }
+      shared += overlap ? 1 : 0;
     }
     return shared;
   }
@@ -728,7 +747,7 @@ TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
   for (int method : {1, 4, 5}) {
     SCOPED_TRACE(::testing::Message() << "start method " << method);
     observed.reset();
-    writtenLines.byOwner.clear();
+    writtenLines.spans.clear();
     ProbabilisticData data = linearData(4);
     data.startMethod = method;
     data.startVector(1) = 0.3;
@@ -738,7 +757,7 @@ TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
     probabilistic::performFORM(data, zCurvedRecordingLines, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta,
                                s.flag);
     EXPECT_EQ(s.flag, 0);
-    EXPECT_GT(writtenLines.byOwner.size(), 1u);
+    EXPECT_GT(writtenLines.owners(), 1u);
     EXPECT_EQ(writtenLines.sharedLines(), 0);
   }
   writtenLines.callerX = nullptr;

@@ -1,11 +1,16 @@
 #pragma once
 // Shared by the unit tests of the probabilistic kernel: a working folder in which the logging
-// library is found, the table of the lattice map, and the expected-fatal-error mode around one call.
+// library is found, the table of the lattice map, the expected-fatal-error mode around one call,
+// and what a call prints.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,53 @@ FatalOutcome expectingFatalError(Call call) {
   feedback::setFatalErrorExpected(false);
   feedback::resetFatalErrorOccured();
   return outcome;
+}
+
+// What `call` printed: on the console (standard output) and in the logging library's log, which it
+// writes to `logFile` in the working folder at verbosity 1, so that every warning and error is
+// followed by the context texts and the routine stack of its moment.
+struct PrintedOutput {
+  std::string console;
+  std::string log;
+};
+
+template <class Call>
+PrintedOutput printedBy(const char* logFile, Call call) {
+  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFile, feedback::verboseDetailed);
+  ::testing::internal::CaptureStdout();
+  call();
+  PrintedOutput printed;
+  printed.console = ::testing::internal::GetCapturedStdout();
+  feedback::feedbackClose();
+  std::ifstream in(logFile, std::ios::binary);
+  printed.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return printed;
+}
+
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The first line where two texts differ, for a readable failure.
+inline std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string lineA = i < a.size() ? a[i] : "<end>";
+    const std::string lineB = i < b.size() ? b[i] : "<end>";
+    if (lineA != lineB) return "line " + std::to_string(i + 1) + ": \"" + lineA + "\" against \"" + lineB + "\"";
+  }
+  return "none";
+}
+
+// Expects `actual` to be the bytes of `expected`; a failure names the first line that differs.
+inline void expectSameText(const char* what, const std::string& actual, const std::string& expected) {
+  EXPECT_TRUE(actual == expected) << what << ", first difference at "
+                                  << firstDifference(linesOf(actual), linesOf(expected));
 }
 
 // betaFromQ(q) as a value, for expected indices.
