@@ -437,6 +437,11 @@ void set_suite_init_hook(Hook hook) { runner().state.suite_init_hook = hook; }
 
 bool run_control_found() { return runner().runControlFound; }
 
+bool next_test_started_earlier() {
+  const auto& s = runner().state;
+  return s.test_number < s.last_test_started;
+}
+
 void start_test_run() {
   runner().state.implicit_init_final = false;
   init_test_run();
