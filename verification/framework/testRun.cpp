@@ -5,6 +5,7 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -479,6 +480,10 @@ void init_test_run() {
                  platform::currentFolder() + ": no test is run");
     return;
   }
+
+  // A run that was killed while a file of the working folder was being written whole (a table
+  // dump, a report) left its staging file; once its writer is gone nothing else removes it.
+  platform::removeStaleStagingFiles(".");
 
   if (!platform::fileExists(progressFile)) write_html_header();
 

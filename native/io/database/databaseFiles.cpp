@@ -2,12 +2,12 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include "platform/stagingFiles.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -48,45 +48,10 @@ SqlStatus runSteps(const std::string& path, const std::vector<BuildStep>& steps)
   return status;
 }
 
-// Removes the entries of `folder` whose names begin with one of `prefixes`.
-void removeStaging(const fs::path& folder, const std::vector<std::string>& prefixes) {
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    for (const std::string& prefix : prefixes) {
-      if (!name.starts_with(prefix)) continue;
-      std::error_code ignored;
-      fs::remove(entry->path(), ignored);
-      break;
-    }
-  }
-}
-
 } // namespace
 
-StagingGuard::StagingGuard(const std::vector<std::string>& targets, std::string_view marker) {
-  std::map<fs::path, std::vector<std::string>> prefixesByFolder;
-  for (const std::string& target : targets) {
-    const fs::path path(target);
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    prefixesByFolder[folder].push_back(path.filename().string() + std::string(marker));
-  }
-  for (const auto& [folder, prefixes] : prefixesByFolder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) continue;  // the build itself will say what is wrong with the folder
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) removeStaging(folder, prefixes);
-    ::flock(descriptor, LOCK_SH);
-    folderDescriptors.push_back(descriptor);
-  }
-}
-
-StagingGuard::~StagingGuard() {
-  for (const int descriptor : folderDescriptors) ::close(descriptor);
-}
-
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps) {
-  const StagingGuard guard({path}, "-building-");
+  const platform::FolderInUse inUse({path});
   std::string temporary = path + "-building-XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return {SQLITE_CANTOPEN, "cannot create a file beside " + path};

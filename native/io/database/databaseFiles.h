@@ -20,24 +20,9 @@ struct BuildStep {
 // Builds the file `path` from the scripts, in one transaction, under a temporary name in the same
 // folder ("-building-" and six characters appended), and renames it into place only when every
 // script succeeded: an existing file of that name is replaced whole or not at all, and a failed
-// build leaves nothing behind. What a build of `path` that died left beside it is removed first.
+// build leaves nothing behind. The folder is held as in use by a writer of staging files while the
+// build runs (platform/stagingFiles.h), and what writers that died left in it is removed first.
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps);
-
-// The staging files of builds beside their targets. A build that died (a killed process) leaves
-// its staging files behind, named after the target: its name followed by a marker ("-building-",
-// "-new-") and more. The next build of the target removes them, unless a build is under way in
-// the folder: every build holds a shared lock on its folder while it runs, and the removal takes
-// the folder's lock alone for a moment, without waiting for it.
-struct StagingGuard {
-  // Removes the staging files of `targets` (names beginning with a target's name and `marker`)
-  // where it can, and holds the folders' shared locks until it is destroyed.
-  StagingGuard(const std::vector<std::string>& targets, std::string_view marker);
-  ~StagingGuard();
-  StagingGuard(const StagingGuard&) = delete;
-  StagingGuard& operator=(const StagingGuard&) = delete;
-
-  std::vector<int> folderDescriptors;  // one per folder, each holding its shared lock
-};
 
 // The steps that build a file of `kind` with its schema and then `content` (may be empty), whose
 // statements may change data but neither the schema nor SchemaInfo.

@@ -6,6 +6,7 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -634,6 +635,26 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   EXPECT_EQ(htmlProblems(report), "") << report;
   EXPECT_EQ(countOf(report, "</html>"), 1u);
   EXPECT_EQ(howItEnded(run), "exit 1");
+}
+
+// Every run starts by removing the staging files that writers killed in an earlier run left in the
+// working folder (a table dump or a report written whole under a temporary name): nothing else
+// would, as the resumed run does not write those files again. A writer still at work in the folder
+// keeps them.
+TEST(RunControl, EveryRunRemovesTheStagingFilesThatKilledWritersLeft) {
+  TestFolder folder("staleStaging");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  const std::vector<std::string> staging{"HLCD Regions.csv.writing-4242-0", "quellmark_integrity.txt.writing-17-3"};
+  writeFile(folder / "notes.writing", "kept");
+  {
+    const platform::FolderInUse writer({(folder / "dump.csv").string()});
+    for (const std::string& name : staging) writeFile(folder / name, "half a file");
+    runUntilComplete(folder.path(), {"none", "/s"});
+    for (const std::string& name : staging) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  }
+  runUntilComplete(folder.path(), {"none", "/s"});
+  for (const std::string& name : staging) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(fs::exists(folder / "notes.writing"));
 }
 
 // A run in which every test is ignored tested nothing: it says so and does not end as a pass.
