@@ -33,6 +33,20 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
 // read the file again. Nothing happens to a file without a journal.
 void recoverInterruptedWrite(const std::string& path);
 
+// A commit over several files goes through a super-journal beside the first file,
+// "<first file>-mjXXXXXXXXX", which lists the journals of all of them; each journal then names it,
+// and deleting it is the commit. A writer killed during the commit can leave one that no hot
+// journal (one that SQLite would play back) names: before every journal named it, or while the
+// journals that name it were not yet made valid, which SQLite then leaves alone. SQLite removes a
+// super-journal only after playing back a journal that names it, so such a file stays for good.
+// This removes the super-journals beside the file that no hot journal names any longer, by
+// SQLite's own rule for an orphan, and only those: one that a hot journal still names is what that
+// journal's rollback needs. It works while holding the file's write lock (taken without waiting;
+// when another connection holds it, nothing is removed this time): a commit whose first file this
+// is cannot then be under way, and only such a commit makes a super-journal of this name or names
+// it in a journal. Returns the names removed.
+std::vector<std::string> removeOrphanedSuperJournals(const std::string& path);
+
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
 // schema version, by its SchemaInfo row; the message names the file as `fileName`.
 SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,

@@ -359,6 +359,8 @@ void Connection::close() {
 
 void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
 
+void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(handle_, milliseconds); }
+
 SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
 
 SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules& rules) {

@@ -165,6 +165,9 @@ public:
   void close();
 
   void setRules(const AccessRules& rules);
+  // How long a statement waits for a lock that another connection holds before it fails with
+  // SQLITE_BUSY (0: it does not wait); the default is set when the connection is opened.
+  void setBusyTimeout(int milliseconds);
 
   // One statement; SQL text after it is an error.
   SqlStatus prepare(std::string_view sql, Statement& statement);
