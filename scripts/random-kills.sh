@@ -5,12 +5,23 @@
 # evenly from 0 to the length of a run without kills (the shortest seen: a whole run that ends
 # before its moment shortens it). Sequences are run until at least
 # <kills> kills were sent. Each sequence is then held against a sequence without kills:
-#   - every test of the set starts exactly once (a death between tests is a test of its own,
-#     "Crashed between tests");
+#   - every test of the set starts exactly once, or as often as without kills where two
+#     registrations share a description (a death between tests is a test of its own, "Crashed
+#     between tests");
 #   - the TeamCity stream is one a consumer accepts, with no build problem besides the failures
 #     outside a test (no progress file that cannot be used, no sequence given up);
 #   - no test fails other than without kills, unless a kill ended it ("Crashed"): the same tests
 #     fail, with the same assertion messages, and the same failures outside a test are reported;
+#   - every death is one that a kill caused: the runs die in the order in which the stream reports
+#     their deaths, and a run that died without a kill fails the check, naming the test reported
+#     as crashed (a resumed test that crashes because the killed test before it did not leave what
+#     it needs is such a death);
+#   - no staging file is left in the copy: the temporary files of a test database or a report
+#     being written ("-new-", "-building-" and ".writing-" names) whose writer was killed are
+#     removed by a later run;
+#   - the ring computation report holds the title once and the lines of every test of the
+#     combination suite once, as without kills, except that a test a kill ended may have fewer
+#     lines (its last one cut short) or none;
 #   - the closing counts are those without kills, plus what the deaths add: tests run plus the
 #     deaths between tests; tests failed plus those and the tests a kill ended that passed without
 #     kills; the same tests ignored; one run more per death; failed assertions at least what the
@@ -88,6 +99,8 @@ while [ $kills -lt "$wanted_kills" ]; do
   (cd "$work" && exec "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1) &
   sequence=$!
   sent=0; last=""; first_run=1
+  # One letter per run seen, in order: K when a kill ended it, - when it ended by itself.
+  runs_seen=""
   while kill -0 "$sequence" 2> /dev/null; do
     pid="$(program_of "$sequence")"
     if [ -z "$pid" ] || [ "$pid" = "$last" ]; then sleep 0.002; continue; fi
@@ -100,12 +113,16 @@ while [ $kills -lt "$wanted_kills" ]; do
       while [ "$(now_ms)" -lt $deadline ] && kill -0 "$pid" 2> /dev/null; do sleep 0.005; done
     fi
     if [ "$(program_of "$sequence")" = "$pid" ] && kill -KILL "$pid" 2> /dev/null; then
-      sent=$((sent + 1)); kills=$((kills + 1))
-    elif [ $first_run -eq 1 ]; then
-      # A whole run ended before its moment came: runs are quicker now (the machine is less busy)
-      # than the length measured, and the moments are drawn from its own length from now on.
-      took=$(( $(now_ms) - started ))
-      if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+      sent=$((sent + 1)); kills=$((kills + 1)); runs_seen="${runs_seen}K"
+    else
+      runs_seen="${runs_seen}-"
+      if [ $first_run -eq 1 ]; then
+        # A whole run ended before its moment came: runs are quicker now (the machine is less
+        # busy) than the length measured, and the moments are drawn from its own length from now
+        # on.
+        took=$(( $(now_ms) - started ))
+        if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+      fi
     fi
     first_run=0
   done
@@ -113,9 +130,11 @@ while [ $kills -lt "$wanted_kills" ]; do
   status=$?
 
   read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
+  staging="$(find "$folder/sequence-$sequences" -regextype posix-extended \
+               -regex '.*(-(new|building)-[A-Za-z0-9]{6}.*|\.writing-[0-9]+-[0-9]+)' | sort)"
   verdict="$(perl -e '
     use strict; use warnings;
-    my ($baseline, $work, $status, $outsideLines) = @ARGV;
+    my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging) = @ARGV;
     sub tests {
       my %t; my @order;
       open(my $in, "<:encoding(UTF-8)", "$_[0]/tests.txt") or die;
@@ -144,7 +163,7 @@ while [ $kills -lt "$wanted_kills" ]; do
     for my $name (@$baseOrder) {
       my ($b, $s) = ($base->{$name}, $seq->{$name});
       if (!$s) { push @faults, "never started: $name"; next; }
-      push @faults, "started $s->{starts} times: $name" if $s->{starts} != 1;
+      push @faults, "started $s->{starts} times: $name" if $s->{starts} != $b->{starts};
       if ($s->{crashed}) {
         $inTest++;
         $passedButCrashed++ unless $b->{assertions} || $b->{crashed};
@@ -166,6 +185,57 @@ while [ $kills -lt "$wanted_kills" ]; do
       my $got = $ss->{$label} // "none";
       push @faults, "$label $got, expected $expected{$label}" if $got ne $expected{$label};
     }
+    # Every death is a kill: the i-th death of the stream is that of the i-th run.
+    my @deaths = lines("$work/deaths.txt");
+    my @seen = split //, $runsSeen;
+    my $runsNeeded = $ss->{"Number of runs needed to complete the tests:"} // 0;
+    if (@seen == $runsNeeded) {
+      for my $i (0 .. $#deaths) {
+        push @faults, "a run died without a kill, in \"$deaths[$i]\"" unless ($seen[$i] // "") eq "K";
+      }
+    } else {
+      my $killed = grep { $_ eq "K" } @seen;
+      push @faults, scalar(@deaths) . " deaths, but only $killed kills ended a run ($runsNeeded runs, " .
+                    scalar(@seen) . " seen): @deaths" if @deaths > $killed;
+    }
+    push @faults, "staging file left: $_" for grep { length } split /\n/, $staging;
+    # The ring computation report, in blocks: the title, then one block per test of the suite, each
+    # from its rule of equals signs on (a rule cut short begins a block too).
+    my $report = "ringcomputation_report.txt";
+    if (-e "$baseline/$report") {
+      my $blocks = sub {
+        my @b;
+        for (-e $_[0] ? lines($_[0]) : ()) { push @b, [] if !@b || /^=+$/; push @{$b[-1]}, $_; }
+        return @b;
+      };
+      my @bb = $blocks->("$baseline/$report");
+      my @sb = $blocks->("$work/$report");
+      my @suite = grep { /^(CombineAllTests|combineMultipleElementsProb):/ && !$base->{$_}{ignored} } @$baseOrder;
+      my $same = sub { my ($x, $y) = @_; return @$x == @$y && !grep { $x->[$_] ne $y->[$_] } 0 .. $#$x; };
+      my $cut = sub {
+        my ($x, $y) = @_;
+        return 0 if @$x > @$y || !@$x;
+        for my $i (0 .. $#$x) {
+          next if $x->[$i] eq $y->[$i];
+          return 0 unless $i == $#$x && substr($y->[$i], 0, length $x->[$i]) eq $x->[$i];
+        }
+        return 1;
+      };
+      if (@bb != @suite + 1) {
+        push @faults, "report: the report without kills has " . (@bb - 1) . " test blocks for " . scalar(@suite) . " tests";
+      } elsif (!@sb || !$same->($sb[0], $bb[0])) {
+        push @faults, "report: it does not begin with its title alone";
+      } else {
+        my $j = 1;
+        for my $k (1 .. $#bb) {
+          my $name = $suite[$k - 1];
+          if ($j < @sb && $same->($sb[$j], $bb[$k])) { $j++; next; }
+          next unless $seq->{$name} && $seq->{$name}{crashed};
+          $j++ if $j < @sb && $cut->($sb[$j], $bb[$k]);
+        }
+        push @faults, "report: the lines from block $j on are not those of the tests in order" if $j != @sb;
+      }
+    }
     my $shown = $outsideLines;
     $shown += $_->{assertions} for values %$seq;
     my $assertions = $ss->{"Number of failed assertions:"} // -1;
@@ -173,7 +243,7 @@ while [ $kills -lt "$wanted_kills" ]; do
     my $runs = $ss->{"Number of runs needed to complete the tests:"} // 0;
     print "$inTest $between $runs\n";
     print "$_\n" for @faults;
-  ' "$baseline" "$work" "$status" "${outside_lines:-0}")"
+  ' "$baseline" "$work" "$status" "${outside_lines:-0}" "$runs_seen" "$staging")"
   read -r in_test between runs <<< "$(head -n 1 <<< "$verdict")"
   faults="$(tail -n +2 <<< "$verdict")"
   deaths_in_tests=$((deaths_in_tests + in_test)); deaths_between=$((deaths_between + between))
