@@ -12,10 +12,11 @@
 #     outside a test (no progress file that cannot be used, no sequence given up);
 #   - no test fails other than without kills, unless a kill ended it ("Crashed"): the same tests
 #     fail, with the same assertion messages, and the same failures outside a test are reported;
-#   - every death is one that a kill caused: the runs die in the order in which the stream reports
-#     their deaths, and a run that died without a kill fails the check, naming the test reported
-#     as crashed (a resumed test that crashes because the killed test before it did not leave what
-#     it needs is such a death);
+#   - every death is one that a kill caused, or one that the sequence without kills has too (some
+#     tests of "ALL" end the program by design; they must end it with kills as well): the runs die
+#     in the order in which the stream reports their deaths, and a run that died otherwise fails
+#     the check, naming the test reported as crashed (a resumed test that crashes because the
+#     killed test before it did not leave what it needs is such a death);
 #   - no staging file is left in the copy: the temporary files of a test database or a report
 #     being written ("-new-", "-building-" and ".writing-" names) whose writer was killed are
 #     removed by a later run;
@@ -81,17 +82,21 @@ for copy in baseline-cold baseline; do
   (cd "$work" && "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1)
   took=$(( $(now_ms) - start ))
   if [ -z "$length" ] || [ $took -lt "$length" ]; then length=$took; fi
-  runs_of_baseline="$(grep "^Number of runs needed" "$work/console.txt" | tail -n 1 | awk '{print $NF}')"
-  if [ "$runs_of_baseline" != 1 ]; then
-    echo "random-kills.sh: the sequence without kills needed ${runs_of_baseline:-no} runs"; exit 1
+  if ! grep -q "^Number of runs needed" "$work/console.txt"; then
+    echo "random-kills.sh: the sequence without kills did not complete"; exit 1
   fi
+  "$here/read-stream.pl" "$work" < "$work/console.txt" > /dev/null
 done
-"$here/read-stream.pl" "$work" < "$work/console.txt" > /dev/null
+# Some tests end the program without kills too (tests of "ALL" whose data cannot be had here): both
+# sequences must lose the same ones.
+if ! cmp -s "$folder/baseline-cold/run/work/deaths.txt" "$work/deaths.txt"; then
+  echo "random-kills.sh: the two sequences without kills died in different tests"; exit 1
+fi
 baseline="$work"
 longest=$(( length + 1 ))
 
 kills=0; sequences=0; bad=0
-deaths_in_tests=0; deaths_between=0; total_runs=0
+deaths_in_tests=0; deaths_between=0; total_runs=0; staging_left=0; bad_reports=0; unkilled=0
 echo "Test set $set_name: a run without kills takes $length ms; a kill at a moment from 0 to $length ms after each start (seed $seed)"
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
@@ -164,6 +169,7 @@ while [ $kills -lt "$wanted_kills" ]; do
       my ($b, $s) = ($base->{$name}, $seq->{$name});
       if (!$s) { push @faults, "never started: $name"; next; }
       push @faults, "started $s->{starts} times: $name" if $s->{starts} != $b->{starts};
+      push @faults, "does not die as without kills: $name" if $b->{crashed} && !$s->{crashed};
       if ($s->{crashed}) {
         $inTest++;
         $passedButCrashed++ unless $b->{assertions} || $b->{crashed};
@@ -185,18 +191,24 @@ while [ $kills -lt "$wanted_kills" ]; do
       my $got = $ss->{$label} // "none";
       push @faults, "$label $got, expected $expected{$label}" if $got ne $expected{$label};
     }
-    # Every death is a kill: the i-th death of the stream is that of the i-th run.
+    # Every death is a kill or one that the sequence without kills has too: the i-th death of the
+    # stream is that of the i-th run.
     my @deaths = lines("$work/deaths.txt");
+    my %ownDeaths;
+    $ownDeaths{$_}++ for lines("$baseline/deaths.txt");
     my @seen = split //, $runsSeen;
     my $runsNeeded = $ss->{"Number of runs needed to complete the tests:"} // 0;
     if (@seen == $runsNeeded) {
       for my $i (0 .. $#deaths) {
-        push @faults, "a run died without a kill, in \"$deaths[$i]\"" unless ($seen[$i] // "") eq "K";
+        next if ($seen[$i] // "") eq "K";
+        if ($ownDeaths{$deaths[$i]}) { $ownDeaths{$deaths[$i]}--; next; }
+        push @faults, "a run died without a kill, in \"$deaths[$i]\"";
       }
     } else {
       my $killed = grep { $_ eq "K" } @seen;
-      push @faults, scalar(@deaths) . " deaths, but only $killed kills ended a run ($runsNeeded runs, " .
-                    scalar(@seen) . " seen): @deaths" if @deaths > $killed;
+      my $unexplained = grep { !($ownDeaths{$_} && $ownDeaths{$_}-- > 0) } @deaths;
+      push @faults, "$unexplained deaths that the sequence without kills does not have, but only $killed kills ended " .
+                    "a run ($runsNeeded runs, " . scalar(@seen) . " seen): @deaths" if $unexplained > $killed;
     }
     push @faults, "staging file left: $_" for grep { length } split /\n/, $staging;
     # The ring computation report, in blocks: the title, then one block per test of the suite, each
@@ -241,15 +253,21 @@ while [ $kills -lt "$wanted_kills" ]; do
     my $assertions = $ss->{"Number of failed assertions:"} // -1;
     push @faults, "Number of failed assertions: $assertions, fewer than the stream shows ($shown)" if $assertions < $shown;
     my $runs = $ss->{"Number of runs needed to complete the tests:"} // 0;
-    print "$inTest $between $runs\n";
+    my $own = () = lines("$baseline/deaths.txt");
+    print "$inTest $between $runs $own\n";
     print "$_\n" for @faults;
   ' "$baseline" "$work" "$status" "${outside_lines:-0}" "$runs_seen" "$staging")"
-  read -r in_test between runs <<< "$(head -n 1 <<< "$verdict")"
+  read -r in_test between runs own <<< "$(head -n 1 <<< "$verdict")"
+  # The deaths in a test that the kills added to those of the sequence without kills.
+  in_test=$((in_test - own))
   faults="$(tail -n +2 <<< "$verdict")"
+  staging_left=$((staging_left + $(grep -c . <<< "$staging")))
+  grep -q "^report: " <<< "$faults" && bad_reports=$((bad_reports + 1))
+  unkilled=$((unkilled + $(grep -c "died without a kill\|deaths that the sequence without kills does not have" <<< "$faults")))
   deaths_in_tests=$((deaths_in_tests + in_test)); deaths_between=$((deaths_between + between))
   total_runs=$((total_runs + runs))
-  printf 'sequence %d: %d kill(s) sent, %d death(s) in a test, %d between tests, %d run(s)' \
-    "$sequences" "$sent" "$in_test" "$between" "$runs"
+  printf 'sequence %d: %d kill(s) sent, %d death(s) in a test, %d between tests, %d run(s)%s' \
+    "$sequences" "$sent" "$in_test" "$between" "$runs" "$( [ "$own" -gt 0 ] && echo " ($own deaths as without kills)")"
   if [ -n "$faults" ]; then
     bad=$((bad + 1)); echo ": FAILED"; sed 's/^/    /' <<< "$faults"; echo "    (console: $work/console.txt)"
   else
@@ -257,6 +275,7 @@ while [ $kills -lt "$wanted_kills" ]; do
   fi
 done
 echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
-     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed" \
-     "(moments from 0 to $((longest - 1)) ms at the end)"
+     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed;" \
+     "$unkilled death(s) without a kill, $staging_left staging file(s) left, $bad_reports incomplete ring" \
+     "report(s) (moments from 0 to $((longest - 1)) ms at the end)"
 [ $bad -eq 0 ]
