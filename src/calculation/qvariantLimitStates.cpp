@@ -176,13 +176,17 @@ void zFuncQvariant(probabilistic::RealVector x, double& z, int loggingSwitch, in
   if (context.data == nullptr) return refuseWithoutContext(z, errorCode, message);
   errorCode = 0;
   hydraulics::calculateHydraulicStat(x);
+  // The waves at hQ come from a copy of x taken before the loads at h: those scale the wave-period
+  // model factor (load variable 202) in x, and the waves at hQ scale it once more themselves. On x
+  // itself the factor would be scaled twice, s (s u + m) + m, and the period come out too long.
+  thread_local std::vector<double> beforeLoadsBuffer;
+  const probabilistic::RealVector beforeLoads = hydraulics::scratchCopy(x, beforeLoadsBuffer);
   const localLoads loads = localLoadsOf(context, x);
   const double z1 = at(x, qvariantWaterLevelPosition) - loads.level;
 
-  // The waves at hQ, from x itself: its x-value of load variable 202 may be rewritten.
   waveLoad wave{loads.waveHeight, loads.wavePeriod, loads.waveDirection};
   double level = at(x, qvariantWaterLevelPosition);
-  computeQvariantWaveConditions(x, context.wavePeriodSequence, level, wave.waveHeight, wave.wavePeriod,
+  computeQvariantWaveConditions(beforeLoads, context.wavePeriodSequence, level, wave.waveHeight, wave.wavePeriod,
                                 wave.waveDirection, errorCode, message);
   if (errorCode != 0 || !computeWaveLoad(context, x, wave, errorCode, message)) {
     z = notANumber;

@@ -46,8 +46,10 @@ void zFuncQvariantWaterLevel(probabilistic::RealVector x, double& z, int logging
 void zFuncQvariantWaveParameters(probabilistic::RealVector x, double& z, int loggingSwitch, int& errorCode,
                                  std::string& message);
 
-// Z1 as zFuncQvariantWaterLevel; the waves at hQ from x itself (which may rewrite the x-value of
-// load variable 202); Z2 as zFuncQvariantWaveParameters; z = max(Z1, Z2), Z2 when either is NaN.
+// Z1 as zFuncQvariantWaterLevel, whose loads leave in x the x-values of load variables 201 and 202
+// as they applied them; the waves at hQ from a copy of x taken before those loads, so that the
+// wave-period model factor is scaled once, as in zFuncQvariantWaveParameters, and without the
+// uncertainty variables; Z2 as zFuncQvariantWaveParameters; z = max(Z1, Z2), Z2 when either is NaN.
 // An error of the waves or of the angle returns its code and message, with z NaN. Log: separator,
 // "Submechanism" "Q-variant", the extrapolation warning, then hQ, R, wave direction, dike normal,
 // wave angle, reduction factor, local water level, wave height, wave period, load, Z1, Z2 and Z.

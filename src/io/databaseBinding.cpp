@@ -23,11 +23,16 @@ std::string lastErrorText() {
   return text;
 }
 
-// A failed transaction export: the library's reason as an error, then the fatal error.
-int reportTransaction(int status, std::string_view failure) {
+// A failed transaction export: one fatal error with the library's reason in it, without the
+// export's name that the reason begins with. The end of a transaction fails mostly because a write
+// inside it failed; its fatal error is the last one a caller that goes on after fatal errors sees,
+// so it must say that write's cause, not only that nothing was committed.
+int reportTransaction(int status, std::string_view exportName, std::string_view failure) {
   if (status != 0) {
-    feedback::errorMessageTxt("Error message: " + lastErrorText());
-    feedback::fatalErrorTxt(failure);
+    std::string reason = lastErrorText();
+    const std::string prefix = std::string(exportName) + ": ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    feedback::fatalErrorTxt(std::string(failure) + ": " + reason);
   }
   return status;
 }
@@ -39,7 +44,7 @@ int runTransactionExport(std::string_view routine, std::string_view exportName, 
   int status = statusLibraryUnavailable;
   if (auto call = databaseExport<transactionExport>(exportName)) {
     call(&status);
-    reportTransaction(status, failure);
+    reportTransaction(status, exportName, failure);
   }
   feedback::feedbackLeave();
   return status;

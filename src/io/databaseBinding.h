@@ -96,9 +96,10 @@ void getTempFile(std::string& name, int length = lastErrorTextLength);
 // the outermost end, all or nothing; which files a transaction covers is the library's affair.
 // A call of the library that fails inside (a write, a query, a read) fails the transaction: its
 // outermost end then commits nothing and fails, naming that call's failure.
-// A failure is reported (the error "Error message: " with the library's text, then the fatal
-// error "Beginning a database transaction failed" or "Ending a database transaction failed") and
-// its status returned: a commit that did not happen must not pass unnoticed.
+// A failure is reported (the fatal error "Beginning a database transaction failed: " or "Ending a
+// database transaction failed: " with the library's reason, which for an end after a failed call
+// names that call and its cause) and its status returned: a commit that did not happen must not
+// pass unnoticed.
 int beginDatabaseTransaction();
 int endDatabaseTransaction();
 

@@ -96,12 +96,13 @@ TEST_F(QvariantLimitStates, ModelUncertaintiesOfTheWavesGoBackIntoTheCallersVect
     int id;
     double x202;  // after the evaluation
   };
-  // The wave-parameters function scales the factor once, on its copy with the uncertainties; the
-  // loads at h scale it on the caller's x, which zFuncQvariant then hands on and scales again.
+  // Every function scales the period factor once: deviation x u + mean = 0.1 x 0.5 + 1.1 = 1.15,
+  // so the period at hQ = 2 is 3.5 x sqrt(1.1) x 1.15 = 4.221 s and Z2 = 1 - load = -0.255. Scaled
+  // twice (0.1 x 1.15 + 1.1 = 1.215) it would be 4.460 s and Z2 -0.326.
   const std::vector<Case> cases = {
       {"water level", zFuncQvariantWaterLevel, 3, 0.1 * 0.5 + 1.1},
       {"wave parameters", zFuncQvariantWaveParameters, 4, 0.1 * 0.5 + 1.1},
-      {"Q-variant", zFuncQvariant, 5, 0.1 * (0.1 * 0.5 + 1.1) + 1.1},
+      {"Q-variant", zFuncQvariant, 5, 0.1 * 0.5 + 1.1},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);

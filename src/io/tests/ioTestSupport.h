@@ -49,16 +49,16 @@ private:
 
 // What a calculation's write of an alpha at a position without a variable prints inside a
 // transaction: the library's refusal, the writer's fatal error, and the end of the transaction,
-// which names the refusal and commits nothing; the last fatal error is the end's.
+// which commits nothing; the last fatal error is the end's, and it names the refusal.
 inline void expectRefusedAlphaAndFailedEnd(CapturedMessages& messages, const FatalOutcome& fatal) {
   const std::string refused =
       "_WriteData: table 34: an alpha needs a strength or a load variable (strength variable 0, load variable 0)";
+  const std::string ended = "Fatal error: Ending a database transaction failed: a call inside the transaction failed (" +
+                            refused + "); no file of the transaction is committed";
   EXPECT_EQ(messages.count("Fatal error: Error message: " + refused), 1);
   EXPECT_EQ(messages.count("Fatal error: Error writing alpha for strength variable 0"), 1);
-  EXPECT_EQ(messages.count("Error: Error message: _EndTransaction: a call inside the transaction failed (" + refused +
-                           "); no file of the transaction is committed"),
-            1);
-  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_EQ(messages.count(ended), 1);
+  EXPECT_EQ(fatal.message, ended);
 }
 
 // The working folder of probabilistic::testing::LoggingEnvironment, with the native input/output

@@ -163,13 +163,18 @@ TEST(ResultWriting, AFailedWriteKeepsTheIdAndStopsTheChain) {
   EXPECT_EQ(fatal.message.rfind("Fatal error: Error message: _WriteData: ", 0), 0u) << fatal.message;
   EXPECT_FALSE(std::filesystem::exists("missing.project.sqlite"));
 
-  // The chain stops at its first record; the transaction's end then fails too, and is reported.
+  // The chain stops at its first record; the transaction's end then fails too, and is reported
+  // with the first record's failure as its cause.
   CapturedMessages messages;
   int chainStatus = 0;
   const auto chain = expectingFatalError([&] { chainStatus = writeBetaAlphaResults(calculation.data); });
   EXPECT_EQ(chainStatus, status);
   EXPECT_EQ(messages.count("Fatal error: Error writing beta " + std::to_string(status)), 1);
-  EXPECT_EQ(chain.message, "Fatal error: Ending a database transaction failed");
+  EXPECT_EQ(chain.message.rfind("Fatal error: Ending a database transaction failed: a call inside the transaction "
+                                "failed (_WriteData: ",
+                                0),
+            0u)
+      << chain.message;
   EXPECT_FALSE(std::filesystem::exists("missing.project.sqlite"));
 }
 
@@ -311,15 +316,16 @@ TEST(DatabaseTransactions, NestedWritesCommitAtTheOutermostEnd) {
   EXPECT_EQ(endDatabaseTransaction(), 0);
   EXPECT_EQ(rowCount(files.project, "BetaResults"), 1);
 
-  // An end without a begin is a failure, reported.
+  // An end without a begin is a failure, reported once, with the library's reason.
   CapturedMessages messages;
   int status = 0;
   const auto fatal = expectingFatalError([&] { status = endDatabaseTransaction(); });
   EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
-  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed");
-  int reported = 0;
-  for (const std::string& line : messages.lines()) reported += line.rfind("Error: Error message: _EndTransaction: ", 0) == 0;
-  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(fatal.message, "Fatal error: Ending a database transaction failed: no transaction to end");
+  int errors = 0;
+  for (const std::string& line : messages.lines()) errors += line.rfind("Error", 0) == 0 || line.rfind("Fatal", 0) == 0;
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(messages.count(fatal.message), 1);
 }
 
 // Every write of a chain works, but its end cannot write the file: in a child process whose
@@ -344,7 +350,8 @@ TEST(DatabaseTransactions, AChainWhoseEndFailsReturnsThatFailure) {
     const auto fatal = expectingFatalError([&] { status = writeBetaAlphaResults(calculation.data); });
     std::string text;
     getLastErrorMessage(text);
-    const bool reported = fatal.message == "Fatal error: Ending a database transaction failed" &&
+    const bool reported = fatal.message == "Fatal error: Ending a database transaction failed: " + files.project +
+                                               ": disk I/O error; no file of the transaction is committed" &&
                           text == "_EndTransaction: " + files.project +
                                       ": disk I/O error; no file of the transaction is committed";
     ::_exit(status == NATIVEIO_STATUS_DATABASE_ERROR && reported ? 0 : status == 0 ? 1 : 2);

@@ -123,6 +123,30 @@ void shrinkList(int i1, int i2, int count, Move move) {
   for (int k = i2 + 1; k <= count; ++k) move(k, k - 2);
 }
 
+// The alphas of a combination whose index no variable moves: every finite difference is 0, as
+// when the two elements are so unlikely to fail together that each probability lies below the
+// floor of betaFromQ (an AND with an element that cannot fail). The differences then give no
+// direction, and normalising their zero vector would spread 1/sqrt(n) over every variable, also
+// over variables that neither element has. The element that governs the combination gives them
+// instead: for AND the one less likely to fail (U, the larger index; element 2 for equal ones),
+// for OR the one more likely to fail (V, the other). Of element 2's alphas, the part shared with
+// element 1 is rho(i) times the alpha and the independent part sqrt(1 - rho(i)^2) times it.
+// Elements without alphas give a combination without alphas.
+void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
+                         ConstRealVector rho, int code, RealVector alphaC, RealVector* alphaPart1,
+                         RealVector* alphaPart2) {
+  const bool firstIsU = beta1 > beta2;
+  const bool fromFirst = code == combinationAnd ? firstIsU : !firstIsU;
+  const ConstRealVector governing = fromFirst ? alpha1 : alpha2;
+  for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) alphaC(i) = governing(i);
+  if (!alphaPart1 || !alphaPart2) return;
+  for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) {
+    const double shared = fromFirst ? 1.0 : rho(i);
+    (*alphaPart1)(i) = alphaC(i) * shared;
+    (*alphaPart2)(i) = fromFirst || std::fabs(rho(i)) >= 1.0 ? 0.0 : alphaC(i) * std::sqrt(1.0 - rho(i) * rho(i));
+  }
+}
+
 } // namespace
 
 void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
@@ -190,7 +214,8 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
 // 2. Per variable, forward differences of the combined index with step 0.01: w1 along the shared
 //    component (element 1 moved by 0.01 * alpha1(i), element 2 by 0.01 * alpha2(i) * rho(i)),
 //    w2 along element 2's independent component (0.01 * alpha2(i) * sqrt(1 - rho(i)^2); none when |rho(i)| = 1).
-// 3. alphaC(i) = sqrt(w1^2 + w2^2) with the sign of the larger component, normalised.
+// 3. alphaC(i) = sqrt(w1^2 + w2^2) with the sign of the larger component, normalised; when no
+//    variable moves the index at all, the alphas of the governing element (takeGoverningAlphas).
 // 4. The split outputs: alphaC(i) * w1(i) / |w| and alphaC(i) * w2(i) / |w| (0 when |w| = 0).
 void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
@@ -238,12 +263,18 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
     }
   }
 
+  bool responds = false;
   for (std::size_t k = 0; k < combined.size(); ++k) {
     const double s = w1[k] * w1[k] + w2[k] * w2[k];
     if (s > 0.0) {
       const double sign = std::fabs(w1[k]) > std::fabs(w2[k]) ? w1[k] : w2[k];
       combined[k] = sign >= 0.0 ? std::sqrt(s) : -std::sqrt(s);
+      responds = true;
     }
+  }
+  if (!responds) {
+    takeGoverningAlphas(beta1, alpha1, beta2, alpha2, rho, code, alphaC, alphaPart1, alphaPart2);
+    return;
   }
   utilities::normaliseVectorInPlace(combined);
   for (std::ptrdiff_t i = 1; i <= n; ++i) alphaC(i) = combined[static_cast<std::size_t>(i - 1)];

@@ -39,7 +39,9 @@ double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, do
 
 // Combines (beta1, alpha1) and (beta2, alpha2) into (betaC, alphaC). When both split outputs are
 // given they receive the parts of alphaC carried by element 1's variables and by the part of
-// element 2's variables independent of element 1.
+// element 2's variables independent of element 1. A combined index that no variable moves (every
+// probability below the floor of betaFromQ, as for AND with an element that cannot fail) takes the
+// alphas of the element that governs it: for AND the larger index, for OR the smaller.
 void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
                                           RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);

@@ -39,6 +39,9 @@ constexpr double e1TableRows[5][4] = {{5.0, 3.8549888623e-02, 25.4371362044, 1.7
                                       {6.0, 6.6641736464e-03, 149.5555567334, 2.4748737342},
                                       {6.5, 2.3389301086e-03, 427.0457141272, 2.8284271247},
                                       {7.0, 7.3142329690e-04, 1366.6972982592, 3.1819805153}};
+// E1 under an AND tree with a branch that cannot fail: the largest beta of the kernel's tail,
+// that of the probability 1e-300.
+constexpr double e1AndTreeBeta = 37.0510873559;
 constexpr double e2Beta = 2.5724787771;
 constexpr double e2AlphaR = 0.5144957554;
 constexpr double e2AlphaQ = -0.8574929257;
@@ -209,6 +212,34 @@ TEST(EndToEnd, E1DirectionalSamplingWithFixedSeeds) {
   EXPECT_EQ(nestingsOf(c.four.trace), nestingFBC);
   EXPECT_TRUE(samplingConverged("E2E-output.txt"));
   EXPECT_GE(plugin.counters().maxConcurrentZ, 2) << "the four cores evaluate at once";
+}
+
+TEST(EndToEnd, E1AndTreeWithABranchThatCannotFail) {
+  // E1's submechanism 422 and, under one AND fault tree, submechanism 423 on the same plug-in with
+  // only X1, a0 = 60, a1 = 1, aB = 1 and b (X2 and a2 are not its variables, so 0 in its
+  // computation): z = 61.5 + X1, which cannot fail. Both together fail less often than the
+  // smallest probability the kernel tells apart, so the tree's beta is the largest it gives, and
+  // its alphas are those of the branch that cannot fail: all on X1.
+  const caseRows tree{
+      "INSERT INTO SectionSubMechanisms (SectionId, SubMechanismId) VALUES (1, 423);"
+      "INSERT INTO Numerics (SectionId, SubMechanismId, Method, FormStartMethod, FormNumberOfIterations, "
+      "  FormRelaxationFactor, FormEpsBeta, FormEpsZFunc) VALUES (1, 423, 1, 1, 50, 0.75, 1e-6, 1e-6);"
+      "INSERT INTO StrengthDistributions (SectionId, VariableId, DeterministicValue, DistributionType, Parameter1, "
+      "  Parameter2, DeviationType) VALUES (1, 50, 60.0, 0, 60.0, 0.0, 1);"
+      "INSERT INTO FaultTrees (SectionId, MechanismId, Name, Branch1SubMechanismId, Branch2SubMechanismId, IsAnd) "
+      "  VALUES (1, 110, 'Both', 422, 423, 1);",
+      "INSERT INTO StrengthVariables (VariableId, Name, IsStochast, TimeScale) VALUES (50, 'a0', 0, '1');"
+      "INSERT INTO SubMechanisms VALUES (423, 110, 'Linear plug-in that cannot fail', 'testMechanism.dll', "
+      "  'LinearZ', '', '', 0, 0, 4);"
+      "INSERT INTO SubMechanismVariables VALUES (423, 1, 41), (423, 2, 50), (423, 3, 51), (423, 4, 55), (423, 5, 105);",
+      ""};
+  const testing::TestMechanism plugin;
+  const computedCase c = computeOnOneAndFourCores("e1and", {"e1.sql"}, 110, tree);
+  EXPECT_NEAR(c.four.results.beta, expected::e1AndTreeBeta, closeForm * expected::e1AndTreeBeta);
+  EXPECT_TRUE(sameBits(c.storedFour.beta, c.four.results.beta));
+  // One alpha, on X1; none on a position of the design point that holds no variable of the case.
+  ASSERT_EQ(c.storedFour.alphas.size(), 1u);
+  EXPECT_NEAR(c.storedFour.alphas.at({41, 0}), 1.0, closeForm);
 }
 
 // The numbers of the lines of a text file from line `first` on (1-based), read as free-format reals.

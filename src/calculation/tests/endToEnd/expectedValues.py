@@ -21,6 +21,10 @@ How each value is obtained:
       beta = mean(z) / sd(z) exactly, alpha_i = a_i sd_i / sd(z) (u = -alpha beta), for FORM and
       for the exact probability alike. Design value of the mean of X1 for beta 3: solve
       (m - 2.5) / sqrt(2) = 3. Design table over the mean of X1: beta(m) = (m - 2.5) / sqrt(2).
+      Under an AND tree with a second branch z = 61.5 + X1 (beta 61.5): both fail together with a
+      probability below that of beta 61.5, far below 1e-300, where the kernel's probabilities are
+      floored; the tree's beta is that of 1e-300 by the A&S tail, and its alphas, which no variable
+      moves, are those of the branch that cannot fail: X1 alone, alpha 1.
   E2  z = R - h, R ~ N(3.5, 0.3), h = Q / 1000 (the result table is the line through (0, 0) and
       (10000, 10)), Q ~ N(2000, 500): linear in normals again, beta = 1.5 / sqrt(0.3^2 + 0.5^2).
       Section length 0, one wind direction of probability 1 and block durations equal to the
@@ -199,6 +203,7 @@ def main():
     print(f"  directional sampling stopped at a variation coefficient of 0.02: standard error of beta "
           f"{ds_standard_error(0.02, beta):.10f}")
     print(f"  design value of the mean of X1 for beta 3: {2.5 + 3.0 * math.sqrt(2.0):.10f}")
+    print(f"  AND tree with a branch that cannot fail: beta {as_beta(1e-300):.10f}  alpha X1 1")
     for m in (5.0, 5.5, 6.0, 6.5, 7.0):
         b = (m - 2.5) / math.sqrt(2.0)
         # The return period of a beta: -1 / ln(Phi(beta)) (beta below 5.6); with the A&S tail, as

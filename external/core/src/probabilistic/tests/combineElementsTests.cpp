@@ -4,6 +4,7 @@
 #include "probabilistic/combineElements.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,58 @@ TEST(CombineTwoElements, SplitAlphasAndUnusedVariables) {
   for (int i = 1; i <= 2; ++i)
     EXPECT_NEAR(part1(i) * part1(i) + part2(i) * part2(i), alphaC(i) * alphaC(i), 1e-12) << i;
   EXPECT_LT(betaC, 3.0);
+}
+
+// Elements so unlikely to fail together that every probability of the combination lies below the
+// floor of betaFromQ: no variable moves the combined index. The alphas are then those of the
+// element that governs the combination (for AND the one less likely to fail, for OR the one more
+// likely to fail), never 1/sqrt(4) on every variable, of which the third and fourth belong to
+// neither element; elements without alphas give none.
+TEST(CombineTwoElements, AnIndexThatNoVariableMovesTakesTheGoverningElementsAlphas) {
+  const Array<double> a{0.6, 0.8, 0.0, 0.0}, b{1.0, 0.0, 0.0, 0.0}, none{0.0, 0.0, 0.0, 0.0}, rho{1.0, 0.5, 0.5, 0.5};
+  const double floorBeta = probabilistic::testing::indexFromQ(0.0);
+  struct Case {
+    const char* what;
+    double beta1;
+    const Array<double>& alpha1;
+    double beta2;
+    const Array<double>& alpha2;
+    int code;
+    const Array<double>& expected;
+  } cases[] = {
+      {"AND, element 2 cannot fail", 2.5, a, 40.0, b, combinationAnd, b},
+      {"AND, element 1 cannot fail", 40.0, b, 2.5, a, combinationAnd, b},
+      {"AND, both cannot fail", 39.0, a, 40.0, b, combinationAnd, b},
+      {"OR, both cannot fail", 39.0, a, 40.0, b, combinationOr, a},
+      {"OR, both cannot fail, the other way round", 40.0, b, 39.0, a, combinationOr, a},
+      {"AND, elements without alphas", 2.5, none, 40.0, none, combinationAnd, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Array<double> alphaC(4, -1.0), part1(4, -1.0), part2(4, -1.0);
+    RealVector p1(part1), p2(part2);
+    double betaC = 0.0;
+    const auto outcome = probabilistic::testing::expectingFatalError([&] {
+      combineTwoElementsPartialCorrelation(c.beta1, c.alpha1, c.beta2, c.alpha2, rho, betaC, alphaC, c.code, &p1, &p2);
+    });
+    EXPECT_FALSE(outcome.occurred) << outcome.message;
+    EXPECT_EQ(betaC, floorBeta);
+    EXPECT_EQ(alphaC.values(), c.expected.values());
+    // The parts add up to the alphas in their squares.
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_NEAR(part1(i) * part1(i) + part2(i) * part2(i), alphaC(i) * alphaC(i), 1e-15) << i;
+    }
+  }
+  // Element 2's alpha on a variable of correlation 0.5 splits into 0.5 of it shared with element 1
+  // and sqrt(0.75) of it independent.
+  Array<double> alphaC(2), part1(2), part2(2);
+  RealVector p1(part1), p2(part2);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(2.5, Array<double>{1.0, 0.0}, 40.0, Array<double>{0.0, 1.0},
+                                       Array<double>{0.5, 0.5}, betaC, alphaC, combinationAnd, &p1, &p2);
+  EXPECT_EQ(alphaC.values(), (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(part1.values(), (std::vector<double>{0.0, 0.5}));
+  EXPECT_EQ(part2.values(), (std::vector<double>{0.0, std::sqrt(0.75)}));
 }
 
 TEST(CombineTwoElements, FatalErrorsReturnWithoutAResult) {
