@@ -9,6 +9,7 @@
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
+#include "platform/tests/processOfItsOwn.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -157,27 +152,8 @@ TEST_F(FunctionTimes, AStatementOfManySlowCallsStopsAtItsTimeBound) {
   const char* bound = std::getenv("QUELLMARK_IO_MAX_SECONDS");
   if (bound == nullptr) {
     // This test again, in a process that loads the library with the bound lowered.
-    const std::string output = (folder_ / "child.txt").string();
-    const std::string filter = "--gtest_filter=FunctionTimes.AStatementOfManySlowCallsStopsAtItsTimeBound";
-    std::vector<std::string> arguments{"/proc/self/exe", filter};
-    std::vector<std::string> environment{std::string("QUELLMARK_IO_MAX_SECONDS=") + lowered};
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    for (std::string& e : environment) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << unitTesting::readFile(output);
-    std::printf("%s", unitTesting::readFile(output).c_str());
+    unitTesting::runTestInProcessOfItsOwn(std::string("QUELLMARK_IO_MAX_SECONDS=") + lowered, folder_ / "child.txt");
+    std::printf("%s", unitTesting::readFile(folder_ / "child.txt").c_str());
     return;
   }
   if (std::string(bound) != lowered) GTEST_SKIP() << "the time bound is lowered to another value here";
