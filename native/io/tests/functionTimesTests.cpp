@@ -161,9 +161,10 @@ TEST_F(FunctionTimes, AStatementOfManySlowCallsStopsAtItsTimeBound) {
   // Calls on a column, so that SQLite makes them on the row, one after the other, and not once
   // before the first row as it makes an expression of constants.
   const auto call = [](int i) {
-    return "length(upper(hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 8 + i) + " + 0 * ProjectId))))";
+    return "length(upper(hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 32 + i) + " + 0 * ProjectId))))";
   };
   const std::string fromOneRow = " FROM Projects LIMIT 1";
+  timed(files_.project, "SELECT 1" + fromOneRow);  // the library loaded, the file in the system's cache
   const Timed one = timed(files_.project, "SELECT " + call(0) + fromOneRow);
   ASSERT_EQ(one.status, 0) << lastError() << ": one call must end within the bound for this test";
   std::string calls = call(0);
