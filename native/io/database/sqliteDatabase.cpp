@@ -283,7 +283,22 @@ void checkedFunction(sqlite3_context* context, int count, sqlite3_value** values
     failCall(context, std::string("function ") + function.name + " cannot be called", SQLITE_ERROR);
     return;
   }
-  for (int i = 0; i < count; ++i) sqlite3_bind_value(own, i + 1, values[i]);
+  // A text is lent, not copied: it lives until this call returns, and the bindings are cleared
+  // before. (Other values are bound as they are, which keeps their type.)
+  for (int i = 0; i < count; ++i) {
+    if (sqlite3_value_type(values[i]) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+      if (text == nullptr) {
+        sqlite3_clear_bindings(own);
+        sqlite3_result_error_nomem(context);
+        return;
+      }
+      sqlite3_bind_text64(own, i + 1, text, static_cast<sqlite3_uint64>(sqlite3_value_bytes(values[i])), SQLITE_STATIC,
+                          SQLITE_UTF8);
+    } else {
+      sqlite3_bind_value(own, i + 1, values[i]);
+    }
+  }
   const int code = sqlite3_step(own);
   if (code == SQLITE_ROW) {
     sqlite3_result_value(context, sqlite3_column_value(own, 0));

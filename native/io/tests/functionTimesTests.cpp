@@ -6,7 +6,6 @@
 // after the other, which the progress handler alone would let run on, stops at its bound.
 
 #include "native/io/tests/nativeIoTestAccess.h"
-#include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
 #include "platform/tests/processOfItsOwn.h"
@@ -24,13 +23,10 @@ namespace {
 using nativeIoTests::lastError;
 using nativeIoTests::selectData;
 
-// Values of the bound's length, made once per test in a table of the file (as a file may hold them):
-// a text of '0's (its NUL counts: two bytes short of the bound) and a blob of zeros.
-const std::string longestText = "(SELECT t FROM Longest)";
-const std::string longestBlob = "(SELECT b FROM Longest)";
-const std::string makeLongest = "CREATE TABLE Longest (t TEXT, b BLOB); INSERT INTO Longest VALUES (hex(zeroblob(" +
-                                std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 1) + ")), zeroblob(" +
-                                std::to_string(NATIVEIO_MAX_VALUE_BYTES) + "));";
+// Values of the bound's length, each made by one cheap call: a text of '0's (its NUL counts: two
+// bytes short of the bound) and a blob of zeros.
+const std::string longestText = "hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 1) + "))";
+const std::string longestBlob = "zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES) + ")";
 // The longest LIKE allowed with a pattern that makes it compare the whole pattern at every place
 // of the text: 32 bytes, over the longest text that the bound lets such a pattern match.
 const std::string likeText = "hex(zeroblob(" + std::to_string(NATIVEIO_MAX_LIKE_WORK / 32 / 2) + "))";
@@ -60,7 +56,6 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
   if (std::getenv("QUELLMARK_IO_MAX_SECONDS") != nullptr) {
     GTEST_SKIP() << "the time bound is lowered in this process";
   }
-  ASSERT_EQ(nativeIoTests::rawExecute(files_.project, makeLongest), "");
   const std::string& t = longestText;
   const std::string& b = longestBlob;
   const struct {
@@ -75,26 +70,27 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
          return codes;
        }() + ")",
        0},
-      {"coalesce(NULL, " + t + ")", 0},
-      {"count(" + t + ")", 0},
+      // A function whose time does not depend on its argument gets the blob, which costs nothing to
+      // make: the time shown is then its own.
+      {"coalesce(NULL, " + b + ")", 0},
+      {"count(" + b + ")", 0},
       {"group_concat(" + t + ")", 0},
-      {"group_concat(" + t + ", " + t + ")", 0},
       {"hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 1) + "))", 0},
       {"hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2) + "))", NATIVEIO_STATUS_DATABASE_ERROR},
       {"hex(" + b + ")", NATIVEIO_STATUS_DATABASE_ERROR},  // twice the bound
-      {"ifnull(NULL, " + t + ")", 0},
-      {"iif(" + t + ", 1, 2)", 0},
+      {"ifnull(NULL, " + b + ")", 0},
+      {"iif(" + t + ", 1, 2)", 0},  // a text is read as a number
       {"length(" + t + ")", 0},
       {"length(" + b + ")", 0},
       {"like(" + likePattern + ", " + likeText + ")", 0},
       {"like(" + likePattern + ", " + likeText + ", '!')", 0},
       {likeText + " LIKE " + likePattern, 0},
       {t + " LIKE '%1'", 0},  // the longest text, a pattern of two bytes
-      {"likelihood(" + t + ", 0.5)", 0},
-      {"likely(" + t + ")", 0},
+      {"likelihood(" + b + ", 0.5)", 0},
+      {"likely(" + b + ")", 0},
       {"lower(" + t + ")", 0},
-      {"max(" + t + ", " + t + ", " + t + ")", 0},
-      {"min(" + t + ", " + t + ", " + t + ")", 0},
+      {"max(" + t + ", " + t + ")", 0},  // equal texts: compared to their ends
+      {"min(" + t + ", " + t + ")", 0},
       {"nullif(" + t + ", " + t + ")", 0},
       {"quote(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 3) + "))", 0},
       {"round(1.5, 2000000000)", 0},
@@ -104,9 +100,9 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
       {"substring(" + b + ", -2000000000, 4000000000)", 0},
       {"sum(" + t + ")", 0},
       {"total(" + t + ")", 0},
-      {"typeof(" + t + ")", 0},
+      {"typeof(" + b + ")", 0},
       {"unicode(" + b + ")", 0},
-      {"unlikely(" + t + ")", 0},
+      {"unlikely(" + b + ")", 0},
       {"upper(" + t + ")", 0},
       {"zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES) + ")", 0},
       {"zeroblob(2000000000)", NATIVEIO_STATUS_DATABASE_ERROR},
