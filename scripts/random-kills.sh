@@ -169,10 +169,15 @@ while [ $kills -lt "$wanted_kills" ]; do
       my ($b, $s) = ($base->{$name}, $seq->{$name});
       if (!$s) { push @faults, "never started: $name"; next; }
       push @faults, "started $s->{starts} times: $name" if $s->{starts} != $b->{starts};
-      push @faults, "does not die as without kills: $name" if $b->{crashed} && !$s->{crashed};
+      # (Counted per death: two registrations may share a description, and a kill may end each.)
+      push @faults, "does not die as without kills: $name" if $s->{crashed} < $b->{crashed};
       if ($s->{crashed}) {
-        $inTest++;
-        $passedButCrashed++ unless $b->{assertions} || $b->{crashed};
+        $inTest += $s->{crashed};
+        # The deaths of tests that did not die without kills; one of them may be that of the
+        # registration that failed without kills, which counts as failed either way.
+        my $extra = $s->{crashed} - $b->{crashed};
+        $extra-- if $b->{assertions} && $extra > 0;
+        $passedButCrashed += $extra if $extra > 0;
         next;
       }
       push @faults, "fails otherwise than without kills: $name (\"$s->{messages}\", without kills \"$b->{messages}\")"
