@@ -205,8 +205,9 @@
  * authorizer per export allows only what the export is for, and SQL functions only from a fixed
  * list, none of which takes a time that grows faster than its arguments (so printf and format,
  * instr, replace, trim, ltrim, rtrim and glob are not on it; LIKE is bounded below). ATTACH,
- * PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are always refused; extensions are never loaded, the FTS3 tokenizer registration is off and no
- * virtual-table module is there. A file is changed only inside a transaction (synchronous FULL),
+ * PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are always refused;
+ * extensions are never loaded, the FTS3 tokenizer registration is off and no virtual-table module
+ * is there. A file is changed only inside a transaction (synchronous FULL),
  * so a process killed at any moment leaves the last committed state; new files are built under a
  * temporary name and renamed into place.
  *
@@ -221,8 +222,8 @@
  *     transaction, which it fails, at the end). The time is also checked at every call of an
  *     allowed function whose time grows with its arguments (hex, length, like, lower, upper,
  *     quote, substr, substring, unicode), so that a statement of many such calls stops at the
- *     bound, late by one call at most; one call takes a few seconds at the most, on values of the
- *     bound's length.
+ *     bound, late by one call at most; one call, on values of the bound's length, takes well
+ *     under a second on a quiet machine.
  *   NATIVEIO_MAX_LIKE_WORK: the bytes of a LIKE's text times those of its pattern, which its time
  *     grows with.
  *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL

@@ -8,9 +8,9 @@
 //     schema not trusted, no extension loading, the FTS3 tokenizer registration off, and no
 //     virtual-table module at all: a virtual table in a file cannot be read;
 //   - the bounds of nativeIoLibrary.h: the length of a text or blob and of one SQL statement
-//     (sqlite3_limit), the work of one LIKE, the steps and the time of every statement (a progress handler: the
-//     statement fails with "statement stopped after N steps" or "... after T s"), and SQLite's
-//     heap for the whole process (a hard heap limit);
+//     (sqlite3_limit), the work of one LIKE, the steps and the time of every statement (a progress
+//     handler: the statement fails with "statement stopped after N steps" or "... after T s"),
+//     and SQLite's heap for the whole process (a hard heap limit);
 //   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
 //     name in the working folder);
 //   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
@@ -66,7 +66,7 @@ inline constexpr AccessRules contentScriptRules{true, true, false, false};
 // The SQL functions a statement may call: the plain scalar and aggregate functions that the
 // library's statements and its callers' statements use, and the window function of the reads. A
 // call of any of them takes a time at most proportional to its arguments, which the bounds on
-// values (and, for LIKE, on its pattern) keep short of the time bound of a statement: the progress
+// values (and on the work of a LIKE) keep short of the time bound of a statement: the progress
 // handler that enforces that bound runs only between the steps of the virtual machine, never
 // inside a call. So no function is allowed whose time grows faster: printf and format (a width or
 // precision of 2 000 000 000 runs for many seconds whatever the value bound), instr, replace,

@@ -130,9 +130,9 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
   const Timed tooLong = timed(files_.project, "SELECT like(" + likePattern + ", " + t + ")");
   EXPECT_EQ(tooLong.status, NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": LIKE over a text of " +
-                             std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) + " bytes with a pattern of 32 bytes (the bytes "
-                             "of the text times those of the pattern may be at most " +
-                             std::to_string(NATIVEIO_MAX_LIKE_WORK) + ")");
+                             std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) +
+                             " bytes with a pattern of 32 bytes (the bytes of the text times those of the pattern "
+                             "may be at most " + std::to_string(NATIVEIO_MAX_LIKE_WORK) + ")");
   timed(files_.project, "SELECT printf('%d', 1)");
   EXPECT_EQ(lastError(), "_SelectData: " + files_.project +
                              ": the statement does what this export may not do (function printf is not allowed): "

@@ -483,7 +483,8 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     committed = held[0];
     // The first file opened for writing again (a call that changes nothing): no super-journal is
     // left beside it, since every journal was rolled back by the reads.
-    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults WHERE BetaResultId < 0"), 0) << lastError();
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults WHERE BetaResultId < 0"), 0)
+        << lastError();
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
       ++orphans;
@@ -547,7 +548,8 @@ TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJ
   const std::set<std::string> others{fs::path(notHex).filename().string()};
   const std::string rho = "SELECT RhoX FROM LoadVariables WHERE VariableId = 3";
   const std::string criterion = "SELECT count(*) FROM ClosingCriterions WHERE ClosingCriterionId = 4";
-  const std::string rhoBefore = selected(files_.configuration, rho), criteriaBefore = selected(files_.hydraulic, criterion);
+  const std::string rhoBefore = selected(files_.configuration, rho);
+  const std::string criteriaBefore = selected(files_.hydraulic, criterion);
 
   for (const CommitDeath death : {CommitDeath::superJournalCreated, CommitDeath::superJournalDeleted}) {
     const bool named = death == CommitDeath::superJournalDeleted;
