@@ -2,10 +2,31 @@
 #
 # Sources are collected from the folder itself (*.cpp), so that a module is added by adding its
 # two files; unit tests live in the folder's tests/ subfolder and form one GoogleTest executable
-# per folder, registered with ctest as "unit.<name>".
+# per folder, registered with ctest as "unit.<name>" (trialdeck_add_test below).
 #
 # Folders may depend on one another in both directions (the kernel's modules are layered per
 # module, not per folder); CMake repeats static libraries on the link line for such cycles.
+
+# Every test of ctest runs in a working folder of its own, build/<preset>/testwork/<test name>/,
+# with the system's temporary folder (TMPDIR) in its tmp/: no two test programs share a file,
+# whatever ctest -j runs at the same time, and the files a test leaves stay beside its name.
+#   trialdeck_add_test(<name> COMMAND <command> [args...] [LABELS <label>...]
+#                      [ENVIRONMENT <VAR=value>...] [PROPERTIES <property> <value>...])
+function(trialdeck_test_folder variable name)
+  set(${variable} "${CMAKE_BINARY_DIR}/testwork/${name}" PARENT_SCOPE)
+endfunction()
+
+function(trialdeck_add_test name)
+  cmake_parse_arguments(ARG "" "" "COMMAND;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  trialdeck_test_folder(folder ${name})
+  file(MAKE_DIRECTORY "${folder}/tmp")
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY "${folder}")
+  set(environment "TMPDIR=${folder}/tmp" ${ARG_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
 
 function(trialdeck_module name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
@@ -27,8 +48,7 @@ function(trialdeck_module name dir)
       TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
-    add_test(NAME unit.${name} COMMAND ${name}_unittests)
-    set_tests_properties(unit.${name} PROPERTIES LABELS unit)
+    trialdeck_add_test(unit.${name} COMMAND ${name}_unittests LABELS unit)
     add_dependencies(${name}_unittests trialdeck_native)
     add_dependencies(unit_tests ${name}_unittests)
   endif()
@@ -53,7 +73,6 @@ function(trialdeck_native_library name dir file_stem)
     target_compile_definitions(${name}_unittests PRIVATE TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     add_dependencies(${name}_unittests ${name})
     add_dependencies(unit_tests ${name}_unittests)
-    add_test(NAME unit.${name} COMMAND ${name}_unittests)
-    set_tests_properties(unit.${name} PROPERTIES LABELS unit)
+    trialdeck_add_test(unit.${name} COMMAND ${name}_unittests LABELS unit)
   endif()
 endfunction()

@@ -22,6 +22,8 @@
 #     failures outside a test exactly the listed ones ("outside:" entries): an unexpected failure
 #     or an unexpected pass names the test or the text, and a listed test that did not run is
 #     named as NOT RUN;
+#   - no sanitizer reported an error (a build with the address and undefined-behaviour sanitizers):
+#     the program may have died of it and been started again, or gone on;
 #   - the closing summary agrees with the stream: "Number of tests failed" equals the number of
 #     failed tests in the stream (each time a test failed), and "Number of failed assertions" is
 #     at least the failures the stream reports (the assertion testFailed lines and the failures
@@ -90,6 +92,9 @@ while IFS= read -r text; do
   fail "UNEXPECTED PASS (listed as an expected failure outside a test): $text"
 done < <(comm -13 outside.txt expected-outside.txt)
 
+# The reports of the sanitizers: "==<pid>==ERROR: AddressSanitizer ..." (also LeakSanitizer's, at
+# the end of a run) and "<file>:<line>:<column>: runtime error: ...".
+while IFS= read -r report; do fail "SANITIZER: $report"; done < <(grep -E '^==[0-9]+==ERROR: |: runtime error: ' console.txt)
 if [ "$summary_failed_tests" != "$stream_failed_tests" ]; then
   fail "SUMMARY: $summary_failed_tests failed tests, but the TeamCity stream shows $stream_failed_tests"
 fi

@@ -3,6 +3,7 @@
 # libFuzzer (native/io/fuzz), for the number of seconds given (default 20, as CI runs it; give more
 # by hand). New inputs go to build/fuzz/corpus, a crashing input to build/fuzz/ (replay it with
 # build/default/native/io/nativeIoFuzzReplay <file>). Without clang it says so and does nothing.
+# TRIALDECK_WARNINGS_AS_ERRORS=ON (as CI runs it): a compiler warning fails the build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
@@ -11,7 +12,8 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 build="$root/build/fuzz"
-cmake -S "$root/native/io/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root/native/io/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTRIALDECK_WARNINGS_AS_ERRORS="${TRIALDECK_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}"
 mkdir -p "$build/corpus"
 # The seeds are read from the repository; what the fuzzer finds is written to the build folder only.

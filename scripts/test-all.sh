@@ -1,20 +1,75 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build (unit tests and the test-set checks of the
-# verification program), then the unit tests again under the address and undefined-behaviour
-# sanitizers, then a short fuzzing of the native input/output library (scripts/fuzz.sh, when clang
-# is there). TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores).
-set -euo pipefail
+# verification program), then the unit tests and the test sets "CORE" and "QM" again under the
+# address and undefined-behaviour sanitizers, then a short fuzzing of the native input/output
+# library (scripts/fuzz.sh, when clang is there). Every build treats warnings as errors.
+# TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores).
+#
+# A step that fails does not stop the script: the steps that do not need it still run, and the
+# script ends with two lines, what failed (the steps and tests by name) and the count of checks
+# that passed and failed (each build, each ctest test and the fuzzing one check), and a status
+# other than 0 when anything failed.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" || { echo "test-all: failed: scripts/setup.sh"; echo "test-all: 0 passed, 1 failed"; exit 1; }
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
+logs="$root/build/test-all"
+mkdir -p "$logs"
 
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+passed=0
+failed=0
+failures=()
+check() {  # check <name> <status>
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
+}
 
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs" --target unit_tests
-ctest --preset sanitize -j "$jobs"
+# A ctest run: its output shown and kept; each test counted, each failed one named.
+run_ctest() {  # run_ctest <preset> [ctest arguments...]
+  local preset="$1"; shift
+  local log="$logs/ctest-$preset.txt"
+  ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  local summary
+  summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+  if [ -z "$summary" ]; then
+    check "ctest $preset (no summary; status $status)" 1
+    return
+  fi
+  local failedTests total
+  failedTests="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<< "$summary")"
+  total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<< "$summary")"
+  passed=$((passed + total - failedTests))
+  failed=$((failed + failedTests))
+  while IFS= read -r name; do failures+=("$name ($preset)"); done < <(
+    sed -n '/^The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/p')
+  if [ "$status" -ne 0 ] && [ "$failedTests" -eq 0 ]; then check "ctest $preset (status $status)" 1; fi
+}
 
-FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" 20
+build() {  # build <preset> [build arguments...]
+  local preset="$1"; shift
+  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON && cmake --build --preset "$preset" -j "$jobs" "$@"
+}
+
+build default
+status=$?
+check "default build" $status
+[ $status -eq 0 ] && run_ctest default
+
+# The sanitizer build: the unit tests and the program, for its unit tests and the sets "CORE" and
+# "QM" (the test preset chooses them).
+build sanitize --target unit_tests trialdeck
+status=$?
+check "sanitize build" $status
+[ $status -eq 0 ] && run_ctest sanitize
+
+FUZZ_JOBS="$jobs" TRIALDECK_WARNINGS_AS_ERRORS=ON "$root/scripts/fuzz.sh" 20
+check "fuzzing" $?
+
+if [ $failed -eq 0 ]; then
+  echo "test-all: nothing failed"
+else
+  echo "test-all: failed: $(printf '%s, ' "${failures[@]}" | sed 's/, $//')"
+fi
+echo "test-all: $passed passed, $failed failed"
+[ $failed -eq 0 ]

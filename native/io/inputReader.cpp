@@ -182,11 +182,12 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
   return success();
 }
 
-// Collects the sources of one kind of number set: rows of (source id, values...).
-Outcome loadSetSources(Read& read, SetKind kind, std::string_view sql) {
+// Collects the sources of one kind of number set: rows of (source id, values...). The values are
+// finite reals (kind 'r'), or those of results the kernel stored (kind 'n', see checkColumns).
+Outcome loadSetSources(Read& read, SetKind kind, std::string_view sql, char valueKind = 'r') {
   auto& sources = read.setSources[kind];
   return forEachRow(read, sql, "number sets", [&](const Statement& row) {
-    Outcome checked = checkColumns(row, "i" + std::string(static_cast<std::size_t>(row.columnCount() - 1), 'r'),
+    Outcome checked = checkColumns(row, "i" + std::string(static_cast<std::size_t>(row.columnCount() - 1), valueKind),
                                    "number set " + integerText(row, 0));
     if (!checked.ok()) return checked;
     std::vector<double>& values = sources[row.integer(0)];
@@ -657,7 +658,7 @@ Outcome loadStoredResults(Read& read) {
       "SELECT BetaResultId, StrengthVariableId, LoadVariableId, IFNULL(Alpha, 'NaN') AS Alpha FROM AlphaResults "
       "ORDER BY BetaResultId",
       "AlphaResults", [&](const Statement& row) {
-        Outcome checked = checkColumns(row, "iiir", "AlphaResults of result " + integerText(row, 0));
+        Outcome checked = checkColumns(row, "iiin", "AlphaResults of result " + integerText(row, 0));
         if (!checked.ok()) return checked;
         std::vector<double>& vector = alphas[row.integer(0)];
         vector.resize(static_cast<std::size_t>(strength + load), 0.0);
@@ -752,6 +753,7 @@ Outcome loadSectionTables(Read& read) {
   const struct {
     SetKind kind;
     std::string sql;
+    char valueKind = 'r';
   } setSources[] = {
       {SetKind::lakeAlphas,
        "SELECT a.ImplicResultId, a.LoadVariableId, a.Alpha FROM hydraulic.ImplicResultAlphas a "
@@ -761,7 +763,8 @@ Outcome loadSectionTables(Read& read) {
        "SELECT a.StabilityResultId, a.VariableId, IFNULL(a.Alpha, 'NaN') AS Alpha FROM StabilityAlphas a "
        "JOIN StabilityResults r ON r.StabilityResultId = a.StabilityResultId WHERE r.SectionId = :section "
        "AND r.MechanismId = :mechanism AND r.LayerId = :layer AND r.AlternativeId = :alternative "
-       "ORDER BY a.StabilityResultId, a.VariableId, a.StabilityAlphaId"},
+       "ORDER BY a.StabilityResultId, a.VariableId, a.StabilityAlphaId",
+       'n'},
       {SetKind::pairTables, pairTables},
       {SetKind::correctionFactors,
        "SELECT x.LoadVariableDistributionId, x.VExcl, x.CorrectionFactor FROM hydraulic.CorrectionFactors x" +
@@ -770,7 +773,7 @@ Outcome loadSectionTables(Read& read) {
        "SELECT x.LoadVariableDistributionId, x.VExcl, x.Parameter1, x.Parameter2, x.Parameter3, x.Parameter4 "
        "FROM hydraulic.UncertaintyParameters x" + ofStatisticSet}};
   for (const auto& source : setSources) {
-    outcome = loadSetSources(read, source.kind, source.sql);
+    outcome = loadSetSources(read, source.kind, source.sql, source.valueKind);
     if (!outcome.ok()) return outcome;
   }
 

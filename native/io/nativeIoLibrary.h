@@ -58,7 +58,9 @@
  *   table) fail the read with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the row; so does a
  *   value of another storage class than its field takes (a text or binary data where a number is
  *   expected, a real where an integer is, as an edited file whose tables are not STRICT can hold),
- *   naming the record, the field and the column. A NULL text is an empty text. A file that is no
+ *   and a real that is no finite number (NULL where the schema forbids it, an infinity, the text
+ *   'NaN'; only the results the kernel stored may be NaN, see _WriteData), naming the record, the
+ *   field and the column. A NULL text is an empty text, a NULL integer 0. A file that is no
  *   database is named as itself.
  *   The language ("NL" or "UK") is accepted; the library's texts are English.
  * _GetCount(table, count, status): the number of records of an input table of the last read.

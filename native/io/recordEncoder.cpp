@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -22,10 +23,31 @@ bool holdsInteger(const Statement& row, int column) {
   return type == SQLITE_INTEGER || type == SQLITE_NULL;
 }
 
-bool holdsReal(const Statement& row, int column) {
+// An input real is a finite number. NULL (which an edited file can hold where the schema forbids
+// it), an infinity (SQLite keeps 1e999 as one) and the text 'NaN' are no value: read as 0 or
+// passed on, they would make a distribution, a level or a setting silently wrong.
+bool holdsFiniteReal(const Statement& row, int column) {
   const int type = row.columnType(column);
-  return type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL ||
-         (type == SQLITE_TEXT && row.text(column) == "NaN");
+  return type == SQLITE_INTEGER || (type == SQLITE_FLOAT && std::isfinite(row.real(column)));
+}
+
+// A result the kernel wrote may also be the NaN of a result it could not compute, which SQLite
+// stores as NULL and the statements read back through IFNULL(column, 'NaN').
+bool holdsStoredResult(const Statement& row, int column) {
+  return holdsFiniteReal(row, column) || (row.columnType(column) == SQLITE_TEXT && row.text(column) == "NaN");
+}
+
+// The real fields of the input records that carry such results: the beta of a stored result (33),
+// the water level and beta of a stability result (45), and the beta, result value, alpha and
+// duration of a closing criterion's result (43).
+bool isStoredResultField(std::int32_t tableId, std::string_view name) {
+  switch (tableId) {
+  case NATIVEIO_TABLE_STORED_RESULTS: return name == "beta";
+  case NATIVEIO_TABLE_STABILITY_RESULTS: return name == "waterLevel" || name == "beta";
+  case NATIVEIO_TABLE_CLOSING_CRITERIA:
+    return name == "beta" || name == "resultValue" || name == "alpha" || name == "duration";
+  default: return false;
+  }
 }
 
 // "the text 'abc'", "the real 1.5", "a blob of 3 bytes": the value found, for a message.
@@ -41,14 +63,18 @@ std::string valueFound(const Statement& row, int column) {
       std::string text(row.text(column).substr(0, 40));
       return "the text '" + text + (row.text(column).size() > 40 ? "...'" : "'");
     }
+    case SQLITE_NULL: return "NULL";
     default: return "the integer " + std::to_string(row.integer(column));
   }
 }
 
+// "... holds <the value found>, not <what the field takes>": an integer, a number, or, for a real
+// that is a number but not a finite one, a finite number.
 Outcome wrongClass(std::string_view where, const Statement& row, int column, bool integer) {
+  const bool infinite = !integer && row.columnType(column) == SQLITE_FLOAT;
+  const char* expected = integer ? "an integer" : infinite ? "a finite number" : "a number";
   return failure(NATIVEIO_STATUS_DATABASE_ERROR, std::string(where) + " (column " + std::string(row.columnName(column)) +
-                                                     ") holds " + valueFound(row, column) + ", not " +
-                                                     (integer ? "an integer" : "a number"));
+                                                     ") holds " + valueFound(row, column) + ", not " + expected);
 }
 
 } // namespace
@@ -84,7 +110,9 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
     const Field& field = layout.fields[f];
     for (std::int32_t element = 0; element < field.count; ++element, ++column) {
       const bool integerKind = field.kind == FieldKind::integer || field.kind == FieldKind::logical;
-      if ((integerKind && !holdsInteger(row, column)) || (field.kind == FieldKind::real && !holdsReal(row, column))) {
+      const bool realHeld = isStoredResultField(layout.tableId, field.name) ? holdsStoredResult(row, column)
+                                                                            : holdsFiniteReal(row, column);
+      if ((integerKind && !holdsInteger(row, column)) || (field.kind == FieldKind::real && !realHeld)) {
         return wrongClass("table " + std::to_string(layout.tableId) + " record " + std::to_string(recordNumber) +
                               ": " + std::string(field.name),
                           row, column, integerKind);
@@ -127,7 +155,8 @@ Outcome checkColumns(const Statement& row, std::string_view kinds, std::string_v
   for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
     const char kind = kinds[static_cast<std::size_t>(column)];
     if (kind == 'i' && !holdsInteger(row, column)) return wrongClass(where, row, column, true);
-    if (kind == 'r' && !holdsReal(row, column)) return wrongClass(where, row, column, false);
+    if (kind == 'r' && !holdsFiniteReal(row, column)) return wrongClass(where, row, column, false);
+    if (kind == 'n' && !holdsStoredResult(row, column)) return wrongClass(where, row, column, false);
   }
   return success();
 }

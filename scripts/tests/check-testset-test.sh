@@ -102,6 +102,16 @@ fakeCheck "a listed failure between tests that did not happen" fail \
 fakeCheck "a summary that counts more failed tests than the stream" fail \
   "SUMMARY: 2 failed tests, but the TeamCity stream shows 1" disagree "$lists/table.txt"
 
+# A sanitizer's report fails the check, whether or not a test failed with it.
+{ started 'Reads a table'; echo "==4711==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010"
+  finished 'Reads a table'; summary 1 0 0; } > "$tmp/address.console"
+fakeCheck "an address-sanitizer report" fail "SANITIZER: ==4711==ERROR: AddressSanitizer: heap-use-after-free" \
+  address "$lists/none.txt"
+{ started 'Reads a table'; finished 'Reads a table'; summary 1 0 0
+  echo "src/io/reader.cpp:12:7: runtime error: signed integer overflow"; } > "$tmp/undefined.console"
+fakeCheck "an undefined-behaviour report after the summary" fail "SANITIZER: src/io/reader.cpp:12:7: runtime error" \
+  undefined "$lists/none.txt"
+
 # What the runner wrote before failures outside a test became build problems: the failure is
 # counted, and sent as a testFailed of the test before it, after that test had finished.
 { started 'Reads a table'; finished 'Reads a table'; summary 1 0 1; } > "$tmp/unseen.console"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "calculation/designMethodRun.h"
@@ -155,8 +156,15 @@ void performCalculation(bool logFlag, std::string* designTableFile, calculationR
   data.availableCores = std::max(1, settings.availableCores);
   openReports(data, designTableFile, settings);
 
-  calculatePreparatory(data, settings.sectionId, settings.mechanismId, settings.layerId, settings.alternativeId);
-  runDesignMethod(data, settings);
+  if (data.inputRefused) {
+    // The fatal error that refused the input returned (the tests' expected-fatal-error mode):
+    // nothing is computed from it and nothing is written, as when it ends the program.
+    data.beta = std::numeric_limits<double>::quiet_NaN();
+    feedback::warningMessageTxt("No result of the calculation: nothing is written");
+  } else {
+    calculatePreparatory(data, settings.sectionId, settings.mechanismId, settings.layerId, settings.alternativeId);
+    runDesignMethod(data, settings);
+  }
 
   if (results != nullptr) {
     results->designValue = data.designValue;

@@ -41,7 +41,10 @@ struct calculationResults {
 //         section's name made safe as a file name ("Report" when blank), and the design-table file
 //         name; when the logging library does not allow logging, both reports go to temporary
 //         files and no design-table file is written;
-//   15-16. the preparatory computation, then the design method with the plug-ins' life cycle;
+//   15-16. the preparatory computation, then the design method with the plug-ins' life cycle; both
+//         are left out, beta NaN and the warning "No result of the calculation: nothing is
+//         written", when the reading or the checks of the input refused it (io::allData's
+//         inputRefused);
 //   17-21. the results copied into `results` (when given), the elapsed time reported and logged,
 //         the log's name reported, the record released and the running calculation cleared, the
 //         logging closed.
@@ -51,7 +54,8 @@ struct calculationResults {
 // becomes "results/table_APT.txt"); a name without "." there stays as it is. Not given: the
 // settings' outputFileName, or "designTable.txt" when that is blank.
 // Failures are reported by the steps that own them; when such a fatal error returns (the tests'
-// expected-fatal-error mode) the remaining steps still run in order.
+// expected-fatal-error mode) the remaining steps still run in order, except steps 15 and 16 after
+// a refused input.
 void performCalculation(bool logFlag, std::string* designTableFile, calculationResults* results,
                         const io::calculationSettings& settings);
 

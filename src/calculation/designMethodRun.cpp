@@ -41,6 +41,16 @@ void fillReal(const io::allData& data, int submechanismId, int variableId) {
   std::memcpy(dataBlock().data(), &value, sizeof value);
 }
 
+// A beta or an alpha that is not finite was made from numbers that left the finite range (or is
+// the NaN of a calculation without a result): it is never stored.
+bool finiteResult(const io::allData& data) {
+  if (!std::isfinite(data.beta)) return false;
+  for (const double alpha : data.alpha) {
+    if (!std::isfinite(alpha)) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void fillDataBlock(const io::allData& data, int submechanismId) {
@@ -95,7 +105,7 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
   case 0:
   case 1:
     calculateMechanismByScheme(data);
-    if (std::isnan(data.beta)) {
+    if (!finiteResult(data)) {
       feedback::warningMessageTxt("No result of the calculation: nothing is written");
     } else {
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error

@@ -36,8 +36,9 @@ void finalizeSubmechanismPlugins(io::allData& data);
 //   2. currentEvaluation := 1 (the level of the design points the method logs first);
 //   3. the design method of designSettings.designMethod:
 //        0, 1  one run of the calculation scheme (calculateMechanismByScheme), then its result
-//              written (writeBetaAlphaResults); a run without a result (beta NaN) writes nothing
-//              and says so (the warning "No result of the calculation: nothing is written");
+//              written (writeBetaAlphaResults); a run without a result (beta NaN), or whose beta
+//              or alphas are not finite, writes nothing and says so (the warning "No result of the
+//              calculation: nothing is written");
 //        2     the iteration to the required beta (iterateToGivenBeta);
 //        3, 4  the design table over the given series, or over a searched one (calculateDesignTable);
 //        5     the closing-criterion results over a design table (calculateDesignCriteria);

@@ -83,6 +83,10 @@ struct allData {
   int calculationMethod = methodNotSet;       // the first submechanism's method (post-processing)
   int calculationStartMethod = methodNotSet;  // its FORM start method (post-processing)
   int availableCores = 0;
+  // Set by the reading and the preparation of the input when they refused part of it with a fatal
+  // error that returned (the tests' expected-fatal-error mode): nothing is computed or written
+  // from such a record, as nothing would be when that fatal error ended the program.
+  bool inputRefused = false;
 
   // ---- Selection and databases (set by the caller) ---------------------------------------------
   int sectionId = 0;

@@ -1,6 +1,7 @@
 #include "io/inputPreparation.h"
 
 #include "feedback/feedback.h"
+#include "io/inputChecks.h"
 #include "io/readAllData.h"
 
 #include <limits>
@@ -110,15 +111,20 @@ void setProfileVariable(allData& data, int id, double value) {
 
 } // namespace
 
-void readAndPrepareInputData(allData& data) {
+bool readAndPrepareInputData(allData& data) {
   int status = 0;
   readAllDataD(data, status);
   applyUncertaintyOption(data);
-  if (!data.profilePoints.empty()) checkProfile(data);
+  const bool profileValuesTaken = !data.profilePoints.empty() && checkProfile(data);
+  // A reading that was refused leaves records half filled: their distributions are not checked.
+  if (!data.inputRefused) checkDistributionsInUse(data, profileValuesTaken);
+  return !data.inputRefused;
 }
 
-void checkProfile(allData& data) {
-  if (deriveProfileValues(data)) copyProfileValuesToVariables(data);
+bool checkProfile(allData& data) {
+  if (!deriveProfileValues(data)) return false;
+  copyProfileValuesToVariables(data);
+  return true;
 }
 
 void copyProfileValuesToVariables(allData& data) {

@@ -38,13 +38,15 @@ namespace io {
 constexpr double steepSlope = 0.125;
 
 // Reads all input of the selection that `data` holds (readAllDataD: its database names and ids),
-// applies the uncertainty option, and checks the profile when it has at least one point. The
-// reading reports its own failures; a record the reading left unfinished is prepared as far as it
-// got.
-void readAndPrepareInputData(allData& data);
+// applies the uncertainty option, checks the profile when it has at least one point, and then
+// checks the distributions the calculation will use (inputChecks.h). The reading reports its own
+// failures; a record the reading left unfinished is prepared as far as it got. Returns false, with
+// data.inputRefused set, when the reading or the check of the distributions refused the input.
+bool readAndPrepareInputData(allData& data);
 
 // The profile check, derivation and hand-over; also for a profile without points, which it reports.
-void checkProfile(allData& data);
+// True when the derived values were handed to the profile strength variables.
+bool checkProfile(allData& data);
 
 // For every load variable in id order whose type is 9 (an uncertainty variable) and which is
 // stochastic: uncertainty option 0 makes it deterministic; 1 keeps it; 2 keeps the model

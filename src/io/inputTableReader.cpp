@@ -13,6 +13,7 @@ inputTableReader::inputTableReader(const databaseReadEntries& entries, std::stri
       hydraulicDatabase_(std::move(hydraulicDatabase)), selection_(selection), status_(status) {}
 
 void inputTableReader::evaluate(statusEvaluation evaluation) {
+  if (status_ != 0) refused_ = true;
   if (evaluation == statusEvaluation::simple) {
     simpleEvaluateErrorCode(status_);
   } else {
@@ -39,6 +40,7 @@ libraryRecord inputTableReader::fetch(int table, std::int32_t index, statusEvalu
 }
 
 void inputTableReader::reject(int table, int index, const std::string& why) const {
+  refused_ = true;
   feedback::fatalErrorTxt("Input table " + std::to_string(table) + ", record " + std::to_string(index) +
                           ", of section " + std::to_string(selection_.sectionId) + ", mechanism " +
                           std::to_string(selection_.mechanismId) + ", alternative " +

@@ -42,6 +42,8 @@ public:
 
   // The fatal error that rejects record `index` of `table`.
   void reject(int table, int index, const std::string& why) const;
+  // True once a record has been rejected or a library call of the reading has failed.
+  bool refused() const { return refused_; }
   // True when 1 <= position <= extent; otherwise rejects the record with "<what> <position> lies
   // outside 1 .. <extent>".
   bool within(int table, int index, const std::string& what, std::int64_t position, std::int64_t extent) const;
@@ -59,6 +61,7 @@ private:
   std::string hydraulicDatabase_;
   inputSelection selection_;
   int& status_;
+  mutable bool refused_ = false;  // a record was rejected or a library call failed
 };
 
 } // namespace io

@@ -20,6 +20,9 @@
 #include "io/storedResults.h"
 #include "platform/clocks.h"
 #include "platform/fixedText.h"
+#include "platform/textFormat.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 
 namespace io {
 namespace {
@@ -73,6 +76,50 @@ constexpr int sectionFileTable = NATIVEIO_TABLE_SECTION_DATA_FILE;
 constexpr int preparatoryTextTable = NATIVEIO_TABLE_PREPARATORY_TEXTS;
 
 constexpr int loadVariableTypeWindSpeed = 6;
+
+// Distribution codes whose second parameter is a standard deviation (of ln(x - shift) for code 3).
+constexpr int normalDistribution = 2;
+constexpr int lognormalDistribution = 3;
+constexpr int lognormalType2Distribution = 4;
+constexpr int gumbelType2Distribution = 7;
+// A load distribution of correlation model 5 holds the model's constants in its parameters.
+constexpr int correlationModelConstantsInParameters = 5;
+// Deviation types of a strength distribution.
+constexpr int deviationByCoefficient = 0;
+constexpr int deviationByStandardDeviation = 1;
+
+// The distance from the origin, in u-space, within which a method may look for a design point:
+// FORM counts no |beta| of 40 or more, and beta 37 is the probability floor of 1e-300. A normal
+// distribution whose values within that many standard deviations are not all finite numbers
+// (a mean or spread near the largest real) would overflow in the arithmetic of the methods.
+constexpr double largestU = 40.0;
+
+// How a value that must be 0 or more fails: a NaN (the value a library may deliver for an empty
+// field) is no number at all.
+std::string negativeOrNaN(double value) { return std::isnan(value) ? " is not a number" : " is negative"; }
+
+// "<kind> variable <id> (<name>)".
+std::string variableText(const char* kind, const variable& v, int id) {
+  return std::string(kind) + " variable " + std::to_string(id) + " (" + platform::trimRight(v.name) + ")";
+}
+
+// The spread of a distribution whose second parameter is a standard deviation: not negative, and
+// with a normal distribution every value within largestU standard deviations of the mean finite.
+// Returns why the distribution is refused, or "" when it is accepted. A deviation of 0 is a fixed
+// value.
+std::string spreadRefusal(int type, double mean, double standardDeviation, const std::string& which,
+                          const std::string& spreadName) {
+  if (!(standardDeviation >= 0.0)) {
+    return "the " + spreadName + " " + platform::shortestReal(standardDeviation) + " of " + which +
+           negativeOrNaN(standardDeviation);
+  }
+  if (type == normalDistribution && !std::isfinite(std::fabs(mean) + largestU * standardDeviation)) {
+    return "the normal distribution of " + which + " (mean " + platform::shortestReal(mean) +
+           ", standard deviation " + platform::shortestReal(standardDeviation) + ") leaves the finite numbers within " +
+           platform::shortestReal(largestU) + " standard deviations of its mean";
+  }
+  return "";
+}
 
 // The variable id that a number set holds as a real, truncated to an integer; false when it is
 // not a number or does not fit an integer (truncating it would be undefined).
@@ -591,7 +638,15 @@ void allDataReader::readAreaProjectSectionFile() {
     data_.projectName = r.text(field(projectTable, "projectName"));
     data_.projectDescription = r.text(field(projectTable, "projectDescription"));
   }
-  if (libraryRecord r = tables_.fetch(sectionTable, 1)) decodeSection(r, data_.section);
+  if (libraryRecord r = tables_.fetch(sectionTable, 1)) {
+    decodeSection(r, data_.section);
+    // Upscaling over a negative length would make the section safer than its cross section; 0 is
+    // a cross section on its own.
+    const double length = data_.section.length;
+    if (!(length >= 0.0)) {
+      tables_.reject(sectionTable, 1, "the section length " + platform::shortestReal(length) + negativeOrNaN(length));
+    }
+  }
   if (libraryRecord r = tables_.fetch(sectionFileTable, 1)) {
     data_.sectionDataFileName = r.text(field(sectionFileTable, "sectionDataFileName"));
   }
@@ -706,11 +761,17 @@ void allDataReader::readWindTables() {
   }
 
   data_.nrWindDirections =
-      readRows(windDirectionTable, data_.windDirections, [](const libraryRecord& r, windDirection& w) {
+      readRows(windDirectionTable, data_.windDirections, [&](const libraryRecord& r, windDirection& w, int i) {
         w.windDirectionId = r.integer(field(windDirectionTable, "windDirectionId"));
         w.name = r.text(field(windDirectionTable, "name"));
         w.angle = r.real(field(windDirectionTable, "angle"));
         w.probability = r.real(field(windDirectionTable, "probability"));
+        // 0 is a direction that never occurs; outside 0 .. 1 no probability at all.
+        if (!(w.probability >= 0.0 && w.probability <= 1.0)) {
+          tables_.reject(windDirectionTable, i,
+                         "the probability " + platform::shortestReal(w.probability) + " of wind direction " +
+                             std::to_string(w.windDirectionId) + " lies outside 0 .. 1");
+        }
       });
 
   readRows(windWaveTable, data_.windWaves, [](const libraryRecord& r, windWave& w) {
@@ -752,6 +813,23 @@ void allDataReader::readStrengthDistributions() {
     d.variableId = id;
     decodeDistribution<t>(r, d);
     d.isFromDatabase = true;
+    // The spread of a stochastic normal or lognormal variable, as the set-up of a computation will
+    // take it: the standard deviation itself, or the mean times the variation coefficient.
+    const variable& v = data_.variables(id);
+    const bool spread = d.distributionType == normalDistribution || d.distributionType == lognormalType2Distribution;
+    if (!v.isStochast || !spread) return;
+    std::string refusal;
+    if (d.deviationType == deviationByStandardDeviation) {
+      refusal = spreadRefusal(d.distributionType, d.parameter1, d.parameter2, variableText("strength", v, id),
+                              "standard deviation");
+    } else if (d.deviationType == deviationByCoefficient) {
+      refusal = spreadRefusal(d.distributionType, d.parameter1, d.parameter1 * d.variationCoefficient,
+                              variableText("strength", v, id),
+                              "standard deviation (mean " + platform::shortestReal(d.parameter1) +
+                                  " times variation coefficient " + platform::shortestReal(d.variationCoefficient) +
+                                  ")");
+    }
+    if (!refusal.empty()) tables_.reject(t, i, refusal);
   });
 }
 
@@ -784,6 +862,18 @@ void allDataReader::readLoadDistributions() {
     if (!r.flag(field(t, "isStochast"))) {
       data_.loadVariables(l).isStochast = false;
       data_.loadVariables(l).stochastAvailable = false;
+    }
+    const int type = d.distributionType;
+    const bool spread = type == normalDistribution || type == lognormalDistribution ||
+                        type == lognormalType2Distribution || type == gumbelType2Distribution;
+    if (data_.loadVariables(l).isStochast && spread &&
+        d.correlationParameter.modelId != correlationModelConstantsInParameters) {
+      const int direction = w <= data_.windDirections.size() ? data_.windDirections(w).windDirectionId : w;
+      const std::string refusal = spreadRefusal(
+          type, d.parameter1, d.parameter2,
+          variableText("load", data_.loadVariables(l), l) + " in wind direction " + std::to_string(direction),
+          "standard deviation");
+      if (!refusal.empty()) tables_.reject(t, i, refusal);
     }
     if (d.nrDistributionElements > 0) {
       readPairTable(r.integer(field(t, "distributionTableSetId")), d.nrDistributionElements, d.distributionTable);
@@ -824,7 +914,22 @@ void allDataReader::readNumerics() {
   forEachRecord(numericsTable, [&](const libraryRecord& r, int i) {
     const int position = r.integer(field(numericsTable, "subMechanismPosition"));
     if (!tables_.within(numericsTable, i, "submechanism position", position, data_.submechanisms.size())) return;
-    decodeNumerics(r, data_.submechanisms(position).numerics);
+    numerics& n = data_.submechanisms(position).numerics;
+    decodeNumerics(r, n);
+    // The sampling methods would take such a count down to the limit (and run that long): a
+    // calculation asking for more is refused before it starts.
+    const bool sampling =
+        n.method != probabilistic::methodFORM && n.method != probabilistic::methodNumericalIntegration;
+    const std::pair<int, const char*> counts[] = {{n.dsMinNumberOfIterations, "fewest"},
+                                                   {n.dsMaxNumberOfIterations, "most"}};
+    for (const auto& [count, name] : counts) {
+      if (sampling && count > probabilistic::maxSamplesOrDirections) {
+        tables_.reject(numericsTable, i,
+                       std::string("the ") + name + " samples or directions " + std::to_string(count) +
+                           " lie above " + std::to_string(probabilistic::maxSamplesOrDirections) +
+                           ", the most a computation takes");
+      }
+    }
   });
 }
 
@@ -877,6 +982,16 @@ void allDataReader::readHydraulicResults() {
     if (libraryRecord values = tables_.fetch(resultValueTable, i)) {
       for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) table.values.element(k) = values.number(k);
     }
+    // A level, height or period that is no finite number (a library may deliver an empty value as
+    // NaN) would pass into every evaluation that interpolates near it.
+    for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) {
+      if (!std::isfinite(table.values.element(k))) {
+        tables_.reject(resultValueTable, i,
+                       "value " + std::to_string(k) + " of result table " + platform::trimRight(table.name) + " is " +
+                           platform::shortestReal(table.values.element(k)) + ", not a finite number");
+        break;
+      }
+    }
   }
 }
 
@@ -911,7 +1026,21 @@ void allDataReader::readClosingData() {
 
   fillClosingCriteria(data_, fetchAll(criterionTable, decodeCriterionRow));
   postProcessData(data_);
-  placeModelFactors(data_, fetchAll(modelFactorTable, decodeModelFactor), tables_);
+  // A model factor of negative spread would turn its uncertainty around; it is rejected and left out.
+  std::vector<modelFactorRecord> factors;
+  forEachRecord(modelFactorTable, [&](const libraryRecord& r, int i) {
+    const modelFactorRecord factor = decodeModelFactor(r);
+    const double spread = factor.standardDeviation;
+    if (spread >= 0.0) {
+      factors.push_back(factor);
+      return;
+    }
+    tables_.reject(modelFactorTable, i,
+                   "the standard deviation " + platform::shortestReal(spread) + " of the model factor of result "
+                   "variable " + std::to_string(factor.resultVariableNumber) + " at location " +
+                       std::to_string(factor.stationId) + negativeOrNaN(spread));
+  });
+  placeModelFactors(data_, factors, tables_);
 }
 
 } // namespace
@@ -922,6 +1051,7 @@ void readAllDataF(allData& data, std::string_view projectDbFileName, std::string
   feedback::feedbackEnter("readallDataF");
   status = statusLibraryUnavailable;
   if (!initDllPointers()) {
+    data.inputRefused = true;  // initDllPointers has said why
     feedback::feedbackLeave();
     return;
   }
@@ -939,6 +1069,7 @@ void readAllDataF(allData& data, std::string_view projectDbFileName, std::string
                       static_cast<nativeIoLength>(hydraulic.size()), static_cast<nativeIoLength>(language.size()));
   evaluateErrorCode(project, config, hydraulic, status);
   if (status != 0) {
+    data.inputRefused = true;
     feedback::feedbackLeave();
     return;
   }
@@ -957,6 +1088,7 @@ void readInputTables(allData& data, inputTableReader& tables) {
   }
   verifyStabilitySLVData(data);
   setCalculationTimeToNow(data);
+  if (tables.refused()) data.inputRefused = true;
 }
 
 void readAllDataD(allData& data, int& status) {

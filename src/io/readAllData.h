@@ -42,7 +42,17 @@
 //     its array, more variable links or fetch areas than slots, a result table with more than five
 //     axes, an alpha variable id that is not a number) is rejected with the fatal error
 //     "Input table <t>, record <i>, of section <s>, mechanism <m>, alternative <a>, layer <l>:
-//     <why>" and left out; axes beyond a result table's nAxes keep their size and get no values.
+//     <why>" and left out; axes beyond a result table's nAxes keep their size and get no values;
+//   - so is a record whose value no meaning of the data allows, named with its value: a negative
+//     (or NaN) section length (9), a wind-direction probability outside 0 .. 1 (15), a negative or
+//     NaN standard deviation of a stochastic normal or lognormal strength variable (19; the mean
+//     times the variation coefficient for deviation type 0) or of a stochastic normal, lognormal
+//     or Gumbel type 2 load variable (31, unless correlation model 5 holds constants there), a
+//     normal distribution whose values within 40 standard deviations of its mean are not all
+//     finite, a sampling count above probabilistic::maxSamplesOrDirections (20), a result value
+//     that is not finite (28), a model factor of negative spread (54);
+//   - the record is then marked inputRefused: the reading or one of its fatal errors refused part
+//     of it, and nothing may be computed from it.
 // A record released with deallocateAllData can be read into again.
 
 #include <string_view>

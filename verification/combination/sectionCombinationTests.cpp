@@ -151,10 +151,14 @@ void calculatePipingSection20() { calculateSection(20, 103); }
 void calculatePipingSection21() { calculateSection(21, 103); }
 void calculatePipingSection22() { calculateSection(22, 103); }
 
+namespace {
+
 // Steps: (1)-(4) the report opened anew on a free unit, a failure said on the console; (5) its
 // title; (6)-(9) test database 300 created in the general reference folder and its creation
-// asserted; (10) the four tests registered; (11) the report closed.
-void allSectionCombinationTests() {
+// asserted (and handed to `prepare`, when given); (10) the four tests registered, as work in
+// progress unless `prepare` is given; (11) the report closed.
+void sectionCombinationSuite(const DatabasePreparation* prepare) {
+  const bool inProgress = prepare == nullptr;
   SectionCombinationState& s = state();
   s.integrationReportFileName = "ringcomputation_integration_report.txt";
   utilities::getFreeLuNumber(s.integrationReportUnit);
@@ -172,14 +176,21 @@ void allSectionCombinationTests() {
                                      s.testHydraulicDatabase, s.programFolder, s.dataFolder, status);
   }
   framework::assert_true(status == 0, "Create database for unit test");
+  if (prepare != nullptr && status == 0) (*prepare)(s.testProjectDatabase, s.testConfigurationDatabase, s.testHydraulicDatabase);
 
-  framework::run_test(testCombineStabilitySections, "Test combination of some stability sections", 1, true);
-  framework::run_test(testCombinePipingSections, "Test combination of some piping sections", 1, true);
+  framework::run_test(testCombineStabilitySections, "Test combination of some stability sections", 1, inProgress);
+  framework::run_test(testCombinePipingSections, "Test combination of some piping sections", 1, inProgress);
   framework::run_test(testCombineStabilityAndPipingSections,
-                      "Test combination of some stability and piping sections", 1, true);
+                      "Test combination of some stability and piping sections", 1, inProgress);
   framework::run_test(testCombineSectionsInDifferentSessions,
-                      "Test combination of stability and piping sections in different sessions", 1, true);
+                      "Test combination of stability and piping sections in different sessions", 1, inProgress);
   if (s.reportIoStatus == platform::ioOk) platform::closeUnit(s.integrationReportUnit);
 }
+
+} // namespace
+
+void allSectionCombinationTests() { sectionCombinationSuite(nullptr); }
+
+void allSectionCombinationTests(const DatabasePreparation& prepare) { sectionCombinationSuite(&prepare); }
 
 } // namespace suites_combination

@@ -97,15 +97,17 @@ TEST_F(HostileFiles, ANameThatLooksLikeAUriIsAFileName) {
   EXPECT_TRUE(unitTesting::readFile("hydraulic.sqlite") == hydraulic) << "the file changed";
 }
 
-// An edited file whose tables are not STRICT may hold any value in any column: a value of another
-// storage class than the field's is refused, naming the record, the field and the column; it is
-// never read as 0 or cut to an integer.
-TEST_F(HostileFiles, AValueOfTheWrongStorageClassIsRefusedByName) {
+// An edited file whose tables are not STRICT (and whose NOT NULLs are gone) may hold any value in
+// any column: a value of another storage class than the field's, and a real of the input that is
+// no finite number (NULL, an infinity, the text 'NaN'), is refused, naming the record, the field and
+// the column; it is never read as 0, cut to an integer or passed on to make a distribution, a level
+// or a setting silently wrong. Only the results the kernel stored may be NaN (not computed).
+TEST_F(HostileFiles, AValueOfTheWrongStorageClassOrNoFiniteNumberIsRefusedByName) {
   const struct {
     int file;  // 0 project, 1 configuration, 2 hydraulic
     std::string table, change;
     int section;
-    std::string text;
+    std::string text;  // empty: the read succeeds
   } cases[] = {
       {1, "StrengthVariables", "UPDATE StrengthVariables SET RhoX = 'abc' WHERE VariableId = 5", 7,
        "table 5 record 2: rhoX (column RhoX) holds the text 'abc', not a number"},
@@ -123,15 +125,36 @@ TEST_F(HostileFiles, AValueOfTheWrongStorageClassIsRefusedByName) {
        "AND Position = 5",
        7, "result table 1001: axis value (column Position) holds the real 2.5, not an integer"},
       {0, "AlphaResults", "UPDATE AlphaResults SET Alpha = 'none'", 0,
-       "AlphaResults of result 6 (column Alpha) holds the text 'none', not a number"}};
+       "AlphaResults of result 6 (column Alpha) holds the text 'none', not a number"},
+      {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter2 = NULL WHERE VariableId = 5", 7,
+       "table 19 record 2: parameter2 (column Parameter2) holds NULL, not a number"},
+      {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter1 = 1e999 WHERE VariableId = 2", 7,
+       "table 19 record 1: parameter1 (column Parameter1) holds the real inf, not a finite number"},
+      {0, "Numerics", "UPDATE Numerics SET FormRelaxationFactor = -1e999", 7,
+       "table 20 record 1: formRelaxationFactor (column FormRelaxationFactor) holds the real -inf, not a finite "
+       "number"},
+      {2, "WindDirections", "UPDATE WindDirections SET Probability = 'NaN' WHERE WindDirectionId = 2", 7,
+       "table 15 record 2: probability (column Probability) holds the text 'NaN', not a number"},
+      {2, "ResultTableValues", "UPDATE ResultTableValues SET Value = NULL WHERE ResultTableId = 1003 AND Index1 = 2", 7,
+       "result table 1003: value (column Value) holds NULL, not a number"},
+      {2, "ResultTableAxisValues",
+       "UPDATE ResultTableAxisValues SET Value = 1e999 WHERE ResultTableId = 1003 AND Position = 3", 7,
+       "result table 1003: axis value (column Value) holds the real inf, not a finite number"},
+      // A result that was not computed is stored as NULL and read back as NaN.
+      {0, "BetaResults", "UPDATE BetaResults SET Beta = NULL WHERE BetaResultId = 9", 0, ""},
+      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL WHERE StabilityResultId = 2", 7, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     files_ = nativeIoTests::buildReadingFixture(folder_.path());
     const std::string& file = c.file == 0 ? files_.project : c.file == 1 ? files_.configuration : files_.hydraulic;
-    ASSERT_EQ(nativeIoTests::loosenTable(file, c.table), "");
+    ASSERT_EQ(nativeIoTests::loosenTable(file, c.table, " NOT NULL", ""), "");
     ASSERT_EQ(rawExecute(file, c.change), "");
-    EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+    if (c.text.empty()) {
+      EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), 0) << lastError();
+    } else {
+      EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), NATIVEIO_STATUS_DATABASE_ERROR);
+      EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+    }
   }
 }
 

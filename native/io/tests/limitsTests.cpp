@@ -1,9 +1,11 @@
 // The library's bounds: the steps and the time of a statement, how far a call and a transaction
-// may grow a file, and SQLite's memory. Their values lie far above any real project, where no test reaches them in
-// reasonable time; the environment lowers them when the library is loaded. So this suite runs in a
-// ctest entry of its own that sets QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS,
-// QUELLMARK_IO_MAX_GROWTH and QUELLMARK_IO_MAX_HEAP (unit.nativeIo.limits), and skips in every
-// other run.
+// may grow a file, and SQLite's memory. Their values lie far above any real project, where no test
+// reaches them in reasonable time; the environment lowers them when the library is loaded. A test
+// of one bound must not meet another first: on a busy machine a statement meant to stop at its
+// steps can run out of a lowered time first. So each bound is lowered alone, in a ctest entry of
+// its own (unit.nativeIo.limits.steps, .seconds, .growth and .heap set one of QUELLMARK_IO_MAX_STEPS,
+// QUELLMARK_IO_MAX_SECONDS, QUELLMARK_IO_MAX_GROWTH and QUELLMARK_IO_MAX_HEAP), and a test runs
+// only in the entry of the bound it tests; it skips in every other run.
 
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
@@ -12,6 +14,8 @@
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,16 +36,32 @@ std::string bound(const char* name) {
   return value != nullptr ? value : "";
 }
 
+constexpr const char* boundVariables[] = {"QUELLMARK_IO_MAX_STEPS", "QUELLMARK_IO_MAX_SECONDS",
+                                          "QUELLMARK_IO_MAX_GROWTH", "QUELLMARK_IO_MAX_HEAP"};
+
+// The CPU time of the calling thread: what a statement spent, whatever else the machine ran.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // A query that never ends by itself.
 const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
 
 class Limits : public ::testing::Test {
 protected:
-  void SetUp() override {
-    if (bound("QUELLMARK_IO_MAX_STEPS").empty()) {
-      GTEST_SKIP() << "runs only with the bounds lowered by the environment (unit.nativeIo.limits)";
+  // True when the environment lowers the bound `name` (the test then runs and builds its files);
+  // false when it does not (the test skips). Another bound lowered as well fails the test: it
+  // could fire first.
+  bool lowersOnly(const char* name) {
+    if (bound(name).empty()) return false;
+    for (const char* other : boundVariables) {
+      EXPECT_TRUE(std::string(other) == name || bound(other).empty())
+          << other << " is lowered as well as " << name << ": each bound is tested with the others far away";
     }
     files_ = nativeIoTests::buildReadingFixture(folder_.path());
+    return true;
   }
 
   // True when another connection can take the file's write lock at once.
@@ -53,7 +73,10 @@ protected:
   nativeIoTests::FixtureFiles files_;
 };
 
+constexpr const char* onlyWhenLowered = "runs only in the ctest entry that lowers this bound (unit.nativeIo.limits.*)";
+
 TEST_F(Limits, AStatementStopsAtItsBoundOfStepsAndReleasesTheLock) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_STEPS")) GTEST_SKIP() << onlyWhenLowered;
   const std::string stopped = "statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps";
   const std::string before = unitTesting::readFile(files_.project);
   EXPECT_EQ(selectData(files_.project, endless + "SELECT count(*) FROM c").status, NATIVEIO_STATUS_DATABASE_ERROR);
@@ -73,18 +96,26 @@ TEST_F(Limits, AStatementStopsAtItsBoundOfStepsAndReleasesTheLock) {
 }
 
 TEST_F(Limits, AStatementStopsAtItsBoundOfTime) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_SECONDS")) GTEST_SKIP() << onlyWhenLowered;
+  const double seconds = std::stod(bound("QUELLMARK_IO_MAX_SECONDS"));
   // Slow steps: the time runs out long before the steps.
   const auto started = std::chrono::steady_clock::now();
+  const double cpuStarted = threadCpuSeconds();
   EXPECT_EQ(selectData(files_.project, endless + "SELECT sum(length(hex(zeroblob(1000000 + x % 2)))) FROM c").status,
             NATIVEIO_STATUS_DATABASE_ERROR);
+  const double cpu = threadCpuSeconds() - cpuStarted;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": statement stopped after " +
                              bound("QUELLMARK_IO_MAX_SECONDS") + " s");
-  EXPECT_LT(elapsed.count(), 4 * std::stod(bound("QUELLMARK_IO_MAX_SECONDS")));
+  // Not before the bound; and soon after it, which the thread's CPU time shows whatever the load:
+  // the statement cannot have worked much longer than the bound's wall time.
+  EXPECT_GE(elapsed.count(), seconds);
+  EXPECT_LT(cpu, 4 * seconds);
 }
 
 // A file whose table is a view that never ends stops the read with a clear status.
 TEST_F(Limits, AReadOfAFileThatNeverEndsStops) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_STEPS")) GTEST_SKIP() << onlyWhenLowered;
   ASSERT_EQ(rawExecute(files_.project, "PRAGMA foreign_keys = OFF; DROP TABLE Sections; CREATE VIEW Sections AS " +
                                            endless + "SELECT x AS SectionId FROM c;"),
             "");
@@ -95,6 +126,7 @@ TEST_F(Limits, AReadOfAFileThatNeverEndsStops) {
 }
 
 TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_GROWTH")) GTEST_SKIP() << onlyWhenLowered;
   const std::string growth = bound("QUELLMARK_IO_MAX_GROWTH");
   const std::string full = "database or disk is full (a call, and a transaction, may grow a file by at most " +
                            growth + " bytes)";
@@ -120,6 +152,7 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
 }
 
 TEST_F(Limits, SqliteMemoryIsBounded) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_HEAP")) GTEST_SKIP() << onlyWhenLowered;
   const std::string heap = bound("QUELLMARK_IO_MAX_HEAP");
   const std::string bigger = std::to_string(std::stoll(heap) / 2 + 1);  // its hex text is larger than the heap
   EXPECT_EQ(selectData(files_.project, "SELECT length(hex(zeroblob(" + bigger + ")))").status,

@@ -181,21 +181,24 @@ TEST(ApplyUncertaintyOption, StochastFlagsOfTheUncertaintyVariables) {
   EXPECT_FALSE(outcome.occurred) << "an unknown option goes unreported without a stochastic uncertainty variable";
 }
 
+// A fresh record for section `section` of mechanism 1 (alternative 1, layer 0) of the files.
+allData selectionOf(const testing::databaseFiles& files, int section) {
+  allData data;
+  data.projectDbFileName = files.project;
+  data.configDbFileName = files.config;
+  data.hydraulicDbFileName = files.hydraulic;
+  data.sectionId = section;
+  data.mechanismId = 1;
+  data.alternativeId = 1;
+  data.layerId = 0;
+  return data;
+}
+
 // The selection of the reading's small databases: section 1 has the profile (10, 2), (30, 8) and
 // strength variables 1, 2 and 7 (2 with a distribution); section 2 has no profile.
 TEST(ReadAndPrepareInputData, SelectionIsReadAndItsProfileChecked) {
   const testing::databaseFiles files = testing::baseDatabases("preparation");
-  const auto selection = [&](int section) {
-    allData data;
-    data.projectDbFileName = files.project;
-    data.configDbFileName = files.config;
-    data.hydraulicDbFileName = files.hydraulic;
-    data.sectionId = section;
-    data.mechanismId = 1;
-    data.alternativeId = 1;
-    data.layerId = 0;
-    return data;
-  };
+  const auto selection = [&](int section) { return selectionOf(files, section); };
   allData data = selection(1);
   auto outcome = expectingFatalError([&] { readAndPrepareInputData(data); });
   EXPECT_FALSE(outcome.occurred) << outcome.message;
@@ -214,6 +217,51 @@ TEST(ReadAndPrepareInputData, SelectionIsReadAndItsProfileChecked) {
   missing.configDbFileName = "missing.sqlite";
   outcome = expectingFatalError([&] { readAndPrepareInputData(missing); });
   EXPECT_TRUE(outcome.occurred) << "the reading reports its own failure";
+}
+
+// The distributions the calculation will use, after the preparation: a strength variable of a
+// submechanism without one is refused unless the profile gives its value (a warning says which), and
+// a load variable without one for a wind direction is refused only where it feeds that direction's
+// result tables (elsewhere distribution type -1 means: no distribution for that wind direction).
+TEST(ReadAndPrepareInputData, TheDistributionsInUseAreThereOrHaveASourceOfTheirOwn) {
+  const struct {
+    const char* name;
+    int section;
+    std::string projectRows, configRows;
+    std::string said;  // a line of the output
+    bool refused;
+  } cases[] = {
+      // Submechanism 102 takes strength variable 1 (no record) from the profile; load variable 2 has
+      // no distribution for wind direction 1 but feeds no result table.
+      {"profile value", 1, "", "",
+       "Warning: Strength variable 1 (Strength one) of submechanism 102 has no distribution: the value 8 derived from "
+       "the profile is taken",
+       false},
+      {"no record", 2, "DELETE FROM StrengthDistributions WHERE SectionId = 2 AND VariableId = 2;", "",
+       "Fatal error: Strength variable 2 (Strength two) of submechanism 101 has no distribution for section 2 (no "
+       "record in input table 19)",
+       true},
+      {"load variable feeding the water-level axis", 1, "", "UPDATE LoadVariables SET InputVariableId = 10 WHERE "
+       "VariableId = 2;",
+       "Fatal error: Load variable 2 (Wind speed a) has no distribution for wind direction 1, whose hydraulic loads it "
+       "feeds (no record in input table 31 of statistic set 1)",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::databaseFiles files = testing::buildDatabases(
+        "distributions", {std::string(testing::projectContent) + c.projectRows,
+                          std::string(testing::configContent) + c.configRows, testing::hydraulicContent()});
+    allData data = selectionOf(files, c.section);
+    bool accepted = false;
+    ::testing::internal::CaptureStdout();
+    const auto outcome = expectingFatalError([&] { accepted = readAndPrepareInputData(data); });
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find(c.said + "\n"), std::string::npos) << output;
+    EXPECT_EQ(outcome.occurred, c.refused) << outcome.message;
+    EXPECT_EQ(accepted, !c.refused);
+    EXPECT_EQ(data.inputRefused, c.refused);
+  }
 }
 
 } // namespace

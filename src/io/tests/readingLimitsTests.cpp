@@ -255,6 +255,95 @@ TEST(ReadingLimits, RecordsOutsideTheirArraysAreRejectedWithTableAndSelection) {
   }
 }
 
+// Values that no input may hold, as a library that reads an empty field as NaN delivers them, and
+// values out of their range: the record is rejected by name, and the reading leaves the input
+// refused, so that nothing is computed from it.
+TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    void (*serve)();
+    std::string message;  // after "Fatal error: Input table "
+  };
+  const std::vector<Case> cases{
+      {"a section length that is no number",
+       [] { served.records[NATIVEIO_TABLE_SECTION] = {servedRecord(NATIVEIO_TABLE_SECTION).set("length", nan).bytes()}; },
+       "9, record 1" + std::string(selectionText) + "the section length nan is not a number"},
+      {"a wind-direction probability above 1",
+       [] {
+         served.records[NATIVEIO_TABLE_WIND_DIRECTIONS][1] =
+             servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", 2).set("probability", 1.5).bytes();
+       },
+       "15, record 2" + std::string(selectionText) + "the probability 1.5 of wind direction 2 lies outside 0 .. 1"},
+      {"a standard deviation that is no number",
+       [] {
+         served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
+             servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("isStochast", -1).bytes();
+         served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS)
+                        .set("variableId", 2)
+                        .set("distributionType", 2)
+                        .set("parameter1", 3.5)
+                        .set("parameter2", nan)
+                        .set("deviationType", 1),
+                    NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS);
+       },
+       "19, record 1" + std::string(selectionText) + "the standard deviation nan of strength variable 2 (R) is not a number"},
+      {"a mean and variation coefficient of opposite signs",
+       [] {
+         served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
+             servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("isStochast", -1).bytes();
+         served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS)
+                        .set("variableId", 2)
+                        .set("distributionType", 4)
+                        .set("parameter1", -2.0)
+                        .set("variationCoefficient", 0.25),
+                    NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS);
+       },
+       "19, record 1" + std::string(selectionText) +
+           "the standard deviation (mean -2 times variation coefficient 0.25) -0.5 of strength variable 2 (R) is "
+           "negative"},
+      {"a result value that is no number",
+       [] {
+         servedRecord header(NATIVEIO_TABLE_RESULT_TABLES);
+         header.set("nAxes", 1).set("variableId", 1).set("name", "h");
+         for (int k = 1; k <= 5; ++k) header.set("axisSizes", k == 1 ? 2 : 1, k);
+         served.add(header, NATIVEIO_TABLE_RESULT_TABLES);
+         served.axisValues[1] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+         served.resultValues[1] = {1.0, nan};
+       },
+       "28, record 1" + std::string(selectionText) + "value 2 of result table h is nan, not a finite number"},
+      {"a model factor of negative spread",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_MODEL_FACTORS)
+                        .set("resultVariableNumber", 1)
+                        .set("mean", 0.0)
+                        .set("standardDeviation", -0.25),
+                    NATIVEIO_TABLE_MODEL_FACTORS);
+       },
+       "54, record 1" + std::string(selectionText) +
+           "the standard deviation -0.25 of the model factor of result variable 1 at location 0 is negative"},
+      {"crude Monte Carlo with more samples than the limit",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_NUMERICS)
+                        .set("subMechanismPosition", 1)
+                        .set("method", 3)
+                        .set("dsMaxNumberOfIterations", 10000001),
+                    NATIVEIO_TABLE_NUMERICS);
+       },
+       "20, record 1" + std::string(selectionText) +
+           "the most samples or directions 10000001 lie above 10000000, the most a computation takes"},
+  };
+  for (const Case& c : cases) {
+    serveMinimalInput();
+    c.serve();
+    servedReading reading = readServed();
+    EXPECT_EQ(reading.fatal.message, "Fatal error: Input table " + c.message) << c.what;
+    EXPECT_TRUE(reading.data.inputRefused) << c.what;
+    EXPECT_EQ(served.outstanding, 0) << c.what;
+    deallocateAllData(reading.data);
+  }
+}
+
 TEST(ReadingLimits, RejectedRecordsWriteNothing) {
   serveMinimalInput();
   for (int id : {2, 1, 2}) {

@@ -5,7 +5,8 @@
 //   - section 1 (mechanism 1, alternative 1, layer 0): two support stations (hydraulic locations
 //     1001 and 1002) with seiches, result tables, model factors and lake stations, a preparatory
 //     submechanism, fault trees, closing data and stability results;
-//   - section 2: no stations and no optional rows;
+//   - section 2: no stations and no optional rows (the distributions of the variables its
+//     submechanism uses are not optional);
 //   - section 3: no submechanism of mechanism 1.
 
 #include <string>
@@ -56,7 +57,8 @@ INSERT INTO HydraulicModels VALUES (1, 1, 2, 1);
 INSERT INTO Numerics VALUES (1, 102, 3, 2, 60, 0.25, 0.01, 0.02, 0.03, 1, 2, 100, 200, 0.1, -5.0, 5.0, 20);
 INSERT INTO DesignTables VALUES (1, 1, 4, 0, 5, 1.0, 2.0, 0.5, 3.0, 4.0, -1.0, 9.0, 3.5);
 INSERT INTO StrengthDistributions VALUES (1, 2, 2.5, 2, 21.0, 0.5, 0, 0, 1, 0.0, 100.0),
-  (1, 7, 7.5, 4, 1.0, 2.0, 3.0, 4.0, 0, 0.2, 0.0);
+  (1, 7, 7.5, 4, 1.0, 2.0, 3.0, 4.0, 0, 0.2, 0.0), (2, 2, 3.5, 0, 3.5, 0.0, 0, 0, 0, 0.0, 0.0),
+  (2, 7, 8.5, 2, 8.5, 0.5, 0, 0, 1, 0.0, 0.0);
 INSERT INTO Swells VALUES (1, 0.5, 6.0);
 INSERT INTO Dams VALUES (1, 1, 2.5);
 INSERT INTO Forelands VALUES (1, 2);

@@ -1,6 +1,7 @@
 #include "platform/textFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,12 @@ std::string freeRecord(std::initializer_list<std::string> items) {
   std::string line = " ";
   for (const std::string& item : items) line += item;
   return line;
+}
+
+std::string shortestReal(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace platform

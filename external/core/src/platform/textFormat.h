@@ -98,4 +98,8 @@ std::string freeLogical(bool v);
 // A whole free line: one leading blank, then the items.
 std::string freeRecord(std::initializer_list<std::string> items);
 
+// The shortest text that reads back as the same real ("-0.3", "1e+308", "inf", "nan"): a value
+// named in a message exactly as the data hold it.
+std::string shortestReal(double v);
+
 }  // namespace platform

@@ -66,6 +66,11 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
+  if (!std::isfinite(z0)) {  // no side of the limit state to measure from
+    endWithoutFiniteResult("crude Monte Carlo", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
   if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, x, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
@@ -81,6 +86,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double varNP = 0.0;
   bool varianceComputed = false;
   int last = 0;  // the block's last sample consumed
+  bool notFinite = false;
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
     if (j == 1) {
@@ -94,6 +100,10 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     const PointResult& result = samples.results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
+    if (!std::isfinite(z)) {  // a sample without a side of the limit state
+      notFinite = true;
+      break;
+    }
     const RealVector xSample = sampleX(samples, j);
     last = j;
 
@@ -125,6 +135,12 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
         }
       }
     }
+  }
+
+  if (notFinite) {
+    endWithoutFiniteResult("crude Monte Carlo", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
   }
 
   if (!samplingConverged) {

@@ -13,7 +13,8 @@ namespace probabilistic {
 //          the limit state nearest to the origin; -sqrt(1/n) each when no sample failed;
 //   beta   out: the reliability index of the failure fraction;
 //   samplingConverged  out: whether both variation coefficients fell below their targets.
-// Runs on the calling thread; the module's generator is seeded anew at every run.
+// Runs on the calling thread; the module's generator is seeded anew at every run. A z that is not
+// finite ends the run without a result (endWithoutFiniteResult, samplingConverged false).
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                             RealVector alpha, double& beta, bool& samplingConverged);
 

@@ -48,20 +48,26 @@ void evaluateAlong(const ProbabilisticData& data, ZFunction zFunction, int n, In
 }
 
 // The sampling settings of the line search that no correction elsewhere covers. Without a
-// positive step or length the search has no point to evaluate, and without one false-position
-// iteration a bracketed direction gets no distance; each is corrected and reported.
+// positive finite step or length the search has no point to evaluate, without one false-position
+// iteration a bracketed direction gets no distance, and a tolerance that is negative or not finite
+// is never or always met; each is corrected and reported.
 void checkLineSearchSettings(ProbabilisticData& data) {
-  if (data.dsStepSize <= 0.0) {
+  if (!(data.dsStepSize > 0.0 && std::isfinite(data.dsStepSize))) {
     feedback::errorMessageDouble("Step size of directional sampling must be positive. Set to:", 1.0);
     data.dsStepSize = 1.0;
   }
-  if (data.dsMaxLength <= 0.0) {
+  if (!(data.dsMaxLength > 0.0 && std::isfinite(data.dsMaxLength))) {
     feedback::errorMessageDouble("Maximum length of directional sampling must be positive. Set to:", 20.0);
     data.dsMaxLength = 20.0;
   }
   if (data.dsMaxIterations < 1) {
     feedback::errorMessageInt("Number of iterations of directional sampling must be positive. Set to:", 20);
     data.dsMaxIterations = 20;
+  }
+  if (!(data.dsEpsilon >= 0.0 && std::isfinite(data.dsEpsilon))) {
+    feedback::errorMessageDouble("Tolerance of the line search of directional sampling must not be negative. Set to:",
+                                 0.001);
+    data.dsEpsilon = 0.001;
   }
   if (data.dsMaxDirections < 1) {
     feedback::errorMessageInt("Maximum number of directions should be at least 1. Set to:", 1);
@@ -115,6 +121,15 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
   long K = std::lround(maxLength / stepSize);
   if (static_cast<double>(K) * stepSize < maxLength) K = K + 1;
 
+  // A z that is not finite has no sign to bracket and no value to interpolate: the direction
+  // gets no distance (NaN), which ends the run where it is consumed.
+  const auto stopped = [&](double zAlong) {
+    if (errorCode != 0) return true;
+    if (std::isfinite(zAlong)) return false;
+    r = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  };
+
   double z = 0.0;
   double tLow = 0.0;
   double tHigh = 0.0;
@@ -122,7 +137,7 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
   for (long k = 1; k <= K; ++k) {
     const double t = std::min(maxLength, static_cast<double>(k) * stepSize);
     evaluateAlong(data, zFunction, n, index, z0, d, t, u, x, z, errorCode, message);
-    if (errorCode != 0) return;
+    if (stopped(z)) return;
     if (z < 0.0) {
       tLow = static_cast<double>(k - 1) * stepSize;
       tHigh = t;
@@ -138,9 +153,9 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
   double zLow = 0.0;
   double zHigh = 0.0;
   evaluateAlong(data, zFunction, n, index, z0, d, tLow, u, x, zLow, errorCode, message);
-  if (errorCode != 0) return;
+  if (stopped(zLow)) return;
   evaluateAlong(data, zFunction, n, index, z0, d, tHigh, u, x, zHigh, errorCode, message);
-  if (errorCode != 0) return;
+  if (stopped(zHigh)) return;
 
   double rPrev = 2.0 * maxLength;
   r = tHigh;
@@ -148,7 +163,7 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
     r = tLow + (tHigh - tLow) * zLow / (zLow - zHigh);
     if (std::fabs(rPrev - r) <= data.dsEpsilon) return;
     evaluateAlong(data, zFunction, n, index, z0, d, r, u, x, z, errorCode, message);
-    if (errorCode != 0) return;
+    if (stopped(z)) return;
     if (z < 0.0) {
       tHigh = r;
       zHigh = z;
@@ -234,7 +249,10 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
   double estimate = 0.0;
   bool aborted = false;
-  if (z0 == 0.0) {
+  bool notFinite = !std::isfinite(z0);
+  if (notFinite) {
+    // No side of the limit state to start from.
+  } else if (z0 == 0.0) {
     estimate = 0.5;
     for (int i = 1; i <= n; ++i) {
       alpha(i) = std::sqrt(1.0 / static_cast<double>(n));
@@ -310,6 +328,10 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         aborted = true;
         break;
       }
+      if (!std::isfinite(distance(k))) {  // its line search met a z that is not finite
+        notFinite = true;
+        break;
+      }
       used = N;
 
       sum = sum + contribution(k);
@@ -345,6 +367,13 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     // The line search puts the last point at the previous false-position distance, so -u/r is
     // off unit length by up to dsEpsilon/r; the influence coefficients are a unit vector.
     if (used > 0) normaliseInPlace(alpha, n);
+  }
+
+  if (notFinite) {
+    endWithoutFiniteResult("directional sampling", n, index, x, alpha, beta);
+    feedback::warningMessageTxt("Convergence criteria not reached in directional sampling");
+    feedback::feedbackLeave();
+    return;
   }
 
   const double pf = z0 < 0.0 ? 1.0 - estimate : estimate;

@@ -27,13 +27,16 @@ namespace probabilistic {
 //   beta   out: the reliability index of the estimate;
 //   samplingConverged  out: whether the variation-coefficient test stopped the run.
 // The result does not depend on the thread count: every random number is drawn on the calling
-// thread in a fixed order and the directions are consumed in that order.
+// thread in a fixed order and the directions are consumed in that order. A z at the origin or along
+// a consumed direction that is not finite ends the run without a result (endWithoutFiniteResult,
+// samplingConverged false).
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged);
 
 // The line search along one direction: u in is the standard-normal sample whose direction is
 // searched, u out the last point evaluated, x its x-values (all variables, contiguous); r the
-// distance at which z changes sign, or dsMaxLength when it does not change sign up to there.
+// distance at which z changes sign, or dsMaxLength when it does not change sign up to there, or
+// NaN when a z along the direction is not finite.
 // z0 is z at the origin; when z0 < 0 the signs of z are reversed. errorCode 0 = success, else
 // message tells why. direction is work storage of n reals (allocated here when shorter).
 // Called from several threads at once, each with its own x, u, r, errorCode, message and direction.

@@ -80,7 +80,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   feedback::feedbackEnter("performFORM");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with FORM");
 
-  // A setting that is NaN is as invalid as one out of range.
+  // A setting that is NaN or infinite is as invalid as one out of range: an infinite tolerance
+  // would accept any point as converged.
   if (data.maxIterations < 1) {
     data.maxIterations = 1;
     feedback::errorMessageInt("Maximum number of iterations must be at least one. Corrected to:", data.maxIterations);
@@ -89,11 +90,11 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
     data.maxTrials = 1;
     feedback::errorMessageInt("Maximum number of trials must be at least one. Corrected to:", data.maxTrials);
   }
-  if (!(data.epsBeta > 0.0)) {
+  if (!(data.epsBeta > 0.0 && std::isfinite(data.epsBeta))) {
     data.epsBeta = 0.01;
     feedback::errorMessageDouble("Relative accuracy for Beta must be positive. Corrected to:", data.epsBeta);
   }
-  if (!(data.epsZ > 0.0)) {
+  if (!(data.epsZ > 0.0 && std::isfinite(data.epsZ))) {
     data.epsZ = 0.01;
     feedback::errorMessageDouble("Relative accuracy for Z-functions must be positive. Corrected to:", data.epsZ);
   }
@@ -101,7 +102,7 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
     data.relaxationFactor = 0.75;
     feedback::errorMessageDouble("Relaxation factor must be between 0 and 1. Corrected to:", data.relaxationFactor);
   }
-  if (!(data.du > 0.0)) {
+  if (!(data.du > 0.0 && std::isfinite(data.du))) {
     data.du = 0.3;
     feedback::errorMessageDouble("Stepsize for differentation must be positive. Corrected to:", data.du);
   }
@@ -222,6 +223,12 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     zValue = results(current).z;
     for (int i = 1; i <= n; ++i) g(i) = (results(2 * i).z - results(2 * i - 1).z) / du;
     const double gLength = lengthOf(g, n);
+    // A z that is not finite makes every gradient component it enters infinite or NaN, and so
+    // the length: both are checked before a step is made from them.
+    if (!std::isfinite(zValue) || !std::isfinite(gLength)) {
+      convergenceFlag = formNotFinite;
+      break;
+    }
     if (gLength < gradientFloor) {
       if (it == 1) {
         feedback::errorMessageTxt(
@@ -237,6 +244,10 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     double gu = 0.0;
     for (int i = 1; i <= n; ++i) gu += g(i) * u(i);
     beta = (zValue - gu) / gLength;
+    if (!std::isfinite(beta)) {  // the products g(i)*u(i) overflowed
+      convergenceFlag = formNotFinite;
+      break;
+    }
     for (int i = 1; i <= n; ++i) alpha(i) = g(i) / gLength;
 
     const double beta2 = beta * beta;
@@ -273,6 +284,12 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
         beta = filled[stored / 2];
       }
     }
+  }
+
+  if (convergenceFlag == formNotFinite) {
+    endWithoutFiniteResult("FORM", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
   }
 
   // The design point by the design-point option, read at the end of every trial.

@@ -21,6 +21,7 @@
 namespace probabilistic {
 
 // Values of the convergence flag of iterationProcedureForm.
+constexpr int formNotFinite = -2;         // z, the gradient or beta left the finite range: no result
 constexpr int formGradientVanished = -1;  // |gradient| < 1e-8: the trial cannot go on
 constexpr int formNotConverged = 0;       // the iteration limit was reached
 constexpr int formConverged = 1;
@@ -29,7 +30,7 @@ constexpr int formConverged = 1;
 // the start point (initializeFORM) and runs up to maxTrials trials from it, each with half the
 // relaxation factor and twice the iteration limit of the one before, until one converges.
 //   alpha(1..n), beta   the design point of the last trial (39.999 and sqrt(1/n) when no trial
-//                       computed one);
+//                       computed one; NaN when its z or gradient left the finite range);
 //   x                   the x-values chosen by the design-point option;
 //   formConvergenceFlag 0 when a trial converged, 1 otherwise.
 void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
@@ -37,7 +38,10 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
 // One trial from the point u with the given iteration limit and relaxation factor. On return u,
 // alpha, beta, zValue and x describe the design point (by data.designPointOption) and
-// convergenceFlag is formConverged, formNotConverged or formGradientVanished.
+// convergenceFlag is formConverged, formNotConverged, formGradientVanished or formNotFinite. A z or
+// gradient length that is not finite (an overflow, or an input that is not a number) ends the
+// trial with formNotFinite and no design point: beta, alpha and the stochastic x-values NaN
+// (endWithoutFiniteResult).
 void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
                             int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
                             RealVector x, RealVector u, double& zValue, IndexVector index);

@@ -90,6 +90,11 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   int errorCode = 0;
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
+  if (!std::isfinite(z0)) {  // no side of the limit state to measure from
+    endWithoutFiniteResult("importance sampling", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
   if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, x, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
@@ -113,6 +118,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   double varNP = 0.0;
   bool varianceComputed = false;
   int last = 0;  // the block's last sample consumed
+  bool notFinite = false;
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
     if (j == 1) {
@@ -129,6 +135,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     const PointResult& result = samples.results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
+    if (!std::isfinite(z)) {  // a sample without a side of the limit state
+      notFinite = true;
+      break;
+    }
     const RealVector xSample = sampleX(samples, j);
     last = j;
 
@@ -178,6 +188,12 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
   }
 
+  if (notFinite) {
+    endWithoutFiniteResult("importance sampling", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
+
   if (!samplingConverged) {
     // The coefficients are reported only when a check computed them.
     if (varianceComputed) {
@@ -189,6 +205,11 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 
+  if (!std::isfinite(P)) {  // weights that overflowed (a multiplication factor out of range)
+    endWithoutFiniteResult("importance sampling", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
   betaFromQ(P, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
 

@@ -14,7 +14,9 @@ namespace probabilistic {
 //          and a sample failed); -sqrt(1/n) each when no sample failed;
 //   beta   out: the reliability index of the estimate;
 //   samplingConverged  out: whether the variation-coefficient test stopped the run.
-// Runs on the calling thread; the module's generator is seeded anew at every run.
+// Runs on the calling thread; the module's generator is seeded anew at every run. A z or an
+// estimate that is not finite ends the run without a result (endWithoutFiniteResult,
+// samplingConverged false).
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged);
 

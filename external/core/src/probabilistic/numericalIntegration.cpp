@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -27,7 +28,7 @@ NumericalIntegrationState state;
 //   probability of the cell's interval on axis k: Phi(upper) - Phi(lower) below 0, and
 //   Q(lower) - Q(upper) from 0 on (Q = 1 - Phi, the tail, which keeps the accuracy far out).
 // Steps:
-//   1. correct the settings (at least one interval; niUMax not below niUMin);
+//   1. correct the settings (at least one interval; finite bounds, niUMax not below niUMin);
 //   2. z0 at the origin, sign0 = +1 when z0 > 0;
 //   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
 //   4. the recursion over the grid (integrateOverGrid);
@@ -41,6 +42,15 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   if (data.niNumberOfIntervals < 1) {
     feedback::errorMessageInt("Number of intervals should be greater or equal to. Set to: ", 1);
     data.niNumberOfIntervals = 1;
+  }
+  // A bound that is not finite puts the midpoints at infinity or NaN.
+  if (!std::isfinite(data.niUMin)) {
+    feedback::errorMessageDouble("Minimum u value must be a finite number. Set to:", -10.0);
+    data.niUMin = -10.0;
+  }
+  if (!std::isfinite(data.niUMax)) {
+    feedback::errorMessageDouble("Maximum u value must be a finite number. Set to:", 10.0);
+    data.niUMax = 10.0;
   }
   if (data.niUMax < data.niUMin) {
     feedback::errorMessageDouble(
@@ -64,6 +74,11 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   double z0 = 0.0;
   evaluateZFunctionReporting(data, zFunction, u, index, n, x, z0, errorCode, state.message);
   const double sign0 = z0 > 0.0 ? 1.0 : -1.0;
+  if (!std::isfinite(z0)) {  // no side of the limit state to measure from
+    endWithoutFiniteResult("numerical integration", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
 
   if (n > 11) {
     feedback::errorMessageTxt("Numerical integration with more than 11 stochastic parameters. This is practically impossible");
@@ -74,6 +89,11 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   double pf = 0.0;
   integrateOverGrid(data, zFunction, sign0, 1, n, index, nearestDistance, u, 1.0, 0.0, nearestU, nearestX, x, alpha,
                     pf);
+  if (std::isnan(pf)) {
+    endWithoutFiniteResult("numerical integration", n, index, x, alpha, beta);
+    feedback::feedbackLeave();
+    return;
+  }
 
   betaFromQ(pf, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
@@ -93,11 +113,16 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
 void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, double sign0, int k, int n,
                        IndexVector index, double& nearestDistance, RealVector u, double weight, double sumOfSquares,
                        RealVector nearestU, RealVector nearestX, RealVector x, RealVector alpha, double& pf) {
+  if (std::isnan(pf)) return;  // a cell without a finite z has ended the integration
   if (k > n) {
     std::string message;
     int errorCode = 0;
     double z = 0.0;
     evaluateZFunctionReporting(data, zFunction, u, index, n, x, z, errorCode, message);
+    if (!std::isfinite(z)) {  // neither failing nor safe: the sum has no value
+      pf = std::numeric_limits<double>::quiet_NaN();
+      return;
+    }
     if (z < 0.0) pf = pf + weight;
     if (z * sign0 < 0.0) {
       const double d = sumOfSquares > 0.0 ? std::sqrt(sumOfSquares) : 0.0;

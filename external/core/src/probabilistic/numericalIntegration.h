@@ -12,14 +12,16 @@ namespace probabilistic {
 //   alpha  out (n): -sign0*u/|u| of the cell midpoint on the other side of the limit state
 //          nearest to the origin; -sqrt(1/n) each when no cell fails;
 //   beta   out: the reliability index of the summed probability.
-// Costs niNumberOfIntervals^n + 1 limit-state evaluations on the calling thread.
+// Costs niNumberOfIntervals^n + 1 limit-state evaluations on the calling thread. A z that is not
+// finite ends the integration without a result (endWithoutFiniteResult).
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta);
 
 // The recursion over the axes k .. n of the grid. weight is the probability of the cell's first
 // k - 1 coordinates, sumOfSquares = u(1)^2 + ... + u(k-1)^2; a complete cell (k > n) is evaluated
 // and adds weight to pf when it fails. nearestDistance, nearestU, nearestX and alpha follow the
-// nearest midpoint on the other side of the limit state.
+// nearest midpoint on the other side of the limit state. A cell whose z is not finite makes pf
+// NaN, and a NaN pf ends the recursion.
 void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, double sign0, int k, int n,
                        IndexVector index, double& nearestDistance, RealVector u, double weight, double sumOfSquares,
                        RealVector nearestU, RealVector nearestX, RealVector x, RealVector alpha, double& pf);

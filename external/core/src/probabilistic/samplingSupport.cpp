@@ -1,5 +1,7 @@
 #include "probabilistic/samplingSupport.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "feedback/feedback.h"
@@ -46,20 +48,43 @@ void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {
 }
 
 void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure) {
+  if (minSamples > maxSamplesOrDirections) {
+    feedback::errorMessageInt("Minimum number of samples exceeds the limit of samples and directions. Corrected to:",
+                              maxSamplesOrDirections);
+    minSamples = maxSamplesOrDirections;
+  }
+  if (maxSamples > maxSamplesOrDirections) {
+    feedback::errorMessageInt("Maximum number of samples exceeds the limit of samples and directions. Corrected to:",
+                              maxSamplesOrDirections);
+    maxSamples = maxSamplesOrDirections;
+  }
   if (maxSamples < minSamples) {
     feedback::errorMessageInt(
         "Maximum number of samples should be greater or equal to the minimum number - current minimum used: ",
         minSamples);
     maxSamples = minSamples;
   }
-  if (varCoefFailure <= 0.0) {
+  // A NaN or infinite target would never, or at once, be met.
+  if (!(varCoefFailure > 0.0 && std::isfinite(varCoefFailure))) {
     feedback::errorMessageDouble("Variation coefficient for failure must be positive. Set to:", 0.1);
     varCoefFailure = 0.1;
   }
-  if (varCoefNonFailure <= 0.0) {
+  if (!(varCoefNonFailure > 0.0 && std::isfinite(varCoefNonFailure))) {
     feedback::errorMessageDouble("Variation coefficient for non-failure must be positive. Set to:", 0.1);
     varCoefNonFailure = 0.1;
   }
+}
+
+void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, RealVector x, RealVector alpha,
+                            double& beta) {
+  constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+  beta = notANumber;
+  for (int k = 1; k <= n; ++k) {
+    alpha(k) = notANumber;
+    x(index(k)) = notANumber;
+  }
+  feedback::warningMessageTxt("No result of " + std::string(method) +
+                              ": a value of the limit-state function, its gradient or the probability is not finite");
 }
 
 } // namespace probabilistic

@@ -3,6 +3,7 @@
 // seeding of the random generator and the check of the sampling settings.
 
 #include <string>
+#include <string_view>
 
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/workArrays.h"
@@ -30,10 +31,26 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
 // clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state);
 
+// The most samples or directions a sampling method takes. A run of this length already resolves
+// probabilities far below those of any flood defence; a larger count only makes a run that ends
+// after days, so counts above it are taken down to it (README.md says so too).
+constexpr int maxSamplesOrDirections = 10000000;
+
 // Corrects invalid sampling settings in place, each reported as an error (not fatal):
-//   maxSamples < minSamples   -> maxSamples := minSamples
-//   varCoefFailure <= 0       -> 0.1
-//   varCoefNonFailure <= 0    -> 0.1
+//   minSamples > maxSamplesOrDirections      -> maxSamplesOrDirections
+//   maxSamples > maxSamplesOrDirections      -> maxSamplesOrDirections
+//   maxSamples < minSamples                  -> maxSamples := minSamples
+//   varCoefFailure not positive or not finite    -> 0.1
+//   varCoefNonFailure not positive or not finite -> 0.1
 void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure);
+
+// A value of the limit-state function that is not finite (an overflow, or an input that is not a
+// number) has no sign to count and no distance to measure, and a gradient or probability made
+// from such values is no result either. The method that meets one stops: beta and the alphas
+// become NaN, as do the x-values of the stochastic variables (there is no design point), and the
+// warning "No result of <method>: a value of the limit-state function, its gradient or the
+// probability is not finite" says why. A NaN beta is never written as a result.
+void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, RealVector x, RealVector alpha,
+                            double& beta);
 
 } // namespace probabilistic

@@ -56,6 +56,11 @@ How each value is obtained:
   Sampling (E1, E5 with directional sampling): checked against the exact beta within three standard
       errors; the standard error of a run that stopped at the variation coefficient v of its
       probability of failure is v pf / phi(beta).
+  Input with a meaning (badInputTests.cpp): E2 with R's standard deviation 0 is R = 3.5 fixed, so
+      beta = 1.5 / 0.5; E3 with the probabilities 1 and 0 is E2 (the second direction never occurs:
+      p = 1 Q(beta) + 0 Q(beta) - 0), its beta after the probability 1 the A&S round trip of E2's
+      beta; E2 with the probability 0 never fails: p = 0, floored at 1e-300 as every probability
+      is before its beta, which is as_beta(1e-300).
 """
 
 import math
@@ -219,6 +224,12 @@ def main():
     for m in E2_TABLE:
         value, q, period, beta = e2_table_row(m)
         print(f"  table: mean of R {value}  beta {beta:.10f}  q {q:.10e}  return period {period:.6f}")
+
+    print("Input with a meaning")
+    print(f"  E2, R with standard deviation 0: beta {1.5 / 0.5:.10f}")
+    e2 = linear(3.5 - 2.0, [(1.0, 0.3), (-1.0 / 1000.0, 500.0)])[0]
+    print(f"  E3 with the probabilities 1 and 0: beta {as_beta(as_q(e2) * 1.0 + as_q(e2) * 0.0):.10f}")
+    print(f"  E2 with the probability 0: beta {as_beta(1e-300):.10f}")
 
     print("E3")
     for label, means in (("(a)", (2000.0, 2000.0)), ("(b)", (2000.0, 1500.0))):

@@ -245,4 +245,13 @@ TEST(FreeLayout, RecordHasOneLeadingBlankAndTheItemsAsTheyAre) {
   EXPECT_EQ(freeRecord({}), " ");
 }
 
+TEST(ShortestReal, ReadsBackAsTheSameValue) {
+  EXPECT_EQ(shortestReal(-0.3), "-0.3");
+  EXPECT_EQ(shortestReal(-100.0), "-100");
+  EXPECT_EQ(shortestReal(1e308), "1e+308");
+  EXPECT_EQ(shortestReal(2147483647.5), "2147483647.5");
+  EXPECT_EQ(shortestReal(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(shortestReal(std::numeric_limits<double>::quiet_NaN()), "nan");
+}
+
 }  // namespace

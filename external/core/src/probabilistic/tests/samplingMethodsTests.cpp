@@ -1,8 +1,10 @@
 // Crude Monte Carlo, directional sampling, numerical integration and importance sampling through
 // calculateLimitStateFunction: known reliability indices, the regression values of the
-// probabilistic test set, the corrected settings and the design-point options.
+// probabilistic test set, the corrected settings (FORM's among them) and the design-point options,
+// and the end of every method, FORM included, at a value that is not finite.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/numericalIntegration.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
 
@@ -237,6 +240,50 @@ const Correction corrections[] = {
     {"niUpperBelowLower", methodNumericalIntegration, [](ProbabilisticData& d) { d.niUMin = 1.0; d.niUMax = -1.0; },
      [](const ProbabilisticData& d) { return d.niUMax == 1.0; },
      "Error: Maximum u value should be greater than the minimum value - current minimum used:"},
+    // Counts above the limit would run for days; tolerances and bounds that are not finite are
+    // never, or at once, met.
+    {"cmcMaxAboveLimit", methodCrudeMonteCarlo, [](ProbabilisticData& d) { d.cmcMaxSamples = 2147483647; },
+     [](const ProbabilisticData& d) { return d.cmcMaxSamples == maxSamplesOrDirections; },
+     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
+    {"dsMaxAboveLimit", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsMaxDirections = 2147483647; },
+     [](const ProbabilisticData& d) { return d.dsMaxDirections == maxSamplesOrDirections; },
+     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
+    {"isMaxAboveLimit", methodImportanceSampling, [](ProbabilisticData& d) { d.isMaxSamples = 10000001; },
+     [](const ProbabilisticData& d) { return d.isMaxSamples == maxSamplesOrDirections; },
+     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
+    {"dsVarCoefInfinite", methodDirectionalSampling,
+     [](ProbabilisticData& d) { d.dsVarCoefFailure = std::numeric_limits<double>::infinity(); },
+     [](const ProbabilisticData& d) { return d.dsVarCoefFailure == 0.1; },
+     "Error: Variation coefficient for failure must be positive. Set to:"},
+    {"cmcVarCoefNaN", methodCrudeMonteCarlo,
+     [](ProbabilisticData& d) { d.cmcVarCoefNonFailure = std::numeric_limits<double>::quiet_NaN(); },
+     [](const ProbabilisticData& d) { return d.cmcVarCoefNonFailure == 0.1; },
+     "Error: Variation coefficient for non-failure must be positive. Set to:"},
+    {"dsStepSizeInfinite", methodDirectionalSampling,
+     [](ProbabilisticData& d) { d.dsStepSize = std::numeric_limits<double>::infinity(); },
+     [](const ProbabilisticData& d) { return d.dsStepSize == 1.0; },
+     "Error: Step size of directional sampling must be positive. Set to:"},
+    {"dsEpsilonNegative", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsEpsilon = -1.0; },
+     [](const ProbabilisticData& d) { return d.dsEpsilon == 0.001; },
+     "Error: Tolerance of the line search of directional sampling must not be negative. Set to:"},
+    {"niLowerInfinite", methodNumericalIntegration,
+     [](ProbabilisticData& d) { d.niUMin = -std::numeric_limits<double>::infinity(); },
+     [](const ProbabilisticData& d) { return d.niUMin == -10.0; },
+     "Error: Minimum u value must be a finite number. Set to:"},
+    {"formEpsBetaInfinite", methodFORM,
+     [](ProbabilisticData& d) { d.epsBeta = std::numeric_limits<double>::infinity(); },
+     [](const ProbabilisticData& d) { return d.epsBeta == 0.01; },
+     "Error: Relative accuracy for Beta must be positive. Corrected to:"},
+    {"formEpsZInfinite", methodFORM, [](ProbabilisticData& d) { d.epsZ = std::numeric_limits<double>::infinity(); },
+     [](const ProbabilisticData& d) { return d.epsZ == 0.01; },
+     "Error: Relative accuracy for Z-functions must be positive. Corrected to:"},
+    {"formRelaxationNegative", methodFORM, [](ProbabilisticData& d) { d.relaxationFactor = -1.0; },
+     [](const ProbabilisticData& d) { return d.relaxationFactor == 0.75; },
+     "Error: Relaxation factor must be between 0 and 1. Corrected to:"},
+    {"niUpperNaN", methodNumericalIntegration,
+     [](ProbabilisticData& d) { d.niUMax = std::numeric_limits<double>::quiet_NaN(); },
+     [](const ProbabilisticData& d) { return d.niUMax == 10.0; },
+     "Error: Maximum u value must be a finite number. Set to:"},
 };
 
 class CorrectedSetting : public ::testing::TestWithParam<Correction> {};
@@ -257,6 +304,25 @@ TEST_P(CorrectedSetting, IsReportedAndKeptInTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, CorrectedSetting, ::testing::ValuesIn(corrections),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A minimum above the limit is taken down too, and the maximum with it (called directly: a run
+// with ten million samples would take its time).
+TEST(SamplingSettings, CountsAboveTheLimitAreTakenDownToIt) {
+  int minSamples = 2147483647;
+  int maxSamples = 2147483647;
+  double varCoefFailure = 0.1;
+  double varCoefNonFailure = 0.1;
+  ::testing::internal::CaptureStdout();
+  checkSamplingSettings(minSamples, maxSamples, varCoefFailure, varCoefNonFailure);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(minSamples, maxSamplesOrDirections);
+  EXPECT_EQ(maxSamples, maxSamplesOrDirections);
+  EXPECT_NE(output.find("Error: Minimum number of samples exceeds the limit of samples and directions. Corrected to: "
+                        "10000000"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Error: Maximum number of samples exceeds the limit"), std::string::npos) << output;
+}
 
 // ---- Edge cases of the estimate -----------------------------------------------------------------
 
@@ -336,6 +402,83 @@ TEST(DesignPointOption, ChoosesTheReturnedXValues) {
     EXPECT_TRUE(outcome.occurred);
     EXPECT_EQ(outcome.message, "Fatal error: Unknown design point option: 5");
     deallocateProbabilisticData(data);
+  }
+}
+
+// ---- Values out of the finite range -------------------------------------------------------------
+
+// z = 3 - x1 - x2 (x ~ N(0, 1), beta 3/sqrt(2)) where x1 <= 1, and not finite beyond: every
+// method reaches that region (FORM on its way to the design point (1.5, 1.5)).
+template <int Kind>
+void zNotFiniteBeyondOne(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  constexpr double beyond = Kind == 0 ? std::numeric_limits<double>::infinity()
+                          : Kind == 1 ? -std::numeric_limits<double>::infinity()
+                                      : std::numeric_limits<double>::quiet_NaN();
+  z = x(1) <= 1.0 ? 3.0 - x(1) - x(2) : beyond;
+}
+
+// Every z finite near the origin, but the gradient (-2.5e307, -2.5e307) has a length whose square
+// overflows.
+void zOverflowingGradient(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = 1e308 * (3.0 - x(1) - x(2)) / 4.0;
+}
+
+const char* methodName(int methodId) {
+  switch (methodId) {
+  case methodFORM: return "FORM";
+  case methodCrudeMonteCarlo: return "crude Monte Carlo";
+  case methodDirectionalSampling: return "directional sampling";
+  case methodNumericalIntegration: return "numerical integration";
+  default: return "importance sampling";
+  }
+}
+
+// An overflow or an undefined value in the arithmetic of a method never becomes a beta: the
+// method stops with beta, alphas and stochastic x-values NaN, says why, and reports that it did
+// not converge (numerical integration has no convergence to report).
+TEST(NotFiniteLimitState, EndsEveryMethodWithoutAResult) {
+  const struct {
+    const char* name;
+    ZFunction zFunction;
+    std::vector<int> methods;
+  } cases[] = {
+      {"plus infinity", zNotFiniteBeyondOne<0>,
+       {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+        methodImportanceSampling}},
+      {"minus infinity", zNotFiniteBeyondOne<1>,
+       {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+        methodImportanceSampling}},
+      {"not a number", zNotFiniteBeyondOne<2>,
+       {methodFORM, methodCrudeMonteCarlo, methodDirectionalSampling, methodNumericalIntegration,
+        methodImportanceSampling}},
+      {"overflowing gradient", zOverflowingGradient, {methodFORM}},
+  };
+  for (const auto& c : cases) {
+    for (int methodId : c.methods) {
+      SCOPED_TRACE(std::string(c.name) + ", " + methodName(methodId));
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 2);
+      data.niNumberOfIntervals = 20;
+      ::testing::internal::CaptureStdout();
+      const Result r = run(data, c.zFunction, methodId);
+      const std::string output = ::testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(std::isnan(r.beta)) << r.beta;
+      EXPECT_TRUE(std::isnan(r.alpha(1)) && std::isnan(r.alpha(2)));
+      EXPECT_TRUE(std::isnan(r.x(1)) && std::isnan(r.x(2)));
+      EXPECT_NE(output.find("Warning: No result of " + std::string(methodName(methodId)) +
+                            ": a value of the limit-state function, its gradient or the probability is not finite"),
+                std::string::npos)
+          << output;
+      if (methodId == methodFORM) {
+        EXPECT_EQ(r.formConvergenceFlag, 1);
+        EXPECT_NE(output.find("Warning: No convergence achieved with FORM"), std::string::npos) << output;
+      } else if (methodId != methodNumericalIntegration) {  // which has no convergence to report
+        EXPECT_FALSE(r.samplingConverged);
+      }
+      deallocateProbabilisticData(data);
+    }
   }
 }
 

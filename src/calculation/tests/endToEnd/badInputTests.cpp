@@ -1,0 +1,170 @@
+// Bad input in the databases of the end-to-end cases, one SQL change each, as an editor of the files
+// could make it: every change that no meaning of the data allows is refused with a message that
+// names what is wrong, and leaves the three files as they were; the values that do have a meaning
+// (a standard deviation of 0, a wind direction that never occurs) give the beta they stand for.
+//
+// Expected values: worked out by expectedValues.py beside this file ("Input with a meaning").
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "native/io/tests/rawDatabase.h"
+
+namespace calculation::endToEnd {
+namespace {
+
+namespace expected {
+constexpr double e2Beta = 2.5724787771;          // E2 as given (FORM, exact for its linear limit state)
+constexpr double e2FixedStrength = 3.0;          // R's standard deviation 0
+constexpr double e3SecondNeverOccurs = 2.5724787771;  // E3 with the probabilities 1 and 0
+constexpr double e2DirectionNeverOccurs = 37.0510873559;  // E2 with the probability 0
+}  // namespace expected
+
+constexpr double closeForm = 1e-9;
+constexpr double refused = std::numeric_limits<double>::quiet_NaN();
+
+std::string fileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool logHolds(const std::string& log, const std::string& line) {
+  std::ifstream in(log);
+  for (std::string read; std::getline(in, read);) {
+    if (read == line) return true;
+  }
+  return false;
+}
+
+enum database { project, configuration, hydraulic };
+
+struct inputRow {
+  const char* input;                 // what the change makes of the case
+  std::vector<std::string> scripts;  // the case, after base.sql
+  int mechanism;
+  database file;
+  std::string loosened;              // a table whose NOT NULLs an editor dropped first ("": none)
+  std::string change;
+  std::string said;                  // a line of the log
+  double beta;                       // the stored beta; NaN: refused, nothing stored
+};
+
+// "Fatal error: " and the reading's refusal of record `record` of input table `table` of E1 or E2.
+std::string rejected(int table, int record, int mechanism, const std::string& why) {
+  return "Fatal error: Input table " + std::to_string(table) + ", record " + std::to_string(record) +
+         ", of section 1, mechanism " + std::to_string(mechanism) + ", alternative 1, layer 0: " + why;
+}
+
+// The native library's refusal of a value that is no finite number.
+std::string unreadable(const std::string& why) { return "Fatal error: Error message: _ReadAllData: " + why; }
+
+const std::vector<std::string> e1 = {"e1.sql"};
+const std::vector<std::string> e2 = {"e2.sql"};
+const std::vector<std::string> e3 = {"e2.sql", "e3.sql"};
+
+const inputRow rows[] = {
+    {"NULL standard deviation of a strength variable", e2, 1, project, "StrengthDistributions",
+     "UPDATE StrengthDistributions SET Parameter2 = NULL WHERE VariableId = 26",
+     unreadable("table 19 record 1: parameter2 (column Parameter2) holds NULL, not a number"), refused},
+    {"NULL water level in a result table", e2, 1, hydraulic, "ResultTableValues",
+     "UPDATE ResultTableValues SET Value = NULL WHERE Index1 = 2",
+     unreadable("result table 1: value (column Value) holds NULL, not a number"), refused},
+    {"mean and standard deviation of a strength variable 1e308", e2, 1, project, "",
+     "UPDATE StrengthDistributions SET Parameter1 = 1e308, Parameter2 = 1e308 WHERE VariableId = 26",
+     rejected(19, 1, 1,
+              "the normal distribution of strength variable 26 (R) (mean 1e+308, standard deviation 1e+308) "
+              "leaves the finite numbers within 40 standard deviations of its mean"),
+     refused},
+    // Failure is almost sure, but FORM's gradient overflows on the way: no beta from it.
+    {"water level 1e308", e2, 1, hydraulic, "", "UPDATE ResultTableValues SET Value = 1e308 WHERE Index1 = 2",
+     "Warning: No convergence achieved with FORM", refused},
+    {"negative standard deviation of a strength variable", e2, 1, project, "",
+     "UPDATE StrengthDistributions SET Parameter2 = -0.3 WHERE VariableId = 26",
+     rejected(19, 1, 1, "the standard deviation -0.3 of strength variable 26 (R) is negative"), refused},
+    {"negative standard deviation of a load variable", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET Parameter2 = -500",
+     rejected(31, 1, 1, "the standard deviation -500 of load variable 2 (Q) in wind direction 1 is negative"),
+     refused},
+    {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
+     rejected(9, 1, 1, "the section length -100 is negative"), refused},
+    {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
+     rejected(15, 1, 1, "the probability -1 of wind direction 1 lies outside 0 .. 1"), refused},
+    {"no distribution of a stochastic strength variable", e2, 1, project, "",
+     "DELETE FROM StrengthDistributions WHERE VariableId = 26",
+     "Fatal error: Strength variable 26 (R) of submechanism 1 has no distribution for section 1 (no record in "
+     "input table 19)",
+     refused},
+    {"no distribution of a load variable", e2, 1, hydraulic, "", "DELETE FROM LoadVariableDistributions",
+     "Fatal error: Load variable 2 (Q) has no distribution for wind direction 1, whose hydraulic loads it feeds "
+     "(no record in input table 31 of statistic set 1)",
+     refused},
+    {"no distribution of a deterministic coefficient", e1, 110, project, "",
+     "DELETE FROM StrengthDistributions WHERE VariableId = 51",
+     "Fatal error: Strength variable 51 (a1) of submechanism 422 has no distribution for section 1 (no record in "
+     "input table 19)",
+     refused},
+    {"FORM relaxation factor -1", e2, 1, project, "", "UPDATE Numerics SET FormRelaxationFactor = -1",
+     "Error: Relaxation factor must be between 0 and 1. Corrected to:     0.750000000000", expected::e2Beta},
+    {"FORM relative accuracy of beta -1", e2, 1, project, "", "UPDATE Numerics SET FormEpsBeta = -1",
+     "Error: Relative accuracy for Beta must be positive. Corrected to:     0.100000000000E-01", expected::e2Beta},
+    {"FORM relative accuracy of beta infinite", e2, 1, project, "", "UPDATE Numerics SET FormEpsBeta = 1e999",
+     unreadable("table 20 record 1: formEpsBeta (column FormEpsBeta) holds the real inf, not a finite number"),
+     refused},
+    {"directional sampling with 2147483647 directions", e2, 1, project, "",
+     "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 2147483647, DsMaxNumberOfIterations = 2147483647",
+     rejected(20, 1, 1, "the fewest samples or directions 2147483647 lie above 10000000, the most a computation takes"),
+     refused},
+    // Meanings the data have: a fixed value, and a wind direction that never occurs.
+    {"standard deviation 0", e2, 1, project, "",
+     "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26", "", expected::e2FixedStrength},
+    {"probability 0 for the second of two wind directions", e3, 1, hydraulic, "",
+     "UPDATE WindDirections SET Probability = CASE WindDirectionId WHEN 1 THEN 1.0 ELSE 0.0 END", "",
+     expected::e3SecondNeverOccurs},
+    {"probability 0 for the only wind direction", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = 0",
+     "", expected::e2DirectionNeverOccurs},
+};
+
+TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsFor) {
+  for (const inputRow& row : rows) {
+    SCOPED_TRACE(row.input);
+    const io::testing::databaseFiles files = buildCase("badInput", row.scripts);
+    const std::string& changed = row.file == project ? files.project
+                                 : row.file == configuration ? files.config
+                                                             : files.hydraulic;
+    if (!row.loosened.empty()) {
+      ASSERT_EQ(nativeIoTests::loosenTable(changed, row.loosened, " NOT NULL", ""), "");
+    }
+    ASSERT_EQ(nativeIoTests::rawExecute(changed, row.change), "");
+    const std::string before[] = {fileBytes(files.project), fileBytes(files.config), fileBytes(files.hydraulic)};
+
+    const io::calculationSettings settings = settingsFor(files, "badInput", row.mechanism, 4);
+    const calculationOutcome outcome = calculate(settings);
+
+    if (!row.said.empty()) {
+      EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
+    }
+    if (std::isnan(row.beta)) {
+      EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+      EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: nothing is written"));
+      EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+      EXPECT_TRUE(fileBytes(files.config) == before[1]) << "the configuration database changed";
+      EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
+    } else {
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * row.beta);
+      const std::string stored = "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(row.mechanism) +
+                                 " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
+      EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * row.beta);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calculation::endToEnd
