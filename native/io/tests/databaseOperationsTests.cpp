@@ -215,7 +215,7 @@ TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
         EXPECT_EQ(status, c.status);
         const std::string prefix = (c.query ? "_SelectData: " : "_UpdateData: ") + file + ": ";
         if (!c.text.empty()) {
-          EXPECT_EQ(lastError(), (prefix + c.text).substr(0, 255));
+          EXPECT_EQ(lastError(), nativeIoTests::asReported(prefix + c.text));
         }
         if (inTransaction) {
           EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
@@ -335,7 +335,7 @@ TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
   for (const auto& f : failures) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(copy(f.source, f.target, f.table), f.status);
-    EXPECT_EQ(lastError(), "_CopyTable: " + f.text);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_CopyTable: " + f.text));
     EXPECT_TRUE(unitTesting::readFile(target) == unchanged) << "the file changed";
   }
 }
@@ -391,7 +391,7 @@ TEST_F(DatabaseOperations, DumpsATableAsTheHandWrittenCsv) {
   for (const auto& f : failures) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(dump(files_.hydraulic, f.table, f.output, f.option), f.status);
-    EXPECT_EQ(lastError(), "_DumpTableData: " + f.text);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_DumpTableData: " + f.text));
   }
   // Nor a file that the open transaction writes.
   ASSERT_EQ(nativeIoTests::beginTransaction(), 0);

@@ -85,6 +85,9 @@ inline std::string lastError() {
   return std::string(text, ::strnlen(text, sizeof text));
 }
 
+// An error text as the library hands it back: cut at 255 characters, which a long path reaches.
+inline std::string asReported(const std::string& text) { return text.substr(0, 255); }
+
 } // namespace nativeIoTests
 
 namespace nativeIoTests {

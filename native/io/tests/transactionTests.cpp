@@ -52,12 +52,10 @@ int committedResults(const std::string& project) {
   return count;
 }
 
-// The outermost end's last-error text after a failed call inside whose text was `failure`, as
-// lastError() gives it (255 characters at most).
+// The outermost end's last-error text after a failed call inside whose text was `failure`.
 std::string failedEnd(const std::string& failure) {
-  return ("_EndTransaction: a call inside the transaction failed (" + failure +
-          "); no file of the transaction is committed")
-      .substr(0, 255);
+  return nativeIoTests::asReported("_EndTransaction: a call inside the transaction failed (" + failure +
+                                   "); no file of the transaction is committed");
 }
 
 // A stored result of beta `beta` without parents or levels.
@@ -216,7 +214,7 @@ TEST_F(Transactions, CommitEveryFileWrittenTogether) {
   EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
   const std::string refused = "_CreateProjectDatabaseFromSql: " + files_.project +
                               " is written in the open transaction and cannot be replaced before it ends";
-  EXPECT_EQ(lastError(), refused);
+  EXPECT_EQ(lastError(), nativeIoTests::asReported(refused));
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), failedEnd(refused));
   EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
@@ -253,8 +251,11 @@ TEST_F(Transactions, AStatementSentForOneFileNeverReachesAnother) {
     const int status = c.query ? nativeIoTests::selectData(c.file, c.sql).status
                                : nativeIoTests::updateData(c.file, c.sql);
     EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
-    EXPECT_NE(lastError().find(c.table + ", which is not in the file the statement was sent for"), std::string::npos)
-        << lastError();
+    const std::string expected = (c.query ? "_SelectData: " : "_UpdateData: ") + c.file +
+                                 ": the statement does what this export may not do (" +
+                                 (c.query ? "reading " : "changing ") + c.table +
+                                 ", which is not in the file the statement was sent for): " + c.sql;
+    EXPECT_EQ(lastError(), nativeIoTests::asReported(expected));
   }
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the file changed";
@@ -274,9 +275,9 @@ TEST_F(Transactions, AFileRenamedOverDuringTheTransactionFailsTheEnd) {
   std::filesystem::rename(copy, files_.project);
   EXPECT_EQ(write(2.5), 0) << lastError();
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_EndTransaction: " + files_.project +
-                             ": the file was renamed, moved or deleted during the transaction; no file of the "
-                             "transaction is committed");
+  EXPECT_EQ(lastError(), nativeIoTests::asReported("_EndTransaction: " + files_.project +
+                                                   ": the file was renamed, moved or deleted during the "
+                                                   "transaction; no file of the transaction is committed"));
   EXPECT_EQ(committedResults(files_.project), 0);
   EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
 }

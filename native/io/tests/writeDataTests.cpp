@@ -451,7 +451,7 @@ TEST_F(WriteData, RefusedWritesLeaveTheFileAsItWas) {
     const Written written = writeData(c.database, c.row);
     EXPECT_EQ(written.status, c.status);
     EXPECT_EQ(written.id, 0);
-    EXPECT_EQ(lastError(), "_WriteData: " + c.text);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_WriteData: " + c.text));
     EXPECT_EQ(unitTesting::readFile(project), projectBefore);
     EXPECT_EQ(unitTesting::readFile(hydraulic), hydraulicBefore);
   }
