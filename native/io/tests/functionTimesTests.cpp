@@ -20,6 +20,7 @@
 
 namespace {
 
+using nativeIoTests::asReported;
 using nativeIoTests::lastError;
 using nativeIoTests::selectData;
 
@@ -129,14 +130,14 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
   // Beyond the bound of a LIKE: refused when called, before it matches.
   const Timed tooLong = timed(files_.project, "SELECT like(" + likePattern + ", " + t + ")");
   EXPECT_EQ(tooLong.status, NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": LIKE over a text of " +
-                             std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) +
-                             " bytes with a pattern of 32 bytes (the bytes of the text times those of the pattern "
-                             "may be at most " + std::to_string(NATIVEIO_MAX_LIKE_WORK) + ")");
+  EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project + ": LIKE over a text of " +
+                                        std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) +
+                                        " bytes with a pattern of 32 bytes (the bytes of the text times those of "
+                                        "the pattern may be at most " + std::to_string(NATIVEIO_MAX_LIKE_WORK) + ")"));
   timed(files_.project, "SELECT printf('%d', 1)");
-  EXPECT_EQ(lastError(), "_SelectData: " + files_.project +
-                             ": the statement does what this export may not do (function printf is not allowed): "
-                             "SELECT printf('%d', 1)");
+  EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project +
+                                        ": the statement does what this export may not do (function printf is not "
+                                        "allowed): SELECT printf('%d', 1)"));
 }
 
 // A statement of two hundred slow calls, with the time bound lowered to two seconds in a process of
@@ -169,7 +170,7 @@ TEST_F(FunctionTimes, AStatementOfManySlowCallsStopsAtItsTimeBound) {
   std::printf("one call %.3f s; a statement of two hundred %.3f s, stopped at the bound of %g s\n", one.seconds,
               many.seconds, seconds);
   EXPECT_EQ(many.status, NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_SelectData: " + files_.project + ": statement stopped after " + bound + " s");
+  EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project + ": statement stopped after " + bound + " s"));
   EXPECT_LT(many.seconds, seconds + 2 * one.seconds + 1.0);
 }
 
