@@ -224,8 +224,8 @@
  *     transaction, which it fails, at the end). The time is also checked at every call of an
  *     allowed function whose time grows with its arguments (hex, length, like, lower, upper,
  *     quote, substr, substring, unicode), so that a statement of many such calls stops at the
- *     bound, late by one call at most; one call, on values of the bound's length, takes well
- *     under a second on a quiet machine.
+ *     bound, late by one call at most; one call, on values of the bound's length, takes a small
+ *     part of the bound (under 10 s on a machine busy with three times its cores' work).
  *   NATIVEIO_MAX_LIKE_WORK: the bytes of a LIKE's text times those of its pattern, which its time
  *     grows with.
  *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL
