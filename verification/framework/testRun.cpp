@@ -23,6 +23,9 @@ namespace framework {
 namespace {
 constexpr const char* runControlFile = "trialdeck.run";
 constexpr const char* progressFile = "trialdeck.lst";
+// Where the suites create their test databases: the program folder of the run layout, seen from
+// the working folder.
+constexpr const char* testDatabaseFolder = "..\\..\\bin\\";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
 
@@ -481,9 +484,12 @@ void init_test_run() {
     return;
   }
 
-  // A run that was killed while a file of the working folder was being written whole (a table
-  // dump, a report) left its staging file; once its writer is gone nothing else removes it.
+  // A run that was killed while a file was being written whole (a table dump or a report in the
+  // working folder, a test database beside the program) left its staging files. The resumed run
+  // goes on after the test that wrote them and may never write in that folder again, so nothing
+  // else would remove them.
   platform::removeStaleStagingFiles(".");
+  platform::removeStaleStagingFiles(platform::portablePath(testDatabaseFolder));
 
   if (!platform::fileExists(progressFile)) write_html_header();
 

@@ -33,7 +33,8 @@
 //                   program.
 //
 //   every start                     -> the staging files that killed writers left in the working
-//                                      folder removed (platform/stagingFiles.h)
+//                                      folder and in ..\..\bin\ (where the suites create their
+//                                      test databases) removed (platform/stagingFiles.h)
 //   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
