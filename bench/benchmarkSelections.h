@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmarks of reading and writing share: the native input/output library, loaded as the
-// kernel loads it; a folder under the system's folder for temporary files, which runBenchmarks
-// removes at the end; and the selections that the benchmarks of reading read, three database files
-// per size, generated in that folder once per process from the schema scripts:
+// kernel loads it; a folder of the process in the output folder (bench/benchmarkOutput.h), which
+// runBenchmarks removes at the end; and the selections that the benchmarks of reading read, three
+// database files per size, generated in that folder once per process from the schema scripts:
 //   small     the size of a test database's selection: 2 stations, 16 wind directions, 2 result
 //             variables, 1 closing situation, result tables of 3 x 4 points (64 tables, 768
 //             values), 40 strength and 60 load variables, 4 distributed load variables
@@ -13,6 +13,7 @@
 // The selection is section 1, mechanism 1, alternative 1, layer 1. Every value is plain: they are
 // written to be read back, not to mean anything.
 
+#include "bench/benchmarkOutput.h"
 #include "native/io/database/databaseFiles.h"
 
 #include "platform/dynamicLibrary.h"
@@ -166,7 +167,7 @@ struct Files {
 
 // The folder of the files the benchmarks generate; runBenchmarks removes it.
 inline const fs::path& folder() {
-  static const fs::path path = fs::temp_directory_path() / ("trialdeck-benchmarkSelections-" + std::to_string(::getpid()));
+  static const fs::path path = benchmarkOutput::folder() / ("selections-" + std::to_string(::getpid()));
   return path;
 }
 
@@ -205,6 +206,7 @@ inline const Files& files(const Size& size) {
 
 // Runs the benchmarks of the program, then removes the folder of the generated files.
 inline int runBenchmarks(int argc, char** argv) {
+  benchmarkOutput::enterOutputFolder(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -31,12 +31,14 @@
 // The summary gives the wrapper's cost per evaluation apart from the plug-in (zFuncPlugin minus
 // direct), allocations per evaluation, the speed-up and efficiency of the parallel runs, whether
 // beta and the alphas of every thread count are bit-identical to those of one thread, and the
-// cost of a Q-variant evaluation with and without its prepared tables.
+// cost of a Q-variant evaluation with and without its prepared tables, and the share of a whole E2
+// calculation that goes to the program's name and version.
 //
-// Run from the program folder, beside the plug-ins and the logging library:
-//   build/bench/run/bin/driverBenchmark [--benchmark_repetitions=3]
+// Run from any working folder (the plug-ins and the logging library are found in the program folder):
+//   build/bench/run/bin/driverBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
 // The summary takes the fastest repetition of every case: other load on the machine only ever adds
-// time. Messages go to "driverBenchmark.log" in the working folder.
+// time. Messages go to "driverBenchmark.log", and the calculations' files to a folder of their own,
+// in the output folder (build/bench/output unless given; bench/benchmarkOutput.h).
 
 #include <omp.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "calculation/calculationDriver.h"
 #include "calculation/calculationSchemes.h"
 #include "calculation/limitStateContext.h"
@@ -311,7 +314,7 @@ namespace fs = std::filesystem;
 
 // The folder in which the calculations run and keep their database files and reports.
 const fs::path& calculationFolder() {
-  static const fs::path path = fs::temp_directory_path() / ("trialdeck-driverBenchmark-" + std::to_string(::getpid()));
+  static const fs::path path = benchmarkOutput::folder() / ("driverBenchmark-" + std::to_string(::getpid()));
   return path;
 }
 
@@ -584,6 +587,18 @@ public:
       std::printf("%-18s %9.1f ns per evaluation, allocations per evaluation %.3f\n", name, found->second * 1e9,
                   allocationsPerEvaluation.count(name) ? allocationsPerEvaluation.at(name) : -1.0);
     }
+    // A calculation asks for the program's name and version three times (its progress report, the
+    // computation log's header and the input report's).
+    if (const auto version = fastest.find("calculation/executableVersion"); version != fastest.end()) {
+      for (const char* scheme : {"FBC", "APT", "NTI"}) {
+        const auto whole = fastest.find(std::string("performCalculation/E2/") + scheme);
+        if (whole == fastest.end()) continue;
+        std::printf("E2 %s: %8.3f ms per calculation, of which the program's name and version %7.3f ms "
+                    "(3 x %.1f us) = %5.2f %%\n",
+                    scheme, whole->second * 1e3, 3.0 * version->second * 1e3, version->second * 1e6,
+                    100.0 * 3.0 * version->second / whole->second);
+      }
+    }
     for (const char* method : {"FORM", "DS"}) {
       const std::string base = std::string("submechanism/") + method + "/threads:";
       const auto one = fastest.find(base + "1");
@@ -615,6 +630,7 @@ private:
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();
   for (const int threads : {1, allCores}) {

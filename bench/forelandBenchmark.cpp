@@ -9,12 +9,15 @@
 // operator new per evaluation (0: nothing is allocated).
 //
 //   cmake --preset bench && cmake --build --preset bench --target forelandBenchmark
-//   build/bench/run/bin/forelandBenchmark [--benchmark_repetitions=3]
+//   build/bench/run/bin/forelandBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
+// It writes no file of its own; whatever the kernel writes goes to the output folder
+// (build/bench/output unless given; bench/benchmarkOutput.h).
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "hydraulics/vavivModel.h"
 #include "platform/tests/allocationHook.h"
 
@@ -52,4 +55,11 @@ BENCHMARK(energyDecayModel)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmarkOutput::enterOutputFolder(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

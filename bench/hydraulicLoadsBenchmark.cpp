@@ -24,9 +24,10 @@
 // scratch storage; that is outside the timed loop).
 //
 //   cmake --preset bench && cmake --build --preset bench --target hydraulicLoadsBenchmark
-//   build/bench/run/bin/hydraulicLoadsBenchmark [--benchmark_repetitions=3]
+//   build/bench/run/bin/hydraulicLoadsBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
 // On a machine shared with other work the many-thread figures vary; the summary takes the fastest
-// repetition. Messages go to "hydraulicLoadsBenchmark.log" in the working folder.
+// repetition. Messages go to "hydraulicLoadsBenchmark.log" in the output folder (build/bench/output
+// unless given; bench/benchmarkOutput.h).
 
 #include <omp.h>
 
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "io/calculationRecord.h"
 #include "feedback/feedback.h"
 #include "hydraulics/hydraulicInterpolation.h"
@@ -320,6 +322,7 @@ public:
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "hydraulicLoadsBenchmark.log", feedback::verboseBasic);
   buildRecord();
 

@@ -10,13 +10,15 @@
 // reads two settings, which takes no lock.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/loggingBenchmark [--benchmark_repetitions=3]
-// Messages go to "loggingBenchmark.log" in the working folder (none are printed at this level).
+//   build/bench/run/bin/loggingBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
+// Messages go to "loggingBenchmark.log" in the output folder (build/bench/output unless given;
+// bench/benchmarkOutput.h); none are printed at this level.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "platform/waitPolicy.h"
 
@@ -51,6 +53,7 @@ BENCHMARK(suppressedProgress)->Threads(1)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "loggingBenchmark.log", feedback::verboseBasic);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

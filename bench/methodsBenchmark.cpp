@@ -32,17 +32,20 @@
 // whole; compare them with the warm
 // runs "linear/CMC" and "linear/IS" and the floors. "latticeMap" and "betaFromQ" give the cost of
 // one call of the map (a table read) and of the search, "latticeMap/blocks" the cost per number
-// when blocks of numbers are mapped together, as the methods do.
+// when blocks of numbers drawn before are mapped together, "latticeMap/drawn" the cost per number
+// drawn and mapped as crude Monte Carlo and importance sampling draw their blocks, against
+// "generator", the draws alone.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--benchmark_filter=...]
-//       [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
+//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--output_folder=FOLDER]
+//       [--benchmark_filter=...] [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
 // The summary takes the fastest repetition of every case. The threads spin briefly before they
 // sleep (GOMP_SPINCOUNT=3000) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set
 // (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the run time's own default, a long spin, and
 // OMP_WAIT_POLICY=passive no spin at all. bench/withBusyCores.sh runs the benchmark beside
 // processes that keep cores busy, as on a shared machine.
-// Messages of the methods go to "methodsBenchmark.log" in the working folder.
+// Messages of the methods go to "methodsBenchmark.log" in the output folder (build/bench/output
+// unless given; bench/benchmarkOutput.h).
 
 #include <omp.h>
 #include <spawn.h>
@@ -61,6 +64,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
 #include "platform/waitPolicy.h"
@@ -303,8 +307,8 @@ void runMap(benchmark::State& st) {
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The lattice map as crude Monte Carlo and importance sampling use it: blocks of 128 numbers
-// mapped together (uFromUniforms), over the same 2^20 drawn numbers.
+// The lattice map on blocks of 128 numbers drawn before, mapped together (uFromUniforms), over the
+// same 2^20 drawn numbers.
 void runLatticeMapBlocks(benchmark::State& st) {
   RandomGeneratorState generator;
   initRandomGenerator(1234, 1234, generator);
@@ -322,6 +326,29 @@ void runLatticeMapBlocks(benchmark::State& st) {
     benchmark::DoNotOptimize(values.data());
   }
   const double calls = static_cast<double>(st.iterations()) * static_cast<double>(uniforms.size());
+  st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 2^20 numbers drawn in blocks of 512 (a block of the linear state), mapped as they are drawn
+// (drawStandardNormals, as crude Monte Carlo and importance sampling draw), or only drawn.
+template <bool mapping>
+void runDrawnBlocks(benchmark::State& st) {
+  RandomGeneratorState generator;
+  std::vector<double> values(512);
+  int errorCode = 0;
+  std::string message;
+  for (auto _ : st) {
+    initRandomGenerator(1234, 1234, generator);
+    for (int block = 0; block < (1 << 20) / 512; ++block) {
+      if (mapping) {
+        drawStandardNormals(generator, values, errorCode, message);
+      } else {
+        for (double& r : values) generateRandomValue(generator, r);
+      }
+      benchmark::DoNotOptimize(values.data());
+    }
+  }
+  const double calls = static_cast<double>(st.iterations()) * static_cast<double>(1 << 20);
   st.counters["ns/call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -574,8 +601,11 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 
 int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
+  // A fresh run is a child of the benchmark, started in its output folder already.
+  const bool freshRunChild = argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0;
+  if (!freshRunChild) benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "methodsBenchmark.log", feedback::verboseBasic);
-  if (argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0) {
+  if (freshRunChild) {
     const int status = freshRun(std::string(argv[1]).substr(12));
     feedback::feedbackClose();
     return status;
@@ -624,6 +654,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("betaFromQ", runMap<betaFromQ>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("latticeMap", runMap<uFromUniform>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("latticeMap/blocks", runLatticeMapBlocks)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("latticeMap/drawn", runDrawnBlocks<true>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("generator", runDrawnBlocks<false>)->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -8,8 +8,9 @@
 // each a table of 10 wind speeds x 20 water levels x 3 values of a third axis.
 //
 // Run from any working folder (the libraries are found in the program folder):
-//   build/bench/run/bin/reportBenchmark [--benchmark_repetitions=3]
-// The report goes to "reportBenchmark.txt" in the working folder; its size is in the counters.
+//   build/bench/run/bin/reportBenchmark [--output_folder=FOLDER] [--benchmark_repetitions=3]
+// The report goes to "reportBenchmark.txt" in the output folder (build/bench/output unless given;
+// bench/benchmarkOutput.h); its size is in the counters.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "reports/inputDataReport.h"
 #include "reports/tests/reportTestRecords.h"
@@ -113,4 +115,11 @@ BENCHMARK(inputReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmarkOutput::enterOutputFolder(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

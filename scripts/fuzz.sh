@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ is not installed (scripts/setup.sh installs it); no fuzzing"
+  echo "fuzz.sh: clang++ is not installed (scripts/setup.sh tests installs it); no fuzzing"
   exit 0
 fi
 build="$root/build/fuzz"

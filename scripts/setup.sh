@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing.
+# Installs the Debian packages that are missing for what is to be built:
+#   scripts/setup.sh           the verification program, its libraries and stand-ins (what
+#                              scripts/trialdeck.sh builds): g++, CMake, make, SQLite and python3,
+#                              which writes the report test's reference input report at build time
+#   scripts/setup.sh tests     and what the tests add (what scripts/test-all.sh builds and runs):
+#                              GoogleTest and GoogleMock for the unit tests, clang and its runtimes
+#                              for the fuzzer of the native input/output library (the sanitizers
+#                              come with g++)
+#   scripts/setup.sh bench     and the benchmark library for the benchmarks in bench/
+# Groups may be combined ("tests bench"). gfortran is installed by none of them: only the by-hand
+# script that remakes the formatted-output test table needs it (see its header).
 set -euo pipefail
-
-# python3 runs the generator of the report test's reference input report at build time; clang and
-# its runtimes build the native input/output library's fuzzer (scripts/fuzz.sh), the build itself
-# needs g++ only.
-packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev gfortran python3 clang
-          libclang-rt-14-dev)
+packages=(g++ cmake make libsqlite3-dev python3)
+for group in "$@"; do
+  case "$group" in
+    tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;
+    bench) packages+=(libbenchmark-dev) ;;
+    *) echo "setup.sh: unknown group \"$group\" (known: tests, bench)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,7 +12,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh" || { echo "test-all: failed: scripts/setup.sh"; echo "test-all: 0 passed, 1 failed"; exit 1; }
+"$root/scripts/setup.sh" tests || { echo "test-all: failed: scripts/setup.sh tests"; echo "test-all: 0 passed, 1 failed"; exit 1; }
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
 logs="$root/build/test-all"
 mkdir -p "$logs"

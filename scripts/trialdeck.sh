@@ -1,35 +1,69 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the verification program and runs a test set (default "QM", the
-# program's own default) in a fresh working folder; a run that dies is started again until the
-# sequence of runs is complete (scripts/run-sequence.sh). The program's console goes to the
-# terminal and to console.txt beside its HTML report. Then a plain summary: either every failure
-# is on the set's list of expected failures (verification/expected-failures/<set>.txt), each
-# printed with its reason, and the script ends with status 0, or it names the unexpected failures
-# and ends with status 1.
+# Sets up the machine, builds the verification program (the program, its libraries and the
+# stand-ins it loads; the tests' own programs are left to scripts/test-all.sh) and runs a test set
+# (default "QM", the program's own default) in a fresh working folder of its own,
+# build/default/sets/manual/run/work; a run that dies is started again until the sequence of runs
+# is complete (scripts/run-sequence.sh). The program's console goes to the terminal and to
+# console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
+# list of expected failures (verification/expected-failures/<set>.txt), each printed with its
+# reason, and the script ends with status 0, or it names the unexpected failures and ends with
+# status 1.
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL]
+#   scripts/trialdeck.sh --help | -h | --version
+# The arguments go to the program as they are (`trialdeck --help` describes them), except the path
+# switch (/p FOLDER): the script owns the working folder, and refuses it.
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/expected-failures.sh"
-"$root/scripts/setup.sh"
-jobs="${TRIALDECK_JOBS:-$(nproc)}"
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default -j "$jobs"
+
+# Blanks (only these) around an argument, as the program removes them: from both ends for a
+# switch, from the end for a test set.
+trim_right() {
+  local text="$1"
+  while [[ "$text" == *" " ]]; do text="${text% }"; done
+  printf '%s' "$text"
+}
+trim() {
+  local text
+  text="$(trim_right "$1")"
+  while [[ "$text" == " "* ]]; do text="${text# }"; done
+  printf '%s' "$text"
+}
 
 # The test set, as the program reads it from the arguments (a later keyword wins).
 set_name=QM
-folder_next=0
+request=run
 for argument in "$@"; do
-  if [ $folder_next -eq 1 ]; then folder_next=0; continue; fi
-  trimmed="$(printf '%s' "$argument" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')"
-  case "$trimmed" in -p|/p|-path|/path) folder_next=1; continue ;; esac
-  case "${argument^^}" in
-    ALL|QM|CORE|PROB) set_name="${argument^^}" ;;
-    PROBABILISTIC) set_name=PROB ;;
+  switch="$(trim "$argument")"
+  case "$switch" in
+    -p|/p|-path|/path)
+      echo "scripts/trialdeck.sh: the switch $switch is not taken here: the script runs the program in a working" >&2
+      echo "folder of its own, $root/build/default/sets/manual/run/work. To run in a folder of yours," >&2
+      echo "lay it out with scripts/prepare-workdir.sh and start build/default/run/bin/trialdeck there." >&2
+      exit 2 ;;
+    --help|-h) [ $request = run ] && request=help; continue ;;
+    --version) [ $request = run ] && request=version; continue ;;
+  esac
+  case "$(trim_right "$argument" | LC_ALL=C tr '[:lower:]' '[:upper:]')" in
+    ALL) set_name=ALL ;;
+    QM) set_name=QM ;;
+    CORE) set_name=CORE ;;
+    PROB|PROBABILISTIC) set_name=PROB ;;
   esac
 done
+if [ $request = help ]; then
+  sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+  exit 0
+fi
+
+"$root/scripts/setup.sh"
+jobs="${TRIALDECK_JOBS:-$(nproc)}"
+cmake --preset default -S "$root" >/dev/null
+cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
+if [ $request = version ]; then exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
 "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
 cd "$work"

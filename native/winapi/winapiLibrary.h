@@ -12,9 +12,12 @@
  * File versions on this platform. A Linux file carries no version resource, so a file's version is
  * a stamp inside the file: the marker text below immediately followed by four decimal numbers
  * joined by points and a NUL, for example "<marker>16.1.1.6923\0". GetFileVersion scans the
- * whole file for the first marker that is followed by such a version and returns its numbers.
- * The kernel's executable-information module holds the stamp with the build's version, so every
- * program that can ask for its version carries one.
+ * file from its start for the first marker that is followed by such a version and returns its
+ * numbers; reading stops once the stamp is found. The kernel's executable-information module holds
+ * the stamp with the build's version, in the program file's first page, so every program that can
+ * ask for its version carries one and costs a small read. The running program's own version is
+ * read once per process (again only when its file was replaced or rewritten since), and its file
+ * name once.
  */
 
 #include <stdint.h>

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# scripts/trialdeck.sh for a newcomer: it builds with the number of jobs of TRIALDECK_JOBS (the
-# number of cores by default), keeps the program's console in console.txt beside the report and
-# says where both are, and ends with a plain summary: status 0 with the reason of each failure
-# when every failure is an expected one, status 1 naming the unexpected ones. It runs in a copy of
-# the repository's scripts with a stand-in for cmake, which "builds" a stand-in program that
-# prints a given console. And the program's own outputs in a checkout are ignored by git.
+# scripts/trialdeck.sh for a newcomer: it builds the program alone with the number of jobs of
+# TRIALDECK_JOBS (the number of cores by default), keeps the program's console in console.txt
+# beside the report and says where both are, and ends with a plain summary: status 0 with the
+# reason of each failure when every failure is an expected one, status 1 naming the unexpected
+# ones, checked against the list of the set the program runs (a set name with blanks after it
+# included). It refuses a path switch, since it owns the working folder, before it builds. It runs
+# in a copy of the repository's scripts with a stand-in for cmake, which "builds" a stand-in
+# program that prints a given console. And the program's own outputs in a checkout are ignored by
+# git.
 #   trialdeck-script-test.sh <repository>
 set -uo pipefail
 repository="$1"
@@ -60,22 +63,41 @@ expect "every failure expected, with its reason" 0 \
     - Reads a table
       why: its data are not here
 Result: OK" TRIALDECK_JOBS=2 bash "$root/scripts/trialdeck.sh" core 2
-grep -q -- "--build --preset default -j 2" "$tmp/cmake.log" || fail "TRIALDECK_JOBS=2 did not reach the build"
+grep -q -- "--build --preset default -j 2 --target trialdeck" "$tmp/cmake.log" ||
+  fail "TRIALDECK_JOBS=2 did not reach the build, or it built more than the program"
 [ "$(cat "$work/console.txt" 2>/dev/null)" = "$(cat "$tmp/console")" ] || fail "console.txt is not the program's console"
 [ -f "$work/trialdeck.html" ] || fail "no report beside console.txt"
 expect "where the console and the report are" 0 "Console:     $work/console.txt
-HTML report: $work/trialdeck.html" env -u TRIALDECK_JOBS bash "$root/scripts/trialdeck.sh" /p . CORE
+HTML report: $work/trialdeck.html" env -u TRIALDECK_JOBS bash "$root/scripts/trialdeck.sh" CORE
 grep -q -- "--build --preset default -j $(nproc)" "$tmp/cmake.log" || fail "the build did not use every core by default"
+# The program takes "core " for CORE (and " core" for nothing): so does the script's summary.
+expect "a set name with blanks after it" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" "core  " 2
+expect "a set name with blanks before it" 1 "Summary of test set QM" bash "$root/scripts/trialdeck.sh" " core"
+for switch in /p " -p" -path /path; do
+  expect "the path switch \"$switch\" refused" 2 "the switch ${switch# } is not taken here" \
+    bash "$root/scripts/trialdeck.sh" CORE "$switch" "$tmp/mine"
+  [ -s "$tmp/cmake.log" ] && fail "the script built before it refused \"$switch\""
+done
+[ -e "$tmp/mine" ] && fail "the folder of the path switch was made"
+expect "its own help, without a build" 0 "scripts/trialdeck.sh [TESTSET] [RUNLEVEL]" bash "$root/scripts/trialdeck.sh" core -h
+[ -s "$tmp/cmake.log" ] && fail "the script built for its help"
 expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
 
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
+  # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
   for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.stop last_error.txt \
-                run/work/trialdeck.html run/work/foreland.log; do
+                fbtestBasic.log foreland.log log uniformTable.txt triangularTable.txt trekking.txt \
+                testWholeRangeQuantileBetaFromQ_q2beta_beta2q_Quad.txt testPQFromBetaWholeRange_BetaVcalBetaTableM.txt \
+                breakwaterInfluence.txt Input.txt InputEmpty.txt ringcomputation_report.txt \
+                ringcomputation_integration_report.txt "Hydraulic Databases/HLCDGeneral.sqlite" bin/config.sqlite \
+                run/work/trialdeck.html run/work/foreland.log run/work/Input.txt run/work/expTable.txt; do
     git -C "$repository" check-ignore -q "$output" || fail "git does not ignore $output"
   done
-  git -C "$repository" check-ignore -q run/work/core_test/feedback/testData/new.log &&
-    fail "git ignores a reference log"
+  for source in run/work/core_test/feedback/testData/new.log run/work/probabilistic_test/new.txt \
+                run/data/Input.txt scripts/new.sh NOTES.txt; do
+    git -C "$repository" check-ignore -q "$source" && fail "git ignores $source"
+  done
 fi
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

@@ -7,9 +7,14 @@
 // drive roots (platform/paths.h: TRIALDECK_DRIVE_X, TRIALDECK_DRIVE_P, else the folders "drive-x"
 // and "drive-p" in the working folder). A run's folders are laid out by scripts/prepare-workdir.sh.
 
+#include <optional>
 #include <string>
 
 namespace io {
+
+// The first of the two roots ("x:\databases\", then "p:\quellmark\databases\") that exists as a
+// folder, as the Windows path; none when neither does. Reports nothing.
+std::optional<std::string> hydraulicDataRoot();
 
 // The folder of the reference hydraulic databases, as a Windows path ending in "\": the first of
 // the two roots that exists as a folder, followed by "Hydraulic Databases\" for selection 0 (the

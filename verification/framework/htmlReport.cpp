@@ -80,7 +80,7 @@ void write_html_header() {
   const int unit = openReport(platform::FileMode::Replace);
   const std::string title = escapeHtml(platform::trimRight(runState().report_title));
   const std::vector<std::string> lines = {
-      "<html>", "<head>", "<title>" + title + "</title>", "<style type=\"text/css\">",
+      "<html>", "<head>", "<meta charset=\"utf-8\">", "<title>" + title + "</title>", "<style type=\"text/css\">",
       "span.indent {", "   text-indent: 30;", "}",
       "span.red {", "   background-color: #FF4040;", "}",
       "span.green {", "   background-color: #00DD00;", "}",

@@ -34,7 +34,8 @@ namespace framework {
 
 std::string escapeHtml(std::string_view text);
 
-// Starts the report anew with its head.
+// Starts the report anew with its head; the head declares UTF-8, so that a browser shows the texts
+// of tests and data as they were written instead of guessing an encoding.
 void write_html_header();
 // Closes the pending row (its status cell and "</tr>") and opens the row of a test.
 void write_test_row_start(std::string_view description);

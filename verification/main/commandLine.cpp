@@ -9,6 +9,40 @@ namespace verificationMain {
 
 const char* const usageLine = "usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]";
 
+const std::string helpText =
+    std::string(usageLine) +
+    "\n"
+    "       trialdeck --help | -h | --version\n"
+    "\n"
+    "Runs a test set of the verification suites against the reliability kernel and reports every\n"
+    "test on the console (with TeamCity service messages) and in the HTML report trialdeck.html.\n"
+    "\n"
+    "Test sets (in any case; a later one replaces an earlier one):\n"
+    "  QM              the default: the database, general, data-structure, failure-mechanism,\n"
+    "                  hydraulic-load, dune-load and combination suites\n"
+    "  CORE            the logging, core-utility and physics suites\n"
+    "  PROB            the probabilistic suites (also PROBABILISTIC)\n"
+    "  ALL             QM, CORE and PROB, then at run level 1 the mechanism, section-combination,\n"
+    "                  integration and project-run suites and five integration cases\n"
+    "\n"
+    "Run level: a whole number, default 3. Tests registered at a higher level are reported as\n"
+    "ignored; a lower level is a smaller, quicker run.\n"
+    "\n"
+    "Switches:\n"
+    "  /s, -s, /silent, -silent      do not show the report when the run ends\n"
+    "  /p, -p, /path, -path FOLDER   run in FOLDER instead of the current folder\n"
+    "  -h, --help                    print this text and end\n"
+    "  --version                     print the program's version and end\n"
+    "\n"
+    "Outputs go to the working folder (the current folder, or FOLDER): the report trialdeck.html,\n"
+    "the run-control file trialdeck.run, the progress file trialdeck.lst (removed when the run\n"
+    "completes; a program started again in the same folder resumes from it) and the files the\n"
+    "tests write. The tests read their data from a working folder laid out for them: start the\n"
+    "program through scripts/trialdeck.sh, or in a folder made by scripts/prepare-workdir.sh.\n"
+    "\n"
+    "Exit status: 0 when every test passed, 1 when a test or an assertion failed or no test ran,\n"
+    "2 for an argument the program cannot take.\n";
+
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
   constexpr std::size_t argumentLength = 128;
   CommandLine line;
@@ -19,8 +53,12 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
                             " characters");
       continue;
     }
-    if (argument == "/s") continue;
     const std::string switchText = platform::trim(argument);
+    if (switchText == "--help" || switchText == "-h" || switchText == "--version") {
+      if (line.request == Request::run) line.request = switchText == "--version" ? Request::version : Request::help;
+      continue;
+    }
+    if (argument == "/s") continue;
     if (framework::isSilentSwitch(switchText)) continue;
     if (framework::isPathSwitch(switchText)) {
       ++i;  // the folder belongs to the switch

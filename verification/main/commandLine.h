@@ -1,12 +1,17 @@
 #pragma once
-// The command line of the verification program: a test set and a run level.
+// The command line of the verification program: a test set and a run level, or a request for
+// the usage or the version.
 
 #include <string>
 #include <vector>
 
 namespace verificationMain {
 
+// What the program is asked to do: run the tests, or print its usage or its version and end.
+enum class Request { run, help, version };
+
 struct CommandLine {
+  Request request = Request::run;
   std::string testSet = "QM";  // "ALL", "QM", "CORE", "PROB" or "PROBABILISTIC"
   int runLevel = 3;
   std::vector<std::string> errors;  // one line per argument the program cannot take
@@ -15,7 +20,14 @@ struct CommandLine {
 // The line that says how the program is called.
 extern const char* const usageLine;
 
+// What "--help" prints: the usage line, the test sets and which is the default, run levels,
+// switches, where the outputs go and the exit statuses.
+extern const std::string helpText;
+
 // Reads the arguments (without the program name) from the first to the last:
+//   - "--help" or "-h", and "--version" (compared without leading and trailing blanks, as the
+//     switches are) ask for the usage or the version: the first of them decides, and the program
+//     prints it and ends whatever else the line holds, running nothing and writing no file;
 //   - "/s" (exactly) is skipped, and so are the runner's other switches: "-s", "-silent",
 //     "/silent", and a path switch ("-p", "/p", "-path", "/path") with the folder after it,
 //     which is never taken for a test set or a run level;

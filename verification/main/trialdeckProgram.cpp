@@ -1,21 +1,15 @@
 // The verification program: reads its command line (a test set and a run level), hands the
-// suites of the test set to the test runner in a fixed order and ends the run.
+// suites of the test set to the test runner in a fixed order and ends the run. `trialdeck --help`
+// (commandLine.cpp) describes the test sets, run levels, switches and outputs.
 //
-//   trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]
-//
-// Test sets (default QM, run level 3):
-//   QM, ALL      the database, general, data-structure, failure-mechanism, hydraulic-load,
-//                dune-load and combination suites
-//   CORE, ALL    the logging, core-utility and physics suites
-//   PROB..., ALL the probabilistic suites
-//   ALL          then, at run level 1, the mechanism, section-combination, integration and
-//                project-run suites, and five integration cases of its own
 // The program ends inside the runner's final step, with status 0 when every test passed and 1
 // when a test or an assertion failed over the whole sequence of runs, or no test ran. An
-// argument it cannot take ends it before any test, with a usage line and status 2.
+// argument it cannot take ends it before any test, with a usage line and status 2; "--help",
+// "-h" and "--version" print their text and end it with status 0. Neither writes a file.
 
 #include "feedback/feedback.h"
 #include "platform/waitPolicy.h"
+#include "utilities/executableInfo.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
 #include "verification/combination/sectionCombinationTests.h"
@@ -27,6 +21,7 @@
 #include "verification/failuremechanisms/failuremechanismsTests.h"
 #include "verification/failuremechanisms/hydraulicDunesTests.h"
 #include "verification/failuremechanisms/hydraulicLoadsTests.h"
+#include "verification/framework/console.h"
 #include "verification/framework/htmlReport.h"
 #include "verification/framework/testRun.h"
 #include "verification/integration/integrationTests.h"
@@ -35,6 +30,7 @@
 #include "verification/io/ioTests.h"
 #include "verification/main/commandLine.h"
 #include "verification/main/integrationRegistrations.h"
+#include "verification/main/workingFolder.h"
 #include "verification/probabilistic/PFromBetaTests.h"
 #include "verification/probabilistic/PQFromBetaTests.h"
 #include "verification/probabilistic/QFromBetaTests.h"
@@ -68,6 +64,10 @@ void prepareTests() {
 
 void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   using framework::run_tests;
+  // In the folder of the run (after the path switch), before anything runs there.
+  framework::change_to_path_switch();
+  const std::string unprepared = verificationMain::unpreparedFolderLine(verificationMain::missingRunLayout());
+  if (!unprepared.empty()) framework::console_line(unprepared);
   prepareTests();
   framework::start_test_run();
 
@@ -124,9 +124,20 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Read before anything is written: an argument the program cannot take touches no file.
   const auto commandLine = verificationMain::readCommandLine(arguments);
+  using verificationMain::Request;
+  if (commandLine.request == Request::help) {
+    std::fputs(verificationMain::helpText.c_str(), stdout);
+    return 0;
+  }
+  if (commandLine.request == Request::version) {
+    const auto version = utilities::programVersion();
+    std::printf("trialdeck %.*s\n", static_cast<int>(version.size()), version.data());
+    return 0;
+  }
   if (!commandLine.errors.empty()) {
     for (const auto& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
     std::fprintf(stderr, "%s\n", verificationMain::usageLine);
+    std::fprintf(stderr, "trialdeck --help describes the test sets, run levels and switches.\n");
     return 2;
   }
   trialdeckProgram(commandLine);

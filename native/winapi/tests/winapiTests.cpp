@@ -79,7 +79,11 @@ TEST_F(WinapiLibrary, ReadsTheFirstWellFormedStampOfAFile) {
       {"version not ended by NUL", marker + "1.2.3.4x", {0, 0, 0, 0}, 0},
       {"ten-digit number", stamp("1.2.3.1234567890"), {0, 0, 0, 0}, 0},
       {"no stamp", filler, {0, 0, 0, 0}, 0},
+      // Blocks of a page first, doubling to 1 MiB: edges at 4 KiB, 8 KiB, ..., 1 MiB, 2 MiB, ...
+      {"stamp across the first block edge", std::string((1 << 12) - 10, 'y') + stamp("16.1.1.6950"), {16, 1, 1, 6950}, 1},
+      {"stamp across the second block edge", std::string((1 << 13) - 10, 'y') + stamp("16.1.1.6951"), {16, 1, 1, 6951}, 1},
       {"stamp across a block edge", std::string((1 << 20) - 10, 'y') + stamp("16.1.1.6952"), {16, 1, 1, 6952}, 1},
+      {"stamp across a 1 MiB block edge", std::string((2 << 20) - 10, 'y') + stamp("16.1.1.6953"), {16, 1, 1, 6953}, 1},
       {"stamp at the very end", std::string((1 << 20) + 5, 'z') + stamp("3.0.0.1"), {3, 0, 0, 1}, 1},
   };
   for (const auto& c : cases) {
@@ -109,6 +113,16 @@ TEST_F(WinapiLibrary, BareNameWithExeFindsTheProgramInTheWorkingFolder) {
   EXPECT_EQ(versionOf("SOMEPROGRAM.EXE", found), (std::array<int32_t, 4>{0, 0, 0, 0}))
       << "names are case-sensitive; only the extension is matched in any case";
   EXPECT_EQ(versionOf("sub\\other.dat", found), (std::array<int32_t, 4>{5, 6, 7, 8}));
+}
+
+// Only the running program's version is kept; any other file may change between two calls, here
+// within the same second and at the same size.
+TEST_F(WinapiLibrary, AFileRewrittenBetweenCallsGivesItsNewVersion) {
+  int32_t found = 0;
+  const std::string path = writeFile("rewritten.bin", stamp("1.1.1.1"));
+  EXPECT_EQ(versionOf(path, found), (std::array<int32_t, 4>{1, 1, 1, 1}));
+  writeFile("rewritten.bin", stamp("2.2.2.2"));
+  EXPECT_EQ(versionOf(path, found), (std::array<int32_t, 4>{2, 2, 2, 2}));
 }
 
 TEST_F(WinapiLibrary, NameEndsAtItsLengthOrAtANul) {

@@ -147,7 +147,7 @@ std::string htmlProblems(const std::string& html) {
     const auto& m = *it;
     if (!m[2].matched) continue;  // a comment
     const std::string name = m[2];
-    if (name == "br") continue;
+    if (name == "br" || name == "meta") continue;  // void elements: never closed
     if (m[1].length() == 0) {
       const std::string parent = open.empty() ? "" : open.back();
       if (name == "td" && parent != "tr") return "<td> outside a row at offset " + std::to_string(m.position());
@@ -527,6 +527,7 @@ TEST(RunControl, AllTestsModeReportsEveryKindOfRow) {
   EXPECT_EQ(report,
             R"(<html>
 <head>
+<meta charset="utf-8">
 <title>Result of unit tests</title>
 <style type="text/css">
 span.indent {

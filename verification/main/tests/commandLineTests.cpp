@@ -1,9 +1,11 @@
-// The command line of the verification program: test set and run level, and the arguments it
-// cannot take.
+// The command line of the verification program: test set and run level, the requests for the
+// usage and the version, and the arguments it cannot take.
 
 #include "verification/main/commandLine.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace {
 
@@ -11,12 +13,15 @@ std::string unknown(const std::string& argument) {
   return "Argument \"" + argument + "\" is neither a test set, a run level nor a switch";
 }
 
+using verificationMain::Request;
+
 TEST(CommandLine, TestSetAndRunLevel) {
   struct Case {
     std::vector<std::string> arguments;
     std::string testSet;
     int runLevel;
     std::vector<std::string> errors;
+    Request request = Request::run;
   } cases[] = {
       {{}, "QM", 3, {}},
       {{"all", "2"}, "ALL", 2, {}},
@@ -37,13 +42,51 @@ TEST(CommandLine, TestSetAndRunLevel) {
       {{"prob", std::string(129, 'x'), "core", "1"}, "CORE", 1, {"Argument 2 is longer than 128 characters"}},
       {{"CROE"}, "QM", 3, {unknown("CROE")}},            // does not run "QM" in place of "CORE"
       {{std::string(128, ' '), "core"}, "CORE", 3, {unknown(std::string(128, ' '))}},
+      {{"--help"}, "QM", 3, {}, Request::help},
+      {{"-h"}, "QM", 3, {}, Request::help},
+      {{"--version"}, "QM", 3, {}, Request::version},
+      {{" --version ", "core"}, "CORE", 3, {}, Request::version},     // blanks around it, as for a switch
+      {{"-h", "--version"}, "QM", 3, {}, Request::help},             // the first request decides
+      {{"CROE", "--help"}, "QM", 3, {unknown("CROE")}, Request::help},  // help even for a wrong line
+      {{"--HELP"}, "QM", 3, {unknown("--HELP")}, Request::run},      // exact case, as the switches
+      {{"-H"}, "QM", 3, {unknown("-H")}, Request::run},
+      {{"-p", "--help"}, "QM", 3, {}, Request::run},                 // a folder of that name
+      {{"-version"}, "QM", 3, {unknown("-version")}, Request::run},
   };
   for (const auto& c : cases) {
     const auto line = verificationMain::readCommandLine(c.arguments);
     EXPECT_EQ(line.testSet, c.testSet) << testing::PrintToString(c.arguments);
     EXPECT_EQ(line.runLevel, c.runLevel) << testing::PrintToString(c.arguments);
     EXPECT_EQ(line.errors, c.errors) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.request, c.request) << testing::PrintToString(c.arguments);
   }
+}
+
+// Whether `text` holds `word` as a word of its own (not inside "-silent" or "PROBABILISTIC").
+bool holdsWord(const std::string& text, const std::string& word) {
+  const auto partOfWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/'; };
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const auto end = at + word.size();
+    if ((at == 0 || !partOfWord(text[at - 1])) && (end == text.size() || !partOfWord(text[end]))) return true;
+  }
+  return false;
+}
+
+// The help names every word the command line takes, and each of them is taken: the text cannot
+// fall behind the reading.
+TEST(CommandLine, HelpNamesWhatTheLineTakes) {
+  const std::string help = verificationMain::helpText;
+  for (const std::string word : {"QM", "CORE", "PROB", "PROBABILISTIC", "ALL"}) {
+    EXPECT_TRUE(holdsWord(help, word)) << word;
+    EXPECT_EQ(verificationMain::readCommandLine({word}).testSet, word);
+  }
+  for (const std::string word : {"/s", "-s", "/silent", "-silent", "/p", "-p", "/path", "-path", "-h", "--help",
+                                 "--version"}) {
+    EXPECT_TRUE(holdsWord(help, word)) << word;
+    EXPECT_TRUE(verificationMain::readCommandLine({word, "1"}).errors.empty()) << word;
+  }
+  EXPECT_FALSE(holdsWord("-silent PROBABILISTIC", "-s") || holdsWord("-silent PROBABILISTIC", "PROB"));
+  EXPECT_NE(help.find("QM              the default"), std::string::npos);
 }
 
 } // namespace

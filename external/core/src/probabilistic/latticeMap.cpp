@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
 
 namespace probabilistic {
 
@@ -104,11 +106,6 @@ const double* table() {
   return tableState.entries.load(std::memory_order_acquire);
 }
 
-// betaFromQ of the lattice number c/2^24 (c <= 2^23), the first cell standing for 0.
-inline double lowerHalf(const double* entries, std::uint32_t c) {
-  return entries != nullptr ? entries[c] : searched(c);
-}
-
 // k of a lattice number r = k/2^24 (0 <= k < 2^24), or allCells for any other r. r * 2^24 is exact
 // for every r in [0, 1); it is whole exactly for the lattice numbers.
 inline std::uint32_t latticeIndex(double r) {
@@ -118,11 +115,24 @@ inline std::uint32_t latticeIndex(double r) {
   return static_cast<double>(k) == scaled ? k : allCells;
 }
 
+// Where lattice number k (k < 2^24) finds its value in the table: entry k up to the middle, entry
+// 2^24 - k above it, whose value betaFromQ negates.
+inline std::uint32_t entryIndex(std::uint32_t k) { return k <= middle ? k : allCells - k; }
+
+// The table's value of lattice number k: its entry, with the sign bit turned above the middle (as
+// negation does). No branch on the half: for drawn numbers it is a coin toss that no processor
+// predicts. Entry 2^23 is betaFromQ(0.5) = +0 (the table is checked against betaFromQ there).
+inline double tableValue(const double* entries, std::uint32_t k) {
+  const std::uint64_t sign = static_cast<std::uint64_t>(k > middle) << 63;
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[entryIndex(k)]) ^ sign);
+}
+
 // betaFromQ of the lattice number k/2^24 (0 stands for 2^-25). Above 0.5, 1 - k/2^24 is exactly
 // (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index.
 inline double latticeValue(const double* entries, std::uint32_t k) {
+  if (entries != nullptr) return tableValue(entries, k);
   if (k == middle) return 0.0;  // betaFromQ(0.5) = 0 exactly
-  return k < middle ? lowerHalf(entries, k) : -lowerHalf(entries, allCells - k);
+  return k < middle ? searched(k) : -searched(allCells - k);
 }
 
 // The map of one number, with the table at hand.
@@ -136,6 +146,58 @@ inline void mapOne(const double* entries, double r, double& u, int& errorCode, s
   u = latticeValue(entries, k);
 }
 
+// Numbers are mapped a stretch at a time: the table entries of a whole stretch are asked for
+// first, and read after, so that the reads of entries spread over the whole table overlap instead
+// of waiting for one another. 128 entries are 8 KiB of table lines, well inside the first-level
+// cache, and more reads than a processor has under way at once.
+constexpr std::size_t stretch = 128;
+
+// Asks for the table entry of lattice index k (allCells: none) ahead of its read.
+inline void prefetchEntry(const double* entries, std::uint32_t k) {
+  if (entries != nullptr && k != allCells) __builtin_prefetch(entries + entryIndex(k));
+}
+
+// values[i] := the map of values[i], whose lattice index is ks[i], for i < count; errorCode and
+// message those of the first value that fails, unless an earlier one failed.
+void mapStretch(const double* entries, double* values, const std::uint32_t* ks, std::size_t count, int& errorCode,
+                std::string& message) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (ks[i] != allCells) {
+      values[i] = latticeValue(entries, ks[i]);
+      continue;
+    }
+    int valueErrorCode = 0;
+    std::string valueMessage;
+    betaFromQ(values[i], values[i], valueErrorCode, valueMessage);
+    if (valueErrorCode != 0 && errorCode == 0) {
+      errorCode = valueErrorCode;
+      message = valueMessage;
+    }
+  }
+}
+
+// Maps `values` in place a stretch at a time, after obtain(value) on each value of a stretch (which
+// draws it, or leaves it). Each value's entry is asked for as soon as the value is there, so that
+// its read is under way while the values after it are obtained. (Mapping a stretch only after the
+// next one is obtained, for a longer lead, gains nothing: the reads are then as many as the
+// processor can have under way.)
+template <class Obtain>
+void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
+  const double* const entries = table();
+  errorCode = 0;
+  std::uint32_t ks[stretch];
+  for (std::size_t first = 0; first < values.size(); first += stretch) {
+    const std::size_t count = std::min(stretch, values.size() - first);
+    double* const numbers = values.data() + first;
+    for (std::size_t i = 0; i < count; ++i) {
+      obtain(numbers[i]);
+      ks[i] = latticeIndex(numbers[i]);
+      prefetchEntry(entries, ks[i]);
+    }
+    mapStretch(entries, numbers, ks, count, errorCode, message);
+  }
+}
+
 } // namespace
 
 void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
@@ -143,28 +205,12 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
 }
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
-  const double* const entries = table();
-  // The entries are spread over the whole table: each is asked for a fixed distance ahead of its
-  // read, so that the reads overlap instead of waiting for one another, without asking for more
-  // at once than the processor can have under way.
-  constexpr std::size_t ahead = 16;
-  const auto prefetch = [&](std::size_t i) {
-    if (entries == nullptr || i >= values.size()) return;
-    const std::uint32_t k = latticeIndex(values[i]);
-    if (k != allCells) __builtin_prefetch(entries + (k <= middle ? k : allCells - k));
-  };
-  for (std::size_t i = 0; i < ahead; ++i) prefetch(i);
-  errorCode = 0;
-  std::string valueMessage;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    prefetch(i + ahead);
-    int valueErrorCode = 0;
-    mapOne(entries, values[i], values[i], valueErrorCode, valueMessage);
-    if (valueErrorCode != 0 && errorCode == 0) {
-      errorCode = valueErrorCode;
-      message = valueMessage;
-    }
-  }
+  mapInStretches(values, errorCode, message, [](double&) {});
+}
+
+void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
+                         std::string& message) {
+  mapInStretches(values, errorCode, message, [&](double& r) { generateRandomValue(generator, r); });
 }
 
 bool useLatticeTable(const std::string& path) {

@@ -28,6 +28,8 @@
 #include <span>
 #include <string>
 
+#include "probabilistic/probabilisticData.h"
+
 namespace probabilistic {
 
 // The table file's name, in the program folder.
@@ -42,6 +44,13 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message);
 // per value than one call at a time, as the table reads overlap. errorCode and message are those
 // of the first value that fails (never one the generator drew); 0 when none fails.
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message);
+
+// Draws values.size() numbers with `generator` into `values`, in order, and maps them in place as
+// uFromUniforms does: bit for bit the numbers of drawing them one at a time and the values of
+// mapping each with uFromUniform. Faster than drawing first and mapping after, as each number's
+// table read is under way while the numbers after it are drawn.
+void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
+                         std::string& message);
 
 // The table is found on first use, in the program folder. useLatticeTable takes the file at `path`
 // instead (the unit tests, whose programs live elsewhere): true when it is usable and the map

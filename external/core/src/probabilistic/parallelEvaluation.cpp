@@ -29,11 +29,11 @@ void evaluateOne(const ProbabilisticData& data, ZFunction zFunction, IndexVector
 void drawBlock(SampleRun& run, SampleBlock& block) {
   block.count = std::min(samplesPerBlock, run.undrawn);
   run.undrawn -= block.count;
-  for (int j = 1; j <= block.count; ++j) {
-    for (int k = 1; k <= run.n; ++k) generateRandomValue(*run.generator, block.v(k, j));
-  }
+  // Column j holds sample j's numbers, variable after variable: the block's numbers are one run of
+  // memory in the order they are drawn.
   const std::size_t numbers = static_cast<std::size_t>(run.n) * static_cast<std::size_t>(block.count);
-  uFromUniforms(std::span<double>(block.v.column(1), numbers), block.errorCode, block.message);
+  drawStandardNormals(*run.generator, std::span<double>(block.v.column(1), numbers), block.errorCode,
+                      block.message);
   for (int j = 1; j <= block.count; ++j) {
     for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
   }
@@ -67,7 +67,8 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   if (limit_ >= maxThreads) limit_ = 0;
   // A loop too small to be shared out says nothing about the team.
   if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads)) {
-    const bool slow = wallSeconds * minTeamSpeedUp > workSeconds;
+    const double neededSpeedUp = std::max(minTeamSpeedUp, static_cast<double>(threads) / 2.0);
+    const bool slow = wallSeconds * neededSpeedUp > workSeconds;
     if (!slow) slowLoops_ = 0;
     if (slow && ++slowLoops_ >= 2) {
       slowLoops_ = 0;
@@ -83,13 +84,18 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
       trial_ = false;
     }
   }
-  if (limit_ > 0) {
-    heldSeconds_ += wallSeconds;
-    if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
-      limit_ = 0;
-      heldSeconds_ = 0.0;
-      trial_ = true;
-    }
+  addHeldTime(wallSeconds);
+}
+
+void TeamSizer::recordAlone(double wallSeconds) { addHeldTime(wallSeconds); }
+
+void TeamSizer::addHeldTime(double wallSeconds) {
+  if (limit_ == 0) return;
+  heldSeconds_ += wallSeconds;
+  if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
+    limit_ = 0;
+    heldSeconds_ = 0.0;
+    trial_ = true;
   }
 }
 
@@ -160,6 +166,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.evaluated = 0;
   run.probe = ProbeTimes();
   run.oneThread = false;
+  run.aloneSince = 0.0;
   return true;
 }
 
@@ -173,6 +180,7 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
   run.evaluated = 0;
   run.probe = ProbeTimes();
   run.oneThread = run.threads <= 1;
+  run.aloneSince = 0.0;
   return run.blocks[run.current];
 }
 
@@ -182,6 +190,7 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
   if (run.oneThread) {
     evaluateOne(data, zFunction, index, block, j, run);
     run.evaluated = j;
+    if (run.aloneSince > 0.0 && j == block.count) evaluationTeam().recordAlone(wallSeconds() - run.aloneSince);
     return;
   }
   TeamSizer& team = evaluationTeam();
@@ -203,9 +212,11 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
   const double start = wallSeconds();
   evaluateOne(data, zFunction, index, block, j, run);
   run.evaluated = j;
-  if (run.probe.add(wallSeconds() - start)) {
+  const double end = wallSeconds();
+  if (run.probe.add(end - start)) {
     run.probe.tell(team, run.threads);
     run.oneThread = team.threadsFor(block.count - j, run.threads) <= 1;
+    if (run.oneThread) run.aloneSince = end;
   }
 }
 

@@ -51,18 +51,22 @@ struct alignas(cacheLineBytes) PointResult {
 //    it is known, a loop runs on one thread.
 //  - A loop takes as many threads as give each at least minWorkPerThread of work, at most the
 //    method's thread count (setThreadCount) and the sizer's limit.
-//  - Two loops in a row of enough work whose team did not finish them at least minTeamSpeedUp
-//    times sooner than one thread would halve the limit: what a loop's own time does not show
-//    (samples evaluated beyond a stop, the calling thread waiting for a core after the barrier)
-//    must not make a team that barely keeps pace slower than one thread. One such loop alone does
-//    not: on a machine whose cores are all the team's, any passing work of the system holds up
-//    one thread of a short loop now and then.
-//  - The limit is lifted, to try the whole team again, once the loops since the fall have taken
-//    `hold` times the time of the loop that fell. Each fall doubles hold (up to maxHold), so on a
-//    machine that stays busy the trials cost ever less of the time, however short the loops; a
-//    tried team that does better halves it again. The whole team is tried, not the next larger one:
-//    on a busy machine a loop long enough to be shared can gain much on many threads and little
-//    on two.
+//  - Two loops in a row of enough work whose team was slow halve the limit. A team is slow when it
+//    did not finish a loop at least minTeamSpeedUp times sooner than one thread would (what a
+//    loop's own time does not show, samples evaluated beyond a stop or the calling thread waiting
+//    for a core after the barrier, must not make a team that barely keeps pace slower than one
+//    thread), or when it did worse than half its size would ideally do (a speed-up below half its
+//    threads): on a machine where some cores are busy, the threads that share a core with other
+//    work hold up every loop of a large team, while a team of half the size fits on the free
+//    cores. One slow loop alone does not halve: on a machine whose cores are all the team's, any
+//    passing work of the system holds up one thread of a short loop now and then.
+//  - The limit is lifted, to try the whole team again, once the time spent since the fall has
+//    reached `hold` times the time of the loop that fell: the time of every loop told, whatever its
+//    thread count, and the time the calling thread spent alone on the rest of a block of samples
+//    after a probe (recordAlone). Each fall doubles hold (up to maxHold), so on a machine that
+//    stays busy the trials cost ever less of the time, however short the loops; a tried team that
+//    does better halves it again. The whole team is tried, not the next larger one: on a busy
+//    machine a loop long enough to be shared can gain much on many threads and little on two.
 // The numbers a method computes never depend on the team, only how soon they are there.
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double minTeamSpeedUp = 1.25;
@@ -76,6 +80,9 @@ public:
   // What a loop did: its items, the threads it ran on, its wall time and its work (the CPU time its
   // threads spent in it; on one thread, its wall time), with the maxThreads it was sized for.
   void record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads);
+  // Time the calling thread spent alone on items no loop told of (the rest of a block of samples
+  // that a probe left to it): it counts towards the next trial of the whole team, as loops do.
+  void recordAlone(double wallSeconds);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
@@ -91,6 +98,9 @@ private:
   double heldSeconds_ = 0.0;  // time of the loops since the last fall
   int hold_ = initialHold;
   bool trial_ = false;  // the limit was raised and no loop has judged it yet
+
+  // Adds time spent since the last fall; lifts the limit once it reaches hold times the fall.
+  void addHeldTime(double wallSeconds);
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient,
@@ -147,11 +157,11 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& bo
 //
 // The samples are drawn a block at a time, on the calling thread only: the n uniform numbers of
 // each sample of the block, sample after sample and within a sample variable after variable (the
-// order in which the methods use them), then mapped together to their standard-normal values v
-// (uFromUniforms, whose table reads then overlap); the point evaluated is u = factor*v (the factor
-// is 1 for crude Monte Carlo). The method consumes the samples in order; numbers drawn for samples
-// after the last one it uses are never used, and the generator is seeded anew at the next run, so
-// the results are those of drawing and mapping one sample at a time.
+// order in which the methods use them), mapped to their standard-normal values v as they are drawn
+// (drawStandardNormals, whose table reads overlap the drawing); the point evaluated is u = factor*v
+// (the factor is 1 for crude Monte Carlo). The method consumes the samples in order; numbers drawn
+// for samples after the last one it uses are never used, and the generator is seeded anew at the
+// next run, so the results are those of drawing and mapping one sample at a time.
 //
 // The limit-state evaluations of the samples are independent, so with more than one thread those
 // of a block are shared out over the threads (dynamic schedule, one sample at a time), each into its
@@ -163,7 +173,9 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int first, int last, Body&& bo
 // Whether a block is shared out is the evaluation team's decision (TeamSizer above). When it
 // gives one thread, the samples are evaluated one at a time on the calling thread, each just
 // before it is consumed, so no sample beyond the stop is evaluated; the first probeSamples of such
-// a block are timed and the team asked again for the rest of the block.
+// a block are timed and the team asked again for the rest of the block. When the rest stays on the
+// calling thread, its time is told to the team once the block's last sample is evaluated, so that a
+// fallen team is tried again after as much time as when the block had been shared.
 constexpr int samplesPerBlock = 256;
 constexpr int probeSamples = 8;
 
@@ -205,6 +217,8 @@ struct SampleRun {
   int evaluated = 0;                     // samples of the block in use evaluated so far
   ProbeTimes probe;                      // samples of the block in use timed on the calling thread
   bool oneThread = false;                // the rest of the block in use stays on the calling thread
+  double aloneSince = 0.0;               // when a probe left the rest of the block to the calling
+                                         // thread (wallSeconds; 0: no probe did)
 };
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread

@@ -359,21 +359,28 @@ void initRandomGenerator(int seed1, int seed2, RandomGeneratorState& state) {
   state.J97 = 33;
 }
 
+namespace {
+
+// x + modulus when x < 0, else x unchanged (x + 0 is x for every x >= 0 the generator meets). Written
+// as an addition of a chosen term so that the compiler selects instead of branching: the sign of
+// each difference is a coin toss that no processor predicts, and the mispredictions cost several
+// times the arithmetic of a draw.
+inline double wrappedBelowZero(double x, double modulus) { return x + (x < 0.0 ? modulus : 0.0); }
+
+// The lag pointer after p: one lower, 97 after 1.
+inline int previousLag(int p) { return p == 1 ? 97 : p - 1; }
+
+} // namespace
+
 // r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down cyclically; the
 // arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1).
 void generateRandomValue(RandomGeneratorState& state, double& value) {
-  double r = state.u(state.I97) - state.u(state.J97);
-  if (r < 0.0) r = r + 1.0;
+  const double r = wrappedBelowZero(state.u(state.I97) - state.u(state.J97), 1.0);
   state.u(state.I97) = r;
-  state.I97 = state.I97 - 1;
-  if (state.I97 == 0) state.I97 = 97;
-  state.J97 = state.J97 - 1;
-  if (state.J97 == 0) state.J97 = 97;
-  state.C = state.C - state.CD;
-  if (state.C < 0.0) state.C = state.C + state.CM;
-  r = r - state.C;
-  if (r < 0.0) r = r + 1.0;
-  value = r;
+  state.I97 = previousLag(state.I97);
+  state.J97 = previousLag(state.J97);
+  state.C = wrappedBelowZero(state.C - state.CD, state.CM);
+  value = wrappedBelowZero(r - state.C, 1.0);
 }
 
 } // namespace probabilistic

@@ -3,6 +3,7 @@
 #include "native/winapi/winapiLibrary.h"
 #include "platform/fixedText.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,7 +19,36 @@ namespace {
 // The version stamp of the program: the marker of GetFileVersion and the build's version, ended by
 // the string's NUL. `used` keeps it in the object file, and the linker takes it into every program
 // that calls getFileVersion or getFileNameModule, since it lives in their object file.
-[[gnu::used]] constexpr char fileVersionStamp[] = WINAPI_FILE_VERSION_MARKER TRIALDECK_VERSION_TEXT;
+//
+// The stamp is the description of an ELF note (owner "Quellmark", type 1, the owner and the
+// description each padded to 4 bytes): the linker puts notes beside the build id, in the first page
+// of the program file, where GetFileVersion finds the stamp after reading that page alone. Anything
+// that scans the whole file finds the same text.
+constexpr char fileVersionStamp[] = WINAPI_FILE_VERSION_MARKER TRIALDECK_VERSION_TEXT;
+constexpr char noteOwner[] = "Quellmark";
+constexpr std::uint32_t versionNoteType = 1;
+constexpr std::size_t paddedTo4(std::size_t bytes) { return (bytes + 3) / 4 * 4; }
+
+struct VersionNote {
+  std::uint32_t ownerBytes;
+  std::uint32_t descriptionBytes;
+  std::uint32_t type;
+  char owner[paddedTo4(sizeof noteOwner)];
+  char description[paddedTo4(sizeof fileVersionStamp)];
+};
+
+constexpr VersionNote makeVersionNote() {
+  VersionNote note{sizeof noteOwner, sizeof fileVersionStamp, versionNoteType, {}, {}};
+  for (std::size_t i = 0; i < sizeof noteOwner; ++i) note.owner[i] = noteOwner[i];
+  for (std::size_t i = 0; i < sizeof fileVersionStamp; ++i) note.description[i] = fileVersionStamp[i];
+  return note;
+}
+
+// A section whose name begins with ".note" is a note section; notes are 4-byte aligned, and an
+// explicit alignment keeps the compiler from aligning the object further (which would break the
+// note's layout for the tools that read notes).
+[[gnu::used, gnu::section(".note.quellmark.version"), gnu::aligned(4)]] constexpr VersionNote versionNote =
+    makeVersionNote();
 
 constexpr const char* winapiLibraryName = "winapi.dll";
 
@@ -68,6 +98,11 @@ int getFileNameModule(int module, std::string& fileName, std::size_t length) {
   const int32_t result = getName(&moduleNumber, buffer.data(), static_cast<int32_t>(length));
   fileName = platform::fromLibraryBuffer(buffer.data(), length);
   return result;
+}
+
+std::string_view programVersion() {
+  constexpr std::size_t markerLength = sizeof(WINAPI_FILE_VERSION_MARKER) - 1;
+  return std::string_view(fileVersionStamp).substr(markerLength);
 }
 
 } // namespace utilities

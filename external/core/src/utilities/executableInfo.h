@@ -9,7 +9,7 @@
 //
 // This module also carries the version stamp of the program it is linked into (the build's
 // version, 16.1.1 and a build number), which the library's GetFileVersion reads back from the
-// program file: every program that can ask for its version carries one.
+// program file's first page: every program that can ask for its version carries one.
 
 #include "platform/dynamicLibrary.h"
 #include "platform/indexedArray.h"
@@ -35,5 +35,9 @@ std::string getFileVersion(std::string_view fileName, platform::Array<int>& vers
 // `length` characters, without trailing blanks. Returns the library's result (the length of the
 // name, above 0 on success); 0, with `fileName` unchanged, when the export is missing.
 int getFileNameModule(int module, std::string& fileName, std::size_t length = moduleFileNameLength);
+
+// The version in the stamp that this program carries ("16.1.1.6923"): what GetFileVersion reads
+// back from the program file, without the library or the file.
+std::string_view programVersion();
 
 } // namespace utilities

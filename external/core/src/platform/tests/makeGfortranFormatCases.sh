@@ -1,7 +1,8 @@
 #!/bin/sh
 # Regenerates gfortranFormatCases.txt, the expected texts of the formatted-output unit tests,
 # by compiling and running gfortranFormatCases.f90 with the installed gfortran.
-# Run from any folder: sh makeGfortranFormatCases.sh
+# Needs gfortran, which no setup script installs (apt-get install gfortran); it is run by hand
+# only, when the cases change. Run from any folder: sh makeGfortranFormatCases.sh
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -22,6 +22,7 @@
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
+#include "probabilistic/probabilisticData.h"
 #include "platform/tests/testFolder.h"
 #include "utilities/equalReals.h"
 
@@ -364,6 +365,60 @@ TEST(LatticeMapEquivalence, OtherNumbersAreBetaFromQ) {
   EXPECT_TRUE(std::isnan(u));
   EXPECT_EQ(errorCode, -1);
   EXPECT_EQ(message, "betaFromQ: q = NaN");
+}
+
+// The maps of whole blocks that the sampling methods use, against uFromUniform one number at a time,
+// with the table and with the search: drawStandardNormals gives the generator's numbers in their
+// order, each mapped, and leaves the generator where drawing them one at a time leaves it;
+// uFromUniforms maps numbers on and off the lattice and gives the error of the first that fails.
+// The lengths straddle the stretches in which the blocks are mapped.
+TEST(LatticeMapEquivalence, BlockMapsGiveTheBitsOfOneNumberAtATime) {
+  const std::string table = std::string(TRIALDECK_BIN_DIR) + "/" + latticeTableFileName;
+  for (const bool withTable : {true, false}) {
+    SCOPED_TRACE(withTable ? "table" : "search");
+    ASSERT_EQ(useLatticeTable(withTable ? table : std::string("no-such.table")), withTable);
+    RandomGeneratorState drawing;
+    RandomGeneratorState oneByOne;
+    initRandomGenerator(1234, 4321, drawing);
+    initRandomGenerator(1234, 4321, oneByOne);
+    for (const std::size_t length : {1u, 127u, 128u, 129u, 300u, 26u * 256u}) {
+      std::vector<double> values(length, -7.0);
+      int errorCode = 99;
+      std::string message = "untouched";
+      drawStandardNormals(drawing, values, errorCode, message);
+      EXPECT_EQ(errorCode, 0);
+      long differences = 0;
+      for (const double value : values) {
+        double r = 0.0;
+        double u = 0.0;
+        int oneErrorCode = 0;
+        generateRandomValue(oneByOne, r);
+        uFromUniform(r, u, oneErrorCode, message);
+        if (!sameBits(value, u)) ++differences;
+      }
+      EXPECT_EQ(differences, 0) << "of " << length << " numbers";
+    }
+
+    std::vector<double> numbers;
+    for (int k = 0; k < 300; ++k) numbers.push_back(static_cast<double>(k * 55711 % 16777216) / 16777216.0);
+    numbers[10] = 0.3;                                        // off the lattice
+    numbers[200] = std::numeric_limits<double>::quiet_NaN();  // fails; the numbers after it are mapped
+    numbers[250] = 1.5;                                       // outside [0, 1), no error
+    std::vector<double> values = numbers;
+    int errorCode = 0;
+    std::string message;
+    uFromUniforms(values, errorCode, message);
+    EXPECT_EQ(errorCode, -1);
+    EXPECT_EQ(message, "betaFromQ: q = NaN");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      double u = 0.0;
+      int oneErrorCode = 0;
+      std::string oneMessage;
+      uFromUniform(numbers[i], u, oneErrorCode, oneMessage);
+      EXPECT_TRUE(sameBits(values[i], u) || (std::isnan(values[i]) && std::isnan(u))) << "number " << i;
+    }
+  }
+  ASSERT_TRUE(useLatticeTable(table));
 }
 
 // Only a table of this build is read: a file that is missing, of another layout, from a build with

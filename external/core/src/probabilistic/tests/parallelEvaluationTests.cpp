@@ -197,6 +197,42 @@ TEST(SharedSamples, CheapLimitStateStaysOnTheCallingThread) {
   deallocateProbabilisticData(data);
 }
 
+// The linear limit state at about 5 microseconds an evaluation: worth a team of four.
+void zLinearWorking(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  seen.record();
+  work(5);
+  testing::zLinear(x, z, loggingSwitch, errorCode, message);
+}
+
+// A team that fell to one thread (its last fall a loop of 2 ms, hold 8: a trial after 16 ms) is
+// tried again during a run of 20 000 samples of 5 us on the calling thread (about 100 ms): the
+// blocks' time on the calling thread counts, not only the probes that start them (8 samples of 256,
+// 3 ms in all).
+TEST(SharedSamples, AFallenTeamIsTriedAgainAfterTheTimeOfBlocksOnTheCallingThread) {
+  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no team to try";
+  ProbabilisticData data;
+  testing::setUpLinear(data);
+  data.maxThreads = 4;
+  data.cmcMinSamples = data.cmcMaxSamples = 20000;
+  platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+  TeamSizer& team = evaluationTeam();
+  team.reset();
+  team.record(256, 1, 256 * 5e-6, 256 * 5e-6, 4);
+  team.record(256, 2, 2e-3, 1e-3, 4);  // slower than one thread, twice
+  team.record(256, 2, 2e-3, 1e-3, 4);
+  ASSERT_EQ(team.limit(), 1);
+  ASSERT_EQ(team.hold(), 2 * initialHold);
+  double beta = 0.0;
+  int flag = 0;
+  bool converged = false;
+  seen.reset();
+  calculateLimitStateFunction(data, zLinearWorking, methodCrudeMonteCarlo, alpha, beta, x, flag, converged);
+  EXPECT_GT(seen.threads.size(), 1u) << "the team was never tried again";
+  EXPECT_EQ(seen.evaluations, 20000 + 2);
+  team.reset();
+  deallocateProbabilisticData(data);
+}
+
 // While the direction team gives a batch one thread (here: a team that fell to one thread and will
 // not try more before its loops took maxHold seconds), directional sampling with several threads searches each
 // direction just before it consumes it: the same directions as one thread, and none beyond the stop.
@@ -310,9 +346,9 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   EXPECT_EQ(loops, static_cast<int>(std::ceil(due / 0.82e-3 - 1e-9)));
   EXPECT_EQ(team.limit(), 0) << "the whole team is tried";
   EXPECT_EQ(team.threadsFor(41, 8), 8);
-  // The trial does better than one thread: kept, and the hold halves.
+  // The trial does better than half its size would: kept, and the hold halves.
   const int hold = team.hold();
-  team.record(41, 8, 0.5e-3, 0.82e-3, 8);
+  team.record(41, 8, 0.15e-3, 0.82e-3, 8);
   EXPECT_EQ(team.limit(), 0);
   EXPECT_EQ(team.hold(), hold / 2);
   team.record(41, 8, 0.8e-3, 0.82e-3, 8);
@@ -334,6 +370,51 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 1);
   EXPECT_EQ(team.threadsFor(41, 1), 1);
   EXPECT_EQ(team.threadsFor(41, 8), 8);
+}
+
+// On a machine where some cores are busy, a team can finish sooner than one thread and still later
+// than half of it would: it is halved after two such loops in a row, down to the team that does as
+// well as its size. Loops on one thread and the time alone on the rest of a block count towards the
+// next trial of the whole team, so that a team that fell is tried again after the same time however
+// few threads ran since.
+TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeAndTriesItAgainAfterTheTimeOfAnyLoop) {
+  TeamSizer team;
+  team.record(256, 1, 256 * 20e-6, 256 * 20e-6, 8);  // 20 us an item: 5.12 ms
+  ASSERT_EQ(team.threadsFor(256, 8), 8);
+  struct Step {
+    int threads;
+    double speedUp;  // work over wall time
+    int limitAfter;  // after two such loops in a row
+  };
+  const Step steps[] = {
+      {8, 4.2, 0},  // better than half its size: kept
+      {8, 3.5, 4},  // better than one thread, worse than four would do
+      {4, 2.1, 4},
+      {4, 1.9, 2},
+      {2, 1.3, 2},
+      {2, 1.2, 1},  // below minTeamSpeedUp, as before
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
+    ASSERT_EQ(team.threadsFor(256, 8), step.threads);
+    for (int loop = 1; loop <= 2; ++loop) team.record(256, step.threads, 5.12e-3 / step.speedUp, 5.12e-3, 8);
+    EXPECT_EQ(team.limit(), step.limitAfter);
+  }
+  // Three falls: the hold doubled three times, and the trial waits for hold times the 4.27 ms of the
+  // loop that fell last, whatever ran since: a loop on one thread (0.16 ms, a probe of 8 samples),
+  // then the 248 samples of the rest of the block alone (4.96 ms).
+  ASSERT_EQ(team.hold(), 8 * initialHold);
+  const double due = team.hold() * 5.12e-3 / 1.2;
+  int blocks = 0;
+  while (team.limit() == 1 && blocks < 1000) {
+    team.record(8, 1, 8 * 20e-6, 8 * 20e-6, 8);
+    team.recordAlone(248 * 20e-6);
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, static_cast<int>(std::ceil(due / 5.12e-3 - 1e-9)));
+  EXPECT_EQ(team.threadsFor(256, 8), 8) << "the whole team is tried";
+  team.recordAlone(1.0);
+  EXPECT_EQ(team.threadsFor(256, 8), 8) << "time alone lifts a limit, it never sets one";
 }
 
 // A loop run by runTeamLoop: every item once, the first thread's work before any item of the

@@ -1,5 +1,6 @@
 #include "utilities/executableInfo.h"
 
+#include "native/winapi/winapiLibrary.h"
 #include "platform/fixedText.h"
 #include "platform/paths.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -66,6 +68,45 @@ TEST_F(ExecutableInfo, VerificationProgramCarriesTheStamp) {
   EXPECT_EQ(utilities::getFileVersion("trialdeck.exe", version), TRIALDECK_VERSION_TEXT)
       << "the bare name with .exe is found in the working folder";
   EXPECT_EQ(utilities::getFileVersion(program, version), TRIALDECK_VERSION_TEXT);
+}
+
+// Bytes the process has read from files so far (as the system counts them), or -1 where it does not.
+long bytesReadByTheProcess() {
+  std::ifstream counts("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (counts >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A calculation asks for the program's name and version several times: the library reads the
+// program file only the first time, and then only its first page, where the stamp lies.
+TEST_F(ExecutableInfo, TheRunningProgramIsReadOnceAndOnlyItsFirstPage) {
+  std::string name;
+  platform::Array<int> version;
+  ASSERT_GT(utilities::getFileNameModule(0, name), 0);
+  ASSERT_EQ(utilities::getFileVersion(name, version), TRIALDECK_VERSION_TEXT);
+  const long before = bytesReadByTheProcess();
+  if (before < 0) GTEST_SKIP() << "the system does not count the bytes a process reads";
+  for (int ask = 1; ask <= 10; ++ask) {
+    ASSERT_GT(utilities::getFileNameModule(0, name), 0);
+    ASSERT_EQ(utilities::getFileVersion(name, version), TRIALDECK_VERSION_TEXT);
+  }
+  // Only the counts themselves were read in between (a few hundred bytes).
+  EXPECT_LT(bytesReadByTheProcess() - before, 1024) << "the program file was read again";
+
+  // The first time, the library reads the file up to the stamp, which lies in its first page.
+  std::ifstream file(platform::programPath(), std::ios::binary);
+  std::string content(1 << 16, '\0');  // far more than the first page
+  file.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(file.gcount()));
+  const std::string stamp = std::string(WINAPI_FILE_VERSION_MARKER) + TRIALDECK_VERSION_TEXT + '\0';
+  const std::size_t at = content.find(stamp);
+  ASSERT_NE(at, std::string::npos) << "no stamp in the first 64 KiB of the program file";
+  EXPECT_LE(at + stamp.size(), 4096u) << "the stamp lies beyond the first page";
+  EXPECT_EQ(content.find(WINAPI_FILE_VERSION_MARKER), at) << "another marker precedes the stamp";
 }
 
 // Without the library: zeros and 0, nothing reported. Run in a fresh process, since a loaded

@@ -1,0 +1,24 @@
+#pragma once
+// Whether the program runs in a working folder laid out for the tests.
+//
+// The suites read their data relative to the working folder: the test data under core_test/ and
+// probabilistic_test/, the folders ..\data\, ..\integrationTests\ and ..\quellmark\ beside it, the
+// program folder of the layout as ..\..\bin\ (which holds the program, and where the test databases
+// are made) and the reference hydraulic databases under x:\databases\ (scripts/prepare-workdir.sh
+// makes all of it). Started anywhere else, most tests
+// fail on missing files; the program says so once, before the first test, and runs as asked.
+
+#include <string>
+#include <vector>
+
+namespace verificationMain {
+
+// The parts of the layout that the current folder lacks, as the data name them (empty in a
+// prepared working folder).
+std::vector<std::string> missingRunLayout();
+
+// The one line that says that the current folder is no prepared working folder, what it lacks
+// (as paths of this platform) and how to start the program instead; empty when nothing is missing.
+std::string unpreparedFolderLine(const std::vector<std::string>& missing);
+
+} // namespace verificationMain
