@@ -5,12 +5,24 @@
 # evenly from 0 to the length of a run without kills (the shortest seen: a whole run that ends
 # before its moment shortens it). Sequences are run until at least
 # <kills> kills were sent. Each sequence is then held against a sequence without kills:
-#   - every test of the set starts exactly once (a death between tests is a test of its own,
-#     "Crashed between tests");
+#   - every test of the set starts exactly once, or as often as without kills where two
+#     registrations share a description (a death between tests is a test of its own, "Crashed
+#     between tests");
 #   - the TeamCity stream is one a consumer accepts, with no build problem besides the failures
 #     outside a test (no progress file that cannot be used, no sequence given up);
 #   - no test fails other than without kills, unless a kill ended it ("Crashed"): the same tests
 #     fail, with the same assertion messages, and the same failures outside a test are reported;
+#   - every death is one that a kill caused, or one that the sequence without kills has too (some
+#     tests of "ALL" end the program by design; they must end it with kills as well): the runs die
+#     in the order in which the stream reports their deaths, and a run that died otherwise fails
+#     the check, naming the test reported as crashed (a resumed test that crashes because the
+#     killed test before it did not leave what it needs is such a death);
+#   - no staging file is left in the copy: the temporary files of a test database or a report
+#     being written ("-new-", "-building-" and ".writing-" names) whose writer was killed are
+#     removed by a later run;
+#   - the ring computation report holds the title once and the lines of every test of the
+#     combination suite once, as without kills, except that a test a kill ended may have fewer
+#     lines (its last one cut short) or none;
 #   - the closing counts are those without kills, plus what the deaths add: tests run plus the
 #     deaths between tests; tests failed plus those and the tests a kill ended that passed without
 #     kills; the same tests ignored; one run more per death; failed assertions at least what the
@@ -70,17 +82,21 @@ for copy in baseline-cold baseline; do
   (cd "$work" && "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1)
   took=$(( $(now_ms) - start ))
   if [ -z "$length" ] || [ $took -lt "$length" ]; then length=$took; fi
-  runs_of_baseline="$(grep "^Number of runs needed" "$work/console.txt" | tail -n 1 | awk '{print $NF}')"
-  if [ "$runs_of_baseline" != 1 ]; then
-    echo "random-kills.sh: the sequence without kills needed ${runs_of_baseline:-no} runs"; exit 1
+  if ! grep -q "^Number of runs needed" "$work/console.txt"; then
+    echo "random-kills.sh: the sequence without kills did not complete"; exit 1
   fi
+  "$here/read-stream.pl" "$work" < "$work/console.txt" > /dev/null
 done
-"$here/read-stream.pl" "$work" < "$work/console.txt" > /dev/null
+# Some tests end the program without kills too (tests of "ALL" whose data cannot be had here): both
+# sequences must lose the same ones.
+if ! cmp -s "$folder/baseline-cold/run/work/deaths.txt" "$work/deaths.txt"; then
+  echo "random-kills.sh: the two sequences without kills died in different tests"; exit 1
+fi
 baseline="$work"
 longest=$(( length + 1 ))
 
 kills=0; sequences=0; bad=0
-deaths_in_tests=0; deaths_between=0; total_runs=0
+deaths_in_tests=0; deaths_between=0; total_runs=0; staging_left=0; bad_reports=0; unkilled=0
 echo "Test set $set_name: a run without kills takes $length ms; a kill at a moment from 0 to $length ms after each start (seed $seed)"
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
@@ -88,6 +104,8 @@ while [ $kills -lt "$wanted_kills" ]; do
   (cd "$work" && exec "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1) &
   sequence=$!
   sent=0; last=""; first_run=1
+  # One letter per run seen, in order: K when a kill ended it, - when it ended by itself.
+  runs_seen=""
   while kill -0 "$sequence" 2> /dev/null; do
     pid="$(program_of "$sequence")"
     if [ -z "$pid" ] || [ "$pid" = "$last" ]; then sleep 0.002; continue; fi
@@ -100,12 +118,16 @@ while [ $kills -lt "$wanted_kills" ]; do
       while [ "$(now_ms)" -lt $deadline ] && kill -0 "$pid" 2> /dev/null; do sleep 0.005; done
     fi
     if [ "$(program_of "$sequence")" = "$pid" ] && kill -KILL "$pid" 2> /dev/null; then
-      sent=$((sent + 1)); kills=$((kills + 1))
-    elif [ $first_run -eq 1 ]; then
-      # A whole run ended before its moment came: runs are quicker now (the machine is less busy)
-      # than the length measured, and the moments are drawn from its own length from now on.
-      took=$(( $(now_ms) - started ))
-      if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+      sent=$((sent + 1)); kills=$((kills + 1)); runs_seen="${runs_seen}K"
+    else
+      runs_seen="${runs_seen}-"
+      if [ $first_run -eq 1 ]; then
+        # A whole run ended before its moment came: runs are quicker now (the machine is less
+        # busy) than the length measured, and the moments are drawn from its own length from now
+        # on.
+        took=$(( $(now_ms) - started ))
+        if [ $took -lt $longest ]; then longest=$((took + 1)); fi
+      fi
     fi
     first_run=0
   done
@@ -113,9 +135,11 @@ while [ $kills -lt "$wanted_kills" ]; do
   status=$?
 
   read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
+  staging="$(find "$folder/sequence-$sequences" -regextype posix-extended \
+               -regex '.*(-(new|building)-[A-Za-z0-9]{6}.*|\.writing-[0-9]+-[0-9]+)' | sort)"
   verdict="$(perl -e '
     use strict; use warnings;
-    my ($baseline, $work, $status, $outsideLines) = @ARGV;
+    my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging) = @ARGV;
     sub tests {
       my %t; my @order;
       open(my $in, "<:encoding(UTF-8)", "$_[0]/tests.txt") or die;
@@ -144,10 +168,16 @@ while [ $kills -lt "$wanted_kills" ]; do
     for my $name (@$baseOrder) {
       my ($b, $s) = ($base->{$name}, $seq->{$name});
       if (!$s) { push @faults, "never started: $name"; next; }
-      push @faults, "started $s->{starts} times: $name" if $s->{starts} != 1;
+      push @faults, "started $s->{starts} times: $name" if $s->{starts} != $b->{starts};
+      # (Counted per death: two registrations may share a description, and a kill may end each.)
+      push @faults, "does not die as without kills: $name" if $s->{crashed} < $b->{crashed};
       if ($s->{crashed}) {
-        $inTest++;
-        $passedButCrashed++ unless $b->{assertions} || $b->{crashed};
+        $inTest += $s->{crashed};
+        # The deaths of tests that did not die without kills; one of them may be that of the
+        # registration that failed without kills, which counts as failed either way.
+        my $extra = $s->{crashed} - $b->{crashed};
+        $extra-- if $b->{assertions} && $extra > 0;
+        $passedButCrashed += $extra if $extra > 0;
         next;
       }
       push @faults, "fails otherwise than without kills: $name (\"$s->{messages}\", without kills \"$b->{messages}\")"
@@ -166,20 +196,83 @@ while [ $kills -lt "$wanted_kills" ]; do
       my $got = $ss->{$label} // "none";
       push @faults, "$label $got, expected $expected{$label}" if $got ne $expected{$label};
     }
+    # Every death is a kill or one that the sequence without kills has too: the i-th death of the
+    # stream is that of the i-th run.
+    my @deaths = lines("$work/deaths.txt");
+    my %ownDeaths;
+    $ownDeaths{$_}++ for lines("$baseline/deaths.txt");
+    my @seen = split //, $runsSeen;
+    my $runsNeeded = $ss->{"Number of runs needed to complete the tests:"} // 0;
+    if (@seen == $runsNeeded) {
+      for my $i (0 .. $#deaths) {
+        next if ($seen[$i] // "") eq "K";
+        if ($ownDeaths{$deaths[$i]}) { $ownDeaths{$deaths[$i]}--; next; }
+        push @faults, "a run died without a kill, in \"$deaths[$i]\"";
+      }
+    } else {
+      my $killed = grep { $_ eq "K" } @seen;
+      my $unexplained = grep { !($ownDeaths{$_} && $ownDeaths{$_}-- > 0) } @deaths;
+      push @faults, "$unexplained deaths that the sequence without kills does not have, but only $killed kills ended " .
+                    "a run ($runsNeeded runs, " . scalar(@seen) . " seen): @deaths" if $unexplained > $killed;
+    }
+    push @faults, "staging file left: $_" for grep { length } split /\n/, $staging;
+    # The ring computation report, in blocks: the title, then one block per test of the suite, each
+    # from its rule of equals signs on (a rule cut short begins a block too).
+    my $report = "ringcomputation_report.txt";
+    if (-e "$baseline/$report") {
+      my $blocks = sub {
+        my @b;
+        for (-e $_[0] ? lines($_[0]) : ()) { push @b, [] if !@b || /^=+$/; push @{$b[-1]}, $_; }
+        return @b;
+      };
+      my @bb = $blocks->("$baseline/$report");
+      my @sb = $blocks->("$work/$report");
+      my @suite = grep { /^(CombineAllTests|combineMultipleElementsProb):/ && !$base->{$_}{ignored} } @$baseOrder;
+      my $same = sub { my ($x, $y) = @_; return @$x == @$y && !grep { $x->[$_] ne $y->[$_] } 0 .. $#$x; };
+      my $cut = sub {
+        my ($x, $y) = @_;
+        return 0 if @$x > @$y || !@$x;
+        for my $i (0 .. $#$x) {
+          next if $x->[$i] eq $y->[$i];
+          return 0 unless $i == $#$x && substr($y->[$i], 0, length $x->[$i]) eq $x->[$i];
+        }
+        return 1;
+      };
+      if (@bb != @suite + 1) {
+        push @faults, "report: the report without kills has " . (@bb - 1) . " test blocks for " . scalar(@suite) . " tests";
+      } elsif (!@sb || !$same->($sb[0], $bb[0])) {
+        push @faults, "report: it does not begin with its title alone";
+      } else {
+        my $j = 1;
+        for my $k (1 .. $#bb) {
+          my $name = $suite[$k - 1];
+          if ($j < @sb && $same->($sb[$j], $bb[$k])) { $j++; next; }
+          next unless $seq->{$name} && $seq->{$name}{crashed};
+          $j++ if $j < @sb && $cut->($sb[$j], $bb[$k]);
+        }
+        push @faults, "report: the lines from block $j on are not those of the tests in order" if $j != @sb;
+      }
+    }
     my $shown = $outsideLines;
     $shown += $_->{assertions} for values %$seq;
     my $assertions = $ss->{"Number of failed assertions:"} // -1;
     push @faults, "Number of failed assertions: $assertions, fewer than the stream shows ($shown)" if $assertions < $shown;
     my $runs = $ss->{"Number of runs needed to complete the tests:"} // 0;
-    print "$inTest $between $runs\n";
+    my $own = () = lines("$baseline/deaths.txt");
+    print "$inTest $between $runs $own\n";
     print "$_\n" for @faults;
-  ' "$baseline" "$work" "$status" "${outside_lines:-0}")"
-  read -r in_test between runs <<< "$(head -n 1 <<< "$verdict")"
+  ' "$baseline" "$work" "$status" "${outside_lines:-0}" "$runs_seen" "$staging")"
+  read -r in_test between runs own <<< "$(head -n 1 <<< "$verdict")"
+  # The deaths in a test that the kills added to those of the sequence without kills.
+  in_test=$((in_test - own))
   faults="$(tail -n +2 <<< "$verdict")"
+  staging_left=$((staging_left + $(grep -c . <<< "$staging")))
+  grep -q "^report: " <<< "$faults" && bad_reports=$((bad_reports + 1))
+  unkilled=$((unkilled + $(grep -c "died without a kill\|deaths that the sequence without kills does not have" <<< "$faults")))
   deaths_in_tests=$((deaths_in_tests + in_test)); deaths_between=$((deaths_between + between))
   total_runs=$((total_runs + runs))
-  printf 'sequence %d: %d kill(s) sent, %d death(s) in a test, %d between tests, %d run(s)' \
-    "$sequences" "$sent" "$in_test" "$between" "$runs"
+  printf 'sequence %d: %d kill(s) sent, %d death(s) in a test, %d between tests, %d run(s)%s' \
+    "$sequences" "$sent" "$in_test" "$between" "$runs" "$( [ "$own" -gt 0 ] && echo " ($own deaths as without kills)")"
   if [ -n "$faults" ]; then
     bad=$((bad + 1)); echo ": FAILED"; sed 's/^/    /' <<< "$faults"; echo "    (console: $work/console.txt)"
   else
@@ -187,6 +280,7 @@ while [ $kills -lt "$wanted_kills" ]; do
   fi
 done
 echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
-     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed" \
-     "(moments from 0 to $((longest - 1)) ms at the end)"
+     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed;" \
+     "$unkilled death(s) without a kill, $staging_left staging file(s) left, $bad_reports incomplete ring" \
+     "report(s) (moments from 0 to $((longest - 1)) ms at the end)"
 [ $bad -eq 0 ]

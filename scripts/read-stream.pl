@@ -13,7 +13,10 @@
 #                 NAME<TAB>starts<TAB>ignored<TAB>crashed<TAB>assertion failures<TAB>messages
 #                 (crashed: a testFailed "Crashed" or "Stopped"; messages: the assertion failures'
 #                 messages, joined by " | ")
-# The lists are sorted and hold each name once. On standard output it prints
+#   deaths.txt    the test of each death the stream reports (a testFailed "Crashed" or "Stopped"),
+#                 one line per death, in the order of the stream, which is the order of the runs
+#                 that died
+# The other lists are sorted and hold each name once. On standard output it prints
 #   <failed tests, each time> <assertion testFailed lines> <failures outside a test>
 # TeamCity values are escaped: |' |] |[ |n |r |x |l |p || stand for ' ] [ newline, return, next
 # line, line and paragraph separators, and |.
@@ -31,7 +34,7 @@ sub unescape {
 }
 
 my ($open, $failedHere, $failedTests, $assertions, $outside) = (undef, 0, 0, 0, 0);
-my (%failed, %outside, %ran, %test, @order, @problems);
+my (%failed, %outside, %ran, %test, @order, @problems, @deaths);
 while (my $line = <STDIN>) {
   chomp $line;
   next unless $line =~ /^##teamcity\[/;
@@ -61,6 +64,7 @@ while (my $line = <STDIN>) {
       # A crashed or stopped test fails by its death, not by an assertion.
       if ($message =~ /^(Crashed|Stopped)$/) {
         $test{$name}{crashed}++;
+        push @deaths, $name;
       } else {
         $assertions++;
         $test{$name}{assertions}++;
@@ -93,6 +97,7 @@ put("failed.txt", sort keys %failed);
 put("outside.txt", sort keys %outside);
 put("ran.txt", sort keys %ran);
 put("problems.txt", @problems);
+put("deaths.txt", @deaths);
 put("tests.txt", map {
   my $t = $test{$_};
   join("\t", $_, $t->{starts}, $t->{ignored}, $t->{crashed}, $t->{assertions}, join(" | ", @{$t->{messages}}))

@@ -95,9 +95,14 @@ std::string quotedText(std::string_view text, char quote) {
   return result + quote;
 }
 
-std::string hexBlob(std::string_view bytes) {
+// X'hex' of the bytes; with `atMost`, only as much of it as that many characters hold (an answer,
+// which is cut to its length, need not spell out a blob of the value bound's length).
+std::string hexBlob(std::string_view bytes, std::size_t atMost = std::string::npos) {
   static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text = "X'";
+  if (atMost != std::string::npos) bytes = bytes.substr(0, atMost / 2);
+  std::string text;
+  text.reserve(2 * bytes.size() + 3);
+  text += "X'";
   for (unsigned char c : bytes) {
     text += digits[c >> 4];
     text += digits[c & 15];
@@ -155,9 +160,9 @@ std::string answerText(const Statement& row, int column) {
   switch (row.columnType(column)) {
     case SQLITE_INTEGER: return std::to_string(row.integer(column));
     case SQLITE_FLOAT: return shortestReal(row.real(column));
-    case SQLITE_BLOB: return hexBlob(row.blob(column));
+    case SQLITE_BLOB: return hexBlob(row.blob(column), NATIVEIO_ANSWER_LENGTH);
     case SQLITE_NULL: return {};
-    default: return std::string(row.text(column));
+    default: return std::string(row.text(column).substr(0, NATIVEIO_ANSWER_LENGTH));
   }
 }
 

@@ -82,6 +82,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   alone.identity = identityOf(file.path);
   alone.connection = &connection;
   alone.alone = true;
+  removeOrphanedSuperJournals(file.path);
   SqlStatus status = connection.open(file.path, Connection::Mode::readWrite, rules);
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
@@ -107,6 +108,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
              WritableFile*& joined) {
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
+  removeOrphanedSuperJournals(file.path);
   const bool wal = inWalMode(file.path);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.

@@ -15,7 +15,9 @@
 // every file first (another process that holds one fails the whole commit there, before anything
 // is written), and a process killed during the commit leaves every file in its old state or every
 // file in its new state, whichever side of the super-journal's deletion the kill fell on; the next
-// connection that opens a file rolls back what needs rolling back. A file in WAL mode is switched
+// connection that opens a file rolls back what needs rolling back. A kill before every journal named
+// the super-journal leaves it behind with no journal naming it: a file opened for writing first
+// removes such orphans beside it (removeOrphanedSuperJournals). A file in WAL mode is switched
 // to a rollback journal when it joins, after the call that brings it in has been tried on the file
 // alone and worked (so a refused call leaves the file as it was, byte for byte).
 //

@@ -205,9 +205,11 @@
  * SQL safety: values are always bound, never pasted into SQL text; table names from a caller are
  * checked against the file's schema and quoted; one statement per call (scripts excepted); an
  * authorizer per export allows only what the export is for, and SQL functions only from a fixed
- * list. ATTACH, PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are
- * always refused; extensions are never loaded, the FTS3 tokenizer registration is off and no
- * virtual-table module is there. A file is changed only inside a transaction (synchronous FULL),
+ * list, none of which takes a time that grows faster than its arguments (so printf and format,
+ * instr, replace, trim, ltrim, rtrim and glob are not on it; LIKE is bounded below). ATTACH,
+ * PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are always refused;
+ * extensions are never loaded, the FTS3 tokenizer registration is off and no virtual-table module
+ * is there. A file is changed only inside a transaction (synchronous FULL),
  * so a process killed at any moment leaves the last committed state; new files are built under a
  * temporary name and renamed into place.
  *
@@ -219,7 +221,13 @@
  *     many steps of SQLite's virtual machine or so many seconds, whichever comes first: the call
  *     fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after N steps" or
  *     "statement stopped after T s", nothing of it stays, and its locks are released (in a
- *     transaction, which it fails, at the end).
+ *     transaction, which it fails, at the end). The time is also checked at every call of an
+ *     allowed function whose time grows with its arguments (hex, length, like, lower, upper,
+ *     quote, substr, substring, unicode), so that a statement of many such calls stops at the
+ *     bound, late by one call at most; one call, on values of the bound's length, takes a small
+ *     part of the bound (under 10 s on a machine busy with three times its cores' work).
+ *   NATIVEIO_MAX_LIKE_WORK: the bytes of a LIKE's text times those of its pattern, which its time
+ *     grows with.
  *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL
  *     statement (a statement of a script each).
  *   NATIVEIO_MAX_GROWTH_BYTES: how far one call may grow a file; in a transaction this holds for
@@ -257,6 +265,7 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
 #define NATIVEIO_MAX_STATEMENT_SECONDS 60.0            /* seconds of one SQL statement */
 #define NATIVEIO_MAX_VALUE_BYTES (64 * 1024 * 1024)    /* one text or blob value */
 #define NATIVEIO_MAX_SQL_BYTES (16 * 1024 * 1024)      /* one SQL statement */
+#define NATIVEIO_MAX_LIKE_WORK (256LL * 1024 * 1024)   /* text bytes times pattern bytes of a LIKE */
 #define NATIVEIO_MAX_GROWTH_BYTES (1024LL * 1024 * 1024) /* how far one call may grow a file */
 #define NATIVEIO_MAX_HEAP_BYTES (1024LL * 1024 * 1024)   /* SQLite's memory, for the process */
 

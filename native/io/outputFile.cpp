@@ -3,6 +3,7 @@
 #include "native/io/outputFile.h"
 
 #include "native/io/nativeIoLibrary.h"
+#include "platform/stagingFiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +37,9 @@ bool writeAll(int descriptor, std::string_view content) {
 
 Outcome writeWholeFile(const std::string& path, const std::string& name, std::string_view content) {
   if (path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named");
+  // A writer that dies leaves its temporary file behind; the folder held as in use tells later
+  // runs that it is stale once this writer is gone.
+  const platform::FolderInUse inUse({path});
   const std::string temporary = temporaryName(path);
   // Created with the usual permissions (the process's umask applies), which mkstemp would not give.
   const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -1,7 +1,9 @@
 #pragma once
 // Text files that the library writes for a caller (a table dump, an integrity report): written
 // whole under a temporary name in the target's folder, written through to the disk, and renamed
-// into place, so that the file of that name is either the old one or the complete new one.
+// into place, so that the file of that name is either the old one or the complete new one. The
+// temporary file is a staging file (platform/stagingFiles.h): a later run removes it when the
+// writer died.
 
 #include "native/io/outcome.h"
 

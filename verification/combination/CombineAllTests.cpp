@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -20,6 +22,7 @@
 #include "io/resultsToDatabase.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
+#include "platform/paths.h"
 #include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
@@ -1056,6 +1059,31 @@ const Registration registrations[] = {
      "combineMultipleElementsProb: 04: Test of combination of 4 Alternatives (unequal alphas)", 1},
 };
 
+// True when the file exists and its last byte is not a newline: a run that died while writing a
+// line left that line unfinished.
+bool endsInsideALine(const std::string& name) {
+  std::ifstream file(platform::portablePath(name), std::ios::binary | std::ios::ate);
+  if (!file || file.tellg() <= 0) return false;
+  file.seekg(-1, std::ios::end);
+  return file.get() != '\n';
+}
+
+bool isEmptyOrMissing(const std::string& name) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(platform::portablePath(name), error);
+  return error || size == 0;
+}
+
+// The test being run by testThenFlushReport (run_test calls it while registering it).
+framework::TestProcedure reportedTest = nullptr;
+
+// Runs the test and hands its report lines to the system before the runner records that the test
+// ended: a run that dies later keeps them, and a resumed run does not run the test again.
+void testThenFlushReport() {
+  reportedTest();
+  platform::flushUnit(suite.reportUnit);
+}
+
 } // namespace
 
 void setStoredResultsDatabase(std::string_view project, std::string_view configuration, std::string_view hydraulic) {
@@ -1066,9 +1094,14 @@ void setStoredResultsDatabase(std::string_view project, std::string_view configu
 
 // 1. The report's name; "Creating database ..." on the console.
 // 2. Test database 150 in the reference-data folder (its names stay empty when it is not created).
-// 3. The report opened anew on a free unit, and its title line. A failed open is said on the
-//    console; the run goes on, and the writes to the unit that is not open then write nothing.
-// 4. The tests, each run at its registration, so while the report is open; then the report closed.
+// 3. The report opened on a free unit: anew, with its title line, when the run starts the suite;
+//    appended to when the run resumes past one of its tests, so that a sequence of runs that died
+//    and resumed leaves one report with the title once and the lines of every test once (the
+//    runner's HTML report is recovered the same way). A line that a death left unfinished is ended
+//    first. A failed open is said on the console; the run goes on, and the writes to the unit that
+//    is not open then write nothing.
+// 4. The tests, each run at its registration, so while the report is open, and its lines flushed
+//    when it ends; then the report closed.
 void allCombineAllTests() {
   suite.reportFileName = "ringcomputation_report.txt";
   framework::console_empty_line();
@@ -1084,14 +1117,22 @@ void allCombineAllTests() {
                                      suite.databaseStatus);
   }
 
+  const bool resumed = framework::next_test_started_earlier();
+  const bool titled = resumed && !isEmptyOrMissing(suite.reportFileName);
+  const bool unfinishedLine = titled && endsInsideALine(suite.reportFileName);
   utilities::getFreeLuNumber(suite.reportUnit);
-  suite.ioStatus = platform::openUnit(suite.reportUnit, suite.reportFileName, platform::FileMode::Replace);
+  suite.ioStatus = platform::openUnit(suite.reportUnit, suite.reportFileName,
+                                      resumed ? platform::FileMode::Append : platform::FileMode::Replace);
   if (suite.ioStatus != platform::ioOk) {
     framework::console_line("Error occurred opening the report file - " + platform::trimRight(suite.reportFileName));
   }
-  reportLine("Ring computation report");
+  if (unfinishedLine) reportLine("");
+  if (!titled) reportLine("Ring computation report");
 
-  for (const Registration& r : registrations) framework::run_test(r.test, r.description, r.level);
+  for (const Registration& r : registrations) {
+    reportedTest = r.test;
+    framework::run_test(testThenFlushReport, r.description, r.level);
+  }
   platform::closeUnit(suite.reportUnit);
 }
 

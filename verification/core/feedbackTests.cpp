@@ -6,7 +6,10 @@
 // of the process, across every Initialise and close. The tests leave things behind on purpose
 // ("Routine 1" on the stack from the left-over-traceback test, the context texts of the context
 // test and of every later pass), and the reference logs expect them: the tests must run in their
-// registration order, at the start of a process.
+// registration order, at the start of a process. A run that resumes after some of them (the run
+// before died in one) starts with a library that has seen none of them: before a test runs, the
+// tests before it that this process has not run are run again quietly (their logs to the file
+// only, no assertion), so that it finds the library as a run without a death leaves it.
 
 #include "verification/core/feedbackTests.h"
 
@@ -19,6 +22,7 @@
 
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -31,24 +35,37 @@ constexpr std::size_t dataDirLength = 128;   // the test-data folder, blank-padd
 constexpr std::size_t fileNameLength = 80;   // log and reference names are cut to this length
 constexpr float logMargin = 1.0e-6f;         // relative margin of numbers in the logs (4-byte)
 
-// Module state: the folder of the reference logs, and the values of the progress-report test.
+// Module state: the folder of the reference logs, the values of the progress-report test, and
+// which tests the logging library has seen in this process.
 struct FeedbackTestState {
   std::string dataDir = platform::padTo("../feedback/testData/", dataDirLength);
   std::array<double, 15> reportValues{};  // 1.0 .. 15.0, filled by the progress-report test
+  int testsSeen = 0;       // the tests, in registration order, whose calls the library has seen
+  bool replaying = false;  // a test is run again for the state it leaves: no output, no assertion
 };
 FeedbackTestState state;
+
+// Initialises the logging; a test run again writes its log only, and not on the screen.
+void initialise(int output, std::string_view logFileName, int verbosity) {
+  feedback::feedbackInitialise(state.replaying ? feedback::outputLogFile : output, logFileName, verbosity);
+}
+
+void assertFalse(bool condition, std::string_view message) {
+  if (!state.replaying) framework::assert_false(condition, message);
+}
 
 // Closes the logging and compares the log with its reference at the relative margin of the logs.
 void closeAndCompare(std::string_view logFileName, std::string_view message) {
   feedback::feedbackClose();
+  if (state.replaying) return;
   framework::assert_files_comparable_default(logFileName, feedbackReferenceFileName(logFileName), message, logMargin);
 }
 
 void testInitialiseFileOnly() {
-  feedback::feedbackInitialise(feedback::outputLogFile, "feedbacktest.log", feedback::verboseBasic);
-  framework::assert_false(feedback::feedbackError(), "Log file has been opened");
+  initialise(feedback::outputLogFile, "feedbacktest.log", feedback::verboseBasic);
+  assertFalse(feedback::feedbackError(), "Log file has been opened");
   feedback::feedbackClose();
-  framework::assert_false(feedback::feedbackError(), "Log file has been properly closed");
+  assertFalse(feedback::feedbackError(), "Log file has been properly closed");
 }
 
 // Screen only: the library must not open the log. The logging is left as it is; the next test
@@ -56,6 +73,7 @@ void testInitialiseFileOnly() {
 void testInitialiseScreenOnly() {
   const std::string logFileName = "feedbacktest.log";
   feedback::feedbackInitialise(feedback::outputScreen, logFileName, feedback::verboseBasic);
+  if (state.replaying) return;
   const std::optional<bool> openInProcess = isFileOpenInProcess(logFileName);
   if (!openInProcess) {
     framework::assert_true(false, "Cannot tell whether the log file is open: /proc/self/fd cannot be read");
@@ -70,7 +88,7 @@ void testVerbosityLevels() {
   constexpr std::array<const char*, 3> logFileNames = {"fbtestBasic.log", "fbtestDetailed.log", "fbtestDebugging.log"};
   for (int level = feedback::verboseBasic; level <= feedback::verboseDebugging; ++level) {
     const std::string logFileName = logFileNames[static_cast<std::size_t>(level)];
-    feedback::feedbackInitialise(feedback::outputLogFile, logFileName, level);
+    initialise(feedback::outputLogFile, logFileName, level);
     feedback::progressReportTxt(feedback::verboseBasic, "Text to appear at basic verbosity level and above");
     feedback::progressReportTxt(feedback::verboseDetailed, "Text to appear at detailed verbosity level and above");
     feedback::progressReportTxt(feedback::verboseDebugging, "Text to appear at debugging verbosity level");
@@ -80,7 +98,7 @@ void testVerbosityLevels() {
 
 void testTraceback() {
   const std::string logFileName = "enterAndLeave.log";
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
+  initialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
   feedback::feedbackEnter("Routine 1");
   feedback::feedbackPrintStack();
   feedback::feedbackLeave();
@@ -102,7 +120,7 @@ void testTraceback() {
 // every later test.
 void testLeftOverTraceback() {
   const std::string logFileName = "unmatchedEnterLeave.log";
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
+  initialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
   feedback::feedbackEnter("Routine 1");
   closeAndCompare(logFileName, "Unmatched enter/leave reported");
 }
@@ -110,7 +128,7 @@ void testLeftOverTraceback() {
 // The context texts are not dropped: every later test prints them too.
 void testErrorContext() {
   const std::string logFileName = "fbtestContext.log";
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
+  initialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDetailed);
   feedback::feedbackContextTxt("Used in test");
   feedback::feedbackContextInt("Value of interest", 1);
   feedback::feedbackContextReal("Real value of interest", 1.0f);
@@ -127,7 +145,7 @@ void testTerseWarnings() {
                                                        "fbtestWarningDebugging.log"};
   for (int level = feedback::verboseBasic; level <= feedback::verboseDebugging; ++level) {
     const std::string logFileName = logFileNames[static_cast<std::size_t>(level)];
-    feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, level);
+    initialise(feedback::outputScreenAndLogFile, logFileName, level);
     feedback::feedbackContextTxt("Used in test");
     feedback::feedbackEnter("Routine 1");
     feedback::warningMessageTxt("Simple warning");
@@ -141,7 +159,7 @@ void testTerseErrors() {
                                                        "fbtestErrorDebugging.log"};
   for (int level = feedback::verboseBasic; level <= feedback::verboseDebugging; ++level) {
     const std::string logFileName = logFileNames[static_cast<std::size_t>(level)];
-    feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, level);
+    initialise(feedback::outputScreenAndLogFile, logFileName, level);
     feedback::feedbackContextTxt("Used in test");
     feedback::feedbackEnter("Routine 1");
     feedback::errorMessageTxt("Simple error");
@@ -157,7 +175,7 @@ void testTerseFatalErrors() {
                                                        "fbtestFatalErrorDebugging.log"};
   for (int level = feedback::verboseBasic; level <= feedback::verboseDebugging; ++level) {
     const std::string logFileName = logFileNames[static_cast<std::size_t>(level)];
-    feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, level);
+    initialise(feedback::outputScreenAndLogFile, logFileName, level);
     feedback::setFatalErrorExpected(true);
     feedback::feedbackContextTxt("Used in test");
     feedback::feedbackEnter("Routine 2");
@@ -175,7 +193,7 @@ void testProgressReports() {
   const std::string logFileName = "testreport.log";
   for (std::size_t i = 0; i < state.reportValues.size(); ++i) state.reportValues[i] = static_cast<double>(i + 1);
   const int count = static_cast<int>(state.reportValues.size());
-  feedback::feedbackInitialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDebugging);
+  initialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDebugging);
   feedback::feedbackContextTxt("Used in test");
   feedback::feedbackEnter("Routine 3");
   feedback::progressReportArray(feedback::verboseDebugging, "test msg", state.reportValues, count);
@@ -208,19 +226,52 @@ std::optional<bool> isFileOpenInProcess(std::string_view fileName) {
   return false;
 }
 
+namespace {
+
+struct Registration {
+  framework::TestProcedure test;
+  std::string_view description;
+  bool workInProgress = false;
+};
+
+// In the order in which they run, all at level 1.
+const Registration registrations[] = {
+    {testInitialiseFileOnly, "Initialise the feedback library for writing to file only"},
+    {testInitialiseScreenOnly, "Initialise the feedback library for writing to screen only"},
+    {testVerbosityLevels, "Write some strings to the log file at various levels of verbosity"},
+    {testTraceback, "Check reporting of traceback"},
+    {testLeftOverTraceback, "Check error reporting of left-over traceback"},
+    {testErrorContext, "Check reporting of the context in which an error occurs"},
+    {testTerseWarnings, "Check correct (terse) display of warning messages"},
+    {testTerseErrors, "Check correct (terse) display of error messages"},
+    {testTerseFatalErrors, "Check correct (terse) display of fatal error messages"},
+    {testProgressReports, "Check printing of test reports"},
+    {testWorkInProgress, "Check work-in-progress in html", true},
+};
+
+// The test being registered (run_test runs it while registering it).
+int registering = 0;
+
+// Runs again, quietly, the tests before this one that the library has not seen in this process,
+// then this one. (At a run level that ignores them none of them runs, this one included.)
+void afterTheTestsBefore() {
+  for (; state.testsSeen < registering; ++state.testsSeen) {
+    state.replaying = true;
+    registrations[state.testsSeen].test();
+    state.replaying = false;
+  }
+  registrations[registering].test();
+  state.testsSeen = registering + 1;
+}
+
+} // namespace
+
 void allFeedbackTests() {
-  using framework::run_test;
-  run_test(testInitialiseFileOnly, "Initialise the feedback library for writing to file only", 1);
-  run_test(testInitialiseScreenOnly, "Initialise the feedback library for writing to screen only", 1);
-  run_test(testVerbosityLevels, "Write some strings to the log file at various levels of verbosity", 1);
-  run_test(testTraceback, "Check reporting of traceback", 1);
-  run_test(testLeftOverTraceback, "Check error reporting of left-over traceback", 1);
-  run_test(testErrorContext, "Check reporting of the context in which an error occurs", 1);
-  run_test(testTerseWarnings, "Check correct (terse) display of warning messages", 1);
-  run_test(testTerseErrors, "Check correct (terse) display of error messages", 1);
-  run_test(testTerseFatalErrors, "Check correct (terse) display of fatal error messages", 1);
-  run_test(testProgressReports, "Check printing of test reports", 1);
-  run_test(testWorkInProgress, "Check work-in-progress in html", 1, true);
+  for (registering = 0; registering < static_cast<int>(std::size(registrations)); ++registering) {
+    const Registration& r = registrations[registering];
+    framework::run_test(afterTheTestsBefore, r.description, 1,
+                        r.workInProgress ? std::optional<bool>(true) : std::nullopt);
+  }
 }
 
 void setFeedbackTestDataDir(std::string_view folder) { state.dataDir = platform::padTo(folder, dataDirLength); }

@@ -5,6 +5,7 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -22,6 +23,9 @@ namespace framework {
 namespace {
 constexpr const char* runControlFile = "trialdeck.run";
 constexpr const char* progressFile = "trialdeck.lst";
+// Where the suites create their test databases: the program folder of the run layout, seen from
+// the working folder.
+constexpr const char* testDatabaseFolder = "..\\..\\bin\\";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
 
@@ -437,6 +441,11 @@ void set_suite_init_hook(Hook hook) { runner().state.suite_init_hook = hook; }
 
 bool run_control_found() { return runner().runControlFound; }
 
+bool next_test_started_earlier() {
+  const auto& s = runner().state;
+  return s.test_number < s.last_test_started;
+}
+
 void start_test_run() {
   runner().state.implicit_init_final = false;
   init_test_run();
@@ -474,6 +483,13 @@ void init_test_run() {
                  platform::currentFolder() + ": no test is run");
     return;
   }
+
+  // A run that was killed while a file was being written whole (a table dump or a report in the
+  // working folder, a test database beside the program) left its staging files. The resumed run
+  // goes on after the test that wrote them and may never write in that folder again, so nothing
+  // else would remove them.
+  platform::removeStaleStagingFiles(".");
+  platform::removeStaleStagingFiles(platform::portablePath(testDatabaseFolder));
 
   if (!platform::fileExists(progressFile)) write_html_header();
 

@@ -32,6 +32,9 @@
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
 //
+//   every start                     -> the staging files that killed writers left in the working
+//                                      folder and in ..\..\bin\ (where the suites create their
+//                                      test databases) removed (platform/stagingFiles.h)
 //   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
@@ -192,6 +195,10 @@ void change_to_path_switch();
 void write_run_control_file(std::string_view line);
 // True when the run-control file "trialdeck.run" was found when the run started.
 bool run_control_found();
+// True when the next test to be registered was started by an earlier run of this sequence, so
+// that this run resumes past it: suite code that writes one file over all its tests appends to
+// what the earlier runs wrote instead of starting the file anew.
+bool next_test_started_earlier();
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

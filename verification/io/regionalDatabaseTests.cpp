@@ -638,16 +638,37 @@ void canCopyTable() {
   restoreReferenceDatabase(backup);
 }
 
-void verifyWriteBeta() {
+namespace {
+
+// Stored result 1 of the generic test database, which "Verify write of beta" writes and the alpha
+// of "Verify write of alpha" belongs to.
+void writeStoredResult1(int& status) {
   int resultId = 1;
-  int status = 0;
   io::writeBeta(suite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.2, -1, status);
+}
+
+// Whether "Verify write of beta" ran in this process. A run that resumed after it (the run before
+// died there) has made the generic test database anew, without stored result 1.
+bool betaTestRan = false;
+
+} // namespace
+
+void verifyWriteBeta() {
+  betaTestRan = true;
+  int status = 0;
+  writeStoredResult1(status);
   assert_true(status == 0, "Write beta to database");
 }
 
+// When the beta test did not run in this process, stored result 1 is written here first, as that
+// test writes it, so that the alpha finds the database as a run without a death leaves it.
 void verifyWriteAlpha() {
   int resultId = 1;
   int status = 0;
+  if (!betaTestRan) {
+    writeStoredResult1(status);
+    assert_true(status == 0, "Write beta to database");
+  }
   io::writeAlpha(suite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1.15, -1, status);
   assert_true(status == 0, "Write alpha to database");
 }

@@ -2,12 +2,18 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include "platform/stagingFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
+#include <fstream>
+#include <optional>
 #include <string>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -48,45 +54,89 @@ SqlStatus runSteps(const std::string& path, const std::vector<BuildStep>& steps)
   return status;
 }
 
-// Removes the entries of `folder` whose names begin with one of `prefixes`.
-void removeStaging(const fs::path& folder, const std::vector<std::string>& prefixes) {
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    for (const std::string& prefix : prefixes) {
-      if (!name.starts_with(prefix)) continue;
-      std::error_code ignored;
-      fs::remove(entry->path(), ignored);
-      break;
-    }
+// ---- Super-journals ----------------------------------------------------------------------------
+
+// "<file>-mj" followed by the nine hexadecimal digits that SQLite puts there.
+bool isSuperJournalOf(const std::string& name, const std::string& fileName) {
+  const std::string prefix = fileName + "-mj";
+  if (name.size() != prefix.size() + 9 || !name.starts_with(prefix)) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
   }
+  return true;
+}
+
+// The whole content of a small file; nullopt when it cannot be read or is larger than `most`.
+std::optional<std::string> smallFile(const fs::path& path, std::uintmax_t most) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size > most) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string content(static_cast<std::size_t>(size), '\0');
+  if (!in.read(content.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return content;
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+}
+
+// The super-journal that a hot rollback journal names: one that SQLite would play back (its first
+// byte is not zero: a journal whose header is still zero was never made valid, and SQLite leaves
+// the file alone), with the name as SQLite reads it back from the record at the journal's end: the
+// name, its length (4 bytes, big-endian), a checksum of it (4 bytes) and the journal's magic number
+// (8 bytes). Empty when it names none.
+std::string superJournalNamedByHotJournal(const fs::path& journal) {
+  static constexpr unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(journal, error);
+  if (error || size < 16) return {};
+  std::ifstream in(journal, std::ios::binary);
+  char first = 0;
+  if (!in.get(first) || first == 0) return {};
+  unsigned char tail[16];
+  in.seekg(static_cast<std::streamoff>(size - 16));
+  if (!in.read(reinterpret_cast<char*>(tail), 16) || std::memcmp(tail + 8, magic, 8) != 0) return {};
+  const std::uint32_t length = bigEndian32(tail);
+  if (length == 0 || length > size - 16 || length > 65536) return {};
+  std::string name(length, '\0');
+  in.seekg(static_cast<std::streamoff>(size - 16 - length));
+  if (!in.read(name.data(), length)) return {};
+  // The checksum adds the name's bytes as the C library's char does, signed.
+  std::uint32_t sum = 0;
+  for (const char c : name) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
+  if (sum != bigEndian32(tail + 4)) return {};
+  return name.substr(0, name.find('\0'));
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+// Whether the super-journal is an orphan, by SQLite's rule: no hot journal of those it lists names
+// it (among them a journal that a write after the kill replaced, and the list that a kill cut short
+// or left empty).
+bool isOrphan(const fs::path& superJournal) {
+  const std::optional<std::string> content = smallFile(superJournal, 1 << 20);
+  if (!content) return false;
+  for (std::size_t at = 0; at < content->size();) {
+    const std::size_t end = std::min(content->find('\0', at), content->size());
+    const std::string journal = content->substr(at, end - at);
+    at = end + 1;
+    if (journal.empty()) continue;
+    const std::string named = superJournalNamedByHotJournal(journal);
+    if (!named.empty() && (named == superJournal.string() || sameFile(named, superJournal))) return false;
+  }
+  return true;
 }
 
 } // namespace
 
-StagingGuard::StagingGuard(const std::vector<std::string>& targets, std::string_view marker) {
-  std::map<fs::path, std::vector<std::string>> prefixesByFolder;
-  for (const std::string& target : targets) {
-    const fs::path path(target);
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    prefixesByFolder[folder].push_back(path.filename().string() + std::string(marker));
-  }
-  for (const auto& [folder, prefixes] : prefixesByFolder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) continue;  // the build itself will say what is wrong with the folder
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) removeStaging(folder, prefixes);
-    ::flock(descriptor, LOCK_SH);
-    folderDescriptors.push_back(descriptor);
-  }
-}
-
-StagingGuard::~StagingGuard() {
-  for (const int descriptor : folderDescriptors) ::close(descriptor);
-}
-
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps) {
-  const StagingGuard guard({path}, "-building-");
+  const platform::FolderInUse inUse({path});
   std::string temporary = path + "-building-XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return {SQLITE_CANTOPEN, "cannot create a file beside " + path};
@@ -119,6 +169,31 @@ void recoverInterruptedWrite(const std::string& path) {
   if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return;
   // Reading the schema rolls a hot journal back.
   connection.execute("SELECT count(*) FROM sqlite_schema");
+}
+
+std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string fileName = file.filename().string();
+  std::vector<fs::path> candidates;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (isSuperJournalOf(entry->path().filename().string(), fileName)) candidates.push_back(entry->path());
+  }
+  if (candidates.empty()) return {};
+  // The file's write lock, taken without waiting. (Taking it rolls back a hot journal of the file,
+  // as every connection that reads the file does.)
+  Connection connection;
+  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return {};
+  connection.setBusyTimeout(0);
+  if (!connection.beginImmediate().ok()) return {};
+  std::vector<std::string> removed;
+  for (const fs::path& candidate : candidates) {
+    std::error_code ignored;
+    if (isOrphan(candidate) && fs::remove(candidate, ignored)) removed.push_back(candidate.filename().string());
+  }
+  connection.rollback();
+  return removed;
 }
 
 SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,

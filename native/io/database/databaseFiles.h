@@ -20,24 +20,9 @@ struct BuildStep {
 // Builds the file `path` from the scripts, in one transaction, under a temporary name in the same
 // folder ("-building-" and six characters appended), and renames it into place only when every
 // script succeeded: an existing file of that name is replaced whole or not at all, and a failed
-// build leaves nothing behind. What a build of `path` that died left beside it is removed first.
+// build leaves nothing behind. The folder is held as in use by a writer of staging files while the
+// build runs (platform/stagingFiles.h), and what writers that died left in it is removed first.
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps);
-
-// The staging files of builds beside their targets. A build that died (a killed process) leaves
-// its staging files behind, named after the target: its name followed by a marker ("-building-",
-// "-new-") and more. The next build of the target removes them, unless a build is under way in
-// the folder: every build holds a shared lock on its folder while it runs, and the removal takes
-// the folder's lock alone for a moment, without waiting for it.
-struct StagingGuard {
-  // Removes the staging files of `targets` (names beginning with a target's name and `marker`)
-  // where it can, and holds the folders' shared locks until it is destroyed.
-  StagingGuard(const std::vector<std::string>& targets, std::string_view marker);
-  ~StagingGuard();
-  StagingGuard(const StagingGuard&) = delete;
-  StagingGuard& operator=(const StagingGuard&) = delete;
-
-  std::vector<int> folderDescriptors;  // one per folder, each holding its shared lock
-};
 
 // The steps that build a file of `kind` with its schema and then `content` (may be empty), whose
 // statements may change data but neither the schema nor SchemaInfo.
@@ -47,6 +32,20 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
 // writing once, which rolls the unfinished transaction back, so that read-only connections can
 // read the file again. Nothing happens to a file without a journal.
 void recoverInterruptedWrite(const std::string& path);
+
+// A commit over several files goes through a super-journal beside the first file,
+// "<first file>-mjXXXXXXXXX", which lists the journals of all of them; each journal then names it,
+// and deleting it is the commit. A writer killed during the commit can leave one that no hot
+// journal (one that SQLite would play back) names: before every journal named it, or while the
+// journals that name it were not yet made valid, which SQLite then leaves alone. SQLite removes a
+// super-journal only after playing back a journal that names it, so such a file stays for good.
+// This removes the super-journals beside the file that no hot journal names any longer, by
+// SQLite's own rule for an orphan, and only those: one that a hot journal still names is what that
+// journal's rollback needs. It works while holding the file's write lock (taken without waiting;
+// when another connection holds it, nothing is removed this time): a commit whose first file this
+// is cannot then be under way, and only such a commit makes a super-journal of this name or names
+// it in a journal. Returns the names removed.
+std::vector<std::string> removeOrphanedSuperJournals(const std::string& path);
 
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
 // schema version, by its SchemaInfo row; the message names the file as `fileName`.

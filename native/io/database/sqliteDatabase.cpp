@@ -4,10 +4,13 @@
 
 #include "native/io/nativeIoLibrary.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -20,6 +23,45 @@ namespace nativeIo {
 struct FileRestriction {
   std::string onlySchema;
   std::vector<std::pair<std::string, std::vector<std::string>>> searchOrder;
+};
+
+// The allowed functions whose time grows with their arguments (the others take a time that does
+// not, or are steps of the virtual machine, like an aggregate's row). On every connection they are
+// replaced by checked ones: a call first fails its statement when the statement's time is up (the
+// progress handler runs only at the jumps of the virtual machine, so many calls one after the
+// other would otherwise run on past the bound), then calls SQLite's own function of that name on a
+// connection of its own. LIKE also refuses a call whose matching could take longer than one call
+// may: its time grows with the lengths of the pattern and of the text multiplied.
+struct CheckedFunction {
+  const char* name;
+  int arguments;
+};
+constexpr CheckedFunction checkedFunctions[] = {
+    {"hex", 1},    {"length", 1}, {"like", 2},   {"like", 3},      {"lower", 1},     {"upper", 1},
+    {"quote", 1},  {"substr", 2}, {"substr", 3}, {"substring", 2}, {"substring", 3}, {"unicode", 1}};
+constexpr std::size_t checkedFunctionCount = std::size(checkedFunctions);
+
+struct ConnectionGuard;
+
+// What a checked function is called with: its connection's guard and its place in the list.
+struct CheckedCall {
+  ConnectionGuard* guard = nullptr;
+  std::size_t function = 0;
+};
+
+// SQLite's own functions, on an in-memory connection of their own, opened at the first call: a
+// statement per checked function, prepared at its first call.
+struct OwnFunctions {
+  sqlite3* connection = nullptr;
+  std::array<sqlite3_stmt*, checkedFunctionCount> calls{};
+
+  OwnFunctions() = default;
+  OwnFunctions(const OwnFunctions&) = delete;
+  OwnFunctions& operator=(const OwnFunctions&) = delete;
+  ~OwnFunctions() {
+    for (sqlite3_stmt* call : calls) sqlite3_finalize(call);
+    sqlite3_close_v2(connection);
+  }
 };
 
 // What the authorizer and the progress handler of one connection work with. It lives on the heap,
@@ -36,7 +78,9 @@ struct ConnectionGuard {
   std::string denial;          // why the authorizer refused last
   std::uint64_t denials = 0;   // how often it refused
   Statement* running = nullptr;  // the statement being stepped
-  std::string stopped;           // why the progress handler stopped it
+  std::string stopped;           // why the progress handler, or a checked function, stopped it
+  std::array<CheckedCall, checkedFunctionCount> checkedCalls{};  // the checked functions' user data
+  std::unique_ptr<OwnFunctions> ownFunctions;                    // null until a checked call needs it
 };
 
 namespace {
@@ -169,6 +213,104 @@ int authorize(void* self, int action, const char* a, const char* b, const char* 
 
 } // namespace
 
+namespace {
+
+// True, with the reason kept for the statement's failure, when the running statement has used its
+// time.
+bool outOfTime(ConnectionGuard& guard, const Statement& statement) {
+  const Bounds& b = bounds();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - statement.started();
+  if (elapsed.count() < b.statementSeconds) return false;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", b.statementSeconds);
+  guard.stopped = std::string("statement stopped after ") + seconds + " s";
+  return true;
+}
+
+void failCall(sqlite3_context* context, const std::string& message, int code) {
+  sqlite3_result_error(context, message.c_str(), -1);
+  sqlite3_result_error_code(context, code);
+}
+
+// SQLite's own function of a checked call: its statement on the connection of its own, prepared
+// when first needed; null when that cannot be done.
+sqlite3_stmt* ownFunction(ConnectionGuard& guard, std::size_t function) {
+  if (!guard.ownFunctions) {
+    auto own = std::make_unique<OwnFunctions>();
+    if (sqlite3_open_v2(":memory:", &own->connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      return nullptr;
+    }
+    sqlite3_limit(own->connection, SQLITE_LIMIT_LENGTH, bounds().valueBytes);
+    guard.ownFunctions = std::move(own);
+  }
+  sqlite3_stmt*& call = guard.ownFunctions->calls[function];
+  if (call == nullptr) {
+    const CheckedFunction& f = checkedFunctions[function];
+    std::string sql = std::string("SELECT ") + f.name + "(";
+    for (int i = 1; i <= f.arguments; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    sql += ")";
+    if (sqlite3_prepare_v2(guard.ownFunctions->connection, sql.c_str(), -1, &call, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(call);
+      call = nullptr;
+    }
+  }
+  return call;
+}
+
+void checkedFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+  const CheckedCall& call = *static_cast<const CheckedCall*>(sqlite3_user_data(context));
+  ConnectionGuard& guard = *call.guard;
+  const CheckedFunction& function = checkedFunctions[call.function];
+  if (guard.running != nullptr && outOfTime(guard, *guard.running)) {
+    failCall(context, guard.stopped, SQLITE_INTERRUPT);
+    return;
+  }
+  if (std::string_view(function.name) == "like") {
+    // like(pattern, text[, escape]).
+    const double work = static_cast<double>(sqlite3_value_bytes(values[0])) * sqlite3_value_bytes(values[1]);
+    if (work > static_cast<double>(bounds().likeWork)) {
+      failCall(context,
+               "LIKE over a text of " + std::to_string(sqlite3_value_bytes(values[1])) + " bytes with a pattern of " +
+                   std::to_string(sqlite3_value_bytes(values[0])) + " bytes (the bytes of the text times those of "
+                   "the pattern may be at most " + std::to_string(bounds().likeWork) + ")",
+               SQLITE_ERROR);
+      return;
+    }
+  }
+  sqlite3_stmt* own = ownFunction(guard, call.function);
+  if (own == nullptr) {
+    failCall(context, std::string("function ") + function.name + " cannot be called", SQLITE_ERROR);
+    return;
+  }
+  // A text is lent, not copied: it lives until this call returns, and the bindings are cleared
+  // before. (Other values are bound as they are, which keeps their type.)
+  for (int i = 0; i < count; ++i) {
+    if (sqlite3_value_type(values[i]) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+      if (text == nullptr) {
+        sqlite3_clear_bindings(own);
+        sqlite3_result_error_nomem(context);
+        return;
+      }
+      sqlite3_bind_text64(own, i + 1, text, static_cast<sqlite3_uint64>(sqlite3_value_bytes(values[i])), SQLITE_STATIC,
+                          SQLITE_UTF8);
+    } else {
+      sqlite3_bind_value(own, i + 1, values[i]);
+    }
+  }
+  const int code = sqlite3_step(own);
+  if (code == SQLITE_ROW) {
+    sqlite3_result_value(context, sqlite3_column_value(own, 0));
+  } else {
+    failCall(context, errorText(guard.ownFunctions->connection), code);
+  }
+  sqlite3_reset(own);
+  sqlite3_clear_bindings(own);
+}
+
+} // namespace
+
 // The progress handler: stops the running statement at the bound of its steps or of its time.
 int progress(void* self) {
   ConnectionGuard& guard = *static_cast<ConnectionGuard*>(self);
@@ -180,14 +322,7 @@ int progress(void* self) {
     guard.stopped = "statement stopped after " + std::to_string(b.statementSteps) + " steps";
     return 1;
   }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - statement->started_;
-  if (elapsed.count() >= b.statementSeconds) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", b.statementSeconds);
-    guard.stopped = std::string("statement stopped after ") + seconds + " s";
-    return 1;
-  }
-  return 0;
+  return outOfTime(guard, *statement) ? 1 : 0;
 }
 
 const Bounds& bounds() {
@@ -196,6 +331,7 @@ const Bounds& bounds() {
       lowered<double>("QUELLMARK_IO_MAX_SECONDS", NATIVEIO_MAX_STATEMENT_SECONDS),
       NATIVEIO_MAX_VALUE_BYTES,
       NATIVEIO_MAX_SQL_BYTES,
+      NATIVEIO_MAX_LIKE_WORK,
       lowered<std::int64_t>("QUELLMARK_IO_MAX_GROWTH", NATIVEIO_MAX_GROWTH_BYTES),
       lowered<std::int64_t>("QUELLMARK_IO_MAX_HEAP", NATIVEIO_MAX_HEAP_BYTES)};
   return values;
@@ -351,6 +487,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 void Connection::close() {
   control_.clear();
+  if (guard_) guard_->ownFunctions.reset();
   if (handle_ != nullptr) {
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
@@ -358,6 +495,8 @@ void Connection::close() {
 }
 
 void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
+
+void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(handle_, milliseconds); }
 
 SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
 
@@ -391,6 +530,12 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3_drop_modules(handle_, nullptr);
   sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, b.valueBytes);
   sqlite3_limit(handle_, SQLITE_LIMIT_SQL_LENGTH, b.sqlBytes);
+  for (std::size_t f = 0; f < checkedFunctionCount; ++f) {
+    guard_->checkedCalls[f] = {guard_.get(), f};
+    sqlite3_create_function_v2(handle_, checkedFunctions[f].name, checkedFunctions[f].arguments,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &guard_->checkedCalls[f],
+                               &checkedFunction, nullptr, nullptr, nullptr);
+  }
   sqlite3_progress_handler(handle_, progressInterval, &progress, guard_.get());
   const char* setUp = mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
                       : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "

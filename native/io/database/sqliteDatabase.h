@@ -8,9 +8,9 @@
 //     schema not trusted, no extension loading, the FTS3 tokenizer registration off, and no
 //     virtual-table module at all: a virtual table in a file cannot be read;
 //   - the bounds of nativeIoLibrary.h: the length of a text or blob and of one SQL statement
-//     (sqlite3_limit), the steps and the time of every statement (a progress handler: the
-//     statement fails with "statement stopped after N steps" or "... after T s"), and SQLite's
-//     heap for the whole process (a hard heap limit);
+//     (sqlite3_limit), the work of one LIKE, the steps and the time of every statement (a progress
+//     handler: the statement fails with "statement stopped after N steps" or "... after T s"),
+//     and SQLite's heap for the whole process (a hard heap limit);
 //   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
 //     name in the working folder);
 //   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
@@ -18,6 +18,8 @@
 //     needs), and keeps its temporary data in memory: a statement's sub-journal then grows in
 //     small pieces, where on the default store it takes and frees 64 KiB at the top of the heap for
 //     every statement of a transaction, which makes the C library grow and trim the heap each time.
+//   - the allowed functions whose time grows with their arguments replaced by checked ones, which
+//     fail the statement when its time is up (see checkedFunctions in the source);
 // After the set-up an authorizer checks every statement prepared on the connection against the
 // connection's access rules, so that a statement can do only what the caller allowed: ATTACH only
 // through attach(), transaction control only through the transaction routines below, no PRAGMA but
@@ -62,13 +64,19 @@ inline constexpr AccessRules schemaScriptRules{true, true, true, true};
 inline constexpr AccessRules contentScriptRules{true, true, false, false};
 
 // The SQL functions a statement may call: the plain scalar and aggregate functions that the
-// library's statements and its callers' statements use, and the window function of the reads.
+// library's statements and its callers' statements use, and the window function of the reads. A
+// call of any of them takes a time at most proportional to its arguments, which the bounds on
+// values (and on the work of a LIKE) keep short of the time bound of a statement: the progress
+// handler that enforces that bound runs only between the steps of the virtual machine, never
+// inside a call. So no function is allowed whose time grows faster: printf and format (a width or
+// precision of 2 000 000 000 runs for many seconds whatever the value bound), instr, replace,
+// trim, ltrim and rtrim (their time grows with the product of their arguments' lengths), and glob.
+// None of these is needed by a statement of this system.
 inline constexpr std::string_view allowedFunctions[] = {
-    "abs",    "avg",     "char",    "coalesce", "count",  "format", "glob",       "group_concat",
-    "hex",    "ifnull",  "iif",     "instr",    "length", "like",   "likelihood", "likely",
-    "lower",  "ltrim",   "max",     "min",      "nullif", "printf", "quote",      "replace",
-    "round",  "rtrim",   "sign",    "substr",   "substring", "sum", "total",      "trim",
-    "typeof", "unicode", "unlikely", "upper",   "zeroblob", "row_number"};
+    "abs",       "avg",    "char",   "coalesce",   "count",   "group_concat", "hex",     "ifnull",
+    "iif",       "length", "like",   "likelihood", "likely",  "lower",        "max",     "min",
+    "nullif",    "quote",  "round",  "sign",       "substr",  "substring",    "sum",     "total",
+    "typeof",    "unicode", "unlikely", "upper",   "zeroblob", "row_number"};
 
 // The library's bounds (their values and what each bounds are named in nativeIoLibrary.h). The
 // environment may lower the bounds that no test could reach in reasonable time, when the library
@@ -80,6 +88,7 @@ struct Bounds {
   double statementSeconds;
   int valueBytes;
   int sqlBytes;
+  std::int64_t likeWork;
   std::int64_t growthBytes;
   std::int64_t heapBytes;
 };
@@ -122,6 +131,8 @@ public:
 
   // True when the statement cannot change the file (a query).
   bool readOnly() const;
+  // When its first step since it was prepared or reset began: its time counts from there.
+  std::chrono::steady_clock::time_point started() const { return started_; }
 
   int columnCount() const;
   std::string_view columnName(int column) const;
@@ -165,6 +176,9 @@ public:
   void close();
 
   void setRules(const AccessRules& rules);
+  // How long a statement waits for a lock that another connection holds before it fails with
+  // SQLITE_BUSY (0: it does not wait); the default is set when the connection is opened.
+  void setBusyTimeout(int milliseconds);
 
   // One statement; SQL text after it is an error.
   SqlStatus prepare(std::string_view sql, Statement& statement);

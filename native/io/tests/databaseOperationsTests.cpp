@@ -253,7 +253,7 @@ TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
       {files_.project, "SELECT Station2Id FROM Sections WHERE SectionId = 8", ""},
       {files_.project, "SELECT x'0aff'", "X'0AFF'"},
       {files_.project, "SELECT Description FROM Projects", " Project with a leading blank"},
-      {files_.project, "SELECT printf('%.300c', 'y')", std::string(255, 'y')}};
+      {files_.project, "SELECT hex(zeroblob(150))", std::string(255, '0')}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(selected(c.database, c.query), c.answer);

@@ -131,8 +131,8 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   const std::string full = "database or disk is full (a call, and a transaction, may grow a file by at most " +
                            growth + " bytes)";
   const auto grow = [&](int area, double part) {
-    return updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', printf('%.*c', " +
-                                          std::to_string(static_cast<int>(part * std::stoi(growth))) + ", 'x'))");
+    return updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', hex(zeroblob(" +
+                                          std::to_string(static_cast<int>(part * std::stoi(growth)) / 2) + ")))");
   };
   const std::string before = unitTesting::readFile(files_.project);
   EXPECT_EQ(grow(100, 2.0), NATIVEIO_STATUS_DATABASE_ERROR);

@@ -92,13 +92,12 @@ TEST_F(SqliteDatabase, AFailedBuildLeavesTheFileAsItWasAndNothingBeside) {
   EXPECT_EQ(files, 1) << "the temporary file is gone";
 }
 
-// What a build that died left beside its file goes with the next build of that file, unless a
+// What builds that died left in the folder goes with the next build there, of any file, unless a
 // build is under way in the folder (it holds the folder's lock).
-TEST_F(SqliteDatabase, ABuildRemovesWhatABuildOfItsFileThatDiedLeftBeside) {
-  const std::vector<std::string> left{"project.sqlite-building-a1B2c3", "project.sqlite-building-a1B2c3-journal"};
-  const std::string others = "other.sqlite-building-d4E5f6";  // another file's, left for its own build
+TEST_F(SqliteDatabase, ABuildRemovesWhatBuildsThatDiedLeftInItsFolder) {
+  const std::vector<std::string> left{"project.sqlite-building-a1B2c3", "project.sqlite-building-a1B2c3-journal",
+                                      "other.sqlite-building-d4E5f6"};
   for (const auto& name : left) unitTesting::writeFile(folder_ / name, "half a file");
-  unitTesting::writeFile(folder_ / others, "half a file");
   const auto schema = nativeIo::schemaAndContent(DatabaseKind::project, "");
   {
     const int folder = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -110,7 +109,6 @@ TEST_F(SqliteDatabase, ABuildRemovesWhatABuildOfItsFileThatDiedLeftBeside) {
   }
   ASSERT_TRUE(nativeIo::buildDatabaseFile(path_, schema).ok());
   for (const auto& name : left) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
-  EXPECT_TRUE(fs::exists(folder_ / others));
 }
 
 TEST_F(SqliteDatabase, SchemaInfoTellsTheKindOfAFile) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <csignal>
@@ -332,8 +333,8 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
         }
         if (dying) {
           if (moment.spill) {
-            nativeIoTests::updateData(files_.project, "UPDATE Sections SET Description = printf('%.*c', 4000000, "
-                                                      "'x') WHERE SectionId = 8");
+            nativeIoTests::updateData(files_.project,
+                                      "UPDATE Sections SET Description = hex(zeroblob(2000000)) WHERE SectionId = 8");
           }
           ::kill(::getpid(), SIGKILL);
         }
@@ -413,7 +414,7 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
       "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
   const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
   std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
-  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0;
+  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0, orphans = 0;
   std::set<std::string> superJournals;
   std::chrono::steady_clock::duration length{};
   const auto started = std::chrono::steady_clock::now();
@@ -481,12 +482,118 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     EXPECT_TRUE(held[0] == reported || held[0] == reported + 1) << held[0] << " after " << reported;
     if (held[0] == reported + 1) ++afterCommit;
     committed = held[0];
+    // The first file opened for writing again (a call that changes nothing): no super-journal is
+    // left beside it, since every journal was rolled back by the reads.
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults WHERE BetaResultId < 0"), 0)
+        << lastError();
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
+      ++orphans;
+      ADD_FAILURE() << "left beside the first file: " << entry.path().filename().string();
+    }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal; "
-              "%d kills after a commit, before its report; %d mixed states\n",
-              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed);
+              "%d kills after a commit, before its report; %d mixed states; %d super-journals left after the "
+              "first file was opened for writing\n",
+              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed, orphans);
   EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(orphans, 0);
+}
+
+// ---- Super-journals left by a commit over several files that was killed -------------------------
+
+// Where the child below dies in the commit of its transaction over the three files: as SQLite has
+// just created the super-journal (empty, no journal names it yet), or as it is about to delete it
+// (every journal names it: the files are written, and deleting it would be the commit).
+enum class CommitDeath { superJournalCreated, superJournalDeleted };
+CommitDeath commitDeath = CommitDeath::superJournalCreated;
+sqlite3_vfs* systemFiles = nullptr;
+
+int openThenMaybeDie(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int code = systemFiles->xOpen(systemFiles, name, file, flags, outFlags);
+  if (commitDeath == CommitDeath::superJournalCreated && (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) {
+    ::kill(::getpid(), SIGKILL);
+  }
+  return code;
+}
+
+int deleteOrDie(sqlite3_vfs*, const char* name, int syncFolder) {
+  if (commitDeath == CommitDeath::superJournalDeleted && name != nullptr && std::strstr(name, "-mj") != nullptr) {
+    ::kill(::getpid(), SIGKILL);
+  }
+  return systemFiles->xDelete(systemFiles, name, syncFolder);
+}
+
+// The names beginning with the file's name and "-mj" beside it.
+std::set<std::string> superJournalsBeside(const std::string& path) {
+  std::set<std::string> found;
+  const fs::path file(path);
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(file.filename().string() + "-mj")) found.insert(name);
+  }
+  return found;
+}
+
+// A child writes one transaction to the three files (the project file first, so the super-journal
+// is made beside it) and dies at a point of its commit. Then the project file is opened for
+// writing: an orphaned super-journal beside it goes; one that the other files' journals still name
+// stays, until their rollback (by the next reader of each) has used it, so that no file keeps the
+// transaction that the others lose. Super-journals of other names beside it are not touched.
+TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJournalNames) {
+  const std::string notHex = files_.project + "-mjZZZZZZZZZ";
+  const std::string anotherFiles = (folder_ / "elsewhere.sqlite-mj012345678").string();
+  unitTesting::writeFile(notHex, "");
+  unitTesting::writeFile(anotherFiles, "");
+  const std::set<std::string> others{fs::path(notHex).filename().string()};
+  const std::string rho = "SELECT RhoX FROM LoadVariables WHERE VariableId = 3";
+  const std::string criterion = "SELECT count(*) FROM ClosingCriterions WHERE ClosingCriterionId = 4";
+  const std::string rhoBefore = selected(files_.configuration, rho);
+  const std::string criteriaBefore = selected(files_.hydraulic, criterion);
+
+  for (const CommitDeath death : {CommitDeath::superJournalCreated, CommitDeath::superJournalDeleted}) {
+    const bool named = death == CommitDeath::superJournalDeleted;
+    SCOPED_TRACE(named ? "killed as the super-journal is deleted" : "killed as the super-journal is made");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      commitDeath = death;
+      systemFiles = sqlite3_vfs_find(nullptr);
+      static sqlite3_vfs dying = *systemFiles;
+      dying.zName = "dying";
+      dying.xOpen = openThenMaybeDie;
+      dying.xDelete = deleteOrDie;
+      sqlite3_vfs_register(&dying, 1);
+      Row closing{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 9}};
+      closing.keys[9] = 27;
+      beginTransaction();
+      writeData(files_.project, result(7.0));
+      nativeIoTests::updateData(files_.configuration, "UPDATE LoadVariables SET RhoX = 0.5 WHERE VariableId = 3");
+      writeData(files_.hydraulic, closing);
+      endTransaction();
+      ::_exit(0);
+    }
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(childStatus)) << "the child ended by itself: " << WEXITSTATUS(childStatus);
+    const std::set<std::string> left = superJournalsBeside(files_.project);
+    ASSERT_EQ(left.size(), others.size() + 1) << "the commit made one super-journal";
+
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults WHERE BetaResultId < 0"), 0)
+        << lastError();
+    EXPECT_EQ(superJournalsBeside(files_.project), named ? left : others);
+    EXPECT_TRUE(fs::exists(anotherFiles));
+
+    // Every file as before the transaction: the other files' journals are rolled back by their
+    // next readers, with the super-journal that names them where it is still needed.
+    EXPECT_EQ(committedResults(files_.project), 0);
+    EXPECT_EQ(selected(files_.configuration, rho), rhoBefore);
+    EXPECT_EQ(selected(files_.hydraulic, criterion), criteriaBefore);
+    EXPECT_EQ(superJournalsBeside(files_.project), others) << "the last rollback that needed it removed it";
+  }
 }
 
 } // namespace
+

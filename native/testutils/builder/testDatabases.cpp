@@ -3,6 +3,7 @@
 #include "native/testutils/builder/testDatabases.h"
 
 #include "native/testutils/builder/fixtureScripts.h"
+#include "platform/stagingFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -313,7 +314,7 @@ std::string buildFiles(const std::vector<FileToBuild>& files) {
   }
   std::vector<std::string> targets;
   for (const FileToBuild& file : files) targets.push_back(file.path);
-  const nativeIo::StagingGuard guard(targets, "-new-");
+  const platform::FolderInUse inUse(targets);
   std::vector<std::string> built;
   for (const FileToBuild& file : files) {
     const std::string staging = newFileBeside(file.path);

@@ -69,9 +69,10 @@ struct FileToBuild {
 // Builds the files all or none: each under a new name beside its path, and only when every one
 // was built are they renamed into place, replacing files of those names (a path that holds
 // something other than a file is refused first), and the journals of the files replaced removed.
-// On failure nothing new is left behind and the files in place are untouched. What a build of
-// these files that died left beside them ("-new-" names) is removed first. Returns the reason of
-// a failure, else "".
+// On failure nothing new is left behind and the files in place are untouched. The folders are held
+// as in use by a writer of staging files while the build runs (platform/stagingFiles.h), and what
+// writers that died left in them (a build of any file killed half-way) is removed first. Returns
+// the reason of a failure, else "".
 std::string buildFiles(const std::vector<FileToBuild>& files);
 
 // The three files of test database `number` at the paths given (of this platform).

@@ -379,7 +379,9 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
 }
 
 // A creation killed half-way leaves staging files beside the files ("-new-" names, with the
-// "-building-" file inside); the next creation of those files removes them.
+// "-building-" file inside); the next creation in their folder removes them, also one of other
+// files (a run resumed after the killed creation goes on with the tests after it and never creates
+// those files again).
 TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
   unitTesting::TestFolder folder("testdatabasekilled");
   const auto files = [&] {
@@ -410,6 +412,15 @@ TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
   EXPECT_EQ(testDatabases::buildFiles(files()), "");
   EXPECT_EQ(staging(), std::vector<std::string>{});
   EXPECT_EQ(soundness((folder / "project0.sqlite").string()), "ok");
+
+  // Left by a killed creation of regional test database 3; then test database 150 is created.
+  for (const char* name : {"region3.sqlite-new-Mn78Op", "region3.sqlite-new-Mn78Op-building-Qr90St"})
+    writeFile((folder / name).string(), "half a file");
+  EXPECT_EQ(testDatabases::buildFiles(testDatabases::testDatabaseFiles(150, (folder / "project150.sqlite").string(),
+                                                                        (folder / "config.sqlite").string(),
+                                                                        (folder / "HLCD.sqlite").string())),
+            "");
+  EXPECT_EQ(staging(), std::vector<std::string>{});
 }
 
 // Every selection that a suite reads from a test database is read by the input/output library

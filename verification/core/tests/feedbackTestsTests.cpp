@@ -1,14 +1,18 @@
 // Unit tests of the two helpers of the logging tests: the reference-log name built from the
 // test-data folder, and the question whether a file is open anywhere in the process, which is
-// how the screen-only test tells that the logging library opened no log.
+// how the screen-only test tells that the logging library opened no log; and the suite resumed
+// after a test, as the program resumes after a run that died in it.
 
 #include "verification/core/feedbackTests.h"
 
+#include "platform/tests/processOfItsOwn.h"
 #include "platform/tests/testFolder.h"
+#include "verification/testSupport/tests/recordingRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -66,4 +70,29 @@ TEST(FileOpenInProcess, SeesAFileOpenedOutsideTheProgramsUnitsAndOnlyWhileOpen) 
   EXPECT_EQ(suites_core::isFileOpenInProcess("open.log"), false);
 }
 
+// The logging library keeps its state for the life of the process, so each resumed suite runs in a
+// process of its own, where the library has seen none of the tests before the one it resumes at:
+// every test from there on passes against its reference log, as in a run without a death. (Test 5
+// leaves "Routine 1" on the stack, test 6 its context texts, and each test after it more context.)
+TEST(FeedbackSuite, ResumedAfterAnyTestEachLaterTestFindsTheLoggingAsTheTestsBeforeItLeaveIt) {
+  const char* resumed = std::getenv("TRIALDECK_FEEDBACK_RESUMED_AFTER");
+  const unitTesting::TestFolder folder("feedbackResumed");
+  if (resumed == nullptr) {
+    for (const int after : {0, 4, 5, 6, 8, 9}) {
+      SCOPED_TRACE("resumed after test " + std::to_string(after));
+      unitTesting::runTestInProcessOfItsOwn("TRIALDECK_FEEDBACK_RESUMED_AFTER=" + std::to_string(after),
+                                            folder / "child.txt");
+    }
+    return;
+  }
+  const unitTesting::InFolder inFolder(folder.path());
+  std::filesystem::create_symlink(std::filesystem::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", "feedbackDLL.so");
+  suites_core::setFeedbackTestDataDir(std::string(TRIALDECK_SOURCE_DIR) + "/run/work/core_test/feedback/testData/");
+  const int after = std::atoi(resumed);
+  const auto run = suiteTesting::runSuiteRecorded(suites_core::allFeedbackTests, {after});
+  EXPECT_EQ(run.testsRun, 11 - after);
+  EXPECT_EQ(run.failedAssertions, 0) << run.console;  // (its fatal errors are those the tests expect)
+}
+
 } // namespace
+

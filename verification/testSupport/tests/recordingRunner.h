@@ -40,13 +40,22 @@ inline std::vector<std::string> startedTests(const std::string& console) {
   return names;
 }
 
+// Where the run starts: from the first test, as a run that resumes after test `lastTestStarted`
+// of an earlier run that died, or running only test `selectedTest` (when it is 1 or more).
+struct RunStart {
+  int lastTestStarted = 0;
+  int selectedTest = -1;
+};
+
 template <class Suite>
-RecordedRun runSuiteRecorded(Suite suite) {
+RecordedRun runSuiteRecorded(Suite suite, RunStart start = {}) {
   auto& state = framework::runState();
   const framework::TestRunState saved = state;
   state = framework::TestRunState{};
   state.run_level = 3;
-  state.mode = 0;
+  state.mode = start.selectedTest >= 1 ? 1 : 0;
+  state.selected_test = start.selectedTest;
+  state.last_test_started = start.lastTestStarted;
 
   feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);
   feedback::setFatalErrorExpected(true);

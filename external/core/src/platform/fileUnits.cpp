@@ -106,6 +106,15 @@ int writeLine(int unit, std::string_view line) {
   return ioOk;
 }
 
+int flushUnit(int unit) {
+  if (!validUnit(unit)) return errorBadUnit;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
+  if (!file) return errorNotOpen;
+  return std::fflush(file) == 0 ? ioOk : EIO;
+}
+
 int readLine(int unit, std::string& line) {
   if (!validUnit(unit)) return errorBadUnit;
   auto& t = table();

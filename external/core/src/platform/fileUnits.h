@@ -39,6 +39,9 @@ std::string unitFileName(int unit);
 int closeUnit(int unit, bool deleteFile = false);
 
 int writeLine(int unit, std::string_view line);
+// Hands what was written to the unit so far to the operating system, where it survives the death
+// of the process (a unit keeps its lines in memory until then, or until it is closed).
+int flushUnit(int unit);
 // Reads the next line into `line`; ioEndOfFile at the end.
 int readLine(int unit, std::string& line);
 

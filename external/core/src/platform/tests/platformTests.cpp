@@ -173,6 +173,8 @@ TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
   EXPECT_NE(openUnit(11, "b.txt", FileMode::Replace), ioOk) << "a unit in use cannot be opened again";
   EXPECT_EQ(writeLine(11, "first"), ioOk);
   EXPECT_EQ(writeLine(11, ""), ioOk);
+  EXPECT_EQ(flushUnit(11), ioOk);
+  EXPECT_EQ(unitTesting::readFile("a.txt"), "first\n\n") << "a flushed unit's lines are in the file while it is open";
   EXPECT_EQ(closeUnit(11), ioOk);
   EXPECT_FALSE(isUnitOpen(11));
 
@@ -202,6 +204,7 @@ TEST_F(InTempFolder, UnitErrorsAreReported) {
   std::string line;
   EXPECT_GT(readLine(15, line), 0) << "reading a unit that is not open";
   EXPECT_GT(writeLine(15, "x"), 0);
+  EXPECT_GT(flushUnit(15), 0);
   EXPECT_EQ(closeUnit(15), ioOk) << "closing a unit that is not open is no error";
   EXPECT_FALSE(ioErrorText(openUnit(16, "no/such/folder/x.txt", FileMode::Replace)).empty());
 }
