@@ -87,7 +87,10 @@ TEST(FeedbackSuite, ResumedAfterAnyTestEachLaterTestFindsTheLoggingAsTheTestsBef
   }
   const unitTesting::InFolder inFolder(folder.path());
   std::filesystem::create_symlink(std::filesystem::path(TRIALDECK_BIN_DIR) / "feedbackDLL.so", "feedbackDLL.so");
-  suites_core::setFeedbackTestDataDir(std::string(TRIALDECK_SOURCE_DIR) + "/run/work/core_test/feedback/testData/");
+  // The reference logs are found through the program's own relative folder, as in a prepared run:
+  // a checkout's absolute path can be long enough for the reference name to be cut at 80 characters.
+  std::filesystem::create_symlink(std::filesystem::path(TRIALDECK_SOURCE_DIR) / "run/work/core_test", "core_test");
+  suites_core::setFeedbackTestDataDir("core_test/feedback/testData/");
   const int after = std::atoi(resumed);
   const auto run = suiteTesting::runSuiteRecorded(suites_core::allFeedbackTests, {after});
   EXPECT_EQ(run.testsRun, 11 - after);
