@@ -83,19 +83,30 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   if (maxThreads <= 1) return;
   if (limit_ >= maxThreads) limit_ = 0;
   // A loop too small to be shared out says nothing about the team.
-  if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads)) {
-    const double neededSpeedUp = std::max(minTeamSpeedUp, static_cast<double>(threads) / 2.0);
-    const bool slow = wallSeconds * neededSpeedUp > workSeconds;
+  if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads) && wallSeconds > 0.0) {
+    const double speedUp = workSeconds / wallSeconds;
+    if (fellFrom_ > 0 && threads == limit_) {
+      // The team just halved: it must do better than the team it fell from, or that team is back.
+      if (speedUp < fellSpeedUp_) {
+        if (++worseLoops_ >= 2) {
+          undoFall(wallSeconds);
+          return;
+        }
+        addHeldTime(wallSeconds);
+        return;
+      }
+      fellFrom_ = 0;
+      nextKeptHold_ = initialHold;
+    }
+    const double neededSpeedUp =
+        threads == keptTeam_ ? minTeamSpeedUp : std::max(minTeamSpeedUp, static_cast<double>(threads) / 2.0);
+    const bool slow = speedUp < neededSpeedUp;
     if (!slow) slowLoops_ = 0;
     if (slow && ++slowLoops_ >= 2) {
-      slowLoops_ = 0;
-      limit_ = std::max(1, threads / 2);
-      hold_ = std::min(2 * hold_, maxHold);
-      fallSeconds_ = wallSeconds;
-      heldSeconds_ = 0.0;
-      trial_ = false;
+      halve(threads, wallSeconds, speedUp);
       return;
     }
+    if (slow) slowSpeedUp_ = speedUp;
     if (!slow && trial_) {
       hold_ = std::max(initialHold, hold_ / 2);
       trial_ = false;
@@ -104,9 +115,47 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   addHeldTime(wallSeconds);
 }
 
+void TeamSizer::halve(int threads, double wallSeconds, double speedUp) {
+  const Lift before{limit_, hold_, fallSeconds_, heldSeconds_, trial_};
+  slowLoops_ = 0;
+  limit_ = std::max(1, threads / 2);
+  hold_ = std::min(2 * hold_, maxHold);
+  fallSeconds_ = wallSeconds;
+  heldSeconds_ = 0.0;
+  trial_ = false;
+  // Below minTeamSpeedUp the team is no better than one thread, whatever its half does; above it,
+  // the team fell for doing worse than half its size, which the half team has to show.
+  fellFrom_ = 0;
+  if (speedUp >= minTeamSpeedUp && slowSpeedUp_ >= minTeamSpeedUp && limit_ > 1) {
+    fellFrom_ = threads;
+    fellSpeedUp_ = (speedUp + slowSpeedUp_) / 2.0;
+    worseLoops_ = 0;
+    beforeFall_ = before;
+  }
+}
+
+void TeamSizer::undoFall(double wallSeconds) {
+  keptTeam_ = fellFrom_;
+  keptSeconds_ = fallSeconds_;
+  keptHeldSeconds_ = 0.0;
+  fellFrom_ = 0;
+  limit_ = beforeFall_.limit;
+  hold_ = beforeFall_.hold;
+  fallSeconds_ = beforeFall_.fallSeconds;
+  heldSeconds_ = beforeFall_.heldSeconds;
+  trial_ = beforeFall_.trial;
+  keptHold_ = nextKeptHold_;
+  nextKeptHold_ = std::min(2 * nextKeptHold_, maxHold);
+  addHeldTime(wallSeconds);
+}
+
 void TeamSizer::recordAlone(double wallSeconds) { addHeldTime(wallSeconds); }
 
 void TeamSizer::addHeldTime(double wallSeconds) {
+  if (keptTeam_ > 0) {
+    keptHeldSeconds_ += wallSeconds;
+    if (keptHeldSeconds_ >= static_cast<double>(keptHold_) * keptSeconds_) keptTeam_ = 0;
+  }
   if (limit_ == 0) return;
   heldSeconds_ += wallSeconds;
   if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {

@@ -93,9 +93,17 @@ private:
 //    for a core after the barrier, must not make a team that barely keeps pace slower than one
 //    thread), or when it did worse than half its size would ideally do (a speed-up below half its
 //    threads): on a machine where some cores are busy, the threads that share a core with other
-//    work hold up every loop of a large team, while a team of half the size fits on the free
+//    work hold up every loop of a large team, while a team of half the size may fit on the free
 //    cores. One slow loop alone does not halve: on a machine whose cores are all the team's, any
 //    passing work of the system holds up one thread of a short loop now and then.
+//  - Whether the half team does better is measured, not assumed: on a machine whose cores are all
+//    busy, every team gets a part of a core per thread, and a half team does worse than the whole.
+//    When the first two loops of a team halved for doing worse than half its size both reach a
+//    lower speed-up than the two loops that halved it, the fall is undone, and the larger team is
+//    kept, judged only by minTeamSpeedUp, until the time of the loops since has reached `keptHold`
+//    times the time of the loop that fell; then it is judged by half its size again, so that a
+//    machine that has become less busy is noticed. Each undone fall doubles keptHold (up to
+//    maxHold), a fall that stands sets it back to initialHold.
 //  - The limit is lifted, to try the whole team again, once the time spent since the fall has
 //    reached `hold` times the time of the loop that fell: the time of every loop told, whatever its
 //    thread count, and the time the calling thread spent alone on the rest of a block of samples
@@ -125,8 +133,19 @@ public:
   double itemSeconds() const { return itemSeconds_; }
   int limit() const { return limit_; }  // 0: none (the method's thread count)
   int hold() const { return hold_; }
+  int keptTeam() const { return keptTeam_; }  // 0: none; else a team judged only by minTeamSpeedUp
+  int keptHold() const { return keptHold_; }
 
 private:
+  // What decides when a fallen limit is lifted; kept aside while a fall is being measured.
+  struct Lift {
+    int limit = 0;
+    int hold = initialHold;
+    double fallSeconds = 0.0;  // wall time of the loop that fell last
+    double heldSeconds = 0.0;  // time of the loops since the last fall
+    bool trial = false;        // the limit was raised and no loop has judged it yet
+  };
+
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
   int limit_ = 0;
   int slowLoops_ = 0;         // loops in a row whose team was too slow
@@ -135,8 +154,23 @@ private:
   int hold_ = initialHold;
   bool trial_ = false;  // the limit was raised and no loop has judged it yet
 
+  double slowSpeedUp_ = 0.0;  // of the last slow loop
+  int fellFrom_ = 0;          // a team halved for doing worse than half its size, until measured
+  double fellSpeedUp_ = 0.0;  // its speed-up: the mean of the two loops that halved it
+  int worseLoops_ = 0;        // loops of the half team that did worse than fellSpeedUp_
+  Lift beforeFall_;           // restored when the fall is undone
+
+  int keptTeam_ = 0;          // a team whose half was measured to do worse
+  double keptSeconds_ = 0.0;  // wall time of the loop that fell from it
+  double keptHeldSeconds_ = 0.0;
+  int keptHold_ = initialHold;      // of the kept team's exemption
+  int nextKeptHold_ = initialHold;  // of the next
+
   // Adds time spent since the last fall; lifts the limit once it reaches hold times the fall.
+  // Also ends a kept team's exemption once the time reaches keptHold times its fall.
   void addHeldTime(double wallSeconds);
+  void halve(int threads, double wallSeconds, double speedUp);
+  void undoFall(double wallSeconds);
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient,

@@ -373,32 +373,79 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
 }
 
 // On a machine where some cores are busy, a team can finish sooner than one thread and still later
-// than half of it would: it is halved after two such loops in a row, down to the team that does as
-// well as its size. Loops on one thread and the time alone on the rest of a block count towards the
-// next trial of the whole team, so that a team that fell is tried again after the same time however
-// few threads ran since.
-TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeAndTriesItAgainAfterTheTimeOfAnyLoop) {
+// than half of it would: it is halved after two such loops in a row, and the half team kept if it
+// does better. Where it does worse (every core busy, so that every team gets a part of a core per
+// thread), the fall is undone and the larger team kept for a while; then it is judged again, so
+// that a machine that has become less busy is noticed. Loops on one thread and the time alone on
+// the rest of a block count towards the next trial of the whole team, so that a team that fell is
+// tried again after the same time however few threads ran since.
+TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesItAgainAfterTheTimeOfAnyLoop) {
   TeamSizer team;
   team.record(256, 1, 256 * 20e-6, 256 * 20e-6, 8);  // 20 us an item: 5.12 ms
   ASSERT_EQ(team.threadsFor(256, 8), 8);
+  const double work = 5.12e-3;
+  const auto twice = [&](int threads, double speedUp) {
+    ASSERT_EQ(team.threadsFor(256, 8), threads);
+    for (int loop = 1; loop <= 2; ++loop) team.record(256, threads, work / speedUp, work, 8);
+  };
+  // Loops of a kept team until its exemption ends; the number of loops it took.
+  const auto loopsKept = [&](int threads, double speedUp) {
+    int loops = 0;
+    while (team.keptTeam() == threads && loops < 1000) {
+      team.record(256, threads, work / speedUp, work, 8);
+      ++loops;
+    }
+    return loops;
+  };
   struct Step {
     int threads;
     double speedUp;  // work over wall time
     int limitAfter;  // after two such loops in a row
+    int keptAfter;
   };
-  const Step steps[] = {
-      {8, 4.2, 0},  // better than half its size: kept
-      {8, 3.5, 4},  // better than one thread, worse than four would do
-      {4, 2.1, 4},
-      {4, 1.9, 2},
-      {2, 1.3, 2},
-      {2, 1.2, 1},  // below minTeamSpeedUp, as before
+  // Every core busy: four threads do worse than eight, so eight stay, judged by minTeamSpeedUp alone.
+  const Step allBusy[] = {
+      {8, 4.2, 0, 0},  // better than half its size: kept
+      {8, 3.5, 4, 0},  // better than one thread, worse than four would do: halved...
+      {4, 2.1, 0, 8},  // ...but four do worse still: the fall is undone
+      {8, 3.5, 0, 8},  // eight kept
   };
-  for (const Step& step : steps) {
+  for (const Step& step : allBusy) {
     SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
-    ASSERT_EQ(team.threadsFor(256, 8), step.threads);
-    for (int loop = 1; loop <= 2; ++loop) team.record(256, step.threads, 5.12e-3 / step.speedUp, 5.12e-3, 8);
+    twice(step.threads, step.speedUp);
     EXPECT_EQ(team.limit(), step.limitAfter);
+    EXPECT_EQ(team.keptTeam(), step.keptAfter);
+  }
+  EXPECT_EQ(team.hold(), initialHold) << "an undone fall leaves the hold as it was";
+  EXPECT_EQ(team.keptHold(), initialHold);
+  // Kept until the loops since the fall was undone took initialHold times the loop that fell
+  // (5.12/3.5 ms): the undoing loop of 5.12/2.1 ms, the two above, then one more.
+  EXPECT_EQ(loopsKept(8, 3.5), 1);
+  // Judged by half its size again: halved, undone again, and kept twice as long.
+  twice(8, 3.5);
+  EXPECT_EQ(team.limit(), 4);
+  twice(4, 2.1);
+  EXPECT_EQ(team.limit(), 0);
+  EXPECT_EQ(team.keptTeam(), 8);
+  EXPECT_EQ(team.keptHold(), 2 * initialHold);
+  EXPECT_EQ(loopsKept(8, 3.5), 7);  // 2.44 + 7 * 1.46 >= 8 * 1.46 ms
+
+  // Some cores free: four do better than eight, and the fall stands; two do worse than four.
+  const Step someBusy[] = {
+      {8, 2.3, 4, 0},
+      {4, 3.5, 4, 0},  // the fall stands
+      {4, 1.9, 2, 0},
+      {2, 1.3, 4, 4},  // worse than four did: back to four
+      {4, 1.2, 2, 4},  // below minTeamSpeedUp: halved, whatever its half does
+      {2, 1.2, 1, -1},
+  };
+  for (const Step& step : someBusy) {
+    SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
+    twice(step.threads, step.speedUp);
+    EXPECT_EQ(team.limit(), step.limitAfter);
+    if (step.keptAfter >= 0) {
+      EXPECT_EQ(team.keptTeam(), step.keptAfter);
+    }
   }
   // Three falls: the hold doubled three times, and the trial waits for hold times the 4.27 ms of the
   // loop that fell last, whatever ran since: a loop on one thread (0.16 ms, a probe of 8 samples),
