@@ -71,7 +71,7 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   int threads = std::min(maxThreads, items);
   if (!adaptiveTeams.load(std::memory_order_relaxed)) return threads;
   if (itemSeconds_ <= 0.0) return 1;
-  if (limit_ > 0) threads = std::min(threads, limit_);
+  if (limit_ > 0 && maxThreads == maxThreads_) threads = std::min(threads, limit_);
   const double byWork = static_cast<double>(items) * itemSeconds_ / minWorkPerThread;
   if (byWork < static_cast<double>(threads)) threads = static_cast<int>(byWork);
   return std::max(threads, 1);
@@ -81,7 +81,13 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
   if (items < 1) return;
   itemSeconds_ = workSeconds / static_cast<double>(items);
   if (maxThreads <= 1) return;
-  if (limit_ >= maxThreads) limit_ = 0;
+  if (maxThreads != maxThreads_) {
+    // What was learnt of a team of another size says nothing of this one; the item's work stays.
+    const double item = itemSeconds_;
+    *this = TeamSizer();
+    itemSeconds_ = item;
+    maxThreads_ = maxThreads;
+  }
   // A loop too small to be shared out says nothing about the team.
   if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads) && wallSeconds > 0.0) {
     const double speedUp = workSeconds / wallSeconds;

@@ -104,6 +104,8 @@ private:
 //    times the time of the loop that fell; then it is judged by half its size again, so that a
 //    machine that has become less busy is noticed. Each undone fall doubles keptHold (up to
 //    maxHold), a fall that stands sets it back to initialHold.
+//  - What the sizer learnt of teams holds for the thread count it learnt it with: a loop sized for
+//    another count starts afresh, keeping only the work of an item.
 //  - The limit is lifted, to try the whole team again, once the time spent since the fall has
 //    reached `hold` times the time of the loop that fell: the time of every loop told, whatever its
 //    thread count, and the time the calling thread spent alone on the rest of a block of samples
@@ -147,6 +149,7 @@ private:
   };
 
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
+  int maxThreads_ = 0;        // the thread count the loops told of were sized for
   int limit_ = 0;
   int slowLoops_ = 0;         // loops in a row whose team was too slow
   double fallSeconds_ = 0.0;  // wall time of the loop that fell last

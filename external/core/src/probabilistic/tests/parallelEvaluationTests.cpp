@@ -464,6 +464,23 @@ TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesIt
   EXPECT_EQ(team.threadsFor(256, 8), 8) << "time alone lifts a limit, it never sets one";
 }
 
+// A team that fell when sized for four threads says nothing of a team of eight: a method run with
+// another thread count after it starts afresh, knowing only the work of an item.
+TEST(TeamSizer, WhatWasLearntOfATeamHoldsForItsThreadCountOnly) {
+  TeamSizer team;
+  team.record(256, 1, 5.12e-3, 5.12e-3, 4);
+  ASSERT_EQ(team.threadsFor(256, 4), 4);
+  for (int loop = 1; loop <= 2; ++loop) team.record(256, 4, 5.12e-3 / 1.1, 5.12e-3, 4);
+  ASSERT_EQ(team.limit(), 2);
+  ASSERT_EQ(team.hold(), 2 * initialHold);
+  EXPECT_EQ(team.threadsFor(256, 4), 2);
+  EXPECT_EQ(team.threadsFor(256, 8), 8);
+  team.record(256, 8, 5.12e-3 / 6.0, 5.12e-3, 8);
+  EXPECT_EQ(team.limit(), 0);
+  EXPECT_EQ(team.hold(), initialHold);
+  EXPECT_EQ(team.threadsFor(256, 8), 8) << "the work of an item is kept";
+}
+
 // A loop run by runTeamLoop: every item once, the first thread's work before any item of the
 // calling thread, on the team the sizer gives (one thread until an item's work is known, then as
 // many as the work justifies), and the sizer told of the loop.
