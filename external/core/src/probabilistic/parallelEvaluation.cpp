@@ -89,44 +89,70 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
     maxThreads_ = maxThreads;
   }
   // A loop too small to be shared out says nothing about the team.
-  if (threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads) && wallSeconds > 0.0) {
-    const double speedUp = workSeconds / wallSeconds;
-    if (fellFrom_ > 0 && threads == limit_) {
-      // The team just halved: it must do better than the team it fell from, or that team is back.
-      if (speedUp < fellSpeedUp_) {
-        if (++worseLoops_ >= 2) {
-          undoFall(wallSeconds);
-          return;
-        }
-        addHeldTime(wallSeconds);
-        return;
-      }
-      fellFrom_ = 0;
-      nextKeptHold_ = initialHold;
+  // A team larger than the last loop's starts with threads that were asleep, which the system
+  // spreads over the free cores only after a while: its loops say nothing of it until then.
+  if (threads > lastThreads_) settleSeconds_ = 0.0;
+  lastThreads_ = threads;
+  const bool settled = settleSeconds_ >= teamSettleSeconds;
+  settleSeconds_ += wallSeconds;
+  if (settled && threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads) &&
+      wallSeconds > 0.0) {
+    // Loops are judged together until they took judgeSeconds: a short loop whose threads had to
+    // wake is a large part of its own time and a small part of a millisecond.
+    if (threads != spellThreads_) {
+      spellWork_ = 0.0;
+      spellWall_ = 0.0;
+      spellThreads_ = threads;
     }
-    const double neededSpeedUp =
-        threads == keptTeam_ ? minTeamSpeedUp : std::max(minTeamSpeedUp, static_cast<double>(threads) / 2.0);
-    const bool slow = speedUp < neededSpeedUp;
-    if (!slow) slowLoops_ = 0;
-    if (slow && ++slowLoops_ >= 2) {
-      halve(threads, wallSeconds, speedUp);
-      return;
-    }
-    if (slow) slowSpeedUp_ = speedUp;
-    if (!slow && trial_) {
-      hold_ = std::max(initialHold, hold_ / 2);
-      trial_ = false;
+    spellWork_ += workSeconds;
+    spellWall_ += wallSeconds;
+    if (spellWall_ >= judgeSeconds) {
+      const double speedUp = spellWork_ / spellWall_;
+      const double spell = spellWall_;
+      spellWork_ = 0.0;
+      spellWall_ = 0.0;
+      if (judge(threads, speedUp, spell, wallSeconds)) return;
     }
   }
   addHeldTime(wallSeconds);
 }
 
-void TeamSizer::halve(int threads, double wallSeconds, double speedUp) {
+bool TeamSizer::judge(int threads, double speedUp, double spellSeconds, double loopSeconds) {
+  if (fellFrom_ > 0 && threads == limit_) {
+    // The team just halved: it must do better than the team it fell from, or that team is back.
+    if (speedUp < minHalfGain * fellSpeedUp_) {
+      if (++worseSpells_ < 2) return false;
+      undoFall(loopSeconds);
+      return true;
+    }
+    fellFrom_ = 0;
+    nextKeptHold_ = initialHold;
+  }
+  const double neededSpeedUp =
+      threads == keptTeam_ ? minTeamSpeedUp : std::max(minTeamSpeedUp, static_cast<double>(threads) / 2.0);
+  const bool slow = speedUp < neededSpeedUp;
+  if (slow && ++slowSpells_ >= 2) {
+    halve(threads, spellSeconds, speedUp);
+    return true;
+  }
+  if (slow) {
+    slowSpeedUp_ = speedUp;
+  } else {
+    slowSpells_ = 0;
+    if (trial_) {
+      hold_ = std::max(initialHold, hold_ / 2);
+      trial_ = false;
+    }
+  }
+  return false;
+}
+
+void TeamSizer::halve(int threads, double spellSeconds, double speedUp) {
   const Lift before{limit_, hold_, fallSeconds_, heldSeconds_, trial_};
-  slowLoops_ = 0;
+  slowSpells_ = 0;
   limit_ = std::max(1, threads / 2);
   hold_ = std::min(2 * hold_, maxHold);
-  fallSeconds_ = wallSeconds;
+  fallSeconds_ = spellSeconds;
   heldSeconds_ = 0.0;
   trial_ = false;
   // Below minTeamSpeedUp the team is no better than one thread, whatever its half does; above it,
@@ -135,24 +161,33 @@ void TeamSizer::halve(int threads, double wallSeconds, double speedUp) {
   if (speedUp >= minTeamSpeedUp && slowSpeedUp_ >= minTeamSpeedUp && limit_ > 1) {
     fellFrom_ = threads;
     fellSpeedUp_ = (speedUp + slowSpeedUp_) / 2.0;
-    worseLoops_ = 0;
+    worseSpells_ = 0;
     beforeFall_ = before;
   }
 }
 
-void TeamSizer::undoFall(double wallSeconds) {
+void TeamSizer::undoFall(double loopSeconds) {
+  const double sinceFall = heldSeconds_ + loopSeconds;
   keptTeam_ = fellFrom_;
   keptSeconds_ = fallSeconds_;
   keptHeldSeconds_ = 0.0;
+  keptHold_ = nextKeptHold_;
+  nextKeptHold_ = std::min(2 * nextKeptHold_, maxHold);
   fellFrom_ = 0;
   limit_ = beforeFall_.limit;
   hold_ = beforeFall_.hold;
   fallSeconds_ = beforeFall_.fallSeconds;
   heldSeconds_ = beforeFall_.heldSeconds;
   trial_ = beforeFall_.trial;
-  keptHold_ = nextKeptHold_;
-  nextKeptHold_ = std::min(2 * nextKeptHold_, maxHold);
-  addHeldTime(wallSeconds);
+  // The time at the half team counts towards the earlier fall's trial, not the kept team's.
+  if (limit_ > 0) {
+    heldSeconds_ += sinceFall;
+    if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
+      limit_ = 0;
+      heldSeconds_ = 0.0;
+      trial_ = true;
+    }
+  }
 }
 
 void TeamSizer::recordAlone(double wallSeconds) { addHeldTime(wallSeconds); }

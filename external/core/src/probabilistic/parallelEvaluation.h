@@ -87,27 +87,33 @@ private:
 //    it is known, a loop runs on one thread.
 //  - A loop takes as many threads as give each at least minWorkPerThread of work, at most the
 //    method's thread count (setThreadCount) and the sizer's limit.
-//  - Two loops in a row of enough work whose team was slow halve the limit. A team is slow when it
-//    did not finish a loop at least minTeamSpeedUp times sooner than one thread would (what a
-//    loop's own time does not show, samples evaluated beyond a stop or the calling thread waiting
-//    for a core after the barrier, must not make a team that barely keeps pace slower than one
-//    thread), or when it did worse than half its size would ideally do (a speed-up below half its
-//    threads): on a machine where some cores are busy, the threads that share a core with other
-//    work hold up every loop of a large team, while a team of half the size may fit on the free
-//    cores. One slow loop alone does not halve: on a machine whose cores are all the team's, any
-//    passing work of the system holds up one thread of a short loop now and then.
+//  - A team is judged by spells: its loops of enough work, taken together until they took
+//    judgeSeconds (a short loop whose threads had to wake is much of its own time and little of a
+//    millisecond), and only once the team has settled: a team larger than the last loop's starts
+//    with threads that were asleep, which the system spreads over the free cores only after a
+//    while, so its loops say nothing until they took teamSettleSeconds.
+//  - Two spells in a row whose team was slow halve the limit. A team is slow when it did not
+//    finish at least minTeamSpeedUp times sooner than one thread would (what a loop's own time does
+//    not show, samples evaluated beyond a stop or the calling thread waiting for a core after the
+//    barrier, must not make a team that barely keeps pace slower than one thread), or when it did
+//    worse than half its size would ideally do (a speed-up below half its threads): on a machine
+//    where some cores are busy, the threads that share a core with other work hold up every loop
+//    of a large team, while a team of half the size may fit on the free cores. One slow spell alone
+//    does not halve: on a machine whose cores are all the team's, any passing work of the system
+//    holds up one thread of a short loop now and then.
 //  - Whether the half team does better is measured, not assumed: on a machine whose cores are all
 //    busy, every team gets a part of a core per thread, and a half team does worse than the whole.
-//    When the first two loops of a team halved for doing worse than half its size both reach a
-//    lower speed-up than the two loops that halved it, the fall is undone, and the larger team is
+//    When the first two spells of a team halved for doing worse than half its size both fall short
+//    of minHalfGain times the speed-up of the spells that halved it, the fall is undone (a half
+//    team that barely does better owes it to the noise of a busy machine), and the larger team is
 //    kept, judged only by minTeamSpeedUp, until the time of the loops since has reached `keptHold`
-//    times the time of the loop that fell; then it is judged by half its size again, so that a
+//    times the time of the spell that fell; then it is judged by half its size again, so that a
 //    machine that has become less busy is noticed. Each undone fall doubles keptHold (up to
 //    maxHold), a fall that stands sets it back to initialHold.
 //  - What the sizer learnt of teams holds for the thread count it learnt it with: a loop sized for
 //    another count starts afresh, keeping only the work of an item.
 //  - The limit is lifted, to try the whole team again, once the time spent since the fall has
-//    reached `hold` times the time of the loop that fell: the time of every loop told, whatever its
+//    reached `hold` times the time of the spell that fell: the time of every loop told, whatever its
 //    thread count, and the time the calling thread spent alone on the rest of a block of samples
 //    after a probe (recordAlone). Each fall doubles hold (up to maxHold), so on a machine that
 //    stays busy the trials cost ever less of the time, however short the loops; a tried team that
@@ -116,6 +122,9 @@ private:
 // The numbers a method computes never depend on the team, only how soon they are there.
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double minTeamSpeedUp = 1.25;
+constexpr double teamSettleSeconds = 5e-3;
+constexpr double judgeSeconds = 1e-3;
+constexpr double minHalfGain = 1.1;
 constexpr int initialHold = 4;
 constexpr int maxHold = 256;
 
@@ -143,28 +152,33 @@ private:
   struct Lift {
     int limit = 0;
     int hold = initialHold;
-    double fallSeconds = 0.0;  // wall time of the loop that fell last
+    double fallSeconds = 0.0;  // wall time of the spell that fell last
     double heldSeconds = 0.0;  // time of the loops since the last fall
     bool trial = false;        // the limit was raised and no loop has judged it yet
   };
 
   double itemSeconds_ = 0.0;  // work of one item; 0 while unknown
   int maxThreads_ = 0;        // the thread count the loops told of were sized for
+  int lastThreads_ = 1;       // of the last loop told of
+  double settleSeconds_ = teamSettleSeconds;  // time of the loops since the team last grew
   int limit_ = 0;
-  int slowLoops_ = 0;         // loops in a row whose team was too slow
-  double fallSeconds_ = 0.0;  // wall time of the loop that fell last
+  int slowSpells_ = 0;        // spells in a row whose team was too slow
+  int spellThreads_ = 0;      // the loops being judged together: their threads, work and time
+  double spellWork_ = 0.0;
+  double spellWall_ = 0.0;
+  double fallSeconds_ = 0.0;  // wall time of the spell that fell last
   double heldSeconds_ = 0.0;  // time of the loops since the last fall
   int hold_ = initialHold;
   bool trial_ = false;  // the limit was raised and no loop has judged it yet
 
-  double slowSpeedUp_ = 0.0;  // of the last slow loop
+  double slowSpeedUp_ = 0.0;  // of the last slow spell
   int fellFrom_ = 0;          // a team halved for doing worse than half its size, until measured
-  double fellSpeedUp_ = 0.0;  // its speed-up: the mean of the two loops that halved it
-  int worseLoops_ = 0;        // loops of the half team that did worse than fellSpeedUp_
+  double fellSpeedUp_ = 0.0;  // its speed-up: the mean of the two spells that halved it
+  int worseSpells_ = 0;       // spells of the half team that did worse than fellSpeedUp_
   Lift beforeFall_;           // restored when the fall is undone
 
   int keptTeam_ = 0;          // a team whose half was measured to do worse
-  double keptSeconds_ = 0.0;  // wall time of the loop that fell from it
+  double keptSeconds_ = 0.0;  // wall time of the spell that fell from it
   double keptHeldSeconds_ = 0.0;
   int keptHold_ = initialHold;      // of the kept team's exemption
   int nextKeptHold_ = initialHold;  // of the next
@@ -172,8 +186,10 @@ private:
   // Adds time spent since the last fall; lifts the limit once it reaches hold times the fall.
   // Also ends a kept team's exemption once the time reaches keptHold times its fall.
   void addHeldTime(double wallSeconds);
-  void halve(int threads, double wallSeconds, double speedUp);
-  void undoFall(double wallSeconds);
+  // Judges a spell of loops of `threads` threads; true when it changed the limit.
+  bool judge(int threads, double speedUp, double spellSeconds, double loopSeconds);
+  void halve(int threads, double spellSeconds, double speedUp);
+  void undoFall(double loopSeconds);
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient,

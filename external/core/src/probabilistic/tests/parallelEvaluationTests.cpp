@@ -218,8 +218,8 @@ TEST(SharedSamples, AFallenTeamIsTriedAgainAfterTheTimeOfBlocksOnTheCallingThrea
   TeamSizer& team = evaluationTeam();
   team.reset();
   team.record(256, 1, 256 * 5e-6, 256 * 5e-6, 4);
-  team.record(256, 2, 2e-3, 1e-3, 4);  // slower than one thread, twice
-  team.record(256, 2, 2e-3, 1e-3, 4);
+  // Slower than one thread: three loops while the team settles, then twice.
+  for (int loop = 1; loop <= 5; ++loop) team.record(256, 2, 2e-3, 1e-3, 4);
   ASSERT_EQ(team.limit(), 1);
   ASSERT_EQ(team.hold(), 2 * initialHold);
   double beta = 0.0;
@@ -297,62 +297,72 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
     EXPECT_EQ(costly.threadsFor(1, 8), 1);
   }
 
-  // A team on a busy machine: 8 threads finished only a little sooner than one would (a speed-up
-  // below minTeamSpeedUp). Once is a passing hold-up; twice in a row halves the team.
-  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  // A team on a busy machine, loops of 82 items (1.64 ms of work). A team that has grown is judged
+  // only once its loops took teamSettleSeconds: the threads it woke need a moment to spread.
+  const auto settle = [&team](int threads, double wall) {
+    for (double t = 0.0; t < teamSettleSeconds; t += wall) team.record(82, threads, wall, 1.64e-3, 8);
+  };
+  settle(8, 1.4e-3);
+  EXPECT_EQ(team.limit(), 0) << "a team that grew is not judged at once";
+  // 8 threads finish only a little sooner than one would (a speed-up below minTeamSpeedUp). Once is
+  // a passing hold-up; twice in a row halves the team. Loops shorter than judgeSeconds are judged
+  // together with the next.
+  team.record(82, 8, 1.4e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 0);
-  team.record(41, 8, 0.13e-3, 0.82e-3, 8);
-  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  team.record(256, 8, 1e-3, 5.12e-3, 8);  // a speed-up of 5.1
+  team.record(82, 8, 1.4e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 0) << "slow loops apart are passing hold-ups";
-  team.record(41, 8, 0.7e-3, 0.82e-3, 8);
+  team.record(82, 8, 1.4e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 4);
   EXPECT_EQ(team.hold(), 2 * initialHold);
-  EXPECT_EQ(team.threadsFor(41, 8), 4);
+  EXPECT_EQ(team.threadsFor(82, 8), 4);
   // A loop too small to be shared says nothing about the team (but its time counts).
   team.record(41, 4, 0.1e-3, 0.1e-3, 8);
   EXPECT_EQ(team.limit(), 4);
-  team.record(41, 1, 41 * 20e-6, 41 * 20e-6, 8);  // the item's work as before (0.82 ms), 0.82 ms more
-  // Four threads do better than one; once the loops since the fall took hold (8) times the 0.7 ms
-  // of the loop that fell, all eight are tried again: 5.6 ms, of which 0.92 ms went before.
+  team.record(82, 1, 1.64e-3, 1.64e-3, 8);  // the item's work as before, 1.64 ms more
+  // Four threads do better than one; once the loops since the fall took hold (8) times the 1.4 ms
+  // of the loop that fell, all eight are tried again: 11.2 ms, of which 1.74 ms went before.
   int loops = 0;
   while (team.limit() == 4 && loops < 100) {
-    team.record(41, 4, 0.3e-3, 0.82e-3, 8);
+    team.record(82, 4, 0.6e-3, 1.64e-3, 8);
     ++loops;
   }
-  EXPECT_EQ(loops, 16);  // 0.92 + 16 * 0.3 = 5.72 ms
+  EXPECT_EQ(loops, 16);  // 1.74 + 16 * 0.6 = 11.34 ms
   EXPECT_EQ(team.limit(), 0);
-  EXPECT_EQ(team.threadsFor(41, 8), 8);
-  // The trial fails: back to four, and the next trial waits twice as long.
-  team.record(41, 8, 1.2e-3, 0.82e-3, 8);
-  team.record(41, 8, 1.2e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.threadsFor(82, 8), 8);
+  // The trial fails, once settled: back to four, and the next trial waits twice as long.
+  settle(8, 2.4e-3);
+  team.record(82, 8, 2.4e-3, 1.64e-3, 8);
+  team.record(82, 8, 2.4e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 4);
   EXPECT_EQ(team.hold(), 4 * initialHold);
   // Still slower than one thread on four: two, then one; a loop on one thread is never judged.
-  team.record(41, 4, 1e-3, 0.82e-3, 8);
-  team.record(41, 4, 1e-3, 0.82e-3, 8);
+  team.record(82, 4, 2e-3, 1.64e-3, 8);
+  team.record(82, 4, 2e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 2);
-  team.record(41, 2, 1e-3, 0.82e-3, 8);
-  team.record(41, 2, 1e-3, 0.82e-3, 8);
+  team.record(82, 2, 2e-3, 1.64e-3, 8);
+  team.record(82, 2, 2e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 1);
   EXPECT_EQ(team.hold(), std::min(16 * initialHold, maxHold));
-  EXPECT_EQ(team.threadsFor(41, 8), 1);
-  // Loops on one thread of 0.82 ms each: the trial after hold times the 1 ms of the fall.
-  const double due = team.hold() * 1e-3;
+  EXPECT_EQ(team.threadsFor(82, 8), 1);
+  // Loops on one thread of 1.64 ms each: the trial after hold times the 2 ms of the fall.
+  const double due = team.hold() * 2e-3;
   loops = 0;
   while (team.limit() == 1 && loops < 1000) {
-    team.record(41, 1, 0.82e-3, 0.82e-3, 8);
+    team.record(82, 1, 1.64e-3, 1.64e-3, 8);
     ++loops;
   }
-  EXPECT_EQ(loops, static_cast<int>(std::ceil(due / 0.82e-3 - 1e-9)));
+  EXPECT_EQ(loops, static_cast<int>(std::ceil(due / 1.64e-3 - 1e-9)));
   EXPECT_EQ(team.limit(), 0) << "the whole team is tried";
-  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  EXPECT_EQ(team.threadsFor(82, 8), 8);
   // The trial does better than half its size would: kept, and the hold halves.
   const int hold = team.hold();
-  team.record(41, 8, 0.15e-3, 0.82e-3, 8);
+  settle(8, 0.3e-3);
+  for (int loop = 1; loop <= 4; ++loop) team.record(82, 8, 0.3e-3, 1.64e-3, 8);  // one spell of 1.2 ms
   EXPECT_EQ(team.limit(), 0);
   EXPECT_EQ(team.hold(), hold / 2);
-  team.record(41, 8, 0.8e-3, 0.82e-3, 8);
-  team.record(41, 8, 0.8e-3, 0.82e-3, 8);
+  team.record(82, 8, 1.6e-3, 1.64e-3, 8);
+  team.record(82, 8, 1.6e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 4);
 
   // Off, the whole thread count, whatever the limit and the work; reset forgets everything.
@@ -384,9 +394,9 @@ TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesIt
   team.record(256, 1, 256 * 20e-6, 256 * 20e-6, 8);  // 20 us an item: 5.12 ms
   ASSERT_EQ(team.threadsFor(256, 8), 8);
   const double work = 5.12e-3;
-  const auto twice = [&](int threads, double speedUp) {
+  const auto run = [&](int threads, double speedUp, int loops) {
     ASSERT_EQ(team.threadsFor(256, 8), threads);
-    for (int loop = 1; loop <= 2; ++loop) team.record(256, threads, work / speedUp, work, 8);
+    for (int loop = 1; loop <= loops; ++loop) team.record(256, threads, work / speedUp, work, 8);
   };
   // Loops of a kept team until its exemption ends; the number of loops it took.
   const auto loopsKept = [&](int threads, double speedUp) {
@@ -400,53 +410,51 @@ TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesIt
   struct Step {
     int threads;
     double speedUp;  // work over wall time
-    int limitAfter;  // after two such loops in a row
-    int keptAfter;
+    int limitAfter;  // after that many loops
+    int keptAfter;   // -1: not looked at
+    int loops = 2;
   };
+  const auto follow = [&](const Step& step) {
+    SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
+    run(step.threads, step.speedUp, step.loops);
+    EXPECT_EQ(team.limit(), step.limitAfter);
+    if (step.keptAfter >= 0) {
+      EXPECT_EQ(team.keptTeam(), step.keptAfter);
+    }
+  };
+  run(8, 4.2, 5);  // 6.1 ms: the team has settled
   // Every core busy: four threads do worse than eight, so eight stay, judged by minTeamSpeedUp alone.
   const Step allBusy[] = {
       {8, 4.2, 0, 0},  // better than half its size: kept
       {8, 3.5, 4, 0},  // better than one thread, worse than four would do: halved...
       {4, 2.1, 0, 8},  // ...but four do worse still: the fall is undone
-      {8, 3.5, 0, 8},  // eight kept
+      {8, 3.0, 0, 8},  // eight kept
   };
-  for (const Step& step : allBusy) {
-    SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
-    twice(step.threads, step.speedUp);
-    EXPECT_EQ(team.limit(), step.limitAfter);
-    EXPECT_EQ(team.keptTeam(), step.keptAfter);
-  }
+  for (const Step& step : allBusy) follow(step);
   EXPECT_EQ(team.hold(), initialHold) << "an undone fall leaves the hold as it was";
   EXPECT_EQ(team.keptHold(), initialHold);
   // Kept until the loops since the fall was undone took initialHold times the loop that fell
-  // (5.12/3.5 ms): the undoing loop of 5.12/2.1 ms, the two above, then one more.
-  EXPECT_EQ(loopsKept(8, 3.5), 1);
+  // (5.12/3.5 ms): the two above, then two more (4 * 1.71 >= 4 * 1.46 ms).
+  EXPECT_EQ(loopsKept(8, 3.0), 2);
   // Judged by half its size again: halved, undone again, and kept twice as long.
-  twice(8, 3.5);
+  run(8, 3.5, 2);
   EXPECT_EQ(team.limit(), 4);
-  twice(4, 2.1);
+  run(4, 2.1, 2);
   EXPECT_EQ(team.limit(), 0);
   EXPECT_EQ(team.keptTeam(), 8);
   EXPECT_EQ(team.keptHold(), 2 * initialHold);
-  EXPECT_EQ(loopsKept(8, 3.5), 7);  // 2.44 + 7 * 1.46 >= 8 * 1.46 ms
+  EXPECT_EQ(loopsKept(8, 3.0), 7);  // 7 * 1.71 >= 8 * 1.46 ms
 
   // Some cores free: four do better than eight, and the fall stands; two do worse than four.
   const Step someBusy[] = {
       {8, 2.3, 4, 0},
-      {4, 3.5, 4, 0},  // the fall stands
+      {4, 3.5, 4, 0},         // the fall stands
       {4, 1.9, 2, 0},
-      {2, 1.3, 4, 4},  // worse than four did: back to four
-      {4, 1.2, 2, 4},  // below minTeamSpeedUp: halved, whatever its half does
-      {2, 1.2, 1, -1},
+      {2, 1.3, 4, 4},         // worse than four did: back to four
+      {4, 1.2, 2, -1, 4},     // settled after two loops, then below minTeamSpeedUp: halved,
+      {2, 1.2, 1, -1},        // whatever the half team does
   };
-  for (const Step& step : someBusy) {
-    SCOPED_TRACE(::testing::Message() << step.threads << " threads, speed-up " << step.speedUp);
-    twice(step.threads, step.speedUp);
-    EXPECT_EQ(team.limit(), step.limitAfter);
-    if (step.keptAfter >= 0) {
-      EXPECT_EQ(team.keptTeam(), step.keptAfter);
-    }
-  }
+  for (const Step& step : someBusy) follow(step);
   // Three falls: the hold doubled three times, and the trial waits for hold times the 4.27 ms of the
   // loop that fell last, whatever ran since: a loop on one thread (0.16 ms, a probe of 8 samples),
   // then the 248 samples of the rest of the block alone (4.96 ms).
@@ -464,13 +472,30 @@ TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesIt
   EXPECT_EQ(team.threadsFor(256, 8), 8) << "time alone lifts a limit, it never sets one";
 }
 
+// Short loops are judged together until they took judgeSeconds: a loop held up by threads that had
+// to wake, and a short one after it, are not two slow spells; loops that stay slow are.
+TEST(TeamSizer, ShortLoopsAreJudgedTogetherOverAMillisecond) {
+  TeamSizer team;
+  team.record(41, 1, 0.82e-3, 0.82e-3, 8);
+  for (double t = 0.0; t < teamSettleSeconds; t += 0.13e-3) team.record(41, 8, 0.13e-3, 0.82e-3, 8);
+  team.record(41, 8, 1.2e-3, 1.8e-3, 8);   // a speed-up of 1.5, a spell of its own: slow
+  team.record(41, 8, 0.3e-3, 0.93e-3, 8);  // 3.1: slow alone, but 0.3 ms
+  for (int loop = 1; loop <= 6; ++loop) team.record(41, 8, 0.13e-3, 0.82e-3, 8);
+  EXPECT_EQ(team.limit(), 0) << "the short loop is judged with the ones after it: a speed-up of 5.4";
+  for (int loop = 1; loop <= 15; ++loop) team.record(41, 8, 0.14e-3, 0.42e-3, 8);  // a speed-up of 3
+  EXPECT_EQ(team.limit(), 0) << "one slow spell of eight loops";
+  team.record(41, 8, 0.14e-3, 0.42e-3, 8);
+  EXPECT_EQ(team.limit(), 4) << "two";
+}
+
 // A team that fell when sized for four threads says nothing of a team of eight: a method run with
 // another thread count after it starts afresh, knowing only the work of an item.
 TEST(TeamSizer, WhatWasLearntOfATeamHoldsForItsThreadCountOnly) {
   TeamSizer team;
   team.record(256, 1, 5.12e-3, 5.12e-3, 4);
   ASSERT_EQ(team.threadsFor(256, 4), 4);
-  for (int loop = 1; loop <= 2; ++loop) team.record(256, 4, 5.12e-3 / 1.1, 5.12e-3, 4);
+  // The first two loops, 9.3 ms, while the team settles; then two slow ones.
+  for (int loop = 1; loop <= 4; ++loop) team.record(256, 4, 5.12e-3 / 1.1, 5.12e-3, 4);
   ASSERT_EQ(team.limit(), 2);
   ASSERT_EQ(team.hold(), 2 * initialHold);
   EXPECT_EQ(team.threadsFor(256, 4), 2);
