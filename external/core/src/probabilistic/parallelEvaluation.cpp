@@ -88,13 +88,13 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
     itemSeconds_ = item;
     maxThreads_ = maxThreads;
   }
-  // A loop too small to be shared out says nothing about the team.
   // A team larger than the last loop's starts with threads that were asleep, which the system
   // spreads over the free cores only after a while: its loops say nothing of it until then.
   if (threads > lastThreads_) settleSeconds_ = 0.0;
   lastThreads_ = threads;
   const bool settled = settleSeconds_ >= teamSettleSeconds;
   settleSeconds_ += wallSeconds;
+  // A loop too small to be shared out says nothing about the team either.
   if (settled && threads > 1 && workSeconds >= minWorkPerThread * static_cast<double>(threads) &&
       wallSeconds > 0.0) {
     // Loops are judged together until they took judgeSeconds: a short loop whose threads had to
@@ -180,14 +180,7 @@ void TeamSizer::undoFall(double loopSeconds) {
   heldSeconds_ = beforeFall_.heldSeconds;
   trial_ = beforeFall_.trial;
   // The time at the half team counts towards the earlier fall's trial, not the kept team's.
-  if (limit_ > 0) {
-    heldSeconds_ += sinceFall;
-    if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
-      limit_ = 0;
-      heldSeconds_ = 0.0;
-      trial_ = true;
-    }
-  }
+  addLiftTime(sinceFall);
 }
 
 void TeamSizer::recordAlone(double wallSeconds) { addHeldTime(wallSeconds); }
@@ -197,6 +190,10 @@ void TeamSizer::addHeldTime(double wallSeconds) {
     keptHeldSeconds_ += wallSeconds;
     if (keptHeldSeconds_ >= static_cast<double>(keptHold_) * keptSeconds_) keptTeam_ = 0;
   }
+  addLiftTime(wallSeconds);
+}
+
+void TeamSizer::addLiftTime(double wallSeconds) {
   if (limit_ == 0) return;
   heldSeconds_ += wallSeconds;
   if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {

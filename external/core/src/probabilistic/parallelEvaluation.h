@@ -183,9 +183,11 @@ private:
   int keptHold_ = initialHold;      // of the kept team's exemption
   int nextKeptHold_ = initialHold;  // of the next
 
-  // Adds time spent since the last fall; lifts the limit once it reaches hold times the fall.
-  // Also ends a kept team's exemption once the time reaches keptHold times its fall.
+  // Adds time spent since the last fall (addLiftTime) and ends a kept team's exemption once the
+  // time since it was kept reaches keptHold times its fall.
   void addHeldTime(double wallSeconds);
+  // Adds time spent since the last fall; lifts the limit once it reaches hold times the fall.
+  void addLiftTime(double wallSeconds);
   // Judges a spell of loops of `threads` threads; true when it changed the limit.
   bool judge(int threads, double speedUp, double spellSeconds, double loopSeconds);
   void halve(int threads, double spellSeconds, double speedUp);
