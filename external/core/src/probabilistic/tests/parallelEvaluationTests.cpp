@@ -305,8 +305,7 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   settle(8, 1.4e-3);
   EXPECT_EQ(team.limit(), 0) << "a team that grew is not judged at once";
   // 8 threads finish only a little sooner than one would (a speed-up below minTeamSpeedUp). Once is
-  // a passing hold-up; twice in a row halves the team. Loops shorter than judgeSeconds are judged
-  // together with the next.
+  // a passing hold-up; twice in a row halves the team.
   team.record(82, 8, 1.4e-3, 1.64e-3, 8);
   EXPECT_EQ(team.limit(), 0);
   team.record(256, 8, 1e-3, 5.12e-3, 8);  // a speed-up of 5.1
