@@ -71,7 +71,7 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   int threads = std::min(maxThreads, items);
   if (!adaptiveTeams.load(std::memory_order_relaxed)) return threads;
   if (itemSeconds_ <= 0.0) return 1;
-  if (limit_ > 0 && maxThreads == maxThreads_) threads = std::min(threads, limit_);
+  if (lift_.limit > 0 && maxThreads == maxThreads_) threads = std::min(threads, lift_.limit);
   const double byWork = static_cast<double>(items) * itemSeconds_ / minWorkPerThread;
   if (byWork < static_cast<double>(threads)) threads = static_cast<int>(byWork);
   return std::max(threads, 1);
@@ -118,7 +118,7 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
 }
 
 bool TeamSizer::judge(int threads, double speedUp, double spellSeconds, double loopSeconds) {
-  if (fellFrom_ > 0 && threads == limit_) {
+  if (fellFrom_ > 0 && threads == lift_.limit) {
     // The team just halved: it must do better than the team it fell from, or that team is back.
     if (speedUp < minHalfGain * fellSpeedUp_) {
       if (++worseSpells_ < 2) return false;
@@ -139,26 +139,26 @@ bool TeamSizer::judge(int threads, double speedUp, double spellSeconds, double l
     slowSpeedUp_ = speedUp;
   } else {
     slowSpells_ = 0;
-    if (trial_) {
-      hold_ = std::max(initialHold, hold_ / 2);
-      trial_ = false;
+    if (lift_.trial) {
+      lift_.hold = std::max(initialHold, lift_.hold / 2);
+      lift_.trial = false;
     }
   }
   return false;
 }
 
 void TeamSizer::halve(int threads, double spellSeconds, double speedUp) {
-  const Lift before{limit_, hold_, fallSeconds_, heldSeconds_, trial_};
+  const Lift before = lift_;
   slowSpells_ = 0;
-  limit_ = std::max(1, threads / 2);
-  hold_ = std::min(2 * hold_, maxHold);
-  fallSeconds_ = spellSeconds;
-  heldSeconds_ = 0.0;
-  trial_ = false;
+  lift_.limit = std::max(1, threads / 2);
+  lift_.hold = std::min(2 * lift_.hold, maxHold);
+  lift_.fallSeconds = spellSeconds;
+  lift_.heldSeconds = 0.0;
+  lift_.trial = false;
   // Below minTeamSpeedUp the team is no better than one thread, whatever its half does; above it,
   // the team fell for doing worse than half its size, which the half team has to show.
   fellFrom_ = 0;
-  if (speedUp >= minTeamSpeedUp && slowSpeedUp_ >= minTeamSpeedUp && limit_ > 1) {
+  if (speedUp >= minTeamSpeedUp && slowSpeedUp_ >= minTeamSpeedUp && lift_.limit > 1) {
     fellFrom_ = threads;
     fellSpeedUp_ = (speedUp + slowSpeedUp_) / 2.0;
     worseSpells_ = 0;
@@ -167,18 +167,14 @@ void TeamSizer::halve(int threads, double spellSeconds, double speedUp) {
 }
 
 void TeamSizer::undoFall(double loopSeconds) {
-  const double sinceFall = heldSeconds_ + loopSeconds;
+  const double sinceFall = lift_.heldSeconds + loopSeconds;
   keptTeam_ = fellFrom_;
-  keptSeconds_ = fallSeconds_;
+  keptSeconds_ = lift_.fallSeconds;
   keptHeldSeconds_ = 0.0;
   keptHold_ = nextKeptHold_;
   nextKeptHold_ = std::min(2 * nextKeptHold_, maxHold);
   fellFrom_ = 0;
-  limit_ = beforeFall_.limit;
-  hold_ = beforeFall_.hold;
-  fallSeconds_ = beforeFall_.fallSeconds;
-  heldSeconds_ = beforeFall_.heldSeconds;
-  trial_ = beforeFall_.trial;
+  lift_ = beforeFall_;
   // The time at the half team counts towards the earlier fall's trial, not the kept team's.
   addLiftTime(sinceFall);
 }
@@ -194,12 +190,12 @@ void TeamSizer::addHeldTime(double wallSeconds) {
 }
 
 void TeamSizer::addLiftTime(double wallSeconds) {
-  if (limit_ == 0) return;
-  heldSeconds_ += wallSeconds;
-  if (heldSeconds_ >= static_cast<double>(hold_) * fallSeconds_) {
-    limit_ = 0;
-    heldSeconds_ = 0.0;
-    trial_ = true;
+  if (lift_.limit == 0) return;
+  lift_.heldSeconds += wallSeconds;
+  if (lift_.heldSeconds >= static_cast<double>(lift_.hold) * lift_.fallSeconds) {
+    lift_.limit = 0;
+    lift_.heldSeconds = 0.0;
+    lift_.trial = true;
   }
 }
 

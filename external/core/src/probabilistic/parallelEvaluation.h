@@ -142,8 +142,8 @@ public:
   void reset() { *this = TeamSizer(); }
 
   double itemSeconds() const { return itemSeconds_; }
-  int limit() const { return limit_; }  // 0: none (the method's thread count)
-  int hold() const { return hold_; }
+  int limit() const { return lift_.limit; }  // 0: none (the method's thread count)
+  int hold() const { return lift_.hold; }
   int keptTeam() const { return keptTeam_; }  // 0: none; else a team judged only by minTeamSpeedUp
   int keptHold() const { return keptHold_; }
 
@@ -161,15 +161,11 @@ private:
   int maxThreads_ = 0;        // the thread count the loops told of were sized for
   int lastThreads_ = 1;       // of the last loop told of
   double settleSeconds_ = teamSettleSeconds;  // time of the loops since the team last grew
-  int limit_ = 0;
+  Lift lift_;                 // the limit, and when it is lifted
   int slowSpells_ = 0;        // spells in a row whose team was too slow
   int spellThreads_ = 0;      // the loops being judged together: their threads, work and time
   double spellWork_ = 0.0;
   double spellWall_ = 0.0;
-  double fallSeconds_ = 0.0;  // wall time of the spell that fell last
-  double heldSeconds_ = 0.0;  // time of the loops since the last fall
-  int hold_ = initialHold;
-  bool trial_ = false;  // the limit was raised and no loop has judged it yet
 
   double slowSpeedUp_ = 0.0;  // of the last slow spell
   int fellFrom_ = 0;          // a team halved for doing worse than half its size, until measured

@@ -276,6 +276,12 @@ TEST(SharedDirections, OnOneThreadNoDirectionIsSearchedBeyondTheStop) {
 
 // ---- The team of a loop -----------------------------------------------------------------------
 
+// Loops of a team that has just grown until they took teamSettleSeconds: those that follow are
+// judged.
+void recordUntilSettled(TeamSizer& team, int items, int threads, double wall, double work, int maxThreads) {
+  for (double t = 0.0; t < teamSettleSeconds; t += wall) team.record(items, threads, wall, work, maxThreads);
+}
+
 // What a sizer does with the loops it is told of: one thread until an item's work is known, as
 // many threads as give each minWorkPerThread of work, a smaller team after a loop that was slower
 // than one thread, and the larger team tried again after `hold` loops.
@@ -300,7 +306,7 @@ TEST(TeamSizer, SizesTheTeamByTheWorkAndWhatTheLastLoopsAchieved) {
   // A team on a busy machine, loops of 82 items (1.64 ms of work). A team that has grown is judged
   // only once its loops took teamSettleSeconds: the threads it woke need a moment to spread.
   const auto settle = [&team](int threads, double wall) {
-    for (double t = 0.0; t < teamSettleSeconds; t += wall) team.record(82, threads, wall, 1.64e-3, 8);
+    recordUntilSettled(team, 82, threads, wall, 1.64e-3, 8);
   };
   settle(8, 1.4e-3);
   EXPECT_EQ(team.limit(), 0) << "a team that grew is not judged at once";
@@ -476,7 +482,7 @@ TEST(TeamSizer, HalvesATeamSlowerThanHalfItsSizeUnlessItsHalfDoesWorseAndTriesIt
 TEST(TeamSizer, ShortLoopsAreJudgedTogetherOverAMillisecond) {
   TeamSizer team;
   team.record(41, 1, 0.82e-3, 0.82e-3, 8);
-  for (double t = 0.0; t < teamSettleSeconds; t += 0.13e-3) team.record(41, 8, 0.13e-3, 0.82e-3, 8);
+  recordUntilSettled(team, 41, 8, 0.13e-3, 0.82e-3, 8);
   team.record(41, 8, 1.2e-3, 1.8e-3, 8);   // a speed-up of 1.5, a spell of its own: slow
   team.record(41, 8, 0.3e-3, 0.93e-3, 8);  // 3.1: slow alone, but 0.3 ms
   for (int loop = 1; loop <= 6; ++loop) team.record(41, 8, 0.13e-3, 0.82e-3, 8);
