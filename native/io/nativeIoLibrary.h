@@ -26,13 +26,16 @@
  * Every export with a status sets it to 0 on success and to one of the codes below on failure.
  * A failure also sets the last-error text to "<export>: <reason>" (for example
  * "_ReadAllData: database file does not exist: a.sqlite"); a success sets it to "No errors".
- * The logging exports and _GetLastErrorMessage leave it alone.
+ * The logging exports and _GetLastErrorMessage leave it alone. Each thread has a last-error text
+ * of its own: _GetLastErrorMessage answers the outcome of the calling thread's last call ("No
+ * errors" before its first), whatever other threads called since.
  *
  * Threads
  * -------
- * One lock serialises every export except the three logging exports, which the kernel calls from
- * the parallel loops of the probabilistic methods; the answer of _SelectData is the calling
- * thread's own. The logging exports are off by default and then cost one
+ * One lock serialises every export except _GetLastErrorMessage and the three logging exports,
+ * which the kernel calls from the parallel loops of the probabilistic methods; the last-error text
+ * and the answer of _SelectData are the calling thread's own. The logging exports are off by
+ * default and then cost one
  * relaxed atomic load. When the environment variable QUELLMARK_IO_TRACE names a file at the time
  * the library is loaded, each of their calls appends one line to that file, under a lock of its
  * own:

@@ -267,9 +267,9 @@ TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
   EXPECT_EQ(std::string(answer, NATIVEIO_ANSWER_LENGTH + 1), padded("Section eight") + '\0');
 }
 
-// Each thread has an answer of its own: a query on another thread leaves the text that a caller is
-// still reading as it was.
-TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswer) {
+// Each thread has an answer and a last-error text of its own: a call on another thread leaves the
+// text that a caller is still reading, and the outcome of the caller's last call, as they were.
+TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswerAndLastErrorText) {
   const auto ask = [&](const std::string& query) {
     const std::string name = padded(files_.project);
     char* answer = nullptr;
@@ -287,6 +287,27 @@ TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswer) {
   });
   other.join();
   EXPECT_EQ(std::string(mine, NATIVEIO_ANSWER_LENGTH), padded("Section seven"));
+
+  // A failure here, then a success and a failure of another kind on other threads.
+  const std::string failed = "_UpdateData: " + files_.project + ": the statement does what this export may not do "
+                             "(changing the schema): DROP TABLE Areas";
+  EXPECT_EQ(updateData(files_.project, "DROP TABLE Areas"), NATIVEIO_STATUS_BAD_ARGUMENT);
+  std::string before, afterSuccess, afterFailure;
+  std::thread succeeding([&] {
+    before = lastError();
+    EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM Areas"), "1");
+    afterSuccess = lastError();
+  });
+  succeeding.join();
+  std::thread failing([&] {
+    EXPECT_EQ(selectData(files_.project, "SELECT Nme FROM Projects").status, NATIVEIO_STATUS_DATABASE_ERROR);
+    afterFailure = lastError();
+  });
+  failing.join();
+  EXPECT_EQ(before, "No errors");
+  EXPECT_EQ(afterSuccess, "No errors");
+  EXPECT_EQ(afterFailure, "_SelectData: " + files_.project + ": no such column: Nme");
+  EXPECT_EQ(lastError(), nativeIoTests::asReported(failed));
 }
 
 TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {
