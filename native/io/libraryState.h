@@ -2,9 +2,9 @@
 // The state of the library for the life of the process, and how an export runs against it.
 //
 // Every export except the three logging exports and _GetLastErrorMessage holds the one lock of the
-// state for its whole call (runExport), which turns the Outcome of the export's work into the
-// caller's status and the calling thread's last-error text: "No errors" after a success,
-// "<export>: <reason>" after a failure.
+// state for its whole call (runExport), under the time bound of one call (CallTime), and turns
+// the Outcome of the export's work into the caller's status and the calling thread's last-error
+// text: "No errors" after a success, "<export>: <reason>" after a failure.
 
 #include "native/io/fileAccess.h"
 #include "native/io/inputTables.h"
@@ -73,6 +73,9 @@ template <class Work>
 void runExport(std::string_view exportName, int* status, Work&& work) {
   LibraryState& state = libraryState();
   std::lock_guard<std::mutex> guard(state.lock);
+  // The call's time starts once it holds the lock: a call that waited for another one still has
+  // its whole time.
+  const CallTime time;
   const Outcome outcome = outcomeOf(state, work);
   recordOutcome(exportName, outcome);
   if (!outcome.ok()) failCall(state.writes, lastError());

@@ -220,22 +220,59 @@
  * ------
  * Far above what any real project needs, so that a hostile statement or file stops instead of
  * running on or taking the machine:
- *   NATIVEIO_MAX_STATEMENT_STEPS, NATIVEIO_MAX_STATEMENT_SECONDS: every statement stops after so
- *     many steps of SQLite's virtual machine or so many seconds, whichever comes first: the call
- *     fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after N steps" or
- *     "statement stopped after T s", nothing of it stays, and its locks are released (in a
- *     transaction, which it fails, at the end). The time is also checked at every call of an
- *     allowed function whose time grows with its arguments (hex, length, like, lower, upper,
- *     quote, substr, substring, unicode), so that a statement of many such calls stops at the
- *     bound, late by one call at most; one call, on values of the bound's length, takes a small
- *     part of the bound (under 10 s on a machine busy with three times its cores' work).
+ *   NATIVEIO_MAX_CALL_SECONDS: a call (an export with a status) stops once it has run so many
+ *     seconds: it fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after T s",
+ *     nothing of it stays, and its locks are released (in a transaction, which it fails, at the
+ *     end). The time counts from when the call holds the library's lock and covers everything it
+ *     does: preparing every statement, every step, all statements of a read (_ReadAllData) or of a
+ *     script (_CreateProjectDatabaseFromSql). No statement is prepared or run once it is up, and no
+ *     wait for a lock that another connection holds goes on past it; only the library's own end of
+ *     the work runs still (a commit, which then waits for no lock, or the rollback of the call).
+ *   NATIVEIO_MAX_STATEMENT_STEPS: a statement stops after so many steps of SQLite's virtual
+ *     machine: "statement stopped after N steps".
+ *   NATIVEIO_MAX_VALUE_BYTES: a text or binary value, and a row (SQLite bounds both alike). This
+ *     system stores texts of at most 255 bytes and rows of a few kB; one operation on a value of
+ *     the bound (a comparison under any collation, a copy, a conversion to a number) takes well
+ *     under a millisecond.
+ *   NATIVEIO_MAX_SQL_BYTES: one SQL statement (a statement of a script each). SQLite bounds it as a
+ *     value too; the longest statement of the test databases' scripts has 2.4 kB.
+ *   NATIVEIO_MAX_PROGRAM_LENGTH: the instructions of the program that SQLite compiles a statement
+ *     into (SQLite grows a program's room by doubling it, 42, 84, ..., so a bound between two sizes
+ *     acts as the one below it). The library's own statements need at most 279, the longest
+ *     statement of the test databases' scripts 437.
+ *   NATIVEIO_MAX_PREPARE_BYTES: the memory that preparing one statement may take beyond what SQLite
+ *     holds already. The time of a prepare grows with what it builds, and SQLite looks at no clock
+ *     while it prepares: a chain of common table expressions that each read the one before twice
+ *     doubles with every link (eighteen links prepared for 6 s and took 0.47 GB).
+ *     A statement beyond the bound of its program or of its prepare fails when prepared, with "out
+ *     of memory (a statement may compile to at most N instructions and take at most M bytes to
+ *     prepare)".
  *   NATIVEIO_MAX_LIKE_WORK: the bytes of a LIKE's text times those of its pattern, which its time
- *     grows with.
- *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL
- *     statement (a statement of a script each).
+ *     grows with: "LIKE over a text of ...".
  *   NATIVEIO_MAX_GROWTH_BYTES: how far one call may grow a file; in a transaction this holds for
  *     the transaction as a whole, and so for each of its calls.
  *   NATIVEIO_MAX_HEAP_BYTES: the memory that SQLite may take, for the whole process.
+ * How late a call stops: SQLite looks at the clock (the library's progress handler) only where a
+ * loop of a statement's program closes and when it returns a row, at most every 100 steps, and
+ * the functions whose time grows with their arguments (hex, length, like, lower, upper, quote,
+ * substr, substring, unicode) look before every call. In between runs at most one pass through
+ * a program without a loop (at most NATIVEIO_MAX_PROGRAM_LENGTH instructions, each on values of
+ * at most NATIVEIO_MAX_VALUE_BYTES), or one call of such a function, or one prepare. Measured
+ * (one core of an AMD EPYC machine busy with about as many other jobs as it has cores, CPU time
+ * of the calling thread), the costliest of each found by searching every operation at these
+ * bounds (native/io/tests/adversarialStatementsTests.cpp):
+ *   one pass without a loop   0.5 s: 1335 concatenations a || b of texts of 32 kB read from the
+ *                             file; 0.3 s for conversions to numbers, 0.15 s for comparisons
+ *                             under NOCASE
+ *   one call of a function    0.04 s: a LIKE at the bound of its work
+ *   one prepare               0.16 s: the chain of common table expressions above, refused at
+ *                             the eleventh link; a CASE of 80 000 WHENs is refused for its length
+ *                             at once, one of 1300 for its program in 0.03 s
+ * So a call ends at most about half a second after its bound. With the bound lowered to 2 s, the
+ * statements of that test (straight-line expressions, CASE chains and IN lists at the bounds,
+ * nested common table expressions, sorting under collations, scripts of hundreds of statements)
+ * all ended with status NATIVEIO_STATUS_DATABASE_ERROR within 2.2 s of CPU, and another thread
+ * waited for one of them 2.0 s.
  * Going beyond a bound is NATIVEIO_STATUS_DATABASE_ERROR, with SQLite's text followed by the
  * bound. The environment can only lower the bounds of steps, seconds, growth and memory, when the
  * library is loaded (QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS, QUELLMARK_IO_MAX_GROWTH and
@@ -265,10 +302,12 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
 
 /* Bounds (see "Bounds" above). */
 #define NATIVEIO_MAX_STATEMENT_STEPS 1000000000LL      /* steps of one SQL statement */
-#define NATIVEIO_MAX_STATEMENT_SECONDS 60.0            /* seconds of one SQL statement */
-#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024 * 1024)    /* one text or blob value */
-#define NATIVEIO_MAX_SQL_BYTES (16 * 1024 * 1024)      /* one SQL statement */
-#define NATIVEIO_MAX_LIKE_WORK (256LL * 1024 * 1024)   /* text bytes times pattern bytes of a LIKE */
+#define NATIVEIO_MAX_CALL_SECONDS 60.0                 /* seconds of one call */
+#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024)           /* one text or blob value, one row */
+#define NATIVEIO_MAX_SQL_BYTES (64 * 1024)             /* one SQL statement */
+#define NATIVEIO_MAX_PROGRAM_LENGTH 5376               /* instructions of one statement's program */
+#define NATIVEIO_MAX_PREPARE_BYTES (16LL * 1024 * 1024) /* memory that preparing one statement takes */
+#define NATIVEIO_MAX_LIKE_WORK (16LL * 1024 * 1024)    /* text bytes times pattern bytes of a LIKE */
 #define NATIVEIO_MAX_GROWTH_BYTES (1024LL * 1024 * 1024) /* how far one call may grow a file */
 #define NATIVEIO_MAX_HEAP_BYTES (1024LL * 1024 * 1024)   /* SQLite's memory, for the process */
 

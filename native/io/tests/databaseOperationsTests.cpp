@@ -120,7 +120,7 @@ TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
 // library's transaction (where the call fails the transaction and nothing is committed).
 TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
   const std::string other = (folder_ / "other.sqlite").string();
-  const std::string bytes17M = "'" + std::string(17 * 1024 * 1024, 'x') + "'";
+  const std::string beyondSqlBound = "'" + std::string(NATIVEIO_MAX_SQL_BYTES, 'x') + "'";
   const struct {
     bool query;  // sent to _SelectData, else to _UpdateData
     std::string sql;
@@ -184,8 +184,9 @@ TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
        "no such table: json_each"},
       {true, "SELECT length(zeroblob(100000000))", NATIVEIO_STATUS_DATABASE_ERROR},
       {false, "UPDATE Projects SET Description = zeroblob(100000000)", NATIVEIO_STATUS_DATABASE_ERROR,
-       "string or blob too big (a text or blob may hold at most 67108864 bytes, an SQL statement 16777216)"},
-      {true, "SELECT length(" + bytes17M + ")", NATIVEIO_STATUS_DATABASE_ERROR},
+       "string or blob too big (a text or blob may hold at most " + std::to_string(NATIVEIO_MAX_VALUE_BYTES) +
+           " bytes, an SQL statement " + std::to_string(NATIVEIO_MAX_SQL_BYTES) + ")"},
+      {true, "SELECT length(" + beyondSqlBound + ")", NATIVEIO_STATUS_DATABASE_ERROR},
       {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
       {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR}};
 
