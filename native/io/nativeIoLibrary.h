@@ -515,7 +515,11 @@ void nativeIoLogValue(const nativeIoInt* variableId, const nativeIoReal* value)
  * Offsets are bytes from the start of the record, all values little-endian.
  *   integer  4-byte signed integer
  *   logical  4-byte logical, -1 true and 0 false (the kernel takes any nonzero value as true)
- *   real     8-byte IEEE double
+ *   real     8-byte IEEE double, a finite number
+ *   storedResult
+ *            8-byte IEEE double of a result that the kernel wrote (a beta, a water level, an
+ *            alpha, ...): a finite number, or the NaN of a result it could not compute (which the
+ *            file keeps as NULL); read like a real
  *   text     a field of `width` bytes holding a text that ends in a NUL when it is shorter than
  *            the field (the kernel blanks everything from the first NUL on)
  * A field of `count` > 1 elements holds them one after another, each `width` bytes. Tables 27,
@@ -529,7 +533,10 @@ void nativeIoLogValue(const nativeIoInt* variableId, const nativeIoReal* value)
 
 namespace nativeIo {
 
-enum class FieldKind : std::int32_t { integer = 1, logical = 2, real = 3, text = 4 };
+enum class FieldKind : std::int32_t { integer = 1, logical = 2, real = 3, text = 4, storedResult = 5 };
+
+// True for the kinds held as an 8-byte IEEE double.
+constexpr bool heldAsReal(FieldKind kind) { return kind == FieldKind::real || kind == FieldKind::storedResult; }
 
 struct Field {
   std::string_view name;
@@ -556,6 +563,9 @@ constexpr Field logical(std::string_view name, std::int32_t offset) {
 }
 constexpr Field real(std::string_view name, std::int32_t offset, std::int32_t count = 1) {
   return {name, offset, FieldKind::real, 8, count};
+}
+constexpr Field storedResult(std::string_view name, std::int32_t offset) {
+  return {name, offset, FieldKind::storedResult, 8, 1};
 }
 constexpr Field text(std::string_view name, std::int32_t offset, std::int32_t width,
                      std::int32_t count = 1) {
@@ -672,7 +682,7 @@ inline constexpr Field forelandPoint[] = {  // 13
 inline constexpr Field forelandModel[] = {  // 14
     integer("model", 0)};
 inline constexpr Field stabilityResult[] = {  // 45
-    real("waterLevel", 0), real("beta", 8), integer("nrAlphas", 16), integer("alphaSetId", 20)};
+    storedResult("waterLevel", 0), storedResult("beta", 8), integer("nrAlphas", 16), integer("alphaSetId", 20)};
 inline constexpr Field mechanismTexts[] = {  // 37
     integer("mechanismId", 0), text("text1", 4, 255), text("text2", 259, 255),
     text("text3", 514, 255), text("referencePeriodText", 769, 255)};
@@ -731,20 +741,20 @@ inline constexpr Field closingScenarioRule[] = {  // 29
 inline constexpr Field closingCriterion[] = {  // 43
     integer("closingCriterionId", 0), integer("criterionCode", 4), integer("criterionValue", 8),
     integer("schemaKey", 12), integer("schemaField", 16), integer("schemaValue", 20),
-    integer("resultId", 24), real("beta", 32), real("resultValue", 40),
-    integer("alphaVariableId", 48), real("alpha", 56), real("duration", 64)};
+    integer("resultId", 24), storedResult("beta", 32), storedResult("resultValue", 40),
+    integer("alphaVariableId", 48), storedResult("alpha", 56), storedResult("duration", 64)};
 inline constexpr Field modelFactor[] = {  // 54
     integer("stationId", 0), integer("closingSituationId", 4),
     integer("resultVariableNumber", 8), real("mean", 16), real("standardDeviation", 24)};
 inline constexpr Field seiche[] = {  // 24
     integer("stationId", 0), integer("nrPairs", 4), integer("setKey", 8)};
-inline constexpr Field storedResult[] = {  // 33
+inline constexpr Field betaResult[] = {  // 33 (BetaResults)
     integer("betaId", 0), integer("parentBetaId", 4), integer("secondParentBetaId", 8),
     integer("ringCombinationMethod", 12), integer("presentationSectionId", 16),
     integer("mainMechanismId", 20), integer("mainMechanismCombinationMethod", 24),
     integer("sectionId", 28), integer("mechanismId", 32), integer("layerId", 36),
     integer("alternativeId", 40), integer("alphaSetId", 44), real("probability", 48),
-    real("beta", 56)};
+    storedResult("beta", 56)};
 
 template <std::size_t N>
 constexpr RecordLayout layout(std::int32_t tableId, std::int32_t size, const Field (&fields)[N]) {
@@ -792,7 +802,7 @@ inline constexpr RecordLayout recordLayouts[] = {
     layoutFields::layout(30, 616, layoutFields::variable),
     layoutFields::layout(31, 220, layoutFields::loadDistribution),
     layoutFields::layout(32, 0, layoutFields::realArray),
-    layoutFields::layout(33, 64, layoutFields::storedResult),
+    layoutFields::layout(33, 64, layoutFields::betaResult),
     layoutFields::layout(37, 1024, layoutFields::mechanismTexts),
     layoutFields::layout(42, 16, layoutFields::dam),
     layoutFields::layout(43, 72, layoutFields::closingCriterion),

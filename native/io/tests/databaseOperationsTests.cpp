@@ -100,7 +100,7 @@ TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
     const nativeIo::Field* field = nativeIo::findField(*nativeIo::findLayout(c.table), c.field);
     if (field->kind == nativeIo::FieldKind::text) {
       EXPECT_EQ(textAt(record.bytes(), c.table, c.field), c.text);
-    } else if (field->kind == nativeIo::FieldKind::real) {
+    } else if (nativeIo::heldAsReal(field->kind)) {
       EXPECT_EQ(realAt(record.bytes(), c.table, c.field, c.element), c.expected);
     } else {
       EXPECT_EQ(integerAt(record.bytes(), c.table, c.field, c.element), c.expected);

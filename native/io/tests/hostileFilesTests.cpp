@@ -140,9 +140,13 @@ TEST_F(HostileFiles, AValueOfTheWrongStorageClassOrNoFiniteNumberIsRefusedByName
       {2, "ResultTableAxisValues",
        "UPDATE ResultTableAxisValues SET Value = 1e999 WHERE ResultTableId = 1003 AND Position = 3", 7,
        "result table 1003: axis value (column Value) holds the real inf, not a finite number"},
-      // A result that was not computed is stored as NULL and read back as NaN.
+      // A result that was not computed is stored as NULL and read back as NaN: every field of the
+      // kind storedResult of tables 33, 45 and 43.
       {0, "BetaResults", "UPDATE BetaResults SET Beta = NULL WHERE BetaResultId = 9", 0, ""},
-      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL WHERE StabilityResultId = 2", 7, ""}};
+      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL, WaterLevel = NULL WHERE StabilityResultId = 2",
+       7, ""},
+      {2, "BetaClosingCriterions", "UPDATE BetaClosingCriterions SET Beta = NULL, ResultValue = NULL", 7, ""},
+      {2, "AlphaClosingCriterions", "UPDATE AlphaClosingCriterions SET Alpha = NULL, Duration = NULL", 7, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     files_ = nativeIoTests::buildReadingFixture(folder_.path());
