@@ -267,7 +267,7 @@
  *   one call of a function    0.04 s: a LIKE at the bound of its work
  *   one prepare               0.16 s: the chain of common table expressions above, refused at
  *                             the eleventh link; a CASE of 80 000 WHENs is refused for its length
- *                             at once, one of 1300 for its program in 0.03 s
+ *                             at once, one of 2 000 for its program in 0.01 s
  * So a call ends at most about half a second after its bound. With the bound lowered to 2 s, the
  * statements of that test (straight-line expressions, CASE chains and IN lists at the bounds,
  * nested common table expressions, sorting under collations, scripts of hundreds of statements)
