@@ -519,7 +519,10 @@ SqlStatus Statement::step(bool& row) {
     started_ = std::chrono::steady_clock::now();
     // A statement prepared earlier (the library keeps some for a file) does not begin once the
     // call's time is up: a short one would never meet the progress handler.
-    if (!ownWork(*guard_) && timeIsUp(this)) return {SQLITE_INTERRUPT, outOfTimeText()};
+    if (!ownWork(*guard_) && timeIsUp(this)) {
+      row = false;
+      return {SQLITE_INTERRUPT, outOfTimeText()};
+    }
   }
   Statement* const previous = std::exchange(guard_->running, this);
   // A statement SQLite prepares again inside the step is checked as at its first prepare.

@@ -128,7 +128,7 @@ struct Shape {
   int kind = 0;            // the family's variant
   int count = 0;           // terms, WHENs, items, levels or statements
   int rows = 0;            // rows of each statement of a script
-  int source = 0;          // where a and b come from (see source())
+  int source = 0;          // where a and b come from (see valuesAndLoop())
   std::vector<std::string> ops;  // the operations, each with its collation filled in
 };
 
