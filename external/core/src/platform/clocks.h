@@ -1,5 +1,6 @@
 #pragma once
-// Clocks: processor time, a wall-clock count with its rate, and the local date and time.
+// Clocks: processor time, a wall-clock count with its rate, the local date and time, and the two
+// clocks that time the parallel loops (a steady clock and the CPU time of the calling thread).
 
 #include <array>
 #include <cstdint>
@@ -15,5 +16,11 @@ void systemClock(std::int64_t& count, std::int64_t& countRate);
 // The local date and time as eight numbers: year, month, day, difference from UTC in minutes,
 // hour, minute, second, millisecond.
 std::array<int, 8> localDateTime();
+
+// Seconds on a steady clock (never set back), from an arbitrary origin: for intervals only.
+double wallSeconds();
+
+// Processor time used by the calling thread so far, in seconds.
+double threadCpuSeconds();
 
 } // namespace platform

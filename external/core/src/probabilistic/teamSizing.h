@@ -1,0 +1,95 @@
+#pragma once
+// How many threads a parallel loop of the methods runs on: the team size that measured best.
+//
+// A team of size s (1, 2, 4, ... below the method's thread count, and the thread count itself) is
+// judged by what it did: the items it finished per second of wall time over a spell, its loops
+// taken together until they took spellSeconds. The sizer keeps the last measured rate of every
+// size, and a loop runs on the size with the best rate. Now and then a spell measures another size
+// instead (a probe): first the sizes not yet measured, largest first, then a neighbour of the best,
+// alternately the next larger and the next smaller. A probe that finds a better size makes it the
+// choice and the next probe follows after one spell; a probe that does not doubles the spells
+// until the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever
+// less of the time. A probe lasts one spell, so it never costs more than a spell's time, however
+// slow the size it measures. The best size's own spells keep its rate current: when the machine
+// gets busier and the best falls below another size's rate, that size runs and is measured.
+//
+// Rates measured on items of another cost say nothing of these. A spell takes loops whose items
+// are of like work (their CPU time within a factor workChange); when a size's spell finds its
+// items' work workChange times more or less than when the size was measured last (a method run on
+// another limit state), the other sizes' rates are forgotten and measured anew, largest first.
+//
+// What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
+// as many threads as give each minWorkPerThread of work (the CPU time of an item, learnt from the
+// loops), and runs on the calling thread until that work is known.
+//
+// The numbers a method computes never depend on the team, only how soon they are there.
+
+#include <array>
+
+namespace probabilistic {
+
+constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
+constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
+constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
+constexpr double workChange = 2.0;          // a change of an item's work that makes rates stale
+
+class TeamSizer {
+public:
+  // The threads for a loop of `items` items, with at most maxThreads.
+  int threadsFor(int items, int maxThreads) const;
+  // What a loop did: its items, the threads it ran on, its wall time, its work (the CPU time its
+  // threads spent on the items) and the maxThreads it was sized for.
+  void record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads);
+  // Forgets what was learnt.
+  void reset() { *this = TeamSizer(); }
+
+  // The last measured rate of a team size in items per second; 0 while not measured.
+  double rate(int threads) const;
+  // The size a loop of many items takes when no probe runs: the best measured.
+  int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
+  // The size being probed; 0 when none is.
+  int probe() const { return probe_; }
+  int probeInterval() const { return interval_; }
+
+private:
+  struct Measured {
+    int threads = 0;  // the team size; 0 marks an unused entry
+    double rate = 0.0;
+    double itemWork = 0.0;  // the CPU time of an item then
+  };
+  struct Spell {
+    int threads = 0;
+    double items = 0.0;
+    double wall = 0.0;
+    double work = 0.0;
+  };
+
+  std::array<Measured, 16> rates_{};  // sizes 1, 2, 4, ... and thread counts (at most 16 kept)
+  double itemSeconds_ = 0.0;          // CPU time of an item; 0 while unknown
+  Spell spell_;                       // the loops of one size being measured together
+  int probe_ = 0;                     // the size measured instead of the best; 0 none
+  int spellsToProbe_ = 1;             // spells of the best size before the next probe
+  int interval_ = 1;                  // spells between probes, doubled while the best stays
+  bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
+
+  // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
+  int best(int maxThreads, int largest) const;
+  void setRate(int threads, double rate, double itemWork);
+  // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
+  void endSpell(int maxThreads, int largest);
+  int nextProbe(int maxThreads, int largest);
+};
+
+// The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient and
+// start-point searches, the samples of crude Monte Carlo and importance sampling), one for
+// directional sampling's directions. They live as long as the thread, so that what one run learnt
+// serves the next.
+TeamSizer& evaluationTeam();
+TeamSizer& directionTeam();
+
+// Fixes the team of every loop, for tests that must see the items shared out or kept on one thread:
+// `threads` threads (at most the method's thread count, at most a thread per item), whatever the
+// work and the earlier loops. 0 (the default): sized as above.
+void setFixedTeams(int threads);
+
+} // namespace probabilistic
