@@ -117,8 +117,7 @@ private:
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them
-  double timedSince_ = 0.0;    // its start: wall time and the calling thread's CPU time
-  double timedCpu_ = 0.0;
+  double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
 };
 
 // Runs body(k) for k = first..last (dynamic schedule, one item at a time, so in increasing order)
@@ -169,7 +168,6 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
         if (maxThreads > 1) {
           timedFrom_ = k;
           timedSince_ = platform::wallSeconds();
-          timedCpu_ = platform::threadCpuSeconds();
         }
       }
     }
@@ -177,8 +175,9 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       evaluate(k);
       item.evaluated = true;
       if (maxThreads > 1 && k == aloneUntil_) {
-        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_,
-                    platform::threadCpuSeconds() - timedCpu_, maxThreads);
+        // The thread's CPU time would cost more than a cheap item: the wall time stands for it.
+        const double seconds = platform::wallSeconds() - timedSince_;
+        team.record(k - timedFrom_ + 1, 1, seconds, seconds, maxThreads);
       }
     }
   }

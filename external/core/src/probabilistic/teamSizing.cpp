@@ -44,20 +44,11 @@ double TeamSizer::rate(int threads) const {
   return 0.0;
 }
 
-void TeamSizer::setRate(int threads, double rate, double itemWork) {
+void TeamSizer::setRate(int threads, double rate) {
   Measured* free = nullptr;
   for (Measured& m : rates_) {
     if (m.threads == threads) {
-      if (unlike(itemWork, m.itemWork)) {
-        // Other work than the rates were measured on: they are measured anew, largest first.
-        rates_ = {};
-        rates_[0] = Measured{threads, rate, itemWork};
-        probe_ = 0;
-        interval_ = 1;
-        spellsToProbe_ = 1;
-        return;
-      }
-      m = Measured{threads, rate, itemWork};
+      m.rate = rate;
       return;
     }
     if (m.threads == 0 && free == nullptr) free = &m;
@@ -68,7 +59,7 @@ void TeamSizer::setRate(int threads, double rate, double itemWork) {
     rates_ = {};
     free = &rates_[0];
   }
-  *free = Measured{threads, rate, itemWork};
+  *free = Measured{threads, rate};
 }
 
 int TeamSizer::best(int maxThreads, int largest) const {
@@ -112,7 +103,7 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double workSe
 void TeamSizer::endSpell(int maxThreads, int largest) {
   const int before = best(maxThreads, maxThreads);
   const int measured = spell_.threads;
-  setRate(measured, spell_.items / spell_.wall, spell_.work / spell_.items);
+  setRate(measured, spell_.items / spell_.wall);
   spell_ = Spell{};
   const int after = best(maxThreads, maxThreads);
   if (measured == probe_) {

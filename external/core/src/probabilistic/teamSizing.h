@@ -13,10 +13,10 @@
 // slow the size it measures. The best size's own spells keep its rate current: when the machine
 // gets busier and the best falls below another size's rate, that size runs and is measured.
 //
-// Rates measured on items of another cost say nothing of these. A spell takes loops whose items
-// are of like work (their CPU time within a factor workChange); when a size's spell finds its
-// items' work workChange times more or less than when the size was measured last (a method run on
-// another limit state), the other sizes' rates are forgotten and measured anew, largest first.
+// A spell takes only loops whose items are of like work (within a factor workChange): a spell that
+// straddled a change of limit state would measure neither. Rates measured on other work than the
+// loops have now are corrected as the sizes run again: one that got slower by the sizes' own spells,
+// one that got faster by a probe.
 //
 // What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
 // as many threads as give each minWorkPerThread of work (the CPU time of an item, learnt from the
@@ -31,14 +31,14 @@ namespace probabilistic {
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
 constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
-constexpr double workChange = 2.0;          // a change of an item's work that makes rates stale
+constexpr double workChange = 2.0;          // items whose work differs more are not of one spell
 
 class TeamSizer {
 public:
   // The threads for a loop of `items` items, with at most maxThreads.
   int threadsFor(int items, int maxThreads) const;
   // What a loop did: its items, the threads it ran on, its wall time, its work (the CPU time its
-  // threads spent on the items) and the maxThreads it was sized for.
+  // threads spent on the items; on one thread, its wall time) and the maxThreads it was sized for.
   void record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
@@ -55,7 +55,6 @@ private:
   struct Measured {
     int threads = 0;  // the team size; 0 marks an unused entry
     double rate = 0.0;
-    double itemWork = 0.0;  // the CPU time of an item then
   };
   struct Spell {
     int threads = 0;
@@ -74,7 +73,7 @@ private:
 
   // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
   int best(int maxThreads, int largest) const;
-  void setRate(int threads, double rate, double itemWork);
+  void setRate(int threads, double rate);
   // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
   void endSpell(int maxThreads, int largest);
   int nextProbe(int maxThreads, int largest);
