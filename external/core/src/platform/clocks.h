@@ -1,6 +1,6 @@
 #pragma once
-// Clocks: processor time, a wall-clock count with its rate, the local date and time, and the two
-// clocks that time the parallel loops (a steady clock and the CPU time of the calling thread).
+// Clocks: processor time, a wall-clock count with its rate, the local date and time, and the
+// steady clock that times the parallel loops.
 
 #include <array>
 #include <cstdint>
@@ -19,8 +19,5 @@ std::array<int, 8> localDateTime();
 
 // Seconds on a steady clock (never set back), from an arbitrary origin: for intervals only.
 double wallSeconds();
-
-// Processor time used by the calling thread so far, in seconds.
-double threadCpuSeconds();
 
 } // namespace platform

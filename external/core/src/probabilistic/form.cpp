@@ -364,9 +364,10 @@ void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVect
 //   4, 7  d(i) = 1 where s is not 0, else 0 (not normalised);
 //   8     d = s normalised (an all-zero s gives 1/sqrt(n) in every element);
 //   9     d = s divided by its largest value.
-// The points are evaluated in batches of T (the thread count) ahead of the scan, through a held
-// loop (heldLoop.h): none is started after a point with z < 0, and what a point reports is handed
-// on when the scan reaches it, and dropped with the points beyond the stop.
+// The points are evaluated in batches of T (the thread count) ahead of the scan, whole, so up to
+// T-1 points beyond the stopping point are evaluated too; with one thread exactly the scanned ones.
+// What a point reports is held and handed on when the scan reaches it (heldLoop.h), and dropped
+// with the points beyond the stop.
 void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                IndexVector index) {
   const int threads = setThreadCount(data);
@@ -421,24 +422,23 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   double smallest = largestReal;
   double lastZ = 0.0;
   int batchStart = 1;  // the step of the batch's first point
+  const auto evaluatePoint = [&](int p) {
+    const double r = 0.1 + 0.3 * (batchStart + p - 2);
+    for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
+    for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
+    PointResult& result = results(p);
+    evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
+                      result.errorCode, result.message);
+  };
   for (int s = 1; s <= rayStepCount; ++s) {
     if ((s - 1) % threads == 0) {
       batchStart = s;
       batch.startBlock(std::min(threads, rayStepCount + 1 - s));
+      batch.evaluateAll(evaluationTeam(), threads, evaluatePoint);
     }
+    // A point left out of the batch (after a fatal error raised inside another) is evaluated now.
     const int j = (s - 1) % threads + 1;
-    // The scan stops at the first point with z < 0: no point after it is started.
-    batch.use(
-        j, evaluationTeam(), threads,
-        [&](int p) {
-          const double r = 0.1 + 0.3 * (batchStart + p - 2);
-          for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
-          for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
-          PointResult& result = results(p);
-          evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll),
-                            result.z, result.errorCode, result.message);
-        },
-        [&](int p) { return results(p).z < 0.0; });
+    batch.use(j, evaluationTeam(), threads, evaluatePoint, [](int) { return false; });
 
     PointResult& result = results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);

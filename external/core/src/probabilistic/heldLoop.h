@@ -101,6 +101,12 @@ public:
     use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [] {});
   }
 
+  // Evaluates every item of the block ahead of its use, each item's reports held, on the team the
+  // sizer gives (on one thread too), whatever the items give: for a method whose batches are
+  // evaluated whole (the ray search). use(k) then hands on what item k reported.
+  template <class Evaluate>
+  void evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate);
+
   // Item k taken by a thread of a team: evaluated with its reports held, unless it is evaluated
   // already or comes after an item that failed; an item that failed (also one evaluated already)
   // stops the loop there.
@@ -122,21 +128,18 @@ private:
 
 // Runs body(k) for k = first..last (dynamic schedule, one item at a time, so in increasing order)
 // on a team of `threads`, after onFirstThread() on the first thread of the team (the calling
-// thread), and tells `team` what the loop achieved: its wall time and the CPU time of its threads.
+// thread), and tells `team` the loop's wall time.
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
                  FirstThread&& onFirstThread) {
   const double start = platform::wallSeconds();
-  double work = 0.0;
-#pragma omp parallel num_threads(threads) reduction(+ : work)
+#pragma omp parallel num_threads(threads)
   {
-    const double cpu = platform::threadCpuSeconds();
     if (omp_get_thread_num() == 0) onFirstThread();
 #pragma omp for schedule(dynamic, 1) nowait
     for (int k = first; k <= last; ++k) body(k);
-    work = platform::threadCpuSeconds() - cpu;
   }
-  team.record(last - first + 1, threads, platform::wallSeconds() - start, work, maxThreads);
+  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads);
 }
 
 template <class Evaluate, class Failed>
@@ -148,6 +151,20 @@ void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed)
     item.evaluated = true;
   }
   if (item.evaluated && (item.reports.fatal || failed(k))) stop.failedAt(k);
+}
+
+template <class Evaluate>
+void HeldLoop::evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate) {
+  LoopStop never;
+  const auto body = [&](int j) { take(j, never, evaluate, [](int) { return false; }); };
+  const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_, maxThreads);
+  if (threads > 1) {
+    runTeamLoop(team, maxThreads, threads, 1, count_, body, [] {});
+    return;
+  }
+  const double start = maxThreads > 1 ? platform::wallSeconds() : 0.0;
+  for (int j = 1; j <= count_; ++j) body(j);
+  if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, maxThreads);
 }
 
 template <class Evaluate, class Failed, class FirstThread>
@@ -175,9 +192,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       evaluate(k);
       item.evaluated = true;
       if (maxThreads > 1 && k == aloneUntil_) {
-        // The thread's CPU time would cost more than a cheap item: the wall time stands for it.
-        const double seconds = platform::wallSeconds() - timedSince_;
-        team.record(k - timedFrom_ + 1, 1, seconds, seconds, maxThreads);
+        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, maxThreads);
       }
     }
   }

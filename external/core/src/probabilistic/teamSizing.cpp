@@ -32,9 +32,6 @@ int largestFor(int items, int maxThreads, double itemSeconds) {
   return byWork < static_cast<double>(most) ? std::max(1, static_cast<int>(byWork)) : most;
 }
 
-// Whether two works of an item differ by more than workChange.
-bool unlike(double work, double other) { return work > workChange * other || other > workChange * work; }
-
 } // namespace
 
 double TeamSizer::rate(int threads) const {
@@ -86,17 +83,13 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   return best(maxThreads, largest);
 }
 
-void TeamSizer::record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads) {
+void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads) {
   if (items < 1) return;
-  itemSeconds_ = workSeconds / static_cast<double>(items);
+  itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   if (maxThreads <= 1) return;  // nothing to choose between
-  // A spell is loops of one size on items of like work.
-  if (threads != spell_.threads || unlike(itemSeconds_, spell_.work / std::max(spell_.items, 1.0))) {
-    spell_ = Spell{threads, 0.0, 0.0, 0.0};
-  }
+  if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0};
   spell_.items += static_cast<double>(items);
   spell_.wall += wallSeconds;
-  spell_.work += workSeconds;
   if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
 }
 

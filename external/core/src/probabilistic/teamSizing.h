@@ -13,14 +13,14 @@
 // slow the size it measures. The best size's own spells keep its rate current: when the machine
 // gets busier and the best falls below another size's rate, that size runs and is measured.
 //
-// A spell takes only loops whose items are of like work (within a factor workChange): a spell that
-// straddled a change of limit state would measure neither. Rates measured on other work than the
-// loops have now are corrected as the sizes run again: one that got slower by the sizes' own spells,
-// one that got faster by a probe.
+// Rates measured on other work (a method run on another limit state) are corrected as the sizes
+// run again: a size that got slower by its own spells, one that got faster by a probe.
 //
 // What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
-// as many threads as give each minWorkPerThread of work (the CPU time of an item, learnt from the
-// loops), and runs on the calling thread until that work is known.
+// as many threads as give each minWorkPerThread of work, and runs on the calling thread until that
+// work is known. The work of an item is learnt from the last loop: its wall time times its threads
+// over its items (on a team, at least the work; reading the threads' CPU time would cost more than
+// a cheap item).
 //
 // The numbers a method computes never depend on the team, only how soon they are there.
 
@@ -31,15 +31,14 @@ namespace probabilistic {
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
 constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
-constexpr double workChange = 2.0;          // items whose work differs more are not of one spell
 
 class TeamSizer {
 public:
   // The threads for a loop of `items` items, with at most maxThreads.
   int threadsFor(int items, int maxThreads) const;
-  // What a loop did: its items, the threads it ran on, its wall time, its work (the CPU time its
-  // threads spent on the items; on one thread, its wall time) and the maxThreads it was sized for.
-  void record(int items, int threads, double wallSeconds, double workSeconds, int maxThreads);
+  // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
+  // for.
+  void record(int items, int threads, double wallSeconds, int maxThreads);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
@@ -60,11 +59,10 @@ private:
     int threads = 0;
     double items = 0.0;
     double wall = 0.0;
-    double work = 0.0;
   };
 
   std::array<Measured, 16> rates_{};  // sizes 1, 2, 4, ... and thread counts (at most 16 kept)
-  double itemSeconds_ = 0.0;          // CPU time of an item; 0 while unknown
+  double itemSeconds_ = 0.0;          // work of an item; 0 while unknown
   Spell spell_;                       // the loops of one size being measured together
   int probe_ = 0;                     // the size measured instead of the best; 0 none
   int spellsToProbe_ = 1;             // spells of the best size before the next probe

@@ -35,7 +35,7 @@ Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int item
   for (int loop = 1; loop <= loops; ++loop) {
     const int threads = team.threadsFor(items, maxThreads);
     const double wall = work / speedUp.at(threads);
-    team.record(items, threads, wall, work, maxThreads);
+    team.record(items, threads, wall, maxThreads);
     s.wall += wall;
     s.bestWall += work / best;
     s.lastThreads = threads;
@@ -125,7 +125,10 @@ TEST(TeamSizer, SharesALoopOnlyAsFarAsItsWorkGoes) {
   EXPECT_EQ(team.threadsFor(3, 8), 1) << "15 us of work";
   EXPECT_EQ(team.threadsFor(1, 8), 1);
   EXPECT_EQ(team.threadsFor(41, 1), 1);
-  EXPECT_EQ(team.threadsFor(41, 2), 2) << "never more than the method's thread count";
+  // Sized for two threads: never more, and the best of one and two once both ran on this work.
+  const Simulated two = simulate(team, idle, 300, 41, 5e-6, 2);
+  EXPECT_EQ(two.largestThreads, 2);
+  EXPECT_EQ(two.lastThreads, 2);
   team.reset();
   EXPECT_EQ(team.threadsFor(41, 8), 1);
 }
