@@ -101,7 +101,7 @@ for load in ${LOADS:-0 2 4 8}; do
             if (i < k && v >= 0 && (best < 0 || v < best)) best = v
           }
           v = median(build SUBSEP mc[1] SUBSEP mc[2] SUBSEP top)
-          printf "%s ms   %d / best of the others = %.2f\n", line, top, best > 0 ? v / best : 0
+          printf "%s ms   %d / best of the others = %.2f\n", line, top, (best > 0 ? v / best : 0)
         }
       }
       for (f in failed) printf "  FAILED: %s (%d processes)\n", f, failed[f]
