@@ -87,12 +87,12 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   if (items < 1) return;
   itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   if (maxThreads <= 1) return;  // nothing to choose between
-  // A loop on more threads than the loop before woke threads that slept, or made them: it is left
-  // out of the spells.
-  const bool grown = threads > lastThreads_;
-  lastThreads_ = threads;
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0};
-  if (grown) return;
+  // A team larger than any before had threads made for it, once: that loop says little of the team.
+  if (threads > largestRun_) {
+    largestRun_ = threads;
+    return;
+  }
   spell_.items += static_cast<double>(items);
   spell_.wall += wallSeconds;
   if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
@@ -116,14 +116,15 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
 }
 
 int TeamSizer::nextProbe(int maxThreads, int largest) {
+  // Sizes the loops may take that were never measured, largest first: on an idle machine the whole
+  // team is what a loop worth sharing out gets.
+  for (int size = largest; size >= 2; size = smallerSize(size, maxThreads)) {
+    if (isSize(size, maxThreads) && rate(size) <= 0.0) return size;
+  }
   const int chosen = best(maxThreads, largest);
   int larger = largerSize(chosen, maxThreads);
   if (larger > largest) larger = 0;
   const int smaller = smallerSize(chosen, maxThreads);
-  // A neighbour never measured first, the larger one before the smaller: a team grows one step at a
-  // time, as far as each step does better.
-  if (larger > 0 && rate(larger) <= 0.0) return larger;
-  if (smaller > 0 && rate(smaller) <= 0.0) return smaller;
   const bool takeSmaller = smaller > 0 && (probeSmaller_ || larger == 0);
   probeSmaller_ = !probeSmaller_;
   return takeSmaller ? smaller : larger;

@@ -5,14 +5,14 @@
 // judged by what it did: the items it finished per second of wall time over a spell, its loops
 // taken together until they took spellSeconds. The sizer keeps the last measured rate of every
 // size, and a loop runs on the size with the best rate. Now and then a spell measures another size
-// instead (a probe): a neighbour of the best, the next larger or the next smaller size, one never
-// measured first (the larger before the smaller), else the two in turn. A probe that finds a better size makes it the
+// instead (a probe): first the sizes not yet measured, largest first, then a neighbour of the best,
+// alternately the next larger and the next smaller. A probe that finds a better size makes it the
 // choice and the next probe follows after one spell; a probe that does not doubles the spells
 // until the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever
 // less of the time. A probe lasts one spell, so it never costs more than a spell's time, however
 // slow the size it measures. The best size's own spells keep its rate current: when the machine
-// gets busier and the best falls below another size's rate, that size runs and is measured. A loop
-// on more threads than the one before is not measured: its threads slept, or were not made yet.
+// gets busier and the best falls below another size's rate, that size runs and is measured. The
+// first loop on a team larger than any before is not measured: its threads were made for it.
 //
 // Rates measured on other work (a method run on another limit state) are corrected as the sizes
 // run again: a size that got slower by its own spells, one that got faster by a probe.
@@ -69,7 +69,7 @@ private:
   int spellsToProbe_ = 1;             // spells of the best size before the next probe
   int interval_ = 1;                  // spells between probes, doubled while the best stays
   bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
-  int lastThreads_ = 1;               // of the last loop
+  int largestRun_ = 1;                // the largest team of the loops so far
 
   // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
   int best(int maxThreads, int largest) const;

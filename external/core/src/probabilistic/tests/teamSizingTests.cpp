@@ -151,8 +151,8 @@ TEST(TeamSizer, ProbesLessOftenWhileTheChoiceStays) {
   }
   EXPECT_TRUE(grew) << "the interval shrank while eight stayed best";
   EXPECT_EQ(team.probeInterval(), maxProbeInterval);
-  // Three probes climb from one thread to eight; then one after 1, 2, 4, ... 64 spells (seven),
-  // then one per 64 of the remaining 200-odd spells.
+  // Three probes measure eight, four and two; then one after 1, 2, 4, ... 64 spells (seven), then
+  // one per 64 of the remaining 200-odd spells.
   EXPECT_LE(probes, 3 + 7 + 4) << "a probe per doubled interval";
   // Eight got slower than four: four take over, measured by their own spells...
   simulate(team, {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 3.0}}, 30, 41, 20e-6, 8);
