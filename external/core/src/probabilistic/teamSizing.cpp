@@ -36,7 +36,7 @@ int largestFor(int items, int maxThreads, double itemSeconds) {
 
 double TeamSizer::rate(int threads) const {
   for (const Measured& m : rates_) {
-    if (m.threads == threads) return m.rate;
+    if (m.threads == threads) return m.rate();
   }
   return 0.0;
 }
@@ -45,7 +45,8 @@ void TeamSizer::setRate(int threads, double rate) {
   Measured* free = nullptr;
   for (Measured& m : rates_) {
     if (m.threads == threads) {
-      m.rate = rate;
+      m.earlier = m.last;
+      m.last = rate;
       return;
     }
     if (m.threads == 0 && free == nullptr) free = &m;
@@ -56,16 +57,16 @@ void TeamSizer::setRate(int threads, double rate) {
     rates_ = {};
     free = &rates_[0];
   }
-  *free = Measured{threads, rate};
+  *free = Measured{threads, rate, 0.0};
 }
 
 int TeamSizer::best(int maxThreads, int largest) const {
   int chosen = 1;
   double chosenRate = 0.0;
   for (const Measured& m : rates_) {
-    if (m.threads <= largest && isSize(m.threads, maxThreads) && m.rate > chosenRate) {
+    if (m.threads <= largest && isSize(m.threads, maxThreads) && m.rate() > chosenRate) {
       chosen = m.threads;
-      chosenRate = m.rate;
+      chosenRate = m.rate();
     }
   }
   return chosen;

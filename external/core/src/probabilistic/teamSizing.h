@@ -3,8 +3,9 @@
 //
 // A team of size s (1, 2, 4, ... below the method's thread count, and the thread count itself) is
 // judged by what it did: the items it finished per second of wall time over a spell, its loops
-// taken together until they took spellSeconds. The sizer keeps the last measured rate of every
-// size, and a loop runs on the size with the best rate. Now and then a spell measures another size
+// taken together until they took spellSeconds. The rate of a size is the better of its last two
+// spells (a spell held up once by other work on the machine does not condemn a size), and a loop
+// runs on the size with the best rate. Now and then a spell measures another size
 // instead (a probe): first the sizes not yet measured, largest first, then a neighbour of the best,
 // alternately the next larger and the next smaller. A probe that finds a better size makes it the
 // choice and the next probe follows after one spell; a probe that does not doubles the spells
@@ -43,7 +44,7 @@ public:
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
-  // The last measured rate of a team size in items per second; 0 while not measured.
+  // The rate of a team size in items per second; 0 while not measured.
   double rate(int threads) const;
   // The size a loop of many items takes when no probe runs: the best measured.
   int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
@@ -53,8 +54,10 @@ public:
 
 private:
   struct Measured {
-    int threads = 0;  // the team size; 0 marks an unused entry
-    double rate = 0.0;
+    int threads = 0;       // the team size; 0 marks an unused entry
+    double last = 0.0;     // items per second of its last spell
+    double earlier = 0.0;  // of the spell before
+    double rate() const { return last > earlier ? last : earlier; }
   };
   struct Spell {
     int threads = 0;

@@ -107,6 +107,26 @@ TEST(TeamSizer, MeasuresAgainAfterTheMachineChanges) {
   EXPECT_EQ(idleLater.lastThreads, 8);
 }
 
+// One spell held up by other work on the machine (a thread that lost its core for a while) does
+// not make the sizer leave the best team: a size's rate is the better of its last two spells. Two
+// in a row do.
+TEST(TeamSizer, KeepsTheBestTeamThroughOneSlowSpell) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  TeamSizer team;
+  simulate(team, idle, 3000, 41, 20e-6, 8);
+  ASSERT_EQ(team.threadsFor(41, 8), 8);
+  const auto slowLoop = [&team] { team.record(41, 8, 5e-3, 8); };  // 5 ms where 114 us is usual
+  slowLoop();
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  simulate(team, idle, 20, 41, 20e-6, 8);
+  slowLoop();
+  simulate(team, idle, 20, 41, 20e-6, 8);
+  EXPECT_EQ(team.choice(8), 8) << "slow spells apart";
+  slowLoop();
+  slowLoop();
+  EXPECT_EQ(team.choice(8), 4) << "two slow spells in a row";
+}
+
 // A loop is shared out only when each thread gets minWorkPerThread of work, whatever the teams
 // measured: cheap loops stay on the calling thread, and a loop of medium work takes at most the
 // team its work justifies. The work of an item is learnt from the loops; before, one thread.
