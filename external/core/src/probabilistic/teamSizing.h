@@ -5,8 +5,8 @@
 // judged by what it did: the items it finished per second of wall time over a spell, its loops
 // taken together until they took spellSeconds. The rate of a size is the better of its last two
 // spells (a spell held up once by other work on the machine does not condemn a size), and a loop
-// runs on the size with the best rate. Now and then a spell measures another size
-// instead (a probe): first the sizes not yet measured, largest first, then a neighbour of the best,
+// runs on the size with the best rate. Now and then a spell measures another size instead (a
+// probe): first the sizes not yet measured, largest first, then a neighbour of the best,
 // alternately the next larger and the next smaller. A probe that finds a better size makes it the
 // choice and the next probe follows after one spell; a probe that does not doubles the spells
 // until the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever
