@@ -272,8 +272,14 @@ std::string tableDifference(const std::vector<Column>& file, const VersionTable&
     if (i >= ourItems.size()) return "it has a constraint " + quotedText(fileItems[i]) + " that the version's has not";
     if (sameTokens(fileItems[i], ourItems[i])) continue;
     if (!isTableConstraint(fileItems[i]) && !isTableConstraint(ourItems[i])) {
-      return "its column " + fileItems[i][0].text + " is defined as " + quotedText(fileItems[i]) + ", the version's as " +
-             quotedText(ourItems[i]);
+      // The columns' names and types are the version's (above): their constraints differ.
+      const auto named = std::find_if(ours.begin(), ours.end(),
+                                      [&](const Column& c) { return sameName(c.name, ourItems[i][0].text); });
+      const auto rest = [](const std::vector<SqlToken>& item) {
+        return quotedText(std::vector<SqlToken>(item.begin() + 1, item.end()));
+      };
+      return "its column " + (named != ours.end() ? named->name : ourItems[i][0].text) + " is " + rest(fileItems[i]) +
+             ", the version's " + rest(ourItems[i]);
     }
     return "its constraint " + quotedText(fileItems[i]) + " is not the version's " + quotedText(ourItems[i]);
   }
