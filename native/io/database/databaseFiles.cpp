@@ -2,6 +2,7 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include "native/io/database/schemaClass.h"
 #include "platform/stagingFiles.h"
 
 #include <algorithm>
@@ -226,8 +227,10 @@ std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
 SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                           const std::string& fileName) {
   const std::string expected(kindName(kind));
+  SqlStatus status = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
+  if (!status.ok()) return status;
   Statement statement;
-  SqlStatus status = connection.prepare(
+  status = connection.prepare(
       "SELECT Kind, Version FROM " + std::string(schemaName) + ".SchemaInfo", statement);
   if (!status.ok()) {
     if (status.code == SQLITE_NOTADB) return {status.code, fileName + " is not a database file"};

@@ -126,6 +126,33 @@ struct Column {
   std::string type;  // as declared
 };
 
+// The columns of a CREATE TABLE with their declared types, as SQLite reads them from it: the name,
+// then the words (and a size in parentheses) up to the first constraint.
+std::vector<Column> declaredColumns(const std::vector<SqlToken>& tokens) {
+  static constexpr std::string_view constraintWords[] = {"constraint", "primary", "not",        "null", "unique",
+                                                         "check",      "default", "collate",    "references",
+                                                         "generated",  "as"};
+  std::vector<Column> columns;
+  for (const auto& definition : columnDefinitions(tokens)) {
+    std::string type;
+    for (std::size_t i = 1; i < definition.size(); ++i) {
+      const SqlToken& token = definition[i];
+      if (token.word && std::find(std::begin(constraintWords), std::end(constraintWords), token.text) !=
+                            std::end(constraintWords)) {
+        break;
+      }
+      type += (type.empty() || token.text == "(" || token.text == ")" || token.text == "," || type.back() == '(' ||
+                       type.back() == ','
+                   ? ""
+                   : " ") +
+              token.text;
+    }
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    columns.push_back({definition[0].text, type});
+  }
+  return columns;
+}
+
 std::string typeText(const std::string& type) { return type.empty() ? std::string("of no type") : type; }
 
 struct VersionTable {
@@ -216,10 +243,13 @@ struct Entry {
   std::string type, name, table, sql;
 };
 
-SqlStatus readEntries(Connection& connection, std::string_view schemaName, std::vector<Entry>& entries) {
+// The objects of a file's schema; with `onlySchemaInfo`, the table SchemaInfo alone.
+SqlStatus readEntries(Connection& connection, std::string_view schemaName, std::vector<Entry>& entries,
+                      bool onlySchemaInfo = false) {
   Statement statement;
   SqlStatus status =
-      connection.prepare("SELECT type, name, tbl_name, sql FROM \"" + std::string(schemaName) + "\".sqlite_schema",
+      connection.prepare("SELECT type, name, tbl_name, sql FROM \"" + std::string(schemaName) + "\".sqlite_schema" +
+                             (onlySchemaInfo ? " WHERE name = 'SchemaInfo' COLLATE NOCASE" : ""),
                          statement);
   bool row = true;
   while (status.ok() && row) {
@@ -417,8 +447,13 @@ SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, Da
         return refused(lead + tableDifference(columns, table, tokens));
       }
     } else {
-      status = fileColumns(connection, schemaName, entry->name, columns);
-      if (!status.ok()) return {status.code, fileName + ": " + status.message};
+      // A table's columns are those its definition declares; a view's, those a query of it sees.
+      if (entry->type == "table") {
+        columns = declaredColumns(sqlTokens(entry->sql));
+      } else {
+        status = fileColumns(connection, schemaName, entry->name, columns);
+        if (!status.ok()) return {status.code, fileName + ": " + status.message};
+      }
       const std::string missing = missingColumns(columns, table);
       if (!missing.empty()) return refused(lead + missing);
     }
@@ -460,20 +495,65 @@ SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, Da
   return {};
 }
 
+SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                                    const std::string& fileName) {
+  const VersionSchema& version = versionSchema(kind);
+  const auto ours = std::find_if(version.tables.begin(), version.tables.end(),
+                                 [](const VersionTable& t) { return t.name == "SchemaInfo"; });
+  std::vector<Entry> entries;
+  if (ours == version.tables.end() || !readEntries(connection, schemaName, entries, true).ok()) return {};
+  const auto entry = std::find_if(entries.begin(), entries.end(), [](const Entry& e) {
+    return (e.type == "table" || e.type == "view") && sameName(e.name, "SchemaInfo");
+  });
+  if (entry == entries.end()) return {};
+  const std::string lead = fileName + ": table SchemaInfo is not this version's: ";
+  std::vector<Column> columns;
+  const SqlStatus status = fileColumns(connection, schemaName, entry->name, columns);
+  if (!status.ok()) return {status.code, fileName + ": " + status.message};
+  if (kind == DatabaseKind::hydraulic) {
+    const std::string missing = missingColumns(columns, *ours);
+    return missing.empty() ? SqlStatus{} : refused(lead + missing);
+  }
+  // A project or configuration file: SchemaInfo as one of the kinds' scripts makes it, so that a
+  // file of another kind is named as such by its row.
+  const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
+  for (const DatabaseKind other : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+    for (const VersionTable& table : versionSchema(other).tables) {
+      if (table.name == "SchemaInfo" && sameTokens(tokens, table.tokens)) return {};
+    }
+  }
+  return refused(lead + tableDifference(columns, *ours, tokens));
+}
+
 SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName) {
+  std::vector<Entry> entries;
+  SqlStatus status = readEntries(connection, schemaName, entries);
+  if (!status.ok()) return status.code == SQLITE_ERROR ? SqlStatus{} : SqlStatus{status.code, fileName + ": " + status.message};
+  const auto entry = std::find_if(entries.begin(), entries.end(), [](const Entry& e) {
+    return (e.type == "table" || e.type == "view") && sameName(e.name, "SchemaInfo");
+  });
+  if (entry == entries.end()) return {};  // a file of another making
+  // The kind the file claims by its SchemaInfo row.
   Statement statement;
   bool row = false;
-  SqlStatus status =
-      connection.prepare("SELECT Kind, Version FROM \"" + std::string(schemaName) + "\".SchemaInfo", statement);
+  status = connection.prepare("SELECT Kind, Version FROM \"" + std::string(schemaName) + "\".SchemaInfo", statement);
   if (status.ok()) status = statement.step(row);
-  // A plain SQL error: no SchemaInfo (or not as this system makes it), a file of another making.
-  if (status.code == SQLITE_ERROR) return {};
-  if (!status.ok()) return {status.code, fileName + ": " + status.message};
-  if (!row || statement.integer(1) != schemaVersion) return {};
-  for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
-    if (statement.text(0) == kindName(kind)) return checkFileClass(connection, schemaName, kind, fileName);
+  if (status.ok() && row && statement.integer(1) == schemaVersion) {
+    for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+      if (statement.text(0) != kindName(kind)) continue;
+      status = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
+      return status.ok() ? checkFileClass(connection, schemaName, kind, fileName) : status;
+    }
   }
-  return {};
+  // No kind of this version: the file of another version or kind stays unchecked, as long as its
+  // SchemaInfo is one that a version's script makes (so that its row says what it is).
+  const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
+  for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+    for (const VersionTable& table : versionSchema(kind).tables) {
+      if (table.name == "SchemaInfo" && sameTokens(tokens, table.tokens)) return {};
+    }
+  }
+  return checkSchemaInfoDefinition(connection, schemaName, DatabaseKind::project, fileName);
 }
 
 } // namespace nativeIo

@@ -40,6 +40,12 @@ const std::vector<std::string_view>& writtenTables(DatabaseKind kind);
 SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                          const std::string& fileName);
 
+// Checks the definition of the file's SchemaInfo table alone, before its row is read: it must be
+// the version's (for a project or configuration file, that of any kind, so that the row can name a
+// file of another kind as such); "" when the file has none or cannot be read (its reader says why).
+SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                                    const std::string& fileName);
+
 // The same for a file of whatever kind its SchemaInfo row names, when it names a kind of this
 // version; a file without one (of another making) is not checked.
 SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName);
