@@ -285,4 +285,63 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
               without);
 }
 
+// The files of the attacks that the check is for, as the kernel's calls meet them: the names of two
+// columns of a distribution table swapped (the content unchanged), a result table's root page
+// pointed at the sections table, and indexes on a costly expression on the table of stored
+// results. Each is refused before anything is read or written.
+TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
+  const unitTesting::TestFolder folder("nativeio-attacks");
+  const auto swapped = [](const std::string& table) {
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(replace(replace(sql, 'Parameter1 ', "
+           "'Swapped '), 'Parameter2 ', 'Parameter1 '), 'Swapped ', 'Parameter2 ') WHERE name = '" +
+           table + "'; PRAGMA writable_schema = OFF;";
+  };
+  std::string costly;
+  for (int i = 1; i <= 8; ++i) {
+    costly += "CREATE INDEX Costly" + std::to_string(i) + " ON BetaResults (length(hex(zeroblob(100000 + " +
+              std::to_string(i) + " + BetaResultId))));";
+  }
+  const struct {
+    const char* what;
+    DatabaseKind kind;
+    std::string change, refusal;  // the refusal after the file's name
+  } cases[] = {
+      {"two column names of the strength distributions swapped", DatabaseKind::project,
+       swapped("StrengthDistributions"),
+       ": table StrengthDistributions is not this version's: its column 5 is Parameter2, the version's Parameter1"},
+      {"two column names of the load-variable distributions swapped", DatabaseKind::hydraulic,
+       swapped("LoadVariableDistributions"),
+       ": table LoadVariableDistributions is not this version's: its columns Parameter1 and Parameter2 come in the "
+       "other order than the version's"},
+      {"the root page of the stored results pointed at the sections'", DatabaseKind::project,
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE "
+       "name = 'Sections') WHERE name = 'BetaResults'; PRAGMA writable_schema = OFF;",
+       " is damaged: SQLite's quick check finds: "},
+      {"eight indexes on a costly expression", DatabaseKind::project, costly,
+       ": index Costly1 on table BetaResults is not this version's"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+    const std::string& file = c.kind == DatabaseKind::project ? files.project : files.hydraulic;
+    ASSERT_EQ(nativeIoTests::rawExecute(file, c.change), "");
+    const std::string before = bytesOf(file);
+    EXPECT_EQ(nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
+              NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError().rfind("_ReadAllData: " + file + c.refusal, 0), 0u) << lastError();
+    // Results written into the file as the kernel writes them: a stored result into the project
+    // file, a closing criterion into the hydraulic file.
+    nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
+    result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+    if (c.kind == DatabaseKind::hydraulic) {
+      result = {NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 9}};
+      result.keys[9] = 27;
+    }
+    ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+    EXPECT_EQ(nativeIoTests::writeData(file, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError().rfind("_WriteData: " + file + c.refusal, 0), 0u) << lastError();
+    EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_TRUE(bytesOf(file) == before) << "the file changed";
+  }
+}
+
 } // namespace
