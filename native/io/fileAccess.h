@@ -15,7 +15,9 @@
 // every file first (another process that holds one fails the whole commit there, before anything
 // is written), and a process killed during the commit leaves every file in its old state or every
 // file in its new state, whichever side of the super-journal's deletion the kill fell on; the next
-// connection that opens a file rolls back what needs rolling back. A kill before every journal named
+// connection that opens a file for writing rolls back what needs rolling back, once the writing
+// VFS found the journal to be the file's own (database/journalGuard.h); a connection that only
+// reads refuses it. A kill before every journal named
 // the super-journal leaves it behind with no journal naming it: a file opened for writing first
 // removes such orphans beside it (removeOrphanedSuperJournals). A file in WAL mode is switched
 // to a rollback journal when it joins, after the call that brings it in has been tried on the file
@@ -130,7 +132,8 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
 // Runs `work` on a connection that reads the existing file, as schema `schema` of the connection,
 // with `rules` (which allow no change): the transaction's connection when the file is written in
 // it, so that the work sees what the transaction wrote, otherwise a read-only connection of its
-// own.
+// own, which nothing it meets beside the file can make change it, after the file's check as a
+// class (database/schemaClass.h). A file opened for writing is checked so too, once.
 Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
                      const std::function<Outcome(Connection&, const std::string& schema)>& work);
 

@@ -256,6 +256,12 @@ std::string databaseOf(std::string_view name, std::string_view suffix) {
   return std::string(name.substr(0, name.size() - suffix.size()));
 }
 
+// A journal or a WAL as a refusal names it: by its name alone, since it lies beside the file.
+std::string nameBeside(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 // Why a connection of `use` may not use the rollback journal `name` that SQLite opened with `flags`.
 std::string judgeJournal(const Guard& guard, const char* name, const OpenFile& journal, int flags) {
   const std::string path(name);
@@ -263,15 +269,16 @@ std::string judgeJournal(const Guard& guard, const char* name, const OpenFile& j
     // Asked only when no writer holds the file: a first byte that is not zero makes it hot.
     unsigned char first = 0;
     if (!journal.read(0, &first, 1) || first == 0) return {};
-    return "a hot journal lies beside it (" + path + "), left by a writer that died or brought from elsewhere; "
-           "a read does not apply it";
+    return "a hot journal lies beside it (" + nameBeside(path) + "), left by a writer that died or brought from "
+           "elsewhere; a read does not apply it";
   }
   // Opened read-only: SQLite only looks (whether it is hot, or names a super-journal).
   if ((flags & SQLITE_OPEN_READWRITE) == 0) return {};
   const std::string database = databaseOf(path, "-journal");
   const std::string why = foreignJournal(journal, databaseStart(systemVfs(), database, 100), systemVfs(), database);
   if (why.empty()) return {};
-  return "the journal beside it (" + path + ") is not the file's own (" + why + "); it is refused, not rolled back";
+  return "the journal beside it (" + nameBeside(path) + ") is not the file's own (" + why +
+         "); it is refused, not rolled back";
 }
 
 // Why a connection of `use` may not use the WAL `name`.
@@ -280,13 +287,13 @@ std::string judgeWal(const Guard& guard, const char* name, const OpenFile& wal) 
   const std::string header = databaseStart(systemVfs(), databaseOf(path, "-wal"), 100);
   if (!isDatabaseHeader(header)) return {};
   if (bytesOf(header)[18] != 2 || bytesOf(header)[19] != 2) {
-    return "a WAL lies beside it (" + path + "), but the file is not in WAL mode; it is refused, not applied";
+    return "a WAL lies beside it (" + nameBeside(path) + "), but the file is not in WAL mode; it is refused, not applied";
   }
   const WalContent content = readWal(wal, guard.use == FileUse::write);
   if (!content.committed) return {};
   if (guard.use == FileUse::read) {
-    return "its WAL (" + path + ") holds changes that are not in the file, of a writer that has it open or died; "
-           "a read does not apply them";
+    return "its WAL (" + nameBeside(path) + ") holds changes that are not in the file, of a writer that has it open "
+           "or died; a read does not apply them";
   }
   std::string why;
   if (content.pageSize != pageSizeOf(header)) {
@@ -296,7 +303,7 @@ std::string judgeWal(const Guard& guard, const char* name, const OpenFile& wal) 
     if (!now.empty()) why = notAnEarlierFirstPage(now, *content.firstPage, false);
   }
   if (why.empty()) return {};
-  return "the WAL beside it (" + path + ") is not the file's own (" + why + "); it is refused, not applied";
+  return "the WAL beside it (" + nameBeside(path) + ") is not the file's own (" + why + "); it is refused, not applied";
 }
 
 int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {

@@ -292,9 +292,7 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
 TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
   const unitTesting::TestFolder folder("nativeio-attacks");
   const auto swapped = [](const std::string& table) {
-    return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(replace(replace(sql, 'Parameter1 ', "
-           "'Swapped '), 'Parameter2 ', 'Parameter1 '), 'Swapped ', 'Parameter2 ') WHERE name = '" +
-           table + "'; PRAGMA writable_schema = OFF;";
+    return nativeIoTests::swappedColumnNames(table, "Parameter1", "Parameter2");
   };
   std::string costly;
   for (int i = 1; i <= 8; ++i) {

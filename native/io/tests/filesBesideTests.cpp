@@ -11,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,46 +51,6 @@ std::set<std::string> filesEndingIn(const fs::path& folder, const std::string& e
   return found;
 }
 
-sqlite3_vfs* systemFiles = nullptr;
-
-// Deletes a file, or kills the process when the file is a rollback journal: SQLite deletes the
-// journal of a commit once every page is in the file, which makes the deletion the commit.
-int deleteOrDie(sqlite3_vfs*, const char* name, int syncFolder) {
-  if (name != nullptr && std::string(name).ends_with("-journal")) ::kill(::getpid(), SIGKILL);
-  return systemFiles->xDelete(systemFiles, name, syncFolder);
-}
-
-// Runs `sql` on the file in a child process through SQLite alone: with `dieAtCommit`, the child
-// dies as its commit deletes the journal (the file then holds the new state and a hot journal
-// beside it the old one); else it leaves without closing the file (a file in WAL mode keeps its
-// committed changes in its WAL).
-void childWrites(const std::string& path, const std::string& sql, bool dieAtCommit) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (dieAtCommit) {
-      systemFiles = sqlite3_vfs_find(nullptr);
-      static sqlite3_vfs dying = *systemFiles;
-      dying.zName = "dying-at-commit";
-      dying.xDelete = deleteOrDie;
-      sqlite3_vfs_register(&dying, 1);
-    }
-    sqlite3* database = nullptr;
-    if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) ::_exit(2);
-    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(3);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  if (dieAtCommit) {
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
-    ASSERT_TRUE(fs::exists(path + "-journal"));
-  } else {
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-}
-
 class FilesBeside : public ::testing::Test {
 protected:
   void SetUp() override { files_ = nativeIoTests::buildReadingFixture(folder_.path()); }
@@ -111,6 +68,15 @@ protected:
   nativeIoTests::FixtureFiles files_;
 };
 
+// Runs `sql` on the file in a child process that ends as `end` says.
+void writes(const std::string& path, const std::string& sql, bool killedAtCommit) {
+  ASSERT_EQ(nativeIoTests::writtenByAChild(path, sql,
+                                           killedAtCommit ? nativeIoTests::ChildEnd::killedAtCommit
+                                                          : nativeIoTests::ChildEnd::leftOpen),
+            "");
+  if (killedAtCommit) ASSERT_TRUE(fs::exists(path + "-journal"));
+}
+
 constexpr const char* probability = "SELECT Probability FROM WindDirections WHERE WindDirectionId = 1";
 
 // The calculation only reads the configuration and hydraulic files: a hot journal beside one is
@@ -118,10 +84,10 @@ constexpr const char* probability = "SELECT Probability FROM WindDirections WHER
 // through the library rolls back the file's own journal; the next read sees the old state.
 TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied) {
   const std::string before = selected(files_.hydraulic, probability);
-  childWrites(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.5", true);
+  writes(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.5", true);
   const std::string hydraulic = bytesOf(files_.hydraulic), journal = bytesOf(files_.hydraulic + "-journal");
   const std::string refusal = files_.hydraulic + ": a hot journal lies beside it (" +
-                              fs::canonical(files_.hydraulic).string() +
+                              fs::path(files_.hydraulic).filename().string() +
                               "-journal), left by a writer that died or brought from elsewhere; a read does not "
                               "apply it";
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
@@ -134,7 +100,7 @@ TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied
   // The journal of another file (a copy of the configuration file's, killed the same way) is
   // refused as well.
   const std::string other = copyOf(files_.configuration, "other.sqlite");
-  childWrites(other, "UPDATE LoadVariables SET RhoX = 0.25", true);
+  writes(other, "UPDATE LoadVariables SET RhoX = 0.25", true);
   fs::rename(other + "-journal", files_.hydraulic + "-journal");
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
@@ -157,17 +123,17 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
   const std::string earlier = copyOf(files_.project, "earlier.sqlite");
   ASSERT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Second'"), 0) << lastError();
   ASSERT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Third'"), 0) << lastError();
-  childWrites(earlier, "UPDATE Projects SET Name = 'Earlier'", true);
+  writes(earlier, "UPDATE Projects SET Name = 'Earlier'", true);
   const std::string earlierJournal = bytesOf(earlier + "-journal");
   const std::uint32_t counter = headerNumber(files_.project, 24), earlierCounter = headerNumber(earlier, 24) - 1;
   // A journal of the project's copy beside the configuration file: a schema cookie above its own.
   const std::string copy = copyOf(files_.project, "copy.sqlite");
-  childWrites(copy, "UPDATE Projects SET Name = 'Copy'", true);
+  writes(copy, "UPDATE Projects SET Name = 'Copy'", true);
   const std::string copyJournal = bytesOf(copy + "-journal");
   // A file of pages of 1024 bytes, the fixture's being of 4096.
   const std::string small = copyOf(files_.project, "small.sqlite");
   ASSERT_EQ(rawExecute(small, "PRAGMA page_size = 1024; VACUUM;"), "");
-  childWrites(small, "UPDATE Projects SET Name = 'Small'", true);
+  writes(small, "UPDATE Projects SET Name = 'Small'", true);
   const std::string smallJournal = bytesOf(small + "-journal");
   const std::string refused = "; it is refused, not rolled back";
 
@@ -195,7 +161,7 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
                                                           : "UPDATE LoadVariables SET RhoX = 0.75"),
               NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + c.file + ": the journal beside it (" +
-                                                     fs::canonical(c.file).string() + "-journal) is not the file's own (" +
+                                                     fs::path(c.file).filename().string() + "-journal) is not the file's own (" +
                                                      c.why + ")" + refused));
     EXPECT_TRUE(bytesOf(c.file) == before) << "the file changed";
     EXPECT_TRUE(bytesOf(journal) == c.journal) << "the journal changed";
@@ -204,11 +170,11 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
 
   // The file's own journal is rolled back: by the calculation's read, which the calculation's
   // results then follow into the project file, and by a write.
-  childWrites(files_.project, "UPDATE Projects SET Name = 'Killed'", true);
+  writes(files_.project, "UPDATE Projects SET Name = 'Killed'", true);
   EXPECT_EQ(read(), 0) << lastError();
   EXPECT_FALSE(fs::exists(files_.project + "-journal"));
   EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "Third");
-  childWrites(files_.project, "UPDATE Projects SET Name = 'Killed'", true);
+  writes(files_.project, "UPDATE Projects SET Name = 'Killed'", true);
   EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Fourth'"), 0) << lastError();
   EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "Fourth");
 }
@@ -218,13 +184,13 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
 TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   const std::string walCopy = copyOf(files_.hydraulic, "walcopy.sqlite");
   ASSERT_EQ(rawExecute(walCopy, "PRAGMA journal_mode = WAL;"), "");
-  childWrites(walCopy, "UPDATE WindDirections SET Probability = 0.5", false);
+  writes(walCopy, "UPDATE WindDirections SET Probability = 0.5", false);
   const std::string wal = bytesOf(walCopy + "-wal");
   ASSERT_GT(wal.size(), 32u);
   const std::string before = bytesOf(files_.hydraulic);
   unitTesting::writeFile(files_.hydraulic + "-wal", wal);
   const std::string notInWalMode = files_.hydraulic + ": a WAL lies beside it (" +
-                                   fs::canonical(files_.hydraulic).string() +
+                                   fs::path(files_.hydraulic).filename().string() +
                                    "-wal), but the file is not in WAL mode; it is refused, not applied";
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + notInWalMode));
@@ -239,11 +205,11 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   // The file in WAL mode with its own WAL, of a writer that left without closing: a read refuses it.
   const std::string original = selected(files_.hydraulic, probability);
   ASSERT_EQ(rawExecute(files_.hydraulic, "PRAGMA journal_mode = WAL;"), "");
-  childWrites(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.5", false);
+  writes(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.5", false);
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported(
                              "_ReadAllData: " + files_.hydraulic + ": its WAL (" +
-                             fs::canonical(files_.hydraulic).string() +
+                             fs::path(files_.hydraulic).filename().string() +
                              "-wal) holds changes that are not in the file, of a writer that has it open or died; a "
                              "read does not apply them"));
   // A write takes them into the file; then the read sees them, and no WAL file is left.
@@ -257,7 +223,7 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
 
   // The project file, which the calculation writes: its read takes the project's own WAL in.
   ASSERT_EQ(rawExecute(files_.project, "PRAGMA journal_mode = WAL;"), "");
-  childWrites(files_.project, "UPDATE Projects SET Name = 'From the WAL'", false);
+  writes(files_.project, "UPDATE Projects SET Name = 'From the WAL'", false);
   EXPECT_EQ(read(), 0) << lastError();
   EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "From the WAL");
   EXPECT_FALSE(fs::exists(files_.project + "-wal"));
@@ -299,7 +265,7 @@ TEST_F(FilesBeside, OnlyTheLibrarysOwnOrphanedSuperJournalsAreRemoved) {
   unitTesting::writeFile(orphan, fs::canonical(files_.project).string() + "-journal" + std::string(1, '\0') +
                                      fs::canonical(files_.configuration).string() + "-journal" +
                                      std::string(1, '\0'));
-  unitTesting::writeFile(ofAnother, fs::canonical(files_.hydraulic).string() + "-journal" + std::string(1, '\0'));
+  unitTesting::writeFile(ofAnother, fs::path(files_.hydraulic).filename().string() + "-journal" + std::string(1, '\0'));
   EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Written'"), 0) << lastError();
   EXPECT_EQ(bytesOf(notes), "my notes\n");
   EXPECT_TRUE(fs::exists(ofAnother)) << "a super-journal of another file's commit";
