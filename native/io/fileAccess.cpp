@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -181,8 +180,7 @@ Outcome fileFailure(const DatabaseFile& file, const SqlStatus& status) {
 
 Outcome requireExisting(const DatabaseFile& file) {
   if (!file.path.empty() && platform::fileExists(file.path)) return success();
-  std::error_code error;
-  if (!file.path.empty() && std::filesystem::exists(file.path, error)) {
+  if (platform::nameExists(file.path)) {
     return failure(NATIVEIO_STATUS_MISSING_FILE, displayName(file) + " is not a regular file");
   }
   return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + displayName(file));

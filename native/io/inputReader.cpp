@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -954,8 +953,7 @@ Outcome requireInputFiles(const ReadRequest& request) {
   for (int i = 0; i < 3; ++i) {
     if (!request.files[i].empty() && platform::fileExists(request.files[i])) continue;
     const std::string name = request.names[i].empty() ? std::string("(no name)") : request.names[i];
-    std::error_code error;
-    if (!request.files[i].empty() && std::filesystem::exists(request.files[i], error)) {
+    if (platform::nameExists(request.files[i])) {
       special += (special.empty() ? "" : ", ") + name;  // a folder, a FIFO, a device, ...
       ++specials;
     } else {

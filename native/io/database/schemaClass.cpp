@@ -3,8 +3,8 @@
 // The version's side is read once per process from an in-memory database built from the version's
 // schema script: the definition of each table and index as SQLite stores it, and the columns of
 // each table with their declared types. A file's side is its sqlite_schema, read through the
-// connection that uses the file, and (for a hydraulic file) the columns of each table as a query
-// of the table sees them.
+// connection that uses the file; the columns of a hydraulic file's tables are those their
+// definitions declare (a view's, those a query of it sees).
 
 #include "native/io/database/schemaClass.h"
 
@@ -36,13 +36,15 @@ bool sameTokens(const std::vector<SqlToken>& a, const std::vector<SqlToken>& b) 
 
 bool isWord(const SqlToken& token, std::string_view word) { return token.word && token.text == word; }
 
+bool isPunctuation(const SqlToken& token, std::string_view mark) { return token.punctuation && token.text == mark; }
+
 // The tokens from `at` (an opening parenthesis) up to its closing one, joined by blanks.
 std::string group(const std::vector<SqlToken>& tokens, std::size_t at) {
   std::string text;
   for (int depth = 0; at < tokens.size(); ++at) {
     text += (text.empty() ? "" : " ") + tokens[at].text;
-    if (tokens[at].text == "(") ++depth;
-    if (tokens[at].text == ")" && --depth == 0) break;
+    if (isPunctuation(tokens[at], "(")) ++depth;
+    if (isPunctuation(tokens[at], ")") && --depth == 0) break;
   }
   return text;
 }
@@ -51,7 +53,7 @@ std::string group(const std::vector<SqlToken>& tokens, std::size_t at) {
 std::vector<std::string> checksOf(const std::vector<SqlToken>& tokens) {
   std::vector<std::string> checks;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (isWord(tokens[i], "check") && tokens[i + 1].text == "(") checks.push_back("check " + group(tokens, i + 1));
+    if (isWord(tokens[i], "check") && isPunctuation(tokens[i + 1], "(")) checks.push_back("check " + group(tokens, i + 1));
   }
   return checks;
 }
@@ -66,10 +68,10 @@ std::vector<std::vector<SqlToken>> definitionItems(const std::vector<SqlToken>& 
   std::size_t at = 0;
   for (; at < tokens.size(); ++at) {
     const SqlToken& token = tokens[at];
-    if (token.text == "(" && depth++ == 0) continue;
-    if (token.text == ")" && --depth == 0) break;
+    if (isPunctuation(token, "(") && depth++ == 0) continue;
+    if (isPunctuation(token, ")") && --depth == 0) break;
     if (depth == 0) continue;
-    if (depth == 1 && token.text == ",") {
+    if (depth == 1 && isPunctuation(token, ",")) {
       items.push_back(std::move(item));
       item.clear();
       continue;
@@ -99,11 +101,15 @@ std::string joined(const std::vector<SqlToken>& tokens) {
   return text;
 }
 
-// The name of the first generated column of a definition ("" when it has none).
+// The name of the first generated column of a definition ("" when it has none): a column with
+// GENERATED, or AS outside parentheses (inside them it belongs to a CAST).
 std::string generatedColumn(const std::vector<SqlToken>& tokens) {
   for (const auto& definition : columnDefinitions(tokens)) {
+    int depth = 0;
     for (const SqlToken& token : definition) {
-      if (isWord(token, "generated") || isWord(token, "as")) return definition[0].text;
+      if (isPunctuation(token, "(")) ++depth;
+      if (isPunctuation(token, ")")) --depth;
+      if (isWord(token, "generated") || (depth == 0 && isWord(token, "as"))) return definition[0].text;
     }
   }
   return {};
@@ -405,7 +411,7 @@ std::vector<SqlToken> sqlTokens(std::string_view sql) {
         if (sql.substr(i, 2) == pair) length = 2;
       }
       if (sql.substr(i, 3) == "->>") length = 3;
-      tokens.push_back({std::string(sql.substr(i, length)), false});
+      tokens.push_back({std::string(sql.substr(i, length)), false, true});
       i += length;
     }
   }

@@ -54,7 +54,8 @@ SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName
 // lower case and names without their quotes, literals as written.
 struct SqlToken {
   std::string text;
-  bool word = false;  // a bare word: a keyword or an unquoted name
+  bool word = false;         // a bare word: a keyword or an unquoted name
+  bool punctuation = false;  // an operator or a mark: ( ) , ; = ...
 };
 std::vector<SqlToken> sqlTokens(std::string_view sql);
 

@@ -74,7 +74,9 @@ void writes(const std::string& path, const std::string& sql, bool killedAtCommit
                                            killedAtCommit ? nativeIoTests::ChildEnd::killedAtCommit
                                                           : nativeIoTests::ChildEnd::leftOpen),
             "");
-  if (killedAtCommit) ASSERT_TRUE(fs::exists(path + "-journal"));
+  if (killedAtCommit) {
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+  }
 }
 
 constexpr const char* probability = "SELECT Probability FROM WindDirections WHERE WindDirectionId = 1";
