@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -29,13 +28,8 @@ using nativeIoTests::readAllData;
 using nativeIoTests::selected;
 using nativeIoTests::updateData;
 
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::uint32_t headerNumber(const std::string& path, std::size_t offset) {
-  const std::string bytes = bytesOf(path);
+  const std::string bytes = unitTesting::readFile(path);
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
   return value;
@@ -87,7 +81,7 @@ constexpr const char* probability = "SELECT Probability FROM WindDirections WHER
 TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied) {
   const std::string before = selected(files_.hydraulic, probability);
   writes(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.5", true);
-  const std::string hydraulic = bytesOf(files_.hydraulic), journal = bytesOf(files_.hydraulic + "-journal");
+  const std::string hydraulic = unitTesting::readFile(files_.hydraulic), journal = unitTesting::readFile(files_.hydraulic + "-journal");
   const std::string refusal = files_.hydraulic + ": a hot journal lies beside it (" +
                               fs::path(files_.hydraulic).filename().string() +
                               "-journal), left by a writer that died or brought from elsewhere; a read does not "
@@ -96,8 +90,8 @@ TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
   EXPECT_EQ(nativeIoTests::selectData(files_.hydraulic, probability).status, NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_SelectData: " + refusal));
-  EXPECT_TRUE(bytesOf(files_.hydraulic) == hydraulic) << "the file changed";
-  EXPECT_TRUE(bytesOf(files_.hydraulic + "-journal") == journal) << "the journal changed";
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic + "-journal") == journal) << "the journal changed";
 
   // The journal of another file (a copy of the configuration file's, killed the same way) is
   // refused as well.
@@ -106,7 +100,7 @@ TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied
   fs::rename(other + "-journal", files_.hydraulic + "-journal");
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
-  EXPECT_TRUE(bytesOf(files_.hydraulic) == hydraulic) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == hydraulic) << "the file changed";
 
   // The file's own journal back: a write rolls it back.
   fs::remove(files_.hydraulic + "-journal");
@@ -126,17 +120,19 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
   ASSERT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Second'"), 0) << lastError();
   ASSERT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Third'"), 0) << lastError();
   writes(earlier, "UPDATE Projects SET Name = 'Earlier'", true);
-  const std::string earlierJournal = bytesOf(earlier + "-journal");
+  const std::string earlierJournal = unitTesting::readFile(earlier + "-journal");
   const std::uint32_t counter = headerNumber(files_.project, 24), earlierCounter = headerNumber(earlier, 24) - 1;
-  // A journal of the project's copy beside the configuration file: a schema cookie above its own.
-  const std::string copy = copyOf(files_.project, "copy.sqlite");
+  // A journal of a project file beside the configuration file: a schema cookie above its own (the
+  // two files' change counters agree, as both were built the same way).
+  const std::string copy = copyOf(nativeIoTests::builtFixture().project, "copy.sqlite");
+  ASSERT_EQ(headerNumber(copy, 24), headerNumber(files_.configuration, 24));
   writes(copy, "UPDATE Projects SET Name = 'Copy'", true);
-  const std::string copyJournal = bytesOf(copy + "-journal");
+  const std::string copyJournal = unitTesting::readFile(copy + "-journal");
   // A file of pages of 1024 bytes, the fixture's being of 4096.
   const std::string small = copyOf(files_.project, "small.sqlite");
   ASSERT_EQ(rawExecute(small, "PRAGMA page_size = 1024; VACUUM;"), "");
   writes(small, "UPDATE Projects SET Name = 'Small'", true);
-  const std::string smallJournal = bytesOf(small + "-journal");
+  const std::string smallJournal = unitTesting::readFile(small + "-journal");
   const std::string refused = "; it is refused, not rolled back";
 
   const struct {
@@ -158,15 +154,15 @@ TEST_F(FilesBeside, AJournalThatIsNotTheFilesOwnIsRefusedNotRolledBack) {
     SCOPED_TRACE(c.what);
     const std::string journal = c.file + "-journal";
     unitTesting::writeFile(journal, c.journal);
-    const std::string before = bytesOf(c.file);
+    const std::string before = unitTesting::readFile(c.file);
     EXPECT_EQ(updateData(c.file, c.file == files_.project ? "UPDATE Projects SET Name = 'Fourth'"
                                                           : "UPDATE LoadVariables SET RhoX = 0.75"),
               NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + c.file + ": the journal beside it (" +
                                                      fs::path(c.file).filename().string() + "-journal) is not the file's own (" +
                                                      c.why + ")" + refused));
-    EXPECT_TRUE(bytesOf(c.file) == before) << "the file changed";
-    EXPECT_TRUE(bytesOf(journal) == c.journal) << "the journal changed";
+    EXPECT_TRUE(unitTesting::readFile(c.file) == before) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(journal) == c.journal) << "the journal changed";
     fs::remove(journal);
   }
 
@@ -187,9 +183,9 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   const std::string walCopy = copyOf(files_.hydraulic, "walcopy.sqlite");
   ASSERT_EQ(rawExecute(walCopy, "PRAGMA journal_mode = WAL;"), "");
   writes(walCopy, "UPDATE WindDirections SET Probability = 0.5", false);
-  const std::string wal = bytesOf(walCopy + "-wal");
+  const std::string wal = unitTesting::readFile(walCopy + "-wal");
   ASSERT_GT(wal.size(), 32u);
-  const std::string before = bytesOf(files_.hydraulic);
+  const std::string before = unitTesting::readFile(files_.hydraulic);
   unitTesting::writeFile(files_.hydraulic + "-wal", wal);
   const std::string notInWalMode = files_.hydraulic + ": a WAL lies beside it (" +
                                    fs::path(files_.hydraulic).filename().string() +
@@ -199,8 +195,8 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   EXPECT_EQ(updateData(files_.hydraulic, "UPDATE WindDirections SET Probability = 0.75"),
             NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + notInWalMode));
-  EXPECT_TRUE(bytesOf(files_.hydraulic) == before) << "the file changed";
-  EXPECT_TRUE(bytesOf(files_.hydraulic + "-wal") == wal) << "the WAL changed";
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic) == before) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(files_.hydraulic + "-wal") == wal) << "the WAL changed";
   fs::remove(files_.hydraulic + "-wal");
   fs::remove(files_.hydraulic + "-shm");
 
@@ -239,7 +235,7 @@ TEST_F(FilesBeside, FilesInWalModeAreReadWithoutLeavingWalFilesBehind) {
     ASSERT_EQ(rawExecute(*file, "PRAGMA journal_mode = WAL;"), "");
   }
   ASSERT_TRUE(filesEndingIn(folder_.path(), "-wal").empty());
-  const std::string before[3] = {bytesOf(files_.project), bytesOf(files_.configuration), bytesOf(files_.hydraulic)};
+  const std::string before[3] = {unitTesting::readFile(files_.project), unitTesting::readFile(files_.configuration), unitTesting::readFile(files_.hydraulic)};
   EXPECT_EQ(read(), 0) << lastError();
   EXPECT_EQ(selected(files_.configuration, "SELECT count(*) FROM LoadVariables"), "2");
   const std::string csv = (folder_ / "regions.csv").string();
@@ -252,8 +248,8 @@ TEST_F(FilesBeside, FilesInWalModeAreReadWithoutLeavingWalFilesBehind) {
   EXPECT_EQ(status, 0) << lastError();
   EXPECT_EQ(filesEndingIn(folder_.path(), "-wal"), std::set<std::string>{});
   EXPECT_EQ(filesEndingIn(folder_.path(), "-shm"), std::set<std::string>{});
-  EXPECT_TRUE(bytesOf(files_.project) == before[0] && bytesOf(files_.configuration) == before[1] &&
-              bytesOf(files_.hydraulic) == before[2])
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before[0] && unitTesting::readFile(files_.configuration) == before[1] &&
+              unitTesting::readFile(files_.hydraulic) == before[2])
       << "a file changed";
 }
 
@@ -269,7 +265,7 @@ TEST_F(FilesBeside, OnlyTheLibrarysOwnOrphanedSuperJournalsAreRemoved) {
                                      std::string(1, '\0'));
   unitTesting::writeFile(ofAnother, fs::path(files_.hydraulic).filename().string() + "-journal" + std::string(1, '\0'));
   EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Written'"), 0) << lastError();
-  EXPECT_EQ(bytesOf(notes), "my notes\n");
+  EXPECT_EQ(unitTesting::readFile(notes), "my notes\n");
   EXPECT_TRUE(fs::exists(ofAnother)) << "a super-journal of another file's commit";
   EXPECT_FALSE(fs::exists(emptyOne));
   EXPECT_FALSE(fs::exists(orphan));
