@@ -56,8 +56,9 @@ Outcome lostTransaction(const WritableFile& open) {
 
 // Fails unless the file is, as a class, one that this version made (schemaClass.h), when its
 // SchemaInfo names a kind of this version (a file of another making is not checked).
-Outcome checkClass(Connection& connection, const std::string& schema, const DatabaseFile& file) {
-  const SqlStatus status = checkFileOfItsKind(connection, schema, displayName(file));
+Outcome checkClass(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                   std::optional<FileState>* passed = nullptr) {
+  const SqlStatus status = checkFileOfItsKind(connection, schema, displayName(file), passed);
   return status.ok() ? success() : failure(statusOf(status), status.message);
 }
 
@@ -88,7 +89,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
   Outcome outcome = limitGrowth(alone);
-  if (outcome.ok()) outcome = checkClass(connection, "main", file);
+  if (outcome.ok()) outcome = checkClass(connection, "main", file, &alone.passed);
   if (outcome.ok()) outcome = work(alone);
   if (outcome.ok() && !tryOnly) {
     if (connection.fileMoved("main")) {
@@ -96,7 +97,10 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
                         displayName(file) + ": the file was renamed, moved or deleted while it was written");
     } else {
       status = connection.commit();
-      if (status.ok()) return outcome;
+      if (status.ok()) {
+        rememberCommit(connection, "main", alone.passed);
+        return outcome;
+      }
       outcome = fileFailure(file, status);
     }
   }
@@ -141,7 +145,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   session.files.push_back(std::move(open));
   joined = session.files.back().get();
   outcome = limitGrowth(*joined);
-  return outcome.ok() ? checkClass(session.connection, joined->schema, file) : outcome;
+  return outcome.ok() ? checkClass(session.connection, joined->schema, file, &joined->passed) : outcome;
 }
 
 // Undoes the running call's work (the savepoint it asked for).
@@ -262,6 +266,7 @@ Outcome endTransaction(WriteSession& session) {
     closeSession(session, files);
     return failure(NATIVEIO_STATUS_DATABASE_ERROR, written + ": " + status.message + notCommitted);
   }
+  for (const auto& open : files) rememberCommit(session.connection, open->schema, open->passed);
   files.clear();
   session.connection.close();
   return success();

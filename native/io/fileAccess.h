@@ -44,6 +44,7 @@
 //   depth 1 --end--> COMMIT (every file or none) --> depth 0, no files
 //   end at depth 0: a bad argument (-3), nothing happens
 
+#include "native/io/database/schemaClass.h"
 #include "native/io/database/schemaScripts.h"
 #include "native/io/database/sqliteDatabase.h"
 #include "native/io/nativeIoLibrary.h"
@@ -53,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,7 @@ struct WritableFile {
   bool alone = false;            // on a connection of its own, for one call
   std::map<std::string, Statement, std::less<>> statements;
   bool kindChecked[3] = {};      // SchemaInfo checked for the kinds project, configuration, hydraulic
+  std::optional<FileState> passed;  // the state in which the file passed its check as a class
   bool callUndoable = false;     // a savepoint guards the running call
 
   // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per

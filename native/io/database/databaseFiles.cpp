@@ -224,13 +224,14 @@ std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
   return removed;
 }
 
-SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
-                          const std::string& fileName) {
+namespace {
+
+// What the file's SchemaInfo row says, as checkSchemaInfo checks it.
+SqlStatus readSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                         const std::string& fileName) {
   const std::string expected(kindName(kind));
-  SqlStatus status = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
-  if (!status.ok()) return status;
   Statement statement;
-  status = connection.prepare(
+  SqlStatus status = connection.prepare(
       "SELECT Kind, Version FROM " + std::string(schemaName) + ".SchemaInfo", statement);
   if (!status.ok()) {
     if (status.code == SQLITE_NOTADB) return {status.code, fileName + " is not a database file"};
@@ -255,6 +256,18 @@ SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, D
                               "; this library reads version " + std::to_string(schemaVersion)};
   }
   return {};
+}
+
+} // namespace
+
+SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                          const std::string& fileName) {
+  const SqlStatus status = readSchemaInfo(connection, schemaName, kind, fileName);
+  if (status.ok()) return status;  // the table's definition is checked with the rest of the file
+  // A row that cannot be read as the version's, or says something else: a SchemaInfo table of
+  // another definition makes a row claim what it does not hold, which is then the reason.
+  const SqlStatus definition = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
+  return definition.ok() ? status : definition;
 }
 
 } // namespace nativeIo

@@ -52,7 +52,9 @@ std::string recoverInterruptedWrite(const std::string& path);
 std::vector<std::string> removeOrphanedSuperJournals(const std::string& path);
 
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
-// schema version, by its SchemaInfo row; the message names the file as `fileName`.
+// schema version, by its SchemaInfo row; the message names the file as `fileName`. When the row
+// says otherwise, a SchemaInfo table that is not the version's is the reason given
+// (checkSchemaInfoDefinition, schemaClass.h).
 SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                           const std::string& fileName);
 

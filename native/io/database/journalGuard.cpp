@@ -139,9 +139,13 @@ std::uint32_t journalChecksum(std::uint32_t start, const std::string& page) {
 // it can be. Looks for the file's first page as the journal keeps it, as SQLite's rollback would
 // read the records: segment by segment, up to the first record that is not whole, not a page or
 // fails its checksum.
+// A file whose header is no database header (its first page torn by a power failure in the
+// middle of its write, or no database at all) can take only a journal whose first page makes it a
+// database again.
 std::string foreignJournal(const OpenFile& journal, const std::string& header, sqlite3_vfs* system,
                            const std::string& databasePath) {
-  if (!isDatabaseHeader(header)) return "the file is no SQLite database";
+  const bool database = isDatabaseHeader(header);
+  const std::string noDatabase = "the file is no SQLite database";
   const std::int64_t size = journal.size();
   unsigned char first[28];
   if (size < 28 || !journal.read(0, first, sizeof first) || std::memcmp(first, journalMagic, 8) != 0) {
@@ -151,7 +155,7 @@ std::string foreignJournal(const OpenFile& journal, const std::string& header, s
   if (!powerOfTwoBetween(sector, 32, 65536) || !powerOfTwoBetween(pageSize, 512, 65536)) {
     return "it is no rollback journal (its header is damaged)";
   }
-  if (pageSize != pageSizeOf(header)) {
+  if (database && pageSize != pageSizeOf(header)) {
     return "its pages are of " + number(pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
   }
   const std::int64_t recordSize = pageSize + 8;
@@ -161,27 +165,29 @@ std::string foreignJournal(const OpenFile& journal, const std::string& header, s
     unsigned char head[28];
     if (segment + 28 > size || !journal.read(segment, head, sizeof head) || std::memcmp(head, journalMagic, 8) != 0 ||
         bigEndian32(head + 20) != sector || bigEndian32(head + 24) != pageSize) {
-      return {};
+      return database ? std::string() : noDatabase;
     }
     std::int64_t records = bigEndian32(head + 8);
     const std::uint32_t start = bigEndian32(head + 12);
     std::int64_t at = segment + sector;
+    const std::string notFound = database ? std::string() : noDatabase;
     if (records == 0xffffffff) {
-      if (!firstSegment) return {};
+      if (!firstSegment) return notFound;
       records = (size - at) / recordSize;
     }
     for (std::int64_t r = 0; r < records; ++r, at += recordSize) {
       unsigned char place[4];
-      if (at + recordSize > size || ++searched > mostRecordsSearched || !journal.read(at, place, 4)) return {};
+      if (at + recordSize > size || ++searched > mostRecordsSearched || !journal.read(at, place, 4)) return notFound;
       const std::uint32_t page = bigEndian32(place);
-      if (page == 0 || page == notAPage) return {};
+      if (page == 0 || page == notAPage) return notFound;
       if (page != 1) continue;
       std::string earlier(pageSize, '\0');
       unsigned char stored[4];
       if (!journal.read(at + 4, earlier.data(), pageSize) || !journal.read(at + 4 + pageSize, stored, 4) ||
           journalChecksum(start, earlier) != bigEndian32(stored)) {
-        return {};
+        return notFound;
       }
+      if (!database) return isDatabaseHeader(earlier) ? std::string() : noDatabase;
       const std::string now = databaseStart(system, databasePath, pageSize);
       return now.empty() ? std::string() : notAnEarlierFirstPage(earlier, now, true);
     }
@@ -285,12 +291,16 @@ std::string judgeJournal(const Guard& guard, const char* name, const OpenFile& j
 std::string judgeWal(const Guard& guard, const char* name, const OpenFile& wal) {
   const std::string path(name);
   const std::string header = databaseStart(systemVfs(), databaseOf(path, "-wal"), 100);
-  if (!isDatabaseHeader(header)) return {};
-  if (bytesOf(header)[18] != 2 || bytesOf(header)[19] != 2) {
+  const bool database = isDatabaseHeader(header);
+  if (database && (bytesOf(header)[18] != 2 || bytesOf(header)[19] != 2)) {
     return "a WAL lies beside it (" + nameBeside(path) + "), but the file is not in WAL mode; it is refused, not applied";
   }
   const WalContent content = readWal(wal, guard.use == FileUse::write);
   if (!content.committed) return {};
+  if (!database) {
+    return "a WAL lies beside it (" + nameBeside(path) + "), but the file is no SQLite database; it is refused, not "
+           "applied";
+  }
   if (guard.use == FileUse::read) {
     return "its WAL (" + nameBeside(path) + ") holds changes that are not in the file, of a writer that has it open "
            "or died; a read does not apply them";

@@ -17,8 +17,9 @@
 // only when nothing in it shows that it belongs to another file. SQLite opens the journal for the
 // rollback while it holds the file's exclusive lock, so the check sees the file as the rollback
 // would. A journal is not the file's own when
-//   - it is no rollback journal at all (its magic number is wrong, its header damaged), or the
-//     file is no SQLite database;
+//   - it is no rollback journal at all (its magic number is wrong, its header damaged);
+//   - the file is no SQLite database (its header is not one), and the journal holds no first page
+//     that would make it one (a first page torn by a power failure is restored);
 //   - its pages are of another size than the file's;
 //   - it holds the file's first page as it was before the transaction, and that page cannot be an
 //     earlier state of the file's first page now: a header field that no transaction changes
@@ -26,9 +27,10 @@
 //     by every transaction) is not the same or one higher, the schema cookie (raised by every
 //     change of the schema) is lower, or the schema cookie is the same and the rest of the page
 //     (the root of the file's schema, which only a change of the schema changes) differs.
-// A WAL beside a file in WAL mode is not the file's own when its pages are of another size, or its
-// last committed first page fails the same test (without the change counter, which a WAL raises
-// at every commit).
+// A WAL with committed changes beside a file in WAL mode is not the file's own when its pages are
+// of another size, or its last committed first page fails the same test (without the change
+// counter, which a WAL raises at every commit); beside a file that is no SQLite database it is
+// refused by both kinds of connection.
 // Where none of this shows (a journal without the first page, a journal of a copy of the file
 // taken since its last write), SQLite's own rule holds: the journal is rolled back.
 //

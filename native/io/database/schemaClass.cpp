@@ -10,9 +10,15 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <strings.h>
 
 namespace nativeIo {
@@ -27,6 +33,88 @@ std::string lowered(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
+}
+
+// What a token of SQL is.
+enum class Lexeme { word, name, literal, blob, number, mark };
+
+// Calls each(lexeme, from, to) for each token of an SQL text, in order, its blanks and comments
+// skipped; [from, to) is the token's text (quotes included).
+template <class Each>
+void lex(std::string_view sql, Each&& each) {
+  const std::size_t n = sql.size();
+  const auto wordCharacter = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+  };
+  // Just after the closing quote of a quoted text whose opening quote is at `at` (a doubled
+  // quote, but in brackets, stands for one).
+  const auto quoteEnd = [&](std::size_t at, char close) {
+    for (++at; at < n; ++at) {
+      if (sql[at] != close) continue;
+      if (close != ']' && at + 1 < n && sql[at + 1] == close) {
+        ++at;
+        continue;
+      }
+      return at + 1;
+    }
+    return n;
+  };
+  for (std::size_t i = 0; i < n;) {
+    const char c = sql[i];
+    std::size_t j = i + 1;
+    Lexeme lexeme = Lexeme::mark;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*") {
+      const bool line = sql[i] == '-';
+      const std::size_t end = line ? sql.find('\n', i) : sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + (line ? 1 : 2);
+      continue;
+    }
+    if (c == '\'') {
+      lexeme = Lexeme::literal;
+      j = quoteEnd(i, '\'');
+    } else if ((c == 'x' || c == 'X') && i + 1 < n && sql[i + 1] == '\'') {
+      lexeme = Lexeme::blob;
+      j = quoteEnd(i + 1, '\'');
+    } else if (c == '"' || c == '`' || c == '[') {
+      lexeme = Lexeme::name;
+      j = quoteEnd(i, c == '[' ? ']' : c);
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+      lexeme = Lexeme::number;
+      while (j < n && (wordCharacter(sql[j]) || sql[j] == '.' ||
+                       ((sql[j] == '+' || sql[j] == '-') && (sql[j - 1] == 'e' || sql[j - 1] == 'E')))) {
+        ++j;
+      }
+    } else if (wordCharacter(c)) {
+      lexeme = Lexeme::word;
+      while (j < n && wordCharacter(sql[j])) ++j;
+    } else {
+      static constexpr std::string_view pairs[] = {"<=", ">=", "<>", "!=", "==", "||", "<<", ">>", "->"};
+      for (std::string_view pair : pairs) {
+        if (sql.substr(i, 2) == pair) j = i + 2;
+      }
+      if (sql.substr(i, 3) == "->>") j = i + 3;
+    }
+    each(lexeme, i, j);
+    i = j;
+  }
+}
+
+// The text inside the quotes of a quoted name, a doubled quote as one (a bracket is never doubled).
+std::string unquoted(std::string_view quoted) {
+  if (quoted.empty()) return {};
+  const char close = quoted.front() == '[' ? ']' : quoted.front();
+  const std::size_t end = quoted.size() >= 2 && quoted.back() == close ? quoted.size() - 1 : quoted.size();
+  std::string text;
+  for (std::size_t i = 1; i < end; ++i) {
+    text += quoted[i];
+    if (close != ']' && quoted[i] == close && i + 1 < end && quoted[i + 1] == close) ++i;
+  }
+  return text;
 }
 
 bool sameTokens(const std::vector<SqlToken>& a, const std::vector<SqlToken>& b) {
@@ -161,14 +249,72 @@ std::vector<Column> declaredColumns(const std::vector<SqlToken>& tokens) {
 
 std::string typeText(const std::string& type) { return type.empty() ? std::string("of no type") : type; }
 
+// The UNIQUE and PRIMARY KEY constraints of a table's definition, each as a text: a table
+// constraint as a whole, a column's as the column's name and the constraint's words.
+std::vector<std::string> keysOf(const std::vector<SqlToken>& tokens) {
+  std::vector<std::string> keys;
+  for (const auto& item : definitionItems(tokens)) {
+    const auto is = [&](const SqlToken& t) { return isWord(t, "unique") || isWord(t, "primary"); };
+    if (isTableConstraint(item)) {
+      if (std::any_of(item.begin(), item.end(), is)) keys.push_back(joined(item));
+      continue;
+    }
+    for (const SqlToken& token : item) {
+      if (is(token)) keys.push_back(item[0].text + " " + token.text);
+    }
+  }
+  return keys;
+}
+
+// What the check needs of a table of the version's beyond its texts, when a file's definition is
+// not the version's text: the definition's tokens, columns, constraints, and its indexes' tokens.
+struct TableDetails {
+  std::vector<SqlToken> tokens;
+  std::vector<Column> columns;  // named as the script writes them
+  std::vector<std::string> keys;
+  std::vector<std::string> checks;
+  std::vector<std::vector<SqlToken>> indexes;
+};
+
+TableDetails detailsOf(const std::string& sql, const std::vector<std::string>& indexSql) {
+  TableDetails details;
+  details.tokens = sqlTokens(sql);
+  details.columns = declaredColumns(details.tokens);
+  const auto definitions = columnDefinitions(details.tokens);
+  for (std::size_t c = 0; c < details.columns.size(); ++c) {
+    details.columns[c].name = sql.substr(definitions[c][0].at, definitions[c][0].size);  // tokens are lower case
+  }
+  details.keys = keysOf(details.tokens);
+  details.checks = checksOf(details.tokens);
+  for (const std::string& index : indexSql) details.indexes.push_back(sqlTokens(index));
+  return details;
+}
+
+// A table of the version's schema. The texts are those SQLite stores for the script's statements:
+// a file that the script made holds the very same, which the check then compares and no more; the
+// rest (details()) is made at its first use, for a file of another making.
 struct VersionTable {
   std::string name;
-  std::vector<SqlToken> tokens;
-  std::vector<Column> columns;
-  std::vector<std::vector<SqlToken>> indexes;  // CREATE INDEX statements
-  int automaticIndexes = 0;                    // those of UNIQUE and PRIMARY KEY constraints
-  std::vector<std::string> checks;
+  std::string sql;
+  std::vector<std::string> indexSql;  // CREATE INDEX statements
   bool written = false;
+
+  const TableDetails& details() const {
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!details_) details_ = std::make_shared<const TableDetails>(detailsOf(sql, indexSql));
+    return *details_;
+  }
+  bool holdsIndex(const std::string& text) const {
+    if (std::find(indexSql.begin(), indexSql.end(), text) != indexSql.end()) return true;
+    const std::vector<SqlToken> found = sqlTokens(text);
+    const auto& indexes = details().indexes;
+    return std::any_of(indexes.begin(), indexes.end(),
+                       [&](const std::vector<SqlToken>& ours) { return sameTokens(found, ours); });
+  }
+
+private:
+  mutable std::shared_ptr<const TableDetails> details_;
 };
 
 struct VersionSchema {
@@ -176,64 +322,54 @@ struct VersionSchema {
   std::string error;  // why the version's schema could not be read (never expected)
 };
 
-std::vector<Column> columnsOf(sqlite3_stmt* statement) {
-  std::vector<Column> columns;
-  for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-    const char* type = sqlite3_column_decltype(statement, c);
-    columns.push_back({sqlite3_column_name(statement, c), type ? type : ""});
-  }
-  return columns;
-}
-
+// The version's schema, read from its script: each CREATE TABLE and CREATE INDEX statement as
+// SQLite stores it ("CREATE TABLE " or "CREATE [UNIQUE] INDEX " and the statement's text from the
+// name to its last token). Its tokens are only located here, not made.
 VersionSchema loadVersion(DatabaseKind kind) {
-  VersionSchema version;
-  sqlite3* database = nullptr;
-  const auto fail = [&](const std::string& what) {
-    version.error = "the " + std::string(kindName(kind)) + " schema of this version cannot be read: " + what +
-                    (database ? std::string(": ") + sqlite3_errmsg(database) : std::string());
+  struct Span {
+    Lexeme lexeme;
+    std::size_t from, to;
   };
-  if (sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(database, schemaScript(kind).data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    fail("its script fails");
-    sqlite3_close_v2(database);
-    return version;
-  }
-  sqlite3_stmt* entries = nullptr;
-  sqlite3_prepare_v2(database,
-                     "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                     "OR type = 'index' ORDER BY type = 'index', rowid",
-                     -1, &entries, nullptr);
-  while (entries != nullptr && sqlite3_step(entries) == SQLITE_ROW) {
-    const auto text = [&](int c) {
-      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(entries, c));
-      return std::string(value ? value : "");
-    };
-    const std::string type = text(0), name = text(1), table = text(2), sql = text(3);
-    if (type == "table") {
-      VersionTable described{name, sqlTokens(sql), {}, {}, 0, checksOf(sqlTokens(sql)), false};
-      const auto& written = writtenTables(kind);
-      described.written = std::any_of(written.begin(), written.end(), [&](std::string_view t) { return t == name; });
-      sqlite3_stmt* columns = nullptr;
-      if (sqlite3_prepare_v2(database, ("SELECT * FROM \"" + name + "\" LIMIT 0").c_str(), -1, &columns, nullptr) ==
-          SQLITE_OK) {
-        described.columns = columnsOf(columns);
-      }
-      sqlite3_finalize(columns);
-      version.tables.push_back(std::move(described));
-    } else if (type == "index") {
-      for (VersionTable& owner : version.tables) {
-        if (owner.name != table) continue;
-        if (sql.empty()) {
-          ++owner.automaticIndexes;
-        } else {
-          owner.indexes.push_back(sqlTokens(sql));
-        }
+  VersionSchema version;
+  const std::string_view script = schemaScript(kind);
+  const auto& written = writtenTables(kind);
+  const auto text = [&](const Span& span) { return script.substr(span.from, span.to - span.from); };
+  const auto isWordSpan = [&](const Span& span, std::string_view word) {
+    return span.lexeme == Lexeme::word && sameName(text(span), word);
+  };
+  const auto nameOf = [&](const Span& span) {
+    return span.lexeme == Lexeme::name ? unquoted(text(span)) : std::string(text(span));
+  };
+  std::vector<Span> statement;
+  const auto take = [&] {
+    const std::size_t size = statement.size();
+    if (size < 4 || !isWordSpan(statement[0], "create")) return;
+    const bool unique = isWordSpan(statement[1], "unique");
+    const std::size_t name = unique ? 3 : 2;
+    const std::string rest(script.substr(statement[name].from, statement[size - 1].to - statement[name].from));
+    if (isWordSpan(statement[1], "table")) {
+      VersionTable table;
+      table.name = nameOf(statement[name]);
+      table.sql = "CREATE TABLE " + rest;
+      table.written = std::find(written.begin(), written.end(), table.name) != written.end();
+      version.tables.push_back(std::move(table));
+    } else if (isWordSpan(statement[name - 1], "index") && size > name + 2) {
+      const std::string owner = nameOf(statement[name + 2]);  // the name after ON
+      for (VersionTable& table : version.tables) {
+        if (sameName(table.name, owner)) table.indexSql.push_back((unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + rest);
       }
     }
-  }
-  sqlite3_finalize(entries);
-  if (version.tables.empty()) fail("it holds no table");
-  sqlite3_close_v2(database);
+  };
+  lex(script, [&](Lexeme lexeme, std::size_t from, std::size_t to) {
+    if (lexeme == Lexeme::mark && script.substr(from, to - from) == ";") {
+      take();
+      statement.clear();
+    } else {
+      statement.push_back({lexeme, from, to});
+    }
+  });
+  take();
+  if (version.tables.empty()) version.error = "the " + std::string(kindName(kind)) + " schema of this version holds no table";
   return version;
 }
 
@@ -287,7 +423,7 @@ std::string quotedText(const std::vector<SqlToken>& tokens) { return "\"" + join
 // What differs between a table of the file and the version's, which are not token for token the
 // same: the first column that differs in its name, type or place, else the first item of the
 // definition that differs (a column's constraints, a table constraint), else the table options.
-std::string tableDifference(const std::vector<Column>& file, const VersionTable& version,
+std::string tableDifference(const std::vector<Column>& file, const TableDetails& version,
                             const std::vector<SqlToken>& fileTokens) {
   const std::vector<Column>& ours = version.columns;
   for (std::size_t i = 0; i < std::max(file.size(), ours.size()); ++i) {
@@ -326,10 +462,10 @@ std::string tableDifference(const std::vector<Column>& file, const VersionTable&
 }
 
 // The version's columns of a hydraulic table, with their affinity, in their order among the file's.
-std::string missingColumns(const std::vector<Column>& file, const VersionTable& version) {
+std::string missingColumns(const std::vector<Column>& file, const std::vector<Column>& version) {
   std::size_t last = 0;
   const Column* previous = nullptr;
-  for (const Column& ours : version.columns) {
+  for (const Column& ours : version) {
     const auto found = std::find_if(file.begin(), file.end(), [&](const Column& c) { return sameName(c.name, ours.name); });
     if (found == file.end()) return "it has no column " + ours.name;
     const auto at = static_cast<std::size_t>(found - file.begin());
@@ -347,88 +483,63 @@ std::string missingColumns(const std::vector<Column>& file, const VersionTable& 
 
 SqlStatus refused(const std::string& message) { return {SQLITE_ERROR, message}; }
 
-} // namespace
+// ---- Files found to be of the class, by the state they were in --------------------------------
 
-std::vector<SqlToken> sqlTokens(std::string_view sql) {
-  std::vector<SqlToken> tokens;
-  const std::size_t n = sql.size();
-  const auto wordCharacter = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
-  };
-  // A quoted text from `at` (its opening quote) to its closing one, a doubled quote kept as one.
-  const auto quoted = [&](std::size_t& at, char close) {
-    std::string text;
-    for (++at; at < n; ++at) {
-      if (sql[at] != close) {
-        text += sql[at];
-      } else if (close != ']' && at + 1 < n && sql[at + 1] == close) {
-        text += sql[at++];
-      } else {
-        break;
-      }
-    }
-    ++at;
-    return text;
-  };
-  for (std::size_t i = 0; i < n;) {
-    const char c = sql[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (sql.substr(i, 2) == "--") {
-      const std::size_t end = sql.find('\n', i);
-      i = end == std::string_view::npos ? n : end + 1;
-    } else if (sql.substr(i, 2) == "/*") {
-      const std::size_t end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? n : end + 2;
-    } else if (c == '\'') {
-      std::string text = quoted(i, '\'');
-      std::string doubled;
-      for (char t : text) doubled += t == '\'' ? std::string("''") : std::string(1, t);
-      tokens.push_back({"'" + doubled + "'", false});
-    } else if ((c == 'x' || c == 'X') && i + 1 < n && sql[i + 1] == '\'') {
-      ++i;
-      tokens.push_back({"x'" + lowered(quoted(i, '\'')) + "'", false});
-    } else if (c == '"' || c == '`' || c == '[') {
-      tokens.push_back({lowered(quoted(i, c == '[' ? ']' : c)), false});
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
-      std::size_t j = i;
-      while (j < n && (wordCharacter(sql[j]) || sql[j] == '.' ||
-                       ((sql[j] == '+' || sql[j] == '-') && (sql[j - 1] == 'e' || sql[j - 1] == 'E')))) {
-        ++j;
-      }
-      tokens.push_back({lowered(sql.substr(i, j - i)), false});
-      i = j;
-    } else if (wordCharacter(c)) {
-      std::size_t j = i;
-      while (j < n && wordCharacter(sql[j])) ++j;
-      tokens.push_back({lowered(sql.substr(i, j - i)), true});
-      i = j;
-    } else {
-      static constexpr std::string_view pairs[] = {"<=", ">=", "<>", "!=", "==", "||", "<<", ">>", "->"};
-      std::size_t length = 1;
-      for (std::string_view pair : pairs) {
-        if (sql.substr(i, 2) == pair) length = 2;
-      }
-      if (sql.substr(i, 3) == "->>") length = 3;
-      tokens.push_back({std::string(sql.substr(i, length)), false, true});
-      i += length;
-    }
+// The state of the file of a schema of the connection (FileState); none for a file in WAL mode,
+// whose content lies in its WAL as well, or one that was moved.
+std::optional<FileState> stateOf(Connection& connection, std::string_view schemaName, DatabaseKind kind) {
+  const std::string schema(schemaName);
+  const char* path = sqlite3_db_filename(connection.handle(), schema.c_str());
+  struct stat status {};
+  sqlite3_file* file = nullptr;
+  if (path == nullptr || *path == '\0' || ::stat(path, &status) != 0 || connection.fileMoved(schema) ||
+      sqlite3_file_control(connection.handle(), schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return std::nullopt;
   }
-  return tokens;
+  unsigned char header[28];
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK || header[18] == 2) return std::nullopt;
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  return FileState{kind,
+                   status.st_dev,
+                   status.st_ino,
+                   status.st_size,
+                   nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim),
+                   static_cast<std::uint32_t>(header[24]) << 24 | static_cast<std::uint32_t>(header[25]) << 16 |
+                       static_cast<std::uint32_t>(header[26]) << 8 | header[27]};
 }
 
-const std::vector<std::string_view>& writtenTables(DatabaseKind kind) {
-  static const std::vector<std::string_view> project = {"BetaResults",    "AlphaResults", "StabilityResults",
-                                                        "StabilityAlphas", "DesignValues", "DesignValueAlphas"};
-  static const std::vector<std::string_view> configuration;
-  static const std::vector<std::string_view> hydraulic = {"ClosingCriterions", "SchemaClosingCriterions",
-                                                          "BetaClosingCriterions", "AlphaClosingCriterions"};
-  return kind == DatabaseKind::project ? project : kind == DatabaseKind::hydraulic ? hydraulic : configuration;
+// The states in which files passed the checks, the latest last: a file met again in the same
+// state (the configuration and hydraulic files of one calculation after another, the project file
+// written after it was read) needs no check again.
+class PassedFiles {
+public:
+  bool holds(const FileState& state) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return std::find(states_.begin(), states_.end(), state) != states_.end();
+  }
+  void add(const FileState& state) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    std::erase_if(states_, [&](const FileState& s) { return s.device == state.device && s.inode == state.inode; });
+    if (states_.size() == mostFiles) states_.erase(states_.begin());
+    states_.push_back(state);
+  }
+
+private:
+  static constexpr std::size_t mostFiles = 32;
+  std::mutex lock_;
+  std::vector<FileState> states_;
+};
+
+PassedFiles& passedFiles() {
+  static PassedFiles files;
+  return files;
 }
 
-SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, DatabaseKind kind,
-                         const std::string& fileName) {
+// The checks of checkFileClass, made now.
+SqlStatus checkFileClassNow(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                            const std::string& fileName) {
   const VersionSchema& version = versionSchema(kind);
   if (!version.error.empty()) return refused(version.error);
   std::vector<Entry> entries;
@@ -445,14 +556,16 @@ SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, Da
     const bool written = exact || table.written;  // may be written: must carry nothing of its own
     if (written && entry->type != "table") return refused(fileName + ": " + entry->name + " is a view, not a table");
     std::vector<Column> columns;
-    if (exact) {
+    // The version's own text: made by the version's script (the common case, and a quick one).
+    const bool versionText = entry->type == "table" && entry->sql == table.sql;
+    if (exact && !versionText) {
       const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
-      if (!sameTokens(tokens, table.tokens)) {
+      if (!sameTokens(tokens, table.details().tokens)) {
         status = fileColumns(connection, schemaName, entry->name, columns);
         if (!status.ok()) return {status.code, fileName + ": " + status.message};
-        return refused(lead + tableDifference(columns, table, tokens));
+        return refused(lead + tableDifference(columns, table.details(), tokens));
       }
-    } else {
+    } else if (!exact && !versionText) {
       // A table's columns are those its definition declares; a view's, those a query of it sees.
       if (entry->type == "table") {
         columns = declaredColumns(sqlTokens(entry->sql));
@@ -460,34 +573,30 @@ SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, Da
         status = fileColumns(connection, schemaName, entry->name, columns);
         if (!status.ok()) return {status.code, fileName + ": " + status.message};
       }
-      const std::string missing = missingColumns(columns, table);
+      const std::string missing = missingColumns(columns, table.details().columns);
       if (!missing.empty()) return refused(lead + missing);
     }
     if (!written) continue;
-    int automaticIndexes = 0;
     for (const Entry& other : entries) {
       if (!sameName(other.table, table.name)) continue;
       if (other.type == "trigger") {
         return refused(fileName + ": trigger " + other.name + " on table " + table.name + " is not this version's");
       }
-      if (other.type != "index") continue;
-      if (other.sql.empty()) {
-        ++automaticIndexes;
-        continue;
-      }
-      const std::vector<SqlToken> tokens = sqlTokens(other.sql);
-      if (std::none_of(table.indexes.begin(), table.indexes.end(),
-                       [&](const std::vector<SqlToken>& ours) { return sameTokens(tokens, ours); })) {
+      // An index of the table's own constraints has no text; they are compared below.
+      if (other.type == "index" && !other.sql.empty() && !table.holdsIndex(other.sql)) {
         return refused(fileName + ": index " + other.name + " on table " + table.name + " is not this version's");
       }
     }
-    if (exact) continue;  // the definition said the rest
-    if (automaticIndexes > table.automaticIndexes) {
-      return refused(lead + "it has a UNIQUE or PRIMARY KEY constraint that the version's has not");
-    }
+    if (exact || versionText) continue;  // the definition said the rest
     const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
+    for (const std::string& key : keysOf(tokens)) {
+      if (std::find(table.details().keys.begin(), table.details().keys.end(), key) == table.details().keys.end()) {
+        return refused(lead + "it has a constraint " + key + " that the version's has not");
+      }
+    }
     for (const std::string& check : checksOf(tokens)) {
-      if (std::find(table.checks.begin(), table.checks.end(), check) == table.checks.end()) {
+      if (std::find(table.details().checks.begin(), table.details().checks.end(), check) ==
+          table.details().checks.end()) {
         return refused(lead + "it has a constraint " + check + " that the version's has not");
       }
     }
@@ -501,6 +610,62 @@ SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, Da
   return {};
 }
 
+} // namespace
+
+std::vector<SqlToken> sqlTokens(std::string_view sql) {
+  std::vector<SqlToken> tokens;
+  tokens.reserve(sql.size() / 4);
+  lex(sql, [&](Lexeme lexeme, std::size_t from, std::size_t to) {
+    const std::string_view text = sql.substr(from, to - from);
+    switch (lexeme) {
+      case Lexeme::word: tokens.push_back({lowered(text), true, false, from, to - from}); break;
+      case Lexeme::name: tokens.push_back({lowered(unquoted(text)), false, false, from, to - from}); break;
+      case Lexeme::literal: tokens.push_back({std::string(text), false, false, from, to - from}); break;
+      case Lexeme::blob:
+      case Lexeme::number: tokens.push_back({lowered(text), false, false, from, to - from}); break;
+      case Lexeme::mark: tokens.push_back({std::string(text), false, true, from, to - from}); break;
+    }
+  });
+  return tokens;
+}
+
+const std::vector<std::string_view>& writtenTables(DatabaseKind kind) {
+  static const std::vector<std::string_view> project = {"BetaResults",    "AlphaResults", "StabilityResults",
+                                                        "StabilityAlphas", "DesignValues", "DesignValueAlphas"};
+  static const std::vector<std::string_view> configuration;
+  static const std::vector<std::string_view> hydraulic = {"ClosingCriterions", "SchemaClosingCriterions",
+                                                          "BetaClosingCriterions", "AlphaClosingCriterions"};
+  return kind == DatabaseKind::project ? project : kind == DatabaseKind::hydraulic ? hydraulic : configuration;
+}
+
+void rememberCommit(Connection& connection, std::string_view schemaName, const std::optional<FileState>& before) {
+  if (!before) return;
+  const std::optional<FileState> after = stateOf(connection, schemaName, before->kind);
+  if (after && after->device == before->device && after->inode == before->inode &&
+      after->counter == before->counter + 1) {
+    passedFiles().add(*after);
+  }
+}
+
+std::vector<std::string> versionDefinitions(DatabaseKind kind) {
+  std::vector<std::string> definitions;
+  for (const VersionTable& table : versionSchema(kind).tables) {
+    definitions.push_back(table.sql);
+    definitions.insert(definitions.end(), table.indexSql.begin(), table.indexSql.end());
+  }
+  std::sort(definitions.begin(), definitions.end());
+  return definitions;
+}
+
+SqlStatus checkFileClass(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                         const std::string& fileName) {
+  const std::optional<FileState> state = stateOf(connection, schemaName, kind);
+  if (state && passedFiles().holds(*state)) return {};
+  SqlStatus status = checkFileClassNow(connection, schemaName, kind, fileName);
+  if (status.ok() && state) passedFiles().add(*state);
+  return status;
+}
+
 SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                                     const std::string& fileName) {
   const VersionSchema& version = versionSchema(kind);
@@ -511,13 +676,13 @@ SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view sch
   const auto entry = std::find_if(entries.begin(), entries.end(), [](const Entry& e) {
     return (e.type == "table" || e.type == "view") && sameName(e.name, "SchemaInfo");
   });
-  if (entry == entries.end()) return {};
+  if (entry == entries.end() || (entry->type == "table" && entry->sql == ours->sql)) return {};
   const std::string lead = fileName + ": table SchemaInfo is not this version's: ";
   std::vector<Column> columns;
   const SqlStatus status = fileColumns(connection, schemaName, entry->name, columns);
   if (!status.ok()) return {status.code, fileName + ": " + status.message};
   if (kind == DatabaseKind::hydraulic) {
-    const std::string missing = missingColumns(columns, *ours);
+    const std::string missing = missingColumns(columns, ours->details().columns);
     return missing.empty() ? SqlStatus{} : refused(lead + missing);
   }
   // A project or configuration file: SchemaInfo as one of the kinds' scripts makes it, so that a
@@ -525,13 +690,14 @@ SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view sch
   const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
   for (const DatabaseKind other : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
     for (const VersionTable& table : versionSchema(other).tables) {
-      if (table.name == "SchemaInfo" && sameTokens(tokens, table.tokens)) return {};
+      if (table.name == "SchemaInfo" && (entry->sql == table.sql || sameTokens(tokens, table.details().tokens))) return {};
     }
   }
-  return refused(lead + tableDifference(columns, *ours, tokens));
+  return refused(lead + tableDifference(columns, ours->details(), tokens));
 }
 
-SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName) {
+SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName,
+                             std::optional<FileState>* passed) {
   std::vector<Entry> entries;
   SqlStatus status = readEntries(connection, schemaName, entries);
   if (!status.ok()) return status.code == SQLITE_ERROR ? SqlStatus{} : SqlStatus{status.code, fileName + ": " + status.message};
@@ -547,8 +713,9 @@ SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName
   if (status.ok() && row && statement.integer(1) == schemaVersion) {
     for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
       if (statement.text(0) != kindName(kind)) continue;
-      status = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
-      return status.ok() ? checkFileClass(connection, schemaName, kind, fileName) : status;
+      status = checkFileClass(connection, schemaName, kind, fileName);
+      if (status.ok() && passed != nullptr) *passed = stateOf(connection, schemaName, kind);
+      return status;
     }
   }
   // No kind of this version: the file of another version or kind stays unchecked, as long as its
@@ -556,7 +723,7 @@ SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName
   const std::vector<SqlToken> tokens = sqlTokens(entry->sql);
   for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
     for (const VersionTable& table : versionSchema(kind).tables) {
-      if (table.name == "SchemaInfo" && sameTokens(tokens, table.tokens)) return {};
+      if (table.name == "SchemaInfo" && (entry->sql == table.sql || sameTokens(tokens, table.details().tokens))) return {};
     }
   }
   return checkSchemaInfoDefinition(connection, schemaName, DatabaseKind::project, fileName);

@@ -9,6 +9,7 @@
 // indexes, triggers, CHECKs and generated columns on the tables the library only reads); the
 // project and configuration files are as the version's scripts make them.
 
+#include "native/io/database/schemaClass.h"
 #include "native/io/database/schemaScripts.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
@@ -224,6 +225,29 @@ bool writtenByTheLibrary(DatabaseKind kind, const std::string& table) {
   return (kind == DatabaseKind::project ? project : hydraulic).count(table) > 0;
 }
 
+// The check reads the version's definitions from its scripts without running them; they are the
+// texts that SQLite stores in a file the scripts make, which the check compares first.
+TEST(FileClass, TheVersionsDefinitionsAreTheTextsSqliteStores) {
+  for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+    SCOPED_TRACE(nativeIo::kindName(kind));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, nativeIo::schemaScript(kind).data(), nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::string> stored;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &statement,
+                                 nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(nativeIo::versionDefinitions(kind), stored);
+  }
+}
+
 TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
   // Each case changes a copy of one file of the fixture and reads it with the fixture's other two,
   // which no case may change either. In memory where there is some: the cases are many.
@@ -283,6 +307,33 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
       << "a file read with a changed one changed";
   std::printf("%d changed files refused, %d allowed, %d changes that a table gives no column for\n", refused, allowed,
               without);
+}
+
+// A file that passed is not checked again while it stays as it was (or as the library's own commit
+// left it), but once anything else has changed it, it is.
+TEST(FileClass, AFileIsCheckedAgainOnceSomethingElseChangedIt) {
+  const unitTesting::TestFolder folder("nativeio-again");
+  const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+  const auto read = [&] {
+    return nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3);
+  };
+  ASSERT_EQ(read(), 0) << lastError();
+  nativeIoTests::Row beta{NATIVEIO_RESULT_BETA, 2.5};
+  beta.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+  ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+  ASSERT_EQ(nativeIoTests::writeData(files.project, beta).status, 0) << lastError();
+  ASSERT_EQ(nativeIoTests::endTransaction(), 0) << lastError();
+  ASSERT_EQ(read(), 0) << lastError();
+  ASSERT_EQ(nativeIoTests::rawExecute(files.project, "CREATE TRIGGER Later AFTER INSERT ON BetaResults BEGIN SELECT 1; "
+                                                     "END;"),
+            "");
+  EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_ReadAllData: " + files.project + ": trigger Later on table BetaResults is not this version's");
+  ASSERT_EQ(nativeIoTests::rawExecute(files.hydraulic, "CREATE INDEX Later ON ClosingCriterions (CriterionValue);"), "");
+  EXPECT_EQ(nativeIoTests::updateData(files.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"),
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(),
+            "_UpdateData: " + files.hydraulic + ": index Later on table ClosingCriterions is not this version's");
 }
 
 // The files of the attacks that the check is for, as the kernel's calls meet them: the names of two
