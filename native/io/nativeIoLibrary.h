@@ -220,7 +220,9 @@
  * "<file>: table StrengthDistributions is not this version's: its column 5 is Parameter2, the
  * version's Parameter1". The general operations (_UpdateData, _SelectData, _CopyTable,
  * _DumpTableData) check a file of the kind its SchemaInfo names; a file without SchemaInfo (of
- * another making) they use as it is.
+ * another making) they use as it is. A file that passed is not checked again while it stays in
+ * the same state (the same file, size, modification and status-change times and header change
+ * counter) or only the library's own commits changed it; a file in WAL mode is checked every time.
  * What lies beside a file (native/io/database/journalGuard.h) is judged where SQLite would use it:
  *   - The configuration and hydraulic files of a read (_ReadAllData, _CheckData,
  *     _InitConnections) and every file that an export only reads (_SelectData, _DumpTableData, the
