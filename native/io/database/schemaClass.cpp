@@ -1,10 +1,11 @@
 // Whether a database file is one that this version made, as a class; see schemaClass.h.
 //
-// The version's side is read once per process from an in-memory database built from the version's
-// schema script: the definition of each table and index as SQLite stores it, and the columns of
-// each table with their declared types. A file's side is its sqlite_schema, read through the
-// connection that uses the file; the columns of a hydraulic file's tables are those their
-// definitions declare (a view's, those a query of it sees).
+// The version's side is read once per process from the version's schema script, which is not run:
+// the definition of each table and index as SQLite stores it in a file the script made (a file of
+// this system then needs nothing but these texts compared), and, for a file whose texts differ,
+// the tokens, columns and constraints of each definition, made at their first use. A file's side
+// is its sqlite_schema, read through the connection that uses the file; the columns of a hydraulic
+// file's tables are those their definitions declare (a view's, those a query of it sees).
 
 #include "native/io/database/schemaClass.h"
 
