@@ -331,14 +331,15 @@ protected:
 
   Ended run(const Shape& shape, const std::string& sql) {
     Ended ended;
+    // A script is written to its file first: only the call is measured.
+    const std::string script = (folder_ / "script.sql").string();
+    if (shape.target == Target::script) std::ofstream(script, std::ios::binary) << sql;
     const double cpu = threadCpuSeconds(), wall = wallSeconds();
     if (shape.target == Target::select) {
       ended.status = nativeIoTests::selectData(files_.project, sql).status;
     } else if (shape.target == Target::update) {
       ended.status = nativeIoTests::updateData(files_.project, sql);
     } else {
-      const std::string script = (folder_ / "script.sql").string();
-      std::ofstream(script, std::ios::binary) << sql;
       const std::string database = padded((folder_ / "built.sqlite").string()), name = padded(script);
       exports().createProjectDatabaseFromSql(database.data(), name.data(), &ended.status, 255, 255);
     }
