@@ -25,6 +25,7 @@ constexpr double e2Beta = 2.5724787771;          // E2 as given (FORM, exact for
 constexpr double e2FixedStrength = 3.0;          // R's standard deviation 0
 constexpr double e3SecondNeverOccurs = 2.5724787771;  // E3 with the probabilities 1 and 0
 constexpr double e2DirectionNeverOccurs = 37.0510873559;  // E2 with the probability 0
+constexpr double e2HugeWaterLevel = -4.0;                  // h = 1e304 Q: Q above 0 fails
 }  // namespace expected
 
 constexpr double closeForm = 1e-9;
@@ -79,23 +80,28 @@ const inputRow rows[] = {
     {"mean and standard deviation of a strength variable 1e308", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter1 = 1e308, Parameter2 = 1e308 WHERE VariableId = 26",
      rejected(19, 1, 1,
-              "the normal distribution of strength variable 26 (R) (mean 1e+308, standard deviation 1e+308) "
-              "leaves the finite numbers within 40 standard deviations of its mean"),
+              "parameter1 = 1e+308 and parameter2 = 1e+308 of the normal distribution of strength variable 26 (R): "
+              "the values within 40 standard deviations of the mean must be finite"),
      refused},
-    // Failure is almost sure, but FORM's gradient overflows on the way: no beta from it.
-    {"water level 1e308", e2, 1, hydraulic, "", "UPDATE ResultTableValues SET Value = 1e308 WHERE Index1 = 2",
-     "Warning: No convergence achieved with FORM", refused},
+    // Failure is almost sure: h = 1e304 Q, whose gradient's square would overflow.
+    {"water level 1e308", e2, 1, hydraulic, "", "UPDATE ResultTableValues SET Value = 1e308 WHERE Index1 = 2", "",
+     expected::e2HugeWaterLevel},
     {"negative standard deviation of a strength variable", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter2 = -0.3 WHERE VariableId = 26",
-     rejected(19, 1, 1, "the standard deviation -0.3 of strength variable 26 (R) is negative"), refused},
+     rejected(19, 1, 1,
+              "parameter2 = -0.3, the standard deviation of the normal distribution of strength variable 26 (R), must "
+              "be 0 or more"),
+     refused},
     {"negative standard deviation of a load variable", e2, 1, hydraulic, "",
      "UPDATE LoadVariableDistributions SET Parameter2 = -500",
-     rejected(31, 1, 1, "the standard deviation -500 of load variable 2 (Q) in wind direction 1 is negative"),
+     rejected(31, 1, 1,
+              "parameter2 = -500, the standard deviation of the normal distribution of load variable 2 (Q) in wind "
+              "direction 1, must be 0 or more"),
      refused},
     {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
-     rejected(9, 1, 1, "the section length -100 is negative"), refused},
+     rejected(9, 1, 1, "length = -100, the length of the section, must be 0 or more"), refused},
     {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
-     rejected(15, 1, 1, "the probability -1 of wind direction 1 lies outside 0 .. 1"), refused},
+     rejected(15, 1, 1, "probability = -1, the probability of the wind direction, must lie in [0, 1]"), refused},
     {"no distribution of a stochastic strength variable", e2, 1, project, "",
      "DELETE FROM StrengthDistributions WHERE VariableId = 26",
      "Fatal error: Strength variable 26 (R) of submechanism 1 has no distribution for section 1 (no record in "
@@ -119,7 +125,9 @@ const inputRow rows[] = {
      refused},
     {"directional sampling with 2147483647 directions", e2, 1, project, "",
      "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 2147483647, DsMaxNumberOfIterations = 2147483647",
-     rejected(20, 1, 1, "the fewest samples or directions 2147483647 lie above 10000000, the most a computation takes"),
+     "Fatal error: Input table 20, numerics of submechanism 1: dsMaxNumberOfIterations = 2147483647, the directions "
+     "of directional sampling, of up to 42 evaluations each, asks for more than the 1000000000 limit-state "
+     "evaluations a calculation may ask for",
      refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
     {"standard deviation 0", e2, 1, project, "",
