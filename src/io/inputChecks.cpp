@@ -527,7 +527,8 @@ std::vector<distributionDomain> makeDistributionDomains() {
   d.push_back({5, "exponential", {role("rate", positive), role("shift", anyNumber()), unused(), unused()}, {}, false});
   d.push_back({6, "Gumbel", {role("location", anyNumber()), role("scale parameter a", positive), unused(), unused()},
                {}, false});
-  d.push_back({7, "Gumbel type 2", {role("mean", anyNumber()), role("standard deviation", spread), unused(), unused()},
+  // The transform divides by the standard deviation of a Gumbel type 2 distribution.
+  d.push_back({7, "Gumbel type 2", {role("mean", anyNumber()), role("standard deviation", positive), unused(), unused()},
                {}, false});
   d.push_back({8, "Weibull", {role("scale", positive), role("shape", positive), role("shift", anyNumber()), unused()},
                {}, false});

@@ -166,10 +166,10 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
       EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
     } else {
       EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * row.beta);
+      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * std::fabs(row.beta));
       const std::string stored = "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(row.mechanism) +
                                  " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
-      EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * row.beta);
+      EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * std::fabs(row.beta));
     }
   }
 }
