@@ -365,7 +365,7 @@ std::vector<fieldDomain> makeFieldDomains() {
     constexpr int table = NATIVEIO_TABLE_WIND_DIRECTIONS;
     t.push_back({table, "windDirectionId", identifier(), "the wind direction", "", {}});
     t.push_back({table, "angle", anyNumber(), "the angle of the wind direction, degrees", "", {}});
-    t.push_back({table, "probability", realRange(0.0, 1.0), "the probability of the wind direction",
+    t.push_back({table, "probability", realRange(0.0, 1.0), "the probability",
                  "0: a wind direction that never occurs; a sum other than 1 is a warning", {}});
     for (std::string_view f : {"reservedReal1", "reservedReal2", "reservedReal3"}) {
       t.push_back({table, f, notUsed(), "not kept", "", {}});
@@ -630,8 +630,8 @@ bool checkFields(const inputTableReader& tables, int table, int index, const lib
       if (comma) {
         tables.reject(table, index,
                       std::string(entry.field) + " '" + text + "', " + what +
-                          ", holds a decimal comma, which a number read list-directed takes as the end of the "
-                          "number (" + number(value) + "): write the number with a decimal point");
+                          ", has a decimal comma, which the list-directed read takes for the end of the number (" +
+                          number(value) + ")");
         accepted = false;
       } else if (!withinDomain(entry.domain, value)) {
         tables.reject(table, index, outsideText(entry.field, value, what, entry.domain));
@@ -1001,7 +1001,16 @@ bool withinDomain(const valueDomain& d, double value) {
 // ---- Checks --------------------------------------------------------------------------------------
 
 bool checkDeliveredRecord(const inputTableReader& tables, int table, int index, const libraryRecord& record) {
-  return checkFields(tables, table, index, record, false, "");
+  // The variables and the wind directions are named by their ids (and names) in the messages.
+  std::string subject;
+  if (table == strengthVariables || table == loadVariables) {
+    subject = std::string(table == strengthVariables ? "strength" : "load") + " variable " +
+              std::to_string(record.integer(nativeIo::field(strengthVariables, "id"))) + " (" +
+              platform::trimRight(record.text(nativeIo::field(strengthVariables, "name"))) + ")";
+  } else if (table == NATIVEIO_TABLE_WIND_DIRECTIONS) {
+    subject = "wind direction " + std::to_string(record.integer(nativeIo::field(NATIVEIO_TABLE_WIND_DIRECTIONS, "windDirectionId")));
+  }
+  return checkFields(tables, table, index, record, false, subject);
 }
 
 bool checkStochasticRecord(const inputTableReader& tables, int table, int index, const libraryRecord& record,

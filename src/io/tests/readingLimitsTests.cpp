@@ -257,6 +257,22 @@ TEST(ReadingLimits, RecordsOutsideTheirArraysAreRejectedWithTableAndSelection) {
   }
 }
 
+// Words after a number in a number text are passed over by the list-directed read: a stored file
+// may carry a unit there. The reading says so, quoting the text, and goes on.
+TEST(ReadingLimits, WordsAfterTheNumberOfATextAreAWarningThatQuotesIt) {
+  serveMinimalInput();
+  served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_TEXTS).set("referencePeriodText", "2 years"),
+             NATIVEIO_TABLE_MECHANISM_TEXTS);
+  testing::CapturedMessages messages;
+  servedReading reading = readServed();
+  EXPECT_FALSE(reading.fatal.occurred) << reading.fatal.message;
+  EXPECT_FALSE(reading.data.inputRefused);
+  EXPECT_EQ(messages.count("Warning: Input table 37, record 1: referencePeriodText '2 years', the calculation period, is "
+                           "read as 2; the words after the number ('years') are passed over"),
+            1);
+  deallocateAllData(reading.data);
+}
+
 // Values that no input may hold, as a library that reads an empty field as NaN delivers them, and
 // values out of their range: the record is rejected by name, and the reading leaves the input
 // refused, so that nothing is computed from it.
@@ -277,7 +293,7 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
              servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", 2).set("probability", 1.5).bytes();
        },
        "15, record 2" + std::string(selectionText) +
-           "probability = 1.5, the probability of the wind direction, must lie in [0, 1]"},
+           "probability = 1.5, the probability of wind direction 2, must lie in [0, 1]"},
       {"a standard deviation that is no number",
        [] {
          served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
@@ -327,6 +343,47 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
        },
        "54, record 1" + std::string(selectionText) +
            "standardDeviation = -0.25, the standard deviation of a model factor, must be 0 or more"},
+      // A number text read list-directed: '1,5' would be read as 1.
+      {"a calculation period with a decimal comma",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_TEXTS).set("referencePeriodText", "1,5"),
+                    NATIVEIO_TABLE_MECHANISM_TEXTS);
+       },
+       "37, record 1" + std::string(selectionText) +
+           "referencePeriodText '1,5', the calculation period, has a decimal comma, which the list-directed read takes "
+           "for the end of the number (1)"},
+      {"a time scale of 0",
+       [] {
+         served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
+             servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("timeScale", "0").bytes();
+       },
+       "5, record 2" + std::string(selectionText) + "timeScale = 0, the time scale of strength variable 2 (R), must be "
+                                                    "above 0"},
+      {"a correlation between wind directions above 1",
+       [] {
+         served.records[NATIVEIO_TABLE_LOAD_VARIABLES][0] =
+             servedRecord(NATIVEIO_TABLE_LOAD_VARIABLES).set("id", 1).set("name", "U").set("rhoW", 5.0).bytes();
+       },
+       "30, record 1" + std::string(selectionText) +
+           "rhoW = 5, the correlation between wind directions of load variable 1 (U), must lie in [-1, 1]"},
+      {"a closing-scenario rule of probability 1.5",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_CLOSING_SCENARIO_RULES)
+                        .set("closingSituationId", 1)
+                        .set("ruleData1", 1)
+                        .set("probability", 1.5),
+                    NATIVEIO_TABLE_CLOSING_SCENARIO_RULES);
+       },
+       "29, record 1" + std::string(selectionText) +
+           "probability = 1.5, the probability of a closing-scenario rule, must lie in [0, 1]"},
+      {"a lake result of failure probability -0.5",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("pf", -0.5).set("alphaSetId", 3),
+                    NATIVEIO_TABLE_LAKE_RESULTS);
+         served.numberSets[3] = {};
+       },
+       "25, record 1" + std::string(selectionText) +
+           "pf = -0.5, the failure probability of a lake result, must lie in [0, 1]"},
   };
   for (const Case& c : cases) {
     serveMinimalInput();

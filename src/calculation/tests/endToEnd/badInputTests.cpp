@@ -101,7 +101,7 @@ const inputRow rows[] = {
     {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
      rejected(9, 1, 1, "length = -100, the length of the section, must be 0 or more"), refused},
     {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
-     rejected(15, 1, 1, "probability = -1, the probability of the wind direction, must lie in [0, 1]"), refused},
+     rejected(15, 1, 1, "probability = -1, the probability of wind direction 1, must lie in [0, 1]"), refused},
     {"no distribution of a stochastic strength variable", e2, 1, project, "",
      "DELETE FROM StrengthDistributions WHERE VariableId = 26",
      "Fatal error: Strength variable 26 (R) of submechanism 1 has no distribution for section 1 (no record in "
