@@ -69,6 +69,7 @@ std::string unreadable(const std::string& why) { return "Fatal error: Error mess
 const std::vector<std::string> e1 = {"e1.sql"};
 const std::vector<std::string> e2 = {"e2.sql"};
 const std::vector<std::string> e3 = {"e2.sql", "e3.sql"};
+const std::vector<std::string> e5 = {"e2.sql", "e5.sql"};
 
 const inputRow rows[] = {
     {"NULL standard deviation of a strength variable", e2, 1, project, "StrengthDistributions",
@@ -129,6 +130,69 @@ const inputRow rows[] = {
      "of directional sampling, of up to 42 evaluations each, asks for more than the 1000000000 limit-state "
      "evaluations a calculation may ask for",
      refused},
+    // Values outside the domains of their fields (the input checks' domain table): load
+    // distributions, a table that is no distribution, correlations, number texts and work beyond
+    // the bound on limit-state evaluations.
+    {"negative Weibull scale", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = -2000, Parameter2 = 2",
+     rejected(31, 1, 1,
+              "parameter1 = -2000, the scale of the Weibull distribution of load variable 2 (Q) in wind direction 1, "
+              "must be above 0"),
+     refused},
+    {"triangular minimum above its maximum", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 11, Parameter1 = 3000, Parameter2 = 2000, "
+     "Parameter3 = 1000",
+     rejected(31, 1, 1,
+              "parameter1 = 3000 and parameter3 = 1000 of the triangular distribution of load variable 2 (Q) in wind "
+              "direction 1: the minimum must lie below the maximum"),
+     refused},
+    {"uniform bounds in reverse", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 1, Parameter1 = 3000, Parameter2 = 1000",
+     rejected(31, 1, 1,
+              "parameter1 = 3000 and parameter2 = 1000 of the uniform distribution of load variable 2 (Q) in wind "
+              "direction 1: the lower bound must not lie above the upper bound"),
+     refused},
+    {"truncation probability above 1", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 16, Parameter1 = 1, Parameter2 = 0, Parameter3 = -4e6, "
+     "Parameter4 = 1.5",
+     rejected(31, 1, 1,
+              "parameter4 = 1.5, the truncation probability of the truncated modified Gumbel distribution of load "
+              "variable 2 (Q) in wind direction 1, must lie in [0, 1)"),
+     refused},
+    {"exceedance probabilities rising with the value", e5, 1, hydraulic, "",
+     "UPDATE PairTableRows SET Value2 = 0.01 * Position",
+     rejected(31, 1, 1,
+              "row 2, the exceedance probability = 0.02 after 0.01, in the exceedance-probability table of load "
+              "variable 2 (Q) in wind direction 1: the exceedance probability must not rise from row to row"),
+     refused},
+    {"exceedance probability 0 in the table", e5, 1, hydraulic, "", "UPDATE PairTableRows SET Value2 = 0 WHERE Position = 2",
+     rejected(31, 1, 1,
+              "row 2, the exceedance probability = 0, in the exceedance-probability table of load variable 2 (Q) in "
+              "wind direction 1, must lie in (0, 1]"),
+     refused},
+    {"correlation between wind directions 5", e2, 1, configuration, "", "UPDATE LoadVariables SET RhoW = 5 WHERE VariableId = 2",
+     rejected(30, 2, 1, "rhoW = 5, the correlation between wind directions of load variable 2 (Q), must lie in [-1, 1]"),
+     refused},
+    {"negative correlation length", e2, 1, project, "", "UPDATE StrengthDistributions SET CorrelationLength = -100",
+     rejected(19, 1, 1, "correlationLength = -100, the correlation length, must be 0 or more"), refused},
+    {"calculation period with a decimal comma", e2, 1, configuration, "",
+     "UPDATE MechanismConfigurations SET ReferencePeriodText = '1,5'",
+     rejected(37, 1, 1,
+              "referencePeriodText '1,5', the calculation period, has a decimal comma, which the list-directed read "
+              "takes for the end of the number (1)"),
+     refused},
+    {"numerical integration with 100000 intervals", e2, 1, project, "",
+     "UPDATE Numerics SET Method = 5, NiNumberOfIntervals = 100000",
+     "Fatal error: Input table 20, numerics of submechanism 1: niNumberOfIntervals = 100000, the intervals of "
+     "numerical integration, whose cells over 2 stochastic variables are intervals^2, asks for more than the "
+     "1000000000 limit-state evaluations a calculation may ask for",
+     refused},
+    {"FORM with 2147483647 iterations", e2, 1, project, "",
+     "UPDATE Numerics SET FormNumberOfIterations = 2147483647, FormRelaxationFactor = 1e-300",
+     "Fatal error: Input table 20, numerics of submechanism 1: formNumberOfIterations = 2147483647, the iterations "
+     "of FORM, of 5 evaluations each over 2 stochastic variables, asks for more than the 1000000000 limit-state "
+     "evaluations a calculation may ask for",
+     refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
     {"standard deviation 0", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26", "", expected::e2FixedStrength},
@@ -170,6 +234,47 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
       const std::string stored = "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(row.mechanism) +
                                  " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
       EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * std::fabs(row.beta));
+    }
+  }
+}
+
+// What may be meant, and is said: wind-direction probabilities that do not sum to 1 (a result is
+// weighted with them as they are), and a unit after the number of the calculation period (read
+// as the number). The calculation runs and stores its result.
+TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
+  struct warnedRow {
+    const char* input;
+    std::vector<std::string> scripts;
+    database file;
+    std::string change;
+    std::string said;
+    double beta;  // NaN: any finite beta
+  };
+  const warnedRow rows[] = {
+      {"wind-direction probabilities summing to 1.4", e3, hydraulic, "UPDATE WindDirections SET Probability = 0.7",
+       "Warning: The probabilities of the wind directions 1, 2 sum to 1.4, not 1: a result combined over the wind "
+       "directions is weighted with them as they are",
+       refused},
+      {"a unit after the calculation period", e2, configuration,
+       "UPDATE MechanismConfigurations SET ReferencePeriodText = '1 years'",
+       "Warning: Input table 37, record 1: referencePeriodText '1 years', the calculation period, is read as 1; the "
+       "words after the number ('years') are passed over",
+       expected::e2Beta},
+  };
+  for (const warnedRow& row : rows) {
+    SCOPED_TRACE(row.input);
+    const io::testing::databaseFiles files = buildCase("warned", row.scripts);
+    const std::string& changed = row.file == project ? files.project : row.file == configuration ? files.config : files.hydraulic;
+    ASSERT_EQ(nativeIoTests::rawExecute(changed, row.change), "");
+    const io::calculationSettings settings = settingsFor(files, "warned", 1, 4);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
+    const double stored = io::testing::queryReal(files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = 1 AND "
+                                                                "SectionId = 1 AND LayerId = 0 AND AlternativeId = 1");
+    EXPECT_TRUE(std::isfinite(stored)) << stored;
+    if (!std::isnan(row.beta)) {
+      EXPECT_NEAR(stored, row.beta, closeForm * std::fabs(row.beta));
     }
   }
 }
