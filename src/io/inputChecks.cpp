@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -608,17 +609,38 @@ bool checkedHere(domainKind kind) {
   }
 }
 
+// The entries that checkFields holds the records of a table to, with their fields: found once,
+// since every record the reading fetches passes through here.
+struct checkedField {
+  const fieldDomain* entry;
+  const nativeIo::Field* field;
+};
+
+const std::vector<checkedField>& checkedFieldsOf(int table) {
+  static const std::map<int, std::vector<checkedField>> byTable = [] {
+    std::map<int, std::vector<checkedField>> m;
+    for (const fieldDomain& entry : fieldDomains()) {
+      const nativeIo::RecordLayout* layout = fixedLayout(entry.table);
+      if (layout == nullptr || !checkedHere(entry.domain.kind)) continue;
+      const nativeIo::Field* field = nativeIo::findField(*layout, entry.field);
+      if (field != nullptr) m[entry.table].push_back({&entry, field});
+    }
+    return m;
+  }();
+  static const std::vector<checkedField> none;
+  const auto found = byTable.find(table);
+  return found == byTable.end() ? none : found->second;
+}
+
 // The fields of one record whose condition on stochastic variables is `ofStochastic`.
 bool checkFields(const inputTableReader& tables, int table, int index, const libraryRecord& record, bool ofStochastic,
                  const std::string& subject) {
   const nativeIo::RecordLayout* layout = fixedLayout(table);
   if (layout == nullptr) return true;
   bool accepted = true;
-  for (const fieldDomain& entry : fieldDomains()) {
-    if (entry.table != table || entry.when.stochastic != ofStochastic || !checkedHere(entry.domain.kind)) continue;
-    if (!conditionHolds(entry.when, *layout, record)) continue;
-    const nativeIo::Field* field = nativeIo::findField(*layout, entry.field);
-    if (field == nullptr) continue;
+  for (const auto& [entryPointer, field] : checkedFieldsOf(table)) {
+    const fieldDomain& entry = *entryPointer;
+    if (entry.when.stochastic != ofStochastic || !conditionHolds(entry.when, *layout, record)) continue;
     const std::string what = subject.empty() ? std::string(entry.what) : std::string(entry.what) + " of " + subject;
     if (entry.domain.kind == domainKind::numberText) {
       if (field->kind != nativeIo::FieldKind::text) continue;
