@@ -914,7 +914,8 @@ setDomain setDomainOf(numberSetKind kind, int type) {
   switch (kind) {
     case numberSetKind::lakeAlphas:
       return {kind, "the alphas of a lake result",
-              {{"the load-variable id", identifier(), setOrder::none}, {"the alpha", realRange(-1.0, 1.0), setOrder::none}}};
+              {{"the load-variable id", identifier(), setOrder::none},
+               {"the alpha", realRange(-1.0, 1.0), setOrder::none}}};
     case numberSetKind::stabilityAlphas:
       return {kind, "the alphas of a stability result",
               {{"the variable id", identifier(), setOrder::none}, {"the alpha", storedResult(), setOrder::none}}};
@@ -945,7 +946,8 @@ setDomain setDomainOf(numberSetKind kind, int type) {
                {"the peak duration", atLeast(0.0), setOrder::none}}};
     case numberSetKind::durationLine:
       return {kind, "the duration line",
-              {{"the value", ascendingValue, setOrder::strictlyAscending}, {"the duration", atLeast(0.0), setOrder::none}}};
+              {{"the value", ascendingValue, setOrder::strictlyAscending},
+               {"the duration", atLeast(0.0), setOrder::none}}};
     case numberSetKind::correctionFactors:
       return {kind, "the correction factors",
               {{"VExcl", atLeast(0.0), setOrder::strictlyAscending},
@@ -1030,7 +1032,8 @@ bool checkDeliveredRecord(const inputTableReader& tables, int table, int index, 
               std::to_string(record.integer(nativeIo::field(strengthVariables, "id"))) + " (" +
               platform::trimRight(record.text(nativeIo::field(strengthVariables, "name"))) + ")";
   } else if (table == NATIVEIO_TABLE_WIND_DIRECTIONS) {
-    subject = "wind direction " + std::to_string(record.integer(nativeIo::field(NATIVEIO_TABLE_WIND_DIRECTIONS, "windDirectionId")));
+    constexpr int table15 = NATIVEIO_TABLE_WIND_DIRECTIONS;
+    subject = "wind direction " + std::to_string(record.integer(nativeIo::field(table15, "windDirectionId")));
   }
   return checkFields(tables, table, index, record, false, subject);
 }
@@ -1052,7 +1055,9 @@ bool checkStochasticRecord(const inputTableReader& tables, int table, int index,
   if (table == strengthDistributions) {
     // With deviation type 0 the set-up takes the mean times the variation coefficient for the
     // standard deviation (normal and lognormal type 2).
-    const bool byCoefficient = (type == probabilistic::distributionNormal || type == probabilistic::distributionLogNormalII) && integerField("deviationType") == 0;
+    const bool byCoefficient =
+        (type == probabilistic::distributionNormal || type == probabilistic::distributionLogNormalII) &&
+        integerField("deviationType") == 0;
     if (byCoefficient) {
       p[1] = p[0] * realField("variationCoefficient");
       names[1] = "parameter1 * variationCoefficient";
@@ -1063,7 +1068,8 @@ bool checkStochasticRecord(const inputTableReader& tables, int table, int index,
     const valueDomain divisor = nonZero();
     const valueDomain truncation = realRange(0.0, 1.0, false, true);
     if (!withinDomain(divisor, p[0])) {
-      tables.reject(table, index, outsideText("parameter1", p[0], "the constant c5 of the Quenlow correlation of " + subject, divisor));
+      tables.reject(table, index,
+                    outsideText("parameter1", p[0], "the constant c5 of the Quenlow correlation of " + subject, divisor));
       accepted = false;
     }
     if (!withinDomain(truncation, p[3])) {

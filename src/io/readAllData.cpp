@@ -781,7 +781,8 @@ void allDataReader::readStrengthDistributions() {
     decodeDistribution<t>(r, d);
     d.isFromDatabase = true;
     // The distribution as the set-up of a computation takes it, for a stochastic variable.
-    if (data_.variables(id).isStochast) checkStochasticRecord(tables_, t, i, r, variableText("strength", data_.variables(id), id));
+    const variable& v = data_.variables(id);
+    if (v.isStochast) checkStochasticRecord(tables_, t, i, r, variableText("strength", v, id));
   });
 }
 
@@ -848,7 +849,8 @@ void allDataReader::readLoadDistributions() {
     if (d.nrDurationLineElements > 0) {
       readPairTable(r.integer(field(t, "durationLineTableSetId")), d.nrDurationLineElements, d.durationLineTable,
                     values);
-      checkSet(stochastic && (d.durationLineType == 2 || d.durationLineType == 3), numberSetKind::durationLine, 0, values);
+      const bool lineTable = d.durationLineType == 2 || d.durationLineType == 3;
+      checkSet(stochastic && lineTable, numberSetKind::durationLine, 0, values);
     }
     const int pairs = r.integer(field(t, "nrCorrectionPairs"));
     if (pairs > 0) {
@@ -944,7 +946,9 @@ void allDataReader::readHydraulicResults() {
     std::vector<double> points;
     for (const resultTableAxis& axis : table.axes) points.insert(points.end(), axis.values.begin(), axis.values.end());
     std::vector<double> values(static_cast<std::size_t>(table.values.size()));
-    for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) values[static_cast<std::size_t>(k - 1)] = table.values.element(k);
+    for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) {
+      values[static_cast<std::size_t>(k - 1)] = table.values.element(k);
+    }
     const std::string subject = "result table " + platform::trimRight(table.name);
     checkNumberArray(tables_, axisValueTable, i, points, subject);
     checkNumberArray(tables_, resultValueTable, i, values, subject);

@@ -44,8 +44,6 @@ bool logHolds(const std::string& log, const std::string& line) {
   return false;
 }
 
-enum database { project, configuration, hydraulic };
-
 struct inputRow {
   const char* input;                 // what the change makes of the case
   std::vector<std::string> scripts;  // the case, after base.sql
@@ -165,12 +163,14 @@ const inputRow rows[] = {
               "row 2, the exceedance probability = 0.02 after 0.01, in the exceedance-probability table of load "
               "variable 2 (Q) in wind direction 1: the exceedance probability must not rise from row to row"),
      refused},
-    {"exceedance probability 0 in the table", e5, 1, hydraulic, "", "UPDATE PairTableRows SET Value2 = 0 WHERE Position = 2",
+    {"exceedance probability 0 in the table", e5, 1, hydraulic, "",
+     "UPDATE PairTableRows SET Value2 = 0 WHERE Position = 2",
      rejected(31, 1, 1,
               "row 2, the exceedance probability = 0, in the exceedance-probability table of load variable 2 (Q) in "
               "wind direction 1, must lie in (0, 1]"),
      refused},
-    {"correlation between wind directions 5", e2, 1, configuration, "", "UPDATE LoadVariables SET RhoW = 5 WHERE VariableId = 2",
+    {"correlation between wind directions 5", e2, 1, configuration, "",
+     "UPDATE LoadVariables SET RhoW = 5 WHERE VariableId = 2",
      rejected(30, 2, 1, "rhoW = 5, the correlation between wind directions of load variable 2 (Q), must lie in [-1, 1]"),
      refused},
     {"negative correlation length", e2, 1, project, "", "UPDATE StrengthDistributions SET CorrelationLength = -100",
@@ -207,9 +207,7 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
   for (const inputRow& row : rows) {
     SCOPED_TRACE(row.input);
     const io::testing::databaseFiles files = buildCase("badInput", row.scripts);
-    const std::string& changed = row.file == project ? files.project
-                                 : row.file == configuration ? files.config
-                                                             : files.hydraulic;
+    const std::string& changed = pathOf(files, row.file);
     if (!row.loosened.empty()) {
       ASSERT_EQ(nativeIoTests::loosenTable(changed, row.loosened, " NOT NULL", ""), "");
     }
@@ -264,7 +262,7 @@ TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
   for (const warnedRow& row : rows) {
     SCOPED_TRACE(row.input);
     const io::testing::databaseFiles files = buildCase("warned", row.scripts);
-    const std::string& changed = row.file == project ? files.project : row.file == configuration ? files.config : files.hydraulic;
+    const std::string& changed = pathOf(files, row.file);
     ASSERT_EQ(nativeIoTests::rawExecute(changed, row.change), "");
     const io::calculationSettings settings = settingsFor(files, "warned", 1, 4);
     const calculationOutcome outcome = calculate(settings);

@@ -16,8 +16,8 @@
 //    way, on the strength variable R and the load variable Q of E2 (and on E5's table of Q).
 //
 // The values written are derived from the domains themselves; the cases' own values stay as the
-// case scripts give them. Cost: a few thousand reads of the library and some six hundred small
-// calculations, about half a minute on one core.
+// case scripts give them. Cost: some two thousand reads of the library and some three hundred small
+// calculations, about ten seconds.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -47,7 +47,6 @@
 namespace calculation::endToEnd {
 namespace {
 
-enum database { project, configuration, hydraulic };
 constexpr const char* databaseNames[] = {"project", "config", "hydraulic"};
 
 struct schemaColumn {
@@ -120,10 +119,6 @@ io::testing::databaseFiles copyOf(const io::testing::databaseFiles& files, const
   std::filesystem::copy_file(files.config, copy.config, overwrite);
   std::filesystem::copy_file(files.hydraulic, copy.hydraulic, overwrite);
   return copy;
-}
-
-const std::string& pathOf(const io::testing::databaseFiles& files, database d) {
-  return d == project ? files.project : d == configuration ? files.config : files.hydraulic;
 }
 
 // ---- What the library delivers ---------------------------------------------------------------------
@@ -629,7 +624,7 @@ void tryColumn(const schemaColumn& column, const probeResult& probed, const fiel
         // A value the column's CHECK allows, far from the case's own.
         const std::string& C = column.column;
         std::string value;
-        for (const std::string candidate : {std::string(column.type == "REAL" ? "-12345.5" : "12345"), "1 - " + C}) {
+        for (const std::string& candidate : {std::string(column.type == "REAL" ? "-12345.5" : "12345"), "1 - " + C}) {
           const io::testing::databaseFiles copy = oneCopied(builtCase(c), column.file, "probe");
           if (nativeIoTests::rawExecute(pathOf(copy, column.file), changeStatement(column, candidate)).empty()) {
             value = candidate;
@@ -700,7 +695,7 @@ void tryType(const probeCase& c, int table, const std::string& variableWhere, in
   const auto with = [&](const std::array<double, 4>& p) {
     std::vector<std::pair<database, std::string>> changes = setUp;
     std::string sql = "UPDATE " + columns[0]->table + " SET " + columns[0]->column + " = " + std::to_string(type);
-    for (int k = 0; k < 4; ++k) sql += ", " + columns[static_cast<std::size_t>(k + 1)]->column + " = " + sqlNumber(p[static_cast<std::size_t>(k)]);
+    for (std::size_t k = 0; k < 4; ++k) sql += ", " + columns[k + 1]->column + " = " + sqlNumber(p[k]);
     changes.push_back({columns[0]->file, sql + " WHERE " + variableWhere});
     return changes;
   };
@@ -824,7 +819,9 @@ TEST(InputDomains, EveryNumericColumnOfTheSchemaFeedsFieldsOfDeclaredDomainsThat
       case reach::unchangeable:
         r.lines.push_back(column.name() + ": the file's schema allows no other value in these cases");
         break;
-      case reach::noRow: r.lines.push_back(column.name() + ": no row in these cases: read by none of their calculations"); break;
+      case reach::noRow:
+        r.lines.push_back(column.name() + ": no row in these cases: read by none of their calculations");
+        break;
       case reach::refusedByLibrary:
         r.lines.push_back(column.name() + ": a key: the library refuses a change (" + p.how + ")");
         break;
@@ -892,7 +889,9 @@ TEST(InputDomains, TheStochasticVariablesCountedForTheWorkBoundAreThoseOfTheSetU
       int stochastic = 0;
       for (int i = 1; i <= nVar; ++i) stochastic += set.isStochastic(i) == 1 ? 1 : 0;
       EXPECT_EQ(io::stochasticVariablesOf(data, data.submechanisms(k)), stochastic) << "submechanism " << k;
-      if (k == 1) EXPECT_EQ(stochastic, v.stochastic);
+      if (k == 1) {
+        EXPECT_EQ(stochastic, v.stochastic);
+      }
       probabilistic::deallocateProbabilisticData(set);
     }
     io::deallocateAllData(data);
