@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -90,9 +89,22 @@ domainCondition unlessField(std::string_view field, std::vector<int> values, boo
   return {ofStochastic, {{field, std::move(values), true}}};
 }
 
-// Method ids and what they take (probabilisticData.h).
-const std::vector<int> samplingMethods = {3, 4, 6, 11, 12, 13, 14};
-const std::vector<int> formMethods = {1, 11, 12, 13, 14};
+// The methods that sample, and those that run FORM (alone or after a sampling method).
+const std::vector<int> samplingMethods = {probabilistic::methodCrudeMonteCarlo,
+                                          probabilistic::methodDirectionalSampling,
+                                          probabilistic::methodImportanceSampling,
+                                          probabilistic::methodFORMThenDirectionalSampling,
+                                          probabilistic::methodDirectionalSamplingThenFORM,
+                                          probabilistic::methodCrudeMonteCarloThenFORM,
+                                          probabilistic::methodImportanceSamplingThenFORM};
+const std::vector<int> formMethods = {probabilistic::methodFORM, probabilistic::methodFORMThenDirectionalSampling,
+                                      probabilistic::methodDirectionalSamplingThenFORM,
+                                      probabilistic::methodCrudeMonteCarloThenFORM,
+                                      probabilistic::methodImportanceSamplingThenFORM};
+// The methods whose sampling is directional sampling.
+const std::vector<int> directionalMethods = {probabilistic::methodDirectionalSampling,
+                                             probabilistic::methodFORMThenDirectionalSampling,
+                                             probabilistic::methodDirectionalSamplingThenFORM};
 
 constexpr int strengthVariables = NATIVEIO_TABLE_STRENGTH_VARIABLES;
 constexpr int loadVariables = NATIVEIO_TABLE_LOAD_VARIABLES;
@@ -272,7 +284,7 @@ void addNumericsFields(std::vector<fieldDomain>& t) {
   t.push_back({table, "dsStartMethod", integers(0, 30081), "the seed option of the sampling methods",
                "0: seeded from the clock", whenField("method", samplingMethods)});
   t.push_back({table, "dSIterationMethod", codes({1}), "the line search of directional sampling", "",
-               whenField("method", {4, 11, 12})});
+               whenField("method", directionalMethods)});
   t.push_back({table, "dsMinNumberOfIterations", corrected(-unbounded, unbounded),
                "the fewest samples or directions",
                "above the most corrected to the most; bounded by the limit-state evaluations",
@@ -757,10 +769,6 @@ constexpr int lakeStationUVariableType = 13;
 constexpr int firstModelUncertainty = 200;
 constexpr int lastModelUncertainty = 202;
 
-std::string variableText(const char* kind, const variable& v, int id) {
-  return std::string(kind) + " variable " + std::to_string(id) + " (" + platform::trimRight(v.name) + ")";
-}
-
 // Profile strength variables (crest height 1 ... lower slope 6), which input preparation gives the
 // values derived from the profile.
 constexpr int firstProfileVariable = 1;
@@ -1000,8 +1008,9 @@ std::string domainText(const valueDomain& d) {
 bool withinDomain(const valueDomain& d, double value) {
   switch (d.kind) {
     case domainKind::codes:
-      return std::find(d.codes.begin(), d.codes.end(), static_cast<int>(value)) != d.codes.end() &&
-             value == std::trunc(value);
+      // Integers only (a real outside the range of int would not even convert).
+      return value == std::trunc(value) && std::fabs(value) <= 2147483647.0 &&
+             std::find(d.codes.begin(), d.codes.end(), static_cast<int>(value)) != d.codes.end();
     case domainKind::nonZero:
       return std::isfinite(value) && value != 0.0;
     case domainKind::realRange:
@@ -1211,7 +1220,7 @@ bool checkComputationWork(allData& data) {
       }
     }
     if (takes(samplingMethods)) {
-      const bool directions = method == 4 || method == 11 || method == 12;
+      const bool directions = takes(directionalMethods);
       const long long each =
           directions ? probabilistic::lineSearchEvaluations(probabilistic::setUpLineSearchStep,
                                                             probabilistic::setUpLineSearchLength,
@@ -1237,6 +1246,10 @@ bool checkComputationWork(allData& data) {
   }
   if (!accepted) data.inputRefused = true;
   return accepted;
+}
+
+std::string variableText(const char* kind, const variable& v, int id) {
+  return std::string(kind) + " variable " + std::to_string(id) + " (" + platform::trimRight(v.name) + ")";
 }
 
 bool readNumberText(std::string_view text, double& value, bool& decimalComma, std::string& rest) {

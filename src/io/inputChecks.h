@@ -225,6 +225,9 @@ bool checkComputationWork(allData& data);
 // under APT, the model uncertainties 201 and 202 only with waves).
 int stochasticVariablesOf(const allData& data, const submechanism& s);
 
+// "<kind> variable <id> (<name>)": how the messages of the input checks name a variable.
+std::string variableText(const char* kind, const variable& v, int id);
+
 // A text read list-directed as a number: `value` the number it starts with; false when it starts
 // with none. `decimalComma`: a comma directly between the number's last digit and a digit, which
 // the list-directed read takes for the end of the number; `rest`: what follows the number (and

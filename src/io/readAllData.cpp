@@ -84,11 +84,6 @@ constexpr int loadVariableTypeLakeU = 13;
 constexpr int firstModelUncertainty = 200;
 constexpr int lastModelUncertainty = 202;
 
-// "<kind> variable <id> (<name>)", for the messages of the input checks.
-std::string variableText(const char* kind, const variable& v, int id) {
-  return std::string(kind) + " variable " + std::to_string(id) + " (" + platform::trimRight(v.name) + ")";
-}
-
 // The variable id that a number set holds as a real, truncated to an integer; false when it is
 // not a number or does not fit an integer (truncating it would be undefined).
 bool truncatedId(double value, int& id) {
