@@ -921,11 +921,11 @@ setDomain setDomainOf(numberSetKind kind, int type) {
   const valueDomain ascendingValue = anyNumber();
   switch (kind) {
     case numberSetKind::lakeAlphas:
-      return {kind, "the alphas of a lake result",
+      return {kind, "the alphas",
               {{"the load-variable id", identifier(), setOrder::none},
                {"the alpha", realRange(-1.0, 1.0), setOrder::none}}};
     case numberSetKind::stabilityAlphas:
-      return {kind, "the alphas of a stability result",
+      return {kind, "the alphas",
               {{"the variable id", identifier(), setOrder::none}, {"the alpha", storedResult(), setOrder::none}}};
     case numberSetKind::seiches:
       return {kind, "the seiche table",

@@ -376,6 +376,14 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
        },
        "29, record 1" + std::string(selectionText) +
            "probability = 1.5, the probability of a closing-scenario rule, must lie in [0, 1]"},
+      {"a lake alpha of 2",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("nrAlphas", 1).set("alphaSetId", 3),
+                    NATIVEIO_TABLE_LAKE_RESULTS);
+         served.numberSets[3] = {1.0, 2.0};
+       },
+       "25, record 1" + std::string(selectionText) +
+           "row 1, the alpha = 2, in the alphas of lake result 0, must lie in [-1, 1]"},
       {"a lake result of failure probability -0.5",
        [] {
          served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("pf", -0.5).set("alphaSetId", 3),
