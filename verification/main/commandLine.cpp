@@ -58,7 +58,6 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
       if (line.request == Request::run) line.request = switchText == "--version" ? Request::version : Request::help;
       continue;
     }
-    if (argument == "/s") continue;
     if (framework::isSilentSwitch(switchText)) continue;
     if (framework::isPathSwitch(switchText)) {
       ++i;  // the folder belongs to the switch
