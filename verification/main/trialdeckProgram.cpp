@@ -68,6 +68,7 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   framework::change_to_path_switch();
   const std::string unprepared = verificationMain::unpreparedFolderLine(verificationMain::missingRunLayout());
   if (!unprepared.empty()) framework::console_line(unprepared);
+  verificationMain::removeLeftoverStagingFiles();
   prepareTests();
   framework::start_test_run();
 

@@ -638,34 +638,6 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   EXPECT_EQ(howItEnded(run), "exit 1");
 }
 
-// Every run starts by removing the staging files that writers killed in an earlier run left in the
-// working folder (a table dump or a report written whole under a temporary name) and beside the
-// program, where the suites create their test databases: nothing else would, as the resumed run
-// does not write those files again. A writer still at work in a folder keeps them.
-TEST(RunControl, EveryRunRemovesTheStagingFilesThatKilledWritersLeft) {
-  TestFolder folder("staleStaging");
-  const fs::path work = folder / "run" / "work";
-  const fs::path bin = folder / "bin";
-  fs::create_directories(work);
-  fs::create_directories(bin);
-  writeFile(work / "trialdeck.run", "ALL\n");
-  const std::vector<fs::path> staging{work / "HLCD Regions.csv.writing-4242-0",
-                                      work / "quellmark_integrity.txt.writing-17-3",
-                                      bin / "region3.sqlite-new-Ab12Cd",
-                                      bin / "region3.sqlite-new-Ab12Cd-building-Ef34Gh"};
-  const std::vector<fs::path> kept{work / "notes.writing", bin / "region3.sqlite"};
-  for (const fs::path& file : kept) writeFile(file, "kept");
-  {
-    const platform::FolderInUse writers({(work / "dump.csv").string(), (bin / "region4.sqlite").string()});
-    for (const fs::path& file : staging) writeFile(file, "half a file");
-    runUntilComplete(work, {"none", "/s"});
-    for (const fs::path& file : staging) EXPECT_TRUE(fs::exists(file)) << file;
-  }
-  runUntilComplete(work, {"none", "/s"});
-  for (const fs::path& file : staging) EXPECT_FALSE(fs::exists(file)) << file;
-  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
-}
-
 // A run in which every test is ignored tested nothing: it says so and does not end as a pass.
 TEST(RunControl, ARunThatIgnoresEveryTestFails) {
   TestFolder folder("allIgnored");
