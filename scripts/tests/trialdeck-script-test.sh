@@ -159,7 +159,8 @@ fi
 
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
   # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
-  for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.stop last_error.txt \
+  for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.lst-returned \
+                trialdeck.lst-interrupted trialdeck.stop last_error.txt \
                 fbtestBasic.log foreland.log log uniformTable.txt triangularTable.txt trekking.txt \
                 testWholeRangeQuantileBetaFromQ_q2beta_beta2q_Quad.txt testPQFromBetaWholeRange_BetaVcalBetaTableM.txt \
                 breakwaterInfluence.txt Input.txt InputEmpty.txt ringcomputation_report.txt \
