@@ -64,6 +64,9 @@ def has_ended():
 
 
 read_until(10, has_ended)
+# The terminal closes as the command ends, a moment before the command can be waited for.
+while not has_ended() and time.monotonic() < stopped + 10:
+    time.sleep(0.005)
 if not has_ended():
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
