@@ -7,7 +7,8 @@
 #   run-sequence.sh <program> [arguments]
 # Ends with the status of the last run, or with status 3, saying so on standard error, when the
 # program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). Each run may take
-# at most 1200 seconds.
+# at most 1200 seconds: a run that takes longer is killed (SIGKILL, so that the test it hangs in counts
+# as crashed and the next start goes on after it; SIGTERM would have it run again).
 #
 # SIGINT (Ctrl-C) and SIGTERM stop the program at once (it keeps its progress file, from which the
 # next start runs the interrupted test again) and then the script, with status 130 (SIGINT) or 143
@@ -25,7 +26,7 @@ max_runs="${TRIALDECK_MAX_RUNS:-200}"
 runs=0
 while :; do
   runs=$((runs + 1))
-  run_child timeout 1200 "$program" "$@"
+  run_child timeout --signal=KILL 1200 "$program" "$@"
   status=$child_status
   if [ -n "$stopped_by" ]; then
     echo "run-sequence.sh: stopped by SIG$stopped_by in $PWD." >&2
