@@ -692,6 +692,8 @@ int recoverEarlierRun() {
     const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
                              "): the counts of the earlier runs are lost and the tests run from the first";
     countUp(s.run_count);
+    // Marks of the earlier runs could match a record of this one, which numbers its records anew.
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
     StateChange change;
     write_html_header();
     console_line("    Note: " + text);
@@ -1000,7 +1002,8 @@ void init_test_run() {
 
   if (!platform::fileExists(progressFile)) {
     // A fresh start: the report starts anew. From here on the run leaves a progress file when it
-    // dies, also before its first test.
+    // dies, also before its first test. Marks of an earlier sequence mean nothing to this one.
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
     countUp(s.run_count);
     StateChange change;
     write_html_header();

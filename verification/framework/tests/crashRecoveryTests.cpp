@@ -559,6 +559,7 @@ StoppedRun runAndStop(const fs::path& folder, const std::vector<std::string>& ar
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (ended) result.secondsToStop = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    read(0.5, [] { return false; });  // what it showed last
   }
   if (result.secondsToStop < 0) {  // it never waited, or never stopped
     ::kill(pid, SIGKILL);
