@@ -41,6 +41,18 @@ struct ChildRun {
   std::string console;  // standard output
 };
 
+// In a child process: the crash-test program with the arguments, in `folder`.
+[[noreturn]] void execChild(const fs::path& folder, const std::vector<std::string>& arguments) {
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  std::vector<std::string> all{TRIALDECK_CRASH_CHILD};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 // One run of the program in `folder`. Its standard output goes to `console` (appended), or to a
 // file of its own; the run's part of it is returned.
 ChildRun runChild(const fs::path& folder, const std::vector<std::string>& arguments,
@@ -53,18 +65,11 @@ ChildRun runChild(const fs::path& folder, const std::vector<std::string>& argume
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
-    std::vector<std::string> all{TRIALDECK_CRASH_CHILD};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execChild(folder, arguments);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -518,16 +523,7 @@ StoppedRun runAndStop(const fs::path& folder, const std::vector<std::string>& ar
   int terminal = -1;
   std::fflush(nullptr);
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    std::vector<std::string> all{TRIALDECK_CRASH_CHILD};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pid == 0) execChild(folder, arguments);
   // Reads what the terminal shows for up to `seconds`, or until `until` says enough.
   const auto read = [&](double seconds, const std::function<bool()>& until) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
