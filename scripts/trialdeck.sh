@@ -102,7 +102,8 @@ bin="$root/build/default/run/bin"
 if [ $request = version ]; then exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
-arguments="$(printf '%q ' "$@")"
+arguments=""
+if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
 if [ -f "$work/trialdeck.lst" ] && [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -117,7 +118,7 @@ cd "$work"
 # run-sequence.sh), and from there to the terminal. Ctrl-C or SIGTERM stops the program at once
 # (stop-on-signal.sh); run-sequence.sh then says how to go on.
 source "$root/scripts/stop-on-signal.sh"
-export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh $arguments
+export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
 again; to start afresh, remove $work/trialdeck.lst first."
 from=$(stat -c %s console.txt)
 env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >> console.txt 2>&1 &

@@ -177,7 +177,7 @@ bool readStateLines(std::string_view text, Progress& p) {
 }
 
 // What deferring an interruption needs, reached from the signal handler: only lock-free atomics
-// and fixed buffers.
+// and fixed buffers, initialised before the program starts (no guard for the handler to take).
 struct Interruption {
   std::atomic<int> criticalDepth{0};  // > 0 while the runner changes its state (transitions)
   std::atomic<int> pending{0};        // a signal that came during such a change
@@ -185,10 +185,8 @@ struct Interruption {
   char serial[24] = {};               // the serial of the record in place, as text
   char note[600] = {};                // what the program says when it stops
 };
-Interruption& interruption() {
-  static Interruption i;
-  return i;
-}
+Interruption interruptionState;
+Interruption& interruption() { return interruptionState; }
 
 // The runner's module state: the run state record and what the runner keeps beside it.
 struct Runner {
