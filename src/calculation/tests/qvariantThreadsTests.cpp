@@ -15,7 +15,7 @@
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/submechanismComputation.h"
 #include "calculation/tests/qvariantTestSupport.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/sampleBlocks.h"
 #include "probabilistic/tests/probabilisticTestSupport.h"
 
 namespace calculation {

@@ -1,5 +1,6 @@
 #pragma once
-// Clocks: processor time, a wall-clock count with its rate, and the local date and time.
+// Clocks: processor time, a wall-clock count with its rate, the local date and time, and the
+// steady clock that times the parallel loops.
 
 #include <array>
 #include <cstdint>
@@ -15,5 +16,8 @@ void systemClock(std::int64_t& count, std::int64_t& countRate);
 // The local date and time as eight numbers: year, month, day, difference from UTC in minutes,
 // hour, minute, second, millisecond.
 std::array<int, 8> localDateTime();
+
+// Seconds on a steady clock (never set back), from an arbitrary origin: for intervals only.
+double wallSeconds();
 
 } // namespace platform

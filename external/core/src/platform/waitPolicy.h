@@ -10,7 +10,7 @@
 // virtual machine costs tens of microseconds a thread: FORM's gradient on an idle machine lost a
 // third of its speed-up that way. A short spin, defaultSpinCount rounds (tens of microseconds),
 // keeps the threads awake over the short serial steps between a method's loops and gives the core
-// back soon after; what a busy machine still costs, the methods' team sizing (TeamSizer) avoids.
+// back soon after; what a busy machine still costs, the methods' team sizing (teamSizing.h) avoids.
 //
 // The run time reads its settings, OMP_WAIT_POLICY and GOMP_SPINCOUNT, once, when it is loaded,
 // before main runs; nothing the program does afterwards changes them. So a program must be started

@@ -6,7 +6,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/sampleBlocks.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -33,7 +33,7 @@ CrudeMonteCarloState state;
 //   2. per sample: n uniform numbers r in variable order, u(k) = the standard-normal value whose
 //      exceedance probability is r (a drawn 0 stands for its cell, [0, 2^-24): latticeMap.h; the
 //      samples are drawn and mapped a block at a time on the calling thread, and their z-values
-//      may be evaluated on several threads: parallelEvaluation.h); in sample order: count z < 0
+//      may be evaluated on several threads: sampleBlocks.h); in sample order: count z < 0
 //      as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
 //      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;

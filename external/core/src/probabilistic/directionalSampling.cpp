@@ -11,7 +11,7 @@
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilistic/incompleteGamma.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/heldLoop.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -187,10 +187,9 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //      direction, variable after variable); the threads then take the directions one at a time
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
 //      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
-//      each direction writes only its own column and entries; a batch the direction team gives
-//      one thread (TeamSizer) is searched direction by direction as it is consumed; what a
-//      direction searched ahead reports is held, and a direction whose search failed stops the
-//      team (LoopStop, parallelEvaluation.h);
+//      each direction writes only its own column and entries; the directions are searched
+//      through a held loop (heldLoop.h) on the direction team: what a direction searched ahead
+//      reports is held, and none is started after a direction whose search failed;
 //   4. the calling thread consumes the directions in order: it hands on what the direction
 //      reported, then the estimate, the nearest direction (alpha), and from dsMinDirections on the
 //      variation-coefficient test after every direction; directions computed beyond convergence
@@ -221,8 +220,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Array<double> distance, contribution, closestU, closestX;
   platform::Array<int> errorCodes;
   platform::Array<std::string> messages;
-  platform::Array<feedback::HeldReports> reports;  // of the directions searched ahead
-  platform::Array<char> searched;
+  HeldLoop batch;  // the directions of a batch, searched ahead and used in order
   try {
     uniforms.assign(n, B, 0.0);
     uMatrix.assign(paddedRows(n), B, 0.0);
@@ -232,8 +230,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     contribution.assign(B, 0.0);
     errorCodes.assign(B, 0);
     messages.assign(B);  // written only when a direction fails
-    reports.assign(B);   // written only when a direction reports something
-    searched.assign(B, 0);
+    batch.assign(B);
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
@@ -294,62 +291,19 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       errorCodes(j) = directionError;
       if (directionError != 0) messages(j) = std::move(directionMessage);
     };
-    bool oneAtATime = true;
-    int c = 0;  // directions in the batch
-    ProbeTimes probe;
-    // Directions first..c of the batch not searched yet, over the direction team, each holding its
-    // reports, up to the first whose search fails or gives no finite distance (also one searched
-    // already): the run ends at it.
-    auto searchAhead = [&](TeamSizer& team, int first) {
-      LoopStop stop;
-      runTeamLoop(team, threads, first, c, [&](int j) {
-        if (searched(j) == 0 && !stop.passed(j)) {
-          feedback::ReportHold hold(reports(j));
-          searchDirection(j);
-          searched(j) = 1;
-        }
-        if (searched(j) != 0 && (errorCodes(j) != 0 || reports(j).fatal || !std::isfinite(distance(j)))) {
-          stop.failedAt(j);
-        }
-      });
-    };
-    // With one thread, or while the direction team gives a batch one thread, each direction is
-    // searched just before it is consumed, so none beyond convergence is searched. With more
-    // threads such searches are timed, and after probeSamples of them the team is told and asked
-    // again for the rest of the batch.
+    // A direction fails, and the run ends at it, when its search gives no distance: an error, or a z
+    // that is not finite.
+    const auto failed = [&](int j) { return errorCodes(j) != 0 || !std::isfinite(distance(j)); };
     for (int N = 1; N <= maxDirections; ++N) {
       const int k = (N - 1) % B + 1;
       if (k == 1) {
-        c = std::min(B, maxDirections - N + 1);
+        const int c = std::min(B, maxDirections - N + 1);
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
-          searched(j) = 0;
-          reports(j).clear();  // of a direction of the last batch that was never consumed
         }
-        probe = ProbeTimes();
-        oneAtATime = threads <= 1 || directionTeam().threadsFor(c, threads) <= 1;
-        if (!oneAtATime) searchAhead(directionTeam(), 1);
+        batch.startBlock(c);
       }
-      if (searched(k) == 0 && !oneAtATime) {
-        searchAhead(directionTeam(), k);  // the rest of a batch whose team stopped before k
-      } else if (searched(k) == 0) {
-        if (threads <= 1) {
-          searchDirection(k);  // the batch is the single direction; no parallel region to start
-        } else {
-          const double start = wallSeconds();
-          searchDirection(k);
-          if (probe.add(wallSeconds() - start)) {
-            TeamSizer& team = directionTeam();
-            probe.tell(team, threads);
-            if (k < c && team.threadsFor(c - k, threads) > 1) {
-              searchAhead(team, k + 1);
-              oneAtATime = false;
-            }
-          }
-        }
-        searched(k) = 1;
-      }
-      feedback::handOn(reports(k));
+      batch.use(k, directionTeam(), threads, searchDirection, failed);
 
       if (errorCodes(k) != 0) {
         // The direction produced no distance: the run ends here, with the directions before it.

@@ -16,7 +16,7 @@
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "probabilistic/distributionFunctions.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/heldLoop.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilistic/sphereSearchTasks.h"
 #include "utilities/vectorUtilities.h"
@@ -173,12 +173,14 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   platform::Matrix<double> uPoints;
   platform::Matrix<double> xPoints;
   platform::Array<PointResult> results;
+  HeldLoop points;
   platform::Array<double> g;
   platform::Array<double> lengths;
   if (!allocated([&] {
         uPoints.assign(paddedRows(n), nPoints);
         xPoints.assign(paddedRows(nAll), nPoints);
         results.assign(nPoints);
+        points.assign(nPoints);
         g.assign(n);
         lengths.assign(lengthBufferSize);
       })) {
@@ -210,16 +212,20 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       uPoints(i, 2 * i) = u(i) + halfStep;
     }
 
-    // What the points report is held and handed on in point order, as one thread evaluating them
-    // one after the other would report it; then their errors, in the same order.
-    runTeamLoop(evaluationTeam(), threads, 1, nPoints, [&](int j) {
-      PointResult& result = results(j);
-      feedback::ReportHold hold(result.reports);
-      evaluateZFunction(data, zFunction, columnPart(uPoints, j, n), index, n, columnPart(xPoints, j, nAll), result.z,
-                        result.errorCode, result.message);
-    });
-
-    for (int j = 1; j <= nPoints; ++j) feedback::handOn(results(j).reports);
+    // Every point is used, whatever the others gave: what they report is handed on in point order,
+    // as one thread evaluating them one after the other would report it; then their errors, in
+    // the same order.
+    points.startBlock(nPoints);
+    for (int j = 1; j <= nPoints; ++j) {
+      points.use(
+          j, evaluationTeam(), threads,
+          [&](int p) {
+            PointResult& result = results(p);
+            evaluateZFunction(data, zFunction, columnPart(uPoints, p, n), index, n, columnPart(xPoints, p, nAll),
+                              result.z, result.errorCode, result.message);
+          },
+          [](int) { return false; });
+    }
     for (int j = 1; j <= nPoints; ++j) {
       if (results(j).errorCode != 0) feedback::fatalErrorTxt(results(j).message);
     }
@@ -358,10 +364,10 @@ void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVect
 //   4, 7  d(i) = 1 where s is not 0, else 0 (not normalised);
 //   8     d = s normalised (an all-zero s gives 1/sqrt(n) in every element);
 //   9     d = s divided by its largest value.
-// The points are evaluated in batches of T (the thread count) ahead of the scan, so up to T-1
-// points beyond the stopping point are evaluated too; with one thread exactly the scanned ones.
-// What a point reports is held and handed on when the scan reaches it, and dropped with the points
-// beyond the stop.
+// The points are evaluated in batches of T (the thread count) ahead of the scan, whole, so up to
+// T-1 points beyond the stopping point are evaluated too; with one thread exactly the scanned ones.
+// What a point reports is held and handed on when the scan reaches it (heldLoop.h), and dropped
+// with the points beyond the stop.
 void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                IndexVector index) {
   const int threads = setThreadCount(data);
@@ -374,12 +380,14 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   platform::Matrix<double> uBatch;
   platform::Matrix<double> xBatch;
   platform::Array<PointResult> results;
+  HeldLoop batch;
   if (!allocated([&] {
         d.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
         uBatch.assign(paddedRows(n), threads);
         xBatch.assign(paddedRows(nAll), threads);
         results.assign(threads);
+        batch.assign(threads);
       })) {
     const long long size = static_cast<long long>(nAll + m + 1) * threads + 2LL * n;
     feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
@@ -413,23 +421,26 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 
   double smallest = largestReal;
   double lastZ = 0.0;
+  int batchStart = 1;  // the step of the batch's first point
+  const auto evaluatePoint = [&](int p) {
+    const double r = 0.1 + 0.3 * (batchStart + p - 2);
+    for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
+    for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
+    PointResult& result = results(p);
+    evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
+                      result.errorCode, result.message);
+  };
   for (int s = 1; s <= rayStepCount; ++s) {
     if ((s - 1) % threads == 0) {
-      const int count = std::min(threads, rayStepCount + 1 - s);
-      runTeamLoop(evaluationTeam(), threads, 1, count, [&](int p) {
-        const double r = 0.1 + 0.3 * (s + p - 2);
-        for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
-        for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
-        PointResult& result = results(p);
-        feedback::ReportHold hold(result.reports);
-        evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
-                          result.errorCode, result.message);
-      });
+      batchStart = s;
+      batch.startBlock(std::min(threads, rayStepCount + 1 - s));
+      batch.evaluateAll(evaluationTeam(), threads, evaluatePoint);
     }
-
+    // A point left out of the batch (after a fatal error raised inside another) is evaluated now.
     const int j = (s - 1) % threads + 1;
+    batch.use(j, evaluationTeam(), threads, evaluatePoint, [](int) { return false; });
+
     PointResult& result = results(j);
-    feedback::handOn(result.reports);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     lastZ = result.z;
     if (std::abs(result.z) <= smallest) {
@@ -452,19 +463,18 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 // ends the search with its point stepped back to the previous multiple, interpolated towards the
 // limit state when the stepped-back point also fails. Nothing failing: the point of smallest |z|.
 //
-// Storage per thread number: a thread writes only its own slot (u, x, the error and the reports of
-// its evaluations) and the z-values of the tasks it takes.
+// Storage per thread number: a thread writes only its own slot (u, x and the message buffer of its
+// evaluations), and the z-value and error of the tasks it takes.
 //
 // The tasks of a multiple are evaluated as one thread takes them one after the other: up to the
 // first that fails (z < 0) or cannot be evaluated, after which one thread skips every further task
 // of the search (z = the largest positive real) and raises that task's error after this and every
-// later multiple. Tasks are handed out in increasing order and none is started after one that
-// failed (LoopStop), so the lowest such task is always evaluated; later ones already under way are
-// set back to skipped, and their reports dropped. What the tasks up to it reported is handed on in
-// task order. A task that raises a fatal error inside its evaluation stops the team as well, until
-// its reports are handed on; when the fatal error returns, one thread goes on, and so does the
-// search, from the task after it. So the z-values, the messages and the result do not depend on the
-// thread count.
+// later multiple. They are a held loop (heldLoop.h): none is started after one that failed, so the
+// lowest such task is always evaluated; later ones already under way are set back to skipped, and
+// their reports dropped. What the tasks up to it reported is handed on in task order; a task that
+// raises a fatal error inside its evaluation stops the team as well, and when the fatal error
+// returns, the search goes on from the task after it. So the z-values, the messages and the result
+// do not depend on the thread count.
 //
 // Directions that the task list holds more than once, bit for bit, are evaluated once per
 // multiple and share their z-value (a zero start-vector component repeats every direction made
@@ -477,14 +487,9 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   const int nAll = static_cast<int>(x.size());
   const int slots = threads + 1;  // thread numbers 0 .. threads
 
-  // What a thread keeps in its slot besides its u- and x-columns: the message buffer of its
-  // evaluations, and of the multiple's tasks it took, the reports and the errors. Each slot fills
-  // cache lines of its own: every evaluation reads and writes its thread's slot.
+  // A thread's message buffer, beside its u- and x-columns; each fills cache lines of its own.
   struct alignas(cacheLineBytes) SlotState {
     std::string message = " ";
-    feedback::HeldReports reports;                            // of the task under way
-    std::vector<std::pair<int, feedback::HeldReports>> held;  // (task, reports) of tasks that reported
-    std::vector<std::pair<int, std::string>> errors;          // (task, message) of tasks that could not be evaluated
   };
 
   platform::Array<double> w;
@@ -544,84 +549,63 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
     }
   }
   const int nEvaluated = static_cast<int>(evaluated.size());
+  // Per evaluated task of a multiple (item e is task evaluated[e - 1]): its error and message,
+  // written only when it could not be evaluated.
+  platform::Array<int> taskErrors;
+  platform::Array<std::string> taskMessages;
+  HeldLoop tasks;
+  if (!allocated([&] {
+        taskErrors.assign(nEvaluated, 0);
+        taskMessages.assign(nEvaluated);
+        tasks.assign(nEvaluated);
+      })) {
+    feedback::fatalErrorInt("Allocate error with size = ", nTasks);
+    deallocateTasks();
+    return;
+  }
 
   double bestZ = largestReal;
   bool done = false;
   bool skipping = false;     // a task failed or could not be evaluated: every later one is skipped
   bool errorRaised = false;  // it could not be evaluated: its error follows every multiple
   std::string errorMessage;
-  std::vector<std::pair<int, feedback::HeldReports*>> reported;
-  // Whether one of the multiple's tasks is evaluated, and whether one thread stops after it.
-  constexpr char notTaken = 0, takenGoingOn = 1, takenStopping = 2;
-  std::vector<char> taken(static_cast<std::size_t>(nEvaluated), notTaken);
+  const auto taskOf = [&](int e) { return evaluated[static_cast<std::size_t>(e - 1)]; };
   for (int r = 1; r <= sphereMultiples && !done; ++r) {
     const double f = static_cast<double>(r) / sphereMultiples;
 
-    if (skipping) {
-      for (int e = 0; e < nEvaluated; ++e) z(evaluated[static_cast<std::size_t>(e)]) = largestReal;
-    } else {
-      // Rounds over the tasks not taken yet, each up to the first task that fails, cannot be
-      // evaluated, or raises a fatal error inside. One thread goes on after the last of these (the
-      // fatal error returned), so the next round starts after it; a task taken already by a round
-      // that stopped before it stops the round again when reached.
-      std::fill(taken.begin(), taken.end(), notTaken);
-      int first = 0;
-      while (first < nEvaluated && !skipping) {
-        // z(t) of neighbouring tasks share cache lines and belong to different threads: each
-        // evaluation works on a local and writes z(t) once.
-        LoopStop stop;
-        runTeamLoop(evaluationTeam(), threads, first, nEvaluated - 1, [&](int e) {
-          char& state = taken[static_cast<std::size_t>(e)];
-          if (state == takenStopping) stop.failedAt(e);
-          if (state != notTaken || stop.passed(e)) return;
-          const int t = evaluated[static_cast<std::size_t>(e)];
-          const int s = omp_get_thread_num();
-          SlotState& slot = slotStates(s);
-          getTasks(t, n, f, uSlot.column(s + 1));
-          double zt = z(t);
-          int errorCode = 0;
-          {
-            feedback::ReportHold hold(slot.reports);
-            evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n,
-                              columnPart(xSlot, s + 1, nAll), zt, errorCode, slot.message);
-          }
-          z(t) = zt;
-          const bool fatal = slot.reports.fatal;
-          if (!slot.reports.empty()) slot.held.emplace_back(e, std::move(slot.reports));
-          if (errorCode != 0) slot.errors.emplace_back(e, slot.message);
-          state = zt < 0.0 || errorCode != 0 || fatal ? takenStopping : takenGoingOn;
-          if (state == takenStopping) stop.failedAt(e);
-        });
-
-        // One thread has taken the tasks up to the one that stopped the round: their reports in
-        // task order, then that task's error.
-        const int last = std::min(stop.item(), nEvaluated - 1);
-        reported.clear();
-        for (int s = 0; s < slots; ++s) {
-          for (auto& [e, held] : slotStates(s).held) {
-            if (e >= first && e <= last) reported.emplace_back(e, &held);
-          }
+    int e = 1;  // the next task of the multiple to use
+    if (!skipping) {
+      tasks.startBlock(nEvaluated);
+      std::fill(taskErrors.begin(), taskErrors.end(), 0);
+      // z(t) of neighbouring tasks share cache lines and belong to different threads: each
+      // evaluation works on a local and writes z(t) once.
+      const auto evaluateTask = [&](int item) {
+        const int t = taskOf(item);
+        const int s = omp_get_thread_num();
+        std::string& message = slotStates(s).message;
+        getTasks(t, n, f, uSlot.column(s + 1));
+        double zt = z(t);
+        int errorCode = 0;
+        evaluateZFunction(data, zFunction, columnPart(uSlot, s + 1, n), index, n, columnPart(xSlot, s + 1, nAll), zt,
+                          errorCode, message);
+        z(t) = zt;
+        if (errorCode != 0) {
+          taskErrors(item) = errorCode;
+          taskMessages(item) = message;
         }
-        std::sort(reported.begin(), reported.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& entry : reported) feedback::handOn(*entry.second);
-        for (int s = 0; s < slots; ++s) {
-          for (const auto& [e, message] : slotStates(s).errors) {
-            if (e != last) continue;
-            errorRaised = true;
-            errorMessage = message;
-          }
+      };
+      const auto taskFailed = [&](int item) { return z(taskOf(item)) < 0.0 || taskErrors(item) != 0; };
+      for (; e <= nEvaluated && !skipping; ++e) {
+        tasks.use(e, evaluationTeam(), threads, evaluateTask, taskFailed);
+        if (taskErrors(e) != 0) {
+          errorRaised = true;
+          errorMessage = taskMessages(e);
         }
-        skipping = errorRaised || z(evaluated[static_cast<std::size_t>(last)]) < 0.0;
-        first = last + 1;
-      }
-      // Tasks after the one that ended the search: one thread skips them.
-      for (int e = first; e < nEvaluated; ++e) z(evaluated[static_cast<std::size_t>(e)]) = largestReal;
-      for (int s = 0; s < slots; ++s) {
-        slotStates(s).held.clear();
-        slotStates(s).errors.clear();
+        skipping = errorRaised || z(taskOf(e)) < 0.0;
       }
     }
+    // Tasks after the one that ended the search: one thread skips them.
+    for (; e <= nEvaluated; ++e) z(taskOf(e)) = largestReal;
     for (int t = 1; t <= nTasks; ++t) {
       if (firstOf(t) != t) z(t) = z(firstOf(t));
     }

@@ -6,7 +6,7 @@
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/sampleBlocks.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
 
@@ -55,7 +55,7 @@ double integerPower(double f, int e) {
 //   3. per sample: n uniform numbers in variable order, v = their standard-normal values (a drawn
 //      0 stands for its cell, [0, 2^-24): latticeMap.h), u = f*v (the samples are drawn and mapped
 //      a block at a time on the calling thread, and their z-values may be evaluated on several
-//      threads: parallelEvaluation.h); in sample order:
+//      threads: sampleBlocks.h); in sample order:
 //      a failing sample adds its weight; one with z*s < 0 nearer than every earlier one gives
 //      alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both

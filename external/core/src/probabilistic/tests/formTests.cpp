@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -84,7 +85,7 @@ struct Observed {
   std::atomic<bool> wrongDeterministic{false};
   std::mutex lock;
   std::set<const double*> inUse;
-  std::set<int> threads;
+  int team = 0;  // the largest team an evaluation ran in
   bool jitter = false;  // sleep a little in every evaluation, so that threads interleave
   int deterministicVariable = 0;  // its x-value must be deterministicValue in every evaluation
   double deterministicValue = 0.0;
@@ -95,7 +96,7 @@ struct Observed {
     sharedSlot = false;
     wrongDeterministic = false;
     inUse.clear();
-    threads.clear();
+    team = 0;
     jitter = false;
     deterministicVariable = 0;
   }
@@ -113,7 +114,7 @@ void observe(RealVector x, int loggingSwitch) {
   {
     std::lock_guard guard(observed.lock);
     if (!observed.inUse.insert(x.data()).second) observed.sharedSlot = true;
-    observed.threads.insert(omp_get_thread_num());
+    observed.team = std::max(observed.team, omp_get_num_threads());
   }
   if (observed.jitter) {
     std::uint64_t bits = 0;
@@ -728,7 +729,7 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
       EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0);
       EXPECT_FALSE(observed.sharedSlot);
       EXPECT_FALSE(observed.wrongDeterministic);
-      EXPECT_GT(observed.threads.size(), 1u);
+      EXPECT_EQ(observed.team, std::min(4, omp_get_num_procs())) << "the loops were not given to a team";
       // The fixed start points evaluate the same points; the searches evaluate ahead (whole ray
       // batches) or skip after a failure (sphere), depending on the thread count.
       if (method <= 3) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,21 +18,22 @@
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/teamSizing.h"
 
 namespace probabilistic::testing {
 
-// For the life of the object, every parallel loop of a method takes its whole thread count, however
-// cheap its work and however busy the machine running the test: for tests that must see the work
-// shared out. The sizers of the calling thread start afresh.
+// For the life of the object, every parallel loop of a method takes `threads` threads (0: its whole
+// thread count; at most that, and a thread per item), however cheap its work and however busy the
+// machine running the test: for tests that must see the work shared out, or kept on one thread.
+// The sizers of the calling thread start afresh.
 struct FixedTeams {
-  FixedTeams() {
-    setAdaptiveTeams(false);
+  explicit FixedTeams(int threads = 0) {
+    setFixedTeams(threads > 0 ? threads : INT_MAX);
     evaluationTeam().reset();
     directionTeam().reset();
   }
   ~FixedTeams() {
-    setAdaptiveTeams(true);
+    setFixedTeams(0);
     evaluationTeam().reset();
     directionTeam().reset();
   }

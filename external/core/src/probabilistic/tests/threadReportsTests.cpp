@@ -6,6 +6,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/feedback.h"
-#include "probabilistic/parallelEvaluation.h"
+#include "probabilistic/sampleBlocks.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
@@ -35,18 +36,18 @@ struct Seen {
   Failure failure = Failure::none;
   std::atomic<long> calls{0};
   std::mutex lock;
-  std::set<std::thread::id> threads;
+  int team = 0;  // the largest team an evaluation ran in, whether its threads ran at once or not
   void record() {
     std::lock_guard<std::mutex> guard(lock);
-    threads.insert(std::this_thread::get_id());
+    team = std::max(team, omp_get_num_threads());
   }
-  std::size_t threadCount() {
+  int largestTeam() {
     std::lock_guard<std::mutex> guard(lock);
-    return threads.size();
+    return team;
   }
-  void forgetThreads() {
+  void forgetTeams() {
     std::lock_guard<std::mutex> guard(lock);
-    threads.clear();
+    team = 0;
   }
 } seen;
 
@@ -139,7 +140,7 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     EXPECT_EQ(one.calls, reference.calls);
     EXPECT_EQ(std::memcmp(&one.beta, &reference.beta, sizeof one.beta), 0);
   }
-  seen.forgetThreads();
+  seen.forgetTeams();
   for (int threads : {2, 4, 8}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     const Outputs many = run(c, threads);
@@ -154,7 +155,7 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
     }
   }
   if (omp_get_num_procs() >= 2) {
-    EXPECT_GT(seen.threadCount(), 1u) << "the loops were never shared out";
+    EXPECT_GT(seen.largestTeam(), 1) << "the loops were never given to a team";
   }
 }
 

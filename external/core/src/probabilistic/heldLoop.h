@@ -1,0 +1,202 @@
+#pragma once
+// The parallel loops of the methods: their thread count, storage that two threads never share, and
+// the one loop every method shares its evaluations out with: evaluate ahead, hold what each
+// evaluation reports, hand it on in order, start nothing after a failed item.
+
+#include <omp.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "feedback/feedback.h"
+#include "platform/clocks.h"
+#include "platform/indexedArray.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilistic/teamSizing.h"
+
+namespace probabilistic {
+
+// The thread count of a method's parallel loops: the smaller of the processors the process may
+// run on (the affinity mask of the calling thread, which taskset and container limits narrow) and
+// data.maxThreads, at least 1. Set as the run time's thread count for the loops that follow, and
+// returned. More threads than processors would only take turns on them and wait for one another
+// at every barrier.
+int setThreadCount(const ProbabilisticData& data);
+
+// Storage of a parallel loop holds one item per column, each written by the thread that evaluates
+// the item. Columns are padded to whole cache lines with one line to spare, so that two threads
+// never write the same line: on a cheap limit state a shared line would pass between cores at
+// every evaluation, and more threads would be slower than one.
+constexpr int realsPerCacheLine = 8;
+constexpr std::size_t cacheLineBytes = realsPerCacheLine * sizeof(double);
+int paddedRows(int rows);
+
+// What the evaluation of one point leaves for the calling thread: z, the error code and the message
+// of the limit-state function. Each entry fills cache lines of its own, for the reason above; the
+// message starts empty, so that an entry allocates nothing until a limit state writes one.
+struct alignas(cacheLineBytes) PointResult {
+  double z = 0.0;
+  int errorCode = 0;
+  std::string message;
+};
+
+// Where a loop on a team stops: its items are handed to the threads one at a time in increasing
+// order, and once an item has failed no item after it is started.
+class LoopStop {
+public:
+  // Whether item k comes after an item that failed: it is not started.
+  bool passed(int k) const { return k > item_.load(std::memory_order_acquire); }
+  // Item k failed.
+  void failedAt(int k) {
+    int seen = item_.load(std::memory_order_relaxed);
+    while (k < seen && !item_.compare_exchange_weak(seen, k, std::memory_order_release)) {
+    }
+  }
+  // The first item that failed; INT_MAX when none did.
+  int item() const { return item_.load(std::memory_order_acquire); }
+
+private:
+  std::atomic<int> item_{INT_MAX};
+};
+
+// The calling thread uses the items of a block (1..count) one after the other, in order. One thread
+// would evaluate each item just before using it, and stop at an item that failed (one whose
+// evaluation the method cannot go on from: an error code, a z that is not finite, a fatal error
+// raised inside the evaluation); a HeldLoop gives the same, whatever the team:
+//  - when the calling thread needs an item that is not evaluated, it asks the team sizer
+//    (teamSizing.h) for the rest of the block. A team evaluates the items from there to the block's
+//    end over its threads, each item's reports held (feedback.h, "Reports held back"), and starts
+//    no item after one that failed; the items already under way finish. The calling thread then
+//    goes on using them, and whatever item it needs next that is not evaluated asks again.
+//  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
+//    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
+//    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
+//    such run of items as a loop of one thread: a block is shared out soon after a team measures
+//    better, and a cheap limit state that stays on one thread is timed only now and then.
+//  - use(k) hands on what item k reported, on the calling thread, in the order of the items; what
+//    items beyond the stop reported is dropped with them when the next block starts.
+constexpr int probeItems = 8;
+
+class HeldLoop {
+public:
+  // Room for blocks of up to `capacity` items (std::bad_alloc when memory runs out).
+  void assign(int capacity) { items_.assign(capacity); }
+  // Starts a block of `count` items: none is evaluated, and what earlier items held is dropped.
+  void startBlock(int count);
+  int count() const { return count_; }
+  bool evaluated(int k) const { return items_(k).evaluated; }
+
+  // Makes item k evaluated, then hands on what it reported. Called for k = 1, 2, ... in order, as
+  // the method uses the items (it may stop before the block's end). evaluate(j) evaluates item j
+  // on any thread, writing only item j's own storage; failed(j), read after evaluate(j), whether
+  // the method ends (or, in the expected-fatal-error mode, would end) at item j. onFirstThread()
+  // runs on the calling thread once a team starts, while the other threads evaluate (crude Monte
+  // Carlo draws its next block there).
+  template <class Evaluate, class Failed, class FirstThread>
+  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, FirstThread&& onFirstThread);
+  template <class Evaluate, class Failed>
+  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed) {
+    use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [] {});
+  }
+
+  // Evaluates every item of the block ahead of its use, each item's reports held, on the team the
+  // sizer gives (on one thread too), whatever the items give: for a method whose batches are
+  // evaluated whole (the ray search). use(k) then hands on what item k reported.
+  template <class Evaluate>
+  void evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate);
+
+  // Item k taken by a thread of a team: evaluated with its reports held, unless it is evaluated
+  // already or comes after an item that failed; an item that failed (also one evaluated already)
+  // stops the loop there.
+  template <class Evaluate, class Failed>
+  void take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed);
+
+private:
+  struct alignas(cacheLineBytes) Item {
+    bool evaluated = false;
+    feedback::HeldReports reports;
+  };
+  platform::Array<Item> items_;
+  int count_ = 0;
+  int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
+  int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
+  int timedFrom_ = 0;          // the first of them
+  double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
+};
+
+// Runs body(k) for k = first..last (dynamic schedule, one item at a time, so in increasing order)
+// on a team of `threads`, after onFirstThread() on the first thread of the team (the calling
+// thread), and tells `team` the loop's wall time.
+template <class Body, class FirstThread>
+void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
+                 FirstThread&& onFirstThread) {
+  const double start = platform::wallSeconds();
+#pragma omp parallel num_threads(threads)
+  {
+    if (omp_get_thread_num() == 0) onFirstThread();
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int k = first; k <= last; ++k) body(k);
+  }
+  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads);
+}
+
+template <class Evaluate, class Failed>
+void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed) {
+  Item& item = items_(k);
+  if (!item.evaluated && !stop.passed(k)) {
+    feedback::ReportHold hold(item.reports);
+    evaluate(k);
+    item.evaluated = true;
+  }
+  if (item.evaluated && (item.reports.fatal || failed(k))) stop.failedAt(k);
+}
+
+template <class Evaluate>
+void HeldLoop::evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate) {
+  LoopStop never;
+  const auto body = [&](int j) { take(j, never, evaluate, [](int) { return false; }); };
+  const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_, maxThreads);
+  if (threads > 1) {
+    runTeamLoop(team, maxThreads, threads, 1, count_, body, [] {});
+    return;
+  }
+  const double start = maxThreads > 1 ? platform::wallSeconds() : 0.0;
+  for (int j = 1; j <= count_; ++j) body(j);
+  if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, maxThreads);
+}
+
+template <class Evaluate, class Failed, class FirstThread>
+void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed,
+                   FirstThread&& onFirstThread) {
+  Item& item = items_(k);
+  if (!item.evaluated) {
+    if (k > aloneUntil_) {
+      const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_ - k + 1, maxThreads);
+      if (threads > 1) {
+        LoopStop stop;
+        runTeamLoop(
+            team, maxThreads, threads, k, count_, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
+        aloneItems_ = 0;
+      } else {
+        aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
+        aloneUntil_ = std::min(count_, k - 1 + aloneItems_);
+        if (maxThreads > 1) {
+          timedFrom_ = k;
+          timedSince_ = platform::wallSeconds();
+        }
+      }
+    }
+    if (!item.evaluated) {
+      evaluate(k);
+      item.evaluated = true;
+      if (maxThreads > 1 && k == aloneUntil_) {
+        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, maxThreads);
+      }
+    }
+  }
+  feedback::handOn(item.reports);
+}
+
+} // namespace probabilistic

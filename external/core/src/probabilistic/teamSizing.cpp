@@ -1,0 +1,146 @@
+#include "probabilistic/teamSizing.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace probabilistic {
+
+namespace {
+
+std::atomic<int> fixedTeams{0};  // 0: adaptive
+
+// The team sizes for a thread count m: 1, 2, 4, ... below m, and m.
+int largerSize(int size, int maxThreads) { return size >= maxThreads ? 0 : std::min(2 * size, maxThreads); }
+
+int smallerSize(int size, int maxThreads) {
+  if (size <= 1) return 0;
+  int smaller = 1;
+  while (2 * smaller < size && 2 * smaller < maxThreads) smaller *= 2;
+  return smaller;
+}
+
+bool isSize(int size, int maxThreads) {
+  if (size < 1 || size > maxThreads) return false;
+  return size == maxThreads || (size & (size - 1)) == 0;
+}
+
+// The largest team a loop of `items` items may take: a thread per item at most, and as many as
+// give each minWorkPerThread of work.
+int largestFor(int items, int maxThreads, double itemSeconds) {
+  const int most = std::min(maxThreads, items);
+  const double byWork = static_cast<double>(items) * itemSeconds / minWorkPerThread;
+  return byWork < static_cast<double>(most) ? std::max(1, static_cast<int>(byWork)) : most;
+}
+
+} // namespace
+
+double TeamSizer::rate(int threads) const {
+  for (const Measured& m : rates_) {
+    if (m.threads == threads) return m.rate();
+  }
+  return 0.0;
+}
+
+void TeamSizer::setRate(int threads, double rate) {
+  Measured* free = nullptr;
+  for (Measured& m : rates_) {
+    if (m.threads == threads) {
+      m.earlier = m.last;
+      m.last = rate;
+      return;
+    }
+    if (m.threads == 0 && free == nullptr) free = &m;
+  }
+  // A full table (sixteen sizes, from as many thread counts) starts over: what it held was learnt
+  // for thread counts that have changed since.
+  if (free == nullptr) {
+    rates_ = {};
+    free = &rates_[0];
+  }
+  *free = Measured{threads, rate, 0.0};
+}
+
+int TeamSizer::best(int maxThreads, int largest) const {
+  int chosen = 1;
+  double chosenRate = 0.0;
+  for (const Measured& m : rates_) {
+    if (m.threads <= largest && isSize(m.threads, maxThreads) && m.rate() > chosenRate) {
+      chosen = m.threads;
+      chosenRate = m.rate();
+    }
+  }
+  return chosen;
+}
+
+int TeamSizer::threadsFor(int items, int maxThreads) const {
+  if (maxThreads <= 1 || items <= 1) return 1;
+  if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) {
+    return std::min({fixed, maxThreads, items});
+  }
+  if (itemSeconds_ <= 0.0) return 1;
+  const int largest = largestFor(items, maxThreads, itemSeconds_);
+  if (largest <= 1) return 1;
+  if (probe_ > 0 && probe_ <= largest && isSize(probe_, maxThreads)) return probe_;
+  return best(maxThreads, largest);
+}
+
+void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads) {
+  if (items < 1) return;
+  itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
+  if (maxThreads <= 1) return;  // nothing to choose between
+  if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0};
+  // A team larger than any before had threads made for it, once: that loop says little of the team.
+  if (threads > largestRun_) {
+    largestRun_ = threads;
+    return;
+  }
+  spell_.items += static_cast<double>(items);
+  spell_.wall += wallSeconds;
+  if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
+}
+
+void TeamSizer::endSpell(int maxThreads, int largest) {
+  const int before = best(maxThreads, maxThreads);
+  const int measured = spell_.threads;
+  setRate(measured, spell_.items / spell_.wall);
+  spell_ = Spell{};
+  const int after = best(maxThreads, maxThreads);
+  if (measured == probe_) {
+    probe_ = 0;
+    // A probe that found a better size: its neighbours are looked at soon. One that did not: the
+    // next probe waits twice as long.
+    interval_ = after == measured && after != before ? 1 : std::min(2 * interval_, maxProbeInterval);
+    spellsToProbe_ = interval_;
+  } else if (measured == after && --spellsToProbe_ <= 0) {
+    probe_ = nextProbe(maxThreads, largest);
+  }
+}
+
+int TeamSizer::nextProbe(int maxThreads, int largest) {
+  // Sizes the loops may take that were never measured, largest first: on an idle machine the whole
+  // team is what a loop worth sharing out gets.
+  for (int size = largest; size >= 2; size = smallerSize(size, maxThreads)) {
+    if (isSize(size, maxThreads) && rate(size) <= 0.0) return size;
+  }
+  const int chosen = best(maxThreads, largest);
+  int larger = largerSize(chosen, maxThreads);
+  if (larger > largest) larger = 0;
+  const int smaller = smallerSize(chosen, maxThreads);
+  const bool takeSmaller = smaller > 0 && (probeSmaller_ || larger == 0);
+  probeSmaller_ = !probeSmaller_;
+  return takeSmaller ? smaller : larger;
+}
+
+TeamSizer& evaluationTeam() {
+  thread_local TeamSizer team;
+  return team;
+}
+
+TeamSizer& directionTeam() {
+  thread_local TeamSizer team;
+  return team;
+}
+
+void setFixedTeams(int threads) { fixedTeams.store(std::max(threads, 0), std::memory_order_relaxed); }
+
+} // namespace probabilistic

@@ -1,0 +1,97 @@
+#pragma once
+// How many threads a parallel loop of the methods runs on: the team size that measured best.
+//
+// A team of size s (1, 2, 4, ... below the method's thread count, and the thread count itself) is
+// judged by what it did: the items it finished per second of wall time over a spell, its loops
+// taken together until they took spellSeconds. The rate of a size is the better of its last two
+// spells (a spell held up once by other work on the machine does not condemn a size), and a loop
+// runs on the size with the best rate. Now and then a spell measures another size instead (a
+// probe): first the sizes not yet measured, largest first, then a neighbour of the best,
+// alternately the next larger and the next smaller. A probe that finds a better size makes it the
+// choice and the next probe follows after one spell; a probe that does not doubles the spells
+// until the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever
+// less of the time. A probe lasts one spell, so it never costs more than a spell's time, however
+// slow the size it measures. The best size's own spells keep its rate current: when the machine
+// gets busier and the best falls below another size's rate, that size runs and is measured. The
+// first loop on a team larger than any before is not measured: its threads were made for it.
+//
+// Rates measured on other work (a method run on another limit state) are corrected as the sizes
+// run again: a size that got slower by its own spells, one that got faster by a probe.
+//
+// What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
+// as many threads as give each minWorkPerThread of work, and runs on the calling thread until that
+// work is known. The work of an item is learnt from the last loop: its wall time times its threads
+// over its items (on a team, at least the work; reading the threads' CPU time would cost more than
+// a cheap item).
+//
+// The numbers a method computes never depend on the team, only how soon they are there.
+
+#include <array>
+
+namespace probabilistic {
+
+constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
+constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
+constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
+
+class TeamSizer {
+public:
+  // The threads for a loop of `items` items, with at most maxThreads.
+  int threadsFor(int items, int maxThreads) const;
+  // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
+  // for.
+  void record(int items, int threads, double wallSeconds, int maxThreads);
+  // Forgets what was learnt.
+  void reset() { *this = TeamSizer(); }
+
+  // The rate of a team size in items per second; 0 while not measured.
+  double rate(int threads) const;
+  // The size a loop of many items takes when no probe runs: the best measured.
+  int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
+  // The size being probed; 0 when none is.
+  int probe() const { return probe_; }
+  int probeInterval() const { return interval_; }
+
+private:
+  struct Measured {
+    int threads = 0;       // the team size; 0 marks an unused entry
+    double last = 0.0;     // items per second of its last spell
+    double earlier = 0.0;  // of the spell before
+    double rate() const { return last > earlier ? last : earlier; }
+  };
+  struct Spell {
+    int threads = 0;
+    double items = 0.0;
+    double wall = 0.0;
+  };
+
+  std::array<Measured, 16> rates_{};  // sizes 1, 2, 4, ... and thread counts (at most 16 kept)
+  double itemSeconds_ = 0.0;          // work of an item; 0 while unknown
+  Spell spell_;                       // the loops of one size being measured together
+  int probe_ = 0;                     // the size measured instead of the best; 0 none
+  int spellsToProbe_ = 1;             // spells of the best size before the next probe
+  int interval_ = 1;                  // spells between probes, doubled while the best stays
+  bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
+  int largestRun_ = 1;                // the largest team of the loops so far
+
+  // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
+  int best(int maxThreads, int largest) const;
+  void setRate(int threads, double rate);
+  // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
+  void endSpell(int maxThreads, int largest);
+  int nextProbe(int maxThreads, int largest);
+};
+
+// The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient and
+// start-point searches, the samples of crude Monte Carlo and importance sampling), one for
+// directional sampling's directions. They live as long as the thread, so that what one run learnt
+// serves the next.
+TeamSizer& evaluationTeam();
+TeamSizer& directionTeam();
+
+// Fixes the team of every loop, for tests that must see the items shared out or kept on one thread:
+// `threads` threads (at most the method's thread count, at most a thread per item), whatever the
+// work and the earlier loops. 0 (the default): sized as above.
+void setFixedTeams(int threads);
+
+} // namespace probabilistic

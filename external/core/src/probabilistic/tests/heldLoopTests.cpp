@@ -1,0 +1,195 @@
+// The held loop: where it stops, what it hands on and when it evaluates ahead. The stop is tested on
+// the item a thread takes, with the threads' interleaving simulated on one thread (an item taken
+// while another is under way is taken inside that item's evaluation), so the tests are exact at any
+// load; the loop on a real team is tested for what holds however its threads get the cores.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "feedback/feedback.h"
+#include "probabilistic/heldLoop.h"
+#include "probabilisticTestSupport.h"
+
+namespace probabilistic {
+namespace {
+
+struct Interleaving {
+  const char* name;
+  std::set<int> failing;                     // items whose evaluation fails
+  std::map<int, std::vector<int>> meanwhile;  // items other threads take while an item is under way
+  std::set<int> evaluatedBefore;             // items a loop before this one evaluated
+  std::vector<int> evaluated;                // the items this loop evaluates, in order
+  int stop;                                  // the first item that failed
+};
+
+// Ten items taken in increasing order, as a team's threads take them: an item taken after the
+// failure of an earlier one is known is never evaluated; one taken while the failing item was
+// still under way is evaluated (its thread could not know).
+TEST(HeldLoop, StartsNoItemAfterTheFailureIsKnown) {
+  const Interleaving cases[] = {
+      {"one thread", {4}, {}, {}, {1, 2, 3, 4}, 4},
+      {"two items taken while the failing one runs", {4}, {{4, {5, 6}}}, {}, {1, 2, 3, 4, 5, 6}, 4},
+      {"an item taken meanwhile fails as well", {4, 5}, {{4, {5}}}, {}, {1, 2, 3, 4, 5}, 4},
+      {"a later item fails first", {6}, {{4, {5, 6}}}, {}, {1, 2, 3, 4, 5, 6}, 6},
+      {"no failure", {}, {{2, {3}}}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, INT_MAX},
+      {"an item evaluated before failed", {3}, {}, {3, 5}, {1, 2}, 3},
+  };
+  for (const Interleaving& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldLoop loop;
+    loop.assign(10);
+    loop.startBlock(10);
+    LoopStop stop;
+    std::vector<int> evaluated;
+    std::set<int> taken;
+    const auto failed = [&](int k) { return c.failing.count(k) > 0; };
+    std::function<void(int)> evaluate;
+    std::function<void(int)> take = [&](int k) {
+      taken.insert(k);
+      loop.take(k, stop, evaluate, failed);
+    };
+    evaluate = [&](int k) {
+      evaluated.push_back(k);
+      if (const auto found = c.meanwhile.find(k); found != c.meanwhile.end()) {
+        for (int other : found->second) take(other);
+      }
+    };
+    {
+      // What a loop before evaluated: no interleaving there.
+      LoopStop earlier;
+      for (int k : c.evaluatedBefore) loop.take(k, earlier, [](int) {}, [](int) { return false; });
+    }
+    for (int k = 1; k <= 10; ++k) {
+      if (taken.count(k) == 0) take(k);
+    }
+    EXPECT_EQ(evaluated, c.evaluated);
+    EXPECT_EQ(stop.item(), c.stop);
+    for (int k = 1; k <= 10; ++k) {
+      const bool expected = c.evaluatedBefore.count(k) > 0 ||
+                            std::find(c.evaluated.begin(), c.evaluated.end(), k) != c.evaluated.end();
+      EXPECT_EQ(loop.evaluated(k), expected) << "item " << k;
+    }
+  }
+}
+
+// A fatal error raised inside an item's evaluation stops the loop there too.
+TEST(HeldLoop, AFatalErrorInsideAnEvaluationStopsTheLoop) {
+  HeldLoop loop;
+  loop.assign(5);
+  loop.startBlock(5);
+  LoopStop stop;
+  std::vector<int> evaluated;
+  const auto evaluate = [&](int k) {
+    evaluated.push_back(k);
+    if (k == 2) feedback::fatalErrorTxt("no z at item 2");
+  };
+  for (int k = 1; k <= 5; ++k) loop.take(k, stop, evaluate, [](int) { return false; });
+  EXPECT_EQ(evaluated, (std::vector<int>{1, 2}));
+  EXPECT_EQ(stop.item(), 2);
+  loop.startBlock(5);  // drops what item 2 held, unused
+}
+
+// The lines a run printed that start with `prefix`, in order.
+std::vector<std::string> linesWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> itemWarnings(int from, int to) {
+  std::vector<std::string> lines;
+  for (int k = from; k <= to; ++k) lines.push_back("Warning: item " + std::to_string(k));
+  return lines;
+}
+
+// On one thread (a method's thread count of 1, or a team of one however many threads the method
+// has), each item is evaluated just before it is used: nothing beyond the item where the method
+// stops.
+TEST(HeldLoop, OnOneThreadEvaluatesEachItemJustBeforeItIsUsed) {
+  for (int maxThreads : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << maxThreads << " threads");
+    testing::FixedTeams one(1);
+    HeldLoop loop;
+    loop.assign(20);
+    loop.startBlock(20);
+    std::vector<std::string> events;
+    bool firstThread = false;
+    for (int k = 1; k <= 6; ++k) {
+      loop.use(
+          k, evaluationTeam(), maxThreads, [&](int j) { events.push_back("evaluate " + std::to_string(j)); },
+          [](int j) { return j == 6; }, [&] { firstThread = true; });
+      events.push_back("use " + std::to_string(k));
+    }
+    std::vector<std::string> expected;
+    for (int k = 1; k <= 6; ++k) {
+      expected.push_back("evaluate " + std::to_string(k));
+      expected.push_back("use " + std::to_string(k));
+    }
+    EXPECT_EQ(events, expected);
+    EXPECT_FALSE(loop.evaluated(7));
+    EXPECT_FALSE(firstThread) << "no team started";
+  }
+}
+
+// On a team: the items up to where the method stops are each evaluated once, what they reported is
+// handed on in item order as the method uses them, and what items beyond the stop reported is
+// dropped with them. The loop runs on a team of the size asked for (whether its threads run at
+// once is the machine's affair), and the calling thread's work for the team runs once.
+TEST(HeldLoop, OnATeamHandsOnWhatTheItemsReportedInTheirOrder) {
+  testing::FixedTeams whole;
+  const int threads = std::min(4, omp_get_num_procs());
+  if (threads < 2) GTEST_SKIP() << "one processor: no team";
+  HeldLoop loop;
+  loop.assign(40);
+  std::atomic<int> evaluations[41];
+  int firstBlock[41] = {};
+  std::atomic<int> team{0};
+  int firstThreadRuns = 0;
+  bool firstOnCaller = true;
+  const auto evaluate = [&](int k) {
+    ++evaluations[k];
+    team = std::max(team.load(), omp_get_num_threads());
+    feedback::warningMessageInt("item", k);
+  };
+  const auto onFirstThread = [&] {
+    ++firstThreadRuns;
+    firstOnCaller = firstOnCaller && omp_get_thread_num() == 0;
+  };
+  const testing::PrintedOutput printed = testing::printedBy("heldLoop.log", [&] {
+    loop.startBlock(40);
+    for (int k = 1; k <= 12; ++k) {
+      loop.use(k, evaluationTeam(), threads, evaluate, [](int j) { return j == 12; }, onFirstThread);
+    }
+    for (int k = 1; k <= 40; ++k) firstBlock[k] = evaluations[k];
+    loop.startBlock(40);  // the method went on with a new block: items 13 and on are dropped
+    for (int k = 1; k <= 3; ++k) {
+      loop.use(k, evaluationTeam(), threads, evaluate, [](int) { return false; }, onFirstThread);
+    }
+  });
+  std::vector<std::string> expected = itemWarnings(1, 12);
+  const std::vector<std::string> second = itemWarnings(1, 3);
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(linesWith(printed.log, "Warning: item"), expected);
+  EXPECT_EQ(linesWith(printed.console, "Warning: item"), expected);
+  for (int k = 1; k <= 12; ++k) EXPECT_EQ(firstBlock[k], 1) << "item " << k;
+  EXPECT_EQ(team, threads);
+  EXPECT_EQ(firstThreadRuns, 2) << "once per team";
+  EXPECT_TRUE(firstOnCaller);
+}
+
+} // namespace
+} // namespace probabilistic

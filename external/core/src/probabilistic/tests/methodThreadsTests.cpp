@@ -1,0 +1,259 @@
+// The threads of the methods: crude Monte Carlo and importance sampling share the evaluations of a
+// block over a team and must give the bits of one thread, a method kept on one thread evaluates
+// nothing beyond its stop, and no method runs more threads than the processors the process may run
+// on.
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <omp.h>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
+#include "probabilisticTestSupport.h"
+#include "samplingTestSupport.h"
+
+namespace probabilistic {
+namespace {
+
+using testing::expectingFatalError;
+
+// What the limit states below saw: the threads that evaluated, the largest team an evaluation ran
+// in (whether its threads ran at once or one after the other) and the number of evaluations.
+struct Seen {
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  int team = 0;
+  long evaluations = 0;
+  void reset() {
+    std::lock_guard<std::mutex> guard(lock);
+    threads.clear();
+    team = 0;
+    evaluations = 0;
+  }
+  void record() {
+    std::lock_guard<std::mutex> guard(lock);
+    threads.insert(std::this_thread::get_id());
+    team = std::max(team, omp_get_num_threads());
+    ++evaluations;
+  }
+} seen;
+
+// Waits about `microseconds` on the calling thread, as a costly limit state would.
+void work(int microseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// z = 2 - (x1 + x2 + x3)/sqrt(3) + x1*x2/10, costing about 5 microseconds (enough that a block is
+// shared out), pf about 0.02. A sample with x1 above 3.3 cannot be evaluated: error code 3 and a
+// message that names the sample; z is then left as computed.
+void zCostly(RealVector x, double& z, int, int& errorCode, std::string& message) {
+  seen.record();
+  work(5);
+  errorCode = 0;
+  z = 2.0 - (x(1) + x(2) + x(3)) / std::sqrt(3.0) + x(1) * x(2) / 10.0;
+  if (x(1) > 3.3) {
+    errorCode = 3;
+    char text[64];
+    std::snprintf(text, sizeof text, "no z at x1 = %.17g", x(1));
+    message = text;
+  }
+}
+
+struct Outcome {
+  double beta = 0.0;
+  platform::Array<double> alpha;
+  platform::Array<double> x;
+  bool converged = false;
+  std::string fatalMessage;
+  bool fatal = false;
+  long evaluations = 0;
+  int team = 0;
+};
+
+Outcome runSampling(int methodId, int maxThreads, int designPointOption) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 4);
+  setStochasticParameter(data, 4, 0, 0.25, 0.0, 0.0, 0.0);  // deterministic, passed through to x
+  data.maxThreads = maxThreads;
+  data.designPointOption = designPointOption;
+  data.cmcMinSamples = data.isMinSamples = 300;
+  data.cmcMaxSamples = data.isMaxSamples = 20000;
+  data.cmcVarCoefFailure = data.isVarCoefFailure = 0.1;
+  data.isMultiplicationFactor = 1.6;
+  Outcome o;
+  o.alpha.assign(4, 0.0);
+  o.x.assign(4, 0.0);
+  o.x(4) = 0.25;
+  seen.reset();
+  int flag = 0;
+  const testing::FatalOutcome fatal = expectingFatalError([&] {
+    calculateLimitStateFunction(data, zCostly, methodId, o.alpha, o.beta, o.x, flag, o.converged);
+  });
+  o.fatal = fatal.occurred;
+  o.fatalMessage = fatal.message;
+  o.evaluations = seen.evaluations;
+  o.team = seen.team;
+  deallocateProbabilisticData(data);
+  return o;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct SamplingCase {
+  int methodId;
+  const char* name;
+};
+
+class SharedSamples : public ::testing::TestWithParam<SamplingCase> {};
+
+// One, two and four threads (at most the processors there are): the same beta, alphas, x and
+// convergence, and the limit state's error reported for the same sample. The run converges inside
+// a block, so that a team may evaluate samples beyond the stop, which must change nothing.
+TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
+  // Every block shared out, however busy the machine running the test.
+  testing::FixedTeams fixed;
+  for (int designPointOption : {3, 4}) {
+    SCOPED_TRACE(::testing::Message() << "design-point option " << designPointOption);
+    const Outcome one = runSampling(GetParam().methodId, 1, designPointOption);
+    ASSERT_TRUE(one.converged);
+    ASSERT_TRUE(one.fatal);  // some sample could not be evaluated
+    EXPECT_EQ(one.team, 1);
+    for (int threads : {2, 4}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads");
+      const Outcome many = runSampling(GetParam().methodId, threads, designPointOption);
+      EXPECT_TRUE(sameBits(many.beta, one.beta)) << many.beta << " against " << one.beta;
+      EXPECT_EQ(many.converged, one.converged);
+      for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(sameBits(many.alpha(i), one.alpha(i))) << "alpha " << i;
+        EXPECT_TRUE(sameBits(many.x(i), one.x(i))) << "x " << i;
+      }
+      EXPECT_EQ(many.fatalMessage, one.fatalMessage);
+      EXPECT_EQ(many.team, std::min(threads, omp_get_num_procs())) << "the blocks were not given to a team";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SharedSamples,
+                         ::testing::Values(SamplingCase{methodCrudeMonteCarlo, "CrudeMonteCarlo"},
+                                           SamplingCase{methodImportanceSampling, "ImportanceSampling"}),
+                         [](const ::testing::TestParamInfo<SamplingCase>& info) { return info.param.name; });
+
+// The linear limit state of the sampling tests, recording its threads.
+void zCheap(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  seen.record();
+  testing::zLinear(x, z, loggingSwitch, errorCode, message);
+}
+
+// While a method's loops get one thread however many the method has (the team sizer's choice on a
+// busy machine, fixed here), it evaluates each sample or direction just before it uses it: the
+// same evaluations as with one thread, none beyond the stop.
+TEST(OneThreadOfMany, EvaluatesNothingBeyondTheStop) {
+  struct Run {
+    double beta = 0.0;
+    bool converged = false;
+    long evaluations = 0;
+  };
+  for (int methodId : {methodDirectionalSampling, methodCrudeMonteCarlo, methodImportanceSampling}) {
+    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+    auto run = [methodId](int maxThreads) {
+      ProbabilisticData data;
+      testing::setUpLinear(data);
+      data.maxThreads = maxThreads;
+      data.dsMinDirections = 20;
+      data.dsMaxDirections = 1000;
+      data.dsVarCoefFailure = data.dsVarCoefNonFailure = 0.2;
+      data.cmcMinSamples = data.isMinSamples = 100;
+      data.cmcMaxSamples = data.isMaxSamples = 100000;
+      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 0.2;
+      data.isVarCoefFailure = data.isVarCoefNonFailure = 0.2;
+      data.isMultiplicationFactor = 1.5;
+      platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+      int flag = 0;
+      Run r;
+      seen.reset();
+      calculateLimitStateFunction(data, zCheap, methodId, alpha, r.beta, x, flag, r.converged);
+      r.evaluations = seen.evaluations;
+      deallocateProbabilisticData(data);
+      return r;
+    };
+    testing::FixedTeams one(1);
+    const Run single = run(1);
+    ASSERT_TRUE(single.converged);
+    const Run many = run(4);
+    EXPECT_TRUE(sameBits(many.beta, single.beta)) << many.beta << " against " << single.beta;
+    EXPECT_TRUE(many.converged);
+    EXPECT_EQ(many.evaluations, single.evaluations);
+  }
+}
+
+// ---- Never more threads than processors --------------------------------------------------------
+
+// Narrows the calling thread's affinity to its first `count` processors for the life of the object.
+class AffinityLimit {
+public:
+  explicit AffinityLimit(int count) {
+    sched_getaffinity(0, sizeof previous_, &previous_);
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+      if (CPU_ISSET(cpu, &previous_)) {
+        CPU_SET(cpu, &narrowed);
+        ++taken;
+      }
+    }
+    applied_ = sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
+  }
+  ~AffinityLimit() { sched_setaffinity(0, sizeof previous_, &previous_); }
+  bool applied() const { return applied_; }
+
+private:
+  cpu_set_t previous_;
+  bool applied_ = false;
+};
+
+// FORM (its gradient), directional sampling and crude Monte Carlo asked for eight threads on a
+// process that may run on one or two processors: the limit state is evaluated on at most that many.
+TEST(ThreadCount, NeverExceedsTheProcessorsOfTheAffinityMask) {
+  for (int processors : {1, 2}) {
+    if (omp_get_num_procs() < processors) continue;
+    AffinityLimit limit(processors);
+    ASSERT_TRUE(limit.applied());
+    for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {
+      SCOPED_TRACE(::testing::Message() << processors << " processors, method " << methodId);
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 3);
+      data.maxThreads = 8;
+      data.dsMinDirections = data.dsMaxDirections = 600;
+      data.cmcMinSamples = data.cmcMaxSamples = 1500;
+      platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+      double beta = 0.0;
+      int flag = 0;
+      bool converged = false;
+      seen.reset();
+      expectingFatalError(
+          [&] { calculateLimitStateFunction(data, zCostly, methodId, alpha, beta, x, flag, converged); });
+      EXPECT_GE(seen.threads.size(), 1u);
+      EXPECT_LE(seen.threads.size(), static_cast<std::size_t>(processors));
+      deallocateProbabilisticData(data);
+    }
+  }
+}
+
+} // namespace
+} // namespace probabilistic

@@ -1,0 +1,200 @@
+// The team sizer on simulated machines: every loop's wall time is the work of its items divided by
+// the speed-up that the machine gives the team the sizer chose, so the tests see what the sizer
+// decides, loop after loop, without a thread or a clock.
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/teamSizing.h"
+
+namespace probabilistic {
+namespace {
+
+// The speed-up of a team over one thread, per team size.
+using SpeedUps = std::map<int, double>;
+
+struct Simulated {
+  double wall = 0.0;      // of all loops
+  double bestWall = 0.0;  // of the same loops, each on the best team the work allows
+  int lastThreads = 0;
+  int largestThreads = 0;
+};
+
+// Runs `loops` loops of `items` items of itemSeconds work each, sized by `team` for maxThreads.
+Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
+                   int maxThreads, int largestAllowed = 1 << 30) {
+  Simulated s;
+  double best = 0.0;
+  for (const auto& [threads, factor] : speedUp) {
+    if (threads <= std::min(maxThreads, largestAllowed)) best = std::max(best, factor);
+  }
+  const double work = items * itemSeconds;
+  for (int loop = 1; loop <= loops; ++loop) {
+    const int threads = team.threadsFor(items, maxThreads);
+    const double wall = work / speedUp.at(threads);
+    team.record(items, threads, wall, maxThreads);
+    s.wall += wall;
+    s.bestWall += work / best;
+    s.lastThreads = threads;
+    s.largestThreads = std::max(s.largestThreads, threads);
+  }
+  return s;
+}
+
+struct MachineCase {
+  const char* name;
+  SpeedUps speedUp;
+  int best;
+};
+
+// Loops of 41 items of 20 us (a FORM gradient of a costly limit state, 820 us of work): whatever
+// team is best, the sizer ends on it, and all the loops together take at most 10 % longer than on
+// the best team throughout, the measuring included.
+TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
+  const MachineCase cases[] = {
+      {"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8},
+      {"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4},
+      {"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2},
+      {"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1},
+      {"a team barely better", {{1, 1.0}, {2, 1.05}, {4, 1.08}, {8, 1.12}}, 8},
+  };
+  for (const MachineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TeamSizer team;
+    const Simulated s = simulate(team, c.speedUp, 3000, 41, 20e-6, 8);
+    EXPECT_EQ(s.lastThreads, c.best);
+    EXPECT_EQ(team.choice(8), c.best);
+    EXPECT_LE(s.wall, 1.10 * s.bestWall) << "measuring cost " << (s.wall / s.bestWall - 1.0) * 100.0 << " %";
+  }
+  // A thread count that is not a power of two is a team size of its own.
+  TeamSizer team;
+  const Simulated s = simulate(team, {{1, 1.0}, {2, 1.9}, {4, 3.6}, {6, 5.2}}, 3000, 41, 20e-6, 6);
+  EXPECT_EQ(s.lastThreads, 6);
+}
+
+// A machine that becomes busy, and quiet again: the sizer leaves a team that got slower at once
+// (it keeps measuring the team it runs), and finds a team that got faster within two of its
+// longest intervals between probes.
+TEST(TeamSizer, MeasuresAgainAfterTheMachineChanges) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  const SpeedUps busy{{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}};
+  TeamSizer team;
+  simulate(team, idle, 5000, 41, 20e-6, 8);
+  ASSERT_EQ(team.threadsFor(41, 8), 8);
+  ASSERT_EQ(team.probeInterval(), maxProbeInterval) << "a choice that stays is measured ever less often";
+
+  // Busy: the loops of eight are slower; within a few spells four run, for good.
+  const Simulated toBusy = simulate(team, busy, 40, 41, 20e-6, 8);
+  EXPECT_EQ(toBusy.lastThreads, 4);
+  const Simulated busyLater = simulate(team, busy, 2000, 41, 20e-6, 8);
+  EXPECT_EQ(busyLater.lastThreads, 4);
+  EXPECT_LE(busyLater.wall, 1.10 * busyLater.bestWall);
+
+  // Quiet again: eight are tried again and kept. The loops of four take 216 us, and a spell
+  // spellSeconds: five loops; probes at most maxProbeInterval spells apart, alternately of the
+  // larger and the smaller team.
+  const int bound = (2 * maxProbeInterval + 4) * 5;
+  int loops = 0;
+  while (team.threadsFor(41, 8) != 8 && loops < 10 * bound) {
+    simulate(team, idle, 1, 41, 20e-6, 8);
+    ++loops;
+  }
+  EXPECT_LE(loops, bound);
+  const Simulated idleLater = simulate(team, idle, 2000, 41, 20e-6, 8);
+  EXPECT_EQ(idleLater.lastThreads, 8);
+}
+
+// One spell held up by other work on the machine (a thread that lost its core for a while) does
+// not make the sizer leave the best team: a size's rate is the better of its last two spells. Two
+// in a row do.
+TEST(TeamSizer, KeepsTheBestTeamThroughOneSlowSpell) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  TeamSizer team;
+  simulate(team, idle, 3000, 41, 20e-6, 8);
+  ASSERT_EQ(team.threadsFor(41, 8), 8);
+  const auto slowLoop = [&team] { team.record(41, 8, 5e-3, 8); };  // 5 ms where 114 us is usual
+  slowLoop();
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  simulate(team, idle, 20, 41, 20e-6, 8);
+  slowLoop();
+  simulate(team, idle, 20, 41, 20e-6, 8);
+  EXPECT_EQ(team.choice(8), 8) << "slow spells apart";
+  slowLoop();
+  slowLoop();
+  EXPECT_EQ(team.choice(8), 4) << "two slow spells in a row";
+}
+
+// A loop is shared out only when each thread gets minWorkPerThread of work, whatever the teams
+// measured: cheap loops stay on the calling thread, and a loop of medium work takes at most the
+// team its work justifies. The work of an item is learnt from the loops; before, one thread.
+TEST(TeamSizer, SharesALoopOnlyAsFarAsItsWorkGoes) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  TeamSizer team;
+  EXPECT_EQ(team.threadsFor(41, 8), 1) << "the work of an item is not known yet";
+  // 41 items of 2 us: 82 us, less than two threads' minimum.
+  const Simulated cheap = simulate(team, idle, 2000, 41, 2e-6, 8);
+  EXPECT_EQ(cheap.lastThreads, 1);
+  EXPECT_EQ(cheap.largestThreads, 1) << "never a team";
+  // 5 us: 205 us, four threads of 51 us.
+  const Simulated medium = simulate(team, idle, 3000, 41, 5e-6, 8, 4);
+  EXPECT_EQ(medium.lastThreads, 4);
+  EXPECT_LE(medium.wall, 1.10 * medium.bestWall);
+  EXPECT_EQ(team.threadsFor(3, 8), 1) << "15 us of work";
+  EXPECT_EQ(team.threadsFor(1, 8), 1);
+  EXPECT_EQ(team.threadsFor(41, 1), 1);
+  // Sized for two threads: never more, and the best of one and two once both ran on this work.
+  const Simulated two = simulate(team, idle, 300, 41, 5e-6, 2);
+  EXPECT_EQ(two.largestThreads, 2);
+  EXPECT_EQ(two.lastThreads, 2);
+  team.reset();
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+}
+
+// A probe that finds nothing better doubles the spells until the next, up to maxProbeInterval; one
+// that finds a better team starts over.
+TEST(TeamSizer, ProbesLessOftenWhileTheChoiceStays) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  TeamSizer team;
+  int lastInterval = team.probeInterval();
+  int probes = 0;
+  bool grew = true;
+  // Loops of 41 items of 20 us at 7.2: 114 us; 3000 of them take some 340 spells.
+  for (int loop = 1; loop <= 3000; ++loop) {
+    const bool probing = team.probe() != 0;
+    simulate(team, idle, 1, 41, 20e-6, 8);
+    if (probing && team.probe() == 0) ++probes;
+    if (team.probeInterval() < lastInterval && team.threadsFor(41, 8) == 8) grew = false;
+    lastInterval = team.probeInterval();
+  }
+  EXPECT_TRUE(grew) << "the interval shrank while eight stayed best";
+  EXPECT_EQ(team.probeInterval(), maxProbeInterval);
+  // Three probes measure eight, four and two; then one after 1, 2, 4, ... 64 spells (seven), then
+  // one per 64 of the remaining 200-odd spells.
+  EXPECT_LE(probes, 3 + 7 + 4) << "a probe per doubled interval";
+  // Eight got slower than four: four take over, measured by their own spells...
+  simulate(team, {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 3.0}}, 30, 41, 20e-6, 8);
+  EXPECT_EQ(team.threadsFor(41, 8), 4);
+  // Two best: found by its probe.
+  TeamSizer fresh;
+  simulate(fresh, {{1, 1.0}, {2, 3.0}, {4, 2.0}, {8, 1.5}}, 200, 41, 20e-6, 8);
+  EXPECT_EQ(fresh.threadsFor(41, 8), 2);
+}
+
+// Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
+TEST(TeamSizer, FixedTeamsTakeTheirSize) {
+  TeamSizer team;
+  setFixedTeams(3);
+  EXPECT_EQ(team.threadsFor(41, 8), 3);
+  EXPECT_EQ(team.threadsFor(2, 8), 2);
+  EXPECT_EQ(team.threadsFor(41, 2), 2);
+  setFixedTeams(1);
+  EXPECT_EQ(team.threadsFor(41, 8), 1);
+  setFixedTeams(0);
+  EXPECT_EQ(team.threadsFor(41, 8), 1) << "adaptive again: the work of an item is not known";
+}
+
+} // namespace
+} // namespace probabilistic
