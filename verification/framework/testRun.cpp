@@ -735,7 +735,6 @@ int recoverEarlierRun() {
   return (p.ended || returned) && !interrupted ? r.deathsHere : 0;
 }
 
-
 // Ends the program before any test runs, with a message and status 1.
 [[noreturn]] void stopBeforeRunning(std::string_view message) {
   console_line(message);
@@ -786,6 +785,7 @@ std::string ignoreReasonForLevel(int level) {
   const char digit = level >= 0 && level <= 9 ? static_cast<char>('0' + level) : '*';
   return std::string("level = ") + digit;
 }
+
 // Ends the run (finish_test_run), after a note about the whole run when one is given (a sequence
 // that is given up). The summary, the note and the closing of the report are one change of state,
 // recorded with the status the program ends with: a death before the progress file is removed
@@ -1050,8 +1050,8 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
   // A marker or crash text left from before this test must not explain a later death.
   for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile}) platform::deleteFile(file);
 
-  if (s.ignore_test) {
-    StateChange change;
+  // The start of every started test: counted, its row opened, its console line.
+  const auto startTest = [&] {
     countUp(s.tests_run);
     s.test_started = true;
     r.lastTestDescription = platform::trimRight(description);
@@ -1061,6 +1061,11 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     s.outside_row_open = false;
     console_empty_line();
     console_line("Test: " + s.test_name);
+  };
+
+  if (s.ignore_test) {
+    StateChange change;
+    startTest();
     if (s.ignore_reason == workInProgress) countUp(s.tests_work_in_progress);
     else countUp(s.tests_ignored);
     teamcity_test_started(description);
@@ -1075,17 +1080,9 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
       before.lastTestStarted = s.test_number - 1;
       r.beforeTest = stateLines(before);
       r.reportBeforeTest = std::max(report_length(), 0LL);
-      countUp(s.tests_run);
-      s.test_started = true;
-      r.lastTestDescription = platform::trimRight(description);
-      r.deathsHere = 0;
-      s.test_name = platform::trimRight(description);
+      startTest();
       s.failures_at_test_start = s.failed_assertions;
       countUp(r.testsCalled);  // in the file before the call: a test that dies was called
-      write_test_row_start(description);
-      s.outside_row_open = false;
-      console_empty_line();
-      console_line("Test: " + s.test_name);
       teamcity_test_started(description);
       change.commit(false, false, "");
       s.test_open = true;
