@@ -3,13 +3,14 @@
 #include "native/io/fileAccess.h"
 
 #include "native/io/database/databaseFiles.h"
+#include "native/io/database/journalGuard.h"
+#include "native/io/database/schemaClass.h"
 #include "native/io/textArguments.h"
 
 #include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -32,13 +33,6 @@ std::string names(const std::vector<std::unique_ptr<WritableFile>>& files) {
   return joined;
 }
 
-// True when the file's header says it is in WAL mode (its read and write versions are 2).
-bool inWalMode(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char header[20] = {};
-  return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
-}
-
 // The file written in the transaction: by the name the caller gave (a write names its file the
 // same way every time), else by identity.
 WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
@@ -58,6 +52,14 @@ WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
 Outcome lostTransaction(const WritableFile& open) {
   return failure(NATIVEIO_STATUS_DATABASE_ERROR,
                  displayName(open.file) + ": the transaction on this file was rolled back after an earlier failure");
+}
+
+// Fails unless the file is, as a class, one that this version made (schemaClass.h), when its
+// SchemaInfo names a kind of this version (a file of another making is not checked).
+Outcome checkClass(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                   std::optional<FileState>* passed = nullptr) {
+  const SqlStatus status = checkFileOfItsKind(connection, schema, displayName(file), passed);
+  return status.ok() ? success() : failure(statusOf(status), status.message);
 }
 
 // Lets the file grow by at most the library's bound from now on: for the call alone, or for the
@@ -87,6 +89,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
   Outcome outcome = limitGrowth(alone);
+  if (outcome.ok()) outcome = checkClass(connection, "main", file, &alone.passed);
   if (outcome.ok()) outcome = work(alone);
   if (outcome.ok() && !tryOnly) {
     if (connection.fileMoved("main")) {
@@ -94,7 +97,10 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
                         displayName(file) + ": the file was renamed, moved or deleted while it was written");
     } else {
       status = connection.commit();
-      if (status.ok()) return outcome;
+      if (status.ok()) {
+        rememberCommit(connection, "main", alone.passed);
+        return outcome;
+      }
       outcome = fileFailure(file, status);
     }
   }
@@ -109,7 +115,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   removeOrphanedSuperJournals(file.path);
-  const bool wal = inWalMode(file.path);
+  const bool wal = walModeFile(file.path);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.
     outcome = writeAlone(file, rules, work, true);
@@ -138,7 +144,8 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   // Part of the transaction from here on, whatever happens to this call.
   session.files.push_back(std::move(open));
   joined = session.files.back().get();
-  return limitGrowth(*joined);
+  outcome = limitGrowth(*joined);
+  return outcome.ok() ? checkClass(session.connection, joined->schema, file, &joined->passed) : outcome;
 }
 
 // Undoes the running call's work (the savepoint it asked for).
@@ -177,6 +184,9 @@ Outcome fileFailure(const DatabaseFile& file, const SqlStatus& status) {
 
 Outcome requireExisting(const DatabaseFile& file) {
   if (!file.path.empty() && platform::fileExists(file.path)) return success();
+  if (platform::nameExists(file.path)) {
+    return failure(NATIVEIO_STATUS_MISSING_FILE, displayName(file) + " is not a regular file");
+  }
   return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + displayName(file));
 }
 
@@ -256,6 +266,7 @@ Outcome endTransaction(WriteSession& session) {
     closeSession(session, files);
     return failure(NATIVEIO_STATUS_DATABASE_ERROR, written + ": " + status.message + notCommitted);
   }
+  for (const auto& open : files) rememberCommit(session.connection, open->schema, open->passed);
   files.clear();
   session.connection.close();
   return success();
@@ -313,11 +324,14 @@ Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const Acce
       return work(session.connection, open->schema);
     }
   }
-  recoverInterruptedWrite(file.path);
+  // Only read here: nothing can change the file (a journal or a WAL beside it that SQLite would
+  // apply is refused by the reading VFS).
   Connection connection;
-  const SqlStatus status = connection.open(file.path, Connection::Mode::readOnly, rules);
+  SqlStatus status = connection.open(
+      file.path, walModeFile(file.path) ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, rules);
   if (!status.ok()) return fileFailure(file, status);
-  return work(connection, "main");
+  const Outcome checked = checkClass(connection, "main", file);
+  return checked.ok() ? work(connection, "main") : checked;
 }
 
 } // namespace nativeIo

@@ -15,7 +15,9 @@
 // every file first (another process that holds one fails the whole commit there, before anything
 // is written), and a process killed during the commit leaves every file in its old state or every
 // file in its new state, whichever side of the super-journal's deletion the kill fell on; the next
-// connection that opens a file rolls back what needs rolling back. A kill before every journal named
+// connection that opens a file for writing rolls back what needs rolling back, once the writing
+// VFS found the journal to be the file's own (database/journalGuard.h); a connection that only
+// reads refuses it. A kill before every journal named
 // the super-journal leaves it behind with no journal naming it: a file opened for writing first
 // removes such orphans beside it (removeOrphanedSuperJournals). A file in WAL mode is switched
 // to a rollback journal when it joins, after the call that brings it in has been tried on the file
@@ -42,6 +44,7 @@
 //   depth 1 --end--> COMMIT (every file or none) --> depth 0, no files
 //   end at depth 0: a bad argument (-3), nothing happens
 
+#include "native/io/database/schemaClass.h"
 #include "native/io/database/schemaScripts.h"
 #include "native/io/database/sqliteDatabase.h"
 #include "native/io/nativeIoLibrary.h"
@@ -51,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +93,7 @@ struct WritableFile {
   bool alone = false;            // on a connection of its own, for one call
   std::map<std::string, Statement, std::less<>> statements;
   bool kindChecked[3] = {};      // SchemaInfo checked for the kinds project, configuration, hydraulic
+  std::optional<FileState> passed;  // the state in which the file passed its check as a class
   bool callUndoable = false;     // a savepoint guards the running call
 
   // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per
@@ -130,7 +135,8 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
 // Runs `work` on a connection that reads the existing file, as schema `schema` of the connection,
 // with `rules` (which allow no change): the transaction's connection when the file is written in
 // it, so that the work sees what the transaction wrote, otherwise a read-only connection of its
-// own.
+// own, which nothing it meets beside the file can make change it, after the file's check as a
+// class (database/schemaClass.h). A file opened for writing is checked so too, once.
 Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules,
                      const std::function<Outcome(Connection&, const std::string& schema)>& work);
 

@@ -11,6 +11,8 @@
 #include "native/io/inputReader.h"
 
 #include "native/io/database/databaseFiles.h"
+#include "native/io/database/journalGuard.h"
+#include "native/io/database/schemaClass.h"
 #include "native/io/database/sqliteDatabase.h"
 #include "native/io/nativeIoLibrary.h"
 #include "native/io/recordEncoder.h"
@@ -946,24 +948,42 @@ Outcome loadSectionTables(Read& read) {
 } // namespace
 
 Outcome requireInputFiles(const ReadRequest& request) {
-  std::string missing;
+  std::string missing, special;
+  int specials = 0;
   for (int i = 0; i < 3; ++i) {
-    if (request.files[i].empty() || !platform::fileExists(request.files[i])) {
-      missing += (missing.empty() ? "" : ", ") + (request.names[i].empty() ? std::string("(no name)") : request.names[i]);
+    if (!request.files[i].empty() && platform::fileExists(request.files[i])) continue;
+    const std::string name = request.names[i].empty() ? std::string("(no name)") : request.names[i];
+    if (platform::nameExists(request.files[i])) {
+      special += (special.empty() ? "" : ", ") + name;  // a folder, a FIFO, a device, ...
+      ++specials;
+    } else {
+      missing += (missing.empty() ? "" : ", ") + name;
     }
   }
-  if (missing.empty()) return success();
-  return failure(NATIVEIO_STATUS_MISSING_FILE, "database file does not exist: " + missing);
+  if (missing.empty() && special.empty()) return success();
+  std::string reason = missing.empty() ? std::string() : "database file does not exist: " + missing;
+  if (!special.empty()) {
+    reason += (reason.empty() ? "" : "; ") + special + (specials > 1 ? " are not regular files" : " is not a regular file");
+  }
+  return failure(NATIVEIO_STATUS_MISSING_FILE, reason);
 }
 
 Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
   static constexpr DatabaseKind kinds[3] = {DatabaseKind::project, DatabaseKind::configuration,
                                             DatabaseKind::hydraulic};
   static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
-  for (const std::string& file : request.files) recoverInterruptedWrite(file);
+  // The calculation writes its results into the project file: what a writer of it that died left
+  // beside it is rolled back (or taken in from its WAL) first, when it is the file's own. The
+  // configuration and hydraulic files it only reads: nothing may change them, and the reading
+  // connection refuses a journal or a WAL with changes beside them.
+  const std::string refusal = recoverInterruptedWrite(request.files[0]);
+  if (!refusal.empty()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, request.names[0] + ": " + refusal);
+  const bool wal = std::any_of(std::begin(request.files), std::end(request.files),
+                               [](const std::string& file) { return walModeFile(file); });
   // Each file is checked as soon as it is open, so that a broken file is named as itself (SQLite
   // reads the project file's schema only at the first statement, which would be the next ATTACH).
-  SqlStatus status = connection.open(request.files[0], Connection::Mode::readOnly, readOnlyRules);
+  SqlStatus status = connection.open(request.files[0], wal ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly,
+                                     readOnlyRules);
   if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 0; i < 3; ++i) {
     if (i > 0) status = connection.attach(request.files[i], schemas[i]);
@@ -976,7 +996,11 @@ Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
   if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 0; i < 3; ++i) {
     status = checkSchemaInfo(connection, schemas[i], kinds[i], request.names[i]);
-    if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);
+    if (status.ok()) status = checkFileClass(connection, schemas[i], kinds[i], request.names[i]);
+    if (!status.ok()) {
+      const bool refused = (status.code & 0xff) == SQLITE_AUTH;
+      return failure(refused ? NATIVEIO_STATUS_BAD_ARGUMENT : NATIVEIO_STATUS_DATABASE_ERROR, status.message);
+    }
   }
   return success();
 }

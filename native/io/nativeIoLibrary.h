@@ -48,8 +48,10 @@
  * _ReadAllData(project, configuration, hydraulic, language, section, mechanism, alternative,
  *              layer, status)
  *   Checks that the three files exist (else NATIVEIO_STATUS_MISSING_FILE; a read never creates a
- *   file), opens them read-only, refuses a file whose SchemaInfo names another kind or version
- *   (NATIVEIO_STATUS_DATABASE_ERROR), and loads every input table of the selection into the
+ *   file; a name of a folder, a FIFO or a device is "<name> is not a regular file"), opens them
+ *   read-only as "Files" below says, refuses a file whose SchemaInfo names another kind or version,
+ *   or that is not, as a class, one this version made (NATIVEIO_STATUS_DATABASE_ERROR, "Files"
+ *   below), and loads every input table of the selection into the
  *   library's memory, dropping what an earlier read loaded. An unknown section or mechanism is
  *   NATIVEIO_STATUS_BAD_ARGUMENT. A section below 1 is a combination over stored results: only the
  *   strength variables (5), the load variables (30), the stored results (33) and their alpha
@@ -202,6 +204,51 @@
  * _CreateTempFile(text): the name of a new, empty temporary file, blank-padded (blank when the
  *   name does not fit the text).
  *
+ * Files
+ * -----
+ * Before a file is read or written it is checked to be, as a class, one that this version made
+ * (native/io/database/schemaClass.h): a project or configuration file holds every table of the
+ * version's schema script with the version's definition, token for token (names, types, their
+ * order, constraints), and no index but the version's and no trigger on them; a hydraulic file
+ * holds every column of the version's tables with the version's type affinity in the version's
+ * order (other columns, tables and views may be there too), and its tables that the library writes
+ * (the closing criteria) carry no index, UNIQUE or PRIMARY KEY constraint, trigger, CHECK or
+ * generated column that the version's do not; every file passes SQLite's quick check (which finds
+ * a table's root page pointed at another's pages). Tables, indexes and views of other names may be
+ * anywhere else. A file that fails is refused before anything is read or written, with
+ * NATIVEIO_STATUS_DATABASE_ERROR and a text naming the file and what differs, for example
+ * "<file>: table StrengthDistributions is not this version's: its column 5 is Parameter2, the
+ * version's Parameter1". The general operations (_UpdateData, _SelectData, _CopyTable,
+ * _DumpTableData) check a file of the kind its SchemaInfo names; a file without SchemaInfo (of
+ * another making) they use as it is. A file that passed is not checked again while it stays in
+ * the same state (the same file, size, modification and status-change times and header change
+ * counter) or only the library's own commits changed it; a file in WAL mode is checked every time.
+ * What lies beside a file (native/io/database/journalGuard.h) is judged where SQLite would use it:
+ *   - The configuration and hydraulic files of a read (_ReadAllData, _CheckData,
+ *     _InitConnections) and every file that an export only reads (_SelectData, _DumpTableData, the
+ *     source of _CopyTable) are opened so that nothing can change them: a hot journal beside one
+ *     ("a hot journal lies beside it (<name>-journal), ...; a read does not apply it"), a WAL
+ *     beside a file not in WAL mode, and a WAL holding committed changes beside a file in WAL mode
+ *     are refused (NATIVEIO_STATUS_DATABASE_ERROR), never applied. A file in WAL mode is read
+ *     without leaving a -wal or -shm file behind.
+ *   - Beside a file that a call writes, and beside the project file of a read (the calculation
+ *     writes its results there), SQLite rolls back a hot journal, or takes in a WAL, unless it shows
+ *     that it is not the file's own: no rollback journal at all, pages of another size than the
+ *     file's, a WAL beside a file not in WAL mode, or a first page (as the journal keeps it from
+ *     before the transaction) that cannot be an earlier state of the file's: another format, page
+ *     size or text encoding, a change counter that is not the file's or one below it, a schema
+ *     cookie above the file's, or the same schema cookie with another schema. Such a journal is
+ *     refused, not rolled back ("the journal beside it (<name>-journal) is not the file's own
+ *     (<why>); it is refused, not rolled back"), and the file and the journal stay as they were.
+ *     Where none of this shows (a journal without the first page, or one of a copy of the file taken
+ *     since its last write), the journal is the file's as far as SQLite can tell, and it is rolled
+ *     back as SQLite would.
+ *   - A super-journal beside a file is removed only when its content is that of a commit of this
+ *     file's (a list of journals, the file's own first, or empty as a commit killed at once left
+ *     it) and no hot journal names it; a file that merely has such a name stays.
+ *   After a writer of a file died, the next write to the file (and, for the project file, the next
+ *   read of a calculation) rolls back what it left; a read of another file refuses it until then.
+ *
  * SQL safety: values are always bound, never pasted into SQL text; table names from a caller are
  * checked against the file's schema and quoted; one statement per call (scripts excepted); an
  * authorizer per export allows only what the export is for, and SQL functions only from a fixed
@@ -210,8 +257,9 @@
  * PRAGMAs other than foreign keys, VACUUM, triggers and writes to SchemaInfo are always refused;
  * extensions are never loaded, the FTS3 tokenizer registration is off and no virtual-table module
  * is there. A file is changed only inside a transaction (synchronous FULL),
- * so a process killed at any moment leaves the last committed state; new files are built under a
- * temporary name and renamed into place.
+ * so a process killed at any moment leaves the last committed state (see "Files" for the reads
+ * that meet what a killed writer left); new files are built under a temporary name and renamed
+ * into place.
  *
  * Bounds
  * ------

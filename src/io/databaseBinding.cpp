@@ -90,7 +90,9 @@ void evaluateErrorCode(std::string_view file1, std::string_view file2, std::stri
   if (status == 0) return;
   for (std::string_view file : {file1, file2, file3}) {
     const std::string name = platform::trimRight(file);
-    if (name.empty() || !platform::fileExists(name)) {
+    // A name of something that is no regular file (a folder, a FIFO) exists: the library's text
+    // says what it is.
+    if (name.empty() || !platform::nameExists(name)) {
       feedback::errorMessageTxt("Database file does not exist: " + name);
     }
   }

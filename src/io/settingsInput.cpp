@@ -308,7 +308,8 @@ void openDatabasesAndLog(allData& data, bool logFlag, const calculationSettings&
   data.configDbFileName = platform::trimRight(platform::cutTo(settings.configDbFileName, databaseNameLength));
   data.hydraulicDbFileName = platform::trimRight(platform::cutTo(settings.hydraulicDbFileName, databaseNameLength));
 
-  if (!platform::fileExists(data.hydraulicDbFileName)) {
+  // Only a name that nothing has is not found; the library refuses what is no regular file by name.
+  if (!platform::nameExists(data.hydraulicDbFileName)) {
     feedback::fatalErrorTxt("File not found: " + data.hydraulicDbFileName);
   }
   if (isProjectScript(data.projectDbFileName)) convertProjectScript(data);

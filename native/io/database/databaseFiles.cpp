@@ -2,6 +2,7 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include "native/io/database/schemaClass.h"
 #include "platform/stagingFiles.h"
 
 #include <algorithm>
@@ -116,12 +117,36 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return !error && same;
 }
 
-// Whether the super-journal is an orphan, by SQLite's rule: no hot journal of those it lists names
-// it (among them a journal that a write after the kill replaced, and the list that a kill cut short
-// or left empty).
-bool isOrphan(const fs::path& superJournal) {
+// Whether `content` is that of a super-journal that a commit over several files made beside the
+// file `path`, its first file: the journals of the files of the commit, each name followed by a
+// NUL, the file's own first. A commit killed as it wrote the list leaves it empty, or with its last
+// name cut (no NUL after it); a list that holds no whole name then holds the start of the file's
+// journal name.
+bool isSuperJournalContent(const std::string& content, const fs::path& path) {
+  if (content.empty()) return true;
+  const std::size_t end = content.find('\0');
+  std::error_code error;
+  if (end == std::string::npos) {
+    const std::string own = (fs::canonical(path, error).string()) + "-journal";
+    return !error && own.starts_with(content);
+  }
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t next = content.find('\0', at);
+    if (next == std::string::npos) break;  // cut by the kill
+    const std::string name = content.substr(at, next - at);
+    if (!name.starts_with("/") || !name.ends_with("-journal")) return false;
+    at = next + 1;
+  }
+  const std::string first = content.substr(0, end);
+  return sameFile(first.substr(0, first.size() - std::string_view("-journal").size()), path);
+}
+
+// Whether the super-journal beside `file` is one of a commit of this file's (by its content) that
+// is an orphan, by SQLite's rule: no hot journal of those it lists names it (among them a journal
+// that a write after the kill replaced, and the list that a kill cut short or left empty).
+bool isOrphan(const fs::path& superJournal, const fs::path& file) {
   const std::optional<std::string> content = smallFile(superJournal, 1 << 20);
-  if (!content) return false;
+  if (!content || !isSuperJournalContent(*content, file)) return false;
   for (std::size_t at = 0; at < content->size();) {
     const std::size_t end = std::min(content->find('\0', at), content->size());
     const std::string journal = content->substr(at, end - at);
@@ -162,13 +187,16 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
   return steps;
 }
 
-void recoverInterruptedWrite(const std::string& path) {
+std::string recoverInterruptedWrite(const std::string& path) {
   std::error_code error;
-  if (!fs::exists(path + "-journal", error)) return;
+  if (!fs::exists(path + "-journal", error) && !fs::exists(path + "-wal", error)) return {};
   Connection connection;
-  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return;
-  // Reading the schema rolls a hot journal back.
-  connection.execute("SELECT count(*) FROM sqlite_schema");
+  SqlStatus status = connection.open(path, Connection::Mode::readWrite, readOnlyRules);
+  // Reading the schema rolls a hot journal back, or reads through the WAL (which the connection's
+  // close then takes into the file), once the writing VFS has let it.
+  if (status.ok()) status = connection.execute("SELECT count(*) FROM sqlite_schema");
+  const int primary = status.code & 0xff;
+  return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK ? status.message : std::string();
 }
 
 std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
@@ -190,14 +218,17 @@ std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
   std::vector<std::string> removed;
   for (const fs::path& candidate : candidates) {
     std::error_code ignored;
-    if (isOrphan(candidate) && fs::remove(candidate, ignored)) removed.push_back(candidate.filename().string());
+    if (isOrphan(candidate, file) && fs::remove(candidate, ignored)) removed.push_back(candidate.filename().string());
   }
   connection.rollback();
   return removed;
 }
 
-SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
-                          const std::string& fileName) {
+namespace {
+
+// What the file's SchemaInfo row says, as checkSchemaInfo checks it.
+SqlStatus readSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                         const std::string& fileName) {
   const std::string expected(kindName(kind));
   Statement statement;
   SqlStatus status = connection.prepare(
@@ -225,6 +256,18 @@ SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, D
                               "; this library reads version " + std::to_string(schemaVersion)};
   }
   return {};
+}
+
+} // namespace
+
+SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
+                          const std::string& fileName) {
+  const SqlStatus status = readSchemaInfo(connection, schemaName, kind, fileName);
+  if (status.ok()) return status;  // the table's definition is checked with the rest of the file
+  // A row that cannot be read as the version's, or says something else: a SchemaInfo table of
+  // another definition makes a row claim what it does not hold, which is then the reason.
+  const SqlStatus definition = checkSchemaInfoDefinition(connection, schemaName, kind, fileName);
+  return definition.ok() ? status : definition;
 }
 
 } // namespace nativeIo

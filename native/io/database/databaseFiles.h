@@ -28,10 +28,13 @@ SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep
 // statements may change data but neither the schema nor SchemaInfo.
 std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view content);
 
-// When the file's journal shows that a writer died inside a transaction, opens the file for
-// writing once, which rolls the unfinished transaction back, so that read-only connections can
-// read the file again. Nothing happens to a file without a journal.
-void recoverInterruptedWrite(const std::string& path);
+// When a journal or a WAL lies beside the file, opens the file for writing once: SQLite then rolls
+// back what a writer that died inside a transaction left, or takes the changes committed in the WAL
+// into the file, once the writing VFS has found nothing that shows the journal or the WAL to be of
+// another file (journalGuard.h); read-only connections can read the file then. Returns the
+// refusal when it did find something (the file is left as it was), else "". Nothing happens to a
+// file with neither beside it.
+std::string recoverInterruptedWrite(const std::string& path);
 
 // A commit over several files goes through a super-journal beside the first file,
 // "<first file>-mjXXXXXXXXX", which lists the journals of all of them; each journal then names it,
@@ -40,7 +43,8 @@ void recoverInterruptedWrite(const std::string& path);
 // journals that name it were not yet made valid, which SQLite then leaves alone. SQLite removes a
 // super-journal only after playing back a journal that names it, so such a file stays for good.
 // This removes the super-journals beside the file that no hot journal names any longer, by
-// SQLite's own rule for an orphan, and only those: one that a hot journal still names is what that
+// SQLite's own rule for an orphan, and only those, and only files whose content is a super-journal
+// of a commit whose first file this is (a file of another's that merely has such a name stays): one that a hot journal still names is what that
 // journal's rollback needs. It works while holding the file's write lock (taken without waiting;
 // when another connection holds it, nothing is removed this time): a commit whose first file this
 // is cannot then be under way, and only such a commit makes a super-journal of this name or names
@@ -48,7 +52,9 @@ void recoverInterruptedWrite(const std::string& path);
 std::vector<std::string> removeOrphanedSuperJournals(const std::string& path);
 
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
-// schema version, by its SchemaInfo row; the message names the file as `fileName`.
+// schema version, by its SchemaInfo row; the message names the file as `fileName`. When the row
+// says otherwise, a SchemaInfo table that is not the version's is the reason given
+// (checkSchemaInfoDefinition, schemaClass.h).
 SqlStatus checkSchemaInfo(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                           const std::string& fileName);
 

@@ -2,6 +2,7 @@
 
 #include "native/io/database/sqliteDatabase.h"
 
+#include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
 
 #include <array>
@@ -117,6 +118,12 @@ Number lowered(const char* name, Number bound) {
 // the library's bounds, and a function that is not on the list of allowed functions.
 SqlStatus failureOf(sqlite3* database, int code) {
   if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return {};
+  // A journal or a WAL that the library's VFS refused: its reason in place of SQLite's "unable to
+  // open database file" (or "attempt to write a readonly database" for a hot journal).
+  if ((code & 0xff) == SQLITE_CANTOPEN || code == SQLITE_READONLY_ROLLBACK) {
+    std::string refused = takeRefusal();
+    if (!refused.empty()) return {code, std::move(refused)};
+  }
   SqlStatus status{code, errorText(database)};
   const Bounds& b = bounds();
   const int primary = code & 0xff;
@@ -409,6 +416,7 @@ void Statement::bindAt(int index, double value) { sqlite3_bind_double(handle_, i
 
 SqlStatus Statement::step(bool& row) {
   if (guard_ == nullptr) {
+    forgetRefusal();
     const int code = sqlite3_step(handle_);
     row = code == SQLITE_ROW;
     return failureOf(sqlite3_db_handle(handle_), code);
@@ -422,6 +430,7 @@ SqlStatus Statement::step(bool& row) {
   const FileRestriction* const restriction = std::exchange(guard_->restriction, restriction_.get());
   const std::uint64_t denials = guard_->denials;
   guard_->stopped.clear();
+  forgetRefusal();
   const int code = sqlite3_step(handle_);
   guard_->running = previous;
   guard_->restriction = restriction;
@@ -442,6 +451,11 @@ int Statement::columnCount() const { return sqlite3_column_count(handle_); }
 std::string_view Statement::columnName(int column) const {
   const char* name = sqlite3_column_name(handle_, column);
   return name ? std::string_view(name) : std::string_view();
+}
+
+std::string_view Statement::declaredType(int column) const {
+  const char* type = sqlite3_column_decltype(handle_, column);
+  return type ? std::string_view(type) : std::string_view();
 }
 
 int Statement::columnType(int column) const { return sqlite3_column_type(handle_, column); }
@@ -508,11 +522,14 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   // SQLite's heap is bounded for the whole process, once.
   static const bool heapBounded = (sqlite3_hard_heap_limit64(b.heapBytes), true);
   (void)heapBounded;
+  const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal;
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
-  const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags, nullptr);
+  forgetRefusal();
+  const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
+                                   guardedVfs(reading ? FileUse::read : FileUse::write));
   if (code != SQLITE_OK) {
     SqlStatus status = failureOf(database, code);
     sqlite3_close_v2(database);
@@ -537,7 +554,7 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
                                &checkedFunction, nullptr, nullptr, nullptr);
   }
   sqlite3_progress_handler(handle_, progressInterval, &progress, guard_.get());
-  const char* setUp = mode == Mode::readOnly  ? "PRAGMA foreign_keys = ON;"
+  const char* setUp = reading                ? "PRAGMA foreign_keys = ON;"
                       : mode == Mode::newFile ? "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "
                                                 "PRAGMA synchronous = OFF;"
                                               : "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; "
@@ -557,6 +574,7 @@ SqlStatus Connection::prepare(std::string_view sql, Statement& statement) {
   sqlite3_stmt* handle = nullptr;
   const char* tail = nullptr;
   const std::uint64_t denials = guard_->denials;
+  forgetRefusal();
   const int code = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
   if (code != SQLITE_OK) {
     sqlite3_finalize(handle);
@@ -626,6 +644,7 @@ SqlStatus Connection::executeScript(std::string_view script) {
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
     const std::uint64_t denials = guard_->denials;
+    forgetRefusal();
     const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
     if (code != SQLITE_OK) {
       sqlite3_finalize(handle);
@@ -732,6 +751,11 @@ SqlStatus Connection::readPragma(std::string_view schema, std::string_view pragm
   const SqlStatus status = runOwnPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &answer);
   value = std::atoll(answer.c_str());
   return status;
+}
+
+SqlStatus Connection::readPragma(std::string_view schema, std::string_view pragma, std::string& value) {
+  value.clear();
+  return runOwnPragma("PRAGMA \"" + std::string(schema) + "\"." + std::string(pragma), &value);
 }
 
 SqlStatus Connection::limitPages(std::string_view schema, std::int64_t maximum) {

@@ -136,6 +136,7 @@ public:
 
   int columnCount() const;
   std::string_view columnName(int column) const;
+  std::string_view declaredType(int column) const;  // the type its table declares ("" for none)
   int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
   bool isNull(int column) const;
   std::int64_t integer(int column) const;
@@ -155,9 +156,15 @@ private:
 
 class Connection {
 public:
+  // A connection that reads opens its files through the library's reading VFS, one that writes
+  // through its writing VFS (journalGuard.h): what SQLite may do with a journal or a WAL beside
+  // them is decided there.
   enum class Mode {
-    readOnly,   // the file must exist; nothing can be written
-    readWrite,  // the file must exist
+    readOnly,     // the file must exist; nothing can be written
+    readOnlyWal,  // the same, for files of which one is in WAL mode: opened read-write so that SQLite
+                  // removes the -wal and -shm files it makes, while the reading VFS and the access
+                  // rules keep every change away
+    readWrite,    // the file must exist
     newFile     // a file that nobody else sees yet (built under a temporary name): created, no
                 // journal and no syncs; its builder syncs it once before renaming it into place
   };
@@ -216,6 +223,8 @@ public:
   // The value of an integer pragma of schema `schema` ("page_size", "page_count", "synchronous"),
   // and the most pages the file of the schema may grow to (until it is set again).
   SqlStatus readPragma(std::string_view schema, std::string_view pragma, std::int64_t& value);
+  // The text of a pragma's last row ("quick_check(1)").
+  SqlStatus readPragma(std::string_view schema, std::string_view pragma, std::string& value);
   SqlStatus limitPages(std::string_view schema, std::int64_t maximum);
   // True when the file of schema `schema` has been renamed, moved or deleted since it was opened.
   bool fileMoved(std::string_view schema) const;

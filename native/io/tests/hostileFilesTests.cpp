@@ -97,87 +97,98 @@ TEST_F(HostileFiles, ANameThatLooksLikeAUriIsAFileName) {
   EXPECT_TRUE(unitTesting::readFile("hydraulic.sqlite") == hydraulic) << "the file changed";
 }
 
-// An edited file whose tables are not STRICT (and whose NOT NULLs are gone) may hold any value in
-// any column: a value of another storage class than the field's, and a real of the input that is
-// no finite number (NULL, an infinity, the text 'NaN'), is refused, naming the record, the field and
-// the column; it is never read as 0, cut to an integer or passed on to make a distribution, a level
-// or a setting silently wrong. Only the results the kernel stored may be NaN (not computed).
+// An edited hydraulic file whose tables are not STRICT (and whose NOT NULLs are gone) may hold any
+// value in any column: a value of another storage class than the field's, and a real of the input
+// that is no finite number (NULL, an infinity, the text 'NaN'), is refused, naming the record, the
+// field and the column; it is never read as 0, cut to an integer or passed on to make a
+// distribution, a level or a setting silently wrong. A project or configuration file so edited is
+// not one this version made, and is refused as such before anything is read (the values that only
+// the kernel's own results may hold, NaN as NULL, are read as NaN).
 TEST_F(HostileFiles, AValueOfTheWrongStorageClassOrNoFiniteNumberIsRefusedByName) {
   const struct {
     int file;  // 0 project, 1 configuration, 2 hydraulic
     std::string table, change;
+    bool loosened;  // the table's STRICT and NOT NULLs dropped first
     int section;
-    std::string text;  // empty: the read succeeds
+    std::string text;  // empty: the read succeeds; "{file}" stands for the file changed
   } cases[] = {
-      {1, "StrengthVariables", "UPDATE StrengthVariables SET RhoX = 'abc' WHERE VariableId = 5", 7,
-       "table 5 record 2: rhoX (column RhoX) holds the text 'abc', not a number"},
-      {1, "StrengthVariables", "UPDATE StrengthVariables SET RhoT = X'00FF' WHERE VariableId = 2", 7,
-       "table 5 record 1: rhoT (column RhoT) holds a blob of 2 bytes, not a number"},
-      {1, "StrengthVariables", "UPDATE StrengthVariables SET InputVariableId = 1.5 WHERE VariableId = 5", 7,
-       "table 5 record 2: inputVariable (column InputVariableId) holds the real 1.5, not an integer"},
-      {1, "LoadVariables", "UPDATE LoadVariables SET LoadVariableType = 'six' WHERE VariableId = 3", 0,
-       "table 30 record 2: loadVariableType (column LoadVariableType) holds the text 'six', not an integer"},
+      {1, "StrengthVariables", "UPDATE StrengthVariables SET RhoX = 'abc' WHERE VariableId = 5", true, 7,
+       "{file}: table StrengthVariables is not this version's: its column InputVariableId is "
+       "\"integer default 0\", the version's \"integer not null default 0\""},
+      {1, "LoadVariables", "UPDATE LoadVariables SET LoadVariableType = 'six' WHERE VariableId = 3", true, 0,
+       "{file}: table LoadVariables is not this version's: its column InputVariableId is "
+       "\"integer default 0\", the version's \"integer not null default 0\""},
+      {0, "AlphaResults", "UPDATE AlphaResults SET Alpha = 'none'", true, 0,
+       "{file}: table AlphaResults is not this version's: its column BetaResultId is "
+       "\"integer references betaresults on delete cascade\", the version's "
+       "\"integer not null references betaresults on delete cascade\""},
+      {0, "Numerics", "UPDATE Numerics SET FormRelaxationFactor = -1e999", true, 7,
+       "{file}: table Numerics is not this version's: its column SectionId is "
+       "\"integer references sections\", the version's \"integer not null references sections\""},
       {2, "ResultTableValues",
-       "UPDATE ResultTableValues SET Value = 'high' WHERE ResultTableId = 1001 AND Index1 = 5 AND Index2 = 1", 7,
+       "UPDATE ResultTableValues SET Value = 'high' WHERE ResultTableId = 1001 AND Index1 = 5 AND Index2 = 1", true, 7,
        "result table 1001: value (column Value) holds the text 'high', not a number"},
       {2, "ResultTableAxisValues",
        "UPDATE ResultTableAxisValues SET Position = 2.5 WHERE ResultTableId = 1001 AND AxisNumber = 1 "
        "AND Position = 5",
-       7, "result table 1001: axis value (column Position) holds the real 2.5, not an integer"},
-      {0, "AlphaResults", "UPDATE AlphaResults SET Alpha = 'none'", 0,
-       "AlphaResults of result 6 (column Alpha) holds the text 'none', not a number"},
-      {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter2 = NULL WHERE VariableId = 5", 7,
-       "table 19 record 2: parameter2 (column Parameter2) holds NULL, not a number"},
-      {0, "StrengthDistributions", "UPDATE StrengthDistributions SET Parameter1 = 1e999 WHERE VariableId = 2", 7,
-       "table 19 record 1: parameter1 (column Parameter1) holds the real inf, not a finite number"},
-      {0, "Numerics", "UPDATE Numerics SET FormRelaxationFactor = -1e999", 7,
-       "table 20 record 1: formRelaxationFactor (column FormRelaxationFactor) holds the real -inf, not a finite "
-       "number"},
-      {2, "WindDirections", "UPDATE WindDirections SET Probability = 'NaN' WHERE WindDirectionId = 2", 7,
+       true, 7, "result table 1001: axis value (column Position) holds the real 2.5, not an integer"},
+      {2, "WindDirections", "UPDATE WindDirections SET Probability = 'NaN' WHERE WindDirectionId = 2", true, 7,
        "table 15 record 2: probability (column Probability) holds the text 'NaN', not a number"},
-      {2, "ResultTableValues", "UPDATE ResultTableValues SET Value = NULL WHERE ResultTableId = 1003 AND Index1 = 2", 7,
-       "result table 1003: value (column Value) holds NULL, not a number"},
+      {2, "WindDirections", "UPDATE WindDirections SET Angle = X'00FF' WHERE WindDirectionId = 1", true, 7,
+       "table 15 record 1: angle (column Angle) holds a blob of 2 bytes, not a number"},
+      {2, "LoadVariableDistributions", "UPDATE LoadVariableDistributions SET DistributionType = 2.5", true, 7,
+       "table 31 record 1: distributionType (column DistributionType) holds the real 2.5, not an integer"},
+      {2, "ResultTableValues", "UPDATE ResultTableValues SET Value = NULL WHERE ResultTableId = 1003 AND Index1 = 2",
+       true, 7, "result table 1003: value (column Value) holds NULL, not a number"},
       {2, "ResultTableAxisValues",
-       "UPDATE ResultTableAxisValues SET Value = 1e999 WHERE ResultTableId = 1003 AND Position = 3", 7,
+       "UPDATE ResultTableAxisValues SET Value = 1e999 WHERE ResultTableId = 1003 AND Position = 3", true, 7,
        "result table 1003: axis value (column Value) holds the real inf, not a finite number"},
+      {2, "LoadVariableDistributions", "UPDATE LoadVariableDistributions SET Parameter2 = -1e999", true, 7,
+       "table 31 record 1: parameter2 (column Parameter2) holds the real -inf, not a finite number"},
       // A result that was not computed is stored as NULL and read back as NaN.
-      {0, "BetaResults", "UPDATE BetaResults SET Beta = NULL WHERE BetaResultId = 9", 0, ""},
-      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL WHERE StabilityResultId = 2", 7, ""}};
+      {0, "BetaResults", "UPDATE BetaResults SET Beta = NULL WHERE BetaResultId = 9", false, 0, ""},
+      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL WHERE StabilityResultId = 2", false, 7, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     files_ = nativeIoTests::buildReadingFixture(folder_.path());
     const std::string& file = c.file == 0 ? files_.project : c.file == 1 ? files_.configuration : files_.hydraulic;
-    ASSERT_EQ(nativeIoTests::loosenTable(file, c.table, " NOT NULL", ""), "");
+    if (c.loosened) {
+      ASSERT_EQ(nativeIoTests::loosenTable(file, c.table, " NOT NULL", ""), "");
+    }
     ASSERT_EQ(rawExecute(file, c.change), "");
     if (c.text.empty()) {
       EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), 0) << lastError();
     } else {
+      std::string text = c.text;
+      if (text.starts_with("{file}")) text.replace(0, 6, file);
       EXPECT_EQ(read(c.section, c.section == 0 ? 0 : 31), NATIVEIO_STATUS_DATABASE_ERROR);
-      EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+      EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + text));
     }
   }
 }
 
 // A file whose table is a view that calls a function off the library's list: the read is refused
 // as a statement would be, and nothing is loaded. (SQLite itself refuses the unsafe ones, such as
-// load_extension, in a view of a file: -2, "unsafe use of ...".)
+// load_extension, in a view of a file: -2, "unsafe use of ...".) A hydraulic file may present its
+// tables as views; a project file may not (its tables are written).
 TEST_F(HostileFiles, AViewThatCallsAFunctionOffTheListIsRefused) {
-  ASSERT_EQ(rawExecute(files_.project, "PRAGMA foreign_keys = OFF; DROP TABLE Projects; CREATE VIEW Projects AS "
-                                       "SELECT 6 AS ProjectId, 9 AS AreaId, sqlite_version() AS Name, "
-                                       "'' AS Description;"),
+  ASSERT_EQ(rawExecute(files_.hydraulic, "ALTER TABLE WindDirections RENAME TO WindDirectionRows; CREATE VIEW "
+                                         "WindDirections AS SELECT w.*, sqlite_version() AS Version FROM "
+                                         "WindDirectionRows w;"),
             "");
   EXPECT_EQ(read(), NATIVEIO_STATUS_BAD_ARGUMENT);
-  EXPECT_EQ(lastError(), "_ReadAllData: table 1: not authorized: function sqlite_version is not allowed");
+  EXPECT_EQ(lastError(),
+            "_ReadAllData: " + files_.hydraulic + ": not authorized: function sqlite_version is not allowed");
   EXPECT_EQ(nativeIoTests::count(NATIVEIO_TABLE_PROJECT), -1000 + NATIVEIO_STATUS_BAD_ARGUMENT);
 }
 
 // A NULL where the schema has a text that may not be NULL reads as an empty text.
 TEST_F(HostileFiles, ANullTextReadsAsEmpty) {
-  ASSERT_EQ(nativeIoTests::loosenTable(files_.project, "Projects", "Name TEXT NOT NULL", "Name TEXT"), "");
-  ASSERT_EQ(rawExecute(files_.project, "UPDATE Projects SET Name = NULL"), "");
+  ASSERT_EQ(nativeIoTests::loosenTable(files_.hydraulic, "WindDirections", "Name TEXT NOT NULL", "Name TEXT"), "");
+  ASSERT_EQ(rawExecute(files_.hydraulic, "UPDATE WindDirections SET Name = NULL WHERE WindDirectionId = 1"), "");
   ASSERT_EQ(read(), 0) << lastError();
-  Record record(NATIVEIO_TABLE_PROJECT, 1);
-  EXPECT_EQ(nativeIoTests::textAt(record.bytes(), NATIVEIO_TABLE_PROJECT, "projectName"), "");
+  Record record(NATIVEIO_TABLE_WIND_DIRECTIONS, 1);
+  EXPECT_EQ(nativeIoTests::textAt(record.bytes(), NATIVEIO_TABLE_WIND_DIRECTIONS, "name"), "");
 }
 
 } // namespace

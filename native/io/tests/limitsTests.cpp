@@ -113,16 +113,17 @@ TEST_F(Limits, AStatementStopsAtItsBoundOfTime) {
   EXPECT_LT(cpu, 4 * seconds);
 }
 
-// A file whose table is a view that never ends stops the read with a clear status.
+// A file whose table is a view that never ends (a hydraulic file may present its tables as views)
+// stops the read with a clear status.
 TEST_F(Limits, AReadOfAFileThatNeverEndsStops) {
   if (!lowersOnly("QUELLMARK_IO_MAX_STEPS")) GTEST_SKIP() << onlyWhenLowered;
-  ASSERT_EQ(rawExecute(files_.project, "PRAGMA foreign_keys = OFF; DROP TABLE Sections; CREATE VIEW Sections AS " +
-                                           endless + "SELECT x AS SectionId FROM c;"),
+  ASSERT_EQ(rawExecute(files_.hydraulic, "ALTER TABLE Stations RENAME TO StationRows; CREATE VIEW Stations AS " +
+                                             endless + "SELECT s.* FROM c, StationRows s;"),
             "");
   EXPECT_EQ(nativeIoTests::readAllData(files_.project, files_.configuration, files_.hydraulic, 7, 31, 2, 3),
             NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(),
-            "_ReadAllData: Sections: statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps");
+            "_ReadAllData: table 9: statement stopped after " + bound("QUELLMARK_IO_MAX_STEPS") + " steps");
 }
 
 TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {

@@ -413,6 +413,9 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
       "SELECT IFNULL(max(Beta), 0) FROM BetaResults", "SELECT RhoX FROM LoadVariables WHERE VariableId = 3",
       "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
   const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
+  const std::string unchanged[3] = {"DELETE FROM BetaResults WHERE BetaResultId < 0",
+                                    "DELETE FROM LoadVariables WHERE VariableId < 0",
+                                    "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"};
   std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
   int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0, orphans = 0;
   std::set<std::string> superJournals;
@@ -469,8 +472,10 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     }
     withJournal += journal ? 1 : 0;
     withSuperJournal += superJournal ? 1 : 0;
-    // What each file holds, read through the library, which rolls back what needs rolling back.
+    // What each file holds: each is first opened for writing by a call that changes nothing, which
+    // rolls back what the killed writer left of the file's own (a read only refuses it), then read.
     int held[3];
+    for (int f = 0; f < 3; ++f) ASSERT_EQ(nativeIoTests::updateData(*files[f], unchanged[f]), 0) << lastError();
     for (int f = 0; f < 3; ++f) {
       held[f] = static_cast<int>(std::stod("0" + selected(*files[f], queries[f])));
       EXPECT_EQ(integrity(*files[f]), "ok") << *files[f];
@@ -482,10 +487,9 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     EXPECT_TRUE(held[0] == reported || held[0] == reported + 1) << held[0] << " after " << reported;
     if (held[0] == reported + 1) ++afterCommit;
     committed = held[0];
-    // The first file opened for writing again (a call that changes nothing): no super-journal is
-    // left beside it, since every journal was rolled back by the reads.
-    ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults WHERE BetaResultId < 0"), 0)
-        << lastError();
+    // The first file opened for writing again: no super-journal is left beside it, since every
+    // journal was rolled back (one that a journal never made valid still names stays until now).
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, unchanged[0]), 0) << lastError();
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
       ++orphans;
@@ -539,7 +543,7 @@ std::set<std::string> superJournalsBeside(const std::string& path) {
 // A child writes one transaction to the three files (the project file first, so the super-journal
 // is made beside it) and dies at a point of its commit. Then the project file is opened for
 // writing: an orphaned super-journal beside it goes; one that the other files' journals still name
-// stays, until their rollback (by the next reader of each) has used it, so that no file keeps the
+// stays, until their rollback (by the next write to each) has used it, so that no file keeps the
 // transaction that the others lose. Super-journals of other names beside it are not touched.
 TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJournalNames) {
   const std::string notHex = files_.project + "-mjZZZZZZZZZ";
@@ -586,9 +590,14 @@ TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJ
     EXPECT_EQ(superJournalsBeside(files_.project), named ? left : others);
     EXPECT_TRUE(fs::exists(anotherFiles));
 
-    // Every file as before the transaction: the other files' journals are rolled back by their
-    // next readers, with the super-journal that names them where it is still needed.
+    // Every file as before the transaction: the other files' journals are rolled back when each is
+    // next opened for writing, with the super-journal that names them where it is still needed.
     EXPECT_EQ(committedResults(files_.project), 0);
+    ASSERT_EQ(nativeIoTests::updateData(files_.configuration, "DELETE FROM LoadVariables WHERE VariableId < 0"), 0)
+        << lastError();
+    ASSERT_EQ(nativeIoTests::updateData(files_.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"),
+              0)
+        << lastError();
     EXPECT_EQ(selected(files_.configuration, rho), rhoBefore);
     EXPECT_EQ(selected(files_.hydraulic, criterion), criteriaBefore);
     EXPECT_EQ(superJournalsBeside(files_.project), others) << "the last rollback that needed it removed it";

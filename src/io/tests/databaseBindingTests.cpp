@@ -53,11 +53,13 @@ TEST(EvaluateErrorCode, EachMissingFileIsReportedThenTheLibraryText) {
     EXPECT_EQ(messages.count(missingFile), 2);
     EXPECT_EQ(messages.count(std::string(missingFile) + " no such.sqlite"), 1);
   }
-  // Existing files: only the fatal error.
-  for (const char* name : {"a.sqlite", "b.sqlite", "c.sqlite"}) std::ofstream(name) << "x";
+  // Existing files: only the fatal error. A folder is something of that name too (the library's
+  // text says that it is no regular file).
+  for (const char* name : {"a.sqlite", "b.sqlite"}) std::ofstream(name) << "x";
+  std::filesystem::create_directories("folder.sqlite");
   CapturedMessages messages;
   const testing::FatalOutcome fatal =
-      expectingFatalError([&] { evaluateErrorCode("a.sqlite", "b.sqlite  ", "c.sqlite", failingLibraryCall()); });
+      expectingFatalError([&] { evaluateErrorCode("a.sqlite", "b.sqlite  ", "folder.sqlite", failingLibraryCall()); });
   EXPECT_EQ(fatal.message, std::string("Fatal error: Error message: ") + failureText);
   EXPECT_EQ(messages.count(missingFile), 0);
   for (const std::string& line : messages.lines()) EXPECT_EQ(line.find("does not exist"), std::string::npos) << line;

@@ -310,6 +310,18 @@ TEST(OpenDatabasesAndLog, MissingHydraulicDatabaseIsAFatalErrorAndTheOpeningGoes
   EXPECT_EQ(data.projectDbFileName, "p.sqlite");
 }
 
+// A hydraulic database named by something that is no regular file is found; the library then
+// refuses it as what it is.
+TEST(OpenDatabasesAndLog, AHydraulicDatabaseThatIsNoRegularFileIsNotMissing) {
+  std::filesystem::create_directories("folder.sqlite");
+  calculationSettings settings = openingSettings("p.sqlite");
+  settings.hydraulicDbFileName = "folder.sqlite";
+  allData data;
+  const auto outcome = expectingFatalError([&] { openDatabasesAndLog(data, false, settings); });
+  EXPECT_FALSE(outcome.occurred) << outcome.message;
+  EXPECT_EQ(data.hydraulicDbFileName, "folder.sqlite");
+}
+
 TEST(OpenDatabasesAndLog, ProjectScriptIsBuiltIntoANewDatabase) {
   removeConvertedDatabases();
   unitTesting::writeFile("project.sql", "INSERT INTO Areas VALUES (1, '16', 'Area sixteen');\n");

@@ -101,6 +101,12 @@ bool fileExists(std::string_view path) {
   return fs::is_regular_file(portablePath(path), ec);
 }
 
+bool nameExists(std::string_view path) {
+  std::error_code ec;
+  const std::string p = portablePath(path);
+  return !p.empty() && fs::exists(p, ec);
+}
+
 bool folderExists(std::string_view path) {
   std::error_code ec;
   const std::string p = portablePath(path);

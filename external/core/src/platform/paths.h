@@ -28,6 +28,9 @@ std::string networkPathRefusal();
 void setDriveRoot(char letter, std::string folder);
 
 bool fileExists(std::string_view path);
+// Whether anything has that name: a file of any kind (also a folder, a FIFO or a device); false for
+// a network path.
+bool nameExists(std::string_view path);
 // Whether the path names a folder (false for a file and for a network path).
 bool folderExists(std::string_view path);
 // Deletes a file; true when it is gone afterwards (also when it never existed; false for a

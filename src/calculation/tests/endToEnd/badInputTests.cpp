@@ -7,9 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,14 +67,30 @@ std::string rejected(int table, int record, int mechanism, const std::string& wh
 // The native library's refusal of a value that is no finite number.
 std::string unreadable(const std::string& why) { return "Fatal error: Error message: _ReadAllData: " + why; }
 
+// A line of the log with "{project}" and "{hydraulic}" standing for the names of those files.
+std::string withNames(std::string line, const io::testing::databaseFiles& files) {
+  const std::pair<std::string, std::string> names[] = {
+      {"{project}", files.project},
+      {"{hydraulic}", files.hydraulic}};
+  for (const auto& [name, value] : names) {
+    for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + value.size())) {
+      line.replace(at, name.size(), value);
+    }
+  }
+  return line;
+}
+
 const std::vector<std::string> e1 = {"e1.sql"};
 const std::vector<std::string> e2 = {"e2.sql"};
 const std::vector<std::string> e3 = {"e2.sql", "e3.sql"};
 
 const inputRow rows[] = {
+    // An editor who drops the NOT NULLs of a project table makes a file that this version did not.
     {"NULL standard deviation of a strength variable", e2, 1, project, "StrengthDistributions",
      "UPDATE StrengthDistributions SET Parameter2 = NULL WHERE VariableId = 26",
-     unreadable("table 19 record 1: parameter2 (column Parameter2) holds NULL, not a number"), refused},
+     unreadable("{project}: table StrengthDistributions is not this version's: its column SectionId is "
+                "\"integer references sections\", the version's \"integer not null references sections\""),
+     refused},
     {"NULL water level in a result table", e2, 1, hydraulic, "ResultTableValues",
      "UPDATE ResultTableValues SET Value = NULL WHERE Index1 = 2",
      unreadable("result table 1: value (column Value) holds NULL, not a number"), refused},
@@ -148,7 +166,8 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
     const calculationOutcome outcome = calculate(settings);
 
     if (!row.said.empty()) {
-      EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
+      const std::string said = withNames(row.said, files);
+      EXPECT_TRUE(logHolds(settings.logFile, said)) << said;
     }
     if (std::isnan(row.beta)) {
       EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
@@ -163,6 +182,66 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
                                  " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
       EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * row.beta);
     }
+  }
+}
+
+// Database files of E2 that claim another content than they hold, or that lie beside files a hand
+// put there: the calculation refuses them by name, before anything is computed or written, and
+// leaves every file as it was; a file of the user's that merely has the name of one of the
+// library's own stays.
+TEST(BadInput, HostileFilesAreRefusedByNameAndLeaveTheFilesAsTheyWere) {
+  const struct {
+    const char* input;
+    std::function<void(const io::testing::databaseFiles&)> make;
+    std::string said;  // a line of the log; "": the calculation gives E2's beta
+  } cases[] = {
+      {"two column names of a distribution table swapped (the calculation stored beta -0.48)",
+       [](const io::testing::databaseFiles& files) {
+         ASSERT_EQ(nativeIoTests::rawExecute(
+                       files.project, nativeIoTests::swappedColumnNames("StrengthDistributions", "Parameter1",
+                                                                        "Parameter2")),
+                   "");
+       },
+       unreadable("{project}: table StrengthDistributions is not this version's: its column 5 is Parameter2, the "
+                  "version's Parameter1")},
+      {"a hot journal of another database beside the hydraulic database (it rewrote that file)",
+       [](const io::testing::databaseFiles& files) {
+         const std::string other = files.hydraulic + ".other";
+         std::filesystem::copy_file(files.project, other, std::filesystem::copy_options::overwrite_existing);
+         ASSERT_EQ(nativeIoTests::writtenByAChild(other, "UPDATE StrengthDistributions SET Parameter1 = 9.5",
+                                                  nativeIoTests::ChildEnd::killedAtCommit),
+                   "");
+         std::filesystem::rename(other + "-journal", files.hydraulic + "-journal");
+       },
+       unreadable("{hydraulic}: a hot journal lies beside it ({hydraulic}-journal), left by a writer that died "
+                  "or brought from elsewhere; a read does not apply it")},
+      {"a file of the user's named like a super-journal beside the project database",
+       [](const io::testing::databaseFiles& files) {
+         std::ofstream(files.project + "-mj0123ABCDE") << "my notes\n";
+       },
+       ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const io::testing::databaseFiles files = buildCase("hostileFile", e2);
+    for (const std::string& left : {files.hydraulic + "-journal", files.project + "-mj0123ABCDE"}) {
+      std::filesystem::remove(left);  // of the case before
+    }
+    c.make(files);
+    const std::string before[] = {fileBytes(files.project), fileBytes(files.config), fileBytes(files.hydraulic)};
+    const io::calculationSettings settings = settingsFor(files, "hostileFile", 1, 4);
+    const calculationOutcome outcome = calculate(settings);
+    if (c.said.empty()) {
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.results.beta, expected::e2Beta, closeForm * expected::e2Beta);
+      EXPECT_EQ(fileBytes(files.project + "-mj0123ABCDE"), "my notes\n");
+      continue;
+    }
+    const std::string said = withNames(c.said, files);
+    EXPECT_TRUE(logHolds(settings.logFile, said)) << said;
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+    EXPECT_TRUE(fileBytes(files.config) == before[1]) << "the configuration database changed";
+    EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
   }
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// What SQLite may do with the rollback journal and the WAL beside a database file, decided at the
+// moment SQLite would do it: every connection of the library opens its files through one of two
+// VFS of its own, which pass every call to the system's VFS but look at a journal or a WAL before
+// SQLite may use it.
+//
+// A connection that only reads (FileUse::read) changes nothing:
+//   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero
+//     and no writer holds the file) is refused, never applied; SQLite asks to open it when no
+//     other connection holds the file's write lock, so the refusal matches SQLite's own judgement;
+//   - a WAL beside a file that is not in WAL mode is refused (SQLite never leaves one there: it
+//     sets the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets
+//     the header back), and so is a WAL holding committed changes beside a file in WAL mode;
+//   - nothing is deleted but a WAL that SQLite made and empties itself (a file in WAL mode, read
+//     by a connection opened read-write for this, leaves no -wal or -shm behind).
+// A connection that writes (FileUse::write) lets SQLite roll back a hot journal, or use a WAL,
+// only when nothing in it shows that it belongs to another file. SQLite opens the journal for the
+// rollback while it holds the file's exclusive lock, so the check sees the file as the rollback
+// would. A journal is not the file's own when
+//   - it is no rollback journal at all (its magic number is wrong, its header damaged);
+//   - the file is no SQLite database (its header is not one), and the journal holds no first page
+//     that would make it one (a first page torn by a power failure is restored);
+//   - its pages are of another size than the file's;
+//   - it holds the file's first page as it was before the transaction, and that page cannot be an
+//     earlier state of the file's first page now: a header field that no transaction changes
+//     (format, page size, reserved bytes, text encoding) differs, the change counter (raised once
+//     by every transaction) is not the same or one higher, the schema cookie (raised by every
+//     change of the schema) is lower, or the schema cookie is the same and the rest of the page
+//     (the root of the file's schema, which only a change of the schema changes) differs.
+// A WAL with committed changes beside a file in WAL mode is not the file's own when its pages are
+// of another size, or its last committed first page fails the same test (without the change
+// counter, which a WAL raises at every commit); beside a file that is no SQLite database it is
+// refused by both kinds of connection.
+// Where none of this shows (a journal without the first page, a journal of a copy of the file
+// taken since its last write), SQLite's own rule holds: the journal is rolled back.
+//
+// A refusal fails the statement that met it with SQLITE_CANTOPEN (SQLITE_READONLY_ROLLBACK for a
+// hot journal met by a connection opened read-only); the reason, naming the journal or the WAL, is
+// kept for the thread until takeRefusal() or forgetRefusal().
+
+#include <string>
+
+namespace nativeIo {
+
+enum class FileUse { read, write };
+
+// The name of the library's VFS for connections of that use, registered at the first call.
+const char* guardedVfs(FileUse use);
+
+// Why the last journal or WAL met on this thread was refused ("" when none was), forgotten then.
+std::string takeRefusal();
+void forgetRefusal();
+
+// True when the header of the database file says it is in WAL mode (read through SQLite's own
+// file layer, which keeps the locks this process holds on the file).
+bool walModeFile(const std::string& path);
+
+} // namespace nativeIo

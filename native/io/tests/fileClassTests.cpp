@@ -1,0 +1,396 @@
+// A database file is used only when it is, as a class, one that this version made: every table of
+// the version's schema scripts, changed in each way that makes a file claim another content than
+// it holds (a column renamed, two columns swapped, a column retyped or dropped) or bring work of
+// its own to every row written (an index, a trigger, a CHECK constraint, a generated column), is
+// refused before anything is read or written, and the files stay as they were. The cases are made
+// from the schema scripts themselves: every table of each, every change.
+//
+// What the check allows: a hydraulic file may hold more than the version's (other columns, and
+// indexes, triggers, CHECKs and generated columns on the tables the library only reads); the
+// project and configuration files are as the version's scripts make them.
+
+#include "native/io/database/schemaClass.h"
+#include "native/io/database/schemaScripts.h"
+#include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
+#include "native/io/tests/readingFixture.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nativeIo::DatabaseKind;
+using nativeIoTests::lastError;
+
+// A table of a schema script, as SQLite stores it when the script runs.
+struct ScriptTable {
+  std::string name, sql;
+  std::vector<std::string> columns;   // in their order
+  std::vector<std::string> types;     // as declared
+  std::vector<bool> key;              // part of the primary key
+  std::string indexSql;               // the CREATE INDEX statements on it, joined
+};
+
+std::vector<ScriptTable> scriptTables(DatabaseKind kind) {
+  sqlite3* database = nullptr;
+  std::vector<ScriptTable> tables;
+  EXPECT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(database, nativeIo::schemaScript(kind).data(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto rows = [&](const std::string& sql, auto&& each) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(statement) == SQLITE_ROW) each(statement);
+    sqlite3_finalize(statement);
+  };
+  const auto text = [](sqlite3_stmt* statement, int column) {
+    const unsigned char* value = sqlite3_column_text(statement, column);
+    return std::string(value ? reinterpret_cast<const char*>(value) : "");
+  };
+  rows("SELECT name, sql FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", [&](sqlite3_stmt* row) {
+    tables.push_back({text(row, 0), text(row, 1), {}, {}, {}, {}});
+  });
+  for (ScriptTable& table : tables) {
+    rows("SELECT name, type, pk FROM pragma_table_info('" + table.name + "')", [&](sqlite3_stmt* row) {
+      table.columns.push_back(text(row, 0));
+      table.types.push_back(text(row, 1));
+      table.key.push_back(sqlite3_column_int(row, 2) != 0);
+    });
+    rows("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = '" + table.name + "' AND sql IS NOT NULL",
+         [&](sqlite3_stmt* row) { table.indexSql += text(row, 0) + "\n"; });
+  }
+  sqlite3_close(database);
+  return tables;
+}
+
+// The number of times `name` stands as a word in `text` (in any case).
+int occurrences(const std::string& text, const std::string& name) {
+  const std::regex word("(^|[^A-Za-z0-9_])" + name + "($|[^A-Za-z0-9_])", std::regex::icase);
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator()));
+}
+
+// The line of the table's definition that defines `column` (the scripts give each column a line of
+// its own, beginning with its name).
+std::size_t definitionLine(const std::vector<std::string>& lines, const std::string& column) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::size_t start = lines[i].find_first_not_of(' ');
+    if (start != std::string::npos && lines[i].compare(start, column.size() + 1, column + " ") == 0) return i;
+  }
+  ADD_FAILURE() << "no line defines " << column;
+  return 0;
+}
+
+std::vector<std::string> linesOf(const std::string& sql) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= sql.size();) {
+    const std::size_t end = std::min(sql.find('\n', at), sql.size());
+    lines.push_back(sql.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string sql;
+  for (std::size_t i = 0; i < lines.size(); ++i) sql += (i > 0 ? "\n" : "") + lines[i];
+  return sql;
+}
+
+bool endsInComma(const std::string& line) { return !line.empty() && line.back() == ','; }
+
+// A type of another affinity, as STRICT allows it.
+std::string otherType(const std::string& type) { return type == "TEXT" ? "INTEGER" : "TEXT"; }
+
+enum class Change { renamed, swapped, retyped, dropped, index, trigger, check, generated };
+const char* const changeNames[] = {"a column renamed", "two columns swapped", "a column retyped", "a column dropped",
+                                   "an index added", "a trigger added", "a CHECK added", "a generated column added"};
+
+// The last column that nothing else in the table's definition names: renaming, retyping or
+// dropping it leaves a schema that SQLite can load (it then claims another content than the file
+// holds); "" when there is none.
+std::string freeColumn(const ScriptTable& table) {
+  for (std::size_t c = table.columns.size(); c-- > 0;) {
+    if (!table.key[c] && occurrences(table.sql, table.columns[c]) == 1 &&
+        occurrences(table.indexSql, table.columns[c]) == 0) {
+      return table.columns[c];
+    }
+  }
+  return {};
+}
+
+// The statements that make the change in a file (empty when the table gives no column for it).
+std::string changeStatements(const ScriptTable& table, const std::string& free, Change change) {
+  const std::vector<std::string> lines = linesOf(table.sql);
+  const auto edited = [&](const std::vector<std::string>& changed) {
+    std::string sql = joinedLines(changed);
+    std::string quoted;
+    for (char c : sql) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" + quoted + "' WHERE type = 'table' AND name = '" +
+           table.name + "'; PRAGMA writable_schema = OFF;";
+  };
+  std::vector<std::string> changed = lines;
+  switch (change) {
+    case Change::renamed: {
+      if (free.empty()) return {};
+      std::string& line = changed[definitionLine(lines, free)];
+      line.insert(line.find(free) + free.size(), "Renamed");
+      return edited(changed);
+    }
+    case Change::retyped: {
+      if (free.empty()) return {};
+      const std::size_t c = static_cast<std::size_t>(
+          std::find(table.columns.begin(), table.columns.end(), free) - table.columns.begin());
+      std::string& line = changed[definitionLine(lines, free)];
+      line.replace(line.find(free) + free.size() + 1, table.types[c].size(), otherType(table.types[c]));
+      return edited(changed);
+    }
+    case Change::dropped: {
+      if (free.empty()) return {};
+      const std::size_t at = definitionLine(lines, free);
+      if (!endsInComma(changed[at])) {
+        // The last item: the item before it loses its comma.
+        for (std::size_t before = at; before-- > 1;) {
+          if (endsInComma(changed[before])) {
+            changed[before].pop_back();
+            break;
+          }
+        }
+      }
+      changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(at));
+      return edited(changed);
+    }
+    case Change::swapped: {
+      const std::size_t first = definitionLine(lines, table.columns[table.columns.size() - 2]);
+      const std::size_t second = definitionLine(lines, table.columns.back());
+      std::string a = changed[first], b = changed[second];
+      const bool aComma = endsInComma(a), bComma = endsInComma(b);
+      if (aComma) a.pop_back();
+      if (bComma) b.pop_back();
+      changed[first] = b + (aComma ? "," : "");
+      changed[second] = a + (bComma ? "," : "");
+      return edited(changed);
+    }
+    case Change::index:
+      return "CREATE INDEX ExtraIndex ON " + table.name + " (" + table.columns.back() + ");";
+    case Change::trigger:
+      return "CREATE TRIGGER ExtraTrigger AFTER INSERT ON " + table.name + " BEGIN SELECT 1; END;";
+    case Change::check: {
+      const std::size_t close = table.sql.rfind(')');
+      std::string sql = table.sql;
+      sql.insert(close, ",\n  CHECK (1)");
+      return edited(linesOf(sql));
+    }
+    case Change::generated:
+      return "ALTER TABLE " + table.name + " ADD COLUMN ExtraGenerated INTEGER GENERATED ALWAYS AS (1) VIRTUAL;";
+  }
+  return {};
+}
+
+// A statement of a write call that changes nothing, on a table of each kind of file.
+std::string noChange(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::project: return "DELETE FROM BetaResults WHERE BetaResultId < 0";
+    case DatabaseKind::configuration: return "DELETE FROM LoadVariables WHERE VariableId < 0";
+    case DatabaseKind::hydraulic: return "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0";
+  }
+  return {};
+}
+
+// A file's bytes, read in one piece.
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+bool writtenByTheLibrary(DatabaseKind kind, const std::string& table) {
+  static const std::set<std::string> project = {"BetaResults",  "AlphaResults", "StabilityResults",
+                                                "StabilityAlphas", "DesignValues", "DesignValueAlphas"};
+  static const std::set<std::string> hydraulic = {"ClosingCriterions", "SchemaClosingCriterions",
+                                                  "BetaClosingCriterions", "AlphaClosingCriterions"};
+  return (kind == DatabaseKind::project ? project : hydraulic).count(table) > 0;
+}
+
+// The check reads the version's definitions from its scripts without running them; they are the
+// texts that SQLite stores in a file the scripts make, which the check compares first.
+TEST(FileClass, TheVersionsDefinitionsAreTheTextsSqliteStores) {
+  for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+    SCOPED_TRACE(nativeIo::kindName(kind));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, nativeIo::schemaScript(kind).data(), nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::string> stored;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &statement,
+                                 nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(nativeIo::versionDefinitions(kind), stored);
+  }
+}
+
+TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
+  // Each case changes a copy of one file of the fixture and reads it with the fixture's other two,
+  // which no case may change either. In memory where there is some: the cases are many.
+  std::error_code noMemory;
+  const unitTesting::TestFolder folder("nativeio-class", std::filesystem::is_directory("/dev/shm", noMemory)
+                                                             ? std::filesystem::path("/dev/shm")
+                                                             : std::filesystem::temp_directory_path());
+  const nativeIoTests::FixtureFiles& fixture = nativeIoTests::builtFixture();
+  const std::string fixtureBytes[3] = {bytesOf(fixture.project),
+                                       bytesOf(fixture.configuration),
+                                       bytesOf(fixture.hydraulic)};
+  int refused = 0, allowed = 0, without = 0;
+  for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+    const int k = static_cast<int>(kind);
+    for (const ScriptTable& table : scriptTables(kind)) {
+      const std::string free = freeColumn(table);
+      for (int c = 0; c <= static_cast<int>(Change::generated); ++c) {
+        const auto change = static_cast<Change>(c);
+        SCOPED_TRACE(std::string(nativeIo::kindName(kind)) + " table " + table.name + ": " + changeNames[c]);
+        const std::string statements = changeStatements(table, free, change);
+        if (statements.empty()) {
+          ++without;
+          continue;
+        }
+        std::string files[3] = {fixture.project, fixture.configuration, fixture.hydraulic};
+        const std::string file = (folder / std::filesystem::path(files[k]).filename()).string();
+        std::filesystem::copy_file(files[k], file, std::filesystem::copy_options::overwrite_existing);
+        files[k] = file;
+        ASSERT_EQ(nativeIoTests::rawExecute(file, "PRAGMA synchronous = OFF; " + statements), "") << statements;
+        const std::string before = bytesOf(file);
+        const int read = nativeIoTests::readAllData(files[0], files[1], files[2], 7, 31, 2, 3);
+        const bool extra = change == Change::index || change == Change::trigger || change == Change::check ||
+                           change == Change::generated;
+        if (kind == DatabaseKind::hydraulic && extra && !writtenByTheLibrary(kind, table.name)) {
+          // What a hydraulic file brings beside the version's tables that the library only reads.
+          EXPECT_EQ(read, 0) << lastError();
+          ++allowed;
+          continue;
+        }
+        ++refused;
+        EXPECT_EQ(read, NATIVEIO_STATUS_DATABASE_ERROR) << lastError();
+        const std::string said = lastError();
+        EXPECT_EQ(said.rfind("_ReadAllData: " + file, 0), 0u) << said;
+        const std::string named = change == Change::index     ? "index ExtraIndex on table " + table.name
+                                  : change == Change::trigger ? "trigger ExtraTrigger on table " + table.name
+                                                              : "table " + table.name + " ";
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        EXPECT_EQ(nativeIoTests::updateData(file, noChange(kind)), NATIVEIO_STATUS_DATABASE_ERROR) << lastError();
+        EXPECT_NE(lastError().find(named), std::string::npos) << lastError();
+        EXPECT_TRUE(bytesOf(file) == before) << "the read or the write changed the file";
+      }
+    }
+  }
+  EXPECT_TRUE(bytesOf(fixture.project) == fixtureBytes[0] &&
+              bytesOf(fixture.configuration) == fixtureBytes[1] &&
+              bytesOf(fixture.hydraulic) == fixtureBytes[2])
+      << "a file read with a changed one changed";
+  std::printf("%d changed files refused, %d allowed, %d changes that a table gives no column for\n", refused, allowed,
+              without);
+}
+
+// A file that passed is not checked again while it stays as it was (or as the library's own commit
+// left it), but once anything else has changed it, it is.
+TEST(FileClass, AFileIsCheckedAgainOnceSomethingElseChangedIt) {
+  const unitTesting::TestFolder folder("nativeio-again");
+  const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+  const auto read = [&] {
+    return nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3);
+  };
+  ASSERT_EQ(read(), 0) << lastError();
+  nativeIoTests::Row beta{NATIVEIO_RESULT_BETA, 2.5};
+  beta.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+  ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+  ASSERT_EQ(nativeIoTests::writeData(files.project, beta).status, 0) << lastError();
+  ASSERT_EQ(nativeIoTests::endTransaction(), 0) << lastError();
+  ASSERT_EQ(read(), 0) << lastError();
+  ASSERT_EQ(nativeIoTests::rawExecute(files.project, "CREATE TRIGGER Later AFTER INSERT ON BetaResults BEGIN SELECT 1; "
+                                                     "END;"),
+            "");
+  EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(), "_ReadAllData: " + files.project + ": trigger Later on table BetaResults is not this version's");
+  ASSERT_EQ(nativeIoTests::rawExecute(files.hydraulic, "CREATE INDEX Later ON ClosingCriterions (CriterionValue);"), "");
+  EXPECT_EQ(nativeIoTests::updateData(files.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"),
+            NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_EQ(lastError(),
+            "_UpdateData: " + files.hydraulic + ": index Later on table ClosingCriterions is not this version's");
+}
+
+// The files of the attacks that the check is for, as the kernel's calls meet them: the names of two
+// columns of a distribution table swapped (the content unchanged), a result table's root page
+// pointed at the sections table, and indexes on a costly expression on the table of stored
+// results. Each is refused before anything is read or written.
+TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
+  const unitTesting::TestFolder folder("nativeio-attacks");
+  const auto swapped = [](const std::string& table) {
+    return nativeIoTests::swappedColumnNames(table, "Parameter1", "Parameter2");
+  };
+  std::string costly;
+  for (int i = 1; i <= 8; ++i) {
+    costly += "CREATE INDEX Costly" + std::to_string(i) + " ON BetaResults (length(hex(zeroblob(100000 + " +
+              std::to_string(i) + " + BetaResultId))));";
+  }
+  const struct {
+    const char* what;
+    DatabaseKind kind;
+    std::string change, refusal;  // the refusal after the file's name
+  } cases[] = {
+      {"two column names of the strength distributions swapped", DatabaseKind::project,
+       swapped("StrengthDistributions"),
+       ": table StrengthDistributions is not this version's: its column 5 is Parameter2, the version's Parameter1"},
+      {"two column names of the load-variable distributions swapped", DatabaseKind::hydraulic,
+       swapped("LoadVariableDistributions"),
+       ": table LoadVariableDistributions is not this version's: its columns Parameter1 and Parameter2 come in the "
+       "other order than the version's"},
+      {"the root page of the stored results pointed at the sections'", DatabaseKind::project,
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE "
+       "name = 'Sections') WHERE name = 'BetaResults'; PRAGMA writable_schema = OFF;",
+       " is damaged: SQLite's quick check finds: "},
+      {"eight indexes on a costly expression", DatabaseKind::project, costly,
+       ": index Costly1 on table BetaResults is not this version's"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+    const std::string& file = c.kind == DatabaseKind::project ? files.project : files.hydraulic;
+    ASSERT_EQ(nativeIoTests::rawExecute(file, c.change), "");
+    const std::string before = bytesOf(file);
+    EXPECT_EQ(nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
+              NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError().rfind("_ReadAllData: " + file + c.refusal, 0), 0u) << lastError();
+    // Results written into the file as the kernel writes them: a stored result into the project
+    // file, a closing criterion into the hydraulic file.
+    nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
+    result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+    if (c.kind == DatabaseKind::hydraulic) {
+      result = {NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 9}};
+      result.keys[9] = 27;
+    }
+    ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+    EXPECT_EQ(nativeIoTests::writeData(file, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError().rfind("_WriteData: " + file + c.refusal, 0), 0u) << lastError();
+    EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_TRUE(bytesOf(file) == before) << "the file changed";
+  }
+}
+
+} // namespace
