@@ -47,8 +47,9 @@ inline constexpr const char* preparedLayoutMark = ".trialdeck-made";
 bool inPreparedLayout(const std::string& folder);
 // Creates a folder and the missing levels above it as the program's runs may: only inside the
 // working folder, inside a prepared layout, or below the folder a drive maps to; never a folder
-// elsewhere beside or above the working folder (a missing ..\..\bin\ of a folder that is not laid out for the tests is not made). True when
-// the folder exists afterwards; false, with the reason in `error`, otherwise.
+// elsewhere beside or above the working folder (a missing ..\..\bin\ of a folder that is not
+// laid out for the tests is not made). True when the folder exists afterwards; false, with the
+// reason in `error`, otherwise.
 bool createFolderWithinRun(std::string_view path, std::string* error = nullptr);
 // Changes the working folder of the process; false, with the reason in `error`, when that fails.
 bool changeFolder(std::string_view path, std::string* error = nullptr);
