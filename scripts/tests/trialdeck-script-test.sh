@@ -149,8 +149,10 @@ if [ -n "$crash_child" ]; then
       echo "ok: SIG$how to the script ($way) stops it in $seconds s with status $status"
     fi
     [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
+    # (A run that waits for the signal again, as a crash-test program that was never stopped does,
+    # fails here instead of hanging.)
     expect "the same command goes on after SIG$how ($way)" 1 "Going on with the interrupted run in $work" \
-      STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
+      timeout -k 5 60 env STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
     grep -q "Note: the program was interrupted" "$work/console.txt" || fail "$way: no note of the interruption"
     grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
     [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
