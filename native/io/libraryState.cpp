@@ -11,9 +11,13 @@ LibraryState& libraryState() {
   return *state;
 }
 
-void recordOutcome(LibraryState& state, std::string_view exportName, const Outcome& outcome) {
-  state.lastError = outcome.ok() ? std::string("No errors")
-                                 : std::string(exportName) + ": " + outcome.reason;
+std::string& lastError() {
+  thread_local std::string text = "No errors";
+  return text;
+}
+
+void recordOutcome(std::string_view exportName, const Outcome& outcome) {
+  lastError() = outcome.ok() ? std::string("No errors") : std::string(exportName) + ": " + outcome.reason;
 }
 
 } // namespace nativeIo

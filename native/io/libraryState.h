@@ -1,9 +1,10 @@
 #pragma once
 // The state of the library for the life of the process, and how an export runs against it.
 //
-// Every export except the three logging exports holds the one lock of the state for its whole
-// call (runExport), which turns the Outcome of the export's work into the caller's status and the
-// last-error text: "No errors" after a success, "<export>: <reason>" after a failure.
+// Every export except the three logging exports and _GetLastErrorMessage holds the one lock of the
+// state for its whole call (runExport), under the time bound of one call (CallTime), and turns
+// the Outcome of the export's work into the caller's status and the calling thread's last-error
+// text: "No errors" after a success, "<export>: <reason>" after a failure.
 
 #include "native/io/fileAccess.h"
 #include "native/io/inputTables.h"
@@ -23,11 +24,12 @@ namespace nativeIo {
 // (synchronous FULL) for the call and commits before it returns, except between _BeginTransaction
 // and the outermost _EndTransaction, when it keeps one connection for the files written here: the
 // first one opened under BEGIN IMMEDIATE, the others attached at their first write, all committed
-// together (or none) at the outermost end (fileAccess.h). The answer of _SelectData is not state
-// of the library but of the calling thread (nativeIoLibrary.cpp).
+// together (or none) at the outermost end (fileAccess.h). The answer of _SelectData and the
+// last-error text are not state of the library but of the calling thread (lastError() below,
+// nativeIoLibrary.cpp): what a thread reads is the outcome of its own last call, whatever other
+// threads called since.
 struct LibraryState {
   std::mutex lock;                     // held by every export but the logging ones
-  std::string lastError = "No errors"; // what _GetLastErrorMessage answers
   InputTables input;                   // the input tables of the last read
   WriteSession writes;                 // the transaction and the files open in it
   PendingCriteria closingCriteria;     // what a closing criterion's first write leaves its second
@@ -35,6 +37,10 @@ struct LibraryState {
 
 // The one state of the process; never destroyed.
 LibraryState& libraryState();
+
+// The calling thread's last-error text: what _GetLastErrorMessage answers on this thread ("No
+// errors" until the thread's first call).
+std::string& lastError();
 
 // Runs an export's work under the lock: sets *status (when not null) and the last-error text
 // from its outcome. A failure escaping the work as an exception (out of memory) becomes a
@@ -48,8 +54,8 @@ void runExport(std::string_view exportName, int* status, Work&& work);
 template <class Work>
 void runExportWithoutStatus(std::string_view exportName, Work&& work);
 
-// Sets the last-error text from an outcome (called with the lock held).
-void recordOutcome(LibraryState& state, std::string_view exportName, const Outcome& outcome);
+// Sets the calling thread's last-error text from an outcome.
+void recordOutcome(std::string_view exportName, const Outcome& outcome);
 
 // The work's outcome, with an exception turned into a database error.
 template <class Work>
@@ -67,9 +73,12 @@ template <class Work>
 void runExport(std::string_view exportName, int* status, Work&& work) {
   LibraryState& state = libraryState();
   std::lock_guard<std::mutex> guard(state.lock);
+  // The call's time starts once it holds the lock: a call that waited for another one still has
+  // its whole time.
+  const CallTime time;
   const Outcome outcome = outcomeOf(state, work);
-  recordOutcome(state, exportName, outcome);
-  if (!outcome.ok()) failCall(state.writes, state.lastError);
+  recordOutcome(exportName, outcome);
+  if (!outcome.ok()) failCall(state.writes, lastError());
   if (status != nullptr) *status = outcome.status;
 }
 
@@ -77,7 +86,7 @@ template <class Work>
 void runExportWithoutStatus(std::string_view exportName, Work&& work) {
   LibraryState& state = libraryState();
   std::lock_guard<std::mutex> guard(state.lock);
-  recordOutcome(state, exportName, outcomeOf(state, work));
+  recordOutcome(exportName, outcomeOf(state, work));
 }
 
 } // namespace nativeIo

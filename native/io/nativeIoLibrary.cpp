@@ -111,9 +111,8 @@ NATIVEIO_EXPORT void nativeIoFreeData(void** record) {
 }
 
 NATIVEIO_EXPORT void nativeIoGetLastErrorMessage(char* text, nativeIoLength length) {
-  LibraryState& state = libraryState();
-  std::lock_guard<std::mutex> guard(state.lock);
-  returnNulTerminated(state.lastError, text, length);
+  // The calling thread's own text: no lock, so it never waits for another thread's call.
+  returnNulTerminated(lastError(), text, length);
 }
 
 NATIVEIO_EXPORT void nativeIoCreateTempFile(char* text, nativeIoLength length) {

@@ -26,13 +26,16 @@
  * Every export with a status sets it to 0 on success and to one of the codes below on failure.
  * A failure also sets the last-error text to "<export>: <reason>" (for example
  * "_ReadAllData: database file does not exist: a.sqlite"); a success sets it to "No errors".
- * The logging exports and _GetLastErrorMessage leave it alone.
+ * The logging exports and _GetLastErrorMessage leave it alone. Each thread has a last-error text
+ * of its own: _GetLastErrorMessage answers the outcome of the calling thread's last call ("No
+ * errors" before its first), whatever other threads called since.
  *
  * Threads
  * -------
- * One lock serialises every export except the three logging exports, which the kernel calls from
- * the parallel loops of the probabilistic methods; the answer of _SelectData is the calling
- * thread's own. The logging exports are off by default and then cost one
+ * One lock serialises every export except _GetLastErrorMessage and the three logging exports,
+ * which the kernel calls from the parallel loops of the probabilistic methods; the last-error text
+ * and the answer of _SelectData are the calling thread's own. The logging exports are off by
+ * default and then cost one
  * relaxed atomic load. When the environment variable QUELLMARK_IO_TRACE names a file at the time
  * the library is loaded, each of their calls appends one line to that file, under a lock of its
  * own:
@@ -265,22 +268,59 @@
  * ------
  * Far above what any real project needs, so that a hostile statement or file stops instead of
  * running on or taking the machine:
- *   NATIVEIO_MAX_STATEMENT_STEPS, NATIVEIO_MAX_STATEMENT_SECONDS: every statement stops after so
- *     many steps of SQLite's virtual machine or so many seconds, whichever comes first: the call
- *     fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after N steps" or
- *     "statement stopped after T s", nothing of it stays, and its locks are released (in a
- *     transaction, which it fails, at the end). The time is also checked at every call of an
- *     allowed function whose time grows with its arguments (hex, length, like, lower, upper,
- *     quote, substr, substring, unicode), so that a statement of many such calls stops at the
- *     bound, late by one call at most; one call, on values of the bound's length, takes a small
- *     part of the bound (under 10 s on a machine busy with three times its cores' work).
+ *   NATIVEIO_MAX_CALL_SECONDS: a call (an export with a status) stops once it has run so many
+ *     seconds: it fails with NATIVEIO_STATUS_DATABASE_ERROR and "statement stopped after T s",
+ *     nothing of it stays, and its locks are released (in a transaction, which it fails, at the
+ *     end). The time counts from when the call holds the library's lock and covers everything it
+ *     does: preparing every statement, every step, all statements of a read (_ReadAllData) or of a
+ *     script (_CreateProjectDatabaseFromSql). No statement is prepared or run once it is up, and no
+ *     wait for a lock that another connection holds goes on past it; only the library's own end of
+ *     the work runs still (a commit, which then waits for no lock, or the rollback of the call).
+ *   NATIVEIO_MAX_STATEMENT_STEPS: a statement stops after so many steps of SQLite's virtual
+ *     machine: "statement stopped after N steps".
+ *   NATIVEIO_MAX_VALUE_BYTES: a text or binary value, and a row (SQLite bounds both alike). This
+ *     system stores texts of at most 255 bytes and rows of a few kB; one operation on a value of
+ *     the bound (a comparison under any collation, a copy, a conversion to a number) takes well
+ *     under a millisecond.
+ *   NATIVEIO_MAX_SQL_BYTES: one SQL statement (a statement of a script each). SQLite bounds it as a
+ *     value too; the longest statement of the test databases' scripts has 2.4 kB.
+ *   NATIVEIO_MAX_PROGRAM_LENGTH: the instructions of the program that SQLite compiles a statement
+ *     into (SQLite grows a program's room by doubling it, 42, 84, ..., so a bound between two sizes
+ *     acts as the one below it). The library's own statements need at most 279, the longest
+ *     statement of the test databases' scripts 437.
+ *   NATIVEIO_MAX_PREPARE_BYTES: the memory that preparing one statement may take beyond what SQLite
+ *     holds already. The time of a prepare grows with what it builds, and SQLite looks at no clock
+ *     while it prepares: a chain of common table expressions that each read the one before twice
+ *     doubles with every link (eighteen links prepared for 6 s and took 0.47 GB).
+ *     A statement beyond the bound of its program or of its prepare fails when prepared, with "out
+ *     of memory (a statement may compile to at most N instructions and take at most M bytes to
+ *     prepare)".
  *   NATIVEIO_MAX_LIKE_WORK: the bytes of a LIKE's text times those of its pattern, which its time
- *     grows with.
- *   NATIVEIO_MAX_VALUE_BYTES, NATIVEIO_MAX_SQL_BYTES: a text or binary value, and one SQL
- *     statement (a statement of a script each).
+ *     grows with: "LIKE over a text of ...".
  *   NATIVEIO_MAX_GROWTH_BYTES: how far one call may grow a file; in a transaction this holds for
  *     the transaction as a whole, and so for each of its calls.
  *   NATIVEIO_MAX_HEAP_BYTES: the memory that SQLite may take, for the whole process.
+ * How late a call stops: SQLite looks at the clock (the library's progress handler) only where a
+ * loop of a statement's program closes and when it returns a row, at most every 100 steps, and
+ * the functions whose time grows with their arguments (hex, length, like, lower, upper, quote,
+ * substr, substring, unicode) look before every call. In between runs at most one pass through
+ * a program without a loop (at most NATIVEIO_MAX_PROGRAM_LENGTH instructions, each on values of
+ * at most NATIVEIO_MAX_VALUE_BYTES), or one call of such a function, or one prepare. Measured
+ * (one core of an AMD EPYC machine busy with about as many other jobs as it has cores, CPU time
+ * of the calling thread), the costliest of each found by searching every operation at these
+ * bounds (native/io/tests/adversarialStatementsTests.cpp):
+ *   one pass without a loop   0.5 s: 1335 concatenations a || b of texts of 32 kB read from the
+ *                             file; 0.3 s for conversions to numbers, 0.15 s for comparisons
+ *                             under NOCASE
+ *   one call of a function    0.04 s: a LIKE at the bound of its work
+ *   one prepare               0.16 s: the chain of common table expressions above, refused at
+ *                             the eleventh link; a CASE of 80 000 WHENs is refused for its length
+ *                             at once, one of 2 000 for its program in 0.01 s
+ * So a call ends at most about half a second after its bound. With the bound lowered to 2 s, the
+ * statements of that test (straight-line expressions, CASE chains and IN lists at the bounds,
+ * nested common table expressions, sorting under collations, scripts of hundreds of statements)
+ * all ended with status NATIVEIO_STATUS_DATABASE_ERROR within 2.2 s of CPU, and another thread
+ * waited for one of them 2.0 s.
  * Going beyond a bound is NATIVEIO_STATUS_DATABASE_ERROR, with SQLite's text followed by the
  * bound. The environment can only lower the bounds of steps, seconds, growth and memory, when the
  * library is loaded (QUELLMARK_IO_MAX_STEPS, QUELLMARK_IO_MAX_SECONDS, QUELLMARK_IO_MAX_GROWTH and
@@ -310,10 +350,12 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
 
 /* Bounds (see "Bounds" above). */
 #define NATIVEIO_MAX_STATEMENT_STEPS 1000000000LL      /* steps of one SQL statement */
-#define NATIVEIO_MAX_STATEMENT_SECONDS 60.0            /* seconds of one SQL statement */
-#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024 * 1024)    /* one text or blob value */
-#define NATIVEIO_MAX_SQL_BYTES (16 * 1024 * 1024)      /* one SQL statement */
-#define NATIVEIO_MAX_LIKE_WORK (256LL * 1024 * 1024)   /* text bytes times pattern bytes of a LIKE */
+#define NATIVEIO_MAX_CALL_SECONDS 60.0                 /* seconds of one call */
+#define NATIVEIO_MAX_VALUE_BYTES (64 * 1024)           /* one text or blob value, one row */
+#define NATIVEIO_MAX_SQL_BYTES (64 * 1024)             /* one SQL statement */
+#define NATIVEIO_MAX_PROGRAM_LENGTH 5376               /* instructions of one statement's program */
+#define NATIVEIO_MAX_PREPARE_BYTES (16LL * 1024 * 1024) /* memory that preparing one statement takes */
+#define NATIVEIO_MAX_LIKE_WORK (16LL * 1024 * 1024)    /* text bytes times pattern bytes of a LIKE */
 #define NATIVEIO_MAX_GROWTH_BYTES (1024LL * 1024 * 1024) /* how far one call may grow a file */
 #define NATIVEIO_MAX_HEAP_BYTES (1024LL * 1024 * 1024)   /* SQLite's memory, for the process */
 
@@ -521,7 +563,11 @@ void nativeIoLogValue(const nativeIoInt* variableId, const nativeIoReal* value)
  * Offsets are bytes from the start of the record, all values little-endian.
  *   integer  4-byte signed integer
  *   logical  4-byte logical, -1 true and 0 false (the kernel takes any nonzero value as true)
- *   real     8-byte IEEE double
+ *   real     8-byte IEEE double, a finite number
+ *   storedResult
+ *            8-byte IEEE double of a result that the kernel wrote (a beta, a water level, an
+ *            alpha, ...): a finite number, or the NaN of a result it could not compute (which the
+ *            file keeps as NULL); read like a real
  *   text     a field of `width` bytes holding a text that ends in a NUL when it is shorter than
  *            the field (the kernel blanks everything from the first NUL on)
  * A field of `count` > 1 elements holds them one after another, each `width` bytes. Tables 27,
@@ -535,7 +581,10 @@ void nativeIoLogValue(const nativeIoInt* variableId, const nativeIoReal* value)
 
 namespace nativeIo {
 
-enum class FieldKind : std::int32_t { integer = 1, logical = 2, real = 3, text = 4 };
+enum class FieldKind : std::int32_t { integer = 1, logical = 2, real = 3, text = 4, storedResult = 5 };
+
+// True for the kinds held as an 8-byte IEEE double.
+constexpr bool heldAsReal(FieldKind kind) { return kind == FieldKind::real || kind == FieldKind::storedResult; }
 
 struct Field {
   std::string_view name;
@@ -562,6 +611,9 @@ constexpr Field logical(std::string_view name, std::int32_t offset) {
 }
 constexpr Field real(std::string_view name, std::int32_t offset, std::int32_t count = 1) {
   return {name, offset, FieldKind::real, 8, count};
+}
+constexpr Field storedResult(std::string_view name, std::int32_t offset) {
+  return {name, offset, FieldKind::storedResult, 8, 1};
 }
 constexpr Field text(std::string_view name, std::int32_t offset, std::int32_t width,
                      std::int32_t count = 1) {
@@ -678,7 +730,7 @@ inline constexpr Field forelandPoint[] = {  // 13
 inline constexpr Field forelandModel[] = {  // 14
     integer("model", 0)};
 inline constexpr Field stabilityResult[] = {  // 45
-    real("waterLevel", 0), real("beta", 8), integer("nrAlphas", 16), integer("alphaSetId", 20)};
+    storedResult("waterLevel", 0), storedResult("beta", 8), integer("nrAlphas", 16), integer("alphaSetId", 20)};
 inline constexpr Field mechanismTexts[] = {  // 37
     integer("mechanismId", 0), text("text1", 4, 255), text("text2", 259, 255),
     text("text3", 514, 255), text("referencePeriodText", 769, 255)};
@@ -737,20 +789,20 @@ inline constexpr Field closingScenarioRule[] = {  // 29
 inline constexpr Field closingCriterion[] = {  // 43
     integer("closingCriterionId", 0), integer("criterionCode", 4), integer("criterionValue", 8),
     integer("schemaKey", 12), integer("schemaField", 16), integer("schemaValue", 20),
-    integer("resultId", 24), real("beta", 32), real("resultValue", 40),
-    integer("alphaVariableId", 48), real("alpha", 56), real("duration", 64)};
+    integer("resultId", 24), storedResult("beta", 32), storedResult("resultValue", 40),
+    integer("alphaVariableId", 48), storedResult("alpha", 56), storedResult("duration", 64)};
 inline constexpr Field modelFactor[] = {  // 54
     integer("stationId", 0), integer("closingSituationId", 4),
     integer("resultVariableNumber", 8), real("mean", 16), real("standardDeviation", 24)};
 inline constexpr Field seiche[] = {  // 24
     integer("stationId", 0), integer("nrPairs", 4), integer("setKey", 8)};
-inline constexpr Field storedResult[] = {  // 33
+inline constexpr Field betaResult[] = {  // 33 (BetaResults)
     integer("betaId", 0), integer("parentBetaId", 4), integer("secondParentBetaId", 8),
     integer("ringCombinationMethod", 12), integer("presentationSectionId", 16),
     integer("mainMechanismId", 20), integer("mainMechanismCombinationMethod", 24),
     integer("sectionId", 28), integer("mechanismId", 32), integer("layerId", 36),
     integer("alternativeId", 40), integer("alphaSetId", 44), real("probability", 48),
-    real("beta", 56)};
+    storedResult("beta", 56)};
 
 template <std::size_t N>
 constexpr RecordLayout layout(std::int32_t tableId, std::int32_t size, const Field (&fields)[N]) {
@@ -798,7 +850,7 @@ inline constexpr RecordLayout recordLayouts[] = {
     layoutFields::layout(30, 616, layoutFields::variable),
     layoutFields::layout(31, 220, layoutFields::loadDistribution),
     layoutFields::layout(32, 0, layoutFields::realArray),
-    layoutFields::layout(33, 64, layoutFields::storedResult),
+    layoutFields::layout(33, 64, layoutFields::betaResult),
     layoutFields::layout(37, 1024, layoutFields::mechanismTexts),
     layoutFields::layout(42, 16, layoutFields::dam),
     layoutFields::layout(43, 72, layoutFields::closingCriterion),

@@ -37,17 +37,16 @@ bool holdsStoredResult(const Statement& row, int column) {
   return holdsFiniteReal(row, column) || (row.columnType(column) == SQLITE_TEXT && row.text(column) == "NaN");
 }
 
-// The real fields of the input records that carry such results: the beta of a stored result (33),
-// the water level and beta of a stability result (45), and the beta, result value, alpha and
-// duration of a closing criterion's result (43).
-bool isStoredResultField(std::int32_t tableId, std::string_view name) {
-  switch (tableId) {
-  case NATIVEIO_TABLE_STORED_RESULTS: return name == "beta";
-  case NATIVEIO_TABLE_STABILITY_RESULTS: return name == "waterLevel" || name == "beta";
-  case NATIVEIO_TABLE_CLOSING_CRITERIA:
-    return name == "beta" || name == "resultValue" || name == "alpha" || name == "duration";
-  default: return false;
+// True when the column holds a value that a field of `kind` takes.
+bool holds(const Statement& row, int column, FieldKind kind) {
+  switch (kind) {
+    case FieldKind::integer:
+    case FieldKind::logical: return holdsInteger(row, column);
+    case FieldKind::real: return holdsFiniteReal(row, column);
+    case FieldKind::storedResult: return holdsStoredResult(row, column);
+    case FieldKind::text: return true;
   }
+  return false;
 }
 
 // "the text 'abc'", "the real 1.5", "a blob of 3 bytes": the value found, for a message.
@@ -109,10 +108,8 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
   for (std::int32_t f = firstField; f < lastField; ++f) {
     const Field& field = layout.fields[f];
     for (std::int32_t element = 0; element < field.count; ++element, ++column) {
-      const bool integerKind = field.kind == FieldKind::integer || field.kind == FieldKind::logical;
-      const bool realHeld = isStoredResultField(layout.tableId, field.name) ? holdsStoredResult(row, column)
-                                                                            : holdsFiniteReal(row, column);
-      if ((integerKind && !holdsInteger(row, column)) || (field.kind == FieldKind::real && !realHeld)) {
+      if (!holds(row, column, field.kind)) {
+        const bool integerKind = field.kind == FieldKind::integer || field.kind == FieldKind::logical;
         return wrongClass("table " + std::to_string(layout.tableId) + " record " + std::to_string(recordNumber) +
                               ": " + std::string(field.name),
                           row, column, integerKind);
@@ -132,7 +129,8 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
         case FieldKind::logical:
           writeInteger(record, field, row.integer(column) != 0 ? -1 : 0, element);
           break;
-        case FieldKind::real: {
+        case FieldKind::real:
+        case FieldKind::storedResult: {
           const double value = storedReal(row, column);
           std::memcpy(elementAt(record, field, element), &value, sizeof value);
           break;
@@ -153,10 +151,12 @@ double storedReal(const Statement& row, int column) {
 
 Outcome checkColumns(const Statement& row, std::string_view kinds, std::string_view where) {
   for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
-    const char kind = kinds[static_cast<std::size_t>(column)];
-    if (kind == 'i' && !holdsInteger(row, column)) return wrongClass(where, row, column, true);
-    if (kind == 'r' && !holdsFiniteReal(row, column)) return wrongClass(where, row, column, false);
-    if (kind == 'n' && !holdsStoredResult(row, column)) return wrongClass(where, row, column, false);
+    const char letter = kinds[static_cast<std::size_t>(column)];
+    if (letter == '-') continue;
+    const FieldKind kind = letter == 'i'   ? FieldKind::integer
+                           : letter == 'n' ? FieldKind::storedResult
+                                           : FieldKind::real;
+    if (!holds(row, column, kind)) return wrongClass(where, row, column, kind == FieldKind::integer);
   }
   return success();
 }

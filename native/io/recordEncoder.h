@@ -15,14 +15,15 @@ namespace nativeIo {
 // column per element, starting at `column`, which is left after the last column used.
 //   integer  an integer that fits in 4 bytes; NULL is 0
 //   logical  an integer: nonzero is -1 (true), 0 and NULL are 0
-//   real     a finite real or an integer; in the fields that carry results the kernel wrote
-//            (the beta of table 33, the water level and beta of 45, the beta, result value,
-//            alpha and duration of 43) also the text 'NaN', a not-a-number (see storedReal)
+//   real     a finite real or an integer
+//   storedResult
+//            as real, or the text 'NaN' of a result the kernel could not compute, a not-a-number
+//            (see storedReal)
 //   text     any value as text, cut to the field's width; a shorter text ends in a NUL; NULL is
 //            empty
 // A value that does not fit, or of another storage class (a text or a blob where a number is
 // expected, a real where an integer is: possible in an edited file whose table is not STRICT), or
-// a real field that holds NULL, an infinity or (outside the result fields) 'NaN', fails naming
+// a real field that holds NULL, an infinity or (outside the stored results) 'NaN', fails naming
 // the table, the record, the field and the column.
 Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField,
                      const Statement& row, int& column, unsigned char* record, std::int32_t recordNumber);
@@ -33,9 +34,9 @@ Outcome encodeFields(const RecordLayout& layout, std::int32_t firstField, std::i
 double storedReal(const Statement& row, int column);
 
 // Checks the storage class of the row's columns for a reader that takes them one by one: `kinds`
-// holds one letter per column from column 0, 'i' an integer (or NULL), 'r' a finite real (as for
-// a real input field above), 'n' a finite real or the 'NaN' of a stored result, '-' any value. A
-// value of another class fails, naming `where` and the column.
+// holds one letter per column from column 0, for a value as a field of that kind takes it above:
+// 'i' an integer, 'r' a real, 'n' a stored result, '-' any value. A value of another class fails,
+// naming `where` and the column.
 Outcome checkColumns(const Statement& row, std::string_view kinds, std::string_view where);
 
 // All fields of the layout, from column 0.

@@ -681,7 +681,7 @@ bool checkFields(const inputTableReader& tables, int table, int index, const lib
       double value = 0.0;
       if (field->kind == nativeIo::FieldKind::integer) {
         value = record.integer(*field, element);
-      } else if (field->kind == nativeIo::FieldKind::real) {
+      } else if (nativeIo::heldAsReal(field->kind)) {
         value = record.real(*field, element);
       } else {
         continue;

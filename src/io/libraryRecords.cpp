@@ -14,7 +14,8 @@ void libraryRecord::reset() {
 
 const unsigned char* libraryRecord::at(const nativeIo::Field& field, nativeIo::FieldKind kind, int element) const {
   assert(record_ != nullptr && "no record delivered");
-  assert(field.kind == kind && "field read as another kind");
+  assert((field.kind == kind || (kind == nativeIo::FieldKind::real && nativeIo::heldAsReal(field.kind))) &&
+         "field read as another kind");
   assert(element >= 1 && element <= field.count && "element outside the field");
   (void)kind;
   return static_cast<const unsigned char*>(record_) + field.offset + static_cast<std::ptrdiff_t>(element - 1) * field.width;

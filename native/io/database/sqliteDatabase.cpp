@@ -5,6 +5,7 @@
 #include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <strings.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct FileRestriction {
 
 // The allowed functions whose time grows with their arguments (the others take a time that does
 // not, or are steps of the virtual machine, like an aggregate's row). On every connection they are
-// replaced by checked ones: a call first fails its statement when the statement's time is up (the
+// replaced by checked ones: a call first fails its statement when the call's time is up (the
 // progress handler runs only at the jumps of the virtual machine, so many calls one after the
 // other would otherwise run on past the bound), then calls SQLite's own function of that name on a
 // connection of its own. LIKE also refuses a call whose matching could take longer than one call
@@ -82,12 +84,28 @@ struct ConnectionGuard {
   std::string stopped;           // why the progress handler, or a checked function, stopped it
   std::array<CheckedCall, checkedFunctionCount> checkedCalls{};  // the checked functions' user data
   std::unique_ptr<OwnFunctions> ownFunctions;                    // null until a checked call needs it
+  int busyTimeout = 10000;  // milliseconds a statement waits for a lock another connection holds
+  std::chrono::steady_clock::time_point waitStarted{};  // when the present wait for a lock began
 };
 
 namespace {
 
-constexpr int busyTimeoutMilliseconds = 10000;
-constexpr int progressInterval = 1000;  // virtual-machine steps between two calls of the handler
+// Virtual-machine steps between two calls of the progress handler. SQLite calls it only where a
+// loop closes (and when a statement returns a row or ends), once so many steps have run since the
+// last call: between two calls a statement runs at most this many steps, or one pass through a
+// program without a loop, which the bound of a program's length keeps short.
+constexpr int progressInterval = 100;
+
+// The call whose time runs on this thread (CallTime).
+struct CallClock {
+  bool running = false;
+  std::chrono::steady_clock::time_point started{};
+};
+thread_local CallClock callClock;
+
+// True while the library runs a statement of its own: transaction control, ATTACH and DETACH, a
+// pragma. These end, undo or set up the call's work and are never stopped for its time.
+bool ownWork(const ConnectionGuard& guard) { return guard.ownTransaction || guard.ownAttach || guard.ownStatement; }
 
 bool named(const char* name, const char* expected) {
   return name != nullptr && ::strcasecmp(name, expected) == 0;
@@ -222,17 +240,89 @@ int authorize(void* self, int action, const char* a, const char* b, const char* 
 
 namespace {
 
+// The failure of a statement whose time is up.
+std::string outOfTimeText() {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", bounds().callSeconds);
+  return std::string("statement stopped after ") + seconds + " s";
+}
+
+// When the time bound ends for `statement` (null: for what is not a running statement, a prepare),
+// and whether there is one: that of the call while a call's time runs on the thread, else that of
+// the statement from its first step (none for a prepare outside a call).
+bool timeBoundEnd(const Statement* statement, std::chrono::steady_clock::time_point& end) {
+  const std::chrono::duration<double> bound(bounds().callSeconds);
+  if (callClock.running) {
+    end = callClock.started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(bound);
+  } else if (statement != nullptr) {
+    end = statement->started() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(bound);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool timeIsUp(const Statement* statement) {
+  std::chrono::steady_clock::time_point end;
+  return timeBoundEnd(statement, end) && std::chrono::steady_clock::now() >= end;
+}
+
 // True, with the reason kept for the statement's failure, when the running statement has used its
 // time.
 bool outOfTime(ConnectionGuard& guard, const Statement& statement) {
-  const Bounds& b = bounds();
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - statement.started();
-  if (elapsed.count() < b.statementSeconds) return false;
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%g", b.statementSeconds);
-  guard.stopped = std::string("statement stopped after ") + seconds + " s";
+  if (!timeIsUp(&statement)) return false;
+  guard.stopped = outOfTimeText();
   return true;
 }
+
+// The busy handler: waits for a lock that another connection holds, up to the connection's busy
+// timeout and never past the call's time (SQLite's own busy timeout would wait on regardless),
+// with the growing pauses that SQLite's own waits take.
+int waitForLock(void* self, int count) {
+  ConnectionGuard& guard = *static_cast<ConnectionGuard*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) guard.waitStarted = now;
+  auto limit = guard.waitStarted + std::chrono::milliseconds(guard.busyTimeout);
+  std::chrono::steady_clock::time_point callEnd;
+  if (timeBoundEnd(nullptr, callEnd)) limit = std::min(limit, callEnd);
+  if (now >= limit) return 0;
+  static constexpr int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  const int pause = pauses[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(pauses) - 1)];
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(pause),
+                                                                            limit - now));
+  return 1;
+}
+
+// While it lives, SQLite may take at most the bound of a prepare more memory than it holds now
+// (and never more than its bound for the process). Preparing a statement builds its parse tree and
+// then its program in memory, and the time it takes grows with what it builds: a chain of common
+// table expressions that each name the one before twice doubles its tree with every link, and
+// SQLite checks no clock while it prepares. Such a statement now fails with SQLITE_NOMEM once it
+// has built the bound, in a fraction of a second. The bound of the process is process-wide, so it
+// is set back to the library's bound afterwards, not to what it was: two prepares on two threads
+// may then end each other's bound early, never leave a lower one behind.
+class PrepareMemory {
+public:
+  PrepareMemory() {
+    const Bounds& b = bounds();
+    const std::int64_t budget = sqlite3_memory_used() + b.prepareBytes;
+    processBound_ = budget >= b.heapBytes;
+    sqlite3_hard_heap_limit64(std::min(budget, b.heapBytes));
+  }
+  ~PrepareMemory() {
+    // Lowering the hard bound lowered the soft one with it.
+    sqlite3_hard_heap_limit64(bounds().heapBytes);
+    sqlite3_soft_heap_limit64(bounds().heapBytes);
+  }
+  PrepareMemory(const PrepareMemory&) = delete;
+  PrepareMemory& operator=(const PrepareMemory&) = delete;
+
+  // True when the bound of the process was the nearer one.
+  bool processBound() const { return processBound_; }
+
+private:
+  bool processBound_ = false;
+};
 
 void failCall(sqlite3_context* context, const std::string& message, int code) {
   sqlite3_result_error(context, message.c_str(), -1);
@@ -322,7 +412,8 @@ void checkedFunction(sqlite3_context* context, int count, sqlite3_value** values
 int progress(void* self) {
   ConnectionGuard& guard = *static_cast<ConnectionGuard*>(self);
   Statement* statement = guard.running;
-  if (statement == nullptr) return 0;  // preparing, or a statement of the set-up
+  if (statement == nullptr) return 0;  // a statement of the set-up
+  if (ownWork(guard)) return 0;
   const Bounds& b = bounds();
   statement->steps_ += progressInterval;
   if (statement->steps_ >= b.statementSteps) {
@@ -335,13 +426,23 @@ int progress(void* self) {
 const Bounds& bounds() {
   static const Bounds values{
       lowered<std::int64_t>("QUELLMARK_IO_MAX_STEPS", NATIVEIO_MAX_STATEMENT_STEPS),
-      lowered<double>("QUELLMARK_IO_MAX_SECONDS", NATIVEIO_MAX_STATEMENT_SECONDS),
+      lowered<double>("QUELLMARK_IO_MAX_SECONDS", NATIVEIO_MAX_CALL_SECONDS),
       NATIVEIO_MAX_VALUE_BYTES,
       NATIVEIO_MAX_SQL_BYTES,
+      NATIVEIO_MAX_PROGRAM_LENGTH,
+      NATIVEIO_MAX_PREPARE_BYTES,
       NATIVEIO_MAX_LIKE_WORK,
       lowered<std::int64_t>("QUELLMARK_IO_MAX_GROWTH", NATIVEIO_MAX_GROWTH_BYTES),
       lowered<std::int64_t>("QUELLMARK_IO_MAX_HEAP", NATIVEIO_MAX_HEAP_BYTES)};
   return values;
+}
+
+CallTime::CallTime() : outermost_(!callClock.running) {
+  if (outermost_) callClock = {true, std::chrono::steady_clock::now()};
+}
+
+CallTime::~CallTime() {
+  if (outermost_) callClock = {};
 }
 
 std::string errorText(sqlite3* database) {
@@ -424,6 +525,12 @@ SqlStatus Statement::step(bool& row) {
   if (sqlite3_stmt_busy(handle_) == 0) {
     steps_ = 0;
     started_ = std::chrono::steady_clock::now();
+    // A statement prepared earlier (the library keeps some for a file) does not begin once the
+    // call's time is up: a short one would never meet the progress handler.
+    if (!ownWork(*guard_) && timeIsUp(this)) {
+      row = false;
+      return {SQLITE_INTERRUPT, outOfTimeText()};
+    }
   }
   Statement* const previous = std::exchange(guard_->running, this);
   // A statement SQLite prepares again inside the step is checked as at its first prepare.
@@ -510,7 +617,7 @@ void Connection::close() {
 
 void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
 
-void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(handle_, milliseconds); }
+void Connection::setBusyTimeout(int milliseconds) { guard_->busyTimeout = milliseconds; }
 
 SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
 
@@ -538,7 +645,7 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   handle_ = database;
   mode_ = mode;
   sqlite3_extended_result_codes(handle_, 1);
-  sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
+  sqlite3_busy_handler(handle_, &waitForLock, guard_.get());
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -547,6 +654,7 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3_drop_modules(handle_, nullptr);
   sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, b.valueBytes);
   sqlite3_limit(handle_, SQLITE_LIMIT_SQL_LENGTH, b.sqlBytes);
+  sqlite3_limit(handle_, SQLITE_LIMIT_VDBE_OP, b.programLength);
   for (std::size_t f = 0; f < checkedFunctionCount; ++f) {
     guard_->checkedCalls[f] = {guard_.get(), f};
     sqlite3_create_function_v2(handle_, checkedFunctions[f].name, checkedFunctions[f].arguments,
@@ -570,18 +678,48 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   return {};
 }
 
+SqlStatus Connection::compile(const char* sql, int length, sqlite3_stmt*& handle, const char*& tail) {
+  handle = nullptr;
+  tail = sql;
+  // A call whose time is up prepares nothing more; nor does it keep a statement whose preparing
+  // used up its time. (The library's own statements, which may have to undo the call's work, are
+  // prepared whatever the time.)
+  const bool timed = !ownWork(*guard_);
+  if (timed && timeIsUp(nullptr)) return {SQLITE_INTERRUPT, outOfTimeText()};
+  const std::uint64_t denials = guard_->denials;
+  int code = SQLITE_OK;
+  bool processBound = false;
+  {
+    const PrepareMemory memory;
+    processBound = memory.processBound();
+    forgetRefusal();
+    code = sqlite3_prepare_v2(handle_, sql, length, &handle, &tail);
+  }
+  if (code == SQLITE_OK && timed && timeIsUp(nullptr)) {
+    sqlite3_finalize(handle);
+    handle = nullptr;
+    return {SQLITE_INTERRUPT, outOfTimeText()};
+  }
+  if (code == SQLITE_OK) return {};
+  sqlite3_finalize(handle);
+  handle = nullptr;
+  // SQLite reports some refusals as plain errors ("not authorized to use function: ...").
+  if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
+  if ((code & 0xff) == SQLITE_NOMEM && !processBound) {
+    // A program longer than its bound fails as if memory ran out, and so does a prepare that
+    // takes more memory than it may.
+    const Bounds& b = bounds();
+    return {code, errorText(handle_) + " (a statement may compile to at most " + std::to_string(b.programLength) +
+                      " instructions and take at most " + std::to_string(b.prepareBytes) + " bytes to prepare)"};
+  }
+  return statusOf(code);
+}
+
 SqlStatus Connection::prepare(std::string_view sql, Statement& statement) {
   sqlite3_stmt* handle = nullptr;
   const char* tail = nullptr;
-  const std::uint64_t denials = guard_->denials;
-  forgetRefusal();
-  const int code = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
-  if (code != SQLITE_OK) {
-    sqlite3_finalize(handle);
-    // SQLite reports some refusals as plain errors ("not authorized to use function: ...").
-    if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
-    return statusOf(code);
-  }
+  const SqlStatus compiled = compile(sql.data(), static_cast<int>(sql.size()), handle, tail);
+  if (!compiled.ok()) return compiled;
   Statement prepared;
   prepared.handle_ = handle;
   prepared.guard_ = guard_.get();
@@ -636,6 +774,8 @@ SqlStatus Connection::executeScript(std::string_view script) {
   if (const std::size_t nul = script.find('\0'); nul != std::string_view::npos) {
     return {SQLITE_MISUSE, "the script holds a NUL byte (at byte " + std::to_string(nul + 1) + ")"};
   }
+  // The script's statements share the time of one call (that of the export that runs it).
+  const CallTime time;
   // A NUL-terminated copy, prepared with length -1: with a length SQLite copies the rest of the
   // script at every statement, which makes a long script quadratic.
   const std::string text(script);
@@ -643,14 +783,8 @@ SqlStatus Connection::executeScript(std::string_view script) {
   while (*next != '\0') {
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const std::uint64_t denials = guard_->denials;
-    forgetRefusal();
-    const int code = sqlite3_prepare_v2(handle_, next, -1, &handle, &tail);
-    if (code != SQLITE_OK) {
-      sqlite3_finalize(handle);
-      if (guard_->denials != denials) return {SQLITE_AUTH, "not authorized: " + guard_->denial};
-      return statusOf(code);
-    }
+    const SqlStatus compiled = compile(next, -1, handle, tail);
+    if (!compiled.ok()) return compiled;
     next = tail;
     if (handle == nullptr) continue;  // blanks or a comment
     Statement statement;

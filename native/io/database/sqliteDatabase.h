@@ -7,10 +7,12 @@
 //   - defensive mode (no writes to the schema tables by hand), triggers off, functions in the
 //     schema not trusted, no extension loading, the FTS3 tokenizer registration off, and no
 //     virtual-table module at all: a virtual table in a file cannot be read;
-//   - the bounds of nativeIoLibrary.h: the length of a text or blob and of one SQL statement
-//     (sqlite3_limit), the work of one LIKE, the steps and the time of every statement (a progress
-//     handler: the statement fails with "statement stopped after N steps" or "... after T s"),
-//     and SQLite's heap for the whole process (a hard heap limit);
+//   - the bounds of nativeIoLibrary.h: the length of a text or blob, of one SQL statement and of
+//     the program SQLite compiles it into (sqlite3_limit), the memory that preparing a statement
+//     may take, the work of one LIKE, the steps of every statement and the time of a call (a
+//     progress handler: the statement fails with "statement stopped after N steps" or "... after
+//     T s"), how long a statement waits for a lock, and SQLite's heap for the whole process (a
+//     hard heap limit);
 //   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
 //     name in the working folder);
 //   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
@@ -85,14 +87,36 @@ inline constexpr std::string_view allowedFunctions[] = {
 // ignored.
 struct Bounds {
   std::int64_t statementSteps;
-  double statementSeconds;
+  double callSeconds;
   int valueBytes;
   int sqlBytes;
+  int programLength;
+  std::int64_t prepareBytes;
   std::int64_t likeWork;
   std::int64_t growthBytes;
   std::int64_t heapBytes;
 };
 const Bounds& bounds();
+
+// The time of one call. While a CallTime lives on a thread, every statement that the thread
+// prepares, steps or runs in a script counts its time from the moment the CallTime was made, not
+// from its own first step: the statements of one call (the many reads of _ReadAllData, the
+// statements of a script) share one bound, and once it is used up the next prepare, step or
+// statement of a script fails at once with "statement stopped after T s". Without one, a
+// statement counts its time from its first step (and executeScript() makes one for its script).
+// A CallTime made while another lives on the thread keeps the outer one's start. The library's
+// own statements (commit, rollback, savepoints, ATTACH and DETACH, pragmas) are never stopped:
+// they end, undo or set up the work of the call.
+class CallTime {
+public:
+  CallTime();
+  ~CallTime();
+  CallTime(const CallTime&) = delete;
+  CallTime& operator=(const CallTime&) = delete;
+
+private:
+  bool outermost_;
+};
 
 struct ConnectionGuard;  // the state of the authorizer and of the progress handler
 struct FileRestriction;  // the one file a statement of prepareIn() may reach
@@ -123,15 +147,16 @@ public:
   void bindAt(int index, std::int64_t value);
   void bindAt(int index, double value);
 
-  // The next row: `row` is true while one is there, false at the end. The bounds of steps and
-  // time count from the first step after the statement was prepared or reset.
+  // The next row: `row` is true while one is there, false at the end. The bound of steps counts
+  // from the first step after the statement was prepared or reset, and so does the bound of time
+  // unless a call's time runs (CallTime).
   SqlStatus step(bool& row);
   // Back to before the first row, bindings kept.
   void reset();
 
   // True when the statement cannot change the file (a query).
   bool readOnly() const;
-  // When its first step since it was prepared or reset began: its time counts from there.
+  // When its first step since it was prepared or reset began.
   std::chrono::steady_clock::time_point started() const { return started_; }
 
   int columnCount() const;
@@ -184,7 +209,8 @@ public:
 
   void setRules(const AccessRules& rules);
   // How long a statement waits for a lock that another connection holds before it fails with
-  // SQLITE_BUSY (0: it does not wait); the default is set when the connection is opened.
+  // SQLITE_BUSY (0: it does not wait; never past the time of the call); the default is set when
+  // the connection is opened.
   void setBusyTimeout(int milliseconds);
 
   // One statement; SQL text after it is an error.
@@ -235,6 +261,9 @@ public:
   sqlite3* handle() const { return handle_; }
 
 private:
+  // Prepares the statement at `sql` (NUL-terminated when `length` is -1) under the bounds of a
+  // prepare; `tail` is left after it.
+  SqlStatus compile(const char* sql, int length, sqlite3_stmt*& handle, const char*& tail);
   SqlStatus transactionControl(std::string_view sql);
   SqlStatus runOwnPragma(const std::string& sql, std::string* answer = nullptr);
   SqlStatus statusOf(int code) const;

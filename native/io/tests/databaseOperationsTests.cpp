@@ -100,7 +100,7 @@ TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
     const nativeIo::Field* field = nativeIo::findField(*nativeIo::findLayout(c.table), c.field);
     if (field->kind == nativeIo::FieldKind::text) {
       EXPECT_EQ(textAt(record.bytes(), c.table, c.field), c.text);
-    } else if (field->kind == nativeIo::FieldKind::real) {
+    } else if (nativeIo::heldAsReal(field->kind)) {
       EXPECT_EQ(realAt(record.bytes(), c.table, c.field, c.element), c.expected);
     } else {
       EXPECT_EQ(integerAt(record.bytes(), c.table, c.field, c.element), c.expected);
@@ -120,7 +120,7 @@ TEST_F(DatabaseOperations, TheSuitesStatementsChangeWhatTheNextReadDelivers) {
 // library's transaction (where the call fails the transaction and nothing is committed).
 TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
   const std::string other = (folder_ / "other.sqlite").string();
-  const std::string bytes17M = "'" + std::string(17 * 1024 * 1024, 'x') + "'";
+  const std::string beyondSqlBound = "'" + std::string(NATIVEIO_MAX_SQL_BYTES, 'x') + "'";
   const struct {
     bool query;  // sent to _SelectData, else to _UpdateData
     std::string sql;
@@ -184,8 +184,9 @@ TEST_F(DatabaseOperations, HostileStatementsLeaveTheFileByteForByte) {
        "no such table: json_each"},
       {true, "SELECT length(zeroblob(100000000))", NATIVEIO_STATUS_DATABASE_ERROR},
       {false, "UPDATE Projects SET Description = zeroblob(100000000)", NATIVEIO_STATUS_DATABASE_ERROR,
-       "string or blob too big (a text or blob may hold at most 67108864 bytes, an SQL statement 16777216)"},
-      {true, "SELECT length(" + bytes17M + ")", NATIVEIO_STATUS_DATABASE_ERROR},
+       "string or blob too big (a text or blob may hold at most " + std::to_string(NATIVEIO_MAX_VALUE_BYTES) +
+           " bytes, an SQL statement " + std::to_string(NATIVEIO_MAX_SQL_BYTES) + ")"},
+      {true, "SELECT length(" + beyondSqlBound + ")", NATIVEIO_STATUS_DATABASE_ERROR},
       {false, "UPDATE Projects SET Nme = 'x'", NATIVEIO_STATUS_DATABASE_ERROR, "no such column: Nme"},
       {false, "INSERT INTO Projects VALUES (6, 9, 'Twice', '')", NATIVEIO_STATUS_DATABASE_ERROR}};
 
@@ -267,9 +268,9 @@ TEST_F(DatabaseOperations, AQueryAnswersTheFirstColumnOfItsFirstRow) {
   EXPECT_EQ(std::string(answer, NATIVEIO_ANSWER_LENGTH + 1), padded("Section eight") + '\0');
 }
 
-// Each thread has an answer of its own: a query on another thread leaves the text that a caller is
-// still reading as it was.
-TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswer) {
+// Each thread has an answer and a last-error text of its own: a call on another thread leaves the
+// text that a caller is still reading, and the outcome of the caller's last call, as they were.
+TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswerAndLastErrorText) {
   const auto ask = [&](const std::string& query) {
     const std::string name = padded(files_.project);
     char* answer = nullptr;
@@ -287,6 +288,27 @@ TEST_F(DatabaseOperations, EveryThreadHasItsOwnAnswer) {
   });
   other.join();
   EXPECT_EQ(std::string(mine, NATIVEIO_ANSWER_LENGTH), padded("Section seven"));
+
+  // A failure here, then a success and a failure of another kind on other threads.
+  const std::string failed = "_UpdateData: " + files_.project + ": the statement does what this export may not do "
+                             "(changing the schema): DROP TABLE Areas";
+  EXPECT_EQ(updateData(files_.project, "DROP TABLE Areas"), NATIVEIO_STATUS_BAD_ARGUMENT);
+  std::string before, afterSuccess, afterFailure;
+  std::thread succeeding([&] {
+    before = lastError();
+    EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM Areas"), "1");
+    afterSuccess = lastError();
+  });
+  succeeding.join();
+  std::thread failing([&] {
+    EXPECT_EQ(selectData(files_.project, "SELECT Nme FROM Projects").status, NATIVEIO_STATUS_DATABASE_ERROR);
+    afterFailure = lastError();
+  });
+  failing.join();
+  EXPECT_EQ(before, "No errors");
+  EXPECT_EQ(afterSuccess, "No errors");
+  EXPECT_EQ(afterFailure, "_SelectData: " + files_.project + ": no such column: Nme");
+  EXPECT_EQ(lastError(), nativeIoTests::asReported(failed));
 }
 
 TEST_F(DatabaseOperations, CopiesTheCommonColumnsOfATableInOneTransaction) {

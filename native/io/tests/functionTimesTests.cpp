@@ -1,14 +1,13 @@
 // The time of one call of each SQL function a statement may call, with the worst arguments found
 // (values of the library's bound on a text or blob, the longest LIKE that is allowed): every call
-// ends well within the time bound of a statement, since the bound is checked only between the
-// steps of SQLite's virtual machine, never inside a call. The functions whose time grows faster
-// than their arguments are refused before they run. And a statement made of many slow calls one
-// after the other, which the progress handler alone would let run on, stops at its bound.
+// ends well within the time bound of a call, since the bound is checked only between the steps of
+// SQLite's virtual machine, never inside a call. The functions whose time grows faster than their
+// arguments are refused before they run. (Statements of many such calls, and every other shape of
+// statement, are in adversarialStatementsTests.cpp.)
 
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/readingFixture.h"
 
-#include "platform/tests/processOfItsOwn.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +27,12 @@ using nativeIoTests::selectData;
 // bytes short of the bound) and a blob of zeros.
 const std::string longestText = "hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 1) + "))";
 const std::string longestBlob = "zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES) + ")";
-// The longest LIKE allowed with a pattern that makes it compare the whole pattern at every place
-// of the text: 32 bytes, over the longest text that the bound lets such a pattern match.
-const std::string likeText = "hex(zeroblob(" + std::to_string(NATIVEIO_MAX_LIKE_WORK / 32 / 2) + "))";
-const std::string likePattern = "'%" + std::string(30, '0') + "1'";
+// The longest LIKE allowed, with a pattern that makes it compare the whole pattern at every place
+// of the text: the longest text, and the longest such pattern that the bound of a LIKE's work
+// lets match it.
+const std::string likeText = longestText;
+constexpr std::int64_t likePatternBytes = NATIVEIO_MAX_LIKE_WORK / (NATIVEIO_MAX_VALUE_BYTES - 2);
+const std::string likePattern = "'%" + std::string(likePatternBytes - 2, '0') + "1'";
 
 // Seconds that a query takes through _SelectData, with its status.
 struct Timed {
@@ -116,62 +117,30 @@ TEST_F(FunctionTimes, EveryAllowedCallEndsWellWithinTheTimeBoundOfAStatement) {
       {"trim(" + t + ", '1')", NATIVEIO_STATUS_BAD_ARGUMENT},
       {"ltrim(" + t + ", '1')", NATIVEIO_STATUS_BAD_ARGUMENT},
       {"rtrim(" + t + ", '1')", NATIVEIO_STATUS_BAD_ARGUMENT},
-      {"glob('*" + std::string(30, '0') + "1', " + likeText + ")", NATIVEIO_STATUS_BAD_ARGUMENT},
+      {"glob('*" + std::string(likePatternBytes - 2, '0') + "1', " + likeText + ")", NATIVEIO_STATUS_BAD_ARGUMENT},
   };
-  std::printf("Seconds of one statement of one call (bound of a statement: %g s):\n", NATIVEIO_MAX_STATEMENT_SECONDS);
+  std::printf("Seconds of one statement of one call (bound of a call: %g s):\n", NATIVEIO_MAX_CALL_SECONDS);
   for (const auto& c : cases) {
     const std::string shown = c.call.size() > 90 ? c.call.substr(0, 87) + "..." : c.call;
     SCOPED_TRACE(shown);
     const Timed call = timed(files_.project, "SELECT " + c.call);
     std::printf("  %7.3f  %s\n", call.seconds, shown.c_str());
     EXPECT_EQ(call.status, c.status) << lastError();
-    EXPECT_LT(call.seconds, NATIVEIO_MAX_STATEMENT_SECONDS);
+    EXPECT_LT(call.seconds, NATIVEIO_MAX_CALL_SECONDS);
   }
   // Beyond the bound of a LIKE: refused when called, before it matches.
-  const Timed tooLong = timed(files_.project, "SELECT like(" + likePattern + ", " + t + ")");
+  const std::string longerPattern = "'%" + std::string(likePatternBytes - 1, '0') + "1'";
+  const Timed tooLong = timed(files_.project, "SELECT like(" + longerPattern + ", " + t + ")");
   EXPECT_EQ(tooLong.status, NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project + ": LIKE over a text of " +
-                                        std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) +
-                                        " bytes with a pattern of 32 bytes (the bytes of the text times those of "
-                                        "the pattern may be at most " + std::to_string(NATIVEIO_MAX_LIKE_WORK) + ")"));
+                                        std::to_string(NATIVEIO_MAX_VALUE_BYTES - 2) + " bytes with a pattern of " +
+                                        std::to_string(likePatternBytes + 1) + " bytes (the bytes of the text times "
+                                        "those of the pattern may be at most " + std::to_string(NATIVEIO_MAX_LIKE_WORK) +
+                                        ")"));
   timed(files_.project, "SELECT printf('%d', 1)");
   EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project +
                                         ": the statement does what this export may not do (function printf is not "
                                         "allowed): SELECT printf('%d', 1)"));
-}
-
-// A statement of two hundred slow calls, with the time bound lowered to two seconds in a process of
-// its own: it stops at the bound, late by one call at most, where the calls one after the other
-// would take many times the bound.
-constexpr const char* lowered = "2";
-
-TEST_F(FunctionTimes, AStatementOfManySlowCallsStopsAtItsTimeBound) {
-  const char* bound = std::getenv("QUELLMARK_IO_MAX_SECONDS");
-  if (bound == nullptr) {
-    // This test again, in a process that loads the library with the bound lowered.
-    unitTesting::runTestInProcessOfItsOwn(std::string("QUELLMARK_IO_MAX_SECONDS=") + lowered, folder_ / "child.txt");
-    std::printf("%s", unitTesting::readFile(folder_ / "child.txt").c_str());
-    return;
-  }
-  if (std::string(bound) != lowered) GTEST_SKIP() << "the time bound is lowered to another value here";
-  const double seconds = std::stod(bound);
-  // Calls on a column, so that SQLite makes them on the row, one after the other, and not once
-  // before the first row as it makes an expression of constants.
-  const auto call = [](int i) {
-    return "length(upper(hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 32 + i) + " + 0 * ProjectId))))";
-  };
-  const std::string fromOneRow = " FROM Projects LIMIT 1";
-  timed(files_.project, "SELECT 1" + fromOneRow);  // the library loaded, the file in the system's cache
-  const Timed one = timed(files_.project, "SELECT " + call(0) + fromOneRow);
-  ASSERT_EQ(one.status, 0) << lastError() << ": one call must end within the bound for this test";
-  std::string calls = call(0);
-  for (int i = 1; i < 200; ++i) calls += " + " + call(i);
-  const Timed many = timed(files_.project, "SELECT " + calls + fromOneRow);
-  std::printf("one call %.3f s; a statement of two hundred %.3f s, stopped at the bound of %g s\n", one.seconds,
-              many.seconds, seconds);
-  EXPECT_EQ(many.status, NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), asReported("_SelectData: " + files_.project + ": statement stopped after " + bound + " s"));
-  EXPECT_LT(many.seconds, seconds + 2 * one.seconds + 1.0);
 }
 
 } // namespace

@@ -145,9 +145,13 @@ TEST_F(HostileFiles, AValueOfTheWrongStorageClassOrNoFiniteNumberIsRefusedByName
        "result table 1003: axis value (column Value) holds the real inf, not a finite number"},
       {2, "LoadVariableDistributions", "UPDATE LoadVariableDistributions SET Parameter2 = -1e999", true, 7,
        "table 31 record 1: parameter2 (column Parameter2) holds the real -inf, not a finite number"},
-      // A result that was not computed is stored as NULL and read back as NaN.
+      // A result that was not computed is stored as NULL and read back as NaN: every field of the
+      // kind storedResult of tables 33, 45 and 43.
       {0, "BetaResults", "UPDATE BetaResults SET Beta = NULL WHERE BetaResultId = 9", false, 0, ""},
-      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL WHERE StabilityResultId = 2", false, 7, ""}};
+      {0, "StabilityResults", "UPDATE StabilityResults SET Beta = NULL, WaterLevel = NULL WHERE StabilityResultId = 2",
+       false, 7, ""},
+      {2, "BetaClosingCriterions", "UPDATE BetaClosingCriterions SET Beta = NULL, ResultValue = NULL", true, 7, ""},
+      {2, "AlphaClosingCriterions", "UPDATE AlphaClosingCriterions SET Alpha = NULL, Duration = NULL", true, 7, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     files_ = nativeIoTests::buildReadingFixture(folder_.path());

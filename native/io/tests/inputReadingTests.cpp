@@ -288,7 +288,7 @@ TEST_F(InputReading, ReadsTheLastCommittedStateAfterAWriterDied) {
     if (!connection.beginImmediate().ok()) ::_exit(2);
     if (!connection.execute("UPDATE Projects SET Name = 'Half written'").ok()) ::_exit(3);
     // Make sure the change reaches the file while the journal holds the old pages.
-    connection.execute("UPDATE Sections SET Description = zeroblob(200000) WHERE SectionId = 8");
+    connection.execute("UPDATE Sections SET Description = zeroblob(60000) WHERE SectionId = 8");
     sqlite3_db_cacheflush(connection.handle());
     ::kill(::getpid(), SIGKILL);
   }

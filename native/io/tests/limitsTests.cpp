@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <time.h>
 
 #include <chrono>
@@ -101,7 +102,9 @@ TEST_F(Limits, AStatementStopsAtItsBoundOfTime) {
   // Slow steps: the time runs out long before the steps.
   const auto started = std::chrono::steady_clock::now();
   const double cpuStarted = threadCpuSeconds();
-  EXPECT_EQ(selectData(files_.project, endless + "SELECT sum(length(hex(zeroblob(1000000 + x % 2)))) FROM c").status,
+  const std::string longest = std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 - 2);
+  EXPECT_EQ(selectData(files_.project, endless + "SELECT sum(length(hex(zeroblob(" + longest + " + x % 2)))) FROM c")
+                .status,
             NATIVEIO_STATUS_DATABASE_ERROR);
   const double cpu = threadCpuSeconds() - cpuStarted;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -111,6 +114,25 @@ TEST_F(Limits, AStatementStopsAtItsBoundOfTime) {
   // the statement cannot have worked much longer than the bound's wall time.
   EXPECT_GE(elapsed.count(), seconds);
   EXPECT_LT(cpu, 4 * seconds);
+}
+
+// A call waits for a lock that another connection holds until its own time is up, not for the ten
+// seconds that a statement may wait for a lock otherwise.
+TEST_F(Limits, AWaitForALockEndsWithTheTimeOfTheCall) {
+  if (!lowersOnly("QUELLMARK_IO_MAX_SECONDS")) GTEST_SKIP() << onlyWhenLowered;
+  const double seconds = std::stod(bound("QUELLMARK_IO_MAX_SECONDS"));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(files_.project.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Waited'"), NATIVEIO_STATUS_DATABASE_ERROR);
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": database is locked");
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(holder);
+  EXPECT_GE(waited.count(), seconds);
+  EXPECT_LT(waited.count(), seconds + 3.0);
+  EXPECT_EQ(nativeIoTests::selected(files_.project, "SELECT Name FROM Projects"), "");
 }
 
 // A file whose table is a view that never ends (a hydraulic file may present its tables as views)
@@ -131,9 +153,14 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   const std::string growth = bound("QUELLMARK_IO_MAX_GROWTH");
   const std::string full = "database or disk is full (a call, and a transaction, may grow a file by at most " +
                            growth + " bytes)";
+  // Rows of areas, each with a name of half the value bound, that add up to `part` of the bound.
   const auto grow = [&](int area, double part) {
-    return updateData(files_.project, "INSERT INTO Areas VALUES (" + std::to_string(area) + ", 'n', hex(zeroblob(" +
-                                          std::to_string(static_cast<int>(part * std::stoi(growth)) / 2) + ")))");
+    const int rowBytes = NATIVEIO_MAX_VALUE_BYTES / 2;
+    const int rows = static_cast<int>(part * std::stoi(growth)) / rowBytes;
+    return updateData(files_.project, "INSERT INTO Areas WITH RECURSIVE r(x) AS (SELECT 0 UNION ALL SELECT x + 1 "
+                                      "FROM r WHERE x + 1 < " + std::to_string(rows) + ") SELECT " +
+                                          std::to_string(area * 1000) + " + x, 'n', hex(zeroblob(" +
+                                          std::to_string(rowBytes / 2) + ")) FROM r");
   };
   const std::string before = unitTesting::readFile(files_.project);
   EXPECT_EQ(grow(100, 2.0), NATIVEIO_STATUS_DATABASE_ERROR);
@@ -152,15 +179,21 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   EXPECT_TRUE(unitTesting::readFile(files_.project) == grown) << "the file changed";
 }
 
+// A statement that keeps more distinct values than the heap holds (a writing connection keeps its
+// temporary data in memory), none of them beyond the bound of a value.
 TEST_F(Limits, SqliteMemoryIsBounded) {
   if (!lowersOnly("QUELLMARK_IO_MAX_HEAP")) GTEST_SKIP() << onlyWhenLowered;
   const std::string heap = bound("QUELLMARK_IO_MAX_HEAP");
-  const std::string bigger = std::to_string(std::stoll(heap) / 2 + 1);  // its hex text is larger than the heap
-  EXPECT_EQ(selectData(files_.project, "SELECT length(hex(zeroblob(" + bigger + ")))").status,
+  const int valueBytes = NATIVEIO_MAX_VALUE_BYTES / 2;
+  const std::string values = std::to_string(2 * std::stoll(heap) / valueBytes);  // twice the heap
+  const std::string before = unitTesting::readFile(files_.project);
+  EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = (WITH RECURSIVE r(x) AS (SELECT 0 UNION ALL "
+                                       "SELECT x + 1 FROM r WHERE x + 1 < " + values + ") SELECT count(DISTINCT "
+                                       "x || hex(zeroblob(" + std::to_string(valueBytes / 2) + "))) FROM r)"),
             NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(),
-            "_SelectData: " + files_.project + ": out of memory (SQLite may use at most " + heap + " bytes of memory)");
-  EXPECT_EQ(nativeIoTests::selected(files_.project, "SELECT Name FROM Projects"), "");
+            "_UpdateData: " + files_.project + ": out of memory (SQLite may use at most " + heap + " bytes of memory)");
+  EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_P(RecordLayout, FieldsLieInOrderInsideTheRecord) {
     const nativeIo::Field& field = layout.fields[i];
     SCOPED_TRACE(std::string(field.name));
     EXPECT_GE(field.offset, end) << "overlaps the field before it";
-    const int width = field.kind == nativeIo::FieldKind::real      ? 8
+    const int width = nativeIo::heldAsReal(field.kind)            ? 8
                       : field.kind == nativeIo::FieldKind::text    ? field.width
                                                                     : 4;
     EXPECT_EQ(field.width, width);
@@ -301,11 +301,11 @@ void expectElement(const unsigned char* record, const nativeIo::Field& field, in
   std::memcpy(&integer, at, 4);
   switch (expected->kind) {
     case E::integer:
-      ASSERT_NE(field.kind, nativeIo::FieldKind::real);
+      ASSERT_FALSE(nativeIo::heldAsReal(field.kind));
       EXPECT_EQ(integer, expected->i);
       break;
     case E::real:
-      ASSERT_EQ(field.kind, nativeIo::FieldKind::real);
+      ASSERT_TRUE(nativeIo::heldAsReal(field.kind));
       std::memcpy(&real, at, 8);
       EXPECT_DOUBLE_EQ(real, expected->r);
       break;

@@ -296,6 +296,11 @@ int wholeTransactions(const std::string& project, int perTransaction) {
   return n;
 }
 
+// A change of more pages than SQLite's page cache holds (400 new areas of 32 000 bytes each), in
+// values within the library's bound of a value.
+const std::string spillingChange = "INSERT INTO Areas WITH RECURSIVE r(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM r "
+                                   "WHERE x + 1 < 400) SELECT 1000 + x, 'n', hex(zeroblob(16000)) FROM r";
+
 // A child process writes transactions of stored results, reporting each committed one on a pipe,
 // and is killed: by itself inside a transaction at fixed points, or by the parent at moments
 // between and during commits. Each time the file holds exactly the transactions committed before
@@ -333,8 +338,8 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
         }
         if (dying) {
           if (moment.spill) {
-            nativeIoTests::updateData(files_.project,
-                                      "UPDATE Sections SET Description = hex(zeroblob(2000000)) WHERE SectionId = 8");
+            // More than the page cache holds, in values within the bound of a value.
+            if (nativeIoTests::updateData(files_.project, spillingChange) != 0) ::_exit(6);
           }
           ::kill(::getpid(), SIGKILL);
         }
@@ -366,7 +371,7 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
       EXPECT_TRUE(committed == reported || committed == reported + 1) << committed << " after " << reported;
     }
     EXPECT_EQ(integrity(files_.project), "ok");
-    EXPECT_EQ(selected(files_.project, "SELECT length(Description) FROM Sections WHERE SectionId = 8"), "0");
+    EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM Areas WHERE AreaId >= 1000"), "0");
     ASSERT_GE(committed, 0);
   }
 }

@@ -48,6 +48,9 @@ TEST(DomainTable, EveryNumericFieldOfEveryInputRecordHasADeclaredDomain) {
     // A text is only declared when it is read as a number; a number never as a text.
     EXPECT_EQ(field->kind == nativeIo::FieldKind::text, entry.domain.kind == domainKind::numberText)
         << entry.table << " " << entry.field;
+    // A result the kernel stored may be NaN: its layout says so, and its domain with it.
+    EXPECT_EQ(field->kind == nativeIo::FieldKind::storedResult, entry.domain.kind == domainKind::storedResult)
+        << entry.table << " " << entry.field;
     for (const fieldTest& test : entry.when.fields) {
       const nativeIo::Field* tested = nativeIo::findField(*layout, test.field);
       ASSERT_NE(tested, nullptr) << "the condition of " << entry.table << " " << entry.field << " tests " << test.field;

@@ -38,7 +38,7 @@ public:
     if (field == nullptr) return *this;
     if constexpr (std::is_same_v<Value, const char*>) {
       std::strncpy(reinterpret_cast<char*>(at(*field, element)), value, static_cast<std::size_t>(field->width));
-    } else if (field->kind == nativeIo::FieldKind::real) {
+    } else if (nativeIo::heldAsReal(field->kind)) {
       const double real = static_cast<double>(value);
       std::memcpy(at(*field, element), &real, sizeof real);
     } else {

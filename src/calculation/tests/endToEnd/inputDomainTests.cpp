@@ -179,7 +179,7 @@ snapshot readRecords(const io::testing::databaseFiles& files, int mechanism) {
         for (int e = 0; e < field.count; ++e) {
           const unsigned char* at = record.bytes() + field.offset + e * field.width;
           double value = 0.0;
-          if (field.kind == nativeIo::FieldKind::real) {
+          if (nativeIo::heldAsReal(field.kind)) {
             std::memcpy(&value, at, 8);
           } else if (field.kind != nativeIo::FieldKind::text) {
             std::int32_t integer = 0;
