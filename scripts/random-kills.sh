@@ -106,7 +106,7 @@ baseline="$work"
 longest=$(( length + 1 ))
 
 kills=0; sequences=0; bad=0
-deaths_in_tests=0; deaths_between=0; total_runs=0; staging_left=0; bad_reports=0; unkilled=0
+deaths_in_tests=0; deaths_between=0; total_runs=0; staging_left=0; bad_reports=0; unkilled=0; kills_at_exit=0
 echo "Test set $set_name: a run without kills takes $length ms; a kill at a moment from 0 to $length ms after each start (seed $seed)"
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
@@ -148,12 +148,21 @@ while [ $kills -lt "$wanted_kills" ]; do
   child_pid=""
   [ -z "$stopped_by" ] || stop_here
 
+  # A kill that came after the last run had removed its progress file found a run that had
+  # completed every test and had only its exit left: the sequence then ends with the kill's status,
+  # which is no fault of the recovery (the closing counts below still hold it to the run without
+  # kills).
+  killed_at_exit=0
+  if [ $status -gt 128 ] && [ "${runs_seen: -1}" = K ] && [ ! -e "$work/trialdeck.lst" ] &&
+     grep -q "^Number of runs needed" "$work/console.txt"; then
+    killed_at_exit=1; kills_at_exit=$((kills_at_exit + 1))
+  fi
   read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
   staging="$(find "$folder/sequence-$sequences" -regextype posix-extended \
                -regex '.*\.trialdeck-staging-[A-Za-z0-9]{6}(-journal|-wal|-shm)?' | sort)"
   verdict="$(perl -e '
     use strict; use warnings;
-    my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging) = @ARGV;
+    my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging, $killedAtExit) = @ARGV;
     sub tests {
       my %t; my @order;
       open(my $in, "<:encoding(UTF-8)", "$_[0]/tests.txt") or die;
@@ -172,7 +181,7 @@ while [ $kills -lt "$wanted_kills" ]; do
     my ($seq) = tests($work);
     my (@faults, $between, $inTest, $passedButCrashed);
     ($between, $inTest, $passedButCrashed) = (0, 0, 0);
-    push @faults, "the sequence ended with status $status" unless $status == 0 || $status == 1;
+    push @faults, "the sequence ended with status $status" unless $status == 0 || $status == 1 || $killedAtExit;
     push @faults, "stream: $_" for lines("$work/problems.txt");
     for my $name (keys %$seq) {
       next if exists $base->{$name};
@@ -275,7 +284,7 @@ while [ $kills -lt "$wanted_kills" ]; do
     my $own = () = lines("$baseline/deaths.txt");
     print "$inTest $between $runs $own\n";
     print "$_\n" for @faults;
-  ' "$baseline" "$work" "$status" "${outside_lines:-0}" "$runs_seen" "$staging")"
+  ' "$baseline" "$work" "$status" "${outside_lines:-0}" "$runs_seen" "$staging" "$killed_at_exit")"
   read -r in_test between runs own <<< "$(head -n 1 <<< "$verdict")"
   # The deaths in a test that the kills added to those of the sequence without kills.
   in_test=$((in_test - own))
@@ -294,7 +303,8 @@ while [ $kills -lt "$wanted_kills" ]; do
   fi
 done
 echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
-     "$deaths_between between tests recovered, $total_runs run(s), $bad sequence(s) failed;" \
+     "$deaths_between between tests recovered, $kills_at_exit at a completed run's exit, $total_runs run(s)," \
+     "$bad sequence(s) failed;" \
      "$unkilled death(s) without a kill, $staging_left staging file(s) left, $bad_reports incomplete ring" \
      "report(s) (moments from 0 to $((longest - 1)) ms at the end)"
 [ $bad -eq 0 ]
