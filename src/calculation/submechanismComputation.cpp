@@ -10,6 +10,7 @@
 #include "calculation/pluginLimitState.h"
 #include "calculation/qvariantLimitStates.h"
 #include "feedback/feedback.h"
+#include "probabilistic/evaluationBound.h"
 #include "reports/computationLog.h"
 
 namespace calculation {
@@ -177,7 +178,9 @@ void setProbabilisticMethod(const io::allData& data, int submechanismIndex,
   const auto directionalSampling = [&] {
     probabilistic::setDirectionalSamplingSettings(probabilistic, n.dsStartMethod, n.dsMinNumberOfIterations,
                                                   n.dsMaxNumberOfIterations, n.dsVarCoefficient, n.dsVarCoefficient,
-                                                  n.dSIterationMethod, 20, 1.0, 20, 3.0, 3.0, 0.001, 20.0, threads);
+                                                  n.dSIterationMethod, probabilistic::setUpLineSearchIterations,
+                                                  probabilistic::setUpLineSearchStep, 20, 3.0, 3.0, 0.001,
+                                                  probabilistic::setUpLineSearchLength, threads);
   };
   const auto importanceSampling = [&] {
     probabilistic::setImportanceSamplingSettings(probabilistic, n.dsStartMethod, n.dsMinNumberOfIterations,

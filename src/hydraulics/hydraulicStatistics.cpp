@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "feedback/feedback.h"
 #include "hydraulics/loadUncertainties.h"
@@ -44,8 +47,39 @@ bool timeScaleOf(const io::variable* variable, double& timeScale) {
   return false;
 }
 
+// The two rows of a distribution table between which the look-up at p interpolates, when the
+// probabilities (frequencies, return periods) of neighbouring values may be equal. The values
+// rise from row to row and the probabilities do not change direction (the input checks hold them
+// to that); a run of equal probabilities is a step, with no value between its values. The rows
+// are those around p with the run taken by its nearer end: toward smaller values from its first
+// row, toward larger ones from its last; at the run's own probability the look-up gives its last
+// (largest) value. Beyond the table the two rows at its end with different probabilities.
+std::pair<std::size_t, std::size_t> rowsAround(std::span<const double> probabilities, double p) {
+  const std::size_t n = probabilities.size();
+  const bool falling = probabilities[n - 1] < probabilities[0];
+  const auto s = [&](std::size_t j) { return falling ? -probabilities[j] : probabilities[j]; };
+  const double target = falling ? -p : p;
+  std::size_t below = n;  // the last row whose s is at most target; n: none
+  for (std::size_t j = 0; j < n; ++j) {
+    if (s(j) <= target) below = j;
+  }
+  if (below == n) {  // before the first row
+    std::size_t next = 1;
+    while (next + 1 < n && s(next) == s(0)) ++next;
+    return {0, next};
+  }
+  if (below == n - 1) {  // at or beyond the last row
+    std::size_t before = n - 2;
+    while (before > 0 && s(before) == s(n - 1)) --before;
+    return {before, n - 1};
+  }
+  return {below, below + 1};
+}
+
 // The log-linear look-up of the value at probability (or frequency, or return period) p in a
-// distribution table of two rows: values, then probabilities.
+// distribution table of two rows: values, then probabilities. A table with equal neighbouring
+// probabilities is looked up between the two rows around p (rowsAround); any other over the
+// whole table.
 double tableLookUp(const platform::Matrix<double>& table, double p) {
   thread_local std::vector<double> valuesBuffer;
   thread_local std::vector<double> probabilitiesBuffer;
@@ -53,7 +87,18 @@ double tableLookUp(const platform::Matrix<double>& table, double p) {
   const std::span<const double> probabilities = matrixRow(table, 2, probabilitiesBuffer);
   int errorCode = 0;
   std::string message;
-  const double x = utilities::loglinearInterpolate(probabilities, values, p, errorCode, message);
+  const bool equalNeighbours =
+      probabilities.size() >= 2 &&
+      std::adjacent_find(probabilities.begin(), probabilities.end()) != probabilities.end();
+  double x = 0.0;
+  if (equalNeighbours) {
+    const auto [a, b] = rowsAround(probabilities, p);
+    const double pair[2] = {probabilities[a], probabilities[b]};
+    const double pairValues[2] = {values[a], values[b]};
+    x = utilities::loglinearInterpolate(pair, pairValues, p, errorCode, message);
+  } else {
+    x = utilities::loglinearInterpolate(probabilities, values, p, errorCode, message);
+  }
   reportInterpolationError(errorCode, message);
   return x;
 }

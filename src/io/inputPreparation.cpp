@@ -118,6 +118,7 @@ bool readAndPrepareInputData(allData& data) {
   const bool profileValuesTaken = !data.profilePoints.empty() && checkProfile(data);
   // A reading that was refused leaves records half filled: their distributions are not checked.
   if (!data.inputRefused) checkDistributionsInUse(data, profileValuesTaken);
+  if (!data.inputRefused) checkComputationWork(data);
   return !data.inputRefused;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "feedback/feedback.h"
+#include "io/inputChecks.h"
 
 namespace io {
 
@@ -36,6 +37,8 @@ libraryRecord inputTableReader::fetch(int table, std::int32_t index, statusEvalu
   entries_.getData(&tableId, &at, record.address(), &status_);
   evaluate(evaluation);
   if (status_ != 0) record.reset();
+  // Every delivered record is held to the domains of its fields (inputChecks.h).
+  lastAccepted_ = record && checkDeliveredRecord(*this, table, index, record);
   return record;
 }
 

@@ -5,7 +5,8 @@
 // for the alpha sets of the lake results). The reader keeps the status of the last library call.
 //
 // A record that the library did not deliver is never used: a failed fetch gives an empty holder,
-// a failed count gives 0. Where the rows break what the reading relies on (an index outside its
+// a failed count gives 0. A delivered record is held to the domains of its fields (inputChecks.h)
+// before it is handed on. Where the rows break what the reading relies on (an index outside its
 // array, more links than slots), the record concerned is rejected: the fatal error
 // "Input table <t>, record <i>, of section <s>, mechanism <m>, alternative <a>, layer <l>: <why>",
 // and the record is left out.
@@ -44,6 +45,8 @@ public:
   void reject(int table, int index, const std::string& why) const;
   // True once a record has been rejected or a library call of the reading has failed.
   bool refused() const { return refused_; }
+  // True when the record last fetched was delivered and held no field outside its domain.
+  bool lastAccepted() const { return lastAccepted_; }
   // True when 1 <= position <= extent; otherwise rejects the record with "<what> <position> lies
   // outside 1 .. <extent>".
   bool within(int table, int index, const std::string& what, std::int64_t position, std::int64_t extent) const;
@@ -62,6 +65,7 @@ private:
   inputSelection selection_;
   int& status_;
   mutable bool refused_ = false;  // a record was rejected or a library call failed
+  bool lastAccepted_ = false;     // the last fetch delivered a record within the domains
 };
 
 } // namespace io

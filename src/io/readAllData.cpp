@@ -12,6 +12,7 @@
 #include "feedback/feedback.h"
 #include "io/closingDataReading.h"
 #include "io/databaseBinding.h"
+#include "io/inputChecks.h"
 #include "io/inputTableReader.h"
 #include "io/libraryRecords.h"
 #include "io/postProcessing.h"
@@ -75,51 +76,13 @@ constexpr int modelFactorTable = NATIVEIO_TABLE_MODEL_FACTORS;
 constexpr int sectionFileTable = NATIVEIO_TABLE_SECTION_DATA_FILE;
 constexpr int preparatoryTextTable = NATIVEIO_TABLE_PREPARATORY_TEXTS;
 
+constexpr int loadVariableTypeDuration = 3;
 constexpr int loadVariableTypeWindSpeed = 6;
-
-// Distribution codes whose second parameter is a standard deviation (of ln(x - shift) for code 3).
-constexpr int normalDistribution = 2;
-constexpr int lognormalDistribution = 3;
-constexpr int lognormalType2Distribution = 4;
-constexpr int gumbelType2Distribution = 7;
-// A load distribution of correlation model 5 holds the model's constants in its parameters.
-constexpr int correlationModelConstantsInParameters = 5;
-// Deviation types of a strength distribution.
-constexpr int deviationByCoefficient = 0;
-constexpr int deviationByStandardDeviation = 1;
-
-// The distance from the origin, in u-space, within which a method may look for a design point:
-// FORM counts no |beta| of 40 or more, and beta 37 is the probability floor of 1e-300. A normal
-// distribution whose values within that many standard deviations are not all finite numbers
-// (a mean or spread near the largest real) would overflow in the arithmetic of the methods.
-constexpr double largestU = 40.0;
-
-// How a value that must be 0 or more fails: a NaN (the value a library may deliver for an empty
-// field) is no number at all.
-std::string negativeOrNaN(double value) { return std::isnan(value) ? " is not a number" : " is negative"; }
-
-// "<kind> variable <id> (<name>)".
-std::string variableText(const char* kind, const variable& v, int id) {
-  return std::string(kind) + " variable " + std::to_string(id) + " (" + platform::trimRight(v.name) + ")";
-}
-
-// The spread of a distribution whose second parameter is a standard deviation: not negative, and
-// with a normal distribution every value within largestU standard deviations of the mean finite.
-// Returns why the distribution is refused, or "" when it is accepted. A deviation of 0 is a fixed
-// value.
-std::string spreadRefusal(int type, double mean, double standardDeviation, const std::string& which,
-                          const std::string& spreadName) {
-  if (!(standardDeviation >= 0.0)) {
-    return "the " + spreadName + " " + platform::shortestReal(standardDeviation) + " of " + which +
-           negativeOrNaN(standardDeviation);
-  }
-  if (type == normalDistribution && !std::isfinite(std::fabs(mean) + largestU * standardDeviation)) {
-    return "the normal distribution of " + which + " (mean " + platform::shortestReal(mean) +
-           ", standard deviation " + platform::shortestReal(standardDeviation) + ") leaves the finite numbers within " +
-           platform::shortestReal(largestU) + " standard deviations of its mean";
-  }
-  return "";
-}
+constexpr int loadVariableTypeUncertainty = 9;
+constexpr int loadVariableTypeLakeU = 13;
+// The model uncertainties of the water level, the wave height and the wave period.
+constexpr int firstModelUncertainty = 200;
+constexpr int lastModelUncertainty = 202;
 
 // The variable id that a number set holds as a real, truncated to an integer; false when it is
 // not a number or does not fit an integer (truncating it would be undefined).
@@ -403,8 +366,9 @@ private:
   template <int Table>
   int readById(platform::Array<variable>& variables);
 
-  // A table-32 set of `n` pairs into columns 1 .. n of a (2, n) table.
-  void readPairTable(int key, int n, platform::Matrix<double>& table);
+  // A table-32 set of `n` pairs into columns 1 .. n of a (2, n) table; `values` the set as read
+  // (empty when the library delivered none).
+  void readPairTable(int key, int n, platform::Matrix<double>& table, std::vector<double>& values);
 
   void readMechanism();
   void readSubmechanisms();
@@ -640,12 +604,6 @@ void allDataReader::readAreaProjectSectionFile() {
   }
   if (libraryRecord r = tables_.fetch(sectionTable, 1)) {
     decodeSection(r, data_.section);
-    // Upscaling over a negative length would make the section safer than its cross section; 0 is
-    // a cross section on its own.
-    const double length = data_.section.length;
-    if (!(length >= 0.0)) {
-      tables_.reject(sectionTable, 1, "the section length " + platform::shortestReal(length) + negativeOrNaN(length));
-    }
   }
   if (libraryRecord r = tables_.fetch(sectionFileTable, 1)) {
     data_.sectionDataFileName = r.text(field(sectionFileTable, "sectionDataFileName"));
@@ -676,14 +634,19 @@ void allDataReader::readLakeResults() {
     libraryRecord set = tables_.fetchSet(entry.alphaSetId, statusEvaluation::simple);
     entry.alphas = platform::Array<alphaEntry>(std::max(entry.nrAlphas, 0));
     if (!set) continue;
+    std::vector<double> values;
     for (int j = 1; j <= entry.nrAlphas; ++j) {
       alphaEntry& alpha = entry.alphas(j);
+      values.push_back(set.number(2 * j - 1));
+      values.push_back(set.number(2 * j));
       if (!truncatedId(set.number(2 * j - 1), alpha.loadVariableId)) {
         tables_.reject(lakeTable, i, "the variable id of alpha " + std::to_string(j) + " is not an integer");
         continue;
       }
       alpha.alpha = set.number(2 * j);
     }
+    checkNumberSet(tables_, lakeTable, i, numberSetKind::lakeAlphas, 0, values,
+                   "lake result " + std::to_string(entry.implicDataId));
   }
 }
 
@@ -742,13 +705,18 @@ void allDataReader::readStabilityResults() {
         if (entry.nrAlphas <= 0) return;
         libraryRecord set = tables_.fetchSet(r.integer(field(stabilityTable, "alphaSetId")));
         if (!set) return;
+        std::vector<double> values;
         for (int j = 1; j <= entry.nrAlphas; ++j) {
+          values.push_back(set.number(2 * j - 1));
+          values.push_back(set.number(2 * j));
           if (!truncatedId(set.number(2 * j - 1), (*entry.variableIds)(j))) {
             tables_.reject(stabilityTable, i, "the variable id of alpha " + std::to_string(j) + " is not an integer");
             continue;
           }
           (*entry.alphas)(j) = set.number(2 * j);
         }
+        checkNumberSet(tables_, stabilityTable, i, numberSetKind::stabilityAlphas, 0, values,
+                       "the stability result at water level " + platform::shortestReal(entry.waterLevel));
       });
 }
 
@@ -761,17 +729,11 @@ void allDataReader::readWindTables() {
   }
 
   data_.nrWindDirections =
-      readRows(windDirectionTable, data_.windDirections, [&](const libraryRecord& r, windDirection& w, int i) {
+      readRows(windDirectionTable, data_.windDirections, [&](const libraryRecord& r, windDirection& w) {
         w.windDirectionId = r.integer(field(windDirectionTable, "windDirectionId"));
         w.name = r.text(field(windDirectionTable, "name"));
         w.angle = r.real(field(windDirectionTable, "angle"));
         w.probability = r.real(field(windDirectionTable, "probability"));
-        // 0 is a direction that never occurs; outside 0 .. 1 no probability at all.
-        if (!(w.probability >= 0.0 && w.probability <= 1.0)) {
-          tables_.reject(windDirectionTable, i,
-                         "the probability " + platform::shortestReal(w.probability) + " of wind direction " +
-                             std::to_string(w.windDirectionId) + " lies outside 0 .. 1");
-        }
       });
 
   readRows(windWaveTable, data_.windWaves, [](const libraryRecord& r, windWave& w) {
@@ -813,33 +775,23 @@ void allDataReader::readStrengthDistributions() {
     d.variableId = id;
     decodeDistribution<t>(r, d);
     d.isFromDatabase = true;
-    // The spread of a stochastic normal or lognormal variable, as the set-up of a computation will
-    // take it: the standard deviation itself, or the mean times the variation coefficient.
+    // The distribution as the set-up of a computation takes it, for a stochastic variable.
     const variable& v = data_.variables(id);
-    const bool spread = d.distributionType == normalDistribution || d.distributionType == lognormalType2Distribution;
-    if (!v.isStochast || !spread) return;
-    std::string refusal;
-    if (d.deviationType == deviationByStandardDeviation) {
-      refusal = spreadRefusal(d.distributionType, d.parameter1, d.parameter2, variableText("strength", v, id),
-                              "standard deviation");
-    } else if (d.deviationType == deviationByCoefficient) {
-      refusal = spreadRefusal(d.distributionType, d.parameter1, d.parameter1 * d.variationCoefficient,
-                              variableText("strength", v, id),
-                              "standard deviation (mean " + platform::shortestReal(d.parameter1) +
-                                  " times variation coefficient " + platform::shortestReal(d.variationCoefficient) +
-                                  ")");
-    }
-    if (!refusal.empty()) tables_.reject(t, i, refusal);
+    if (v.isStochast) checkStochasticRecord(tables_, t, i, r, variableText("strength", v, id));
   });
 }
 
-void allDataReader::readPairTable(int key, int n, platform::Matrix<double>& table) {
+void allDataReader::readPairTable(int key, int n, platform::Matrix<double>& table, std::vector<double>& values) {
   table = platform::Matrix<double>(2, n, 0.0);
+  values.clear();
   libraryRecord set = tables_.fetchSet(key);
   if (!set) return;
+  values.reserve(2 * static_cast<std::size_t>(n));
   for (int j = 1; j <= n; ++j) {
     table(1, j) = set.number(2 * j - 1);
     table(2, j) = set.number(2 * j);
+    values.push_back(table(1, j));
+    values.push_back(table(2, j));
   }
 }
 
@@ -863,47 +815,66 @@ void allDataReader::readLoadDistributions() {
       data_.loadVariables(l).isStochast = false;
       data_.loadVariables(l).stochastAvailable = false;
     }
-    const int type = d.distributionType;
-    const bool spread = type == normalDistribution || type == lognormalDistribution ||
-                        type == lognormalType2Distribution || type == gumbelType2Distribution;
-    if (data_.loadVariables(l).isStochast && spread &&
-        d.correlationParameter.modelId != correlationModelConstantsInParameters) {
-      const int direction = w <= data_.windDirections.size() ? data_.windDirections(w).windDirectionId : w;
-      const std::string refusal = spreadRefusal(
-          type, d.parameter1, d.parameter2,
-          variableText("load", data_.loadVariables(l), l) + " in wind direction " + std::to_string(direction),
-          "standard deviation");
-      if (!refusal.empty()) tables_.reject(t, i, refusal);
-    }
+    // What the computation of a stochastic load variable reads: its distribution and the number
+    // sets that serve it. Durations, uncertainty variables, the lake station's u-variable and the
+    // model uncertainties take their values elsewhere than from their own distribution.
+    const variable& v = data_.loadVariables(l);
+    const bool stochastic = v.isStochast;
+    const bool ownDistribution = stochastic && v.loadVariableType != loadVariableTypeDuration &&
+                                 v.loadVariableType != loadVariableTypeUncertainty &&
+                                 v.loadVariableType != loadVariableTypeLakeU &&
+                                 !(l >= firstModelUncertainty && l <= lastModelUncertainty);
+    const int direction = w <= data_.windDirections.size() ? data_.windDirections(w).windDirectionId : w;
+    const std::string subject = variableText("load", v, l) + " in wind direction " + std::to_string(direction);
+    if (ownDistribution) checkStochasticRecord(tables_, t, i, r, subject);
+    const auto checkSet = [&](bool used, numberSetKind kind, int type, const std::vector<double>& values) {
+      if (used && !values.empty()) checkNumberSet(tables_, t, i, kind, type, values, subject);
+    };
+    std::vector<double> values;
     if (d.nrDistributionElements > 0) {
-      readPairTable(r.integer(field(t, "distributionTableSetId")), d.nrDistributionElements, d.distributionTable);
+      readPairTable(r.integer(field(t, "distributionTableSetId")), d.nrDistributionElements, d.distributionTable,
+                    values);
+      checkSet(ownDistribution, numberSetKind::distributionTable, d.distributionType, values);
     }
     if (d.nrPeakDurationElements > 0) {
-      readPairTable(r.integer(field(t, "peakDurationTableSetId")), d.nrPeakDurationElements, d.peakDurationTable);
+      readPairTable(r.integer(field(t, "peakDurationTableSetId")), d.nrPeakDurationElements, d.peakDurationTable,
+                    values);
+      checkSet(stochastic, numberSetKind::peakDurations, 0, values);
     }
     if (d.nrDurationLineElements > 0) {
-      readPairTable(r.integer(field(t, "durationLineTableSetId")), d.nrDurationLineElements, d.durationLineTable);
+      readPairTable(r.integer(field(t, "durationLineTableSetId")), d.nrDurationLineElements, d.durationLineTable,
+                    values);
+      const bool lineTable = d.durationLineType == 2 || d.durationLineType == 3;
+      checkSet(stochastic && lineTable, numberSetKind::durationLine, 0, values);
     }
     const int pairs = r.integer(field(t, "nrCorrectionPairs"));
     if (pairs > 0) {
       d.VExcl = platform::Array<double>(pairs, 0.0);
       d.correctionFactor = platform::Array<double>(pairs, 0.0);
       if (libraryRecord set = tables_.fetchSet(r.integer(field(t, "correctionPairsSetId")))) {
+        values.clear();
         for (int j = 1; j <= pairs; ++j) {
           d.VExcl(j) = set.number(2 * j - 1);
           d.correctionFactor(j) = set.number(2 * j);
+          values.push_back(d.VExcl(j));
+          values.push_back(d.correctionFactor(j));
         }
+        checkSet(ownDistribution, numberSetKind::correctionFactors, 0, values);
       }
     }
     const int rows = r.integer(field(t, "nrUncertaintyRows"));
     if (rows > 0) {
       d.uncertaintyDistributionParameters = platform::Array<uncertaintyParameterRow>(rows);
       if (libraryRecord set = tables_.fetchSet(r.integer(field(t, "uncertaintyParametersSetId")))) {
+        values.clear();
         for (int j = 1; j <= rows; ++j) {
           const std::int64_t at = 5 * static_cast<std::int64_t>(j) - 4;
           d.uncertaintyDistributionParameters(j) = {set.number(at), set.number(at + 1), set.number(at + 2),
                                                     set.number(at + 3), set.number(at + 4)};
+          for (std::int64_t k = 0; k < 5; ++k) values.push_back(set.number(at + k));
         }
+        checkSet(ownDistribution && d.uncertainty.variableId != 0, numberSetKind::uncertaintyRows,
+                 d.uncertainty.distributionType, values);
       }
     }
   });
@@ -914,22 +885,7 @@ void allDataReader::readNumerics() {
   forEachRecord(numericsTable, [&](const libraryRecord& r, int i) {
     const int position = r.integer(field(numericsTable, "subMechanismPosition"));
     if (!tables_.within(numericsTable, i, "submechanism position", position, data_.submechanisms.size())) return;
-    numerics& n = data_.submechanisms(position).numerics;
-    decodeNumerics(r, n);
-    // The sampling methods would take such a count down to the limit (and run that long): a
-    // calculation asking for more is refused before it starts.
-    const bool sampling =
-        n.method != probabilistic::methodFORM && n.method != probabilistic::methodNumericalIntegration;
-    const std::pair<int, const char*> counts[] = {{n.dsMinNumberOfIterations, "fewest"},
-                                                   {n.dsMaxNumberOfIterations, "most"}};
-    for (const auto& [count, name] : counts) {
-      if (sampling && count > probabilistic::maxSamplesOrDirections) {
-        tables_.reject(numericsTable, i,
-                       std::string("the ") + name + " samples or directions " + std::to_string(count) +
-                           " lie above " + std::to_string(probabilistic::maxSamplesOrDirections) +
-                           ", the most a computation takes");
-      }
-    }
+    decodeNumerics(r, data_.submechanisms(position).numerics);
   });
 }
 
@@ -982,16 +938,15 @@ void allDataReader::readHydraulicResults() {
     if (libraryRecord values = tables_.fetch(resultValueTable, i)) {
       for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) table.values.element(k) = values.number(k);
     }
-    // A level, height or period that is no finite number (a library may deliver an empty value as
-    // NaN) would pass into every evaluation that interpolates near it.
+    std::vector<double> points;
+    for (const resultTableAxis& axis : table.axes) points.insert(points.end(), axis.values.begin(), axis.values.end());
+    std::vector<double> values(static_cast<std::size_t>(table.values.size()));
     for (std::ptrdiff_t k = 1; k <= table.values.size(); ++k) {
-      if (!std::isfinite(table.values.element(k))) {
-        tables_.reject(resultValueTable, i,
-                       "value " + std::to_string(k) + " of result table " + platform::trimRight(table.name) + " is " +
-                           platform::shortestReal(table.values.element(k)) + ", not a finite number");
-        break;
-      }
+      values[static_cast<std::size_t>(k - 1)] = table.values.element(k);
     }
+    const std::string subject = "result table " + platform::trimRight(table.name);
+    checkNumberArray(tables_, axisValueTable, i, points, subject);
+    checkNumberArray(tables_, resultValueTable, i, values, subject);
   }
 }
 
@@ -1026,19 +981,11 @@ void allDataReader::readClosingData() {
 
   fillClosingCriteria(data_, fetchAll(criterionTable, decodeCriterionRow));
   postProcessData(data_);
-  // A model factor of negative spread would turn its uncertainty around; it is rejected and left out.
+  // A model factor outside its domain (a negative spread would turn its uncertainty around) is
+  // refused and left out.
   std::vector<modelFactorRecord> factors;
-  forEachRecord(modelFactorTable, [&](const libraryRecord& r, int i) {
-    const modelFactorRecord factor = decodeModelFactor(r);
-    const double spread = factor.standardDeviation;
-    if (spread >= 0.0) {
-      factors.push_back(factor);
-      return;
-    }
-    tables_.reject(modelFactorTable, i,
-                   "the standard deviation " + platform::shortestReal(spread) + " of the model factor of result "
-                   "variable " + std::to_string(factor.resultVariableNumber) + " at location " +
-                       std::to_string(factor.stationId) + negativeOrNaN(spread));
+  forEachRecord(modelFactorTable, [&](const libraryRecord& r, int) {
+    if (tables_.lastAccepted()) factors.push_back(decodeModelFactor(r));
   });
   placeModelFactors(data_, factors, tables_);
 }
@@ -1085,6 +1032,7 @@ void readInputTables(allData& data, inputTableReader& tables) {
     reader.readStoredResults();
   } else {
     reader.readSection();
+    checkReadInput(data);
   }
   verifyStabilitySLVData(data);
   setCalculationTimeToNow(data);

@@ -43,14 +43,13 @@
 //     axes, an alpha variable id that is not a number) is rejected with the fatal error
 //     "Input table <t>, record <i>, of section <s>, mechanism <m>, alternative <a>, layer <l>:
 //     <why>" and left out; axes beyond a result table's nAxes keep their size and get no values;
-//   - so is a record whose value no meaning of the data allows, named with its value: a negative
-//     (or NaN) section length (9), a wind-direction probability outside 0 .. 1 (15), a negative or
-//     NaN standard deviation of a stochastic normal or lognormal strength variable (19; the mean
-//     times the variation coefficient for deviation type 0) or of a stochastic normal, lognormal
-//     or Gumbel type 2 load variable (31, unless correlation model 5 holds constants there), a
-//     normal distribution whose values within 40 standard deviations of its mean are not all
-//     finite, a sampling count above probabilistic::maxSamplesOrDirections (20), a result value
-//     that is not finite (28), a model factor of negative spread (54);
+//   - a record whose value lies outside the domain of its field is rejected the same way
+//     (inputChecks.h: every delivered record is held to the domains of its fields; the
+//     distributions of the stochastic variables (19, 31) and the number sets they name, the alpha
+//     sets of the lake and stability results and the arrays of the result tables (27, 28) with
+//     them); it is kept, except a model factor, which is left out;
+//   - after the reading of a section the sum of the wind-direction probabilities is checked (a
+//     warning);
 //   - the record is then marked inputRefused: the reading or one of its fatal errors refused part
 //     of it, and nothing may be computed from it.
 // A record released with deallocateAllData can be read into again.

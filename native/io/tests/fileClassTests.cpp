@@ -377,7 +377,9 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
     const std::string before = bytesOf(file);
     EXPECT_EQ(nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
               NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_EQ(lastError().rfind("_ReadAllData: " + file + c.refusal, 0), 0u) << lastError();
+    // The text as reported is cut at 255 characters, which a long checkout path reaches.
+    const std::string readRefusal = nativeIoTests::asReported("_ReadAllData: " + file + c.refusal);
+    EXPECT_EQ(lastError().rfind(readRefusal, 0), 0u) << lastError();
     // Results written into the file as the kernel writes them: a stored result into the project
     // file, a closing criterion into the hydraulic file.
     nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
@@ -388,7 +390,8 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
     }
     ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
     EXPECT_EQ(nativeIoTests::writeData(file, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_EQ(lastError().rfind("_WriteData: " + file + c.refusal, 0), 0u) << lastError();
+    const std::string writeRefusal = nativeIoTests::asReported("_WriteData: " + file + c.refusal);
+    EXPECT_EQ(lastError().rfind(writeRefusal, 0), 0u) << lastError();
     EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_TRUE(bytesOf(file) == before) << "the file changed";
   }

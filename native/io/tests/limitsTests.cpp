@@ -137,7 +137,7 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   };
   const std::string before = unitTesting::readFile(files_.project);
   EXPECT_EQ(grow(100, 2.0), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
+  EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + files_.project + ": " + full));
   EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
   // Calls alone each may grow it by almost the bound.
   EXPECT_EQ(grow(101, 0.6), 0) << lastError();
@@ -147,7 +147,7 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   ASSERT_EQ(beginTransaction(), 0);
   EXPECT_EQ(grow(103, 0.6), 0) << lastError();
   EXPECT_EQ(grow(104, 0.6), NATIVEIO_STATUS_DATABASE_ERROR);
-  EXPECT_EQ(lastError(), "_UpdateData: " + files_.project + ": " + full);
+  EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + files_.project + ": " + full));
   EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_TRUE(unitTesting::readFile(files_.project) == grown) << "the file changed";
 }

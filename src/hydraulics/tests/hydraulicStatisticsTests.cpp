@@ -107,6 +107,42 @@ TEST_F(HydraulicStatistics, TableDistributionsAreRescaledToTheReferencePeriod) {
   EXPECT_NEAR(x.load(4), 5.0 - 0.2 * std::log(1e-300), 1e-10);
 }
 
+// Equal exceedance probabilities of neighbouring values are a step: no value between theirs has a
+// probability of its own. A probability below the step's is looked up from the step's last value
+// on, one above it from its first value on, and at the step's probability itself the look-up gives
+// its last value; beyond the table the rows at its end with different probabilities are used.
+// (Interpolated over the whole table, a probability below the step would pass over its last value,
+// and one above the table would divide by the step's zero width.)
+TEST_F(HydraulicStatistics, EqualNeighbouringProbabilitiesOfATableAreAStep) {
+  variables({{1}, {2}});
+  table(1, probabilistic::distributionTableProbability, {1000.0, 2000.0, 3000.0}, {0.1, 0.1, 0.001});
+  table(2, probabilistic::distributionTableProbability, {1000.0, 2000.0, 3000.0}, {0.1, 0.001, 0.001});
+  data.loadVariables(1).timeScale = "2";  // equal to the reference period: p = Q(u)
+  data.loadVariables(2).timeScale = "2";
+  // The value at the u whose exceedance probability is (about) p, and the probability it stands for.
+  double p = 0.0;
+  const auto at = [&](int id, double wanted) {
+    double u = 0.0;
+    int errorCode = 0;
+    std::string message;
+    probabilistic::betaFromQ(wanted, u, errorCode, message);
+    p = probabilistic::QFromBeta(u);
+    return stat({{id, u}}).load(id);
+  };
+  const auto between = [&](double p1, double x1, double p2, double x2) {
+    return x1 + (std::log(p) - std::log(p1)) / (std::log(p2) - std::log(p1)) * (x2 - x1);
+  };
+  double x = at(1, 0.05);
+  EXPECT_NEAR(x, between(0.1, 2000.0, 0.001, 3000.0), 1e-9) << "below the step";
+  x = at(1, 0.5);
+  EXPECT_NEAR(x, between(0.1, 1000.0, 0.001, 3000.0), 1e-9) << "above the table";
+  x = at(2, 0.01);
+  EXPECT_NEAR(x, between(0.1, 1000.0, 0.001, 2000.0), 1e-9) << "above the step at the table's end";
+  x = at(2, 1e-5);
+  EXPECT_NEAR(x, between(0.1, 1000.0, 0.001, 3000.0), 1e-9) << "below the table";
+  EXPECT_TRUE(std::isfinite(at(2, 0.001))) << "at the step at the table's end";
+}
+
 TEST_F(HydraulicStatistics, TableTypesWithoutTableOrTimeScaleLeaveTheValue) {
   variables({{1}, {2}});
   load(1).distributionType = probabilistic::distributionTableFrequency;  // no table

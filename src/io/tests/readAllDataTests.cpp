@@ -344,7 +344,7 @@ TEST(ReadAllData, LoadDistributionsAndClosingData) {
   EXPECT_EQ(d.parameter1, 0.5);
   EXPECT_EQ(d.parameter4, 0.02);
   EXPECT_EQ(d.correlationParameter.reservedId, 5);
-  EXPECT_EQ(d.correlationParameter.modelId, 3);
+  EXPECT_EQ(d.correlationParameter.modelId, 4);
   EXPECT_EQ(d.correlationParameter.reservedCode, 4);
   EXPECT_EQ(d.correlationParameter.c1, 0.8);
   EXPECT_EQ(d.correlationParameter.c4, 0.6);

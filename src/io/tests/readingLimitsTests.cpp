@@ -117,8 +117,9 @@ void serveMinimalInput() {
   served = servedTables{};
   served.add(servedRecord(NATIVEIO_TABLE_MECHANISM).set("configuredMechanismId", 1), NATIVEIO_TABLE_MECHANISM);
   served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_MODEL), NATIVEIO_TABLE_MECHANISM_MODEL);
-  served.add(servedRecord(NATIVEIO_TABLE_SUBMECHANISMS).set("subMechanismId", 101).set("nrStrengthVariables", 2),
-             NATIVEIO_TABLE_SUBMECHANISMS);
+  served.add(
+      servedRecord(NATIVEIO_TABLE_SUBMECHANISMS).set("subMechanismId", 101).set("nrStrengthVariables", 2).set("maxCores", 1),
+      NATIVEIO_TABLE_SUBMECHANISMS);
   for (int id : {1, 2}) {
     served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", id), NATIVEIO_TABLE_STRENGTH_VARIABLES);
   }
@@ -131,8 +132,9 @@ void serveMinimalInput() {
     served.add(servedRecord(table), table);
   }
   for (int id : {1, 2}) {
-    served.add(servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", id).set("angle", 90.0 * id),
-               NATIVEIO_TABLE_WIND_DIRECTIONS);
+    served.add(
+        servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", id).set("angle", 90.0 * id).set("probability", 0.5),
+        NATIVEIO_TABLE_WIND_DIRECTIONS);
   }
 }
 
@@ -255,6 +257,22 @@ TEST(ReadingLimits, RecordsOutsideTheirArraysAreRejectedWithTableAndSelection) {
   }
 }
 
+// Words after a number in a number text are passed over by the list-directed read: a stored file
+// may carry a unit there. The reading says so, quoting the text, and goes on.
+TEST(ReadingLimits, WordsAfterTheNumberOfATextAreAWarningThatQuotesIt) {
+  serveMinimalInput();
+  served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_TEXTS).set("referencePeriodText", "2 years"),
+             NATIVEIO_TABLE_MECHANISM_TEXTS);
+  testing::CapturedMessages messages;
+  servedReading reading = readServed();
+  EXPECT_FALSE(reading.fatal.occurred) << reading.fatal.message;
+  EXPECT_FALSE(reading.data.inputRefused);
+  EXPECT_EQ(messages.count("Warning: Input table 37, record 1: referencePeriodText '2 years', the calculation period, is "
+                           "read as 2; the words after the number ('years') are passed over"),
+            1);
+  deallocateAllData(reading.data);
+}
+
 // Values that no input may hold, as a library that reads an empty field as NaN delivers them, and
 // values out of their range: the record is rejected by name, and the reading leaves the input
 // refused, so that nothing is computed from it.
@@ -268,13 +286,14 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
   const std::vector<Case> cases{
       {"a section length that is no number",
        [] { served.records[NATIVEIO_TABLE_SECTION] = {servedRecord(NATIVEIO_TABLE_SECTION).set("length", nan).bytes()}; },
-       "9, record 1" + std::string(selectionText) + "the section length nan is not a number"},
+       "9, record 1" + std::string(selectionText) + "length = nan, the length of the section, must be 0 or more"},
       {"a wind-direction probability above 1",
        [] {
          served.records[NATIVEIO_TABLE_WIND_DIRECTIONS][1] =
              servedRecord(NATIVEIO_TABLE_WIND_DIRECTIONS).set("windDirectionId", 2).set("probability", 1.5).bytes();
        },
-       "15, record 2" + std::string(selectionText) + "the probability 1.5 of wind direction 2 lies outside 0 .. 1"},
+       "15, record 2" + std::string(selectionText) +
+           "probability = 1.5, the probability of wind direction 2, must lie in [0, 1]"},
       {"a standard deviation that is no number",
        [] {
          served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
@@ -287,21 +306,23 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
                         .set("deviationType", 1),
                     NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS);
        },
-       "19, record 1" + std::string(selectionText) + "the standard deviation nan of strength variable 2 (R) is not a number"},
+       "19, record 1" + std::string(selectionText) +
+           "parameter2 = nan, the standard deviation of the normal distribution of strength variable 2 (R), must be 0 "
+           "or more"},
       {"a mean and variation coefficient of opposite signs",
        [] {
          served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
              servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("isStochast", -1).bytes();
          served.add(servedRecord(NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS)
                         .set("variableId", 2)
-                        .set("distributionType", 4)
+                        .set("distributionType", 2)
                         .set("parameter1", -2.0)
                         .set("variationCoefficient", 0.25),
                     NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS);
        },
        "19, record 1" + std::string(selectionText) +
-           "the standard deviation (mean -2 times variation coefficient 0.25) -0.5 of strength variable 2 (R) is "
-           "negative"},
+           "parameter1 * variationCoefficient = -0.5, the standard deviation of the normal distribution of strength "
+           "variable 2 (R), must be 0 or more"},
       {"a result value that is no number",
        [] {
          servedRecord header(NATIVEIO_TABLE_RESULT_TABLES);
@@ -311,7 +332,7 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
          served.axisValues[1] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
          served.resultValues[1] = {1.0, nan};
        },
-       "28, record 1" + std::string(selectionText) + "value 2 of result table h is nan, not a finite number"},
+       "28, record 1" + std::string(selectionText) + "values(2) = nan, a value of result table h, must be a finite number"},
       {"a model factor of negative spread",
        [] {
          served.add(servedRecord(NATIVEIO_TABLE_MODEL_FACTORS)
@@ -321,17 +342,56 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
                     NATIVEIO_TABLE_MODEL_FACTORS);
        },
        "54, record 1" + std::string(selectionText) +
-           "the standard deviation -0.25 of the model factor of result variable 1 at location 0 is negative"},
-      {"crude Monte Carlo with more samples than the limit",
+           "standardDeviation = -0.25, the standard deviation of a model factor, must be 0 or more"},
+      // A number text read list-directed: '1,5' would be read as 1.
+      {"a calculation period with a decimal comma",
        [] {
-         served.add(servedRecord(NATIVEIO_TABLE_NUMERICS)
-                        .set("subMechanismPosition", 1)
-                        .set("method", 3)
-                        .set("dsMaxNumberOfIterations", 10000001),
-                    NATIVEIO_TABLE_NUMERICS);
+         served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_TEXTS).set("referencePeriodText", "1,5"),
+                    NATIVEIO_TABLE_MECHANISM_TEXTS);
        },
-       "20, record 1" + std::string(selectionText) +
-           "the most samples or directions 10000001 lie above 10000000, the most a computation takes"},
+       "37, record 1" + std::string(selectionText) +
+           "referencePeriodText '1,5', the calculation period, has a decimal comma, which the list-directed read takes "
+           "for the end of the number (1)"},
+      {"a time scale of 0",
+       [] {
+         served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
+             servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("timeScale", "0").bytes();
+       },
+       "5, record 2" + std::string(selectionText) + "timeScale = 0, the time scale of strength variable 2 (R), must be "
+                                                    "above 0"},
+      {"a correlation between wind directions above 1",
+       [] {
+         served.records[NATIVEIO_TABLE_LOAD_VARIABLES][0] =
+             servedRecord(NATIVEIO_TABLE_LOAD_VARIABLES).set("id", 1).set("name", "U").set("rhoW", 5.0).bytes();
+       },
+       "30, record 1" + std::string(selectionText) +
+           "rhoW = 5, the correlation between wind directions of load variable 1 (U), must lie in [-1, 1]"},
+      {"a closing-scenario rule of probability 1.5",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_CLOSING_SCENARIO_RULES)
+                        .set("closingSituationId", 1)
+                        .set("ruleData1", 1)
+                        .set("probability", 1.5),
+                    NATIVEIO_TABLE_CLOSING_SCENARIO_RULES);
+       },
+       "29, record 1" + std::string(selectionText) +
+           "probability = 1.5, the probability of a closing-scenario rule, must lie in [0, 1]"},
+      {"a lake alpha of 2",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("nrAlphas", 1).set("alphaSetId", 3),
+                    NATIVEIO_TABLE_LAKE_RESULTS);
+         served.numberSets[3] = {1.0, 2.0};
+       },
+       "25, record 1" + std::string(selectionText) +
+           "row 1, the alpha = 2, in the alphas of lake result 0, must lie in [-1, 1]"},
+      {"a lake result of failure probability -0.5",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("pf", -0.5).set("alphaSetId", 3),
+                    NATIVEIO_TABLE_LAKE_RESULTS);
+         served.numberSets[3] = {};
+       },
+       "25, record 1" + std::string(selectionText) +
+           "pf = -0.5, the failure probability of a lake result, must lie in [0, 1]"},
   };
   for (const Case& c : cases) {
     serveMinimalInput();

@@ -57,7 +57,7 @@ INSERT INTO HydraulicModels VALUES (1, 1, 2, 1);
 INSERT INTO Numerics VALUES (1, 102, 3, 2, 60, 0.25, 0.01, 0.02, 0.03, 1, 2, 100, 200, 0.1, -5.0, 5.0, 20);
 INSERT INTO DesignTables VALUES (1, 1, 4, 0, 5, 1.0, 2.0, 0.5, 3.0, 4.0, -1.0, 9.0, 3.5);
 INSERT INTO StrengthDistributions VALUES (1, 2, 2.5, 2, 21.0, 0.5, 0, 0, 1, 0.0, 100.0),
-  (1, 7, 7.5, 4, 1.0, 2.0, 3.0, 4.0, 0, 0.2, 0.0), (2, 2, 3.5, 0, 3.5, 0.0, 0, 0, 0, 0.0, 0.0),
+  (1, 7, 7.5, 4, 1.0, 2.0, 0.375, 4.0, 0, 0.2, 0.0), (2, 2, 3.5, 0, 3.5, 0.0, 0, 0, 0, 0.0, 0.0),
   (2, 7, 8.5, 2, 8.5, 0.5, 0, 0, 1, 0.0, 0.0);
 INSERT INTO Swells VALUES (1, 0.5, 6.0);
 INSERT INTO Dams VALUES (1, 1, 2.5);
@@ -113,7 +113,7 @@ INSERT INTO LoadVariableDistributions (LoadVariableDistributionId, StatisticSetI
   DurationLineCoefficient2, DurationLineCoefficient3, DurationLineCoefficient4, RisePerWindDirection,
   RiseTargetVariable, DistributionParametersId, DistributionTableId, PeakDurationTableId, DurationLineTableId,
   IsStochast, UncertaintyVariableId, UncertaintyType, UncertaintyDistributionType) VALUES
-  (10, 1, 2, 2, 16, 0.5, 0.25, -0.5, 0.02, 5, 3, 4, 0.8, 0.2, 0.3, 0.6, 1, 1.5, 2.5, 3.5, 4.5, 0.05, 1, 77, 1, 2,
+  (10, 1, 2, 2, 16, 0.5, 0.25, -0.5, 0.02, 5, 4, 4, 0.8, 0.2, 0.3, 0.6, 1, 1.5, 2.5, 3.5, 4.5, 0.05, 1, 77, 1, 2,
    NULL, 1, 5, 4, 2);
 INSERT INTO LoadVariableDistributions (LoadVariableDistributionId, StatisticSetId, LoadVariableId,
   WindDirectionId, DistributionType, Parameter1, Parameter2, IsStochast) VALUES

@@ -77,6 +77,21 @@ void checkLineSearchSettings(ProbabilisticData& data) {
     feedback::errorMessageInt("Number of directions per batch must be positive. Set to:", 200);
     data.dsBatchSize = 200;
   }
+  // A direction may take every evaluation of its line search: the directions are bounded by those
+  // (evaluationBound.h), and the fewest directions by the most.
+  const long long each = lineSearchEvaluations(data.dsStepSize, data.dsMaxLength, data.dsMaxIterations);
+  const int most = static_cast<int>(std::max(maxLimitStateEvaluations / std::max(each, 1LL), 1LL));
+  if (data.dsMaxDirections > most) {
+    feedback::errorMessageInt(
+        "Maximum number of directions exceeds the limit of limit-state evaluations. Corrected to:", most);
+    data.dsMaxDirections = most;
+  }
+  if (data.dsMinDirections > data.dsMaxDirections) {
+    feedback::errorMessageInt(
+        "Minimum number of directions exceeds the limit of limit-state evaluations. Corrected to:",
+        data.dsMaxDirections);
+    data.dsMinDirections = data.dsMaxDirections;
+  }
 }
 
 } // namespace

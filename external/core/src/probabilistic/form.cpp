@@ -40,11 +40,23 @@ constexpr int sphereMultiples = 20;
 constexpr int sphereSteps = 5;
 constexpr double sphereRadius = 10.0;
 
-// Euclidean length of v(1..n), summed in order.
+// Euclidean length of v(1..n), its squares summed in order. When the sum leaves the normal
+// range (a component near 1e154 or more overflows its square, one near 1e-154 or less underflows)
+// while the components are finite, the length is that of v scaled by its largest component, which
+// no square can then exceed: a gradient of 1e300 has the length it has, not infinity.
 double lengthOf(ConstRealVector v, int n) {
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) sum += v(i) * v(i);
-  return std::sqrt(sum);
+  if (std::isfinite(sum) && sum >= std::numeric_limits<double>::min()) return std::sqrt(sum);
+  double largest = 0.0;
+  for (int i = 1; i <= n; ++i) largest = std::max(largest, std::fabs(v(i)));
+  if (!(largest > 0.0) || !std::isfinite(largest)) return std::sqrt(sum);  // zero, or not finite
+  double scaled = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const double part = v(i) / largest;
+    scaled += part * part;
+  }
+  return largest * std::sqrt(scaled);
 }
 
 // Runs `allocate`; false when memory runs out.
@@ -105,6 +117,25 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   if (!(data.du > 0.0 && std::isfinite(data.du))) {
     data.du = 0.3;
     feedback::errorMessageDouble("Stepsize for differentation must be positive. Corrected to:", data.du);
+  }
+  // The iterations over all trials within the bound on limit-state evaluations (evaluationBound.h):
+  // first fewer trials, then fewer iterations.
+  if (formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations) {
+    int trials = 1;
+    while (trials < data.maxTrials && formEvaluations(data.maxIterations, trials + 1, n) <= maxLimitStateEvaluations) {
+      ++trials;
+    }
+    if (trials < data.maxTrials) {
+      data.maxTrials = trials;
+      feedback::errorMessageInt(
+          "Maximum number of trials of FORM exceeds the limit of limit-state evaluations. Corrected to:", trials);
+    }
+    if (formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations) {
+      data.maxIterations = static_cast<int>(std::max(maxLimitStateEvaluations / (2LL * n + 1), 1LL));
+      feedback::errorMessageInt(
+          "Maximum number of iterations of FORM exceeds the limit of limit-state evaluations. Corrected to:",
+          data.maxIterations);
+    }
   }
 
   beta = betaNotComputed;

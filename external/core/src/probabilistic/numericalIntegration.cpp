@@ -23,25 +23,17 @@ NumericalIntegrationState state;
 
 } // namespace
 
-// Numerical integration.
-//   pf = sum over the cells with z(midpoint) < 0 of prod_k P_k, where P_k is the standard-normal
-//   probability of the cell's interval on axis k: Phi(upper) - Phi(lower) below 0, and
-//   Q(lower) - Q(upper) from 0 on (Q = 1 - Phi, the tail, which keeps the accuracy far out).
-// Steps:
-//   1. correct the settings (at least one interval; finite bounds, niUMax not below niUMin);
-//   2. z0 at the origin, sign0 = +1 when z0 > 0;
-//   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
-//   4. the recursion over the grid (integrateOverGrid);
-//   5. beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
-// The probability outside [niUMin, niUMax] on every axis is left out.
-void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                                 RealVector x, RealVector alpha, double& beta) {
-  feedback::feedbackEnter("performNumericalIntegration");
-  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Numerical Integration");
-
+void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
   if (data.niNumberOfIntervals < 1) {
     feedback::errorMessageInt("Number of intervals should be greater or equal to. Set to: ", 1);
     data.niNumberOfIntervals = 1;
+  }
+  // intervals^n cells, each one limit-state evaluation: within the bound (evaluationBound.h).
+  if (integrationCells(data.niNumberOfIntervals, n) > maxLimitStateEvaluations) {
+    data.niNumberOfIntervals = largestIntervalsWithinBound(n);
+    feedback::errorMessageInt("Cells of numerical integration exceed the limit of limit-state evaluations. Number of "
+                              "intervals corrected to:",
+                              data.niNumberOfIntervals);
   }
   // A bound that is not finite puts the midpoints at infinity or NaN.
   if (!std::isfinite(data.niUMin)) {
@@ -57,6 +49,26 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
         "Maximum u value should be greater than the minimum value - current minimum used: ", data.niUMin);
     data.niUMax = data.niUMin;
   }
+}
+
+// Numerical integration.
+//   pf = sum over the cells with z(midpoint) < 0 of prod_k P_k, where P_k is the standard-normal
+//   probability of the cell's interval on axis k: Phi(upper) - Phi(lower) below 0, and
+//   Q(lower) - Q(upper) from 0 on (Q = 1 - Phi, the tail, which keeps the accuracy far out).
+// Steps:
+//   1. correct the settings (at least one interval, at most intervals^n cells within the bound on
+//      limit-state evaluations; finite bounds, niUMax not below niUMin);
+//   2. z0 at the origin, sign0 = +1 when z0 > 0;
+//   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
+//   4. the recursion over the grid (integrateOverGrid);
+//   5. beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
+// The probability outside [niUMin, niUMax] on every axis is left out.
+void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
+                                 RealVector x, RealVector alpha, double& beta) {
+  feedback::feedbackEnter("performNumericalIntegration");
+  feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Numerical Integration");
+
+  checkNumericalIntegrationSettings(data, n);
 
   platform::Array<double> u, nearestU, nearestX;
   // nearestU stays the origin until a midpoint lies on the other side.

@@ -14,6 +14,12 @@ namespace probabilistic {
 //   beta   out: the reliability index of the summed probability.
 // Costs niNumberOfIntervals^n + 1 limit-state evaluations on the calling thread. A z that is not
 // finite ends the integration without a result (endWithoutFiniteResult).
+// Corrects the settings of numerical integration over n stochastic variables in the record, each
+// correction reported as an error (not fatal): fewer than one interval -> 1; more cells
+// (intervals^n) than the bound on limit-state evaluations (evaluationBound.h) -> the most
+// intervals within it; a bound that is not finite -> -10 or 10; niUMax below niUMin -> niUMin.
+void checkNumericalIntegrationSettings(ProbabilisticData& data, int n);
+
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta);
 

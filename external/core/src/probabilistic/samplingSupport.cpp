@@ -48,15 +48,16 @@ void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {
 }
 
 void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure) {
-  if (minSamples > maxSamplesOrDirections) {
-    feedback::errorMessageInt("Minimum number of samples exceeds the limit of samples and directions. Corrected to:",
-                              maxSamplesOrDirections);
-    minSamples = maxSamplesOrDirections;
+  constexpr int bound = static_cast<int>(maxLimitStateEvaluations);
+  if (minSamples > bound) {
+    feedback::errorMessageInt("Minimum number of samples exceeds the limit of limit-state evaluations. Corrected to:",
+                              bound);
+    minSamples = bound;
   }
-  if (maxSamples > maxSamplesOrDirections) {
-    feedback::errorMessageInt("Maximum number of samples exceeds the limit of samples and directions. Corrected to:",
-                              maxSamplesOrDirections);
-    maxSamples = maxSamplesOrDirections;
+  if (maxSamples > bound) {
+    feedback::errorMessageInt("Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to:",
+                              bound);
+    maxSamples = bound;
   }
   if (maxSamples < minSamples) {
     feedback::errorMessageInt(

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "probabilistic/evaluationBound.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/workArrays.h"
 
@@ -31,14 +32,11 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
 // clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state);
 
-// The most samples or directions a sampling method takes. A run of this length already resolves
-// probabilities far below those of any flood defence; a larger count only makes a run that ends
-// after days, so counts above it are taken down to it (README.md says so too).
-constexpr int maxSamplesOrDirections = 10000000;
-
-// Corrects invalid sampling settings in place, each reported as an error (not fatal):
-//   minSamples > maxSamplesOrDirections      -> maxSamplesOrDirections
-//   maxSamples > maxSamplesOrDirections      -> maxSamplesOrDirections
+// Corrects invalid sampling settings in place, each reported as an error (not fatal); a sample
+// (or a direction) counts as one limit-state evaluation here (evaluationBound.h; directional
+// sampling bounds its directions once more by the evaluations of their line searches):
+//   minSamples > maxLimitStateEvaluations        -> maxLimitStateEvaluations
+//   maxSamples > maxLimitStateEvaluations        -> maxLimitStateEvaluations
 //   maxSamples < minSamples                  -> maxSamples := minSamples
 //   varCoefFailure not positive or not finite    -> 0.1
 //   varCoefNonFailure not positive or not finite -> 0.1

@@ -27,6 +27,7 @@ constexpr double e2Beta = 2.5724787771;          // E2 as given (FORM, exact for
 constexpr double e2FixedStrength = 3.0;          // R's standard deviation 0
 constexpr double e3SecondNeverOccurs = 2.5724787771;  // E3 with the probabilities 1 and 0
 constexpr double e2DirectionNeverOccurs = 37.0510873559;  // E2 with the probability 0
+constexpr double e2HugeWaterLevel = -4.0;                  // h = 1e304 Q: Q above 0 fails
 }  // namespace expected
 
 constexpr double closeForm = 1e-9;
@@ -44,8 +45,6 @@ bool logHolds(const std::string& log, const std::string& line) {
   }
   return false;
 }
-
-enum database { project, configuration, hydraulic };
 
 struct inputRow {
   const char* input;                 // what the change makes of the case
@@ -83,6 +82,7 @@ std::string withNames(std::string line, const io::testing::databaseFiles& files)
 const std::vector<std::string> e1 = {"e1.sql"};
 const std::vector<std::string> e2 = {"e2.sql"};
 const std::vector<std::string> e3 = {"e2.sql", "e3.sql"};
+const std::vector<std::string> e5 = {"e2.sql", "e5.sql"};
 
 const inputRow rows[] = {
     // An editor who drops the NOT NULLs of a project table makes a file that this version did not.
@@ -97,23 +97,28 @@ const inputRow rows[] = {
     {"mean and standard deviation of a strength variable 1e308", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter1 = 1e308, Parameter2 = 1e308 WHERE VariableId = 26",
      rejected(19, 1, 1,
-              "the normal distribution of strength variable 26 (R) (mean 1e+308, standard deviation 1e+308) "
-              "leaves the finite numbers within 40 standard deviations of its mean"),
+              "parameter1 = 1e+308 and parameter2 = 1e+308 of the normal distribution of strength variable 26 (R): "
+              "the values within 40 standard deviations of the mean must be finite"),
      refused},
-    // Failure is almost sure, but FORM's gradient overflows on the way: no beta from it.
-    {"water level 1e308", e2, 1, hydraulic, "", "UPDATE ResultTableValues SET Value = 1e308 WHERE Index1 = 2",
-     "Warning: No convergence achieved with FORM", refused},
+    // Failure is almost sure: h = 1e304 Q, whose gradient's square would overflow.
+    {"water level 1e308", e2, 1, hydraulic, "", "UPDATE ResultTableValues SET Value = 1e308 WHERE Index1 = 2", "",
+     expected::e2HugeWaterLevel},
     {"negative standard deviation of a strength variable", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter2 = -0.3 WHERE VariableId = 26",
-     rejected(19, 1, 1, "the standard deviation -0.3 of strength variable 26 (R) is negative"), refused},
+     rejected(19, 1, 1,
+              "parameter2 = -0.3, the standard deviation of the normal distribution of strength variable 26 (R), must "
+              "be 0 or more"),
+     refused},
     {"negative standard deviation of a load variable", e2, 1, hydraulic, "",
      "UPDATE LoadVariableDistributions SET Parameter2 = -500",
-     rejected(31, 1, 1, "the standard deviation -500 of load variable 2 (Q) in wind direction 1 is negative"),
+     rejected(31, 1, 1,
+              "parameter2 = -500, the standard deviation of the normal distribution of load variable 2 (Q) in wind "
+              "direction 1, must be 0 or more"),
      refused},
     {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
-     rejected(9, 1, 1, "the section length -100 is negative"), refused},
+     rejected(9, 1, 1, "length = -100, the length of the section, must be 0 or more"), refused},
     {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
-     rejected(15, 1, 1, "the probability -1 of wind direction 1 lies outside 0 .. 1"), refused},
+     rejected(15, 1, 1, "probability = -1, the probability of wind direction 1, must lie in [0, 1]"), refused},
     {"no distribution of a stochastic strength variable", e2, 1, project, "",
      "DELETE FROM StrengthDistributions WHERE VariableId = 26",
      "Fatal error: Strength variable 26 (R) of submechanism 1 has no distribution for section 1 (no record in "
@@ -137,7 +142,74 @@ const inputRow rows[] = {
      refused},
     {"directional sampling with 2147483647 directions", e2, 1, project, "",
      "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 2147483647, DsMaxNumberOfIterations = 2147483647",
-     rejected(20, 1, 1, "the fewest samples or directions 2147483647 lie above 10000000, the most a computation takes"),
+     "Fatal error: Input table 20, numerics of submechanism 1: dsMaxNumberOfIterations = 2147483647, the directions "
+     "of directional sampling, of up to 42 evaluations each, asks for more than the 1000000000 limit-state "
+     "evaluations a calculation may ask for",
+     refused},
+    // Values outside the domains of their fields (the input checks' domain table): load
+    // distributions, a table that is no distribution, correlations, number texts and work beyond
+    // the bound on limit-state evaluations.
+    {"negative Weibull scale", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = -2000, Parameter2 = 2",
+     rejected(31, 1, 1,
+              "parameter1 = -2000, the scale of the Weibull distribution of load variable 2 (Q) in wind direction 1, "
+              "must be above 0"),
+     refused},
+    {"triangular minimum above its maximum", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 11, Parameter1 = 3000, Parameter2 = 2000, "
+     "Parameter3 = 1000",
+     rejected(31, 1, 1,
+              "parameter1 = 3000 and parameter3 = 1000 of the triangular distribution of load variable 2 (Q) in wind "
+              "direction 1: the minimum must lie below the maximum"),
+     refused},
+    {"uniform bounds in reverse", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 1, Parameter1 = 3000, Parameter2 = 1000",
+     rejected(31, 1, 1,
+              "parameter1 = 3000 and parameter2 = 1000 of the uniform distribution of load variable 2 (Q) in wind "
+              "direction 1: the lower bound must not lie above the upper bound"),
+     refused},
+    {"truncation probability above 1", e2, 1, hydraulic, "",
+     "UPDATE LoadVariableDistributions SET DistributionType = 16, Parameter1 = 1, Parameter2 = 0, Parameter3 = -4e6, "
+     "Parameter4 = 1.5",
+     rejected(31, 1, 1,
+              "parameter4 = 1.5, the truncation probability of the truncated modified Gumbel distribution of load "
+              "variable 2 (Q) in wind direction 1, must lie in [0, 1)"),
+     refused},
+    {"exceedance probabilities rising with the value", e5, 1, hydraulic, "",
+     "UPDATE PairTableRows SET Value2 = 0.01 * Position",
+     rejected(31, 1, 1,
+              "row 2, the exceedance probability = 0.02 after 0.01, in the exceedance-probability table of load "
+              "variable 2 (Q) in wind direction 1: the exceedance probability must not rise from row to row"),
+     refused},
+    {"exceedance probability 0 in the table", e5, 1, hydraulic, "",
+     "UPDATE PairTableRows SET Value2 = 0 WHERE Position = 2",
+     rejected(31, 1, 1,
+              "row 2, the exceedance probability = 0, in the exceedance-probability table of load variable 2 (Q) in "
+              "wind direction 1, must lie in (0, 1]"),
+     refused},
+    {"correlation between wind directions 5", e2, 1, configuration, "",
+     "UPDATE LoadVariables SET RhoW = 5 WHERE VariableId = 2",
+     rejected(30, 2, 1, "rhoW = 5, the correlation between wind directions of load variable 2 (Q), must lie in [-1, 1]"),
+     refused},
+    {"negative correlation length", e2, 1, project, "", "UPDATE StrengthDistributions SET CorrelationLength = -100",
+     rejected(19, 1, 1, "correlationLength = -100, the correlation length, must be 0 or more"), refused},
+    {"calculation period with a decimal comma", e2, 1, configuration, "",
+     "UPDATE MechanismConfigurations SET ReferencePeriodText = '1,5'",
+     rejected(37, 1, 1,
+              "referencePeriodText '1,5', the calculation period, has a decimal comma, which the list-directed read "
+              "takes for the end of the number (1)"),
+     refused},
+    {"numerical integration with 100000 intervals", e2, 1, project, "",
+     "UPDATE Numerics SET Method = 5, NiNumberOfIntervals = 100000",
+     "Fatal error: Input table 20, numerics of submechanism 1: niNumberOfIntervals = 100000, the intervals of "
+     "numerical integration, whose cells over 2 stochastic variables are intervals^2, asks for more than the "
+     "1000000000 limit-state evaluations a calculation may ask for",
+     refused},
+    {"FORM with 2147483647 iterations", e2, 1, project, "",
+     "UPDATE Numerics SET FormNumberOfIterations = 2147483647, FormRelaxationFactor = 1e-300",
+     "Fatal error: Input table 20, numerics of submechanism 1: formNumberOfIterations = 2147483647, the iterations "
+     "of FORM, of 5 evaluations each over 2 stochastic variables, asks for more than the 1000000000 limit-state "
+     "evaluations a calculation may ask for",
      refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
     {"standard deviation 0", e2, 1, project, "",
@@ -153,9 +225,7 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
   for (const inputRow& row : rows) {
     SCOPED_TRACE(row.input);
     const io::testing::databaseFiles files = buildCase("badInput", row.scripts);
-    const std::string& changed = row.file == project ? files.project
-                                 : row.file == configuration ? files.config
-                                                             : files.hydraulic;
+    const std::string& changed = pathOf(files, row.file);
     if (!row.loosened.empty()) {
       ASSERT_EQ(nativeIoTests::loosenTable(changed, row.loosened, " NOT NULL", ""), "");
     }
@@ -177,10 +247,51 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
       EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
     } else {
       EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * row.beta);
+      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * std::fabs(row.beta));
       const std::string stored = "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(row.mechanism) +
                                  " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1";
-      EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * row.beta);
+      EXPECT_NEAR(io::testing::queryReal(files.project, stored), row.beta, closeForm * std::fabs(row.beta));
+    }
+  }
+}
+
+// What may be meant, and is said: wind-direction probabilities that do not sum to 1 (a result is
+// weighted with them as they are), and a unit after the number of the calculation period (read
+// as the number). The calculation runs and stores its result.
+TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
+  struct warnedRow {
+    const char* input;
+    std::vector<std::string> scripts;
+    database file;
+    std::string change;
+    std::string said;
+    double beta;  // NaN: any finite beta
+  };
+  const warnedRow rows[] = {
+      {"wind-direction probabilities summing to 1.4", e3, hydraulic, "UPDATE WindDirections SET Probability = 0.7",
+       "Warning: The probabilities of the wind directions 1, 2 sum to 1.4, not 1: a result combined over the wind "
+       "directions is weighted with them as they are",
+       refused},
+      {"a unit after the calculation period", e2, configuration,
+       "UPDATE MechanismConfigurations SET ReferencePeriodText = '1 years'",
+       "Warning: Input table 37, record 1: referencePeriodText '1 years', the calculation period, is read as 1; the "
+       "words after the number ('years') are passed over",
+       expected::e2Beta},
+  };
+  for (const warnedRow& row : rows) {
+    SCOPED_TRACE(row.input);
+    const io::testing::databaseFiles files = buildCase("warned", row.scripts);
+    const std::string& changed = pathOf(files, row.file);
+    ASSERT_EQ(nativeIoTests::rawExecute(changed, row.change), "");
+    const io::calculationSettings settings = settingsFor(files, "warned", 1, 4);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
+    const double stored = io::testing::queryReal(files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = 1 AND "
+                                                                "SectionId = 1 AND LayerId = 0 AND AlternativeId = 1");
+    EXPECT_TRUE(std::isfinite(stored)) << stored;
+    if (!std::isnan(row.beta)) {
+      EXPECT_NEAR(stored, row.beta, closeForm * std::fabs(row.beta));
     }
   }
 }

@@ -42,6 +42,13 @@ inline io::testing::databaseFiles buildCase(const std::string& stem, const std::
   return io::testing::buildDatabases(stem, {rows.project, rows.config, rows.hydraulic});
 }
 
+// The three databases of a case, and the file of one of them.
+enum database { project, configuration, hydraulic };
+
+inline const std::string& pathOf(const io::testing::databaseFiles& files, database d) {
+  return d == project ? files.project : d == configuration ? files.config : files.hydraulic;
+}
+
 // The settings of a calculation of section 1, alternative 1, layer 0 of the case's databases, with
 // the logging library's log in "<stem>.log" of the working folder.
 inline io::calculationSettings settingsFor(const io::testing::databaseFiles& files, const std::string& stem,

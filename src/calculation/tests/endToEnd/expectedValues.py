@@ -60,10 +60,13 @@ How each value is obtained:
       beta = 1.5 / 0.5; E3 with the probabilities 1 and 0 is E2 (the second direction never occurs:
       p = 1 Q(beta) + 0 Q(beta) - 0), its beta after the probability 1 the A&S round trip of E2's
       beta; E2 with the probability 0 never fails: p = 0, floored at 1e-300 as every probability
-      is before its beta, which is as_beta(1e-300).
+      is before its beta, which is as_beta(1e-300). E2 with the water level 1e308 at Q = 10000 is
+      z = R - 1e304 Q, linear: beta = (3.5 - 2000e304) / sqrt(0.3^2 + (500e304)^2), -4 to the
+      last digit (computed exactly, since the square of the gradient overflows a real).
 """
 
 import math
+from fractions import Fraction
 from statistics import NormalDist
 
 N = NormalDist()
@@ -230,6 +233,9 @@ def main():
     e2 = linear(3.5 - 2.0, [(1.0, 0.3), (-1.0 / 1000.0, 500.0)])[0]
     print(f"  E3 with the probabilities 1 and 0: beta {as_beta(as_q(e2) * 1.0 + as_q(e2) * 0.0):.10f}")
     print(f"  E2 with the probability 0: beta {as_beta(1e-300):.10f}")
+    # R's 0.3 changes the denominator 5e306 by a factor 1 + 1.8e-615: left out, exactly.
+    huge = Fraction(10) ** 304
+    print(f"  E2 with the water level 1e308: beta {float((Fraction(35, 10) - 2000 * huge) / (500 * huge)):.10f}")
 
     print("E3")
     for label, means in (("(a)", (2000.0, 2000.0)), ("(b)", (2000.0, 1500.0))):

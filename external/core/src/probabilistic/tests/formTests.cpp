@@ -169,6 +169,13 @@ void zUpper(RealVector x, double& z, int loggingSwitch, int& errorCode, std::str
   errorCode = 0;
 }
 
+// z = 1e300 (3 - x1 - x2) (two variables): beta 3/sqrt(2), a gradient whose square overflows.
+void zHuge(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = 1e300 * (3.0 - x(1) - x(2));
+  errorCode = 0;
+}
+
 // Fails with an error code at every point.
 void zBroken(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   observe(x, loggingSwitch);
@@ -425,6 +432,22 @@ TEST_F(Form, VanishingGradientEndsTheTrial) {
                               "different start vector"),
             1);
   EXPECT_EQ(observed.evaluations, 7 + 1);
+}
+
+// A gradient of 1e300 has the length it has: the squares of its components would overflow, so the
+// length is taken of the gradient scaled by its largest component. FORM gives the finite beta.
+TEST_F(Form, AGradientWhoseSquareOverflowsHasItsLength) {
+  ProbabilisticData data = twoNormals();
+  platform::Array<int> index{1, 2};
+  platform::Array<double> x(2, 0.0);
+  platform::Array<double> alpha(2);
+  double beta = 0.0;
+  int flag = -99;
+  probabilistic::performFORM(data, zHuge, 2, IndexVector(index.data(), 2), x, alpha, beta, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_NEAR(beta, 3.0 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(alpha(1), -1.0 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(alpha(2), -1.0 / std::sqrt(2.0), 1e-12);
 }
 
 TEST_F(Form, InvalidSettingsAreCorrectedInTheRecord) {

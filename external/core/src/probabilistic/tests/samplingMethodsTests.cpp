@@ -243,14 +243,25 @@ const Correction corrections[] = {
     // Counts above the limit would run for days; tolerances and bounds that are not finite are
     // never, or at once, met.
     {"cmcMaxAboveLimit", methodCrudeMonteCarlo, [](ProbabilisticData& d) { d.cmcMaxSamples = 2147483647; },
-     [](const ProbabilisticData& d) { return d.cmcMaxSamples == maxSamplesOrDirections; },
-     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
+     [](const ProbabilisticData& d) { return d.cmcMaxSamples == maxLimitStateEvaluations; },
+     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 1000000000"},
+    // A direction takes up to 42 evaluations with the record's line search (20 steps of 1.0 up to
+    // 20, the two ends of the bracket, 20 iterations).
     {"dsMaxAboveLimit", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsMaxDirections = 2147483647; },
-     [](const ProbabilisticData& d) { return d.dsMaxDirections == maxSamplesOrDirections; },
-     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
-    {"isMaxAboveLimit", methodImportanceSampling, [](ProbabilisticData& d) { d.isMaxSamples = 10000001; },
-     [](const ProbabilisticData& d) { return d.isMaxSamples == maxSamplesOrDirections; },
-     "Error: Maximum number of samples exceeds the limit of samples and directions. Corrected to: 10000000"},
+     [](const ProbabilisticData& d) { return d.dsMaxDirections == 1000000000 / 42; },
+     "Error: Maximum number of directions exceeds the limit of limit-state evaluations. Corrected to: 23809523"},
+    {"isMaxAboveLimit", methodImportanceSampling, [](ProbabilisticData& d) { d.isMaxSamples = 1000000001; },
+     [](const ProbabilisticData& d) { return d.isMaxSamples == maxLimitStateEvaluations; },
+     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 1000000000"},
+    // 2147483647 iterations of 2 * 2 + 1 evaluations over a two-variable limit state.
+    {"formIterationsAboveLimit", methodFORM, [](ProbabilisticData& d) { d.maxIterations = 2147483647; },
+     [](const ProbabilisticData& d) { return d.maxIterations == 1000000000 / 5; },
+     "Error: Maximum number of iterations of FORM exceeds the limit of limit-state evaluations. Corrected to: "
+     "200000000"},
+    {"formTrialsAboveLimit", methodFORM, [](ProbabilisticData& d) { d.maxTrials = 2147483647; },
+     [](const ProbabilisticData& d) { return d.maxTrials == 21; },
+     "Error: Maximum number of trials of FORM exceeds the limit of limit-state evaluations. Corrected to: 21"},
+
     {"dsVarCoefInfinite", methodDirectionalSampling,
      [](ProbabilisticData& d) { d.dsVarCoefFailure = std::numeric_limits<double>::infinity(); },
      [](const ProbabilisticData& d) { return d.dsVarCoefFailure == 0.1; },
@@ -315,13 +326,40 @@ TEST(SamplingSettings, CountsAboveTheLimitAreTakenDownToIt) {
   ::testing::internal::CaptureStdout();
   checkSamplingSettings(minSamples, maxSamples, varCoefFailure, varCoefNonFailure);
   const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(minSamples, maxSamplesOrDirections);
-  EXPECT_EQ(maxSamples, maxSamplesOrDirections);
-  EXPECT_NE(output.find("Error: Minimum number of samples exceeds the limit of samples and directions. Corrected to: "
-                        "10000000"),
+  EXPECT_EQ(minSamples, maxLimitStateEvaluations);
+  EXPECT_EQ(maxSamples, maxLimitStateEvaluations);
+  EXPECT_NE(output.find("Error: Minimum number of samples exceeds the limit of limit-state evaluations. Corrected to: "
+                        "1000000000"),
             std::string::npos)
       << output;
   EXPECT_NE(output.find("Error: Maximum number of samples exceeds the limit"), std::string::npos) << output;
+}
+
+// Numerical integration takes intervals^n cells down to the most within the bound (called
+// directly: a run over a thousand million cells would take its time). A grid of 2000 intervals
+// over two variables stays as it is.
+TEST(NumericalIntegrationSettings, CellsAboveTheBoundAreTakenDownToIt) {
+  struct Case {
+    int intervals;
+    int n;
+    int corrected;
+  };
+  for (const Case& c : {Case{100000, 2, 31622}, Case{2147483647, 1, 1000000000}, Case{100, 9, 10}, Case{2000, 2, 2000},
+                        Case{1000, 3, 1000}}) {
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, c.n);
+    data.niNumberOfIntervals = c.intervals;
+    ::testing::internal::CaptureStdout();
+    checkNumericalIntegrationSettings(data, c.n);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(data.niNumberOfIntervals, c.corrected) << c.intervals << " over " << c.n;
+    EXPECT_LE(integrationCells(data.niNumberOfIntervals, c.n), maxLimitStateEvaluations);
+    const bool reported = output.find("Error: Cells of numerical integration exceed the limit of limit-state "
+                                      "evaluations. Number of intervals corrected to: " +
+                                      std::to_string(c.corrected)) != std::string::npos;
+    EXPECT_EQ(reported, c.corrected != c.intervals) << output;
+    deallocateProbabilisticData(data);
+  }
 }
 
 // ---- Edge cases of the estimate -----------------------------------------------------------------

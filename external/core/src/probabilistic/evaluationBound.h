@@ -1,0 +1,49 @@
+#pragma once
+// The bound on the work a probabilistic method may be asked for, counted in limit-state
+// evaluations, one limit for every method:
+//   crude Monte Carlo, importance sampling   one evaluation per sample;
+//   directional sampling                     per direction at most the steps of its line search,
+//                                            the two ends of the bracket and its iterations;
+//   FORM                                     2n + 1 per iteration (the point and the central
+//                                            differences of its gradient), over all its trials;
+//   numerical integration                    one per cell: intervals^n.
+// A thousand million evaluations take minutes with a built-in limit state and days with a slow
+// plug-in, and hold every count a study sets: the importance samples a two-branch limit state of
+// beta 5 needs for its accuracy (some fifteen million), a grid of 2 000 intervals over two
+// variables, FORM's iterations. What asks for more (2 147 483 647 iterations at a tiny
+// relaxation factor, 100 000 intervals over two variables) would not end: the methods take such
+// settings down to the bound, and a calculation whose input asks for more is refused before it
+// starts (README.md, "Input a calculation refuses").
+
+namespace probabilistic {
+
+constexpr long long maxLimitStateEvaluations = 1'000'000'000;
+
+// The counts below saturate: anything above the bound counts as maxLimitStateEvaluations + 1.
+constexpr long long beyondTheBound = maxLimitStateEvaluations + 1;
+
+// FORM over `maxTrials` trials of at most `maxIterations` iterations for the first, each later
+// trial allowed twice the iterations of the one before (at most INT_MAX), for n stochastic
+// variables.
+long long formEvaluations(long long maxIterations, long long maxTrials, int n);
+
+// Numerical integration with `intervals` intervals on each of n axes.
+long long integrationCells(long long intervals, int n);
+
+// The most intervals per axis whose cells over n axes stay within the bound (at least 1).
+int largestIntervalsWithinBound(int n);
+
+// One direction of directional sampling: the line search's steps of `stepSize` up to
+// `maxLength`, the two ends of its bracket and `maxIterations` false-position iterations.
+long long lineSearchEvaluations(double stepSize, double maxLength, long long maxIterations);
+
+// `count` units of `evaluationsEach` evaluations.
+long long evaluationsOf(long long count, long long evaluationsEach);
+
+// The line search of directional sampling as the computation of a calculation sets it up (its
+// data hold none): 20 false-position iterations, steps of 1 up to a distance of 20.
+constexpr int setUpLineSearchIterations = 20;
+constexpr double setUpLineSearchStep = 1.0;
+constexpr double setUpLineSearchLength = 20.0;
+
+} // namespace probabilistic
