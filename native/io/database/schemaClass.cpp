@@ -856,6 +856,15 @@ SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view sch
 
 SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName,
                              std::optional<FileState>* passed) {
+  // A file that passed as a kind and has not changed since still says it is of that kind.
+  if (std::optional<FileState> state = stateOf(connection, schemaName, DatabaseKind::project)) {
+    for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+      state->kind = kind;
+      if (!passedFiles().holds(*state)) continue;
+      if (passed != nullptr) *passed = state;
+      return {};
+    }
+  }
   std::vector<Entry> entries;
   SqlStatus status = readEntries(connection, schemaName, entries);
   if (!status.ok()) return status.code == SQLITE_ERROR ? SqlStatus{} : SqlStatus{status.code, fileName + ": " + status.message};
