@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string.h>
 #include <strings.h>
 
 namespace nativeIo {
@@ -397,8 +398,8 @@ SqlStatus readEntries(Connection& connection, std::string_view schemaName, std::
                       bool onlySchemaInfo = false) {
   Statement statement;
   SqlStatus status =
-      connection.prepare("SELECT type, name, tbl_name, sql, rootpage FROM \"" + std::string(schemaName) + "\".sqlite_schema" +
-                             (onlySchemaInfo ? " WHERE name = 'SchemaInfo' COLLATE NOCASE" : ""),
+      connection.prepare("SELECT type, name, tbl_name, sql, rootpage FROM \"" + std::string(schemaName) +
+                             "\".sqlite_schema" + (onlySchemaInfo ? " WHERE name = 'SchemaInfo' COLLATE NOCASE" : ""),
                          statement);
   bool row = true;
   while (status.ok() && row) {
@@ -613,9 +614,9 @@ std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
   std::vector<Tree> trees{{"the schema table", 1, tableTree}};
   for (const Entry& entry : entries) {
     if (entry.root <= 0) continue;
-    // A table WITHOUT ROWID (an option after its columns) is kept in an index's kind of b-tree.
-    const std::string_view sql = entry.sql;
-    const bool withoutRowid = lowered(sql.substr(sql.rfind(')') + 1)).find("without") != std::string::npos;
+    // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in the
+    // definition, a name's part or a comment too, only lets either kind pass).
+    const bool withoutRowid = ::strcasestr(entry.sql.c_str(), "without") != nullptr;
     trees.push_back({entry.type + " " + entry.name, entry.root,
                      entry.type == "index" ? indexTree : withoutRowid ? anyTree : tableTree});
   }
@@ -650,7 +651,9 @@ std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
         if (bytes == nullptr) return pageText(page) + " cannot be read";
         const std::uint32_t at = page == 1 ? 100 : 0;  // the file's header comes first on page 1
         const unsigned char type = bytes[at];
-        if (!inFamily(type, family) || (page != tree.root && isLeaf(type))) return pageText(page) + " is not a page of its b-tree";
+        if (!inFamily(type, family) || (page != tree.root && isLeaf(type))) {
+          return pageText(page) + " is not a page of its b-tree";
+        }
         if (family == anyTree) family = type == 2 || type == 10 ? indexTree : tableTree;
         const bool interior = !isLeaf(type);
         const std::uint32_t cells = bigEndian(bytes + at + 3, 2);
@@ -673,7 +676,8 @@ std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
             child = bigEndian(bytes + at + 8, 4);  // the right-most child
           }
           if (child == 0 || child > reader.pages()) {
-            return pageText(page) + " points at page " + std::to_string(child) + ", beyond the file's " + filePages + " pages";
+            return pageText(page) + " points at page " + std::to_string(child) + ", beyond the file's " + filePages +
+                   " pages";
           }
           below.push_back(child);
         }

@@ -445,7 +445,8 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
        [&](const std::string& file) {
          const std::string sections = rootOf(file, "Sections"), results = rootOf(file, "BetaResults");
          EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", sections)), "");
-         return " is damaged: the root page of table BetaResults (page " + sections + ") is a page of table Sections as well";
+         return " is damaged: the root page of table BetaResults (page " + sections +
+                ") is a page of table Sections as well";
        }},
       {"the root page of the stored results pointed at the schema's",
        [&](const std::string& file) {
@@ -454,8 +455,8 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
        }},
       {"the root page of the stored results pointed at a leaf of another table",
        [&](const std::string& file) {
-         const std::string leaf =
-             page(file, "SELECT pageno FROM dbstat WHERE name = 'Filler' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
+         const std::string leaf = page(file, "SELECT pageno FROM dbstat WHERE name = 'Filler' AND pagetype = 'leaf' "
+                                             "ORDER BY pageno LIMIT 1");
          EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", leaf)), "");
          return " is damaged: page " + leaf + " of table Filler is a page of table BetaResults as well";
        }},
@@ -482,8 +483,8 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
          // The right-most child of the root, an interior page of a table (bytes 8 to 11 of it).
          overwrite(file, (std::stoll(root) - 1) * std::stoll(page(file, "PRAGMA page_size")) + 8,
                    std::string("\x00\x0f\x42\x40", 4));
-         return " is damaged: the root page of table Filler (page " + root + ") points at page 1000000, beyond the file's " +
-                pages + " pages";
+         return " is damaged: the root page of table Filler (page " + root +
+                ") points at page 1000000, beyond the file's " + pages + " pages";
        }},
   };
   for (const auto& c : cases) {
