@@ -605,26 +605,23 @@ std::uint32_t bigEndian(const unsigned char* at, int bytes) {
 // (their cells, overflow pages, the free list) is left to SQLite, which refuses such a page when
 // the reading meets it.
 std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
-  enum Family { anyTree, tableTree, indexTree };
+  enum Family { tableTree, indexTree };
   struct Tree {
     std::string what;
     std::int64_t root;
     Family family;
+    const std::string* sql;  // the definition of a table; null for the rest
   };
-  std::vector<Tree> trees{{"the schema table", 1, tableTree}};
+  std::vector<Tree> trees{{"the schema table", 1, tableTree, nullptr}};
   for (const Entry& entry : entries) {
     if (entry.root <= 0) continue;
-    // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in the
-    // definition, a name's part or a comment too, only lets either kind pass).
-    const bool withoutRowid = ::strcasestr(entry.sql.c_str(), "without") != nullptr;
-    trees.push_back({entry.type + " " + entry.name, entry.root,
-                     entry.type == "index" ? indexTree : withoutRowid ? anyTree : tableTree});
+    const bool index = entry.type == "index";
+    trees.push_back({entry.type + " " + entry.name, entry.root, index ? indexTree : tableTree,
+                     index ? nullptr : &entry.sql});
   }
   const auto isLeaf = [](unsigned char type) { return type == 10 || type == 13; };
   const auto inFamily = [](unsigned char type, Family family) {
-    if (family == tableTree) return type == 5 || type == 13;
-    if (family == indexTree) return type == 2 || type == 10;
-    return type == 2 || type == 5 || type == 10 || type == 13;
+    return family == tableTree ? type == 5 || type == 13 : type == 2 || type == 10;
   };
   const std::string filePages = std::to_string(reader.pages());
   std::vector<std::int32_t> owner(static_cast<std::size_t>(reader.pages()) + 1, -1);
@@ -651,10 +648,15 @@ std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
         if (bytes == nullptr) return pageText(page) + " cannot be read";
         const std::uint32_t at = page == 1 ? 100 : 0;  // the file's header comes first on page 1
         const unsigned char type = bytes[at];
+        // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in its
+        // definition, a name's part or a comment too, lets that kind pass).
+        if (page == tree.root && tree.sql != nullptr && inFamily(type, indexTree) &&
+            ::strcasestr(tree.sql->c_str(), "without") != nullptr) {
+          family = indexTree;
+        }
         if (!inFamily(type, family) || (page != tree.root && isLeaf(type))) {
           return pageText(page) + " is not a page of its b-tree";
         }
-        if (family == anyTree) family = type == 2 || type == 10 ? indexTree : tableTree;
         const bool interior = !isLeaf(type);
         const std::uint32_t cells = bigEndian(bytes + at + 3, 2);
         const std::uint32_t pointersEnd = at + (interior ? 12 : 8) + 2 * cells;
