@@ -6,10 +6,13 @@
 // under a plain name (reports, logs, generated databases) lands there; the libraries that the
 // kernel loads at run time are found in the program folder whatever the working folder is.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -57,6 +60,20 @@ inline void enterOutputFolder(int& argc, char** argv) {
     std::exit(2);
   }
   folderValue() = path;
+}
+
+// Runs the benchmarks that the command line selects (the benchmark library reads its own arguments
+// from it), through `reporter` when one is given, then `afterRun` (a reporter's summary) before the
+// library shuts down. Returns the program's status: 1 for an argument the library does not know.
+inline int runSelectedBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr,
+                                 const std::function<void()>& afterRun = {}) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (reporter) benchmark::RunSpecifiedBenchmarks(reporter);
+  else benchmark::RunSpecifiedBenchmarks();
+  if (afterRun) afterRun();
+  benchmark::Shutdown();
+  return 0;
 }
 
 } // namespace benchmarkOutput

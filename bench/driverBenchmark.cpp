@@ -657,12 +657,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary(allCores);
-  benchmark::Shutdown();
+  if (benchmarkOutput::runSelectedBenchmarks(argc, argv, &reporter, [&] { reporter.printSummary(allCores); }) != 0)
+    return 1;
   feedback::feedbackClose();
   std::error_code ignored;
   fs::remove_all(calculationFolder(), ignored);

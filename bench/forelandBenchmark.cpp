@@ -57,9 +57,5 @@ BENCHMARK(energyDecayModel)
 
 int main(int argc, char** argv) {
   benchmarkOutput::enterOutputFolder(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchmarkOutput::runSelectedBenchmarks(argc, argv);
 }

@@ -337,12 +337,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary(threadCounts);
-  benchmark::Shutdown();
+  if (benchmarkOutput::runSelectedBenchmarks(argc, argv, &reporter, [&] { reporter.printSummary(threadCounts); }) != 0)
+    return 1;
   io::setCalculationRecordPointer(nullptr);
   feedback::feedbackClose();
   return 0;

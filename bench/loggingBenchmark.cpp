@@ -55,10 +55,7 @@ int main(int argc, char** argv) {
   platform::restartWithShortSpin(argv);
   benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "loggingBenchmark.log", feedback::verboseBasic);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = benchmarkOutput::runSelectedBenchmarks(argc, argv);
   feedback::feedbackClose();
-  return 0;
+  return status;
 }

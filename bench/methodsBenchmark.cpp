@@ -657,12 +657,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("latticeMap/drawn", runDrawnBlocks<true>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("generator", runDrawnBlocks<false>)->Unit(benchmark::kMillisecond);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary();
-  benchmark::Shutdown();
+  if (benchmarkOutput::runSelectedBenchmarks(argc, argv, &reporter, [&] { reporter.printSummary(); }) != 0) return 1;
   feedback::feedbackClose();
   return 0;
 }

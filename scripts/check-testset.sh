@@ -31,9 +31,11 @@
 #     assertion. (It may be more: a file comparison counts every differing line but sends only
 #     its first.) So no failed assertion is missed, made inside a test or between tests.
 # The list of expected failures: see scripts/expected-failures.sh.
+# SIGINT (Ctrl-C) or SIGTERM stops the program at once and the check with status 130 or 143.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/expected-failures.sh"
+source "$here/stop-on-signal.sh"
 absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 program="$(absolute "$1")"; set="$2"; work="$3"; src="$4"; expected="$(absolute "$5")"
 
@@ -42,8 +44,12 @@ cd "$work" || exit 2
 # Drives x: and p: are the copy's own (its drive-x), whatever the environment names.
 unset TRIALDECK_DRIVE_X TRIALDECK_DRIVE_P
 
-status=0
-"$here/run-sequence.sh" "$program" "$set" /s > console.txt 2>&1 || status=$?
+run_child "$here/run-sequence.sh" "$program" "$set" /s > console.txt 2>&1
+status=$child_status
+if [ -n "$stopped_by" ]; then
+  echo "check-testset.sh: stopped by SIG$stopped_by; the check is not done (console output: $work/console.txt)"
+  exit "$(stopped_status)"
+fi
 if [ $status -eq 3 ]; then
   echo "FAIL: the program did not complete the test set"
   tail -n 5 console.txt

@@ -20,6 +20,8 @@
 #
 # The script replaces only what it made itself: the working folder, its sibling folders and the
 # program folder of the copy, each of which it marks with a file ".trialdeck-made" when it makes it.
+# The program takes the same mark for a layout prepared for its runs: only there (and below) does it
+# remove the temporary files its writers left, or make a folder outside its working folder.
 # When any of them exists without that mark (a folder of the user's own, such as a "data" folder
 # beside the working folder in a home folder, or the build's own program folder), the script
 # refuses and removes nothing.

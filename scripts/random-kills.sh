@@ -17,24 +17,25 @@
 #     in the order in which the stream reports their deaths, and a run that died otherwise fails
 #     the check, naming the test reported as crashed (a resumed test that crashes because the
 #     killed test before it did not leave what it needs is such a death);
-#   - no staging file is left in the copy: the temporary files of a test database or a report
-#     being written ("-new-", "-building-" and ".writing-" names) whose writer was killed are
-#     removed by a later run;
 #   - the ring computation report holds the title once and the lines of every test of the
 #     combination suite once, as without kills, except that a test a kill ended may have fewer
 #     lines (its last one cut short) or none;
 #   - the closing counts are those without kills, plus what the deaths add: tests run plus the
 #     deaths between tests; tests failed plus those and the tests a kill ended that passed without
 #     kills; the same tests ignored; one run more per death; failed assertions at least what the
-#     stream shows.
+#     stream shows;
+#   - no staging file is left in the copy (platform/stagingFiles.h: the temporary files of a test
+#     database or a report being written, whose writer was killed, are removed by a later run).
 #   random-kills.sh [--set SET] [--seed N] [--first-at DESCRIPTION] <program> <run folder> <folder> <kills>
 # --set: the test set (default QM); --seed: the seed of the moments (default: from the clock);
 # --first-at: the first kill of the first sequence comes when the test of that description starts
 # (a chosen moment, for a known case). <run folder> is the repository's run folder; <folder> holds
 # the copies (baseline/ and sequence-N/, each with its console.txt). Prints the figures; ends with
-# status 0 when every sequence holds, 1 otherwise.
+# status 0 when every sequence holds, 1 otherwise. SIGINT (Ctrl-C) or SIGTERM stops the sequence under
+# way at once and the script with status 130 or 143.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/stop-on-signal.sh"
 set_name=QM; seed=$(( $(date +%s) % 32768 )); first_at=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -55,6 +56,14 @@ RANDOM=$seed
 unset TRIALDECK_DRIVE_X TRIALDECK_DRIVE_P
 mkdir -p "$folder"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Ends the script after a signal stopped the sequence under way.
+stop_here() {
+  echo "random-kills.sh: stopped by SIG$stopped_by (the copies are in $folder)"
+  exit "$(stopped_status)"
+}
+# A command run in a folder: run_in <folder> <command> [arguments...].
+run_in=(bash -c 'cd "$1" && shift && exec "$@"' run_in)
 
 # A fresh copy of the run layout in $folder/<copy>/ (program folder <copy>/bin).
 prepare() {
@@ -79,7 +88,8 @@ length=""
 for copy in baseline-cold baseline; do
   work="$(prepare "$copy")"
   start=$(now_ms)
-  (cd "$work" && "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1)
+  run_child "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s > "$work/console.txt" 2>&1
+  [ -z "$stopped_by" ] || stop_here
   took=$(( $(now_ms) - start ))
   if [ -z "$length" ] || [ $took -lt "$length" ]; then length=$took; fi
   if ! grep -q "^Number of runs needed" "$work/console.txt"; then
@@ -101,8 +111,10 @@ echo "Test set $set_name: a run without kills takes $length ms; a kill at a mome
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
   work="$(prepare "sequence-$sequences")"
-  (cd "$work" && exec "$here/run-sequence.sh" "$program" "$set_name" /s > console.txt 2>&1) &
+  env --default-signal=INT "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s \
+    > "$work/console.txt" 2>&1 &
   sequence=$!
+  child_pid=$sequence  # what a signal stops
   sent=0; last=""; first_run=1
   # One letter per run seen, in order: K when a kill ended it, - when it ended by itself.
   runs_seen=""
@@ -133,10 +145,12 @@ while [ $kills -lt "$wanted_kills" ]; do
   done
   wait "$sequence"
   status=$?
+  child_pid=""
+  [ -z "$stopped_by" ] || stop_here
 
   read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
   staging="$(find "$folder/sequence-$sequences" -regextype posix-extended \
-               -regex '.*(-(new|building)-[A-Za-z0-9]{6}.*|\.writing-[0-9]+-[0-9]+)' | sort)"
+               -regex '.*\.trialdeck-staging-[A-Za-z0-9]{6}(-journal|-wal|-shm)?' | sort)"
   verdict="$(perl -e '
     use strict; use warnings;
     my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging) = @ARGV;

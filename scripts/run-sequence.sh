@@ -7,15 +7,39 @@
 #   run-sequence.sh <program> [arguments]
 # Ends with the status of the last run, or with status 3, saying so on standard error, when the
 # program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). Each run may take
-# at most 1200 seconds.
+# at most 1200 seconds: a run that takes longer is killed (SIGKILL, so that the test it hangs in counts
+# as crashed and the next start goes on after it; SIGTERM would have it run again).
+#
+# SIGINT (Ctrl-C) and SIGTERM stop the program at once (it keeps its progress file, from which the
+# next start runs the interrupted test again) and then the script, with status 130 (SIGINT) or 143
+# (SIGTERM), saying on standard error how to go on and how to start afresh. A caller that knows
+# better how to go on (scripts/trialdeck.sh) says it in TRIALDECK_STOP_HINT, which is said instead.
+#
+# Standard output is best a file (as in the test-set checks): after a death the program then
+# completes exactly the lines of its console that the death cut off (see "When the program dies"
+# in the README).
 set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/stop-on-signal.sh"
 program="$1"; shift
 max_runs="${TRIALDECK_MAX_RUNS:-200}"
 runs=0
 while :; do
   runs=$((runs + 1))
-  status=0
-  timeout 1200 "$program" "$@" || status=$?
+  run_child timeout --signal=KILL 1200 "$program" "$@"
+  status=$child_status
+  if [ -n "$stopped_by" ]; then
+    echo "run-sequence.sh: stopped by SIG$stopped_by in $PWD." >&2
+    if [ ! -f trialdeck.lst ]; then
+      echo "The sequence of runs had completed." >&2
+    elif [ -n "${TRIALDECK_STOP_HINT:-}" ]; then
+      echo "$TRIALDECK_STOP_HINT" >&2
+    else
+      echo "To go on where it stopped (the interrupted test runs again), start the same command again in this folder;" >&2
+      echo "to start afresh, remove $PWD/trialdeck.lst first." >&2
+    fi
+    exit "$(stopped_status)"
+  fi
   [ -f trialdeck.lst ] || exit $status
   if [ $runs -ge "$max_runs" ]; then
     echo "run-sequence.sh: the program did not complete its sequence in $max_runs runs (last status $status)" >&2

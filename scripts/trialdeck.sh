@@ -8,10 +8,15 @@
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
 # reason, and the script ends with status 0, or it names the unexpected failures and ends with
 # status 1.
-#   scripts/trialdeck.sh [TESTSET] [RUNLEVEL]
+#   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # The arguments go to the program as they are (`trialdeck --help` describes them), except the path
-# switch (/p FOLDER): the script owns the working folder, and refuses it.
+# switch (/p FOLDER): the script owns the working folder, and refuses it. Every argument is checked
+# as the program checks it before anything is built or touched: one the program would refuse (a
+# misspelt test set such as CROE, an unknown switch such as -P) ends the script with status 2.
+# Ctrl-C (SIGINT) or SIGTERM stops the program at once and the script with status 130 or 143; the
+# working folder keeps the interrupted sequence, and the same command started again goes on with it
+# (the interrupted test runs again), while other arguments start afresh.
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,10 +36,32 @@ trim() {
   printf '%s' "$text"
 }
 
-# The test set, as the program reads it from the arguments (a later keyword wins).
+usage="usage: scripts/trialdeck.sh [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s]"
+
+# A run level as the program reads it: leading blanks, an optional sign and digits, then nothing,
+# or a blank, a comma or a slash and anything; a value that a 32-bit integer holds.
+is_run_level() {
+  local text="$1" digits
+  [[ "$text" =~ ^[[:blank:]]*([+-]?)([0-9]+)([[:blank:],/].*)?$ ]] || return 1
+  digits="${BASH_REMATCH[2]}"
+  while [[ "$digits" == 0?* ]]; do digits="${digits#0}"; done
+  [ ${#digits} -lt 10 ] && return 0
+  [ ${#digits} -gt 10 ] && return 1
+  if [ "${BASH_REMATCH[1]}" = - ]; then [[ ! "$digits" > 2147483648 ]]; else [[ ! "$digits" > 2147483647 ]]; fi
+}
+
+# Every argument checked as the program checks it (trialdeck --help), before anything is built or
+# touched; the test set as the program takes it (a later keyword wins).
 set_name=QM
 request=run
+errors=()
+position=0
 for argument in "$@"; do
+  position=$((position + 1))
+  if [ ${#argument} -gt 128 ]; then
+    errors+=("Argument $position is longer than 128 characters")
+    continue
+  fi
   switch="$(trim "$argument")"
   case "$switch" in
     -p|/p|-path|/path)
@@ -44,17 +71,26 @@ for argument in "$@"; do
       exit 2 ;;
     --help|-h) [ $request = run ] && request=help; continue ;;
     --version) [ $request = run ] && request=version; continue ;;
+    -s|/s|-silent|/silent) continue ;;
   esac
-  case "$(trim_right "$argument" | LC_ALL=C tr '[:lower:]' '[:upper:]')" in
+  upper="$(trim_right "$argument" | LC_ALL=C tr '[:lower:]' '[:upper:]')"
+  case "$upper" in
     ALL) set_name=ALL ;;
     QM) set_name=QM ;;
     CORE) set_name=CORE ;;
     PROB|PROBABILISTIC) set_name=PROB ;;
+    *) is_run_level "$upper" || errors+=("Argument \"$argument\" is neither a test set, a run level nor a switch") ;;
   esac
 done
 if [ $request = help ]; then
   sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
   exit 0
+fi
+if [ $request = run ] && [ ${#errors[@]} -gt 0 ]; then
+  for error in "${errors[@]}"; do echo "scripts/trialdeck.sh: $error" >&2; done
+  echo "$usage" >&2
+  echo "scripts/trialdeck.sh --help says more. Nothing was built or run." >&2
+  exit 2
 fi
 
 "$root/scripts/setup.sh"
@@ -65,16 +101,38 @@ cmake --build --preset default -j "$jobs" --target trialdeck
 bin="$root/build/default/run/bin"
 if [ $request = version ]; then exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
-"$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
+# An interrupted sequence of the same arguments goes on; anything else starts afresh.
+arguments=""
+if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
+if [ -f "$work/trialdeck.lst" ] && [ -f "$work/trialdeck.sh-arguments" ] &&
+   [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
+  echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
+else
+  "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
+  printf '%s' "$arguments" > "$work/trialdeck.sh-arguments"
+  : > "$work/console.txt"
+fi
 cd "$work"
-set +e
-"$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s 2>&1 | tee console.txt
-status=${PIPESTATUS[0]}
-set -e
+
+# The console goes to console.txt, a file (so that a run that dies is completed exactly, see
+# run-sequence.sh), and from there to the terminal. Ctrl-C or SIGTERM stops the program at once
+# (stop-on-signal.sh); run-sequence.sh then says how to go on.
+source "$root/scripts/stop-on-signal.sh"
+export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
+again; to start afresh, remove $work/trialdeck.lst first."
+from=$(stat -c %s console.txt)
+env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >> console.txt 2>&1 &
+child_pid=$!
+tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f console.txt &
+shown=$!
+wait_child
+status=$child_status
+wait "$shown" || true
+if [ -n "$stopped_by" ]; then exit "$(stopped_status)"; fi
 
 echo
 echo "Console:     $work/console.txt"
-echo "HTML report: $work/trialdeck.html"
+if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
 if ! grep -q "^Number of tests run:" console.txt; then
   echo "The program ended without its summary (status $status)."
   exit $((status == 0 ? 1 : status))

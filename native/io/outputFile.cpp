@@ -5,7 +5,6 @@
 #include "native/io/nativeIoLibrary.h"
 #include "platform/stagingFiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +15,6 @@
 namespace nativeIo {
 
 namespace {
-
-// A name beside `path` that no other writer of this process or another one uses.
-std::string temporaryName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".writing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
 
 bool writeAll(int descriptor, std::string_view content) {
   while (!content.empty()) {
@@ -40,9 +33,8 @@ Outcome writeWholeFile(const std::string& path, const std::string& name, std::st
   // A writer that dies leaves its temporary file behind; the folder held as in use tells later
   // runs that it is stale once this writer is gone.
   const platform::FolderInUse inUse({path});
-  const std::string temporary = temporaryName(path);
-  // Created with the usual permissions (the process's umask applies), which mkstemp would not give.
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::string temporary;
+  const int descriptor = platform::createStagingFile(path, temporary);
   if (descriptor < 0) {
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot write " + name + ": " + std::strerror(errno));
   }

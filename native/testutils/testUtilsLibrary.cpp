@@ -67,9 +67,12 @@ int createDatabases(int number, int sub, const std::string& programFolder, const
                                                       std::to_string(lengths[i]) + " characters");
     }
   }
+  // A folder that is missing is made only inside the run (platform::createFolderWithinRun): the
+  // program folder ..\..\bin\ of a working folder that is not laid out for the tests is not.
   for (const std::string& folder : {program, data}) {
-    if (!folder.empty() && !platform::createFolder(folder)) {
-      return fail(TESTUTILS_STATUS_CANNOT_CREATE, "cannot create the folder " + folder);
+    std::string why;
+    if (!folder.empty() && !platform::createFolderWithinRun(folder, &why)) {
+      return fail(TESTUTILS_STATUS_CANNOT_CREATE, "cannot create the folder " + folder + ": " + why);
     }
   }
   const std::string error = testDatabases::buildFiles(testDatabases::testDatabaseFiles(

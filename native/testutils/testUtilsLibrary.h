@@ -22,10 +22,13 @@
  *                    "config<N>.sqlite" for a number with a configuration content of its own;
  *     hydraulic      data folder + "HLCDGeneral.sqlite", or "HLCD.sqlite" for the numbers 400 to
  *                    999 (the 2017 set of reference databases; one content per set).
- *   The folders are created when missing. Each file is built under a new name beside its place,
- *   and the three are renamed into place only when all three were built, replacing files of those
- *   names; a failed creation leaves the files in place untouched and nothing new behind. What a
- *   creation that was killed left beside the files is removed by the next creation of them.
+ *   A missing folder is created when it lies inside the working folder, inside a layout prepared
+ *   for the runs or below a mapped drive (platform::createFolderWithinRun); otherwise the status is
+ *   TESTUTILS_STATUS_CANNOT_CREATE and the message names the folder. Each file is built under a
+ *   new name beside its place, and the three are renamed into place only when all three were
+ *   built, replacing files of those names; a failed creation leaves the files in place untouched
+ *   and nothing new behind. What a creation that was killed left beside the files is removed by
+ *   the next creation of them, in a layout prepared for the runs (platform/stagingFiles.h).
  *   Status (the names are left blank unless it is 0):
  */
 #define TESTUTILS_STATUS_OK 0

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # scripts/trialdeck.sh for a newcomer: it builds the program alone with the number of jobs of
 # TRIALDECK_JOBS (the number of cores by default), keeps the program's console in console.txt
-# beside the report and says where both are, and ends with a plain summary: status 0 with the
-# reason of each failure when every failure is an expected one, status 1 naming the unexpected
-# ones, checked against the list of the set the program runs (a set name with blanks after it
-# included). It refuses a path switch, since it owns the working folder, before it builds. It runs
-# in a copy of the repository's scripts with a stand-in for cmake, which "builds" a stand-in
-# program that prints a given console. And the program's own outputs in a checkout are ignored by
+# beside the report and says where both are (the report only when there is one), and ends with a
+# plain summary: status 0 with the reason of each failure when every failure is an expected one,
+# status 1 naming the unexpected ones, checked against the list of the set the program runs (a set
+# name with blanks after it included). Before it builds or touches the working folder it refuses a
+# path switch, since it owns the working folder, and every argument the program would refuse.
+# Ctrl-C at a terminal, or SIGTERM, stops the program and the script within two seconds with
+# status 130 or 143, saying how to go on; started again with the same arguments it goes on, and
+# the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
+# stand-in for cmake, which "builds" a stand-in program that prints a given console, or one that
+# runs the runner's crash-test program. And the program's own outputs in a checkout are ignored by
 # git.
-#   trialdeck-script-test.sh <repository>
+#   trialdeck-script-test.sh <repository> <crash-test program>
 set -uo pipefail
 repository="$1"
+crash_child="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -22,14 +27,23 @@ cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$root/scripts/"
 printf '#!/usr/bin/env bash\n' > "$root/scripts/setup.sh"
 printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
 : > "$root/verification/expected-failures/QM.txt"
-# cmake: notes its arguments; a build puts the stand-in program in the program folder.
+# cmake: notes its arguments; a build puts the stand-in program in the program folder: one that
+# prints the given console (and writes a report unless STANDIN_REPORT is 0), or, with STANDIN_CHILD
+# set, the crash-test program with that way (writing its run-control file, as the program does).
 cat > "$tmp/tools/cmake" <<STANDIN
 #!/usr/bin/env bash
 echo "\$*" >> "$tmp/cmake.log"
 if [ "\$1" = --build ]; then
   mkdir -p "$root/build/default/run/bin"
-  printf '#!/usr/bin/env bash\ncat "$tmp/console"\necho "<html>" > trialdeck.html\nexit 1\n' \
-    > "$root/build/default/run/bin/trialdeck"
+  if [ -n "\${STANDIN_CHILD:-}" ]; then
+    printf '#!/usr/bin/env bash\nexec "$crash_child" %s prepare "\$@"\n' "\$STANDIN_CHILD" \
+      > "$root/build/default/run/bin/trialdeck"
+  elif [ "\${STANDIN_REPORT:-1}" = 0 ]; then
+    printf '#!/usr/bin/env bash\necho "some lines, no summary"\nexit 1\n' > "$root/build/default/run/bin/trialdeck"
+  else
+    printf '#!/usr/bin/env bash\ncat "$tmp/console"\necho "<html>" > trialdeck.html\nexit 1\n' \
+      > "$root/build/default/run/bin/trialdeck"
+  fi
   chmod +x "$root/build/default/run/bin/trialdeck"
 fi
 STANDIN
@@ -70,9 +84,10 @@ grep -q -- "--build --preset default -j 2 --target trialdeck" "$tmp/cmake.log" |
 expect "where the console and the report are" 0 "Console:     $work/console.txt
 HTML report: $work/trialdeck.html" env -u TRIALDECK_JOBS bash "$root/scripts/trialdeck.sh" CORE
 grep -q -- "--build --preset default -j $(nproc)" "$tmp/cmake.log" || fail "the build did not use every core by default"
-# The program takes "core " for CORE (and " core" for nothing): so does the script's summary.
+# The program takes "core " for CORE: so does the script's summary.
 expect "a set name with blanks after it" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" "core  " 2
-expect "a set name with blanks before it" 1 "Summary of test set QM" bash "$root/scripts/trialdeck.sh" " core"
+# ... and " core" for nothing: the script refuses it before it builds, as the program would.
+expect "a set name with blanks before it" 2 "Argument \" core\" is neither a test set" bash "$root/scripts/trialdeck.sh" " core"
 for switch in /p " -p" -path /path; do
   expect "the path switch \"$switch\" refused" 2 "the switch ${switch# } is not taken here" \
     bash "$root/scripts/trialdeck.sh" CORE "$switch" "$tmp/mine"
@@ -84,9 +99,70 @@ expect "its own help, without a build" 0 "scripts/trialdeck.sh [TESTSET] [RUNLEV
 expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
 
+# Arguments the program would refuse are refused before anything is built or touched: the console
+# and the report of the run before stay, and no working folder is made anew.
+before="$(ls -A "$work"; cat "$work/console.txt" "$work/trialdeck.html")"
+long="$(printf 'x%.0s' $(seq 129))"
+while IFS='|' read -r arguments message; do
+  # shellcheck disable=SC2086
+  expect "\"$arguments\" refused before a build" 2 "$message
+usage: scripts/trialdeck.sh [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s]" \
+    bash "$root/scripts/trialdeck.sh" $arguments
+  [ -s "$tmp/cmake.log" ] && fail "the script built before it refused \"$arguments\""
+done <<REFUSED
+-P|scripts/trialdeck.sh: Argument "-P" is neither a test set, a run level nor a switch
+CROE|scripts/trialdeck.sh: Argument "CROE" is neither a test set, a run level nor a switch
+core 2 x7|scripts/trialdeck.sh: Argument "x7" is neither a test set, a run level nor a switch
+/S|scripts/trialdeck.sh: Argument "/S" is neither a test set, a run level nor a switch
+2147483648|scripts/trialdeck.sh: Argument "2147483648" is neither a test set, a run level nor a switch
+core $long|scripts/trialdeck.sh: Argument 2 is longer than 128 characters
+REFUSED
+[ "$(ls -A "$work"; cat "$work/console.txt" "$work/trialdeck.html")" = "$before" ] ||
+  fail "a refused argument touched the working folder"
+# What the program takes, the script takes: levels as the program reads them, the silent switches.
+expect "levels and switches the program takes" 0 "Summary of test set CORE" \
+  bash "$root/scripts/trialdeck.sh" core " 4" -s /silent "1,2" -2147483648
+# No report: its path is not given.
+output="$(env PATH="$tmp/tools:$PATH" STANDIN_REPORT=0 bash "$root/scripts/trialdeck.sh" core 2>&1)"
+status=$?
+if [ $status -ne 1 ] || [[ "$output" != *"The program ended without its summary (status 1)."* ]] ||
+   [[ "$output" == *"HTML report:"* ]]; then
+  fail "a run without a report (status $status):"; echo "$output" | sed 's/^/    /'
+else
+  echo "ok: no report, no path of one"
+fi
+
+# Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
+# while it waits between its tests 3 and 4: the script ends within two seconds with 130 or 143
+# and says how to go on; the same command then goes on, and the interrupted test runs again.
+if [ -n "$crash_child" ]; then
+  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143"; do
+    read -r how way wanted <<< "$stop"
+    rm -f "$work/trialdeck.lst"  # start afresh
+    output="$(env PATH="$tmp/tools:$PATH" STANDIN_CHILD="$way" \
+              python3 "$repository/scripts/tests/run-in-terminal.py" waiting "$how" bash "$root/scripts/trialdeck.sh" core)"
+    read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
+    if [ "$status" != "$wanted" ] || ! awk -v s="$seconds" 'BEGIN { exit !(s < 2) }' ||
+       [[ "$output" != *"run-sequence.sh: stopped by SIG$how in $work."*"To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh core"*"to start afresh, remove $work/trialdeck.lst first."* ]]; then
+      fail "SIG$how to the script ($way):"; echo "$output" | sed 's/^/    /'
+    else
+      echo "ok: SIG$how to the script ($way) stops it in $seconds s with status $status"
+    fi
+    [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
+    # (A run that waits for the signal again, as a crash-test program that was never stopped does,
+    # fails here instead of hanging.)
+    expect "the same command goes on after SIG$how ($way)" 1 "Going on with the interrupted run in $work" \
+      timeout -k 5 60 env STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
+    grep -q "Note: the program was interrupted" "$work/console.txt" || fail "$way: no note of the interruption"
+    grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
+    [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
+  done
+fi
+
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
   # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
-  for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.stop last_error.txt \
+  for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.lst-returned \
+                trialdeck.lst-interrupted trialdeck.stop last_error.txt \
                 fbtestBasic.log foreland.log log uniformTable.txt triangularTable.txt trekking.txt \
                 testWholeRangeQuantileBetaFromQ_q2beta_beta2q_Quad.txt testPQFromBetaWholeRange_BetaVcalBetaTableM.txt \
                 breakwaterInfluence.txt Input.txt InputEmpty.txt ringcomputation_report.txt \

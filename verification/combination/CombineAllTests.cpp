@@ -1106,7 +1106,7 @@ void allCombineAllTests() {
   suite.reportFileName = "ringcomputation_report.txt";
   framework::console_empty_line();
   framework::console_line("Creating database ...");
-  suite.programDirectory = "..\\..\\bin\\";
+  suite.programDirectory = testSupport::testProgramFolder;
   // Without the reference folder the database is not made (its status stays that of a database
   // the library did not create); the tests on trees built in code run all the same.
   suite.databaseStatus = testSupport::testUtilsNotLoaded;

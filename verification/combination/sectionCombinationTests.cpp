@@ -168,7 +168,7 @@ void sectionCombinationSuite(const DatabasePreparation* prepare) {
   }
   reportLine("Ring computation report");
 
-  s.programFolder = "..\\..\\bin\\";
+  s.programFolder = testSupport::testProgramFolder;
   // Without the reference folder (one failed assertion saying so) the database is not created.
   int status = testSupport::testUtilsNotLoaded;
   if (testSupport::suiteHydraulicDataPath(0, s.dataFolder)) {

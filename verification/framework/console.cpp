@@ -25,7 +25,18 @@ std::string escapeConsole(std::string_view text) {
   return out;
 }
 
+namespace {
+std::string* captured = nullptr;
+} // namespace
+
+void capture_standard_output(std::string* buffer) { captured = buffer; }
+
 void write_standard_output_line(std::string_view line) {
+  if (captured) {
+    captured->append(line);
+    captured->push_back('\n');
+    return;
+  }
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -31,4 +31,9 @@ void console_empty_line();
 // A line written exactly as given (the TeamCity writer escapes its own values).
 void write_standard_output_line(std::string_view line);
 
+// While `buffer` is set, the lines of standard output are appended to it (each with its newline)
+// instead of being written: the runner collects the lines of one change of its state, and writes
+// them once the change is in its progress file (testRun.h). Null writes them again.
+void capture_standard_output(std::string* buffer);
+
 } // namespace framework

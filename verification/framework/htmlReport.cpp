@@ -21,15 +21,26 @@ namespace framework {
 namespace {
 // State of the report writer besides the run state.
 struct ReportWriter {
-  bool problemSaid = false;  // a failure to open the report has been said on the console
+  bool problemSaid = false;           // a failure to open the report has been said on the console
+  ReportCapture* capture = nullptr;   // where the lines go while the runner collects them
 };
 ReportWriter& writer() {
   static ReportWriter w;
   return w;
 }
 
+// The unit that stands for the capture of the lines.
+constexpr int captureUnit = -2;
+
 // The report opened on a free unit, or 0 when it cannot be opened (said once).
 int openReport(platform::FileMode mode) {
+  if (ReportCapture* capture = writer().capture) {
+    if (mode == platform::FileMode::Replace) {
+      capture->text.clear();
+      capture->replace = true;
+    }
+    return captureUnit;
+  }
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   const int status = platform::openUnit(unit, runState().report_file, mode);
@@ -45,11 +56,16 @@ int openReport(platform::FileMode mode) {
 }
 
 void write(int unit, std::string_view line) {
-  if (unit != 0) platform::writeLine(unit, line);
+  if (unit == captureUnit) {
+    writer().capture->text.append(line);
+    writer().capture->text.push_back('\n');
+  } else if (unit != 0) {
+    platform::writeLine(unit, line);
+  }
 }
 
 void close(int unit) {
-  if (unit == 0) return;
+  if (unit == 0 || unit == captureUnit) return;
   platform::closeUnit(unit);
   reached_write_point(WritePoint::ReportWritten);
 }
@@ -219,6 +235,21 @@ void write_note_row(std::string_view text) {
   // The note row stays open, and no status cell follows in it.
   s.row_open = true;
   s.failures_in_row = 1;
+}
+
+void capture_report(ReportCapture* capture) { writer().capture = capture; }
+
+void write_report_lines(const ReportCapture& lines) {
+  if (lines.text.empty() && !lines.replace) return;
+  const int unit = openReport(lines.replace ? platform::FileMode::Replace : platform::FileMode::Append);
+  if (unit == 0) return;
+  std::string_view text = lines.text;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    write(unit, text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  close(unit);
 }
 
 long long report_length() {

@@ -61,6 +61,18 @@ void write_crashed_row(const std::optional<std::string>& crashText);
 // A note about the whole run in a row of its own: the open row is closed with its pending status
 // cell, and the note row stays open, without a status cell of its own.
 void write_note_row(std::string_view text);
+// The lines of one change of the runner's state, collected while the report is captured.
+struct ReportCapture {
+  std::string text;      // the lines, each with its newline
+  bool replace = false;  // the report starts anew with them (its head)
+};
+// While `capture` is set, the writers append their lines to it instead of to the report: the
+// runner collects the lines of one change of its state, and writes them once the change is in its
+// progress file (testRun.h). Null writes to the report again.
+void capture_report(ReportCapture* capture);
+// Writes collected lines: appended to the report, or the report replaced by them.
+void write_report_lines(const ReportCapture& lines);
+
 // The length of the report file in bytes; -1 when there is none.
 long long report_length();
 // Cuts the report back to `length` bytes when it is longer (a negative length: nothing).

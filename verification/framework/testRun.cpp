@@ -5,7 +5,6 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
-#include "platform/stagingFiles.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -14,18 +13,27 @@
 #include "verification/framework/teamcity.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <limits>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framework {
 
 namespace {
 constexpr const char* runControlFile = "trialdeck.run";
 constexpr const char* progressFile = "trialdeck.lst";
-// Where the suites create their test databases: the program folder of the run layout, seen from
-// the working folder.
-constexpr const char* testDatabaseFolder = "..\\..\\bin\\";
+// The progress file's companions (see testRun.h): a test's procedure returned; the program was
+// stopped by SIGINT or SIGTERM.
+constexpr const char* returnedMarkerFile = "trialdeck.lst-returned";
+constexpr const char* interruptMarkerFile = "trialdeck.lst-interrupted";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
 
@@ -40,11 +48,145 @@ constexpr const char* crashBetweenTestsName = "Crashed between tests";
 // Start of the TeamCity build problem that stands for a failure made outside any test.
 constexpr const char* outsideFailurePrefix = "Failed outside a test: ";
 constexpr const char* stoppedNote = "Deliberate stop, but run-time failure is still possible: check the log file";
+// The TeamCity reason of a test that an interruption cut short, and that the next start runs again.
+constexpr const char* interruptedReason = "Interrupted: the test runs again when the program is started again";
 
 // Deaths in a row at one place outside any test after which the sequence of runs is given up:
 // every further start would most likely die there too. Fewer would give up on deaths from outside
 // (a kill) that come close together, since a resumed run replays the suite code before the next test.
 constexpr int deathsBeforeGivingUp = 3;
+
+// The progress file: a record of the run's state (see testRun.h).
+struct Progress {
+  // The seven values every reader of the file knows.
+  int lastTestStarted = 0;
+  int failedAssertions = 0;
+  int runCount = 0;
+  int testsRun = 0;
+  int testsFailed = 0;
+  int testsIgnored = 0;
+  bool rowOpen = false;
+  // What a later start needs to report the last test by name and close its row correctly.
+  bool ended = false;           // F while a test runs
+  int failuresInRow = 0;        // failure rows under the open report row
+  bool ignored = false;         // the open row's status cell is Ignored
+  int deaths = 0;               // deaths outside any test recovered since the test
+  int testsCalled = 0;          // tests whose procedure was called
+  long long reportBefore = 0;   // length of the report before the lines of this record
+  long long serial = 0;         // the number of this record: 1, 2, ... over the sequence
+  // While a test runs (ended F): its failed assertions when it began, and the report's length
+  // before its row, for a start that runs it again.
+  int failuresAtStart = 0;
+  long long reportBeforeTest = 0;
+  bool reportReplaced = false;  // the record's report lines replace the report (its head)
+  // Where standard output stood when the record was written, when it is a file: its device,
+  // its inode and the offset at which the record's lines go.
+  bool streamKnown = false;
+  long long streamDevice = 0;
+  long long streamInode = 0;
+  long long streamAt = 0;
+  int exitStatus = -1;      // the run is finished and ends with this status; -1: it is not
+  std::string description;  // the last test started
+  std::string reason;       // the ignore reason of the open row
+  std::string before;       // while a test runs: the record of the state before it (its lines)
+  std::string reportLines;  // the report lines of the change this record makes
+  std::string outputLines;  // the console and TeamCity lines of that change
+};
+
+// A text as one line of the progress file: backslash, newline and return as \\, \n and \r.
+std::string asEscapedLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\\') line += "\\\\";
+    else if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  return line;
+}
+
+std::string fromEscapedLine(std::string_view line) {
+  std::string text;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      text += line[i];
+      continue;
+    }
+    const char next = line[++i];
+    text += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+  }
+  return text;
+}
+
+// A description or reason as one line of the progress file.
+std::string asOneLine(std::string_view text) {
+  std::string line = platform::trimRight(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+// The record's state: its values, the description and the reason, three lines.
+std::string stateLines(const Progress& p) {
+  using platform::freeInteger;
+  using platform::freeLogical;
+  return platform::freeRecord({freeInteger(p.lastTestStarted), freeInteger(p.failedAssertions),
+                               freeInteger(p.runCount), freeInteger(p.testsRun), freeInteger(p.testsFailed),
+                               freeInteger(p.testsIgnored), " ", freeLogical(p.rowOpen), freeLogical(p.ended),
+                               freeInteger(p.failuresInRow), freeLogical(p.ignored), freeInteger(p.deaths),
+                               freeInteger(p.testsCalled), freeInteger(p.reportBefore), freeInteger(p.serial),
+                               freeInteger(p.failuresAtStart), freeInteger(p.reportBeforeTest),
+                               freeLogical(p.reportReplaced), freeLogical(p.streamKnown),
+                               freeInteger(p.streamDevice), freeInteger(p.streamInode), freeInteger(p.streamAt),
+                               freeInteger(p.exitStatus)}) +
+         "\n" + asOneLine(p.description) + "\n" + asOneLine(p.reason);
+}
+
+// Reads the three lines of stateLines; false when a value is missing or is not a number.
+bool readStateLines(std::string_view text, Progress& p) {
+  const std::size_t first = text.find('\n');
+  const std::size_t second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+  if (second == std::string_view::npos) return false;
+  platform::FreeReader reader(std::string(text.substr(0, first)));
+  reader.read(p.lastTestStarted);
+  reader.read(p.failedAssertions);
+  reader.read(p.runCount);
+  reader.read(p.testsRun);
+  reader.read(p.testsFailed);
+  reader.read(p.testsIgnored);
+  reader.read(p.rowOpen);
+  reader.read(p.ended);
+  reader.read(p.failuresInRow);
+  reader.read(p.ignored);
+  reader.read(p.deaths);
+  reader.read(p.testsCalled);
+  reader.read(p.reportBefore);
+  reader.read(p.serial);
+  reader.read(p.failuresAtStart);
+  reader.read(p.reportBeforeTest);
+  reader.read(p.reportReplaced);
+  reader.read(p.streamKnown);
+  reader.read(p.streamDevice);
+  reader.read(p.streamInode);
+  reader.read(p.streamAt);
+  reader.read(p.exitStatus);
+  p.description = std::string(text.substr(first + 1, second - first - 1));
+  const std::size_t end = text.find('\n', second + 1);
+  p.reason = std::string(text.substr(second + 1, end == std::string_view::npos ? end : end - second - 1));
+  return reader.ok();
+}
+
+// What deferring an interruption needs, reached from the signal handler: only lock-free atomics
+// and fixed buffers, initialised before the program starts (no guard for the handler to take).
+struct Interruption {
+  std::atomic<int> criticalDepth{0};  // > 0 while the runner changes its state (transitions)
+  std::atomic<int> pending{0};        // a signal that came during such a change
+  std::atomic<bool> active{false};    // a progress file of this run is in place
+  char serial[24] = {};               // the serial of the record in place, as text
+  char note[600] = {};                // what the program says when it stops
+};
+Interruption interruptionState;
+Interruption& interruption() { return interruptionState; }
 
 // The runner's module state: the run state record and what the runner keeps beside it.
 struct Runner {
@@ -52,12 +194,14 @@ struct Runner {
   std::vector<std::string> arguments;  // command-line arguments, without the program name
   bool runControlFound = false;        // "trialdeck.run" existed when the run started
   bool progressProblemSaid = false;    // a failure to write the progress file has been said
-  bool progressStaged = false;         // a new progress file waits beside the old one
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
   int deathsHere = 0;                  // deaths outside any test recovered since that test
   int testsCalled = 0;                 // tests whose procedure was called, over the sequence
+  long long serial = 0;                // the serial of the last record written
+  std::string beforeTest;              // the running test: the state before it (stateLines)
+  long long reportBeforeTest = 0;      // the running test: the report's length before its row
   WriteHook writeHook = nullptr;       // the runner's own tests: see set_write_hook
 };
 Runner& runner() {
@@ -70,40 +214,145 @@ void countUp(int& counter) {
   if (counter < std::numeric_limits<int>::max()) ++counter;
 }
 
-// The progress file, line by line (see testRun.h).
-struct Progress {
-  // The seven values every reader of the file knows.
-  int lastTestStarted = 0;
-  int failedAssertions = 0;
-  int runCount = 0;
-  int testsRun = 0;
-  int testsFailed = 0;
-  int testsIgnored = 0;
-  bool rowOpen = false;
-  // What a later start needs to report the last test by name and close its row correctly.
-  bool ended = false;         // F while the test runs
-  int failuresInRow = 0;      // failure rows under the open report row
-  bool ignored = false;       // the open row's status cell is Ignored
-  int deaths = 0;             // deaths outside any test recovered since the test
-  int testsCalled = 0;        // tests whose procedure was called
-  long long reportLength = -1;  // length of the report when the file was written; -1: no report
-  std::string description;    // the last test started
-  std::string reason;         // the ignore reason of the open row
-};
-
-// A description or reason as one line of the progress file.
-std::string asOneLine(std::string_view text) {
-  std::string line = platform::trimRight(text);
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  return line;
-}
-
 int freeUnit() {
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   return unit;
 }
+
+// ---- Interruptions ------------------------------------------------------------------------------
+
+// Writes a text to standard error from the signal handler.
+void writeError(const char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0) {
+    const ssize_t written = ::write(2, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// Ends the program as the signal would have, after leaving the interruption mark beside the
+// progress file (the serial of the record in place) and saying how to go on. Async-signal-safe.
+[[noreturn]] void stopByInterruption(int signal) {
+  auto& i = interruption();
+  ::signal(SIGPIPE, SIG_IGN);  // standard error may be a pipe whose reader is gone
+  if (i.active.load()) {
+    const int marker = ::open(interruptMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (marker >= 0) {
+      const std::size_t length = std::strlen(i.serial);
+      if (::write(marker, i.serial, length) != static_cast<ssize_t>(length)) {
+        // A mark that cannot be written matches no record: the start after it reports a crash.
+      }
+      ::close(marker);
+    }
+    writeError(signal == SIGINT ? "trialdeck: stopped by SIGINT. " : "trialdeck: stopped by SIGTERM. ");
+    writeError(i.note);
+  }
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+// SIGINT and SIGTERM: the program stops at once, unless the runner is changing its state, which it
+// then finishes first (a few milliseconds: the lines of one change and one progress file).
+extern "C" void onInterruption(int signal) {
+  auto& i = interruption();
+  i.pending.store(signal);
+  if (i.criticalDepth.load() == 0) stopByInterruption(signal);
+}
+
+void handleInterruptions() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction previous = {};
+    ::sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // left to whoever started the program
+    struct sigaction action = {};
+    action.sa_handler = onInterruption;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+// A change of the runner's state that an interruption must not cut in two.
+class Uninterrupted {
+public:
+  Uninterrupted() { interruption().criticalDepth.fetch_add(1); }
+  ~Uninterrupted() {
+    auto& i = interruption();
+    if (i.criticalDepth.fetch_sub(1) == 1 && i.pending.load() != 0) stopByInterruption(i.pending.load());
+  }
+  Uninterrupted(const Uninterrupted&) = delete;
+  Uninterrupted& operator=(const Uninterrupted&) = delete;
+};
+
+// The serial of the record that was in place when an interruption stopped the program; -1 when
+// there is no mark or it cannot be read.
+long long interruptedSerial() {
+  std::ifstream in(interruptMarkerFile);
+  std::string text;
+  std::getline(in, text);
+  platform::FreeReader reader(text);
+  long long serial = -1;
+  return reader.read(serial) ? serial : -1;
+}
+
+// ---- Standard output -----------------------------------------------------------------------------
+
+// Where standard output stands, when it is a file: the lines written next go to this offset.
+void streamPosition(Progress& p) {
+  std::fflush(stdout);
+  struct stat status = {};
+  p.streamKnown = false;
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const int flags = ::fcntl(1, F_GETFL);
+  const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : ::lseek(1, 0, SEEK_CUR);
+  if (at < 0) return;
+  p.streamKnown = true;
+  p.streamDevice = static_cast<long long>(status.st_dev);
+  p.streamInode = static_cast<long long>(status.st_ino);
+  p.streamAt = static_cast<long long>(at);
+}
+
+// Whether the record's console and TeamCity lines went out. Where standard output is the same file
+// as when the record was written, the file says; elsewhere (a terminal, a pipe, another file) they
+// are taken as written, since they follow the record within microseconds and the record stays in
+// place long after them.
+bool linesWentOut(const Progress& p) {
+  if (p.outputLines.empty() || !p.streamKnown) return true;
+  struct stat status = {};
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<long long>(status.st_dev) != p.streamDevice ||
+      static_cast<long long>(status.st_ino) != p.streamInode)
+    return true;
+  const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  std::string found(p.outputLines.size(), '\0');
+  const ssize_t read = ::pread(descriptor, found.data(), found.size(), static_cast<off_t>(p.streamAt));
+  ::close(descriptor);
+  return read == static_cast<ssize_t>(found.size()) && found == p.outputLines;
+}
+
+void writeOutputLines(const std::string& lines) {
+  if (lines.empty()) return;
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::fflush(stdout);
+  reached_write_point(WritePoint::StreamWritten);
+}
+
+// ---- The progress file -----------------------------------------------------------------------------
 
 void progressProblemOnce(int status) {
   auto& r = runner();
@@ -113,65 +362,129 @@ void progressProblemOnce(int status) {
   r.progressProblemSaid = true;
 }
 
-// Writes the new progress file from the run state beside the old one (commitProgress puts it in
-// place). `ended` is false only while a test runs; `pendingIgnored` and `pendingReason` describe
-// the status cell the open report row still needs. The report's length goes with it: a later
-// start cuts off what was written to the report after it (see testRun.h).
-void stageProgress(bool ended, bool pendingIgnored, std::string_view pendingReason) {
-  auto& r = runner();
+// The record of the run state as it is now. `ended` is false only while a test runs;
+// `pendingIgnored` and `pendingReason` describe the status cell the open report row still needs.
+Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReason) {
+  const auto& r = runner();
   const auto& s = r.state;
-  using platform::freeInteger;
-  using platform::freeLogical;
+  Progress p;
   // Suite code between tests runs again in a resumed run before it reaches the tests still to
   // run: the last test started is the larger of the two numbers.
-  const int lastStarted = std::max(s.test_number, s.last_test_started);
-  const std::vector<std::string> lines{
-      platform::freeRecord({freeInteger(lastStarted), freeInteger(s.failed_assertions), freeInteger(s.run_count),
-                            freeInteger(s.tests_run), freeInteger(s.tests_failed), freeInteger(s.tests_ignored), " ",
-                            freeLogical(s.row_open), freeLogical(ended), freeInteger(ended ? s.failures_in_row : 0),
-                            freeLogical(pendingIgnored), freeInteger(r.deathsHere), freeInteger(r.testsCalled),
-                            freeInteger(report_length())}),
-      asOneLine(r.lastTestDescription), asOneLine(pendingReason)};
-  const int status = platform::stageReplacement(progressFile, lines);
-  r.progressStaged = status == platform::ioOk;
-  if (!r.progressStaged) {
-    progressProblemOnce(status);
+  p.lastTestStarted = std::max(s.test_number, s.last_test_started);
+  p.failedAssertions = s.failed_assertions;
+  p.runCount = s.run_count;
+  p.testsRun = s.tests_run;
+  p.testsFailed = s.tests_failed;
+  p.testsIgnored = s.tests_ignored;
+  p.rowOpen = s.row_open;
+  p.ended = ended;
+  p.failuresInRow = s.failures_in_row;
+  p.ignored = pendingIgnored;
+  p.deaths = r.deathsHere;
+  p.testsCalled = r.testsCalled;
+  p.description = r.lastTestDescription;
+  p.reason = std::string(pendingReason);
+  if (!ended) {
+    p.failuresAtStart = s.failures_at_test_start;
+    p.reportBeforeTest = r.reportBeforeTest;
+    p.before = r.beforeTest;
+  }
+  return p;
+}
+
+// Puts the record in place of the progress file: written beside it, synced, renamed over it.
+void writeRecord(Progress& p) {
+  auto& r = runner();
+  p.serial = ++r.serial;
+  const int staged = platform::stageReplacement(
+      progressFile, {stateLines(p), asEscapedLine(p.before), asEscapedLine(p.reportLines), asEscapedLine(p.outputLines)});
+  if (staged != platform::ioOk) {
+    progressProblemOnce(staged);
     return;
   }
   reached_write_point(WritePoint::ProgressStaged);
-}
-
-void commitProgress() {
-  auto& r = runner();
-  if (!r.progressStaged) return;
-  r.progressStaged = false;
-  const int status = platform::commitReplacement(progressFile);
-  if (status != platform::ioOk) {
-    progressProblemOnce(status);
+  const int committed = platform::commitReplacement(progressFile);
+  if (committed != platform::ioOk) {
+    progressProblemOnce(committed);
     return;
   }
+  auto& i = interruption();
+  std::snprintf(i.serial, sizeof i.serial, "%lld", p.serial);
+  i.active.store(true);
   reached_write_point(WritePoint::ProgressWritten);
 }
 
+// One change of the run state (a test starts or ends, a recovery): its console, TeamCity and
+// report lines are collected while it is made, then the record of the new state goes in place,
+// and only then do the lines go out. A death at any moment leaves a record whose lines either went
+// out or go out at the next start (recoverEarlierRun), never lines without their record.
+class StateChange {
+public:
+  StateChange() {
+    capture_standard_output(&output_);
+    capture_report(&report_);
+  }
+  ~StateChange() { release(); }
+  StateChange(const StateChange&) = delete;
+  StateChange& operator=(const StateChange&) = delete;
+
+  // The report lines collected so far, in bytes.
+  std::size_t reportCollected() const { return report_.text.size(); }
+
+  // Puts the record of the new state in place, then writes the lines; returns the record.
+  Progress commit(bool ended, bool pendingIgnored, std::string_view pendingReason, int exitStatus = -1) {
+    release();
+    Progress p = snapshot(ended, pendingIgnored, pendingReason);
+    p.exitStatus = exitStatus;
+    p.reportReplaced = report_.replace;
+    p.reportBefore = report_.replace ? 0 : std::max(report_length(), 0LL);
+    p.reportLines = report_.text;
+    p.outputLines = output_;
+    streamPosition(p);
+    writeRecord(p);
+    writeOutputLines(output_);
+    write_report_lines(report_);
+    return p;
+  }
+
+private:
+  void release() {
+    capture_standard_output(nullptr);
+    capture_report(nullptr);
+  }
+  Uninterrupted uninterrupted_;
+  std::string output_;
+  ReportCapture report_;
+};
+
+// A record without lines of its own (a failed assertion counted).
 void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pendingReason) {
-  stageProgress(ended, pendingIgnored, pendingReason);
-  commitProgress();
+  const Uninterrupted uninterrupted;
+  Progress p = snapshot(ended, pendingIgnored, pendingReason);
+  p.reportBefore = std::max(report_length(), 0LL);
+  writeRecord(p);
 }
 
 // Why values read from a progress file cannot be those this runner wrote; empty when they can.
 std::string progressProblem(const Progress& p) {
-  for (const int value : {p.lastTestStarted, p.failedAssertions, p.runCount, p.testsRun, p.testsFailed,
-                          p.testsIgnored, p.failuresInRow, p.deaths, p.testsCalled})
+  for (const long long value : {static_cast<long long>(p.lastTestStarted), static_cast<long long>(p.failedAssertions),
+                                static_cast<long long>(p.runCount), static_cast<long long>(p.testsRun),
+                                static_cast<long long>(p.testsFailed), static_cast<long long>(p.testsIgnored),
+                                static_cast<long long>(p.failuresInRow), static_cast<long long>(p.deaths),
+                                static_cast<long long>(p.testsCalled), p.reportBefore, p.serial,
+                                static_cast<long long>(p.failuresAtStart), p.reportBeforeTest, p.streamAt})
     if (value < 0) return "a count is negative";
-  if (p.reportLength < -1) return "a count is negative";
   if (p.runCount < 1) return "it counts no run";
-  // Only before the first test may no report row be open.
-  if (!p.rowOpen && !(p.ended && p.lastTestStarted == 0)) return "it holds no open report row";
+  // Only before the first test, or once the report is closed, may no report row be open.
+  if (!p.rowOpen && !(p.ended && (p.lastTestStarted == 0 || p.exitStatus >= 0))) return "it holds no open report row";
   // A test that failed or was ignored was run, except the one failed test that stands for an
   // earlier run whose progress file could not be used.
   if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
     return "it counts more failed and ignored tests than tests run";
-  if (!p.ended && (p.lastTestStarted < 1 || p.ignored || p.failuresInRow != 0 || p.deaths != 0))
+  if (p.exitStatus < -1 || p.exitStatus > 1 || (p.exitStatus >= 0 && !p.ended)) return "the end it records cannot be";
+  Progress before;
+  if (!p.ended && (p.lastTestStarted < 1 || p.ignored || p.deaths != 0 || p.failuresAtStart > p.failedAssertions ||
+                   !readStateLines(p.before, before) || !before.ended))
     return "the running test it names cannot be";
   return "";
 }
@@ -187,25 +500,16 @@ ProgressRead readProgressFile(Progress& p, std::string& problem) {
     problem = "it cannot be opened: " + platform::ioErrorText(status);
     return ProgressRead::CannotOpen;
   }
-  std::string line;
-  bool complete = platform::readLine(unit, line) == platform::ioOk;
-  platform::FreeReader reader(complete ? line : std::string());
-  reader.read(p.lastTestStarted);
-  reader.read(p.failedAssertions);
-  reader.read(p.runCount);
-  reader.read(p.testsRun);
-  reader.read(p.testsFailed);
-  reader.read(p.testsIgnored);
-  reader.read(p.rowOpen);
-  reader.read(p.ended);
-  reader.read(p.failuresInRow);
-  reader.read(p.ignored);
-  reader.read(p.deaths);
-  reader.read(p.testsCalled);
-  reader.read(p.reportLength);
-  complete = complete && reader.ok() && platform::readLine(unit, p.description) == platform::ioOk &&
-             platform::readLine(unit, p.reason) == platform::ioOk;
+  std::string lines[6];
+  bool complete = true;
+  for (std::string& line : lines) complete = complete && platform::readLine(unit, line) == platform::ioOk;
   platform::closeUnit(unit);
+  complete = complete && readStateLines(lines[0] + "\n" + lines[1] + "\n" + lines[2], p);
+  if (complete) {
+    p.before = fromEscapedLine(lines[3]);
+    p.reportLines = fromEscapedLine(lines[4]);
+    p.outputLines = fromEscapedLine(lines[5]);
+  }
   problem = complete ? progressProblem(p) : "a value is missing or is not a number";
   return problem.empty() ? ProgressRead::Read : ProgressRead::Unusable;
 }
@@ -253,52 +557,128 @@ std::string placeNamed() {
   return "after test " + std::to_string(r.state.last_test_started) + " \"" + r.lastTestDescription + "\"";
 }
 
+// The lines of a record that may not have gone out when its run died go out now: the console and
+// TeamCity lines unless standard output shows them, and the report lines unless the report holds
+// them. Between tests, what the report got after the record (a failure row outside any test
+// that the record does not count) is cut off, so that the report holds what the record names;
+// inside a test, what follows belongs to that test.
+void completeRecord(const Progress& p) {
+  if (!linesWentOut(p)) writeOutputLines(p.outputLines);
+  const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
+  if (report_length() < whole) {
+    cut_report_to(p.reportBefore);
+    if (p.reportReplaced || !p.reportLines.empty())
+      write_report_lines({p.reportLines, p.reportReplaced});
+  }
+  if (p.ended) cut_report_to(whole);
+}
+
+// Takes over the state of a record.
+void takeOver(const Progress& p) {
+  auto& r = runner();
+  auto& s = r.state;
+  s.last_test_started = p.lastTestStarted;
+  s.failed_assertions = p.failedAssertions;
+  s.run_count = p.runCount;
+  s.tests_run = p.testsRun;
+  s.tests_failed = p.testsFailed;
+  s.tests_ignored = p.testsIgnored;
+  s.row_open = p.rowOpen;
+  s.failures_in_row = p.failuresInRow;
+  s.previous_ignore = p.ignored;
+  s.previous_reason = p.reason;
+  r.testsCalled = p.testsCalled;
+  r.deathsHere = p.deaths;
+  r.lastTestDescription = p.description;
+}
+
 // The previous run died inside the test the progress file names: it fails, by its own name.
 void reportDeathInTest(const Progress& p) {
   auto& s = runner().state;
   countUp(s.tests_failed);
   const bool stopped = readStopMarker();
   const auto crashText = stopped ? std::nullopt : readCrashText();
+  StateChange change;
   console_line(stopped ? "    Note: the program correctly stopped" : "    Note: the program crashed");
   if (stopped) write_stopped_row();
   else write_crashed_row(crashText);
   runner().deathsHere = 0;
-  stageProgress(true, false, "");
   teamcity_test_failed(p.description, stopped ? "Stopped" : "Crashed", stopped ? stoppedNote : crashNote(crashText));
   teamcity_test_finished(p.description);
-  commitProgress();
+  change.commit(true, false, "");
 }
 
 // The previous run died between two tests: the finished test keeps its own status, and the
 // death is a test of its own, run and failed.
-void reportDeathBetweenTests(const Progress& p) {
+void reportDeathBetweenTests() {
   auto& s = runner().state;
-  console_line("    Note: the program crashed");
-  console_line("    It died outside any test, " + placeNamed());
-  s.failures_in_row = p.failuresInRow;
-  s.previous_ignore = p.ignored;
-  s.previous_reason = p.reason;
-  countUp(s.tests_run);
-  countUp(s.tests_failed);
   // A stop announced by a test that then returned explains nothing here.
   const auto crashText = readCrashText();
+  countUp(s.tests_run);
+  countUp(s.tests_failed);
+  StateChange change;
+  console_line("    Note: the program crashed");
+  console_line("    It died outside any test, " + placeNamed());
   write_test_row_start(crashBetweenTestsName);
   write_crashed_row(crashText);
-  runner().deathsHere = p.deaths + 1;
-  stageProgress(true, false, "");
+  countUp(runner().deathsHere);
   teamcity_test_started(crashBetweenTestsName);
   teamcity_test_failed(crashBetweenTestsName, "Crashed", crashNote(crashText));
   teamcity_test_finished(crashBetweenTestsName);
-  commitProgress();
+  change.commit(true, false, "");
 }
 
-// Takes over the counts of the runs before this one from the progress file and reports the
-// death that ended the previous run; the recovery is in the progress file before the next step.
-// Returns the number of deaths in a row at this place outside any test (0 after a death in a
-// test).
+// The previous run was stopped by SIGINT or SIGTERM between two tests: no test failed, and the run
+// goes on where it stopped.
+void reportInterruptionBetweenTests() {
+  const auto& s = runner().state;
+  StateChange change;
+  console_line("    Note: the program was interrupted " + placeNamed() + "; it goes on from there");
+  change.commit(true, s.previous_ignore, s.previous_reason);
+}
+
+// The previous run was stopped by SIGINT or SIGTERM inside a test: the test is closed as
+// interrupted, and the state goes back to that before it, so that this run runs it again.
+void reportInterruptionInTest(const Progress& p) {
+  auto& s = runner().state;
+  Progress before;
+  readStateLines(p.before, before);
+  takeOver(before);
+  s.run_count = p.runCount;
+  countUp(s.run_count);
+  cut_report_to(p.reportBeforeTest);
+  StateChange change;
+  console_line("    Note: the program was interrupted in test " + std::to_string(p.lastTestStarted) + " \"" +
+               p.description + "\"; the test runs again");
+  teamcity_test_ignored(p.description, interruptedReason);
+  teamcity_test_finished(p.description);
+  change.commit(true, s.previous_ignore, s.previous_reason);
+}
+
+void endOfTest(std::optional<std::pair<double, std::int64_t>> timing);
+
+// The previous run died after the procedure of the test the progress file names had returned: the
+// test keeps its own result, ended as the run would have ended it (without its timing, which is
+// lost).
+void completeReturnedTest(const Progress& p) {
+  auto& r = runner();
+  auto& s = r.state;
+  s.test_name = p.description;
+  s.failures_at_test_start = p.failuresAtStart;
+  s.previous_ignore = false;
+  s.previous_reason.clear();
+  s.test_open = true;
+  endOfTest(std::nullopt);
+  r.state.ignore_test = false;
+}
+
+// Takes over the counts of the runs before this one from the progress file and reports how the
+// previous run ended; the recovery is in the progress file before the next step. Returns the
+// number of deaths in a row at this place outside any test (0 after a death in a test).
 int recoverEarlierRun() {
   auto& r = runner();
   auto& s = r.state;
+  const Uninterrupted uninterrupted;
   Progress p;
   std::string problem;
   const ProgressRead read = readProgressFile(p, problem);
@@ -307,37 +687,52 @@ int recoverEarlierRun() {
     // opened still counts one failed test. The tests run from the first, so the report starts
     // anew too (its rows would otherwise come twice, after a row left open).
     if (read == ProgressRead::Unusable) s.tests_failed = 1;
-    write_html_header();
     const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
                              "): the counts of the earlier runs are lost and the tests run from the first";
-    console_line("    Note: " + text);
     countUp(s.run_count);
-    stageProgress(true, false, "");
+    // Marks of the earlier runs could match a record of this one, which numbers its records anew.
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
+    StateChange change;
+    write_html_header();
+    console_line("    Note: " + text);
     teamcity_build_problem(text);
-    commitProgress();
+    change.commit(true, false, "");
     return 0;
   }
-  // Between tests, what the report got after the file was written (the row of a test that the
-  // file does not name yet, the closing of a run that had not removed the file) is cut off, so
-  // that the report holds what the file names. Inside a test, what follows belongs to that test.
-  if (p.ended) cut_report_to(p.reportLength);
-  s.last_test_started = p.lastTestStarted;
-  s.failed_assertions = p.failedAssertions;
-  s.run_count = p.runCount;
-  s.tests_run = p.testsRun;
-  s.tests_failed = p.testsFailed;
-  s.tests_ignored = p.testsIgnored;
-  s.row_open = p.rowOpen;
-  r.testsCalled = p.testsCalled;
-  r.lastTestDescription = p.description;
+  r.serial = p.serial;
+  completeRecord(p);
+  if (p.exitStatus >= 0) {
+    // The previous run had finished, all but removing the progress file: nothing is left to do.
+    console_line("    Note: the run before this one had completed the tests; nothing is left to run");
+    for (const std::string& file : {std::string(progressFile), platform::replacementName(progressFile),
+                                    std::string(stopMarkerFile), std::string(returnedMarkerFile),
+                                    std::string(interruptMarkerFile)})
+      platform::deleteFile(file);
+    std::fflush(stdout);
+    std::exit(p.exitStatus);
+  }
+  takeOver(p);
   // This run is counted before the recovery is written back, so that a further death of it is
   // a run of its own.
   countUp(s.run_count);
-  if (p.ended) reportDeathBetweenTests(p);
-  else reportDeathInTest(p);
-  platform::deleteFile(stopMarkerFile);
-  platform::deleteFile(crashTextFile);
-  return p.ended ? r.deathsHere : 0;
+  const bool interrupted = interruptedSerial() == p.serial;
+  const bool returned = !p.ended && platform::fileExists(returnedMarkerFile);
+  if (returned) {
+    completeReturnedTest(p);
+    if (interrupted) reportInterruptionBetweenTests();
+    else reportDeathBetweenTests();
+  } else if (!p.ended && interrupted) {
+    reportInterruptionInTest(p);
+  } else if (!p.ended) {
+    reportDeathInTest(p);
+  } else if (interrupted) {
+    reportInterruptionBetweenTests();
+  } else {
+    reportDeathBetweenTests();
+  }
+  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile, interruptMarkerFile})
+    platform::deleteFile(file);
+  return (p.ended || returned) && !interrupted ? r.deathsHere : 0;
 }
 
 // Ends the program before any test runs, with a message and status 1.
@@ -389,6 +784,97 @@ std::string switchText(const std::string& argument, std::size_t length) {
 std::string ignoreReasonForLevel(int level) {
   const char digit = level >= 0 && level <= 9 ? static_cast<char>('0' + level) : '*';
   return std::string("level = ") + digit;
+}
+
+// Ends the run (finish_test_run), after a note about the whole run when one is given (a sequence
+// that is given up). The summary, the note and the closing of the report are one change of state,
+// recorded with the status the program ends with: a death before the progress file is removed
+// leaves a record from which the next start only completes the lines and ends as this run would.
+void finishRun(std::optional<bool> stop, const std::optional<std::string>& note) {
+  auto& r = runner();
+  auto& s = r.state;
+  if (!platform::fileExists(runControlFile)) return;
+  // An interruption waits for the end of the run (the program then ends as it would have).
+  const Uninterrupted uninterrupted;
+  // A run in which every test was ignored (at a negative run level, say) tested nothing: it must
+  // not pass for a run whose tests passed.
+  const bool nothingTested = s.mode == 0 && r.testsCalled == 0;
+  r.finishing = true;
+  long long openReportLength = 0;
+  bool rowOpen = false;
+  {
+    StateChange change;
+    if (note) {
+      console_line("    " + *note);
+      write_note_row(*note);
+      teamcity_build_problem(*note);
+    }
+    if (s.mode == 0) {
+      const auto count = [](std::string_view label, int value) {
+        console_line(platform::padTo(label, 44) + platform::formatI(value, 5));
+      };
+      count("Number of tests run:", s.tests_run);
+      count("Number of tests ignored:", s.tests_ignored);
+      count("Number of tests failed:", s.tests_failed);
+      // The count in full, its last digit in column 49, never asterisks.
+      std::string assertions = platform::formatI(s.failed_assertions, 0);
+      if (assertions.size() < 21) assertions.insert(0, 21 - assertions.size(), ' ');
+      console_line("Number of failed assertions:" + assertions);
+      count("Number of runs needed to complete the tests:", s.run_count);
+    }
+    if (nothingTested) {
+      const std::string text = s.tests_run == 0 ? std::string("No test was run: the test set holds no test")
+                                                : "No test was run: all " + std::to_string(s.tests_run) +
+                                                      " tests were ignored at run level " + std::to_string(s.run_level);
+      console_line(text);
+      write_note_row(text);
+      teamcity_build_problem(text);
+    }
+    const std::size_t closingAt = change.reportCollected();
+    rowOpen = s.row_open;
+    close_html_report();
+    const int status = s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0;
+    openReportLength = change.commit(true, false, "", status).reportBefore + static_cast<long long>(closingAt);
+  }
+  interruption().active.store(false);  // nothing is left to go on with
+  if (const auto failure = removeFileSteps(progressFile)) {
+    // The failure gets its row above the closing, whose counts then include it.
+    cut_report_to(openReportLength);
+    s.row_open = rowOpen;
+    fileToolFailure(*failure, progressFile);
+    close_html_report();
+  }
+  for (const std::string& file : {platform::replacementName(progressFile), std::string(stopMarkerFile),
+                                  std::string(returnedMarkerFile), std::string(interruptMarkerFile)})
+    platform::deleteFile(file);
+  if (s.mode == 0 && !silent_switch_given()) open_html_report();
+  r.finishing = false;
+
+  if (stop.value_or(true)) {
+    std::fflush(stdout);
+    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0);
+  }
+}
+
+// The end of a test whose procedure returned: it failed when its failed assertions grew. `timing`
+// is its processor seconds and wall-clock counts; none when a later start ends it.
+void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
+  auto& s = runner().state;
+  const bool failed = s.failed_assertions != s.failures_at_test_start;
+  {
+    StateChange change;
+    if (timing) write_timing_comment(timing->first, timing->second);
+    if (failed) countUp(s.tests_failed);
+    // A failure that wrote no report row (arrays of different sizes, a file tool) still marks
+    // the row Failed.
+    if (failed && s.failures_in_row == 0) write_failed_status();
+    s.row_open = true;
+    if (s.mode == 1 && failed) console_line("ASSERTION FAILED");
+    teamcity_test_finished(s.test_name);
+    change.commit(true, false, "");
+  }
+  s.test_open = false;
+  platform::deleteFile(returnedMarkerFile);
 }
 } // namespace
 
@@ -484,14 +970,13 @@ void init_test_run() {
     return;
   }
 
-  // A run that was killed while a file was being written whole (a table dump or a report in the
-  // working folder, a test database beside the program) left its staging files. The resumed run
-  // goes on after the test that wrote them and may never write in that folder again, so nothing
-  // else would remove them.
-  platform::removeStaleStagingFiles(".");
-  platform::removeStaleStagingFiles(platform::portablePath(testDatabaseFolder));
-
-  if (!platform::fileExists(progressFile)) write_html_header();
+  // What the program says when SIGINT or SIGTERM stops it (written by the signal handler).
+  const std::string folder = platform::currentFolder();
+  std::snprintf(interruption().note, sizeof interruption().note,
+                "Started again in %s, the program goes on where it stopped and runs the interrupted test "
+                "again; to start afresh, remove %s/%s first.\n",
+                folder.c_str(), folder.c_str(), progressFile);
+  handleInterruptions();
 
   const int unit = freeUnit();
   if (platform::openUnit(unit, runControlFile, platform::FileMode::Read) == platform::ioOk) {
@@ -514,21 +999,21 @@ void init_test_run() {
   }
 
   if (!platform::fileExists(progressFile)) {
+    // A fresh start: the report starts anew. From here on the run leaves a progress file when it
+    // dies, also before its first test. Marks of an earlier sequence mean nothing to this one.
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
     countUp(s.run_count);
-    // From here on the run leaves a progress file when it dies, also before its first test.
-    writeProgressFile(true, false, "");
+    StateChange change;
+    write_html_header();
+    change.commit(true, false, "");
     return;
   }
 
   const int deaths = recoverEarlierRun();
   if (deaths >= deathsBeforeGivingUp) {
-    const std::string text = "The program died " + std::to_string(deaths) + " times in a row " + placeNamed() +
-                             ", outside any test: the sequence of runs is given up, and the tests after it are "
-                             "not run";
-    console_line("    " + text);
-    write_note_row(text);
-    teamcity_build_problem(text);
-    finish_test_run();
+    finishRun(std::nullopt, "The program died " + std::to_string(deaths) + " times in a row " + placeNamed() +
+                                ", outside any test: the sequence of runs is given up, and the tests after it "
+                                "are not run");
   }
 }
 
@@ -562,57 +1047,59 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
   if (s.test_number <= s.last_test_started) return;  // handled by an earlier run
   if (s.mode == 1 && s.test_number != s.selected_test) return;
 
-  countUp(s.tests_run);
-  s.test_started = true;
   // A marker or crash text left from before this test must not explain a later death.
-  platform::deleteFile(stopMarkerFile);
-  platform::deleteFile(crashTextFile);
-  r.lastTestDescription = platform::trimRight(description);
-  r.deathsHere = 0;
-  s.test_name = platform::trimRight(description);
-  s.failures_at_test_start = s.failed_assertions;
+  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile}) platform::deleteFile(file);
 
-  // Each change of state goes out in this order: the report and the console, the new progress
-  // file beside the old one, the TeamCity lines, the progress file in place (see testRun.h).
-  write_test_row_start(description);
-  s.outside_row_open = false;
-  console_empty_line();
-  console_line("Test: " + s.test_name);
+  // The start of every started test: counted, its row opened, its console line.
+  const auto startTest = [&] {
+    countUp(s.tests_run);
+    s.test_started = true;
+    r.lastTestDescription = platform::trimRight(description);
+    r.deathsHere = 0;
+    s.test_name = platform::trimRight(description);
+    write_test_row_start(description);
+    s.outside_row_open = false;
+    console_empty_line();
+    console_line("Test: " + s.test_name);
+  };
 
   if (s.ignore_test) {
+    StateChange change;
+    startTest();
     if (s.ignore_reason == workInProgress) countUp(s.tests_work_in_progress);
     else countUp(s.tests_ignored);
-    stageProgress(true, true, s.ignore_reason);
     teamcity_test_started(description);
     teamcity_test_ignored(description, s.ignore_reason);
     teamcity_test_finished(description);
-    commitProgress();
+    change.commit(true, true, s.ignore_reason);
   } else {
-    countUp(r.testsCalled);  // in the file before the call: a test that dies was called
-    stageProgress(false, false, "");
-    teamcity_test_started(description);
-    commitProgress();
-    s.test_open = true;
+    {
+      StateChange change;
+      // The state before the test, for a start that runs it again after an interruption.
+      Progress before = snapshot(true, s.previous_ignore, s.previous_reason);
+      before.lastTestStarted = s.test_number - 1;
+      r.beforeTest = stateLines(before);
+      r.reportBeforeTest = std::max(report_length(), 0LL);
+      startTest();
+      s.failures_at_test_start = s.failed_assertions;
+      countUp(r.testsCalled);  // in the file before the call: a test that dies was called
+      teamcity_test_started(description);
+      change.commit(false, false, "");
+      s.test_open = true;
+    }
 
     const double cpuStart = platform::processorSeconds();
     std::int64_t wallStart = 0, wallEnd = 0, rate = 0;
     platform::systemClock(wallStart, rate);
     test();
+    const Uninterrupted uninterrupted;
     const double cpuEnd = platform::processorSeconds();
     platform::systemClock(wallEnd, rate);
-    write_timing_comment(cpuEnd - cpuStart, wallEnd - wallStart);
-
-    const bool failed = s.failed_assertions != s.failures_at_test_start;
-    if (failed) countUp(s.tests_failed);
-    // A failure that wrote no report row (arrays of different sizes, a file tool) still marks
-    // the row Failed.
-    if (failed && s.failures_in_row == 0) write_failed_status();
-    s.row_open = true;
-    if (s.mode == 1 && failed) console_line("ASSERTION FAILED");
-    stageProgress(true, false, "");
-    teamcity_test_finished(description);
-    commitProgress();
-    s.test_open = false;
+    // The first step after the test: from here on a death no longer fails the test.
+    const int marker = ::open(returnedMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (marker >= 0) ::close(marker);
+    reached_write_point(WritePoint::TestReturned);
+    endOfTest(std::make_pair(cpuEnd - cpuStart, wallEnd - wallStart));
   }
 
   s.previous_ignore = s.ignore_test;
@@ -623,59 +1110,7 @@ void run_test_without_level(TestProcedure test, std::string_view description, st
   run_test(test, description, 0, ignore);
 }
 
-void finish_test_run(std::optional<bool> stop) {
-  auto& r = runner();
-  auto& s = r.state;
-  if (!platform::fileExists(runControlFile)) return;
-
-  if (s.mode == 0) {
-    const auto count = [](std::string_view label, int value) {
-      console_line(platform::padTo(label, 44) + platform::formatI(value, 5));
-    };
-    count("Number of tests run:", s.tests_run);
-    count("Number of tests ignored:", s.tests_ignored);
-    count("Number of tests failed:", s.tests_failed);
-    // The count in full, its last digit in column 49, never asterisks.
-    std::string assertions = platform::formatI(s.failed_assertions, 0);
-    if (assertions.size() < 21) assertions.insert(0, 21 - assertions.size(), ' ');
-    console_line("Number of failed assertions:" + assertions);
-    count("Number of runs needed to complete the tests:", s.run_count);
-  }
-  // A run in which every test was ignored (at a negative run level, say) tested nothing: it must
-  // not pass for a run whose tests passed.
-  const bool nothingTested = s.mode == 0 && r.testsCalled == 0;
-  if (nothingTested) {
-    const std::string text = s.tests_run == 0 ? std::string("No test was run: the test set holds no test")
-                                              : "No test was run: all " + std::to_string(s.tests_run) +
-                                                    " tests were ignored at run level " + std::to_string(s.run_level);
-    console_line(text);
-    write_note_row(text);
-    teamcity_build_problem(text);
-  }
-
-  // The report is closed before the progress file goes, so that a death in between leaves a file
-  // whose next start cuts the closing off again and finishes anew.
-  r.finishing = true;
-  const long long openReportLength = report_length();
-  const bool rowOpen = s.row_open;
-  close_html_report();
-  if (const auto failure = removeFileSteps(progressFile)) {
-    // The failure gets its row above the closing, whose counts then include it.
-    cut_report_to(openReportLength);
-    s.row_open = rowOpen;
-    fileToolFailure(*failure, progressFile);
-    close_html_report();
-  }
-  platform::deleteFile(platform::replacementName(progressFile));
-  platform::deleteFile(stopMarkerFile);
-  if (s.mode == 0 && !silent_switch_given()) open_html_report();
-  r.finishing = false;
-
-  if (stop.value_or(true)) {
-    std::fflush(stdout);
-    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0);
-  }
-}
+void finish_test_run(std::optional<bool> stop) { finishRun(stop, std::nullopt); }
 
 void expect_program_stop() {
   console_free_line("Warning: the feature \"expect_program_stop\" is incomplete!");

@@ -12,41 +12,57 @@
 //                   "LIST": only list the descriptions; a number: run only that test. Without
 //                   the file no test runs (and the start says so). The program writes it in the
 //                   folder of the run, after the path switch.
-//   trialdeck.lst   progress file. Line 1:
+//   trialdeck.lst   progress file: the record of the run's state. Line 1:
 //                     test_number failed_assertions run_count tests_run tests_failed
 //                     tests_ignored ' ' row_open  ended failures_in_row ignored deaths
-//                     tests_called report_length
+//                     tests_called report_before serial failures_at_start report_before_test
+//                     report_replaced stream_known stream_device stream_inode stream_at
 //                   (the first seven values are those every reader of the file knows; `ended`
 //                   is F while a test runs and T otherwise; `failures_in_row` and `ignored`
 //                   restore the pending status cell of the open report row; `deaths` counts the
 //                   recovered deaths outside any test since that test; `tests_called` the tests
-//                   whose procedure was called; `report_length` is the length of the report
-//                   when the file was written); line 2: the test's description; line 3: the
-//                   pending row's ignore reason. Written when a run starts, before and after
-//                   every started test, right after a recovery, and after every failed
-//                   assertion; deleted when a run finishes. It is replaced whole (written beside
-//                   it as trialdeck.lst-new, synced, renamed over it), so a death at any moment
-//                   leaves the old file or the new one. A file with a missing, negative or
-//                   impossible value is not used at all (the counts restart).
+//                   whose procedure was called; `serial` numbers the records of a sequence);
+//                   line 2: the last test's description; line 3: the pending row's ignore
+//                   reason; line 4, while a test runs: the record of the state before it (three
+//                   lines in one), with `failures_at_start` and `report_before_test`, for a start
+//                   that runs the test again; lines 5 and 6: the report lines and the console and
+//                   TeamCity lines of the change of state the record makes, with where they go
+//                   (`report_before`, and the offset `stream_at` when standard output is a file).
+//                   Lines 4 to 6 hold backslash, newline and return as \\, \n and \r. Written
+//                   when a run starts, before and after every started test, right after a
+//                   recovery, and after every failed assertion; deleted when a run finishes. It
+//                   is replaced whole (written beside it as trialdeck.lst-new, synced, renamed
+//                   over it), so a death at any moment leaves the old file or the new one. A file
+//                   with a missing, negative or impossible value is not used at all (the counts
+//                   restart).
+//   trialdeck.lst-returned   made as the first step after a test's procedure returns, removed
+//                   once the test's end is recorded: a death in between does not fail the test.
+//   trialdeck.lst-interrupted   made when SIGINT or SIGTERM stops the program: the serial of the
+//                   record then in place.
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
 //
-//   every start                     -> the staging files that killed writers left in the working
-//                                      folder and in ..\..\bin\ (where the suites create their
-//                                      test databases) removed (platform/stagingFiles.h)
 //   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
-//   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst (ended T)
+//   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst-returned,
+//                                      trialdeck.lst (ended T)
+//   each ignored test               -> trialdeck.lst (ended T)
 //   run finishes                    -> summary, report closed, trialdeck.lst deleted
-//   run dies                        -> trialdeck.lst stays
-//   next start finds trialdeck.lst  -> counters restored, run_count + 1;
+//   run dies or is stopped          -> trialdeck.lst stays
+//   next start finds trialdeck.lst  -> the lines of its record that may not have gone out go
+//                                      out; counters restored, run_count + 1;
+//      ended F, trialdeck.lst-returned: the test ends with its own result (no timing comment),
+//                                        then as for ended T
+//      ended F, interrupted:             the state goes back to that before the test, which is
+//                                        closed as ignored ("Interrupted: ...") and runs again
 //      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row,
 //                                        the test fails (tests_failed + 1)
 //      ended F otherwise:                "Note: the program crashed", Crashed row naming the
 //                                        test, with the first line of last_error.txt; the test
 //                                        fails
-//      ended T (died between tests, or before the first test):
+//      ended T, interrupted:             a note, and the run goes on; nothing fails
+//      ended T otherwise (died between tests, or before the first test):
 //                                        "Note: the program crashed", the finished test keeps
 //                                        its own status and the death is a test of its own,
 //                                        "Crashed between tests", run and failed
@@ -61,23 +77,33 @@
 //      death, never the same one reported twice.
 //   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
-//   trialdeck.stop and last_error.txt are deleted before each test starts, so that an old
-//   marker or message never explains a later death.
+//   trialdeck.stop, last_error.txt and trialdeck.lst-returned are deleted before each test
+//   starts, so that an old mark or message never explains a later death.
 //
 // What the file says and what the outputs hold agree whatever the moment of death. Every change
-// of state (a test starts, a test ends, a recovery) goes out in this order:
-//   1. the report lines and the console lines (a console line that comes twice harms no reader);
-//   2. the new progress file, written beside the old one (and synced: the slow step);
-//   3. the TeamCity lines;
-//   4. the new progress file renamed into place.
-// A death before step 4 leaves the old file, and the next start cuts off the report lines
-// written after it (only between tests: after a death inside a test what follows in the report
-// belongs to that test, and its Crashed row comes under it). So a test's row is never left
-// without its test in the file, a Crashed status never lands on the row before, and a test whose
-// start the file names has its testStarted line. The one window the files cannot tell is the
-// few instructions between a TeamCity line of step 3 and the rename of step 4. A failed
-// assertion is counted in the file before it is shown: the count can be one more than the lines
-// show, never less.
+// of state (a test starts, a test ends, a recovery) is made in this order:
+//   1. its report, console and TeamCity lines are collected, not written;
+//   2. the record of the new state, with those lines, goes in place of the progress file
+//      (written beside it, synced, renamed over it);
+//   3. the console and TeamCity lines go out, in one write;
+//   4. the report lines go out.
+// A death before step 2 leaves the old record and none of the lines. A death after it leaves a
+// record whose lines the next start completes: the report lines when the report does not hold
+// them, the console and TeamCity lines when standard output is the same file and does not hold
+// them at the record's offset. (Where standard output is a terminal or a pipe nothing can tell;
+// the lines are then taken as written, which they are but for a death within microseconds of
+// step 2.) Between tests, what the report got after the record (failure rows outside any test,
+// counted by a later record) is cut off; inside a test, what follows belongs to that test, and its
+// Crashed row comes under it. So a test's row is never left without its test in the file, a
+// Crashed status never lands on the row before, every line goes out once, and a test whose
+// procedure returned keeps its result, whatever the moment of death. A failed assertion is counted
+// in the file before it is shown: the count can be one more than the lines show, never less.
+//
+// SIGINT and SIGTERM stop the program at once (after the change of state under way, if any):
+// it makes trialdeck.lst-interrupted, says on standard error how to go on and how to start
+// afresh, and ends as the signal ends a program (a shell sees status 130 or 143). A signal that
+// the program inherited as ignored stays ignored. The next start in the folder runs the
+// interrupted test again instead of counting it as crashed.
 //
 // TeamCity sees a failure only while a test is open (between its testStarted and testFinished
 // lines): a failure made outside any test is sent as a build problem,
@@ -148,7 +174,9 @@ void save_progress_after_failure();
 enum class WritePoint {
   ProgressStaged,   // the new progress file is written beside the old one, not yet in place
   ProgressWritten,  // the new progress file is in place
+  StreamWritten,    // console and TeamCity lines of a change of state went out
   ReportWritten,    // lines were appended to the report
+  TestReturned,     // a test's procedure returned, and the mark that says so is in place
 };
 using WriteHook = void (*)(WritePoint);
 void set_write_hook(WriteHook hook);

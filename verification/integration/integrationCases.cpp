@@ -468,7 +468,7 @@ framework::TestProcedure caseRoutine(const IntegrationCase& row) {
 // one failed assertion and nothing is registered: every case needs the databases.
 void allIntegrationTests() {
   SharedTestFolders& folders = sharedTestFolders();
-  folders.testProgramDirectory = "..\\..\\bin\\";
+  folders.testProgramDirectory = testSupport::testProgramFolder;
   if (!testSupport::suiteHydraulicDataPath(0, folders.testDataDirectory)) return;
   for (const IntegrationCase& c : caseTable) {
     if (c.row == boxmeerRow) testSupport::suiteHydraulicDataPath(1, folders.testDataDirectory);

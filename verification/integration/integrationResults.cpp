@@ -267,13 +267,13 @@ void createFolder(std::string_view path) {
     if (next == 0) break;
     end += static_cast<std::size_t>(next);
     const std::string prefix = whole.substr(0, end - 1);
-    if (!platform::folderExists(prefix) && !platform::createFolder(prefix)) {
+    if (!platform::folderExists(prefix) && !platform::createFolderWithinRun(prefix)) {
       feedback::fatalErrorTxt("Could not open create folder" + prefix);
     }
     rest = rest.substr(static_cast<std::size_t>(next));
   }
   if (platform::folderExists(whole)) return;
-  if (!platform::createFolder(whole)) feedback::fatalErrorTxt("Could not open create folder" + whole);
+  if (!platform::createFolderWithinRun(whole)) feedback::fatalErrorTxt("Could not open create folder" + whole);
 }
 
 std::string directionalSamplingFolder(int testId, int iterations, double varCoefficient, bool withQvariant) {

@@ -48,7 +48,9 @@ void appendUncertaintyFolder(int uncertaintyChoice, std::string& folder);
 
 // Creates every missing folder of the path, level by level ("\" and "/" separate levels); the part
 // before the first separator is taken to exist. A path without separator creates nothing. A level
-// that cannot be created is the fatal error "Could not open create folder" with its path.
+// that cannot be created, or that the program may not create (outside the working folder and a
+// prepared layout: platform::createFolderWithinRun), is the fatal error "Could not open create
+// folder" with its path.
 void createFolder(std::string_view path);
 
 // The 1-based position of the first "\" or "/" in the text without its trailing blanks; 0 when

@@ -24,7 +24,7 @@ namespace suites_integration {
 // every restart); (3) the seven registration routines, in this order.
 void allMechanismProjectTests() {
   SharedTestFolders& shared = sharedTestFolders();
-  shared.testProgramDirectory = "..\\..\\bin\\";
+  shared.testProgramDirectory = testSupport::testProgramFolder;
   testSupport::suiteHydraulicDataPath(0, shared.testDataDirectory);
   allOvertoppingTvoTests();
   allMacroStability2017Tests();

@@ -5,6 +5,7 @@
 #include "platform/fixedText.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
+#include "verification/testSupport/ioTestUtils.h"
 
 #include <string>
 
@@ -30,8 +31,8 @@ void fillTestProjectSettings(io::calculationSettings& settings, int sectionId, i
   settings.outputToFile = 1;
   settings.logFile = "quellmark.log";
   settings.outputVerbosity = 3;
-  settings.projectDbFileName = "..\\..\\bin\\project" + std::string(projectId) + ".sqlite";
-  settings.configDbFileName = "..\\..\\bin\\config.sqlite";
+  settings.projectDbFileName = testSupport::testProgramFolder + ("project" + std::string(projectId) + ".sqlite");
+  settings.configDbFileName = testSupport::testProgramFolder + std::string("config.sqlite");
   settings.hydraulicDbFileName = platform::trimRight(io::hydraulicDataPath(0)) + "HLCDGeneral.sqlite";
   if (projectId.size() == 3 && static_cast<unsigned char>(projectId[0]) >= '4') {
     settings.hydraulicDbFileName = platform::trimRight(io::hydraulicDataPath(1)) + "HLCD.sqlite";

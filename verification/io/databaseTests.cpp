@@ -46,7 +46,6 @@ using framework::assert_true;
 
 DatabaseSuiteState suite;
 
-constexpr const char* programFolder = "..\\..\\bin\\";
 constexpr double margin = 1.0e-6;  // relative margin of every real the reading tests compare
 
 // ---- The reading pattern ---------------------------------------------------------------------
@@ -982,7 +981,7 @@ bool regionalProjectDatabase(int k, std::string& name) {
 // 4. Rows 49 to 55.
 void allDatabaseTests() {
   int status = 0;
-  suite.programFolder = programFolder;
+  suite.programFolder = testSupport::testProgramFolder;
   if (!testSupport::suiteHydraulicDataPath(0, suite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database ...");
@@ -990,7 +989,7 @@ void allDatabaseTests() {
   assert_equal_integer(0, status, "Create generic test database");
   registerTests(genericDatabaseTests);
 
-  suite.programFolder = programFolder;
+  suite.programFolder = testSupport::testProgramFolder;
   if (!testSupport::suiteHydraulicDataPath(1, suite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database for Orvel 2017 projects...");

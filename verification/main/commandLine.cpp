@@ -40,8 +40,20 @@ const std::string helpText =
     "tests write. The tests read their data from a working folder laid out for them: start the\n"
     "program through scripts/trialdeck.sh, or in a folder made by scripts/prepare-workdir.sh.\n"
     "\n"
-    "Exit status: 0 when every test passed, 1 when a test or an assertion failed or no test ran,\n"
-    "2 for an argument the program cannot take.\n";
+    "Exit status:\n"
+    "  0     every test passed (over all the runs the sequence needed)\n"
+    "  1     a test or an assertion failed, no test ran, or the folder of /p cannot be entered\n"
+    "  2     an argument the program cannot take (nothing is run or written)\n"
+    "  255   a test ended the program with a fatal error it did not expect\n"
+    "  130   stopped by Ctrl-C (SIGINT), 143 by SIGTERM: the interrupted test runs again at the\n"
+    "        next start\n"
+    "  128+N (a shell's number) another signal N ended it: a crash (134 abort, 139 segmentation\n"
+    "        fault) or a kill (137)\n"
+    "After 255, 130, 143 or a crash the run is not complete: trialdeck.lst is left, and the program\n"
+    "started again in the same folder goes on where it stopped (a test that ended the program\n"
+    "counts as failed, an interrupted one runs again). Some tests of ALL end the program, so ALL\n"
+    "started by hand needs several starts; scripts/trialdeck.sh and scripts/run-sequence.sh start\n"
+    "the program again until the run is complete. To start afresh, remove trialdeck.lst first.\n";
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
   constexpr std::size_t argumentLength = 128;
@@ -58,7 +70,6 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
       if (line.request == Request::run) line.request = switchText == "--version" ? Request::version : Request::help;
       continue;
     }
-    if (argument == "/s") continue;
     if (framework::isSilentSwitch(switchText)) continue;
     if (framework::isPathSwitch(switchText)) {
       ++i;  // the folder belongs to the switch

@@ -28,8 +28,8 @@ extern const std::string helpText;
 //   - "--help" or "-h", and "--version" (compared without leading and trailing blanks, as the
 //     switches are) ask for the usage or the version: the first of them decides, and the program
 //     prints it and ends whatever else the line holds, running nothing and writing no file;
-//   - "/s" (exactly) is skipped, and so are the runner's other switches: "-s", "-silent",
-//     "/silent", and a path switch ("-p", "/p", "-path", "/path") with the folder after it,
+//   - the runner's switches are skipped: the silent switches ("/s", "-s", "/silent",
+//     "-silent"), and a path switch ("-p", "/p", "-path", "/path") with the folder after it,
 //     which is never taken for a test set or a run level;
 //   - an argument that, upper-cased, is a test-set keyword selects that set (a later one wins);
 //   - anything else that reads as a free-format integer ("2", " 3", "1,2") is the run level;

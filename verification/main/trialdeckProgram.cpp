@@ -5,7 +5,9 @@
 // The program ends inside the runner's final step, with status 0 when every test passed and 1
 // when a test or an assertion failed over the whole sequence of runs, or no test ran. An
 // argument it cannot take ends it before any test, with a usage line and status 2; "--help",
-// "-h" and "--version" print their text and end it with status 0. Neither writes a file.
+// "-h" and "--version" print their text and end it with status 0. Neither writes a file. A run
+// that a test ends (a fatal error it did not expect: status 255; a crash) or that SIGINT or SIGTERM
+// stops leaves the progress file, from which the next start goes on (testRun.h).
 
 #include "feedback/feedback.h"
 #include "platform/waitPolicy.h"
@@ -68,6 +70,7 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   framework::change_to_path_switch();
   const std::string unprepared = verificationMain::unpreparedFolderLine(verificationMain::missingRunLayout());
   if (!unprepared.empty()) framework::console_line(unprepared);
+  verificationMain::removeLeftoverStagingFiles();
   prepareTests();
   framework::start_test_run();
 

@@ -2,6 +2,8 @@
 
 #include "io/testDatabaseLocator.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
+#include "verification/testSupport/ioTestUtils.h"
 
 #include <filesystem>
 
@@ -15,7 +17,7 @@ std::vector<std::string> missingRunLayout() {
   }
   // The program folder of the layout holds the program (or a link to it); a folder that merely
   // happens to lie there (/bin, two levels below the root) is not one.
-  const std::string programFolder = "..\\..\\bin\\";
+  const std::string programFolder = testSupport::testProgramFolder;
   if (!platform::fileExists(programFolder + std::filesystem::path(platform::programPath()).filename().string()))
     missing.push_back(programFolder);
   if (!io::hydraulicDataRoot()) missing.emplace_back("x:\\databases\\");
@@ -29,6 +31,11 @@ std::string unpreparedFolderLine(const std::vector<std::string>& missing) {
   return "Warning: " + platform::currentFolder() + " is not a working folder prepared for the tests (it lacks " +
          list + "), so tests that read their data will fail: start the program with scripts/trialdeck.sh, or in a " +
          "folder made by scripts/prepare-workdir.sh";
+}
+
+void removeLeftoverStagingFiles() {
+  platform::removeStaleStagingFiles(".");
+  platform::removeStaleStagingFiles(platform::portablePath(testSupport::testProgramFolder));
 }
 
 } // namespace verificationMain

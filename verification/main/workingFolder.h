@@ -21,4 +21,12 @@ std::vector<std::string> missingRunLayout();
 // (as paths of this platform) and how to start the program instead; empty when nothing is missing.
 std::string unpreparedFolderLine(const std::vector<std::string>& missing);
 
+// A run that was killed while a file was being written whole (a table dump or a report in the
+// working folder, a test database in the program folder of the layout) left its staging files. The
+// resumed run goes on after the test that wrote them and may never write in that folder again, so
+// they are removed at every start: the staging files of the program's own writers that are gone,
+// in those two folders, when they belong to a prepared layout (platform/stagingFiles.h). Nothing
+// else is touched, and nothing at all in a folder of the user's own.
+void removeLeftoverStagingFiles();
+
 } // namespace verificationMain

@@ -13,6 +13,11 @@ namespace testSupport {
 
 constexpr std::size_t databaseNameLength = 255;  // the texts the callers hand over for the names
 
+// The program folder of the run layout as the suites name it, seen from the working folder: it
+// holds the program, and the test databases are created there (scripts/prepare-workdir.sh makes
+// it beside the working folder's parent).
+constexpr const char* testProgramFolder = "..\\..\\bin\\";
+
 // Status left when the library or its export is missing and the fatal error returned (a test
 // that expects it); the library's own statuses are 0 (created) and positive values.
 constexpr int testUtilsNotLoaded = -1;

@@ -162,8 +162,8 @@ bool isOrphan(const fs::path& superJournal, const fs::path& file) {
 
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps) {
   const platform::FolderInUse inUse({path});
-  std::string temporary = path + "-building-XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int descriptor = platform::createStagingFile(path, temporary);
   if (descriptor < 0) return {SQLITE_CANTOPEN, "cannot create a file beside " + path};
   ::close(descriptor);
   SqlStatus status = runSteps(temporary, steps);

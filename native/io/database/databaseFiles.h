@@ -17,8 +17,8 @@ struct BuildStep {
   AccessRules rules;
 };
 
-// Builds the file `path` from the scripts, in one transaction, under a temporary name in the same
-// folder ("-building-" and six characters appended), and renames it into place only when every
+// Builds the file `path` from the scripts, in one transaction, under a staging name in the same
+// folder (platform/stagingFiles.h), and renames it into place only when every
 // script succeeded: an existing file of that name is replaced whole or not at all, and a failed
 // build leaves nothing behind. The folder is held as in use by a writer of staging files while the
 // build runs (platform/stagingFiles.h), and what writers that died left in it is removed first.

@@ -4,6 +4,7 @@
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/sqliteDatabase.h"
 
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +94,17 @@ TEST_F(SqliteDatabase, AFailedBuildLeavesTheFileAsItWasAndNothingBeside) {
 }
 
 // What builds that died left in the folder goes with the next build there, of any file, unless a
-// build is under way in the folder (it holds the folder's lock).
+// build is under way in the folder (it holds the folder's lock); only in a folder laid out for the
+// program's runs.
 TEST_F(SqliteDatabase, ABuildRemovesWhatBuildsThatDiedLeftInItsFolder) {
-  const std::vector<std::string> left{"project.sqlite-building-a1B2c3", "project.sqlite-building-a1B2c3-journal",
-                                      "other.sqlite-building-d4E5f6"};
+  const std::vector<std::string> left{"project.sqlite.trialdeck-staging-a1B2c3",
+                                      "project.sqlite.trialdeck-staging-a1B2c3-journal",
+                                      "other.sqlite.trialdeck-staging-d4E5f6"};
   for (const auto& name : left) unitTesting::writeFile(folder_ / name, "half a file");
   const auto schema = nativeIo::schemaAndContent(DatabaseKind::project, "");
+  ASSERT_TRUE(nativeIo::buildDatabaseFile(path_, schema).ok());
+  for (const auto& name : left) EXPECT_TRUE(fs::exists(folder_ / name)) << name << " (no layout of the program's)";
+  unitTesting::writeFile(folder_ / platform::preparedLayoutMark, "");
   {
     const int folder = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -198,22 +197,13 @@ std::vector<BuildStep> steps(DatabaseKind kind, const std::vector<Script>& scrip
   return result;
 }
 
-// A new, empty file of a unique name beside `path`; empty when none can be made.
+// A new, empty staging file beside `path` (platform/stagingFiles.h); empty when none can be made.
 std::string newFileBeside(const std::string& path) {
-  std::string name = path + "-new-XXXXXX";
-  const int descriptor = ::mkstemp(name.data());
+  std::string name;
+  const int descriptor = platform::createStagingFile(path, name);
   if (descriptor < 0) return {};
   ::close(descriptor);
   return name;
-}
-
-// The permissions a file created in the ordinary way would have (a temporary file is made for its
-// owner alone). Reading the mask means setting it; the library runs on one thread.
-void giveUsualPermissions(const std::string& path) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  std::error_code ignored;
-  fs::permissions(path, static_cast<fs::perms>(0666 & ~mask), ignored);
 }
 
 void removeAll(const std::vector<std::string>& paths) {
@@ -328,7 +318,6 @@ std::string buildFiles(const std::vector<FileToBuild>& files) {
       removeAll(built);
       return "cannot build " + file.path + ": " + status.message;
     }
-    giveUsualPermissions(staging);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A journal that a writer of the old file left (it died inside a transaction) would be played

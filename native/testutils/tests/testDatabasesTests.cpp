@@ -6,6 +6,7 @@
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/testutils/tests/databaseQueries.h"
 #include "native/testutils/tests/suiteSelections.h"
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -378,12 +379,13 @@ TEST(TestDatabaseBuild, IsAllOrNone) {
   EXPECT_EQ(readFile(first), "the file in place");
 }
 
-// A creation killed half-way leaves staging files beside the files ("-new-" names, with the
-// "-building-" file inside); the next creation in their folder removes them, also one of other
-// files (a run resumed after the killed creation goes on with the tests after it and never creates
-// those files again).
+// A creation killed half-way leaves staging files beside the files (each with the staging file of
+// its build inside); the next creation in their folder removes them, also one of other files (a run
+// resumed after the killed creation goes on with the tests after it and never creates those files
+// again). The folder is one laid out for the program's runs: elsewhere nothing would be removed.
 TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
   unitTesting::TestFolder folder("testdatabasekilled");
+  writeFile((folder / platform::preparedLayoutMark).string(), "");
   const auto files = [&] {
     return testDatabases::testDatabaseFiles(0, (folder / "project0.sqlite").string(),
                                             (folder / "config.sqlite").string(), (folder / "HLCD.sqlite").string());
@@ -391,13 +393,15 @@ TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
   const auto staging = [&] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path()))
-      if (entry.path().filename().string().find("-new-") != std::string::npos)
+      if (platform::isStagingFileName(entry.path().filename().string()))
         names.push_back(entry.path().filename().string());
     return names;
   };
   // What a killed creation leaves, laid out by hand, and a creation killed at a random moment.
-  for (const char* name : {"project0.sqlite-new-Ab12Cd", "project0.sqlite-new-Ab12Cd-building-Ef34Gh",
-                           "project0.sqlite-new-Ab12Cd-building-Ef34Gh-journal", "HLCD.sqlite-new-Ij56Kl"})
+  for (const char* name : {"project0.sqlite.trialdeck-staging-Ab12Cd",
+                           "project0.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh",
+                           "project0.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal",
+                           "HLCD.sqlite.trialdeck-staging-Ij56Kl"})
     writeFile((folder / name).string(), "half a file");
   std::mt19937 random(std::random_device{}());
   std::fflush(nullptr);
@@ -414,7 +418,8 @@ TEST(TestDatabaseBuild, RemovesWhatACreationThatWasKilledLeftBehind) {
   EXPECT_EQ(soundness((folder / "project0.sqlite").string()), "ok");
 
   // Left by a killed creation of regional test database 3; then test database 150 is created.
-  for (const char* name : {"region3.sqlite-new-Mn78Op", "region3.sqlite-new-Mn78Op-building-Qr90St"})
+  for (const char* name : {"region3.sqlite.trialdeck-staging-Mn78Op",
+                           "region3.sqlite.trialdeck-staging-Mn78Op.trialdeck-staging-Qr90St"})
     writeFile((folder / name).string(), "half a file");
   EXPECT_EQ(testDatabases::buildFiles(testDatabases::testDatabaseFiles(150, (folder / "project150.sqlite").string(),
                                                                         (folder / "config.sqlite").string(),

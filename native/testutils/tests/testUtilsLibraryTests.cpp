@@ -5,6 +5,7 @@
 #include "native/testutils/builder/testDatabases.h"
 #include "native/testutils/tests/databaseQueries.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,17 @@ protected:
     return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
   }
 
+  // A working folder and its program folder, marked as scripts/prepare-workdir.sh marks them.
+  static bool makePrepared(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFile(folder / platform::preparedLayoutMark, "");
+    return true;
+  }
+
   CreateFunction create_ = nullptr;
   unitTesting::TestFolder folder_{"testutils", base()};
   const fs::path work_ = folder_.path() / "run" / "work";
-  bool madeWork_ = fs::create_directories(work_);
+  bool madeWork_ = makePrepared(work_) && makePrepared(folder_.path() / "bin");
   unitTesting::InFolder inFolder_{work_};
   std::string project_, config_, hydraulic_;
 };
@@ -126,7 +134,8 @@ TEST_F(TestUtilsLibrary, EveryNumberIsCreatedTwiceInARowIntoSoundFiles) {
   // Nothing but the databases: no file of a build is left behind.
   std::set<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
-    if (entry.is_regular_file()) found.insert(fs::weakly_canonical(entry.path()));
+    if (entry.is_regular_file() && entry.path().filename() != platform::preparedLayoutMark)
+      found.insert(fs::weakly_canonical(entry.path()));
   }
   EXPECT_EQ(found, expected);
 }
@@ -178,7 +187,7 @@ TEST_F(TestUtilsLibrary, FailuresGiveAStatusAndOneMessageAndLeaveTheFilesInPlace
   EXPECT_EQ(readFile("../../bin/config.sqlite"), configBefore);
   EXPECT_FALSE(fs::exists("../../bin/project77.sqlite"));
   for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
-    EXPECT_EQ(entry.path().filename().string().find("-new-"), std::string::npos) << entry.path();
+    EXPECT_FALSE(platform::isStagingFileName(entry.path().filename().string())) << entry.path();
   }
 }
 
@@ -208,6 +217,28 @@ TEST_F(TestUtilsLibrary, ANumberThatIsNotAvailableCreatesNothingAndLeavesNoFileO
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(call(436, 1, programFolder, folder2017), TESTUTILS_STATUS_UNKNOWN_DATABASE);
   ::testing::internal::GetCapturedStderr();
+}
+
+// The program never makes a folder outside the folder it runs in: where the program folder of a
+// working folder that is not laid out for the tests is missing, no database is created, the status
+// says so, and the message names the folder. Inside the working folder, a missing folder is made.
+TEST_F(TestUtilsLibrary, AMissingProgramFolderOutsideTheRunIsNotCreated) {
+  unitTesting::TestFolder own{"testutilsOwn", base()};
+  const fs::path start = own.path() / "src" / "x";
+  fs::create_directories(start);
+  const unitTesting::InFolder inStart(start);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(call(0, 0, programFolder, generalFolder), TESTUTILS_STATUS_CANNOT_CREATE);
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(message.starts_with("Quellmark.IO.TestUtils.Native: cannot create the folder ..\\..\\bin\\: it lies "
+                                  "outside the working folder "))
+      << message;
+  EXPECT_FALSE(fs::exists(own.path() / "bin"));
+  EXPECT_FALSE(fs::exists(start / "x"));
+  EXPECT_EQ(project_, std::string(255, ' '));
+
+  EXPECT_EQ(call(0, 0, "bin\\", generalFolder), TESTUTILS_STATUS_OK);
+  EXPECT_EQ(kind(start / "bin" / "project0.sqlite"), "project");
 }
 
 } // namespace

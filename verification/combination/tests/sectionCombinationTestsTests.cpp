@@ -56,7 +56,8 @@ protected:
 
   unitTesting::TestFolder folder_{"sectionCombination"};
   const fs::path work_ = folder_.path() / "run" / "work";
-  const bool madeWork_ = fs::create_directories(work_);
+  // The working folder and the program folder beside its parent's parent, as in a run's layout.
+  const bool madeWork_ = fs::create_directories(work_) && fs::create_directories(folder_.path() / "bin");
   unitTesting::InFolder inFolder_{work_};
   int workInProgress_ = 0;
   std::optional<std::string> previousDrive_;

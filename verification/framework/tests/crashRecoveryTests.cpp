@@ -6,20 +6,24 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
-#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,24 +41,35 @@ struct ChildRun {
   std::string console;  // standard output
 };
 
-ChildRun runChild(const fs::path& folder, const std::vector<std::string>& arguments) {
-  const fs::path out = folder.parent_path() / (folder.filename().string() + ".stdout");
+// In a child process: the crash-test program with the arguments, in `folder`.
+[[noreturn]] void execChild(const fs::path& folder, const std::vector<std::string>& arguments) {
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  std::vector<std::string> all{TRIALDECK_CRASH_CHILD};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// One run of the program in `folder`. Its standard output goes to `console` (appended), or to a
+// file of its own; the run's part of it is returned.
+ChildRun runChild(const fs::path& folder, const std::vector<std::string>& arguments,
+                  const std::optional<fs::path>& console = std::nullopt) {
+  const fs::path out = console ? *console : folder.parent_path() / (folder.filename().string() + ".stdout");
   const fs::path err = folder.parent_path() / (folder.filename().string() + ".stderr");
+  std::error_code ignored;
+  if (!console) fs::remove(out, ignored);
+  const auto from = fs::exists(out) ? fs::file_size(out) : 0;
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
-    std::vector<std::string> all{TRIALDECK_CRASH_CHILD};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execChild(folder, arguments);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -62,8 +77,8 @@ ChildRun runChild(const fs::path& folder, const std::vector<std::string>& argume
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.console = readFile(out);
-  fs::remove(out);
+  run.console = readFile(out).substr(from);
+  if (!console) fs::remove(out);
   fs::remove(err);
   return run;
 }
@@ -75,13 +90,18 @@ struct Sequence {
   std::string console;
 };
 
-// Starts the program again while it leaves its progress file behind (at most 10 runs).
+// Starts the program again while it leaves its progress file behind (at most 10 runs). All runs
+// write to one console file, as the runs of a sequence started from a shell script do.
 Sequence runUntilComplete(const fs::path& folder, const std::vector<std::string>& arguments) {
   Sequence sequence;
+  const fs::path console = folder.parent_path() / (folder.filename().string() + ".console");
+  std::error_code ignored;
+  fs::remove(console, ignored);
   do {
-    sequence.runs.push_back(runChild(folder, arguments));
+    sequence.runs.push_back(runChild(folder, arguments, console));
     sequence.console += sequence.runs.back().console;
   } while (fs::exists(folder / "trialdeck.lst") && sequence.runs.size() < 10);
+  fs::remove(console, ignored);
   return sequence;
 }
 
@@ -360,71 +380,280 @@ int summaryValue(const std::string& console, const std::string& label) {
   return at == std::string::npos ? -1 : std::stoi(console.substr(at + label.size()));
 }
 
-// The program is killed at each point of the runner's writes of one test (test 3, which fails an
-// assertion): with the new progress file written but not in place, right after it is in place,
-// and after each write to the report. Whatever the point, the next start reads a whole progress
-// file that agrees with the outputs: every test starts once, the TeamCity stream is one a consumer
-// accepts, a Crashed status lands on the row of the test that died (or on a death's own row), and
-// the summary agrees with the stream.
-TEST(CrashRecovery, AKillAtEachWriteOfATestLeavesFilesThatAgreeWithTheOutputs) {
-  int killed = 0;
-  for (int point = 1;; ++point) {
-    SCOPED_TRACE("killed at write point " + std::to_string(point));
-    TestFolder folder("killAt");
-    writeFile(folder / "trialdeck.run", "ALL\n");
-    const Sequence sequence = runUntilComplete(folder.path(), {"kill-at-" + std::to_string(point), "/s"});
-    if (sequence.runs.size() == 1) break;  // test 3 has fewer write points
-    ++killed;
-    ASSERT_EQ(sequence.runs.size(), 2u) << sequence.console;
-    EXPECT_EQ(howItEnded(sequence.runs[0]), "signal 9");
-    const std::string& console = sequence.console;
-    EXPECT_FALSE(contains(console, "cannot be used")) << console;
-    EXPECT_EQ(teamcityProblems(console), "") << console;
-    for (const auto& test : suiteTests)
-      EXPECT_EQ(countOf(console, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << console;
-    const auto [failedTests, assertionLines] = streamFailures(console);
-    EXPECT_EQ(summaryValue(console, "Number of tests failed:"), failedTests) << console;
-    EXPECT_GE(summaryValue(console, "Number of failed assertions:"), assertionLines) << console;
-    EXPECT_EQ(summaryValue(console, "Number of runs needed to complete the tests:"), 2);
+// The tests a stream reports as failed, each once, and how often each test started.
+std::map<std::string, int> failedInStream(const std::string& stream) {
+  static const std::regex line(R"(##teamcity\[(testFailed|testFinished) name='((?:[^|']|\|.)*)')");
+  std::map<std::string, int> failed;
+  bool failedHere = false;
+  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), line); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "testFailed") {
+      failedHere = true;
+    } else if (failedHere) {
+      ++failed[(*it)[2]];
+      failedHere = false;
+    }
+  }
+  return failed;
+}
 
+// The program is killed at each point of the runner's writes (testRun.h) of one test or of one
+// recovery: with a new progress file written but not in place, right after it is in place, after
+// the console and TeamCity lines of a change went out, after each write to the report, and right
+// after a test's procedure returned. Whatever the point, the next start reads a whole progress
+// file that agrees with the outputs: every test starts once and finishes once (the TeamCity
+// stream is one a strict consumer accepts: no second testFinished, no failure outside its test),
+// a test whose procedure returned keeps its own result (a Crashed status only for a test killed
+// between its start and its return, or for a death of its own between tests), and the summary
+// agrees with the stream.
+TEST(CrashRecovery, AKillAtEachWriteOfATestOrARecoveryLeavesFilesThatAgreeWithTheOutputs) {
+  struct KillCase {
+    std::string way;
+    std::size_t runsWithoutKill;              // the sequence when the point lies beyond the writes
+    std::vector<std::string> failedAnyway;    // the tests that fail without a kill
+    int killsAtLeast;                         // the write points there are
+  };
+  const KillCase cases[] = {
+      // Test 3 fails an assertion; its start, the assertion's count and row, its end.
+      {"kill-at-", 1, {"Fails once", "Dies"}, 12},
+      // Test 3 passes: it must not fail once its procedure returned.
+      {"kill-passing-at-", 1, {"Fails once"}, 9},
+      // Test 4 is ignored: one change of state.
+      {"kill-ignored-at-", 1, {"Fails once"}, 4},
+      // Test 3 dies; the next run's writes are counted from its start: the recovery first.
+      {"kill-recovery-at-", 2, {"Fails once", "Dies"}, 20},
+  };
+  for (const auto& c : cases) {
+    int killed = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE(c.way + std::to_string(point));
+      TestFolder folder("killAt");
+      writeFile(folder / "trialdeck.run", "ALL\n");
+      const Sequence sequence = runUntilComplete(folder.path(), {c.way + std::to_string(point), "/s"});
+      if (!fs::exists(folder / "killed")) {
+        ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill) << sequence.console;
+        break;  // beyond the last write point
+      }
+      ++killed;
+      // Where the kill came: the last test registered, the point, and whether that test's
+      // procedure had returned.
+      const std::string killedAt = readFile(folder / "killed");
+      SCOPED_TRACE("killed at " + killedAt);
+      std::istringstream where(killedAt);
+      int killedTest = 0;
+      std::string killedPoint, killedState;
+      where >> killedTest >> killedPoint >> killedState;
+      const std::string cutShort =
+          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill + 1) << sequence.console;
+      EXPECT_EQ(howItEnded(sequence.runs[c.runsWithoutKill - 1]), "signal 9");
+      const std::string& console = sequence.console;
+      EXPECT_FALSE(contains(console, "cannot be used")) << console;
+      EXPECT_EQ(teamcityProblems(console), "") << console;
+      for (const auto& test : suiteTests) {
+        EXPECT_EQ(countOf(console, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << console;
+        EXPECT_EQ(countOf(console, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << console;
+      }
+      // A test is reported as crashed only when the kill cut it short (after its start was in the
+      // progress file, before its procedure returned), or when it died without a kill ("Dies" of
+      // kill-recovery-at-): once its procedure returned, a kill fails it no more.
+      std::set<std::string> crashed;
+      for (const auto& test : suiteTests) {
+        const std::size_t times = countOf(console, "##teamcity[testFailed name='" + test + "' message='Crashed'");
+        EXPECT_LE(times, 1u) << test;
+        if (times > 0) crashed.insert(test);
+      }
+      for (const auto& test : crashed) {
+        EXPECT_TRUE(test == cutShort || (test == "Dies" && c.way == "kill-recovery-at-")) << test << "\n" << console;
+      }
+      if (c.way == "kill-recovery-at-") {
+        EXPECT_EQ(crashed.count("Dies"), 1u);
+      }
+      // The failed tests: those that fail without kills, the one the kill cut short, and a death of
+      // its own between tests.
+      const auto failed = failedInStream(console);
+      for (const auto& [test, times] : failed) {
+        EXPECT_EQ(times, 1) << test;
+        const bool expected = std::find(c.failedAnyway.begin(), c.failedAnyway.end(), test) != c.failedAnyway.end();
+        EXPECT_TRUE(expected || test == "Crashed between tests" || crashed.count(test)) << test;
+      }
+      for (const auto& test : c.failedAnyway) EXPECT_EQ(failed.count(test), 1u) << test;
+      const auto [failedTests, assertionLines] = streamFailures(console);
+      EXPECT_EQ(summaryValue(console, "Number of tests failed:"), failedTests) << console;
+      EXPECT_GE(summaryValue(console, "Number of failed assertions:"), assertionLines) << console;
+      // Every run counts, but one killed before its first progress file was in place (a recovery
+      // killed at its first write), of which nothing is left, and the one that only completes a
+      // run killed after its end was recorded.
+      const bool leftNothing = c.way == "kill-recovery-at-" && point == 1;
+      const bool completedOnly = contains(console, "    Note: the run before this one had completed the tests");
+      EXPECT_EQ(summaryValue(console, "Number of runs needed to complete the tests:"),
+                static_cast<int>(c.runsWithoutKill + (leftNothing || completedOnly ? 0 : 1)));
+      EXPECT_EQ(countOf(console, "Number of tests run:"), 1u) << console;
+
+      const std::string report = reportWithoutTimes(folder.path());
+      EXPECT_EQ(htmlProblems(report), "") << report;
+      EXPECT_EQ(countOf(report, "<html>"), 1u) << report;
+      for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+      // Each row, from its description: a Crashed status only under "Dies" or a death of its own.
+      std::size_t at = 0;
+      while ((at = report.find("<tr>\n<td><b>\n", at)) != std::string::npos) {
+        at += 13;
+        const std::string row = report.substr(at, report.find("<tr>\n<td><b>\n", at) - at);
+        if (contains(row, "Crashed</span>")) {
+          const std::string name = row.substr(0, row.find('\n'));
+          EXPECT_TRUE(crashed.count(name) || name == "Crashed between tests") << row;
+        }
+      }
+      for (const char* left : {"trialdeck.lst", "trialdeck.lst-new", "trialdeck.lst-returned"})
+        EXPECT_FALSE(fs::exists(folder / left)) << left;
+    }
+    EXPECT_GE(killed, c.killsAtLeast) << c.way;
+  }
+}
+
+// A run as a user at a terminal starts it (through a pseudo-terminal), stopped when it says that
+// it waits: by Ctrl-C, which the terminal turns into SIGINT, or by SIGTERM.
+struct StoppedRun {
+  int signal = 0;               // the signal that ended it; 0 when it exited
+  std::string output;           // what the terminal showed (standard output and error)
+  double secondsToStop = -1;    // from the signal to its end
+};
+
+StoppedRun runAndStop(const fs::path& folder, const std::vector<std::string>& arguments, bool controlC) {
+  StoppedRun result;
+  int terminal = -1;
+  std::fflush(nullptr);
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) execChild(folder, arguments);
+  // Reads what the terminal shows for up to `seconds`, or until `until` says enough.
+  const auto read = [&](double seconds, const std::function<bool()>& until) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!until() && std::chrono::steady_clock::now() < end) {
+      pollfd p{terminal, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program is gone
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  read(60, [&] { return contains(result.output, "waiting"); });
+  int status = 0;
+  if (contains(result.output, "waiting")) {
+    const auto sent = std::chrono::steady_clock::now();
+    if (controlC) {
+      const char interrupt = '\x03';
+      EXPECT_EQ(::write(terminal, &interrupt, 1), 1);
+    } else {
+      ::kill(pid, SIGTERM);
+    }
+    bool ended = false;
+    read(10, [&] { return ended = waitpid(pid, &status, WNOHANG) == pid; });
+    // The terminal closes as the program ends, a moment before the program can be waited for.
+    const auto giveUp = sent + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < giveUp) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended) result.secondsToStop = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    read(0.5, [] { return false; });  // what it showed last
+  }
+  if (result.secondsToStop < 0) {  // it never waited, or never stopped
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ::close(terminal);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.output = std::regex_replace(result.output, std::regex("\r\n"), "\n");
+  return result;
+}
+
+// SIGINT (Ctrl-C at the terminal) and SIGTERM stop the program within a second or two, as the
+// signal ends a program (a shell shows status 130 or 143), and it says how to go on and how to
+// start afresh. The next start runs an interrupted test again, which then passes, instead of
+// counting it as crashed; stopped between tests, the run goes on after the last test. Nothing
+// fails for the interruption, and the stream of both runs is one a consumer accepts.
+TEST(CrashRecovery, AnInterruptedRunGoesOnWhereItStoppedAndRunsTheInterruptedTestAgain) {
+  const struct {
+    const char* way;
+    bool controlC;
+    std::string note;  // the note of the next start
+  } cases[] = {
+      {"interrupt-in-test", true, "    Note: the program was interrupted in test 3 \"Dies\"; the test runs again\n"},
+      {"interrupt-in-test", false, "    Note: the program was interrupted in test 3 \"Dies\"; the test runs again\n"},
+      {"interrupt-between", true, "    Note: the program was interrupted after test 3 \"Dies\"; it goes on from there\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.way) + (c.controlC ? " by Ctrl-C" : " by SIGTERM"));
+    TestFolder folder("interrupted");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const StoppedRun stopped = runAndStop(folder.path(), {c.way, "/s"}, c.controlC);
+    ASSERT_GE(stopped.secondsToStop, 0) << stopped.output;
+    EXPECT_LT(stopped.secondsToStop, 2.0);
+    EXPECT_EQ(stopped.signal, c.controlC ? SIGINT : SIGTERM) << stopped.output;
+    const std::string folderName = fs::canonical(folder.path()).string();
+    EXPECT_TRUE(contains(stopped.output, std::string("trialdeck: stopped by ") + (c.controlC ? "SIGINT" : "SIGTERM") +
+                                             ". Started again in " + folderName +
+                                             ", the program goes on where it stopped and runs the interrupted test "
+                                             "again; to start afresh, remove " + folderName + "/trialdeck.lst first.\n"))
+        << stopped.output;
+    ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+
+    const Sequence next = runUntilComplete(folder.path(), {c.way, "/s"});
+    ASSERT_EQ(next.runs.size(), 1u) << next.console;
+    EXPECT_TRUE(next.console.starts_with(c.note)) << next.console;
+    const std::string stream = stopped.output + next.console;
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    // Every test starts once; a test that was interrupted once more.
+    const bool inTest = std::string(c.way) == "interrupt-in-test";
+    for (const auto& test : suiteTests)
+      EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), test == "Dies" && inTest ? 2u : 1u)
+          << test << "\n" << stream;
+    EXPECT_EQ(countOf(stream, "##teamcity[testIgnored name='Dies' message='Interrupted: the test runs again when the "
+                              "program is started again']"),
+              inTest ? 1u : 0u);
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInStream(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 1, 1, 2}))) << next.console;
+    EXPECT_EQ(next.runs[0].exitStatus, 1);  // "Fails once"
     const std::string report = reportWithoutTimes(folder.path());
     EXPECT_EQ(htmlProblems(report), "") << report;
-    for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
-    // Each row, from its description: a Crashed status only under "Dies" or a death of its own.
-    std::size_t at = 0;
-    while ((at = report.find("<tr>\n<td><b>\n", at)) != std::string::npos) {
-      at += 13;
-      const std::string row = report.substr(at, report.find("<tr>\n<td><b>\n", at) - at);
-      if (contains(row, "Crashed</span>")) {
-        EXPECT_TRUE(row.starts_with("Dies\n") || row.starts_with("Crashed between tests\n")) << row;
-      }
-    }
-    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
-    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst-new"));
+    EXPECT_EQ(countOf(report, "<td><b>\nDies\n</b></td>"), 1u) << report;
+    EXPECT_FALSE(contains(report, "Crashed")) << report;
+    for (const char* left : {"trialdeck.lst", "trialdeck.lst-interrupted", "waited"})
+      EXPECT_EQ(fs::exists(folder / left), std::string(left) == "waited") << left;
   }
-  // The row start, the progress file before the test (written, in place), the failed assertion
-  // (its count written and in place, its row), the timing, the progress file after the test.
-  EXPECT_GE(killed, 9);
 }
 
 TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
   struct BadFile {
-    const char* content;
+    std::string content;
     const char* why;
   };
+  // The record's values (testRun.h), with the description "Dies" and empty further lines.
+  const auto record = [](const std::string& values) { return values + "\nDies\n\n\n\n\n"; };
+  const std::string endedTail = " 0 3 0 5 0 0 F F 0 0 0 -1";
+  const std::string before = "  2 0 1 2 0 0   T T 0 F 0 2 0 4 0 0 F F 0 0 0 -1\\nFails once\\n";
   const BadFile cases[] = {
       {"not a progress file\n", "a value is missing or is not a number"},
       {"", "a value is missing or is not a number"},
       {" 3 0 1 125\n", "a value is missing or is not a number"},                // partly readable
       {" 3 0 1 3 0 0   T\n", "a value is missing or is not a number"},          // the seven values only
-      {" 3 0 1 3 0 0   T T 0 F 0 0 -1\n", "a value is missing or is not a number"},  // no description
-      {" 3 99999999999 1 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "a value is missing or is not a number"},
-      {" 3 -15 1 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "a count is negative"},
-      {" 3 0 1 3 0 0   T T 0 F -1 0 -1\nDies\n\n", "a count is negative"},
-      {" 3 0 0 3 0 0   T T 0 F 0 0 -1\nDies\n\n", "it counts no run"},
-      {" 3 0 1 3 0 0   F T 0 F 0 0 -1\nDies\n\n", "it holds no open report row"},
-      {" 3 0 1 3 4 1   T T 0 F 0 0 -1\nDies\n\n", "it counts more failed and ignored tests than tests run"},
-      {" 0 0 1 0 0 0   T F 0 F 0 0 -1\n\n\n", "the running test it names cannot be"},
+      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1\n", "a value is missing or is not a number"},  // one line
+      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1\nDies\n\n", "a value is missing or is not a number"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5"), "a value is missing or is not a number"},  // an older file
+      {record(" 3 99999999999 1 3 0 0   T T 0 F" + endedTail), "a value is missing or is not a number"},
+      {record(" 3 -15 1 3 0 0   T T 0 F" + endedTail), "a count is negative"},
+      {record(" 3 0 1 3 0 0   T T 0 F -1 3 0 5 0 0 F F 0 0 0 -1"), "a count is negative"},
+      {record(" 3 0 0 3 0 0   T T 0 F" + endedTail), "it counts no run"},
+      {record(" 3 0 1 3 0 0   F T 0 F" + endedTail), "it holds no open report row"},
+      {record(" 3 0 1 3 4 1   T T 0 F" + endedTail), "it counts more failed and ignored tests than tests run"},
+      {record(" 0 0 1 0 0 0   T F 0 F" + endedTail), "the running test it names cannot be"},
+      // A test running without the record of the state before it, or with more failed assertions
+      // at its start than now.
+      {record(" 3 0 1 3 0 0   T F 0 F" + endedTail), "the running test it names cannot be"},
+      {" 3 0 1 3 0 0   T F 0 F 0 3 0 5 1 0 F F 0 0 0 -1\nDies\n\n" + before + "\n\n\n",
+       "the running test it names cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 2"), "the end it records cannot be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -453,7 +682,7 @@ TEST(CrashRecovery, CountsNearTheLargestIntegerDoNotWrapAround) {
   TestFolder folder("largeCounts");
   writeFile(folder / "trialdeck.run", "ALL\n");
   // The first test had ended: the run goes on with "Fails once", whose failure is one too many.
-  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 -1\nPasses\n\n");
+  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 0 1 0 0 F F 0 0 0 -1\nPasses\n\n\n\n\n");
   const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
   ASSERT_EQ(sequence.runs.size(), 1u);
   EXPECT_TRUE(contains(sequence.console, "Number of failed assertions:           2147483647\n")) << sequence.console;
@@ -636,34 +865,6 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   EXPECT_EQ(htmlProblems(report), "") << report;
   EXPECT_EQ(countOf(report, "</html>"), 1u);
   EXPECT_EQ(howItEnded(run), "exit 1");
-}
-
-// Every run starts by removing the staging files that writers killed in an earlier run left in the
-// working folder (a table dump or a report written whole under a temporary name) and beside the
-// program, where the suites create their test databases: nothing else would, as the resumed run
-// does not write those files again. A writer still at work in a folder keeps them.
-TEST(RunControl, EveryRunRemovesTheStagingFilesThatKilledWritersLeft) {
-  TestFolder folder("staleStaging");
-  const fs::path work = folder / "run" / "work";
-  const fs::path bin = folder / "bin";
-  fs::create_directories(work);
-  fs::create_directories(bin);
-  writeFile(work / "trialdeck.run", "ALL\n");
-  const std::vector<fs::path> staging{work / "HLCD Regions.csv.writing-4242-0",
-                                      work / "quellmark_integrity.txt.writing-17-3",
-                                      bin / "region3.sqlite-new-Ab12Cd",
-                                      bin / "region3.sqlite-new-Ab12Cd-building-Ef34Gh"};
-  const std::vector<fs::path> kept{work / "notes.writing", bin / "region3.sqlite"};
-  for (const fs::path& file : kept) writeFile(file, "kept");
-  {
-    const platform::FolderInUse writers({(work / "dump.csv").string(), (bin / "region4.sqlite").string()});
-    for (const fs::path& file : staging) writeFile(file, "half a file");
-    runUntilComplete(work, {"none", "/s"});
-    for (const fs::path& file : staging) EXPECT_TRUE(fs::exists(file)) << file;
-  }
-  runUntilComplete(work, {"none", "/s"});
-  for (const fs::path& file : staging) EXPECT_FALSE(fs::exists(file)) << file;
-  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // A run in which every test is ignored tested nothing: it says so and does not end as a pass.

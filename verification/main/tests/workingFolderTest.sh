@@ -2,7 +2,9 @@
 # Started in a folder that is not laid out for the tests, the verification program says so in one
 # line before anything runs, naming what the folder lacks and the scripts to start it with, and
 # then runs as asked; in a prepared folder it says nothing of the kind. The check follows the path
-# switch to the folder where the run happens. Every run here is at level -1 (no test runs).
+# switch to the folder where the run happens. It removes the temporary files its own writers left
+# only in a prepared layout, never a file of the user's, and makes no folder outside the folder it
+# was started in. Every run here is at level -1 (no test runs).
 #   workingFolderTest.sh <trialdeck program>
 set -uo pipefail
 program="$1"
@@ -57,6 +59,37 @@ rm -f "$tmp/empty/"trialdeck.*
 run "$work" /p "$tmp/empty"
 grep -q "^Warning: $tmp/empty is not a working folder prepared" "$work/out.txt" ||
   { fail "the folder of the path switch is not checked:"; head -n 1 "$work/out.txt"; }
+
+# Files of the user's whose names merely look like a writer's temporary files are never removed:
+# not in a folder that is not laid out for the tests, nor in the ../../bin/ it reaches (from a
+# checkout in ~/src/x that is ~/bin); not even a file with the mark of the program's writers there.
+home="$tmp/home"
+start="$home/src/x"
+mkdir -p "$start" "$home/bin"
+users=("$start/plan-new-2026q1" "$start/photo-new-abcdef-edited.txt" "$start/notes.trialdeck-staging-Ab12Cd"
+       "$home/bin/backup.writing-2024-12" "$home/bin/deploy-new-v12345")
+for file in "${users[@]}"; do echo "the user's" > "$file"; done
+run "$start"
+for file in "${users[@]}"; do [ -f "$file" ] || fail "a start in a folder of the user's removed $file"; done
+# A test that creates its databases in ../../bin/ fails when that folder is missing, with a message
+# naming it, and the folder is not made outside the folder the program was started in.
+mkdir -p "$tmp/bare/src/x/drive-x/databases"
+(cd "$tmp/bare/src/x" && env -u TRIALDECK_DRIVE_X -u TRIALDECK_DRIVE_P "$program" qm -1 /s > out.txt 2>&1)
+[ -e "$tmp/bare/bin" ] && fail "the program made ../../bin/ outside the folder it was started in"
+grep -q 'cannot create the folder ..\\..\\bin\\: it lies outside the working folder' "$tmp/bare/src/x/out.txt" &&
+  grep -q "Failed outside a test: Create generic test database" "$tmp/bare/src/x/out.txt" ||
+  { fail "no failure naming the missing ../../bin/:"; head -n 8 "$tmp/bare/src/x/out.txt"; }
+
+# In a prepared layout (its folders marked as scripts/prepare-workdir.sh marks them) what the
+# program's writers left there goes at every start, a file of another program's stays.
+touch "$work/.trialdeck-made" "$layout/bin/.trialdeck-made"
+left=("$work/HLCD Regions.csv.trialdeck-staging-Cd34Ef" "$layout/bin/region3.sqlite.trialdeck-staging-Ab12Cd"
+      "$layout/bin/region3.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal")
+kept=("$work/plan-new-2026q1" "$layout/bin/deploy-new-v12345" "$layout/bin/backup.writing-2024-12")
+for file in "${left[@]}" "${kept[@]}"; do echo "x" > "$file"; done
+run "$work"
+for file in "${left[@]}"; do [ -e "$file" ] && fail "a start in a prepared layout left $file"; done
+for file in "${kept[@]}"; do [ -f "$file" ] || fail "a start in a prepared layout removed $file"; done
 
 [ $failures -eq 0 ] && echo "ok: an unprepared working folder is named in one line before the run, a prepared one is not"
 exit $((failures > 0))

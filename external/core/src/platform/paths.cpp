@@ -129,6 +129,63 @@ bool createFolder(std::string_view path) {
   return fs::is_directory(p, ec);
 }
 
+bool inPreparedLayout(const std::string& folder) {
+  std::error_code error;
+  fs::path path = fs::weakly_canonical(fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder)), error);
+  if (error) return false;
+  for (;;) {
+    if (fs::is_regular_file(path / preparedLayoutMark, error)) return true;
+    if (!path.has_relative_path()) return false;  // the root
+    path = path.parent_path();
+  }
+}
+
+namespace {
+// `inner` lies strictly inside `outer` (both absolute and normal).
+bool isInside(const fs::path& inner, const fs::path& outer) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end() && !o->empty(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return i != inner.end() && !i->empty();
+}
+} // namespace
+
+bool createFolderWithinRun(std::string_view path, std::string* error) {
+  const std::string p = portablePath(path);
+  if (p.empty()) {
+    if (error) *error = isNetworkPath(trimRight(path)) ? networkPathRefusal() : "no folder named";
+    return false;
+  }
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return true;
+  const fs::path working = fs::weakly_canonical(fs::current_path(ec), ec);
+  fs::path target = fs::weakly_canonical(fs::absolute(p), ec);
+  if (!target.has_filename()) target = target.parent_path();  // a closing separator
+  // The nearest level above the folder that is there.
+  fs::path existing = target.parent_path();
+  while (existing.has_relative_path() && !fs::exists(existing, ec)) existing = existing.parent_path();
+  // A drive path ("x:\...") may be made below the folder its drive maps to, when that is there.
+  const std::string trimmed = trimRight(path);
+  bool belowDrive = false;
+  if (trimmed.size() >= 3 && std::isalpha(static_cast<unsigned char>(trimmed[0])) && trimmed[1] == ':' &&
+      (trimmed[2] == '\\' || trimmed[2] == '/')) {
+    const std::string root = portablePath(trimmed.substr(0, 3));
+    if (fs::is_directory(root, ec)) belowDrive = isInside(target, fs::weakly_canonical(fs::absolute(root), ec));
+  }
+  if (!isInside(target, working) && !belowDrive && !inPreparedLayout(existing.string())) {
+    if (error)
+      *error = "it lies outside the working folder " + working.string() +
+               ", and outside any folder laid out for the tests by scripts/prepare-workdir.sh";
+    return false;
+  }
+  fs::create_directories(p, ec);
+  if (fs::is_directory(p, ec)) return true;
+  if (error) *error = ec ? ec.message() : "it is not a folder";
+  return false;
+}
+
 namespace {
 // The reason a path is refused before the file system is asked; empty when it is not.
 bool refused(std::string_view path, std::string* error) {

@@ -38,6 +38,19 @@ bool folderExists(std::string_view path);
 bool deleteFile(std::string_view path);
 // Creates a folder and its parents; true when it exists afterwards.
 bool createFolder(std::string_view path);
+
+// The file by which scripts/prepare-workdir.sh marks the folders it makes for the program's runs
+// (the working folder, the folders beside it and the program folder of the layout).
+inline constexpr const char* preparedLayoutMark = ".trialdeck-made";
+// True when `folder` (relative to the working folder, or absolute; a portable path) or a folder
+// above it holds the mark of a prepared layout.
+bool inPreparedLayout(const std::string& folder);
+// Creates a folder and the missing levels above it as the program's runs may: only inside the
+// working folder, inside a prepared layout, or below the folder a drive maps to; never a folder
+// elsewhere beside or above the working folder (a missing ..\..\bin\ of a folder that is not
+// laid out for the tests is not made). True when the folder exists afterwards; false, with the
+// reason in `error`, otherwise.
+bool createFolderWithinRun(std::string_view path, std::string* error = nullptr);
 // Changes the working folder of the process; false, with the reason in `error`, when that fails.
 bool changeFolder(std::string_view path, std::string* error = nullptr);
 // Copies a file, replacing the target; false with the reason in `error` when that fails.

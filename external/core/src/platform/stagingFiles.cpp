@@ -1,11 +1,14 @@
 #include "platform/stagingFiles.h"
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -15,38 +18,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool allOf(std::string_view text, int (*is)(int)) {
+constexpr std::string_view stagingMark = ".trialdeck-staging-";
+constexpr std::size_t uniqueLength = 6;
+
+bool allAlphanumeric(std::string_view text) {
   for (const char c : text) {
-    if (!is(static_cast<unsigned char>(c))) return false;
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   }
   return !text.empty();
-}
-
-// "<target><marker>XXXXXX" followed by nothing or by "-..." (what the build adds after it).
-bool hasUniqueMarker(std::string_view name, std::string_view marker) {
-  for (std::size_t at = name.find(marker); at != std::string_view::npos; at = name.find(marker, at + 1)) {
-    const std::size_t unique = at + marker.size();
-    if (at == 0 || name.size() < unique + 6 || !allOf(name.substr(unique, 6), std::isalnum)) continue;
-    if (name.size() == unique + 6 || name[unique + 6] == '-') return true;
-  }
-  return false;
-}
-
-// "<target>.writing-<pid>-<n>".
-bool isWritingName(std::string_view name) {
-  const std::string_view marker = ".writing-";
-  const std::size_t at = name.rfind(marker);
-  if (at == std::string_view::npos || at == 0) return false;
-  const std::string_view rest = name.substr(at + marker.size());
-  const std::size_t dash = rest.find('-');
-  return dash != std::string_view::npos && allOf(rest.substr(0, dash), std::isdigit) &&
-         allOf(rest.substr(dash + 1), std::isdigit);
 }
 
 int openFolder(const fs::path& folder) {
   return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Staging files are only looked for, and removed, where the layout is prepared and no writer is at
+// work (the caller holds the folder's lock alone).
 std::vector<std::string> removeStagingFilesIn(const fs::path& folder) {
   std::vector<std::string> removed;
   std::error_code error;
@@ -55,18 +42,59 @@ std::vector<std::string> removeStagingFilesIn(const fs::path& folder) {
     const std::string name = entry->path().filename().string();
     if (!isStagingFileName(name)) continue;
     std::error_code ignored;
+    if (!entry->is_regular_file(ignored)) continue;
     if (fs::remove(entry->path(), ignored)) removed.push_back(name);
   }
   return removed;
 }
 
+// Six letters and digits from the system's random source (the clock and the process id when it
+// gives none: the exclusive creation decides anyway).
+std::string uniquePart() {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[uniqueLength] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
+                              static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (auto& byte : bytes) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(seed >> 56);
+    }
+  }
+  std::string unique;
+  for (const unsigned char byte : bytes) unique += alphabet[byte % (sizeof alphabet - 1)];
+  return unique;
+}
+
 } // namespace
 
 bool isStagingFileName(const std::string& fileName) {
-  return hasUniqueMarker(fileName, "-new-") || hasUniqueMarker(fileName, "-building-") || isWritingName(fileName);
+  const std::string_view name = fileName;
+  const std::size_t first = name.find(stagingMark);
+  if (first == std::string_view::npos || first == 0) return false;  // no mark, or no target
+  const std::size_t last = name.rfind(stagingMark);
+  const std::size_t unique = last + stagingMark.size();
+  if (name.size() < unique + uniqueLength || !allAlphanumeric(name.substr(unique, uniqueLength))) return false;
+  const std::string_view rest = name.substr(unique + uniqueLength);
+  return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm";
+}
+
+int createStagingFile(const std::string& target, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = target + std::string(stagingMark) + uniquePart();
+    const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      name = std::move(candidate);
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder) {
+  if (!inPreparedLayout(folder)) return {};
   const int descriptor = openFolder(folder);
   if (descriptor < 0) return {};
   std::vector<std::string> removed;
@@ -81,7 +109,8 @@ FolderInUse::FolderInUse(const std::vector<std::string>& filesInFolders) {
   for (const fs::path& folder : folders) {
     const int descriptor = openFolder(folder);
     if (descriptor < 0) continue;  // the writer itself will say what is wrong with the folder
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) removeStagingFilesIn(folder);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && inPreparedLayout(folder.string()))
+      removeStagingFilesIn(folder);
     // (Turning the lock into a shared one may let go of it for a moment: harmless, as nothing of
     // this writer's is in the folder yet.)
     ::flock(descriptor, LOCK_SH);

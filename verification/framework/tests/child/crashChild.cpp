@@ -22,8 +22,17 @@
 //     kill-at-K            test 3 fails an assertion and returns; the program kills itself
 //                          (SIGKILL) at the K-th point of the runner's writes (testRun.h) from the
 //                          start of test 3 to the start of test 4, once
+//     kill-passing-at-K    the same, test 3 passing
+//     kill-ignored-at-K    the same in the writes of test 4, which is ignored
+//     kill-recovery-at-K   test 3 aborts, once; the next run kills itself at the K-th point of
+//                          its writes, from its start (the recovery of test 3's death first), once
+//     interrupt-in-test    test 3 waits until a signal stops the program, once (it passes when it
+//                          runs again)
+//     interrupt-between    the suite waits between tests 3 and 4 until a signal stops the
+//                          program, once
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
-//   "killed").
+//   "killed", which names the write point, "waited"). A program that waits says "waiting" on
+//   standard error first.
 //   prepare: write "ALL" into the run-control file as the verification program does (in the
 //   folder of the path switch); without it the tests lay out the working folder themselves.
 //
@@ -43,8 +52,10 @@
 #include "verification/framework/testRun.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -69,8 +80,18 @@ bool firstTime(const char* marker) {
 void passes() { framework::assert_true(true, "true holds"); }
 void failsOnce() { framework::assert_equal_integer(1, 2, "one is two"); }
 
+// Waits, the first time, until a signal ends the program.
+void waitForASignalOnce() {
+  if (!firstTime("waited")) return;
+  std::fputs("waiting\n", stderr);
+  std::fflush(stderr);
+  for (;;) ::pause();
+}
+
 void dies() {
   if (way.starts_with("kill-at-")) framework::assert_true(false, "fails before it is killed");
+  if (way.starts_with("kill-recovery-at-") && firstTime("died-in-test")) std::abort();
+  if (way == "interrupt-in-test") waitForASignalOnce();
   if (way == "signal") std::abort();
   if (way == "fail-then-crash") {
     framework::assert_true(false, "fails before it dies");
@@ -88,6 +109,7 @@ void neverCalled() { framework::report_failure("an ignored test was called"); }
 
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
+  if (way == "interrupt-between") waitForASignalOnce();
   if (way == "assert-then-die") {
     framework::assert_equal_integer(0, 1, "Create test database 490");
     if (firstTime("died-between")) std::abort();
@@ -97,12 +119,28 @@ void betweenThreeAndFour() {
     std::abort();
 }
 
-// kill-at-K: counts the runner's write points of test 3 and kills the program at the K-th.
+// The kills: the runner's write points counted in the writes of test `killTest` (0: from the
+// start of the run), and the program killed at the K-th.
+int killTest = 3;
 int killAt = 0;
 int writePoints = 0;
-void killAtWritePoint(framework::WritePoint) {
-  if (framework::runState().test_number != 3 || ++writePoints != killAt) return;
-  if (firstTime("killed")) std::raise(SIGKILL);
+int returnedTest = 0;  // the last test whose procedure returned
+void killAtWritePoint(framework::WritePoint point) {
+  const int test = framework::runState().test_number;
+  if (point == framework::WritePoint::TestReturned) returnedTest = test;
+  if (killTest != 0 && test != killTest) return;
+  if (++writePoints != killAt || platform::fileExists("killed")) return;
+  // The marker says where, for the tests' checks: the number of the last test registered, the
+  // point, and whether that test's procedure had returned ("returned") or not ("running").
+  static const char* const names[] = {"ProgressStaged", "ProgressWritten", "StreamWritten", "ReportWritten",
+                                      "TestReturned"};
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  platform::openUnit(unit, "killed", platform::FileMode::Replace);
+  platform::writeLine(unit, std::to_string(test) + " " + names[static_cast<int>(point)] + " " +
+                                (returnedTest == test ? "returned" : "running"));
+  platform::closeUnit(unit);
+  std::raise(SIGKILL);
 }
 
 void suite() {
@@ -127,9 +165,13 @@ int main(int argc, char** argv) {
   framework::set_suite_init_hook(initTest);
   for (int i = 2; i < argc; ++i)
     if (std::string(argv[i]) == "prepare") framework::write_run_control_file("ALL");
-  if (way.starts_with("kill-at-")) {
-    killAt = std::atoi(way.c_str() + 8);
-    framework::set_write_hook(killAtWritePoint);
+  for (const auto& [prefix, test] : {std::pair<std::string, int>{"kill-at-", 3}, {"kill-passing-at-", 3},
+                                      {"kill-ignored-at-", 4}, {"kill-recovery-at-", 0}}) {
+    if (!way.starts_with(prefix)) continue;
+    killTest = test;
+    killAt = std::atoi(way.c_str() + prefix.size());
+    // A recovery is killed in the run after the death of test 3.
+    if (test != 0 || platform::fileExists("died-in-test")) framework::set_write_hook(killAtWritePoint);
   }
   framework::start_test_run();
   framework::set_run_level(way == "all-ignored" ? -5 : 3);

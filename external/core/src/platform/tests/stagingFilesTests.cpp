@@ -1,5 +1,7 @@
 // Staging files: which names are staging files, and that those a writer left are removed when no
-// writer is at work in their folder, whatever file they were for, and kept while one is.
+// writer is at work in their folder, whatever file they were for, and kept while one is; and that
+// nothing is removed outside a layout prepared for the program's runs, nor any file that merely
+// looks like a staging file.
 
 #include "platform/stagingFiles.h"
 
@@ -8,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -18,28 +24,32 @@ namespace {
 namespace fs = std::filesystem;
 using platform::isStagingFileName;
 
-TEST(StagingFiles, TheirNamesAreTheTargetsWithAMarkerAndAUniquePart) {
+TEST(StagingFiles, TheirNamesAreTheTargetsWithTheProgramsMarkAndAUniquePart) {
   const struct {
     const char* name;
     bool staging;
   } cases[] = {
-      {"region3.sqlite-new-Ab12Cd", true},
-      {"region3.sqlite-new-Ab12Cd-building-Ef34Gh", true},
-      {"region3.sqlite-new-Ab12Cd-building-Ef34Gh-journal", true},
-      {"project.sqlite-building-a1B2c3", true},
-      {"project.sqlite-building-a1B2c3-journal", true},
-      {"HLCD Regions.csv.writing-4242-0", true},
-      {"quellmark_integrity.txt.writing-17-12", true},
+      {"region3.sqlite.trialdeck-staging-Ab12Cd", true},
+      {"region3.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh", true},
+      {"region3.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal", true},
+      {"project.sqlite.trialdeck-staging-a1B2c3-wal", true},
+      {"project.sqlite.trialdeck-staging-a1B2c3-shm", true},
+      {"HLCD Regions.csv.trialdeck-staging-424200", true},
       {"region3.sqlite", false},
-      {"trialdeck.lst-new", false},             // the runner's own, replaced at every write
-      {"region3.sqlite-new-Ab12C", false},      // five characters
-      {"region3.sqlite-new-Ab12Cd7", false},    // seven
-      {"region3.sqlite-new-Ab_2Cd", false},     // not a letter or digit
-      {"-new-Ab12Cd", false},                   // no target
-      {"a.csv.writing-12", false},              // no counter
-      {"a.csv.writing-x-1", false},             // no process id
-      {"a.csv.writing-1-2.txt", false},
-      {".writing-1-2", false},
+      {"trialdeck.lst-new", false},                            // the runner's own, replaced at every write
+      {"region3.sqlite.trialdeck-staging-Ab12C", false},       // five characters
+      {"region3.sqlite.trialdeck-staging-Ab12Cd7", false},     // seven
+      {"region3.sqlite.trialdeck-staging-Ab_2Cd", false},      // not a letter or digit
+      {"region3.sqlite.trialdeck-staging-Ab12Cd-edited", false},
+      {".trialdeck-staging-Ab12Cd", false},                    // no target
+      // Names of the user's that merely look like those of a writer's temporary file.
+      {"plan-new-2026q1", false},
+      {"photo-new-abcdef-edited.txt", false},
+      {"backup.writing-2024-12", false},
+      {"deploy-new-v12345", false},
+      {"region3.sqlite-new-Ab12Cd", false},
+      {"project.sqlite-building-a1B2c3", false},
+      {"HLCD Regions.csv.writing-4242-0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isStagingFileName(c.name), c.staging) << c.name;
 }
@@ -51,12 +61,37 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
+TEST(StagingFiles, ANewOneIsUniqueRecognisedAndHasTheUsualPermissions) {
+  const unitTesting::TestFolder folder("stagingCreate");
+  const std::string target = (folder / "dump.csv").string();
+  std::string first, second;
+  const int a = platform::createStagingFile(target, first);
+  const int b = platform::createStagingFile(target, second);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ::close(a);
+  ::close(b);
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_TRUE(name.starts_with(target + ".trialdeck-staging-")) << name;
+    EXPECT_TRUE(isStagingFileName(fs::path(name).filename().string())) << name;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(first).permissions(), static_cast<fs::perms>(0666 & ~mask));
+  std::string none;
+  EXPECT_LT(platform::createStagingFile((folder / "no such folder" / "dump.csv").string(), none), 0);
+}
+
 TEST(StagingFiles, ThoseOfWritersThatAreGoneAreRemovedWhenNoWriterIsAtWork) {
   const unitTesting::TestFolder folder("stagingFiles");
-  const std::vector<std::string> staging{"HLCD Regions.csv.writing-4242-0", "project0.sqlite-new-Ab12Cd",
-                                         "project0.sqlite-new-Ab12Cd-building-Ef34Gh-journal",
-                                         "region3.sqlite-new-Ij56Kl"};
-  const std::vector<std::string> others{"notes.txt", "region3.sqlite", "trialdeck.lst-new"};
+  unitTesting::writeFile(folder / platform::preparedLayoutMark, "");
+  const std::vector<std::string> staging{"HLCD Regions.csv.trialdeck-staging-424200",
+                                         "project0.sqlite.trialdeck-staging-Ab12Cd",
+                                         "project0.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal",
+                                         "region3.sqlite.trialdeck-staging-Ij56Kl"};
+  const std::vector<std::string> others{std::string(platform::preparedLayoutMark), "backup.writing-2024-12",
+                                        "notes.txt", "plan-new-2026q1", "region3.sqlite", "trialdeck.lst-new"};
   std::vector<std::string> all = staging;
   all.insert(all.end(), others.begin(), others.end());
   std::sort(all.begin(), all.end());
@@ -78,6 +113,42 @@ TEST(StagingFiles, ThoseOfWritersThatAreGoneAreRemovedWhenNoWriterIsAtWork) {
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(removed, staging);
   EXPECT_EQ(namesIn(folder.path()), others);
+}
+
+// A writer killed half-way, in a process of its own, in a folder below a prepared one.
+TEST(StagingFiles, WhatAKilledWriterLeftIsRemovedInAPreparedLayoutOnly) {
+  const unitTesting::TestFolder layout("stagingKilled");
+  const fs::path prepared = layout / "prepared" / "bin";
+  const fs::path own = layout / "own";
+  fs::create_directories(prepared);
+  fs::create_directories(own);
+  unitTesting::writeFile(layout / "prepared" / platform::preparedLayoutMark, "");
+  EXPECT_TRUE(platform::inPreparedLayout(prepared.string()));
+  EXPECT_FALSE(platform::inPreparedLayout(own.string()));
+
+  for (const fs::path& folder : {prepared, own}) {
+    std::fflush(nullptr);
+    const pid_t writerProcess = fork();
+    if (writerProcess == 0) {
+      const platform::FolderInUse inUse({(folder / "region3.sqlite").string()});
+      std::string name;
+      const int descriptor = platform::createStagingFile((folder / "region3.sqlite").string(), name);
+      if (descriptor < 0 || ::write(descriptor, "half a file", 11) != 11) _exit(1);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writerProcess, &status, 0), writerProcess);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(namesIn(folder).size(), 1u);
+    EXPECT_TRUE(isStagingFileName(namesIn(folder)[0])) << namesIn(folder)[0];
+  }
+  const std::string left = namesIn(own)[0];
+  EXPECT_EQ(platform::removeStaleStagingFiles(prepared.string()).size(), 1u);
+  EXPECT_EQ(namesIn(prepared), std::vector<std::string>{});
+  // A folder of the user's own: the writer's leftover stays, as everything else there.
+  EXPECT_EQ(platform::removeStaleStagingFiles(own.string()), std::vector<std::string>{});
+  { const platform::FolderInUse writer({(own / "dump.csv").string()}); }
+  EXPECT_EQ(namesIn(own), std::vector<std::string>{left});
 }
 
 } // namespace
