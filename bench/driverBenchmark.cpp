@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "bench/benchmarkOutput.h"
+#include "bench/caseE2.h"
 #include "calculation/calculationDriver.h"
 #include "calculation/calculationSchemes.h"
 #include "calculation/limitStateContext.h"
@@ -63,7 +64,6 @@
 #include "calculation/qvariantLimitStates.h"
 #include "calculation/qvariantWaveConditions.h"
 #include "calculation/submechanismComputation.h"
-#include "calculation/tests/endToEnd/caseScripts.h"
 #include "feedback/feedback.h"
 #include "hydraulics/hydraulicLoads.h"
 #include "hydraulics/hydraulicStatistics.h"
@@ -74,7 +74,6 @@
 #include "io/resultsToDatabase.h"
 #include "io/settingsInput.h"
 #include "io/tests/inputDataBuilder.h"
-#include "native/io/database/databaseFiles.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
 #include "platform/waitPolicy.h"
@@ -331,41 +330,7 @@ private:
   fs::path previous_;
 };
 
-// The settings of case E2 under `scheme`, its three files built anew in the calculation folder (the
-// working folder); empty settings after a message when they cannot be built.
-io::calculationSettings caseE2(int scheme) {
-  std::string missing;
-  calculation::endToEnd::caseRows rows =
-      calculation::endToEnd::readCase(TRIALDECK_SOURCE_DIR "/src/calculation/tests/endToEnd", {"e2.sql"}, missing);
-  if (!missing.empty()) {
-    std::fprintf(stderr, "case script %s cannot be read\n", missing.c_str());
-    return {};
-  }
-  rows.project += "UPDATE HydraulicModels SET CalculationSchemeId = " + std::to_string(scheme) + ";";
-  const nativeIo::DatabaseKind kinds[3] = {nativeIo::DatabaseKind::project, nativeIo::DatabaseKind::configuration,
-                                           nativeIo::DatabaseKind::hydraulic};
-  const std::string contents[3] = {rows.project, rows.config, rows.hydraulic};
-  const char* names[3] = {"e2.project.sqlite", "e2.config.sqlite", "e2.hydraulic.sqlite"};
-  for (int i = 0; i < 3; ++i) {
-    const nativeIo::SqlStatus status = nativeIo::buildDatabaseFile(names[i], nativeIo::schemaAndContent(kinds[i], contents[i]));
-    if (!status.ok()) {
-      std::fprintf(stderr, "%s: %s\n", names[i], status.message.c_str());
-      return {};
-    }
-  }
-  io::calculationSettings settings;
-  settings.sectionId = 1;
-  settings.mechanismId = 1;
-  settings.alternativeId = 1;
-  settings.availableCores = omp_get_num_procs();
-  settings.outputToFile = 1;
-  settings.logFile = "performCalculation.log";
-  settings.projectDbFileName = names[0];
-  settings.configDbFileName = names[1];
-  settings.hydraulicDbFileName = names[2];
-  settings.language = "UK";
-  return settings;
-}
+using benchmarkCase::caseE2;
 
 void wholeCalculation(benchmark::State& st, int scheme) {
   const InCalculationFolder folder;

@@ -216,8 +216,10 @@
  * holds every column of the version's tables with the version's type affinity in the version's
  * order (other columns, tables and views may be there too), and its tables that the library writes
  * (the closing criteria) carry no index, UNIQUE or PRIMARY KEY constraint, trigger, CHECK or
- * generated column that the version's do not; every file passes SQLite's quick check (which finds
- * a table's root page pointed at another's pages). Tables, indexes and views of other names may be
+ * generated column that the version's do not; every file's b-trees are whole from their roots
+ * through their interior pages (no root page pointed at another tree's page or outside the file,
+ * none of another kind; in WAL mode and outside a transaction, SQLite's quick check instead).
+ * Tables, indexes and views of other names may be
  * anywhere else. A file that fails is refused before anything is read or written, with
  * NATIVEIO_STATUS_DATABASE_ERROR and a text naming the file and what differs, for example
  * "<file>: table StrengthDistributions is not this version's: its column 5 is Parameter2, the

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string.h>
 #include <strings.h>
 
 namespace nativeIo {
@@ -32,9 +33,15 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::string lowered(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : result) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return result;
 }
+
+// The classes of characters of SQL's tokens, as in the "C" locale (SQL's words are ASCII), without
+// a call per character: the version's scripts are lexed at the first check of a process.
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // What a token of SQL is.
 enum class Lexeme { word, name, literal, blob, number, mark };
@@ -45,7 +52,7 @@ template <class Each>
 void lex(std::string_view sql, Each&& each) {
   const std::size_t n = sql.size();
   const auto wordCharacter = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    return isLetterOrDigit(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
   };
   // Just after the closing quote of a quoted text whose opening quote is at `at` (a doubled
   // quote, but in brackets, stands for one).
@@ -64,11 +71,11 @@ void lex(std::string_view sql, Each&& each) {
     const char c = sql[i];
     std::size_t j = i + 1;
     Lexeme lexeme = Lexeme::mark;
-    if (std::isspace(static_cast<unsigned char>(c))) {
+    if (isBlank(c)) {
       ++i;
       continue;
     }
-    if (sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*") {
+    if ((c == '-' || c == '/') && (sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*")) {
       const bool line = sql[i] == '-';
       const std::size_t end = line ? sql.find('\n', i) : sql.find("*/", i + 2);
       i = end == std::string_view::npos ? n : end + (line ? 1 : 2);
@@ -83,8 +90,7 @@ void lex(std::string_view sql, Each&& each) {
     } else if (c == '"' || c == '`' || c == '[') {
       lexeme = Lexeme::name;
       j = quoteEnd(i, c == '[' ? ']' : c);
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+    } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(sql[i + 1]))) {
       lexeme = Lexeme::number;
       while (j < n && (wordCharacter(sql[j]) || sql[j] == '.' ||
                        ((sql[j] == '+' || sql[j] == '-') && (sql[j - 1] == 'e' || sql[j - 1] == 'E')))) {
@@ -384,6 +390,7 @@ const VersionSchema& versionSchema(DatabaseKind kind) {
 // One object of a file's schema.
 struct Entry {
   std::string type, name, table, sql;
+  std::int64_t root = 0;  // its b-tree's root page; 0 for none (a view, a trigger)
 };
 
 // The objects of a file's schema; with `onlySchemaInfo`, the table SchemaInfo alone.
@@ -391,15 +398,15 @@ SqlStatus readEntries(Connection& connection, std::string_view schemaName, std::
                       bool onlySchemaInfo = false) {
   Statement statement;
   SqlStatus status =
-      connection.prepare("SELECT type, name, tbl_name, sql FROM \"" + std::string(schemaName) + "\".sqlite_schema" +
-                             (onlySchemaInfo ? " WHERE name = 'SchemaInfo' COLLATE NOCASE" : ""),
+      connection.prepare("SELECT type, name, tbl_name, sql, rootpage FROM \"" + std::string(schemaName) +
+                             "\".sqlite_schema" + (onlySchemaInfo ? " WHERE name = 'SchemaInfo' COLLATE NOCASE" : ""),
                          statement);
   bool row = true;
   while (status.ok() && row) {
     status = statement.step(row);
     if (status.ok() && row) {
       entries.push_back({std::string(statement.text(0)), std::string(statement.text(1)),
-                         std::string(statement.text(2)), std::string(statement.text(3))});
+                         std::string(statement.text(2)), std::string(statement.text(3)), statement.integer(4)});
     }
   }
   return status;
@@ -538,6 +545,157 @@ PassedFiles& passedFiles() {
   return files;
 }
 
+// ---- The b-trees of a file, from their roots through their interior pages ----------------------
+
+// Reads pages of a file straight from it: only for a file not in WAL mode (whose pages all lie in
+// the file) on a connection inside a transaction that has read the file (its lock held, so that
+// no other process commits to it meanwhile, and nothing of this transaction written to it yet).
+class PageReader {
+public:
+  // False when the file cannot be read so; the caller then asks SQLite's quick check.
+  bool open(Connection& connection, std::string_view schemaName) {
+    const std::string schema(schemaName);
+    if (sqlite3_get_autocommit(connection.handle()) != 0 || connection.fileMoved(schema) ||
+        sqlite3_file_control(connection.handle(), schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
+        file_ == nullptr || file_->pMethods == nullptr) {
+      return false;
+    }
+    unsigned char header[100];
+    sqlite3_int64 size = 0;
+    if (file_->pMethods->xRead(file_, header, sizeof header, 0) != SQLITE_OK || header[18] != 1 || header[19] != 1 ||
+        file_->pMethods->xFileSize(file_, &size) != SQLITE_OK) {
+      return false;
+    }
+    pageSize_ = header[16] << 8 | header[17];
+    if (pageSize_ == 1) pageSize_ = 65536;
+    if (pageSize_ < 512 || (pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ - header[20] < 480) return false;
+    usable_ = pageSize_ - header[20];
+    pages_ = size / pageSize_;
+    return true;
+  }
+  std::int64_t pages() const { return pages_; }
+  std::uint32_t usable() const { return usable_; }
+  // The first `bytes` of page `page` (1 to pages()); null when they cannot be read.
+  const unsigned char* read(std::int64_t page, std::uint32_t bytes) {
+    buffer_.resize(bytes);
+    const int status = file_->pMethods->xRead(file_, buffer_.data(), static_cast<int>(bytes), (page - 1) * pageSize_);
+    return status == SQLITE_OK ? buffer_.data() : nullptr;
+  }
+
+private:
+  sqlite3_file* file_ = nullptr;
+  std::uint32_t pageSize_ = 0, usable_ = 0;
+  std::int64_t pages_ = 0;
+  std::vector<unsigned char> buffer_;
+};
+
+std::uint32_t bigEndian(const unsigned char* at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
+  return value;
+}
+
+// What is wrong with the b-trees of a file ("" when nothing): each tree of the schema (and the
+// schema's own, on page 1) is followed from its root down through its interior pages, which are
+// read whole; of the leaves below them one is read, for its kind, and the others are only counted.
+// Found: a root page outside the file, of another kind of b-tree than its table's or index's, or
+// a page of another tree (a table's root page pointed at another table's, or at a page inside
+// another tree); an interior page whose header or cell pointers lie outside the page, or whose
+// child lies outside the file or is a page of another tree. What only the leaves' content shows
+// (their cells, overflow pages, the free list) is left to SQLite, which refuses such a page when
+// the reading meets it.
+std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
+  enum Family { tableTree, indexTree };
+  struct Tree {
+    std::string what;
+    std::int64_t root;
+    Family family;
+    const std::string* sql;  // the definition of a table; null for the rest
+  };
+  std::vector<Tree> trees{{"the schema table", 1, tableTree, nullptr}};
+  for (const Entry& entry : entries) {
+    if (entry.root <= 0) continue;
+    const bool index = entry.type == "index";
+    trees.push_back({entry.type + " " + entry.name, entry.root, index ? indexTree : tableTree,
+                     index ? nullptr : &entry.sql});
+  }
+  const auto isLeaf = [](unsigned char type) { return type == 10 || type == 13; };
+  const auto inFamily = [](unsigned char type, Family family) {
+    return family == tableTree ? type == 5 || type == 13 : type == 2 || type == 10;
+  };
+  const std::string filePages = std::to_string(reader.pages());
+  std::vector<std::int32_t> owner(static_cast<std::size_t>(reader.pages()) + 1, -1);
+  for (std::size_t t = 0; t < trees.size(); ++t) {
+    const Tree& tree = trees[t];
+    const auto pageText = [&](std::int64_t page) {
+      return page == tree.root ? "the root page of " + tree.what + " (page " + std::to_string(page) + ")"
+                               : "page " + std::to_string(page) + " of " + tree.what;
+    };
+    if (tree.root > reader.pages()) return pageText(tree.root) + " lies beyond the file's " + filePages + " pages";
+    Family family = tree.family;
+    std::vector<std::int64_t> level{tree.root}, below;
+    bool leaves = false;  // the pages of `level` are leaves, not to be read
+    while (!level.empty()) {
+      for (const std::int64_t page : level) {
+        std::int32_t& own = owner[static_cast<std::size_t>(page)];
+        if (own >= 0) return pageText(page) + " is a page of " + trees[static_cast<std::size_t>(own)].what + " as well";
+        own = static_cast<std::int32_t>(t);
+      }
+      if (leaves) break;
+      below.clear();
+      for (const std::int64_t page : level) {
+        const unsigned char* bytes = reader.read(page, reader.usable());
+        if (bytes == nullptr) return pageText(page) + " cannot be read";
+        const std::uint32_t at = page == 1 ? 100 : 0;  // the file's header comes first on page 1
+        const unsigned char type = bytes[at];
+        // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in its
+        // definition, a name's part or a comment too, lets that kind pass).
+        if (page == tree.root && tree.sql != nullptr && inFamily(type, indexTree) &&
+            ::strcasestr(tree.sql->c_str(), "without") != nullptr) {
+          family = indexTree;
+        }
+        if (!inFamily(type, family) || (page != tree.root && isLeaf(type))) {
+          return pageText(page) + " is not a page of its b-tree";
+        }
+        const bool interior = !isLeaf(type);
+        const std::uint32_t cells = bigEndian(bytes + at + 3, 2);
+        const std::uint32_t pointersEnd = at + (interior ? 12 : 8) + 2 * cells;
+        std::uint32_t content = bigEndian(bytes + at + 5, 2);
+        if (content == 0) content = 65536;
+        const std::uint32_t freeblock = bigEndian(bytes + at + 1, 2);
+        if (pointersEnd > reader.usable() || content < pointersEnd || content > reader.usable() ||
+            (freeblock != 0 && (freeblock < pointersEnd || freeblock + 4 > reader.usable()))) {
+          return pageText(page) + " has a damaged header";
+        }
+        if (!interior) continue;  // a root that is a leaf: the tree is that page
+        for (std::uint32_t c = 0; c <= cells; ++c) {
+          std::uint32_t child = 0;
+          if (c < cells) {
+            const std::uint32_t cell = bigEndian(bytes + at + 12 + 2 * c, 2);
+            if (cell < content || cell + 4 > reader.usable()) return pageText(page) + " has a cell outside the page";
+            child = bigEndian(bytes + cell, 4);
+          } else {
+            child = bigEndian(bytes + at + 8, 4);  // the right-most child
+          }
+          if (child == 0 || child > reader.pages()) {
+            return pageText(page) + " points at page " + std::to_string(child) + ", beyond the file's " + filePages +
+                   " pages";
+          }
+          below.push_back(child);
+        }
+      }
+      if (below.empty()) break;
+      // A b-tree's leaves all lie at one depth: the first page below tells whether this is it.
+      const unsigned char* first = reader.read(below.front(), 12);
+      if (first == nullptr) return pageText(below.front()) + " cannot be read";
+      if (!inFamily(first[0], family)) return pageText(below.front()) + " is not a page of its b-tree";
+      leaves = isLeaf(first[0]);
+      level.swap(below);
+    }
+  }
+  return {};
+}
+
 // The checks of checkFileClass, made now.
 SqlStatus checkFileClassNow(Connection& connection, std::string_view schemaName, DatabaseKind kind,
                             const std::string& fileName) {
@@ -603,6 +761,11 @@ SqlStatus checkFileClassNow(Connection& connection, std::string_view schemaName,
     }
     const std::string generated = generatedColumn(tokens);
     if (!generated.empty()) return refused(lead + "its column " + generated + " is generated");
+  }
+  PageReader reader;
+  if (reader.open(connection, schemaName)) {
+    const std::string fault = treeFault(reader, entries);
+    return fault.empty() ? SqlStatus{} : SqlStatus{SQLITE_CORRUPT, fileName + " is damaged: " + fault};
   }
   std::string verdict;
   status = connection.readPragma(schemaName, "quick_check(1)", verdict);
@@ -699,6 +862,15 @@ SqlStatus checkSchemaInfoDefinition(Connection& connection, std::string_view sch
 
 SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName,
                              std::optional<FileState>* passed) {
+  // A file that passed as a kind and has not changed since still says it is of that kind.
+  if (std::optional<FileState> state = stateOf(connection, schemaName, DatabaseKind::project)) {
+    for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
+      state->kind = kind;
+      if (!passedFiles().holds(*state)) continue;
+      if (passed != nullptr) *passed = state;
+      return {};
+    }
+  }
   std::vector<Entry> entries;
   SqlStatus status = readEntries(connection, schemaName, entries);
   if (!status.ok()) return status.code == SQLITE_ERROR ? SqlStatus{} : SqlStatus{status.code, fileName + ": " + status.message};

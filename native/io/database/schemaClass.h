@@ -17,9 +17,15 @@
 //     table may be a view); the tables the library writes (closing criteria) are tables and
 //     carry no index, UNIQUE or PRIMARY KEY constraint, trigger, CHECK constraint or generated
 //     column that the version's do not;
-//   every file: SQLite's quick check (every b-tree whole, no page used twice, root pages where
-//     the schema says, NOT NULL and the types of STRICT tables kept), which finds a root page
-//     pointed at another table's pages.
+//   every file: its b-trees (every table's and index's, and the schema's own) followed from their
+//     roots through their interior pages, as they lie in the file: no root page or child outside
+//     the file, none of another kind of b-tree than its table's or index's, no page of two trees
+//     (a table's root page pointed at another table's, or at a page inside another tree), no
+//     interior page whose header or cells lie outside it. The leaves are not read beyond the
+//     first of each level (their cells, overflow pages and the free list are left to SQLite, which
+//     refuses a damaged page when a read meets it). Where the pages cannot be read so (a file in
+//     WAL mode, whose pages lie in its WAL too, or a connection outside a transaction, which holds
+//     no lock on the file between statements), SQLite's quick check is made instead.
 // Tables, indexes and views that the version does not have may be anywhere else in a file.
 
 #include "native/io/database/schemaScripts.h"

@@ -25,6 +25,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -365,7 +366,7 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
       {"the root page of the stored results pointed at the sections'", DatabaseKind::project,
        "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE "
        "name = 'Sections') WHERE name = 'BetaResults'; PRAGMA writable_schema = OFF;",
-       " is damaged: SQLite's quick check finds: "},
+       " is damaged: the root page of table BetaResults"},
       {"eight indexes on a costly expression", DatabaseKind::project, costly,
        ": index Costly1 on table BetaResults is not this version's"}};
   for (const auto& c : cases) {
@@ -397,3 +398,118 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes `bytes` into the file at `offset`, as a damage to it would.
+void overwrite(const std::string& path, std::streamoff offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(offset);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A table and an index deep enough for pages between their roots and their leaves, and a table
+// WITHOUT ROWID (kept in an index's kind of b-tree), beside the version's tables in a project file.
+const char* const deepTrees =
+    "CREATE TABLE Filler (Id INTEGER PRIMARY KEY, Blob BLOB); CREATE INDEX FillerBlobs ON Filler (Blob);"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+    " INSERT INTO Filler (Blob) SELECT randomblob(600) FROM n;"
+    "CREATE TABLE Keyed (Name TEXT PRIMARY KEY, Value REAL) WITHOUT ROWID;"
+    "INSERT INTO Keyed VALUES ('a', 1), ('b', 2);";
+
+} // namespace
+
+// The b-trees of a file are followed from their roots: a root page of a table the program reads
+// or writes pointed at another tree's page, beyond the file or at a page that is no b-tree page of
+// its kind, and an interior page pointing beyond the file, are refused by the read and by a write
+// before anything is read or written; trees of several levels of every kind pass.
+TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
+  const unitTesting::TestFolder folder("nativeio-btrees");
+  const auto page = [](const std::string& file, const std::string& sql) { return nativeIoTests::rawAnswer(file, sql); };
+  const auto rootOf = [&](const std::string& file, const std::string& name) {
+    return page(file, "SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'");
+  };
+  const auto pointRoot = [](const std::string& table, const std::string& root) {
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = " + root + " WHERE name = '" + table +
+           "'; PRAGMA writable_schema = OFF;";
+  };
+  // Each case damages the project file (which holds deepTrees) and gives the refusal after the
+  // file's name; "" for the sound file.
+  using Damage = std::function<std::string(const std::string& file)>;
+  const struct {
+    const char* what;
+    Damage damage;
+  } cases[] = {
+      {"sound, with trees of several levels", [](const std::string&) { return std::string(); }},
+      {"the root page of the stored results pointed at the sections'",
+       [&](const std::string& file) {
+         const std::string sections = rootOf(file, "Sections"), results = rootOf(file, "BetaResults");
+         EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", sections)), "");
+         return " is damaged: the root page of table BetaResults (page " + sections +
+                ") is a page of table Sections as well";
+       }},
+      {"the root page of the stored results pointed at the schema's",
+       [&](const std::string& file) {
+         EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", "1")), "");
+         return std::string(": malformed database schema (BetaResults)");  // SQLite refuses it itself
+       }},
+      {"the root page of the stored results pointed at a leaf of another table",
+       [&](const std::string& file) {
+         const std::string leaf = page(file, "SELECT pageno FROM dbstat WHERE name = 'Filler' AND pagetype = 'leaf' "
+                                             "ORDER BY pageno LIMIT 1");
+         EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", leaf)), "");
+         return " is damaged: page " + leaf + " of table Filler is a page of table BetaResults as well";
+       }},
+      {"the root page of the stored results pointed beyond the file",
+       [&](const std::string& file) {
+         EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("BetaResults", "100000")), "");
+         return std::string(": malformed database schema (BetaResults) - invalid rootpage");  // SQLite's own refusal
+       }},
+      {"the root page of the stored results overwritten",
+       [&](const std::string& file) {
+         const std::string root = rootOf(file, "BetaResults");
+         overwrite(file, (std::stoll(root) - 1) * std::stoll(page(file, "PRAGMA page_size")), std::string(8, '\x7f'));
+         return " is damaged: the root page of table BetaResults (page " + root + ") is not a page of its b-tree";
+       }},
+      {"the root page of a table pointed at an index's root",
+       [&](const std::string& file) {
+         const std::string index = rootOf(file, "FillerBlobs");
+         EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("Sections", index)), "");
+         return " is damaged: the root page of table Sections (page " + index + ") is not a page of its b-tree";
+       }},
+      {"an interior page pointing beyond the file",
+       [&](const std::string& file) {
+         const std::string root = rootOf(file, "Filler"), pages = page(file, "PRAGMA page_count");
+         // The right-most child of the root, an interior page of a table (bytes 8 to 11 of it).
+         overwrite(file, (std::stoll(root) - 1) * std::stoll(page(file, "PRAGMA page_size")) + 8,
+                   std::string("\x00\x0f\x42\x40", 4));
+         return " is damaged: the root page of table Filler (page " + root +
+                ") points at page 1000000, beyond the file's " + pages + " pages";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+    ASSERT_EQ(nativeIoTests::rawExecute(files.project, deepTrees), "");
+    ASSERT_NE(page(files.project, "SELECT count(*) FROM dbstat WHERE name IN ('Filler', 'FillerBlobs') AND pagetype "
+                                  "= 'internal' AND pageno NOT IN (SELECT rootpage FROM sqlite_schema)"),
+              "0")
+        << "the trees have pages between their roots and their leaves";
+    const std::string refusal = c.damage(files.project);
+    const std::string before = bytesOf(files.project);
+    const int read = nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3);
+    nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
+    result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+    if (refusal.empty()) {
+      EXPECT_EQ(read, 0) << lastError();
+      continue;
+    }
+    EXPECT_EQ(read, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + files.project + refusal));
+    ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+    EXPECT_EQ(nativeIoTests::writeData(files.project, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_WriteData: " + files.project + refusal));
+    EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_TRUE(bytesOf(files.project) == before) << "the file changed";
+  }
+}
