@@ -209,15 +209,6 @@ std::string noChange(DatabaseKind kind) {
   return {};
 }
 
-// A file's bytes, read in one piece.
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 bool writtenByTheLibrary(DatabaseKind kind, const std::string& table) {
   static const std::set<std::string> project = {"BetaResults",  "AlphaResults", "StabilityResults",
                                                 "StabilityAlphas", "DesignValues", "DesignValueAlphas"};
@@ -257,9 +248,9 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
                                                              ? std::filesystem::path("/dev/shm")
                                                              : std::filesystem::temp_directory_path());
   const nativeIoTests::FixtureFiles& fixture = nativeIoTests::builtFixture();
-  const std::string fixtureBytes[3] = {bytesOf(fixture.project),
-                                       bytesOf(fixture.configuration),
-                                       bytesOf(fixture.hydraulic)};
+  const std::string fixtureBytes[3] = {unitTesting::readFile(fixture.project),
+                                       unitTesting::readFile(fixture.configuration),
+                                       unitTesting::readFile(fixture.hydraulic)};
   int refused = 0, allowed = 0, without = 0;
   for (const DatabaseKind kind : {DatabaseKind::project, DatabaseKind::configuration, DatabaseKind::hydraulic}) {
     const int k = static_cast<int>(kind);
@@ -278,7 +269,7 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
         std::filesystem::copy_file(files[k], file, std::filesystem::copy_options::overwrite_existing);
         files[k] = file;
         ASSERT_EQ(nativeIoTests::rawExecute(file, "PRAGMA synchronous = OFF; " + statements), "") << statements;
-        const std::string before = bytesOf(file);
+        const std::string before = unitTesting::readFile(file);
         const int read = nativeIoTests::readAllData(files[0], files[1], files[2], 7, 31, 2, 3);
         const bool extra = change == Change::index || change == Change::trigger || change == Change::check ||
                            change == Change::generated;
@@ -298,13 +289,13 @@ TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
         EXPECT_NE(said.find(named), std::string::npos) << said;
         EXPECT_EQ(nativeIoTests::updateData(file, noChange(kind)), NATIVEIO_STATUS_DATABASE_ERROR) << lastError();
         EXPECT_NE(lastError().find(named), std::string::npos) << lastError();
-        EXPECT_TRUE(bytesOf(file) == before) << "the read or the write changed the file";
+        EXPECT_TRUE(unitTesting::readFile(file) == before) << "the read or the write changed the file";
       }
     }
   }
-  EXPECT_TRUE(bytesOf(fixture.project) == fixtureBytes[0] &&
-              bytesOf(fixture.configuration) == fixtureBytes[1] &&
-              bytesOf(fixture.hydraulic) == fixtureBytes[2])
+  EXPECT_TRUE(unitTesting::readFile(fixture.project) == fixtureBytes[0] &&
+              unitTesting::readFile(fixture.configuration) == fixtureBytes[1] &&
+              unitTesting::readFile(fixture.hydraulic) == fixtureBytes[2])
       << "a file read with a changed one changed";
   std::printf("%d changed files refused, %d allowed, %d changes that a table gives no column for\n", refused, allowed,
               without);
@@ -374,7 +365,7 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
     const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
     const std::string& file = c.kind == DatabaseKind::project ? files.project : files.hydraulic;
     ASSERT_EQ(nativeIoTests::rawExecute(file, c.change), "");
-    const std::string before = bytesOf(file);
+    const std::string before = unitTesting::readFile(file);
     EXPECT_EQ(nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
               NATIVEIO_STATUS_DATABASE_ERROR);
     // The text as reported is cut at 255 characters, which a long checkout path reaches.
@@ -393,7 +384,7 @@ TEST(FileClass, TheFilesOfTheAttacksAreRefusedBeforeAnythingIsWritten) {
     const std::string writeRefusal = nativeIoTests::asReported("_WriteData: " + file + c.refusal);
     EXPECT_EQ(lastError().rfind(writeRefusal, 0), 0u) << lastError();
     EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_TRUE(bytesOf(file) == before) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
   }
 }
 
@@ -496,7 +487,7 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
               "0")
         << "the trees have pages between their roots and their leaves";
     const std::string refusal = c.damage(files.project);
-    const std::string before = bytesOf(files.project);
+    const std::string before = unitTesting::readFile(files.project);
     const int read = nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3);
     nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
     result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
@@ -510,6 +501,6 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
     EXPECT_EQ(nativeIoTests::writeData(files.project, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), nativeIoTests::asReported("_WriteData: " + files.project + refusal));
     EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_TRUE(bytesOf(files.project) == before) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
   }
 }
