@@ -66,9 +66,10 @@ private:
 // evaluation the method cannot go on from: an error code, a z that is not finite, a fatal error
 // raised inside the evaluation); a HeldLoop gives the same, whatever the team:
 //  - when the calling thread needs an item that is not evaluated, it asks the team sizer
-//    (teamSizing.h) for the rest of the block. A team evaluates the items from there to the block's
-//    end over its threads, each item's reports held (feedback.h, "Reports held back"), and starts
-//    no item after one that failed; the items already under way finish. The calling thread then
+//    (teamSizing.h) for the rest of the block. A team evaluates the items from there on, to the
+//    block's end or as many as the sizer gives it, over its threads, each item's reports held
+//    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
+//    under way finish. The calling thread then
 //    goes on using them, and whatever item it needs next that is not evaluated asks again.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
@@ -176,8 +177,9 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_ - k + 1, maxThreads);
       if (threads > 1) {
         LoopStop stop;
+        const int last = count_ - k < team.itemsFor(threads) ? count_ : k - 1 + team.itemsFor(threads);
         runTeamLoop(
-            team, maxThreads, threads, k, count_, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
+            team, maxThreads, threads, k, last, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
         aloneItems_ = 0;
       } else {
         aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);

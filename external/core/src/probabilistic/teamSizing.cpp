@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 namespace probabilistic {
 
@@ -102,33 +104,54 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
 void TeamSizer::endSpell(int maxThreads, int largest) {
   const int before = best(maxThreads, maxThreads);
   const int measured = spell_.threads;
-  setRate(measured, spell_.items / spell_.wall);
+  const Spell spell = spell_;
   spell_ = Spell{};
+  setRate(measured, spell.items / spell.wall);
   const int after = best(maxThreads, maxThreads);
   if (measured == probe_) {
     probe_ = 0;
     // A probe that found a better size: its neighbours are looked at soon. One that did not: the
-    // next probe waits twice as long.
-    interval_ = after == measured && after != before ? 1 : std::min(2 * interval_, maxProbeInterval);
+    // next probe waits twice as long, and at least until what this one cost over the best size is
+    // maxProbeShare of the time.
+    if (after == measured && after != before) {
+      interval_ = 1;
+    } else {
+      const double lost = spell.wall - spell.items / rate(after);
+      const double owed = lost / (maxProbeShare * spellSeconds);
+      interval_ = owed < maxProbeInterval ? std::min(std::max(2 * interval_, static_cast<int>(owed)), maxProbeInterval)
+                                          : maxProbeInterval;
+    }
     spellsToProbe_ = interval_;
-  } else if (measured == after && --spellsToProbe_ <= 0) {
-    probe_ = nextProbe(maxThreads, largest);
+  } else if (measured == after) {
+    // A loop longer than a spell counts as the spells it lasted.
+    const double spells = spell.wall / spellSeconds;
+    spellsToProbe_ -= spells < maxProbeInterval ? static_cast<int>(spells) : maxProbeInterval;
+    if (spellsToProbe_ <= 0) probe_ = nextProbe(maxThreads, largest);
   }
 }
 
 int TeamSizer::nextProbe(int maxThreads, int largest) {
-  // Sizes the loops may take that were never measured, largest first: on an idle machine the whole
-  // team is what a loop worth sharing out gets.
-  for (int size = largest; size >= 2; size = smallerSize(size, maxThreads)) {
-    if (isSize(size, maxThreads) && rate(size) <= 0.0) return size;
-  }
   const int chosen = best(maxThreads, largest);
   int larger = largerSize(chosen, maxThreads);
   if (larger > largest) larger = 0;
+  // A size never measured is tried only next to the best, one step larger: a team grows while
+  // growing helps, so that on a machine whose cores are taken the large teams are never tried.
+  if (larger > 0 && rate(larger) <= 0.0) return larger;
   const int smaller = smallerSize(chosen, maxThreads);
   const bool takeSmaller = smaller > 0 && (probeSmaller_ || larger == 0);
   probeSmaller_ = !probeSmaller_;
   return takeSmaller ? smaller : larger;
+}
+
+int TeamSizer::itemsFor(int threads) const {
+  if (itemSeconds_ <= 0.0) return INT_MAX;
+  // A size not measured yet: as if it sped the work up by its size.
+  const double measured = rate(threads);
+  const double perSecond = measured > 0.0 ? measured : static_cast<double>(threads) / itemSeconds_;
+  const int spells = threads == probe_ ? 1 : spellsToProbe_;
+  const double items = std::ceil(spells * spellSeconds * perSecond);
+  const int least = minItemsPerThread * threads;
+  return items < static_cast<double>(INT_MAX) ? std::max(least, static_cast<int>(items)) : INT_MAX;
 }
 
 TeamSizer& evaluationTeam() {

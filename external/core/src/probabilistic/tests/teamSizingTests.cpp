@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "probabilistic/heldLoop.h"
 #include "probabilistic/teamSizing.h"
 
 namespace probabilistic {
@@ -23,23 +24,37 @@ struct Simulated {
   int largestThreads = 0;
 };
 
-// Runs `loops` loops of `items` items of itemSeconds work each, sized by `team` for maxThreads.
+// Runs `loops` loops of `items` items of itemSeconds work each, sized by `team` for maxThreads, the
+// items of a loop handed out as a held loop hands them: the calling thread alone takes probeItems,
+// then twice as many as its last run alone, a probed team the items the sizer gives it, and the
+// rest is sized again.
+// A loop on a team takes teamStall seconds more: its threads wait for cores that other work holds.
 Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
-                   int maxThreads, int largestAllowed = 1 << 30) {
+                   int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0) {
   Simulated s;
   double best = 0.0;
   for (const auto& [threads, factor] : speedUp) {
     if (threads <= std::min(maxThreads, largestAllowed)) best = std::max(best, factor);
   }
-  const double work = items * itemSeconds;
+  int alone = 0;
   for (int loop = 1; loop <= loops; ++loop) {
-    const int threads = team.threadsFor(items, maxThreads);
-    const double wall = work / speedUp.at(threads);
-    team.record(items, threads, wall, maxThreads);
-    s.wall += wall;
-    s.bestWall += work / best;
-    s.lastThreads = threads;
-    s.largestThreads = std::max(s.largestThreads, threads);
+    for (int left = items; left > 0;) {
+      const int threads = team.threadsFor(left, maxThreads);
+      int taken = std::min(left, team.itemsFor(threads));
+      if (threads == 1 && maxThreads > 1) {
+        alone = alone == 0 ? probeItems : std::min(items, 2 * alone);
+        taken = std::min(left, alone);
+      } else if (threads > 1) {
+        alone = 0;
+      }
+      const double wall = taken * itemSeconds / speedUp.at(threads) + (threads > 1 ? teamStall : 0.0);
+      team.record(taken, threads, wall, maxThreads);
+      s.wall += wall;
+      s.lastThreads = threads;
+      s.largestThreads = std::max(s.largestThreads, threads);
+      left -= taken;
+    }
+    s.bestWall += items * itemSeconds / best;
   }
   return s;
 }
@@ -73,6 +88,59 @@ TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
   TeamSizer team;
   const Simulated s = simulate(team, {{1, 1.0}, {2, 1.9}, {4, 3.6}, {6, 5.2}}, 3000, 41, 20e-6, 6);
   EXPECT_EQ(s.lastThreads, 6);
+}
+
+// What a process's first calculations give the sizer to learn from: a few runs of a method, a few
+// dozen loops. At eight threads the loops together take at most 10 % longer than at the best of
+// one, two and four threads, each sized from the first loop on, on a machine whose best team is
+// any of them: what eight threads spend on measuring sizes that the machine cannot run is small.
+TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
+  const MachineCase machines[] = {
+      {"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8},
+      {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
+      {"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4},
+      {"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2},
+      {"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1},
+  };
+  struct Work {
+    const char* name;
+    int loops;
+    int items;
+    double itemSeconds;
+  };
+  const Work works[] = {
+      {"FORM gradients of a costly state", 18, 41, 20e-6},
+      {"batches of cheap directions", 15, 200, 12e-6},
+      {"batches of costly directions", 3, 200, 440e-6},
+  };
+  for (const Work& w : works) {
+    for (const MachineCase& c : machines) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      double bestSmaller = 0.0;
+      for (const int threads : {1, 2, 4}) {
+        TeamSizer team;
+        const double wall = simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, threads).wall;
+        if (bestSmaller == 0.0 || wall < bestSmaller) bestSmaller = wall;
+      }
+      TeamSizer team;
+      const double eight = simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, 8).wall;
+      EXPECT_LE(eight, 1.10 * bestSmaller) << "eight threads over the best smaller team: " << eight / bestSmaller;
+    }
+  }
+}
+
+// Every core taken by other work: a loop on a team waits some 4 ms (a time slice of the other
+// work) for its threads to get a core. After the first probe that showed it, probes wait until
+// what they cost is a small share of the time, however cheap their few items: 200 loops of
+// 820 us on one thread take at most 10 % longer, where probing at the doubled intervals alone
+// would cost some 20 %.
+TEST(TeamSizer, AProbeThatCostMuchWaitsLongerForTheNext) {
+  const SpeedUps busy{{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 6.0}};
+  TeamSizer team;
+  const Simulated s = simulate(team, busy, 200, 41, 20e-6, 8, 1 << 30, 4e-3);
+  const double alone = 200 * 41 * 20e-6;
+  EXPECT_LE(s.wall, 1.10 * alone) << "probing cost " << (s.wall / alone - 1.0) * 100.0 << " %";
+  EXPECT_EQ(team.choice(8), 1);
 }
 
 // A machine that becomes busy, and quiet again: the sizer leaves a team that got slower at once
@@ -117,7 +185,7 @@ TEST(TeamSizer, KeepsTheBestTeamThroughOneSlowSpell) {
   ASSERT_EQ(team.threadsFor(41, 8), 8);
   const auto slowLoop = [&team] { team.record(41, 8, 5e-3, 8); };  // 5 ms where 114 us is usual
   slowLoop();
-  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  EXPECT_EQ(team.choice(8), 8);
   simulate(team, idle, 20, 41, 20e-6, 8);
   slowLoop();
   simulate(team, idle, 20, 41, 20e-6, 8);
@@ -171,7 +239,7 @@ TEST(TeamSizer, ProbesLessOftenWhileTheChoiceStays) {
   }
   EXPECT_TRUE(grew) << "the interval shrank while eight stayed best";
   EXPECT_EQ(team.probeInterval(), maxProbeInterval);
-  // Three probes measure eight, four and two; then one after 1, 2, 4, ... 64 spells (seven), then
+  // Three probes measure two, four and eight; then one after 1, 2, 4, ... 64 spells (seven), then
   // one per 64 of the remaining 200-odd spells.
   EXPECT_LE(probes, 3 + 7 + 4) << "a probe per doubled interval";
   // Eight got slower than four: four take over, measured by their own spells...
