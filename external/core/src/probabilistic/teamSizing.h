@@ -6,17 +6,17 @@
 // taken together until they took spellSeconds. The rate of a size is the better of its last two
 // spells (a spell held up once by other work on the machine does not condemn a size), and a loop
 // runs on the size with the best rate. Now and then a spell measures another size instead (a
-// probe); a loop takes only the items that last until the sizer decides again. A team grows one size at a
-// time while growing helps: a size never measured is probed only when the next smaller one is the
-// best. Then the neighbours of the best are probed, alternately the next larger and the next
-// smaller. A probe that finds a better size makes it the choice and the next probe follows after
-// one spell; one that does not doubles the spells until the next (at most maxProbeInterval), so on
-// a machine whose best stays, probes cost ever less of the time, and waits at least until what it
-// cost over the best size is maxProbeShare of the time (a probe of a team whose threads wait for
-// cores can take many spells). The best size's own spells keep
-// its rate current: when the machine gets busier and the best falls below another size's rate,
-// that size runs and is measured. The first loop on a team larger than any before is not measured:
-// its threads were made for it.
+// probe). A team grows one size at a time while growing helps: a size never measured is probed
+// only when the next smaller one is the best. Then the neighbours of the best are probed,
+// alternately the next larger and the next smaller. A probe that finds a better size makes it the
+// choice and the next probe follows after one spell; one that does not doubles the spells until
+// the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever less of
+// the time, and waits at least until what it cost over the best size is maxProbeShare of the time
+// (a probe of a team whose threads wait for cores can take many spells). A loop takes only the
+// items that last until the sizer decides again. The best size's own spells keep its rate
+// current: when the machine gets busier and the best falls below another size's rate, that size
+// runs and is measured. The first loop on a team larger than any before is not measured: its
+// threads were made for it.
 //
 // Rates measured on other work (a method run on another limit state) are corrected as the sizes
 // run again: a size that got slower by its own spells, one that got faster by a probe.
@@ -46,9 +46,9 @@ public:
   // The threads for a loop of `items` items, with at most maxThreads.
   int threadsFor(int items, int maxThreads) const;
   // The most items a loop on `threads` threads takes: as many as that size finishes (by its rate,
-  // or as if it sped the work up by its size) until the sizer decides again, at the end of a probe's
-  // spell or when the next probe is due, and at least minItemsPerThread per thread. So a long loop does not keep
-  // a size that the machine cannot run, nor keep a probe waiting.
+  // or as if it sped the work up by its size) until the sizer decides again, at the end of a
+  // probe's spell or when the next probe is due, and at least minItemsPerThread per thread. So a
+  // long loop does not keep a size that the machine cannot run, nor keep a probe waiting.
   int itemsFor(int threads) const;
   // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
   // for.

@@ -133,7 +133,7 @@ TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
 // work) for its threads to get a core. After the first probe that showed it, probes wait until
 // what they cost is a small share of the time, however cheap their few items: 200 loops of
 // 820 us on one thread take at most 10 % longer, where probing at the doubled intervals alone
-// would cost some 20 %.
+// costs some 14 %.
 TEST(TeamSizer, AProbeThatCostMuchWaitsLongerForTheNext) {
   const SpeedUps busy{{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 6.0}};
   TeamSizer team;
