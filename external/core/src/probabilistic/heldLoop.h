@@ -177,7 +177,8 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_ - k + 1, maxThreads);
       if (threads > 1) {
         LoopStop stop;
-        const int last = count_ - k < team.itemsFor(threads) ? count_ : k - 1 + team.itemsFor(threads);
+        const int items = team.itemsFor(threads);
+        const int last = count_ - k < items ? count_ : k - 1 + items;
         runTeamLoop(
             team, maxThreads, threads, k, last, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
         aloneItems_ = 0;

@@ -65,15 +65,18 @@ struct MachineCase {
   int best;
 };
 
+// Machines from idle to every core taken by other work, with the team that is best on each.
+const MachineCase idleMachine{"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8};
+const MachineCase someCoresBusy{"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4};
+const MachineCase mostCoresBusy{"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2};
+const MachineCase everyCoreBusy{"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1};
+
 // Loops of 41 items of 20 us (a FORM gradient of a costly limit state, 820 us of work): whatever
 // team is best, the sizer ends on it, and all the loops together take at most 10 % longer than on
 // the best team throughout, the measuring included.
 TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
   const MachineCase cases[] = {
-      {"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8},
-      {"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4},
-      {"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2},
-      {"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1},
+      idleMachine, someCoresBusy, mostCoresBusy, everyCoreBusy,
       {"a team barely better", {{1, 1.0}, {2, 1.05}, {4, 1.08}, {8, 1.12}}, 8},
   };
   for (const MachineCase& c : cases) {
@@ -96,11 +99,8 @@ TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
 // any of them: what eight threads spend on measuring sizes that the machine cannot run is small.
 TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
   const MachineCase machines[] = {
-      {"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8},
-      {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
-      {"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4},
-      {"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2},
-      {"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1},
+      idleMachine, {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
+      someCoresBusy, mostCoresBusy, everyCoreBusy,
   };
   struct Work {
     const char* name;
