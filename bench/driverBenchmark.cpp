@@ -76,7 +76,6 @@
 #include "io/tests/inputDataBuilder.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
-#include "platform/waitPolicy.h"
 #include "reports/inputDataReport.h"
 #include "utilities/executableInfo.h"
 
@@ -594,7 +593,6 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
   const int allCores = omp_get_num_procs();

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "feedback/feedback.h"
-#include "platform/waitPolicy.h"
 #include "probabilistic/probabilisticData.h"
 
 namespace {
@@ -89,7 +88,6 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   // "firstCalculations calibrate": the busy iterations of the costly state on this machine now.
   if (argc == 2 && std::string(argv[1]) == "calibrate") {
     calibrate();

@@ -52,7 +52,6 @@
 #include "io/hydraulicDataBuilder.h"
 #include "io/tests/inputDataBuilder.h"
 #include "platform/tests/allocationHook.h"
-#include "platform/waitPolicy.h"
 #include "probabilistic/distributionFunctions.h"
 
 namespace {
@@ -321,7 +320,6 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "hydraulicLoadsBenchmark.log", feedback::verboseBasic);
   buildRecord();

@@ -20,7 +20,6 @@
 
 #include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
-#include "platform/waitPolicy.h"
 
 namespace {
 
@@ -52,7 +51,6 @@ BENCHMARK(enterLeave)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(suppressedProgress)->Threads(1)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "loggingBenchmark.log", feedback::verboseBasic);
   const int status = benchmarkOutput::runSelectedBenchmarks(argc, argv);

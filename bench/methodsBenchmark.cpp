@@ -39,10 +39,7 @@
 // Run from any working folder (the logging library is found in the program folder):
 //   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--output_folder=FOLDER]
 //       [--benchmark_filter=...] [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
-// The summary takes the fastest repetition of every case. The threads spin briefly before they
-// sleep (GOMP_SPINCOUNT=3000) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set
-// (platform/waitPolicy.h); GOMP_SPINCOUNT=300000 gives the run time's own default, a long spin, and
-// OMP_WAIT_POLICY=passive no spin at all. bench/withBusyCores.sh runs the benchmark beside
+// The summary takes the fastest repetition of every case. bench/withBusyCores.sh runs the benchmark beside
 // processes that keep cores busy, as on a shared machine.
 // Messages of the methods go to "methodsBenchmark.log" in the output folder (build/bench/output
 // unless given; bench/benchmarkOutput.h).
@@ -67,7 +64,6 @@
 #include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
-#include "platform/waitPolicy.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
@@ -600,7 +596,6 @@ void registerCase(const LimitState& state, int methodId, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   // A fresh run is a child of the benchmark, started in its output folder already.
   const bool freshRunChild = argc == 2 && std::string(argv[1]).rfind("--fresh-run=", 0) == 0;
   if (!freshRunChild) benchmarkOutput::enterOutputFolder(argc, argv);

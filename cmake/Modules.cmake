@@ -43,7 +43,7 @@ function(trialdeck_module name dir)
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
-    target_link_libraries(${name}_unittests PRIVATE ${name} unitTestMain GTest::gmock)
+    target_link_libraries(${name}_unittests PRIVATE ${name} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_unittests PRIVATE
       TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -69,7 +69,7 @@ function(trialdeck_native_library name dir file_stem)
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
-    target_link_libraries(${name}_unittests PRIVATE platform unitTestMain GTest::gmock)
+    target_link_libraries(${name}_unittests PRIVATE platform GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_unittests PRIVATE TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     add_dependencies(${name}_unittests ${name})
     add_dependencies(unit_tests ${name}_unittests)

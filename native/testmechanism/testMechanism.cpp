@@ -5,8 +5,6 @@
 
 #include "platform/fixedText.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -37,7 +35,6 @@ struct State {
   std::atomic<int64_t> zCalls{0};
   std::atomic<int64_t> inFlight{0};
   std::atomic<int64_t> maxConcurrent{0};
-  std::atomic<int64_t> maxTeam{0};
 
   std::mutex lastLoadLock;  // the last load is the only thing the z-calls write together
   qm_LoadHeader lastLoad{};
@@ -86,11 +83,6 @@ public:
     const int64_t running = ++s.inFlight;
     int64_t seen = s.maxConcurrent.load();
     while (running > seen && !s.maxConcurrent.compare_exchange_weak(seen, running)) {
-    }
-    // The team of the caller's parallel region, whichever of its threads happen to make calls.
-    const int64_t team = omp_get_num_threads();
-    int64_t largest = s.maxTeam.load();
-    while (team > largest && !s.maxTeam.compare_exchange_weak(largest, team)) {
     }
     std::lock_guard<std::mutex> guard(s.lastLoadLock);
     s.lastN = n ? *n : 0;
@@ -225,7 +217,6 @@ TEST_MECHANISM_EXPORT void TestMechanism_Counters(testMechanismCounters* counter
   counters->finalizeCalls = s.finalizeCalls.load();
   counters->zCalls = s.zCalls.load();
   counters->maxConcurrentZ = s.maxConcurrent.load();
-  counters->maxTeamThreads = s.maxTeam.load();
   counters->lastSizeByAddress = s.sizeByAddress;
   counters->lastSizeByValue = s.sizeByValue;
   counters->b = s.b;
@@ -262,7 +253,6 @@ TEST_MECHANISM_EXPORT void TestMechanism_Reset(void) {
   s.zCalls = 0;
   s.inFlight = 0;
   s.maxConcurrent = 0;
-  s.maxTeam = 0;
   std::lock_guard<std::mutex> guard(s.lastLoadLock);
   s.lastLoad = qm_LoadHeader{};
   s.lastBlockSize = 0;

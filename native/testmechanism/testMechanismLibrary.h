@@ -63,9 +63,6 @@ typedef struct {
   int64_t finalizeCalls;     /* both finalise procedures */
   int64_t zCalls;            /* every z-function */
   int64_t maxConcurrentZ;    /* the most z-calls that were running at one moment */
-  int64_t maxTeamThreads;    /* the most threads of the caller's parallel region (its OpenMP
-                                team) that a z-call was made in: 1 outside any; on a busy machine
-                                a team may run its items on one thread, never overlapping */
   int32_t lastSizeByAddress; /* the size the last initialise call received by address ... */
   int32_t lastSizeByValue;   /* ... and by value */
   double b;                  /* the real kept by InitializeReal */

@@ -10,7 +10,6 @@
 // stops leaves the progress file, from which the next start goes on (testRun.h).
 
 #include "feedback/feedback.h"
-#include "platform/waitPolicy.h"
 #include "utilities/executableInfo.h"
 #include "verification/combination/CombineAllTests.h"
 #include "verification/combination/generalTests.h"
@@ -122,7 +121,6 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::restartWithShortSpin(argv);
   framework::set_program_arguments(argc, argv);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Read before anything is written: an argument the program cannot take touches no file.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -125,7 +124,7 @@ TEST_F(TestMechanismLibrary, FailingAndNanVariantsAndLayoutChecks) {
 }
 
 // Eight threads each make 100 000 calls at once through the loaded library: every result is
-// exact and the counters add up; the team of a call is that of its parallel region.
+// exact and the counters add up.
 TEST_F(TestMechanismLibrary, ConcurrentCallsGiveExactResultsAndConsistentCounters) {
   auto linear = find<qm_ZFunction_t*>("LinearZ");
   ASSERT_NE(linear, nullptr);
@@ -154,21 +153,6 @@ TEST_F(TestMechanismLibrary, ConcurrentCallsGiveExactResultsAndConsistentCounter
   EXPECT_EQ(c.zCalls, static_cast<int64_t>(threads) * callsPerThread);
   EXPECT_GE(c.maxConcurrentZ, 1);
   EXPECT_LE(c.maxConcurrentZ, threads);
-  EXPECT_EQ(c.maxTeamThreads, 1) << "threads of their own are no team";
-
-  // One call from a team of three: the team is what counts, not which of its threads call.
-#pragma omp parallel num_threads(3)
-  {
-    if (omp_get_thread_num() == 0) {
-      std::vector<double> x(57, 0.0);
-      const qm_SubmechanismLoad load = loadRecord(0.0, 0.0);
-      const int32_t n = 57;
-      double z = 0.0;
-      qm_Result result{};
-      linear(&z, x.data(), &n, &load.head, &result);
-    }
-  }
-  EXPECT_EQ(counters().maxTeamThreads, 3);
 }
 
 } // namespace

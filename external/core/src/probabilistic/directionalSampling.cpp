@@ -223,7 +223,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   seedRandomGenerator(data.dsSeedOption, generator);
 
   // A maximum below 1 is taken as 1: the loop then runs on the calling thread.
-  const int threads = setThreadCount(data);
+  const int threads = threadCountOf(data);
   const int B = threads <= 1 ? 1 : data.dsBatchSize;
 
   const int m = data.nVariables;

@@ -1,7 +1,5 @@
 #include "probabilistic/form.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -225,7 +223,7 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   setDeterministicRows(data, xPoints, x);
 
   // More threads than points would only be woken to find no work.
-  const int threads = std::min(setThreadCount(data), nPoints);
+  const int threads = std::min(threadCountOf(data), nPoints);
   convergenceFlag = formNotConverged;
 
   const double du = data.du;
@@ -401,7 +399,7 @@ void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVect
 // with the points beyond the stop.
 void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                IndexVector index) {
-  const int threads = setThreadCount(data);
+  const int threads = threadCountOf(data);
   const int nAll = static_cast<int>(x.size());
   const int m = static_cast<int>(u.size());
 
@@ -514,7 +512,7 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 // scan reaches the same decision as when every repeat is evaluated.
 void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                   IndexVector index) {
-  const int threads = setThreadCount(data);
+  const int threads = threadCountOf(data);
   const int nAll = static_cast<int>(x.size());
   const int slots = threads + 1;  // thread numbers 0 .. threads
 
@@ -612,7 +610,7 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
       // evaluation works on a local and writes z(t) once.
       const auto evaluateTask = [&](int item) {
         const int t = taskOf(item);
-        const int s = omp_get_thread_num();
+        const int s = platform::teamThreadNumber();
         std::string& message = slotStates(s).message;
         getTasks(t, n, f, uSlot.column(s + 1));
         double zt = z(t);

@@ -11,8 +11,8 @@
 // ones filled by the caller).
 //
 // Threads: the gradient of one iteration (2n+1 evaluations), a batch of the ray search and one
-// multiple of the sphere search run as parallel loops. Each routine with such a loop first sets
-// the thread count to the smaller of the processor count and data.maxThreads (at least 1). Every
+// multiple of the sphere search run as parallel loops. Each routine with such a loop first takes
+// the thread count: the smaller of the processor count and data.maxThreads (at least 1). Every
 // evaluation writes only its own slots, and the results do not depend on the thread count.
 
 #include "probabilistic/probabilisticData.h"

@@ -1,17 +1,11 @@
 #include "probabilistic/heldLoop.h"
 
-#include <omp.h>
-
 #include <algorithm>
 
 namespace probabilistic {
 
-int setThreadCount(const ProbabilisticData& data) {
-  // The run time counts the processors of the calling thread's affinity mask, at every call.
-  int threads = std::min(omp_get_num_procs(), data.maxThreads);
-  if (threads < 1) threads = 1;
-  omp_set_num_threads(threads);
-  return threads;
+int threadCountOf(const ProbabilisticData& data) {
+  return std::max(1, std::min(platform::processorCount(), data.maxThreads));
 }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }

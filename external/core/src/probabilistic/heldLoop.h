@@ -3,8 +3,6 @@
 // the one loop every method shares its evaluations out with: evaluate ahead, hold what each
 // evaluation reports, hand it on in order, start nothing after a failed item.
 
-#include <omp.h>
-
 #include <atomic>
 #include <climits>
 #include <string>
@@ -13,17 +11,16 @@
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "platform/indexedArray.h"
+#include "platform/threadTeam.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/teamSizing.h"
 
 namespace probabilistic {
 
 // The thread count of a method's parallel loops: the smaller of the processors the process may
-// run on (the affinity mask of the calling thread, which taskset and container limits narrow) and
-// data.maxThreads, at least 1. Set as the run time's thread count for the loops that follow, and
-// returned. More threads than processors would only take turns on them and wait for one another
-// at every barrier.
-int setThreadCount(const ProbabilisticData& data);
+// run on (platform::processorCount) and data.maxThreads, at least 1. More threads than processors
+// would only take turns on them.
+int threadCountOf(const ProbabilisticData& data);
 
 // Storage of a parallel loop holds one item per column, each written by the thread that evaluates
 // the item. Columns are padded to whole cache lines with one line to spare, so that two threads
@@ -127,19 +124,14 @@ private:
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
 };
 
-// Runs body(k) for k = first..last (dynamic schedule, one item at a time, so in increasing order)
-// on a team of `threads`, after onFirstThread() on the first thread of the team (the calling
-// thread), and tells `team` the loop's wall time.
+// Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
+// `threads` (platform/threadTeam.h), after onFirstThread() on the calling thread, and tells `team`
+// the loop's wall time.
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
                  FirstThread&& onFirstThread) {
   const double start = platform::wallSeconds();
-#pragma omp parallel num_threads(threads)
-  {
-    if (omp_get_thread_num() == 0) onFirstThread();
-#pragma omp for schedule(dynamic, 1) nowait
-    for (int k = first; k <= last; ++k) body(k);
-  }
+  platform::runOnTeam(threads, first, last, body, onFirstThread);
   team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads);
 }
 

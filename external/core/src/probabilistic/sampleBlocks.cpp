@@ -52,7 +52,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.undrawn = maxSamples;
   run.current = 0;
   run.nextDrawn = false;
-  run.threads = setThreadCount(data);
+  run.threads = threadCountOf(data);
   return true;
 }
 

@@ -57,7 +57,7 @@ struct SampleRun {
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread
 // only), n variables and points factor*v: storage for two blocks, every column of x a copy of x,
-// and the thread count set (setThreadCount). A failed allocation is the fatal error "Allocation of
+// and the thread count taken (threadCountOf). A failed allocation is the fatal error "Allocation of
 // an array failed - size:" with n, and the result false.
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
                     int maxSamples, ConstRealVector x, SampleRun& run);

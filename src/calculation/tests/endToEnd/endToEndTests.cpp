@@ -4,7 +4,6 @@
 // Expected values: worked out by expectedValues.py beside this file (run by hand; it says how each
 // value is obtained), never taken from the program. The nestings of the logged design points are
 // written out from the log tables of the calculation schemes.
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,7 @@
 #include "feedback/feedback.h"
 #include "io/calculationRecord.h"
 #include "platform/fixedText.h"
+#include "platform/threadTeam.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -210,18 +210,18 @@ TEST(EndToEnd, E1DirectionalSamplingWithFixedSeeds) {
   const caseRows sampling{"UPDATE Numerics SET Method = 4;", "", ""};
   // The run on four cores must share its directions out over a team, or it would show nothing the
   // run on one core does not: on a busy machine the adaptive team keeps so cheap a limit state on
-  // one thread. What shows it is the team the plug-in is called from (at most the processors the
-  // process may use): whether two of its threads call at the same moment is the machine's
-  // scheduling, and on a busy machine one thread may take every direction of a loop before the
-  // others wake.
+  // one thread. What shows it is the largest team a loop was given (at most the processors the
+  // process may use): whether two of its threads call the plug-in at the same moment is the
+  // machine's scheduling, and on a busy machine one thread may take every direction of a loop
+  // before the others wake.
   const probabilistic::testing::FixedTeams fixedTeams;
-  const testing::TestMechanism plugin;
+  platform::resetLargestTeam();
   const computedCase c = computeOnOneAndFourCores("e1ds", {"e1.sql"}, 110, sampling);
   EXPECT_EQ(c.four.results.probabilisticMethod, 4);
   EXPECT_NEAR(c.four.results.beta, expected::e1Beta, 3.0 * expected::e1DsStandardError);
   EXPECT_EQ(nestingsOf(c.four.trace), nestingFBC);
   EXPECT_TRUE(samplingConverged("E2E-output.txt"));
-  EXPECT_EQ(plugin.counters().maxTeamThreads, std::min(4, omp_get_num_procs())) << "the four cores share the directions";
+  EXPECT_EQ(platform::largestTeam(), std::min(4, platform::processorCount())) << "the four cores share the directions";
 }
 
 TEST(EndToEnd, E1AndTreeWithABranchThatCannotFail) {

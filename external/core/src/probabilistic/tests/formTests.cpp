@@ -10,7 +10,6 @@
 #include "probabilistic/form.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "platform/threadTeam.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 
@@ -114,7 +114,7 @@ void observe(RealVector x, int loggingSwitch) {
   {
     std::lock_guard guard(observed.lock);
     if (!observed.inUse.insert(x.data()).second) observed.sharedSlot = true;
-    observed.team = std::max(observed.team, omp_get_num_threads());
+    observed.team = std::max(observed.team, platform::teamThreads());
   }
   if (observed.jitter) {
     std::uint64_t bits = 0;
@@ -629,7 +629,7 @@ TEST_F(StartPoint, RaySearchDirections) {
       const double r = 0.1 + 0.3 * (best - 1);
       EXPECT_NEAR(u(1), r * c.d1, 1e-12);
       EXPECT_NEAR(u(2), r * c.d2, 1e-12);
-      const int batch = std::min(omp_get_num_procs(), threads);  // the thread count the search uses
+      const int batch = std::min(platform::processorCount(), threads);  // the thread count the search uses
       EXPECT_EQ(observed.evaluations, (s + batch - 1) / batch * batch);
     }
   }
@@ -738,7 +738,7 @@ std::vector<double> formRun(probabilistic::ZFunction zFunction, int startMethod,
 // keeps to its own x-vector and sees the deterministic value.
 TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
   probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
-  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   for (auto zFunction : {zLinear, zCurved}) {
     for (int method : {1, 2, 3, 4, 5, 7, 8, 9}) {
       SCOPED_TRACE(::testing::Message() << "start method " << method);
@@ -752,7 +752,7 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
       EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0);
       EXPECT_FALSE(observed.sharedSlot);
       EXPECT_FALSE(observed.wrongDeterministic);
-      EXPECT_EQ(observed.team, std::min(4, omp_get_num_procs())) << "the loops were not given to a team";
+      EXPECT_EQ(observed.team, std::min(4, platform::processorCount())) << "the loops were not given to a team";
       // The fixed start points evaluate the same points; the searches evaluate ahead (whole ray
       // batches) or skip after a failure (sphere), depending on the thread count.
       if (method <= 3) {
@@ -767,7 +767,7 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
 // gradient (start method 1), the ray search (4) and the sphere search (5) each run on four threads.
 TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
   probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
-  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   for (int method : {1, 4, 5}) {
     SCOPED_TRACE(::testing::Message() << "start method " << method);
     observed.reset();
@@ -789,7 +789,7 @@ TEST(FormThreads, EvaluationsRunningTogetherWriteNoCommonCacheLine) {
 
 TEST(FormThreads, SphereSearchIsTheSameWithOneAndFourThreads) {
   probabilistic::testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
-  if (omp_get_num_procs() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no parallel loop to compare";
   // Three variables with a zero start-vector component, on a curved limit state: many directions
   // fail at the same multiple, and the first of them in list order must win on every thread count.
   std::vector<std::vector<double>> results;

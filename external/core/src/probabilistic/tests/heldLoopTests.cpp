@@ -3,8 +3,6 @@
 // while another is under way is taken inside that item's evaluation), so the tests are exact at any
 // load; the loop on a real team is tested for what holds however its threads get the cores.
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/feedback.h"
+#include "platform/threadTeam.h"
 #include "probabilistic/heldLoop.h"
 #include "probabilisticTestSupport.h"
 
@@ -151,7 +150,7 @@ TEST(HeldLoop, OnOneThreadEvaluatesEachItemJustBeforeItIsUsed) {
 // once is the machine's affair), and the calling thread's work for the team runs once.
 TEST(HeldLoop, OnATeamHandsOnWhatTheItemsReportedInTheirOrder) {
   testing::FixedTeams whole;
-  const int threads = std::min(4, omp_get_num_procs());
+  const int threads = std::min(4, platform::processorCount());
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
   HeldLoop loop;
   loop.assign(40);
@@ -162,12 +161,12 @@ TEST(HeldLoop, OnATeamHandsOnWhatTheItemsReportedInTheirOrder) {
   bool firstOnCaller = true;
   const auto evaluate = [&](int k) {
     ++evaluations[k];
-    team = std::max(team.load(), omp_get_num_threads());
+    team = std::max(team.load(), platform::teamThreads());
     feedback::warningMessageInt("item", k);
   };
   const auto onFirstThread = [&] {
     ++firstThreadRuns;
-    firstOnCaller = firstOnCaller && omp_get_thread_num() == 0;
+    firstOnCaller = firstOnCaller && platform::teamThreadNumber() == 0;
   };
   const testing::PrintedOutput printed = testing::printedBy("heldLoop.log", [&] {
     loop.startBlock(40);

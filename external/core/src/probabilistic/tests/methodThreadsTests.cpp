@@ -16,10 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include <omp.h>
-
 #include <gtest/gtest.h>
 
+#include "platform/threadTeam.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilisticTestSupport.h"
@@ -46,7 +45,7 @@ struct Seen {
   void record() {
     std::lock_guard<std::mutex> guard(lock);
     threads.insert(std::this_thread::get_id());
-    team = std::max(team, omp_get_num_threads());
+    team = std::max(team, platform::teamThreads());
     ++evaluations;
   }
 } seen;
@@ -143,7 +142,7 @@ TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
         EXPECT_TRUE(sameBits(many.x(i), one.x(i))) << "x " << i;
       }
       EXPECT_EQ(many.fatalMessage, one.fatalMessage);
-      EXPECT_EQ(many.team, std::min(threads, omp_get_num_procs())) << "the blocks were not given to a team";
+      EXPECT_EQ(many.team, std::min(threads, platform::processorCount())) << "the blocks were not given to a team";
     }
   }
 }
@@ -231,7 +230,7 @@ private:
 // process that may run on one or two processors: the limit state is evaluated on at most that many.
 TEST(ThreadCount, NeverExceedsTheProcessorsOfTheAffinityMask) {
   for (int processors : {1, 2}) {
-    if (omp_get_num_procs() < processors) continue;
+    if (platform::processorCount() < processors) continue;
     AffinityLimit limit(processors);
     ASSERT_TRUE(limit.applied());
     for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {

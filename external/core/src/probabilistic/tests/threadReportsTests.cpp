@@ -4,8 +4,6 @@
 // routine stack of that moment. A limit state that fails stops the threads where one thread would
 // have stopped, give or take the items under way.
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/feedback.h"
+#include "platform/threadTeam.h"
 #include "probabilistic/sampleBlocks.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
@@ -39,7 +38,7 @@ struct Seen {
   int team = 0;  // the largest team an evaluation ran in, whether its threads ran at once or not
   void record() {
     std::lock_guard<std::mutex> guard(lock);
-    team = std::max(team, omp_get_num_threads());
+    team = std::max(team, platform::teamThreads());
   }
   int largestTeam() {
     std::lock_guard<std::mutex> guard(lock);
@@ -154,7 +153,7 @@ TEST_P(ThreadReports, AreTheBytesOfOneThreadAtEveryThreadCount) {
       EXPECT_LE(many.calls, one.calls + c.batch) << "one thread made " << one.calls;
     }
   }
-  if (omp_get_num_procs() >= 2) {
+  if (platform::processorCount() >= 2) {
     EXPECT_GT(seen.largestTeam(), 1) << "the loops were never given to a team";
   }
 }

@@ -1,0 +1,220 @@
+#include "platform/threadTeam.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// Rounds of a waiting thread's spin loop before it sleeps: one load and a pause each, some 20 to
+// 40 ns on the machines measured. Long enough to span the serial steps between a method's loops,
+// short enough that a machine whose cores are all in use gets them back soon.
+constexpr int spinRounds = 3000;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+thread_local int threadNumber = 0;
+thread_local int threadsOfLoop = 1;
+
+// A worker is woken by a change of its own counter, on a cache line of its own.
+struct alignas(64) Worker {
+  std::atomic<unsigned> wake{0};
+};
+
+class Team {
+public:
+  void run(int threads, int first, int last, detail::Item item, void* body, detail::Start start, void* startContext);
+  int largest() const { return largest_.load(std::memory_order_relaxed); }
+  void resetLargest() { largest_.store(1, std::memory_order_relaxed); }
+
+private:
+  // Starts workers until there are `count`; returns how many there are (fewer when the system
+  // starts no more threads).
+  int ensureWorkers(int count);
+  void serve(int number, Worker& self);
+  void join(int number);
+  // Takes items until none is left.
+  void takeItems();
+  void keepError();
+
+  // The loop being run. Written by the calling thread only while no worker is inside the loop
+  // (open_ false, active_ 0), read by workers only after they entered it (active_ raised, open_
+  // seen true).
+  std::atomic<detail::Item> item_{nullptr};
+  std::atomic<void*> body_{nullptr};
+  std::atomic<int> last_{0};
+  std::atomic<int> threads_{1};
+  std::atomic<bool> open_{false};    // a loop takes workers
+  std::atomic<int> active_{0};       // workers inside the loop, or about to look whether it is open
+  alignas(64) std::atomic<int> next_{0};  // the next item to hand out
+
+  std::atomic<bool> busy_{false};   // a loop runs
+  std::atomic<int> largest_{1};
+  std::mutex errorLock_;
+  std::exception_ptr error_;
+  std::deque<Worker> workers_;       // worker w has number w + 1; grown only by the loop's caller
+};
+
+// Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
+Team& team() {
+  static Team* const team = new Team;
+  return *team;
+}
+
+int Team::ensureWorkers(int count) {
+  while (static_cast<int>(workers_.size()) < count) {
+    Worker& worker = workers_.emplace_back();
+    const int number = static_cast<int>(workers_.size());
+    try {
+      std::thread([this, number, &worker] { serve(number, worker); }).detach();
+    } catch (const std::exception&) {
+      workers_.pop_back();
+      break;
+    }
+  }
+  return static_cast<int>(workers_.size());
+}
+
+void Team::serve(int number, Worker& self) {
+  unsigned seen = 0;
+  for (;;) {
+    unsigned now = self.wake.load(std::memory_order_acquire);
+    for (int round = 0; now == seen; now = self.wake.load(std::memory_order_acquire)) {
+      if (++round < spinRounds) {
+        relax();
+      } else {
+        self.wake.wait(seen, std::memory_order_acquire);
+      }
+    }
+    seen = now;
+    join(number);
+  }
+}
+
+void Team::join(int number) {
+  // Raised before open_ is read, and open_ cleared before the caller reads active_: either the
+  // caller waits for this worker, or this worker sees the loop closed and touches none of it.
+  active_.fetch_add(1, std::memory_order_seq_cst);
+  if (open_.load(std::memory_order_seq_cst) && number < threads_.load(std::memory_order_relaxed)) {
+    threadNumber = number;
+    threadsOfLoop = threads_.load(std::memory_order_relaxed);
+    takeItems();
+    threadNumber = 0;
+    threadsOfLoop = 1;
+  }
+  if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
+}
+
+void Team::takeItems() {
+  const detail::Item item = item_.load(std::memory_order_relaxed);
+  void* const body = body_.load(std::memory_order_relaxed);
+  const int last = last_.load(std::memory_order_relaxed);
+  for (int k = next_.fetch_add(1, std::memory_order_relaxed); k <= last;
+       k = next_.fetch_add(1, std::memory_order_relaxed)) {
+    try {
+      item(body, k);
+    } catch (...) {
+      keepError();
+    }
+  }
+}
+
+void Team::keepError() {
+  {
+    std::lock_guard<std::mutex> guard(errorLock_);
+    if (!error_) error_ = std::current_exception();
+  }
+  // Nothing more is handed out: the next item any thread asks for is beyond the last.
+  next_.store(last_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void Team::run(int threads, int first, int last, detail::Item item, void* body, detail::Start start,
+               void* startContext) {
+  const auto alone = [&] {
+    start(startContext);
+    for (int k = first; k <= last; ++k) item(body, k);
+  };
+  if (threads <= 1 || first >= last || busy_.exchange(true, std::memory_order_acquire)) {
+    alone();
+    return;
+  }
+  const int workers = std::min(threads - 1, ensureWorkers(threads - 1));
+  if (workers < 1) {
+    busy_.store(false, std::memory_order_release);
+    alone();
+    return;
+  }
+  const int size = workers + 1;
+  item_.store(item, std::memory_order_relaxed);
+  body_.store(body, std::memory_order_relaxed);
+  last_.store(last, std::memory_order_relaxed);
+  threads_.store(size, std::memory_order_relaxed);
+  next_.store(first, std::memory_order_relaxed);
+  error_ = nullptr;
+  open_.store(true, std::memory_order_seq_cst);
+  for (int w = 0; w < workers; ++w) {
+    Worker& worker = workers_[static_cast<std::size_t>(w)];
+    worker.wake.fetch_add(1, std::memory_order_release);
+    worker.wake.notify_one();
+  }
+
+  threadsOfLoop = size;
+  try {
+    start(startContext);
+  } catch (...) {
+    keepError();
+  }
+  takeItems();
+  threadsOfLoop = 1;
+
+  // Every item is handed out: wait only for the workers that hold one.
+  open_.store(false, std::memory_order_seq_cst);
+  int round = 0;
+  for (int inside = active_.load(std::memory_order_seq_cst); inside != 0;
+       inside = active_.load(std::memory_order_seq_cst)) {
+    if (++round < spinRounds) {
+      relax();
+    } else {
+      active_.wait(inside, std::memory_order_seq_cst);
+    }
+  }
+  if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
+  const std::exception_ptr error = error_;
+  busy_.store(false, std::memory_order_release);
+  if (error) std::rethrow_exception(error);
+}
+
+} // namespace
+
+int processorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? static_cast<int>(all) : 1;
+}
+
+int teamThreadNumber() { return threadNumber; }
+int teamThreads() { return threadsOfLoop; }
+int largestTeam() { return team().largest(); }
+void resetLargestTeam() { team().resetLargest(); }
+
+namespace detail {
+void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext) {
+  team().run(threads, first, last, item, body, start, startContext);
+}
+} // namespace detail
+
+} // namespace platform

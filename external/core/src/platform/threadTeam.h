@@ -1,0 +1,64 @@
+#pragma once
+// The threads that share the items of a parallel loop: the thread that runs the loop and the
+// workers the process keeps for it.
+//
+// A loop's items are handed out one at a time, in increasing order, to whichever of its threads
+// asks first, and the loop ends when every item is handed out and every item handed out is
+// finished. It never waits for a worker that has not started: on a machine whose cores are all in
+// use a worker may get no core for a whole time slice (milliseconds), and the threads that did
+// start take its items, so that a loop costs no more than on the threads that ran it. (A parallel
+// region of the OpenMP run time ends only when every thread of its team has arrived.)
+//
+// Only the workers a loop needs are woken. A worker that finds no more items spins for spinRounds
+// (tens of microseconds), so that it is awake for the method's next loop after a short serial step,
+// then sleeps until it is woken again: a busy machine gets its core back soon.
+//
+// One loop runs at a time. A loop started while another runs (from another thread, or from inside
+// an item) runs on its calling thread alone; so does one for which no worker can be started. The
+// results are the same: which thread evaluates an item never changes what the item computes.
+
+#include <memory>
+#include <type_traits>
+
+namespace platform {
+
+// The processors the calling thread may run on (its affinity mask, which taskset and container
+// limits narrow), at least 1.
+int processorCount();
+
+// The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the
+// loop, 1 to teamThreads() - 1 for the workers; 0 outside a loop.
+int teamThreadNumber();
+// The threads of the loop whose item the calling thread runs (all of them, whichever have started);
+// 1 outside a loop.
+int teamThreads();
+
+// The largest team a loop has run on since the last resetLargestTeam(): for tests that must see a
+// loop shared out, whatever the machine's load lets the workers do.
+int largestTeam();
+void resetLargestTeam();
+
+namespace detail {
+using Item = void (*)(void* body, int k);
+using Start = void (*)(void* start);
+void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext);
+
+template <class T>
+void* erased(T& object) {
+  return const_cast<void*>(static_cast<const void*>(std::addressof(object)));
+}
+} // namespace detail
+
+// Runs body(k) for k = first..last on a team of up to `threads` threads (the calling thread
+// included), each item on one of them. start() runs on the calling thread first, while the workers
+// begin on the items. An exception from body or start ends the handing out; the items under way
+// finish, and the first exception is thrown on the calling thread.
+template <class Body, class Start>
+void runOnTeam(int threads, int first, int last, Body&& body, Start&& start) {
+  detail::runOnTeam(
+      threads, first, last, [](void* b, int k) { (*static_cast<std::remove_reference_t<Body>*>(b))(k); },
+      detail::erased(body), [](void* s) { (*static_cast<std::remove_reference_t<Start>*>(s))(); },
+      detail::erased(start));
+}
+
+} // namespace platform
