@@ -1,13 +1,16 @@
 #include "platform/threadTeam.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -28,9 +31,30 @@ inline void relax() {
 thread_local int threadNumber = 0;
 thread_local int threadsOfLoop = 1;
 
-// A worker is woken by a change of its own counter, on a cache line of its own.
+// A worker is woken by a change of its own counter, on a cache line of its own. It says when it
+// sleeps, so that waking a worker that still spins costs no system call.
 struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
+  std::atomic<bool> sleeping{false};
+};
+
+// The calling thread's number and team for the items of one loop; restored after.
+class InLoop {
+public:
+  InLoop(int number, int threads) : number_(threadNumber), threads_(threadsOfLoop) {
+    threadNumber = number;
+    threadsOfLoop = threads;
+  }
+  ~InLoop() {
+    threadNumber = number_;
+    threadsOfLoop = threads_;
+  }
+  InLoop(const InLoop&) = delete;
+  InLoop& operator=(const InLoop&) = delete;
+
+private:
+  int number_;
+  int threads_;
 };
 
 class Team {
@@ -38,6 +62,10 @@ public:
   void run(int threads, int first, int last, detail::Item item, void* body, detail::Start start, void* startContext);
   int largest() const { return largest_.load(std::memory_order_relaxed); }
   void resetLargest() { largest_.store(1, std::memory_order_relaxed); }
+  // In the child of a fork only the forking thread runs: the workers are left behind, also one
+  // that was entering a loop (active_ raised) at the moment of the fork.
+  void leaveWorkersBehind();
+  void holdWorkers(bool held);
 
 private:
   // Starts workers until there are `count`; returns how many there are (fewer when the system
@@ -60,6 +88,7 @@ private:
   std::atomic<int> active_{0};       // workers inside the loop, or about to look whether it is open
   alignas(64) std::atomic<int> next_{0};  // the next item to hand out
 
+  std::atomic<bool> held_{false};   // the workers take part in no loop (testing::WorkersHeld)
   std::atomic<bool> busy_{false};   // a loop runs
   std::atomic<int> largest_{1};
   std::mutex errorLock_;
@@ -69,20 +98,36 @@ private:
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
 Team& team() {
-  static Team* const team = new Team;
-  return *team;
+  static Team* const shared = [] {
+    Team* made = new Team;
+    pthread_atfork(nullptr, nullptr, [] { team().leaveWorkersBehind(); });
+    return made;
+  }();
+  return *shared;
+}
+
+void Team::leaveWorkersBehind() {
+  workers_.clear();  // their threads are not in this process
+  open_.store(false);
+  active_.store(0);
+  busy_.store(false);
+  error_ = nullptr;
 }
 
 int Team::ensureWorkers(int count) {
-  while (static_cast<int>(workers_.size()) < count) {
-    Worker& worker = workers_.emplace_back();
-    const int number = static_cast<int>(workers_.size());
-    try {
-      std::thread([this, number, &worker] { serve(number, worker); }).detach();
-    } catch (const std::exception&) {
-      workers_.pop_back();
-      break;
+  try {
+    while (static_cast<int>(workers_.size()) < count) {
+      Worker& worker = workers_.emplace_back();
+      const int number = static_cast<int>(workers_.size());
+      try {
+        std::thread([this, number, &worker] { serve(number, worker); }).detach();
+      } catch (...) {
+        workers_.pop_back();
+        throw;
+      }
     }
+  } catch (const std::exception&) {
+    // The system starts no more threads, or memory ran out: the loop runs on those there are.
   }
   return static_cast<int>(workers_.size());
 }
@@ -95,7 +140,11 @@ void Team::serve(int number, Worker& self) {
       if (++round < spinRounds) {
         relax();
       } else {
-        self.wake.wait(seen, std::memory_order_acquire);
+        // Said before the counter is read again, and the caller reads it after changing the
+        // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
+        self.sleeping.store(true, std::memory_order_seq_cst);
+        if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
+        self.sleeping.store(false, std::memory_order_relaxed);
       }
     }
     seen = now;
@@ -103,16 +152,19 @@ void Team::serve(int number, Worker& self) {
   }
 }
 
+void Team::holdWorkers(bool held) {
+  held_.store(held);
+  if (!held) held_.notify_all();
+}
+
 void Team::join(int number) {
+  held_.wait(true);
   // Raised before open_ is read, and open_ cleared before the caller reads active_: either the
   // caller waits for this worker, or this worker sees the loop closed and touches none of it.
   active_.fetch_add(1, std::memory_order_seq_cst);
   if (open_.load(std::memory_order_seq_cst) && number < threads_.load(std::memory_order_relaxed)) {
-    threadNumber = number;
-    threadsOfLoop = threads_.load(std::memory_order_relaxed);
+    const InLoop inLoop(number, threads_.load(std::memory_order_relaxed));
     takeItems();
-    threadNumber = 0;
-    threadsOfLoop = 1;
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
 }
@@ -143,10 +195,16 @@ void Team::keepError() {
 void Team::run(int threads, int first, int last, detail::Item item, void* body, detail::Start start,
                void* startContext) {
   const auto alone = [&] {
+    const InLoop inLoop(0, 1);
     start(startContext);
-    for (int k = first; k <= last; ++k) item(body, k);
+    for (int k = first; k <= last; ++k) {
+      item(body, k);
+      if (k == last) break;  // last may be the largest int
+    }
   };
-  if (threads <= 1 || first >= last || busy_.exchange(true, std::memory_order_acquire)) {
+  // The items handed out run up to `threads` past the last one.
+  const bool countable = last <= std::numeric_limits<int>::max() - threads;
+  if (threads <= 1 || first >= last || !countable || busy_.exchange(true, std::memory_order_acquire)) {
     alone();
     return;
   }
@@ -166,20 +224,22 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   open_.store(true, std::memory_order_seq_cst);
   for (int w = 0; w < workers; ++w) {
     Worker& worker = workers_[static_cast<std::size_t>(w)];
-    worker.wake.fetch_add(1, std::memory_order_release);
-    worker.wake.notify_one();
+    worker.wake.fetch_add(1, std::memory_order_seq_cst);
+    if (worker.sleeping.load(std::memory_order_seq_cst)) worker.wake.notify_one();
   }
 
-  threadsOfLoop = size;
-  try {
-    start(startContext);
-  } catch (...) {
-    keepError();
+  {
+    const InLoop inLoop(0, size);
+    try {
+      start(startContext);
+    } catch (...) {
+      keepError();
+    }
+    takeItems();
   }
-  takeItems();
-  threadsOfLoop = 1;
 
-  // Every item is handed out: wait only for the workers that hold one.
+  // Every item is handed out: wait only for the workers that hold one (or that are just looking
+  // whether the loop is open, a few instructions).
   open_.store(false, std::memory_order_seq_cst);
   int round = 0;
   for (int inside = active_.load(std::memory_order_seq_cst); inside != 0;
@@ -191,7 +251,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     }
   }
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
-  const std::exception_ptr error = error_;
+  const std::exception_ptr error = std::exchange(error_, nullptr);
   busy_.store(false, std::memory_order_release);
   if (error) std::rethrow_exception(error);
 }
@@ -210,6 +270,11 @@ int teamThreadNumber() { return threadNumber; }
 int teamThreads() { return threadsOfLoop; }
 int largestTeam() { return team().largest(); }
 void resetLargestTeam() { team().resetLargest(); }
+
+namespace testing {
+WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
+WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
+} // namespace testing
 
 namespace detail {
 void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext) {

@@ -38,6 +38,18 @@ int teamThreads();
 int largestTeam();
 void resetLargestTeam();
 
+namespace testing {
+// While one lives, the workers take part in no loop, as on a machine whose cores are all taken by
+// other work: for tests of what a loop does without them. Not for use while a loop runs.
+class WorkersHeld {
+public:
+  WorkersHeld();
+  ~WorkersHeld();
+  WorkersHeld(const WorkersHeld&) = delete;
+  WorkersHeld& operator=(const WorkersHeld&) = delete;
+};
+} // namespace testing
+
 namespace detail {
 using Item = void (*)(void* body, int k);
 using Start = void (*)(void* start);

@@ -23,7 +23,7 @@ using platform::teamThreads;
 // What the items of one loop saw.
 struct Seen {
   explicit Seen(int first, int last) : runs(static_cast<std::size_t>(std::max(0, last - first + 1))), first(first) {}
-  std::vector<std::atomic<int>> runs;  // per item
+  std::vector<std::atomic<int>> runs;  // per item, counted as the item ends
   int first;
   std::mutex lock;
   std::map<int, std::thread::id> threadOfNumber;
@@ -31,17 +31,25 @@ struct Seen {
   bool oneThreadANumber = true;
   int teamSize = 0;           // the largest teamThreads() an item saw
   void item(int k) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      const int number = teamThreadNumber();
+      teamSize = std::max(teamSize, teamThreads());
+      numbersInTeam = numbersInTeam && number >= 0 && number < teamThreads();
+      const auto [known, added] = threadOfNumber.emplace(number, std::this_thread::get_id());
+      oneThreadANumber = oneThreadANumber && (added || known->second == std::this_thread::get_id());
+    }
+    endLate();
     ++runs[static_cast<std::size_t>(k - first)];
-    std::lock_guard<std::mutex> guard(lock);
-    const int number = teamThreadNumber();
-    teamSize = std::max(teamSize, teamThreads());
-    numbersInTeam = numbersInTeam && number >= 0 && number < teamThreads();
-    const auto [known, added] = threadOfNumber.emplace(number, std::this_thread::get_id());
-    oneThreadANumber = oneThreadANumber && (added || known->second == std::this_thread::get_id());
+  }
+  // An item that ends a little later than it could: a loop that returned before its items ended
+  // would be seen with an item not counted.
+  static void endLate() {
+    for (int i = 0; i < 3; ++i) std::this_thread::yield();
   }
 };
 
-// Every item runs once, on a thread numbered within its team, a number always on the same thread;
+// Every item runs once, and has ended when the loop returns, on a thread numbered within its team, a number always on the same thread;
 // start runs once on the calling thread, as number 0, before that thread takes an item; outside the loop the calling thread is
 // number 0 of a team of one. Whatever the team, the items and how many threads have cores.
 TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
@@ -83,42 +91,39 @@ TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
   }
 }
 
-// A loop ends once its items are done, without the workers that never start: in a child of a
-// fork, the workers the parent started do not exist, and the calling thread does every item.
+// A loop ends once its items are done, without the workers that never start: with every worker
+// held back, the calling thread does every item, and the loop returns.
 TEST(ThreadTeam, ALoopEndsWithoutTheWorkersThatNeverStart) {
-  // Every worker of the parent takes part in a loop and leaves it: none is inside a loop at the
-  // fork. Each of the four items waits until all four are taken, so each thread takes one.
-  std::atomic<int> arrived{0};
-  runOnTeam(
-      4, 1, 4,
-      [&](int) {
-        ++arrived;
-        while (arrived.load() < 4) std::this_thread::yield();
-      },
-      [] {});
-  ASSERT_EQ(arrived.load(), 4);
+  for (const int threads : {2, 4, 8}) {
+    Seen seen(1, 100);
+    {
+      const platform::testing::WorkersHeld held;
+      runOnTeam(threads, 1, 100, [&](int k) { seen.item(k); }, [] {});
+    }
+    for (std::size_t i = 0; i < seen.runs.size(); ++i) EXPECT_EQ(seen.runs[i], 1) << "item " << i + 1;
+    EXPECT_EQ(seen.threadOfNumber.size(), 1u) << threads << " threads: an item ran on a held worker";
+    EXPECT_EQ(seen.threadOfNumber.count(0), 1u);
+  }
+}
 
+// In the child of a fork the parent's workers are not there: the child's loops start their own and
+// end, also when a parent's worker was about to look at a loop when the fork was made.
+TEST(ThreadTeam, AChildOfAForkRunsItsLoops) {
+  std::vector<std::atomic<int>> runs(65);
+  for (int l = 0; l < 20; ++l) runOnTeam(4, 1, 64, [&](int k) { ++runs[static_cast<std::size_t>(k)]; }, [] {});
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    alarm(60);  // a loop waiting for a worker that never comes fails the test, not the run
-    std::vector<int> runs(101, 0);
-    bool onCaller = true;
-    const std::thread::id caller = std::this_thread::get_id();
-    runOnTeam(
-        4, 1, 100,
-        [&](int k) {
-          ++runs[static_cast<std::size_t>(k)];
-          onCaller = onCaller && std::this_thread::get_id() == caller;
-        },
-        [] {});
-    const bool once = std::all_of(runs.begin() + 1, runs.end(), [](int n) { return n == 1; });
-    _exit(once && onCaller ? 0 : 1);
+    alarm(60);  // a loop waiting for a worker that is not there fails the test, not the run
+    Seen seen(1, 100);
+    for (int l = 0; l < 3; ++l) runOnTeam(4, 1, 100, [&](int k) { seen.item(k); }, [] {});
+    const bool thrice = std::all_of(seen.runs.begin(), seen.runs.end(), [](const auto& n) { return n == 3; });
+    _exit(thrice ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the child's loop " << (WIFSIGNALED(status) ? "did not end" : "left items undone or ran them elsewhere");
+      << "the child's loops " << (WIFSIGNALED(status) ? "did not end" : "left items undone");
 }
 
 // An exception in an item or in start reaches the calling thread once the items handed out are
@@ -129,12 +134,13 @@ TEST(ThreadTeam, AnExceptionReachesTheCallerAndTheTeamRunsOn) {
   EXPECT_THROW(runOnTeam(
                    4, 1, 1000,
                    [&](int k) {
-                     ++runs;
                      if (k == 7) throw std::runtime_error("item 7");
+                     Seen::endLate();
+                     ++runs;
                    },
                    [] {}),
                std::runtime_error);
-  EXPECT_GE(runs.load(), 7) << "items handed out before the one that threw were left undone";
+  EXPECT_GE(runs.load(), 6) << "items handed out before the one that threw had not ended";
 
   runs = 0;
   EXPECT_THROW(runOnTeam(4, 1, 1000, [&](int) { ++runs; }, [] { throw std::runtime_error("start"); }),
@@ -146,25 +152,32 @@ TEST(ThreadTeam, AnExceptionReachesTheCallerAndTheTeamRunsOn) {
 }
 
 // A loop started inside an item, or while another thread's loop runs, runs on its own calling
-// thread, every item once.
+// thread, every item once, as number 0 of a team of one; the outer item's numbers come back after.
 TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
   std::atomic<int> inner{0};
   std::atomic<bool> innerOnItsThread{true};
+  std::atomic<bool> outerNumbersBack{true};
   runOnTeam(
       4, 1, 16,
       [&](int) {
         const std::thread::id outer = std::this_thread::get_id();
+        const int number = teamThreadNumber();
+        const int threads = teamThreads();
         runOnTeam(
             4, 1, 5,
             [&](int) {
               ++inner;
-              if (std::this_thread::get_id() != outer) innerOnItsThread = false;
+              if (std::this_thread::get_id() != outer || teamThreadNumber() != 0 || teamThreads() != 1) {
+                innerOnItsThread = false;
+              }
             },
             [] {});
+        if (teamThreadNumber() != number || teamThreads() != threads) outerNumbersBack = false;
       },
       [] {});
   EXPECT_EQ(inner.load(), 16 * 5);
   EXPECT_TRUE(innerOnItsThread.load());
+  EXPECT_TRUE(outerNumbersBack.load());
 
   // Two threads run loops at the same time, over and over.
   constexpr int loops = 200;
