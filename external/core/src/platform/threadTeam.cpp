@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
+#include <array>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -30,6 +30,9 @@ inline void relax() {
 
 thread_local int threadNumber = 0;
 thread_local int threadsOfLoop = 1;
+
+// The most workers a team keeps: a loop's team is at most this many plus the calling thread.
+constexpr int maxWorkers = 255;
 
 // A worker is woken by a change of its own counter, on a cache line of its own. It says when it
 // sleeps, so that waking a worker that still spins costs no system call.
@@ -68,9 +71,15 @@ public:
   void holdWorkers(bool held);
 
 private:
-  // Starts workers until there are `count`; returns how many there are (fewer when the system
-  // starts no more threads).
-  int ensureWorkers(int count);
+  // Asks for `count` workers. Threads are made by the workers: the calling thread makes only the
+  // first, and each new worker makes the next before it serves, so that a loop does not wait while
+  // threads are made (hundreds of microseconds each on a virtual machine, milliseconds on a busy
+  // one). Workers not started yet take part in the loops from when they start.
+  void want(int count);
+  // Starts the next worker wanted, unless another thread is starting one.
+  void startWanted();
+  // The same, by the thread that is starting one.
+  void startNext();
   void serve(int number, Worker& self);
   void join(int number);
   // Takes items until none is left.
@@ -93,7 +102,11 @@ private:
   std::atomic<int> largest_{1};
   std::mutex errorLock_;
   std::exception_ptr error_;
-  std::deque<Worker> workers_;       // worker w has number w + 1; grown only by the loop's caller
+  std::array<Worker, maxWorkers> workers_{};  // worker w has number w + 1
+  std::atomic<int> wanted_{0};      // workers asked for
+  std::atomic<bool> starting_{false};  // a thread is starting the next worker
+  std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of starting_
+  std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
 };
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
@@ -107,29 +120,52 @@ Team& team() {
 }
 
 void Team::leaveWorkersBehind() {
-  workers_.clear();  // their threads are not in this process
+  // Their threads are not in this process.
+  for (Worker& worker : workers_) {
+    worker.wake.store(0);
+    worker.sleeping.store(false);
+  }
+  wanted_.store(0);
+  started_.store(0);
+  starting_.store(false);
+  cannotStart_.store(false);
   open_.store(false);
   active_.store(0);
   busy_.store(false);
   error_ = nullptr;
 }
 
-int Team::ensureWorkers(int count) {
-  try {
-    while (static_cast<int>(workers_.size()) < count) {
-      Worker& worker = workers_.emplace_back();
-      const int number = static_cast<int>(workers_.size());
-      try {
-        std::thread([this, number, &worker] { serve(number, worker); }).detach();
-      } catch (...) {
-        workers_.pop_back();
-        throw;
-      }
-    }
-  } catch (const std::exception&) {
-    // The system starts no more threads, or memory ran out: the loop runs on those there are.
+void Team::want(int count) {
+  int wanted = wanted_.load();
+  while (wanted < count && !wanted_.compare_exchange_weak(wanted, count)) {
   }
-  return static_cast<int>(workers_.size());
+  // The workers there are, woken for the loop, start the rest.
+  if (started_.load() == 0) startWanted();
+}
+
+void Team::startWanted() {
+  if (started_.load() < wanted_.load() && !cannotStart_.load() && !starting_.exchange(true)) startNext();
+}
+
+void Team::startNext() {
+  // Whoever holds starting_ starts the next worker, or lets go of it when none is wanted; a worker
+  // asked for while it lets go is started by the one that asked, or by this thread again.
+  while (started_ >= wanted_.load()) {
+    starting_.store(false);
+    if (started_ >= wanted_.load() || starting_.exchange(true)) return;
+  }
+  const int number = started_.load() + 1;
+  started_.store(number);  // before the new thread starts, which goes on from here
+  try {
+    std::thread([this, number] {
+      startNext();
+      serve(number, workers_[static_cast<std::size_t>(number - 1)]);
+    }).detach();
+  } catch (const std::exception&) {
+    started_.store(number - 1);
+    cannotStart_.store(true);
+    starting_.store(false);
+  }
 }
 
 void Team::serve(int number, Worker& self) {
@@ -148,6 +184,7 @@ void Team::serve(int number, Worker& self) {
       }
     }
     seen = now;
+    startWanted();
     join(number);
   }
 }
@@ -208,12 +245,8 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     alone();
     return;
   }
-  const int workers = std::min(threads - 1, ensureWorkers(threads - 1));
-  if (workers < 1) {
-    busy_.store(false, std::memory_order_release);
-    alone();
-    return;
-  }
+  const int workers = std::min(threads - 1, maxWorkers);
+  want(workers);
   const int size = workers + 1;
   item_.store(item, std::memory_order_relaxed);
   body_.store(body, std::memory_order_relaxed);

@@ -125,8 +125,8 @@ private:
 };
 
 // Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
-// `threads` (platform/threadTeam.h), after onFirstThread() on the calling thread, and tells `team`
-// the loop's wall time.
+// `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
+// and tells `team` the loop's wall time.
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
                  FirstThread&& onFirstThread) {
