@@ -91,7 +91,8 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   if (maxThreads <= 1) return;  // nothing to choose between
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0};
-  // A team larger than any before had threads made for it, once: that loop says little of the team.
+  // A team larger than any before had threads made for it, once, and the first loop of all did what
+  // a process does once: such a loop says little of its size.
   if (threads > largestRun_) {
     largestRun_ = threads;
     return;

@@ -15,8 +15,9 @@
 // (a probe of a team whose threads wait for cores can take many spells). A loop takes only the
 // items that last until the sizer decides again. The best size's own spells keep its rate
 // current: when the machine gets busier and the best falls below another size's rate, that size
-// runs and is measured. The first loop on a team larger than any before is not measured: its
-// threads were made for it.
+// runs and is measured. The first loop on a team larger than any before, the first on one thread
+// included, is not measured: the team's threads were made for it, and the first loop of all does
+// what a process does once (its first touch of the memory, its first calls into the libraries).
 //
 // Rates measured on other work (a method run on another limit state) are corrected as the sizes
 // run again: a size that got slower by its own spells, one that got faster by a probe.
@@ -84,7 +85,7 @@ private:
   int spellsToProbe_ = 1;             // spells of the best size before the next probe
   int interval_ = 1;                  // spells between probes, doubled while the best stays
   bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
-  int largestRun_ = 1;                // the largest team of the loops so far
+  int largestRun_ = 0;                // the largest team of the loops so far; 0 before the first
 
   // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
   int best(int maxThreads, int largest) const;

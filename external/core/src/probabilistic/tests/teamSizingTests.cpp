@@ -29,8 +29,11 @@ struct Simulated {
 // then twice as many as its last run alone, a probed team the items the sizer gives it, and the
 // rest is sized again.
 // A loop on a team takes teamStall seconds more: its threads wait for cores that other work holds.
+// The first loop takes firstLoopExtra seconds more: what a process does once (its first touch of
+// the memory, the first calls into the libraries).
 Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
-                   int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0) {
+                   int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0,
+                   double firstLoopExtra = 0.0) {
   Simulated s;
   double best = 0.0;
   for (const auto& [threads, factor] : speedUp) {
@@ -47,7 +50,8 @@ Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int item
       } else if (threads > 1) {
         alone = 0;
       }
-      const double wall = taken * itemSeconds / speedUp.at(threads) + (threads > 1 ? teamStall : 0.0);
+      double wall = taken * itemSeconds / speedUp.at(threads) + (threads > 1 ? teamStall : 0.0);
+      if (loop == 1 && left == items) wall += firstLoopExtra;
       team.record(taken, threads, wall, maxThreads);
       s.wall += wall;
       s.lastThreads = threads;
@@ -97,6 +101,8 @@ TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
 // dozen loops. At eight threads the loops together take at most 10 % longer than at the best of
 // one, two and four threads, each sized from the first loop on, on a machine whose best team is
 // any of them: what eight threads spend on measuring sizes that the machine cannot run is small.
+// Also when the process's first loop costs a millisecond more than its items (a hundred times
+// their work): one thread is not judged by it.
 TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
   const MachineCase machines[] = {
       idleMachine, {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
@@ -115,16 +121,16 @@ TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
   };
   for (const Work& w : works) {
     for (const MachineCase& c : machines) {
-      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
-      double bestSmaller = 0.0;
-      for (const int threads : {1, 2, 4}) {
-        TeamSizer team;
-        const double wall = simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, threads).wall;
-        if (bestSmaller == 0.0 || wall < bestSmaller) bestSmaller = wall;
+      for (const double firstLoopExtra : {0.0, 1e-3}) {
+        SCOPED_TRACE(std::string(w.name) + ", " + c.name + (firstLoopExtra > 0.0 ? ", a costly first loop" : ""));
+        const auto wallOn = [&](int threads) {
+          TeamSizer team;
+          return simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, threads, 1 << 30, 0.0, firstLoopExtra).wall;
+        };
+        const double bestSmaller = std::min({wallOn(1), wallOn(2), wallOn(4)});
+        const double eight = wallOn(8);
+        EXPECT_LE(eight, 1.10 * bestSmaller) << "eight threads over the best smaller team: " << eight / bestSmaller;
       }
-      TeamSizer team;
-      const double eight = simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, 8).wall;
-      EXPECT_LE(eight, 1.10 * bestSmaller) << "eight threads over the best smaller team: " << eight / bestSmaller;
     }
   }
 }
