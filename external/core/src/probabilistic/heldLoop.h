@@ -66,8 +66,8 @@ private:
 //    (teamSizing.h) for the rest of the block. A team evaluates the items from there on, to the
 //    block's end or as many as the sizer gives it, over its threads, each item's reports held
 //    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
-//    under way finish. The calling thread then
-//    goes on using them, and whatever item it needs next that is not evaluated asks again.
+//    under way finish. The calling thread then goes on using them, and whatever item it needs next
+//    that is not evaluated asks again.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over blocks, until a team runs), and tells it the time of each

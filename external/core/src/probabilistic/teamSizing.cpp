@@ -119,14 +119,12 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
     } else {
       const double lost = spell.wall - spell.items / rate(after);
       const double owed = lost / (maxProbeShare * spellSeconds);
-      interval_ = owed < maxProbeInterval ? std::min(std::max(2 * interval_, static_cast<int>(owed)), maxProbeInterval)
-                                          : maxProbeInterval;
+      interval_ = static_cast<int>(std::min(std::max(2.0 * interval_, owed), static_cast<double>(maxProbeInterval)));
     }
     spellsToProbe_ = interval_;
   } else if (measured == after) {
     // A loop longer than a spell counts as the spells it lasted.
-    const double spells = spell.wall / spellSeconds;
-    spellsToProbe_ -= spells < maxProbeInterval ? static_cast<int>(spells) : maxProbeInterval;
+    spellsToProbe_ -= static_cast<int>(std::min(spell.wall / spellSeconds, static_cast<double>(maxProbeInterval)));
     if (spellsToProbe_ <= 0) probe_ = nextProbe(maxThreads, largest);
   }
 }

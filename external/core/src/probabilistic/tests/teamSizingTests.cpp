@@ -101,8 +101,9 @@ TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
 // dozen loops. At eight threads the loops together take at most 10 % longer than at the best of
 // one, two and four threads, each sized from the first loop on, on a machine whose best team is
 // any of them: what eight threads spend on measuring sizes that the machine cannot run is small.
-// Also when the process's first loop costs a millisecond more than its items (a hundred times
-// their work): one thread is not judged by it.
+// Also when the process's first loop costs a millisecond more than its items (the first eight
+// cheap directions of a fresh process were measured at 1.2 ms, the next sixteen at 0.15 ms): one
+// thread is not judged by it.
 TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
   const MachineCase machines[] = {
       idleMachine, {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
