@@ -64,6 +64,7 @@
 #include "bench/benchmarkOutput.h"
 #include "feedback/feedback.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/threadTeam.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
@@ -85,7 +86,7 @@ struct alignas(64) EvaluationCounter {
 };
 EvaluationCounter evaluationCounters[256];
 
-inline void countEvaluation() { ++evaluationCounters[omp_get_thread_num() & 255].count; }
+inline void countEvaluation() { ++evaluationCounters[platform::teamThreadNumber() & 255].count; }
 
 long takeEvaluations() {
   long total = 0;

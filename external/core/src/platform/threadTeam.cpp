@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -26,6 +27,35 @@ inline void relax() {
 #elif defined(__aarch64__)
   asm volatile("yield");
 #endif
+}
+
+// Where a thread is put when another thread makes it or wakes it: some kernels put it on the
+// processor of the thread that did so (near that thread's cache), behind it, and run it only when
+// that thread sleeps or its time slice ends. The thread that runs a loop sleeps at no point in it:
+// measured on a virtual machine, a new worker then took no item for milliseconds, a woken one for
+// loop after loop, and two threads were no faster than one. So a worker is made on the other
+// processors its maker may use and then given all of them, and a worker that comes to a loop on
+// the processor of the loop's calling thread moves off it first.
+
+// The processors the calling thread may run on, and the same less the one it runs on now; false
+// when there is no other.
+bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return false;
+  const int here = sched_getcpu();
+  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &all) || CPU_COUNT(&all) < 2) return false;
+  others = all;
+  CPU_CLR(here, &others);
+  return true;
+}
+
+// Moves the calling thread to another processor it may run on, and leaves it free to run on all
+// of them again.
+void moveToAnotherProcessor() {
+  cpu_set_t all;
+  cpu_set_t others;
+  if (processorsBesideThis(all, others) && sched_setaffinity(0, sizeof others, &others) == 0) {
+    sched_setaffinity(0, sizeof all, &all);
+  }
 }
 
 thread_local int threadNumber = 0;
@@ -80,6 +110,8 @@ private:
   void startWanted();
   // The same, by the thread that is starting one.
   void startNext();
+  // Makes the thread of worker `number`; false when the system makes no thread.
+  bool makeWorker(int number);
   void serve(int number, Worker& self);
   void join(int number);
   // Takes items until none is left.
@@ -93,6 +125,7 @@ private:
   std::atomic<void*> body_{nullptr};
   std::atomic<int> last_{0};
   std::atomic<int> threads_{1};
+  std::atomic<int> callerProcessor_{-1};  // where the calling thread was when the loop opened
   std::atomic<bool> open_{false};    // a loop takes workers
   std::atomic<int> active_{0};       // workers inside the loop, or about to look whether it is open
   alignas(64) std::atomic<int> next_{0};  // the next item to hand out
@@ -156,16 +189,45 @@ void Team::startNext() {
   }
   const int number = started_.load() + 1;
   started_.store(number);  // before the new thread starts, which goes on from here
-  try {
-    std::thread([this, number] {
-      startNext();
-      serve(number, workers_[static_cast<std::size_t>(number - 1)]);
-    }).detach();
-  } catch (const std::exception&) {
+  if (!makeWorker(number)) {
     started_.store(number - 1);
     cannotStart_.store(true);
     starting_.store(false);
   }
+}
+
+bool Team::makeWorker(int number) {
+  struct Start {
+    Team* team;
+    int number;
+    cpu_set_t all;   // the processors the worker may run on once it runs
+    bool narrowed;   // it starts on them less its maker's
+  };
+  auto* start = new (std::nothrow) Start{this, number, {}, false};
+  pthread_attr_t attributes;
+  if (start == nullptr || pthread_attr_init(&attributes) != 0) {
+    delete start;
+    return false;
+  }
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  cpu_set_t others;
+  start->narrowed = processorsBesideThis(start->all, others) &&
+                    pthread_attr_setaffinity_np(&attributes, sizeof others, &others) == 0;
+  pthread_t thread;
+  const int made = pthread_create(
+      &thread, &attributes,
+      [](void* context) -> void* {
+        const Start started = *static_cast<Start*>(context);
+        delete static_cast<Start*>(context);
+        if (started.narrowed) sched_setaffinity(0, sizeof started.all, &started.all);
+        started.team->startNext();
+        started.team->serve(started.number, started.team->workers_[static_cast<std::size_t>(started.number - 1)]);
+        return nullptr;
+      },
+      start);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) delete start;
+  return made == 0;
 }
 
 void Team::serve(int number, Worker& self) {
@@ -201,6 +263,7 @@ void Team::join(int number) {
   active_.fetch_add(1, std::memory_order_seq_cst);
   if (open_.load(std::memory_order_seq_cst) && number < threads_.load(std::memory_order_relaxed)) {
     const InLoop inLoop(number, threads_.load(std::memory_order_relaxed));
+    if (sched_getcpu() == callerProcessor_.load(std::memory_order_relaxed)) moveToAnotherProcessor();
     takeItems();
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
@@ -254,6 +317,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   threads_.store(size, std::memory_order_relaxed);
   next_.store(first, std::memory_order_relaxed);
   error_ = nullptr;
+  callerProcessor_.store(sched_getcpu(), std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
   for (int w = 0; w < workers; ++w) {
     Worker& worker = workers_[static_cast<std::size_t>(w)];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -196,6 +197,31 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
   runLoops();
   other.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A worker starts away from the processor of the thread that makes it, and then may run wherever
+// that thread may, as may a worker that moved off the processor of a loop's calling thread. The
+// items sleep, so that the workers get a core even where there is one.
+TEST(ThreadTeam, AWorkerMayRunWhereverTheCallingThreadMay) {
+  cpu_set_t callers;
+  ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
+  std::atomic<int> itemsOnWorkers{0};
+  std::atomic<int> narrowed{0};
+  for (int loop = 0; loop < 1000 && itemsOnWorkers < 20; ++loop) {
+    runOnTeam(
+        4, 1, 8,
+        [&](int) {
+          if (teamThreadNumber() != 0) {
+            cpu_set_t mask;
+            if (sched_getaffinity(0, sizeof mask, &mask) != 0 || !CPU_EQUAL(&mask, &callers)) ++narrowed;
+            ++itemsOnWorkers;
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        },
+        [] {});
+  }
+  ASSERT_GE(itemsOnWorkers.load(), 20) << "the workers took almost no item in 1000 loops";
+  EXPECT_EQ(narrowed.load(), 0);
 }
 
 // A thread narrowed to one processor (as taskset narrows a process) counts one.
