@@ -203,9 +203,14 @@ bool Team::makeWorker(int number) {
     cpu_set_t all;   // the processors the worker may run on once it runs
     bool narrowed;   // it starts on them less its maker's
   };
-  auto* start = new (std::nothrow) Start{this, number, {}, false};
+  Start* start = nullptr;
+  try {
+    start = new Start{this, number, {}, false};
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   pthread_attr_t attributes;
-  if (start == nullptr || pthread_attr_init(&attributes) != 0) {
+  if (pthread_attr_init(&attributes) != 0) {
     delete start;
     return false;
   }
