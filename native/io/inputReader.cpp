@@ -299,6 +299,37 @@ Outcome checkSectionReferences(Read& read) {
                std::to_string(read.selection.mechanism) + "; one is the most";
       });
   if (!outcome.ok()) return outcome;
+  // The project and area of the section, and the variables that the selection's rows name: a row
+  // that names none would be left out, or would leave an empty slot in its place.
+  outcome = checkReferences(
+      read,
+      subMechanisms +
+          "SELECT 'Sections', s.SectionId, 'ProjectId', s.ProjectId, 'project' FROM Sections s "
+          "WHERE s.SectionId = :section AND s.ProjectId NOT IN (SELECT ProjectId FROM Projects) UNION ALL "
+          "SELECT 'Projects', p.ProjectId, 'AreaId', p.AreaId, 'area' FROM Sections s JOIN Projects p "
+          "ON p.ProjectId = s.ProjectId WHERE s.SectionId = :section AND p.AreaId NOT IN (SELECT AreaId FROM Areas) "
+          "UNION ALL SELECT 'SubMechanismVariables', v.SubMechanismId, 'VariableId', v.VariableId, 'strength variable' "
+          "FROM config.SubMechanismVariables v JOIN Subs ON Subs.SubMechanismId = v.SubMechanismId "
+          "WHERE v.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "SELECT 'StrengthDistributions', d.SectionId, 'VariableId', d.VariableId, 'strength variable' "
+          "FROM StrengthDistributions d WHERE d.SectionId = :section "
+          "AND d.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "SELECT 'LoadVariableDistributions', l.LoadVariableDistributionId, 'LoadVariableId', l.LoadVariableId, "
+          "'load variable' FROM hydraulic.LoadVariableDistributions l WHERE l.StatisticSetId = :statisticSet "
+          "AND l.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables) UNION ALL "
+          "SELECT 'DesignTables', t.SectionId, 'StrengthVariableId', t.StrengthVariableId, 'strength variable' "
+          "FROM DesignTables t WHERE t.SectionId = :section AND t.MechanismId = :mechanism "
+          "AND COALESCE(t.StrengthVariableId, 0) <> 0 "
+          "AND t.StrengthVariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "SELECT 'DesignTables', t.SectionId, 'LoadVariableId', t.LoadVariableId, 'load variable' "
+          "FROM DesignTables t WHERE t.SectionId = :section AND t.MechanismId = :mechanism "
+          "AND COALESCE(t.LoadVariableId, 0) <> 0 "
+          "AND t.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables)  LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " row " + integerText(row, 1) + ": " + std::string(row.text(2)) + " " +
+               integerText(row, 3) + " names no " + std::string(row.text(4)) + " that the databases hold";
+      });
+  if (!outcome.ok()) return outcome;
   outcome = checkReferences(
       read,
       subMechanisms +
@@ -324,6 +355,117 @@ Outcome checkSectionReferences(Read& read) {
       [&](const Statement& row) {
         return std::string(row.text(0)) + " of " + section + " names wind direction " + integerText(row, 1) +
                ", which the hydraulic database does not hold";
+      });
+}
+
+// Every foreign key that the three files declare resolves to a row: the read joins on them, so a
+// row whose key names nothing would be left out, or joined to place 0, without a word. The input
+// tables of the files are checked whole; the tables the kernel writes results into are not input,
+// and the axis points and values of the result tables are held to their tables as they are read.
+Outcome checkForeignKeys(Read& read) {
+  static const std::vector<std::string> checked[3] = {
+      {"Projects", "Sections", "Alternatives", "SectionSubMechanisms", "PreparatoryWaterLevels", "PreparatoryVariables",
+       "FaultTrees", "HydraulicModels", "Numerics", "DesignTables", "StrengthDistributions", "Swells", "Dams",
+       "Forelands", "ProfilePoints", "ForelandPoints", "WindWaves", "Fetches", "StabilityResults", "StabilityAlphas"},
+      {"Mechanisms", "MechanismConfigurations", "SubMechanisms", "SubMechanismVariables"},
+      {"Stations", "StationSupports", "ResultTables", "ResultTableAxes", "ModelFactors", "Seiches", "ImplicResults",
+       "ImplicResultAlphas", "ClosingScenarioRules", "PairTableRows", "LoadVariableDistributions", "CorrectionFactors",
+       "UncertaintyParameters", "SchemaClosingCriterions", "BetaClosingCriterions", "AlphaClosingCriterions"}};
+  static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
+  for (int d = 0; d < 3; ++d) {
+    std::vector<std::vector<std::string>> rows;
+    const SqlStatus status = read.connection.unresolvedForeignKeys(schemas[d], checked[d], 1, rows);
+    if (!status.ok()) return sqlFailure("checking references", status);
+    if (rows.empty()) continue;
+    const std::vector<std::string>& r = rows.front();
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, r[0] + " row " + r[1] + ": " + r[3] + " " +
+                                                       (r[4].empty() ? std::string("(none)") : r[4]) +
+                                                       " names no row of " + r[2]);
+  }
+  return success();
+}
+
+// The ids of the hydraulic database that the read resolves to places (wind directions) or uses to
+// select rows (closing situations): a row whose id resolves to nothing would be joined to place 0
+// ("every wind direction") or left out without a word, so it is refused by its table, id, column
+// and value.
+Outcome checkResolvedReferences(Read& read) {
+  const std::string noDirection = " NOT IN (SELECT WindDirectionId FROM hydraulic.WindDirections)";
+  Outcome outcome = checkReferences(
+      read,
+      "SELECT 'ClosingScenarioRules', r.ClosingScenarioRuleId, 'WindDirectionId', r.WindDirectionId "
+      "FROM hydraulic.ClosingScenarioRules r WHERE r.ClosingSituationId IN " + stationSituations +
+          " AND r.WindDirectionId IS NOT NULL AND r.WindDirectionId <> 0 AND r.WindDirectionId" + noDirection +
+          " UNION ALL SELECT 'LoadVariableDistributions', l.LoadVariableDistributionId, 'WindDirectionId', "
+          "l.WindDirectionId FROM hydraulic.LoadVariableDistributions l WHERE l.StatisticSetId = :statisticSet "
+          "AND l.WindDirectionId" + noDirection +
+          " UNION ALL SELECT 'ImplicResults', i.ImplicResultId, 'WindDirectionId', i.WindDirectionId "
+          "FROM hydraulic.ImplicResults i WHERE i.ImplicStationId IN (:support1, :support2, :support3) "
+          "AND i.WindDirectionId" + noDirection + " LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " row " + integerText(row, 1) + ": " + std::string(row.text(2)) + " " +
+               integerText(row, 3) + " is no wind direction of the hydraulic database";
+      });
+  if (!outcome.ok()) return outcome;
+  // Closing situations: the read takes those of the stations' result tables, joined to their rows.
+  outcome = checkReferences(
+      read,
+      "SELECT 'ClosingScenarioRules', ClosingScenarioRuleId, ClosingSituationId FROM hydraulic.ClosingScenarioRules "
+      "WHERE ClosingSituationId NOT IN (SELECT ClosingSituationId FROM hydraulic.ClosingSituations) UNION ALL "
+      "SELECT 'ResultTables', ResultTableId, ClosingSituationId FROM hydraulic.ResultTables WHERE HrdLocationId IN " +
+          resultLocations +
+          " AND ClosingSituationId NOT IN (SELECT ClosingSituationId FROM hydraulic.ClosingSituations) LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " row " + integerText(row, 1) + ": ClosingSituationId " +
+               integerText(row, 2) + " is no closing situation of the hydraulic database";
+      });
+  if (!outcome.ok()) return outcome;
+  // Two result tables of one location, closing situation, wind direction and result variable would
+  // be placed in one slot, the later over the earlier.
+  outcome = checkReferences(
+      read,
+      "SELECT MIN(ResultTableId), MAX(ResultTableId) FROM hydraulic.ResultTables WHERE HrdLocationId IN " +
+          resultLocations +
+          " GROUP BY HrdLocationId, ClosingSituationId, WindDirectionId, ResultVariableId HAVING COUNT(*) > 1 LIMIT 1",
+      [&](const Statement& row) {
+        return "ResultTables rows " + integerText(row, 0) + " and " + integerText(row, 1) +
+               ": two result tables of one location, closing situation, wind direction and result variable";
+      });
+  if (!outcome.ok()) return outcome;
+  // Two lake results at one point of a lake station's grid.
+  outcome = checkReferences(
+      read,
+      "SELECT MIN(ImplicResultId), MAX(ImplicResultId) FROM hydraulic.ImplicResults "
+      "WHERE ImplicStationId IN (:support1, :support2, :support3) "
+      "GROUP BY ImplicStationId, WindDirectionId, WindSpeed, WaterLevel HAVING COUNT(*) > 1 LIMIT 1",
+      [&](const Statement& row) {
+        return "ImplicResults rows " + integerText(row, 0) + " and " + integerText(row, 1) +
+               ": two lake results of one lake station, wind direction, wind speed and water level";
+      });
+  if (!outcome.ok()) return outcome;
+  // Two rules of one closing situation, scenario key, rule id and wind direction would be read as one.
+  outcome = checkReferences(
+      read,
+      "SELECT MIN(ClosingScenarioRuleId), MAX(ClosingScenarioRuleId) FROM hydraulic.ClosingScenarioRules "
+      "WHERE ClosingSituationId IN " + stationSituations +
+          " GROUP BY ClosingSituationId, ScenarioKey, RuleId, COALESCE(WindDirectionId, 0) HAVING COUNT(*) > 1 LIMIT 1",
+      [&](const Statement& row) {
+        return "ClosingScenarioRules rows " + integerText(row, 0) + " and " + integerText(row, 1) +
+               ": one closing situation, scenario key, rule id and wind direction (ClosingScenarioRuleId " +
+               integerText(row, 1) + " repeats rule " + integerText(row, 0) + ")";
+      });
+  if (!outcome.ok()) return outcome;
+  // The rules of the section's closing situations are read; a rule of a closing situation that has
+  // no result table at the section's stations would be left out of its scenario.
+  return checkReferences(
+      read,
+      "SELECT r.ClosingScenarioRuleId, r.ClosingSituationId FROM hydraulic.ClosingScenarioRules r "
+      "WHERE r.ClosingSituationId NOT IN " + stationSituations +
+          " AND EXISTS (SELECT 1 FROM hydraulic.ClosingScenarioRules u WHERE u.ClosingSituationId IN " +
+          stationSituations + ") LIMIT 1",
+      [&](const Statement& row) {
+        return "ClosingScenarioRules row " + integerText(row, 0) + ": ClosingSituationId " + integerText(row, 1) +
+               " has no result table at the locations of the section's stations";
       });
 }
 
@@ -741,6 +883,8 @@ Outcome loadSectionTables(Read& read) {
   if (!outcome.ok()) return outcome;
   deriveStationContext(read);
   outcome = checkSectionReferences(read);
+  if (outcome.ok()) outcome = checkForeignKeys(read);
+  if (outcome.ok()) outcome = checkResolvedReferences(read);
   if (!outcome.ok()) return outcome;
 
   const std::string pairTables =

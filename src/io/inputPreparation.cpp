@@ -116,6 +116,9 @@ bool readAndPrepareInputData(allData& data) {
   readAllDataD(data, status);
   applyUncertaintyOption(data);
   const bool profileValuesTaken = !data.profilePoints.empty() && checkProfile(data);
+  // A profile that the check refused (its fatal error has said why) is refused input like any other:
+  // when the fatal error returns, nothing is computed from it or written.
+  if (!data.profilePoints.empty() && !profileValuesTaken) data.inputRefused = true;
   // A reading that was refused leaves records half filled: their distributions are not checked.
   if (!data.inputRefused) checkDistributionsInUse(data, profileValuesTaken);
   if (!data.inputRefused) checkComputationWork(data);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "io/closingDataReading.h"
 #include "io/databaseBinding.h"
 #include "io/inputChecks.h"
+#include "io/inputRelations.h"
 #include "io/inputTableReader.h"
 #include "io/libraryRecords.h"
 #include "io/postProcessing.h"
@@ -668,6 +670,7 @@ void allDataReader::readDesignSettings() {
       settings.designLoadVariable = data_.loadVariables(loadId);
     }
   } else {
+    if (settings.designMethod >= 2) warnDesignMethodWithoutVariable(settings.designMethod);
     settings.designMethod = 1;
     for (int k : {1, 2, 3, 8}) settings.designIterationValues(k) = 0.0;
   }
@@ -801,6 +804,7 @@ void allDataReader::readLoadDistributions() {
   for (int w = 1; w <= data_.nrWindDirections; ++w) {
     for (int l = 1; l <= data_.nrLoadVariables; ++l) data_.loadVariableData(w, l).variable = &data_.loadVariables(l);
   }
+  std::set<std::pair<int, int>> placed;
   forEachRecord(loadDistributionTable, [&](const libraryRecord& r, int i) {
     constexpr int t = loadDistributionTable;
     const int l = r.integer(field(t, "loadVariableId"));
@@ -811,6 +815,7 @@ void allDataReader::readLoadDistributions() {
     }
     loadVariableData& d = data_.loadVariableData(w, l);
     decodeLoadDistribution(r, d);
+    if (!checkLoadDistributionRelations(tables_, i, data_, w, l, d, placed)) return;
     if (!r.flag(field(t, "isStochast"))) {
       data_.loadVariables(l).isStochast = false;
       data_.loadVariables(l).stochastAvailable = false;
@@ -1033,6 +1038,7 @@ void readInputTables(allData& data, inputTableReader& tables) {
   } else {
     reader.readSection();
     checkReadInput(data);
+    checkInputRelations(data, tables);
   }
   verifyStabilitySLVData(data);
   setCalculationTimeToNow(data);

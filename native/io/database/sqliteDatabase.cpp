@@ -857,6 +857,54 @@ SqlStatus Connection::runOwnPragma(const std::string& sql, std::string* answer) 
   return status;
 }
 
+SqlStatus Connection::unresolvedForeignKeys(std::string_view schema, const std::vector<std::string>& tables, int limit,
+                                            std::vector<std::vector<std::string>>& rows) {
+  // The names are the caller's constants; quoted as SQL texts and identifiers all the same.
+  const auto literal = [](std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+  };
+  const auto identifier = [](std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  };
+  guard_->ownStatement = true;
+  SqlStatus status;
+  for (const std::string& table : tables) {
+    if (static_cast<int>(rows.size()) >= limit) break;
+    Statement statement;
+    status = prepare("SELECT c.\"table\", c.rowid, c.parent, f.\"from\" FROM pragma_foreign_key_check(" +
+                         literal(table) + ", " + literal(schema) + ") c JOIN pragma_foreign_key_list(" + literal(table) +
+                         ", " + literal(schema) + ") f ON f.id = c.fkid AND f.seq = 0 LIMIT " + std::to_string(limit),
+                     statement);
+    std::vector<std::vector<std::string>> found;
+    bool row = true;
+    while (status.ok() && row) {
+      status = statement.step(row);
+      if (!status.ok() || !row) break;
+      found.push_back({std::string(statement.text(0)), std::string(statement.text(1)), std::string(statement.text(2)),
+                       std::string(statement.text(3))});
+    }
+    if (!status.ok()) break;
+    for (std::vector<std::string>& r : found) {
+      Statement value;
+      status = prepare("SELECT " + identifier(r[3]) + " FROM " + identifier(schema) + "." + identifier(r[0]) +
+                           " WHERE rowid = " + std::to_string(std::stoll(r[1])),
+                       value);
+      bool got = false;
+      if (status.ok()) status = value.step(got);
+      if (!status.ok()) break;
+      r.push_back(got ? std::string(value.text(0)) : std::string());
+      rows.push_back(std::move(r));
+    }
+    if (!status.ok()) break;
+  }
+  guard_->ownStatement = false;
+  return status;
+}
+
 SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
 SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }

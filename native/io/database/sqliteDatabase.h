@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nativeIo {
 
@@ -259,6 +260,12 @@ public:
   bool hasRowid(std::string_view schema, const std::string& table) const;
 
   sqlite3* handle() const { return handle_; }
+
+  // The foreign keys of `tables` of schema `schema` that resolve to no row (the library's own check
+  // of the files, run past the authorizer): per offending row its table, row id, parent table,
+  // first column of the key and that column's value, as texts; at most `limit` rows.
+  SqlStatus unresolvedForeignKeys(std::string_view schema, const std::vector<std::string>& tables, int limit,
+                                  std::vector<std::vector<std::string>>& rows);
 
 private:
   // Prepares the statement at `sql` (NUL-terminated when `length` is -1) under the bounds of a

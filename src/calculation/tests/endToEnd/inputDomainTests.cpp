@@ -20,6 +20,7 @@
 // calculations, about ten seconds.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "calculation/submechanismComputation.h"
 #include "io/inputChecks.h"
 #include "io/inputPreparation.h"
+#include "io/inputRelations.h"
 #include "io/releaseInputData.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
@@ -338,6 +340,206 @@ probeResult probe(const schemaColumn& column) {
   return result;
 }
 
+
+// ---- The ends, written once here ---------------------------------------------------------------------
+
+// The ends of every field whose domain has ends or a list of codes, written here from what the
+// computations that take the values need (a square root, a division, a probability, a list of the
+// codes a routine handles), not taken from the domain table they check: the domain table must hold
+// each of them as written, every domain of the table with an end must be written here, and the
+// trials of the columns and distribution types take their values from here. `low` and `high` with
+// their open ends, or the codes.
+struct writtenEnd {
+  int table;  // input table; 0 for a distribution parameter
+  std::string field;  // the field; for a distribution parameter "<type>.<k>"
+  io::domainKind kind;
+  double low, high;
+  bool lowOpen, highOpen;
+  std::vector<int> codes;
+  const char* why;
+};
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+using K = io::domainKind;
+
+writtenEnd range(int table, const std::string& field, double low, double high, bool lowOpen, bool highOpen,
+                 const char* why, K kind = K::realRange) {
+  return {table, field, kind, low, high, lowOpen, highOpen, {}, why};
+}
+writtenEnd codeList(int table, const std::string& field, std::vector<int> codes, const char* why) {
+  return {table, field, K::codes, -inf, inf, false, false, std::move(codes), why};
+}
+
+const std::vector<writtenEnd>& writtenEnds() {
+  static const std::vector<writtenEnd> ends = [] {
+    std::vector<writtenEnd> e;
+    for (int t : {NATIVEIO_TABLE_STRENGTH_VARIABLES, NATIVEIO_TABLE_LOAD_VARIABLES}) {
+      e.push_back(range(t, "rhoX", 0, 1, false, false, "the upscaling over length takes sqrt(rhoX) and sqrt(1 - rhoX)"));
+      e.push_back(range(t, "rhoT", 0, 1, false, false, "the upscaling over time takes sqrt(rhoT) and sqrt(1 - rhoT)"));
+      e.push_back(range(t, "rhoW", -1, 1, false, false, "a correlation coefficient"));
+      e.push_back(range(t, "timeScale", 0, inf, true, false, "a time scale divides the period", K::numberText));
+    }
+    const int sub = NATIVEIO_TABLE_SUBMECHANISMS;
+    e.push_back(codeList(sub, "hydraulicLoadType", {0, 1, 3, 4, 5, 6}, "the load types the hydraulic loads compute"));
+    e.push_back(codeList(sub, "wavePeriodSequence", {3456, 4356, 5346, 6345}, "the four orders of the wave periods"));
+    e.push_back(range(sub, "maxCores", 1, inf, false, false, "a count of cores", K::integerRange));
+    const int sd = NATIVEIO_TABLE_STRENGTH_DISTRIBUTIONS;
+    e.push_back(codeList(sd, "distributionType", {-1, 0, 2, 4, 18}, "the types the strength set-up takes"));
+    e.push_back(codeList(sd, "deviationType", {0, 1}, "standard deviation (1) or variation coefficient (0)"));
+    e.push_back(codeList(sd, "deviationType", {1}, "a Rayleigh distribution has no variation coefficient"));
+    e.push_back(range(sd, "variationCoefficient", 0, inf, false, false, "a standard deviation of 0 or more"));
+    e.push_back(range(sd, "correlationLength", 0, inf, false, false, "a length"));
+    const int ld = NATIVEIO_TABLE_LOAD_DISTRIBUTIONS;
+    e.push_back(codeList(ld, "distributionType",
+                         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+                         "the types the load statistics compute"));
+    e.push_back(codeList(ld, "correlationModel", {0, 1, 4, 5}, "the correlation models computed"));
+    e.push_back(range(ld, "correlationParameter1", 0, inf, false, false, "the spread of the SLV model"));
+    e.push_back({ld, "correlationParameter2", K::nonZero, -inf, inf, false, false, {}, "c2 divides"});
+    e.push_back(codeList(ld, "durationLineType", {0, 1, 2, 3}, "none, the cubic, the table, the table in ln"));
+    e.push_back(codeList(ld, "uncertaintyDistributionType", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 18},
+                         "the parametric types"));
+    e.push_back(codeList(ld, "uncertaintyType", {1, 2, 3, 4}, "added, multiplied, and each with a floor of 0"));
+    const int nu = NATIVEIO_TABLE_NUMERICS;
+    e.push_back(codeList(nu, "method", {1, 3, 4, 5, 6, 11, 12, 13, 14}, "the methods and their combinations"));
+    e.push_back(range(nu, "formNumberOfIterations", 1, inf, false, false, "at least one iteration", K::correctedByMethod));
+    e.push_back(range(nu, "formRelaxationFactor", 0, 1, true, true, "a relaxation factor", K::correctedByMethod));
+    e.push_back(range(nu, "formEpsBeta", 0, inf, true, false, "an accuracy", K::correctedByMethod));
+    e.push_back(range(nu, "formEpsZfunc", 0, inf, true, false, "an accuracy", K::correctedByMethod));
+    e.push_back(range(nu, "dsStartMethod", 0, 30081, false, false, "the seeds of the generator", K::integerRange));
+    e.push_back(codeList(nu, "dSIterationMethod", {1}, "the one line search"));
+    e.push_back(range(nu, "dsMinNumberOfIterations", -inf, inf, false, false, "corrected to the most",
+                      K::correctedByMethod));
+    e.push_back(range(nu, "dsMaxNumberOfIterations", 1, inf, false, false, "at least one sample",
+                      K::correctedByMethod));
+    e.push_back(range(nu, "dsVarCoefficient", 0, inf, true, false, "a variation coefficient", K::correctedByMethod));
+    e.push_back(range(nu, "niUMin", -inf, inf, false, false, "corrected to the highest", K::correctedByMethod));
+    e.push_back(range(nu, "niUMax", -inf, inf, false, false, "corrected to the lowest", K::correctedByMethod));
+    e.push_back(range(nu, "niNumberOfIntervals", 1, inf, false, false, "at least one interval", K::correctedByMethod));
+    e.push_back(range(NATIVEIO_TABLE_SECTION, "relativePosition", 0, 100, false, false, "percent between the stations"));
+    e.push_back(range(NATIVEIO_TABLE_SECTION, "length", 0, inf, false, false, "a length"));
+    e.push_back(codeList(NATIVEIO_TABLE_DESIGN_SETTINGS, "designMethod", {0, 1, 2, 3, 4, 5, 6, 7}, "the design methods"));
+    e.push_back(range(NATIVEIO_TABLE_SWELL, "swellHeight", 0, inf, false, false, "a height"));
+    e.push_back(range(NATIVEIO_TABLE_SWELL, "swellPeriod", 0, inf, false, false, "a period"));
+    e.push_back(range(NATIVEIO_TABLE_PROFILE_POINTS, "roughness", 0, inf, true, false, "a roughness factor divides"));
+    e.push_back(codeList(NATIVEIO_TABLE_FORELAND_MODEL, "model", {0, 2, 3}, "none, energy decay, roller model"));
+    e.push_back(range(NATIVEIO_TABLE_WIND_DIRECTIONS, "probability", 0, 1, false, false, "a probability"));
+    e.push_back(range(NATIVEIO_TABLE_WIND_WAVES, "waveReductionFactor", 0, inf, false, false, "a factor on a height"));
+    e.push_back(range(NATIVEIO_TABLE_FETCH_AREAS, "length", 0, inf, false, false, "a length"));
+    e.push_back(codeList(NATIVEIO_TABLE_CALCULATION_SCHEME, "calculationScheme", {0, 1, 2, 3}, "none, FBC, APT, NTI"));
+    e.push_back(codeList(NATIVEIO_TABLE_CALCULATION_SCHEME, "uncertaintyOption", {0, 1, 2, 3}, "the options"));
+    e.push_back(range(NATIVEIO_TABLE_LAKE_RESULTS, "windspeed", 0, inf, false, false, "a speed"));
+    e.push_back(range(NATIVEIO_TABLE_LAKE_RESULTS, "pf", 0, 1, false, false, "a probability"));
+    e.push_back(range(NATIVEIO_TABLE_CLOSING_SCENARIO_RULES, "probability", 0, 1, false, false, "a probability"));
+    e.push_back(range(NATIVEIO_TABLE_STORED_RESULTS, "probability", 0, 100, false, false, "a percentage"));
+    e.push_back(range(NATIVEIO_TABLE_MECHANISM_TEXTS, "referencePeriodText", 0, inf, true, false,
+                      "the period divides time scales", K::numberText));
+    e.push_back(codeList(NATIVEIO_TABLE_DAM, "damType", {0, 1, 2, 3}, "none, caisson, vertical wall, rubble mound"));
+    e.push_back(range(NATIVEIO_TABLE_MODEL_FACTORS, "standardDeviation", 0, inf, false, false, "a standard deviation"));
+    // The distribution parameters, "<type>.<k>", from the u-to-x transforms.
+    const auto p = [&](int type, int k, double low, double high, bool lowOpen, bool highOpen, const char* why) {
+      e.push_back(range(0, std::to_string(type) + "." + std::to_string(k), low, high, lowOpen, highOpen, why));
+    };
+    for (int type : {2, 3, 4}) p(type, 2, 0, inf, false, false, "a standard deviation: 0 a fixed value");
+    p(5, 1, 0, inf, true, false, "the rate divides");
+    p(6, 2, 0, inf, true, false, "the scale divides");
+    p(7, 2, 0, inf, true, false, "the standard deviation divides");
+    p(8, 1, 0, inf, true, false, "a scale");
+    p(8, 2, 0, inf, true, false, "the shape divides");
+    p(9, 1, 0, inf, true, false, "a scale");
+    p(10, 2, 0, inf, true, false, "a scale");
+    p(14, 1, 0, inf, true, false, "a scale");
+    p(14, 2, 0, inf, true, false, "the shape divides");
+    p(14, 3, 0, inf, false, false, "a threshold of 0 or more");
+    p(14, 4, 0, inf, true, false, "the frequency divides");
+    e.push_back({0, "15.1", K::nonZero, -inf, inf, false, false, {}, "a divides"});
+    e.push_back({0, "16.1", K::nonZero, -inf, inf, false, false, {}, "a divides"});
+    p(16, 4, 0, 1, false, true, "a probability below 1");
+    p(18, 1, 0, inf, true, false, "a scale");
+    p(18, 2, 1, inf, false, false, "the maximum of at least one");
+    return e;
+  }();
+  return ends;
+}
+
+bool sameDomain(const io::valueDomain& d, const writtenEnd& w) {
+  if (d.kind != w.kind) return false;
+  if (w.kind == K::codes) {
+    std::vector<int> a = d.codes, b = w.codes;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+  }
+  if (w.kind == K::nonZero) return true;
+  return d.low == w.low && d.high == w.high && d.lowOpen == w.lowOpen && d.highOpen == w.highOpen;
+}
+
+io::valueDomain domainOf(const writtenEnd& w) {
+  io::valueDomain d;
+  d.kind = w.kind;
+  d.low = w.low;
+  d.high = w.high;
+  d.lowOpen = w.lowOpen;
+  d.highOpen = w.highOpen;
+  d.codes = w.codes;
+  return d;
+}
+
+bool hasEnds(io::domainKind kind) {
+  return kind == K::realRange || kind == K::integerRange || kind == K::codes || kind == K::nonZero ||
+         kind == K::correctedByMethod || kind == K::numberText;
+}
+
+// The written end that a domain of the table must be; null when none is written.
+const writtenEnd* writtenFor(int table, const std::string& field, const io::valueDomain& d) {
+  const writtenEnd* any = nullptr;
+  for (const writtenEnd& w : writtenEnds()) {
+    if (w.table != table || w.field != field) continue;
+    if (sameDomain(d, w)) return &w;
+    any = &w;
+  }
+  return any;
+}
+
+// The domain a trial takes: the written one when there is one.
+io::valueDomain triedDomain(int table, const std::string& field, const io::valueDomain& d) {
+  const writtenEnd* w = hasEnds(d.kind) ? writtenFor(table, field, d) : nullptr;
+  return w != nullptr ? domainOf(*w) : d;
+}
+
+TEST(InputDomains, TheDomainTableHoldsEveryEndWrittenBesideItsTest) {
+  std::vector<std::string> failures;
+  std::vector<bool> matched(writtenEnds().size(), false);
+  const auto check = [&](int table, const std::string& field, const io::valueDomain& d) {
+    if (!hasEnds(d.kind)) return;
+    for (std::size_t i = 0; i < writtenEnds().size(); ++i) {
+      const writtenEnd& w = writtenEnds()[i];
+      if (w.table == table && w.field == field && sameDomain(d, w)) {
+        matched[i] = true;
+        return;
+      }
+    }
+    failures.push_back("table " + std::to_string(table) + " " + field + ": the domain table says it must " +
+                       io::domainText(d) + ", which no end written beside this test gives");
+  };
+  for (const io::fieldDomain& d : io::fieldDomains()) check(d.table, std::string(d.field), d.domain);
+  for (const io::distributionDomain& t : io::distributionDomains()) {
+    for (int k = 1; k <= 4; ++k) {
+      const io::parameterDomain& p = t.parameters[static_cast<std::size_t>(k - 1)];
+      if (!p.role.empty()) check(0, std::to_string(t.type) + "." + std::to_string(k), p.domain);
+    }
+  }
+  for (std::size_t i = 0; i < writtenEnds().size(); ++i) {
+    if (matched[i]) continue;
+    const writtenEnd& w = writtenEnds()[i];
+    failures.push_back("table " + std::to_string(w.table) + " " + w.field + " must " + io::domainText(domainOf(w)) +
+                       " (" + w.why + "), which the domain table does not say");
+  }
+  std::string text;
+  for (const std::string& f : failures) text += "\n  " + f;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " differences:" << text;
+}
+
 // ---- 3. Trials ----------------------------------------------------------------------------------
 
 std::string fileBytes(const std::string& file) {
@@ -538,6 +740,13 @@ bool conditionChanges(const io::domainCondition& when, int table, const schemaCo
     const schemaColumn* source = columnFor(columns, table, std::string(test.field), column.table);
     if (source == nullptr) return false;
     changes.push_back({source->file, changeStatement(*source, std::to_string(test.values.front()))});
+    // A correlation model other than 0 correlates the variable with a partner, which the relations
+    // of the input require to be another load variable: load variable 1 of every case.
+    if (table == NATIVEIO_TABLE_LOAD_DISTRIBUTIONS && test.field == "correlationModel" && test.values.front() != 0) {
+      const schemaColumn* partner = columnFor(columns, table, "partnerVariable", column.table);
+      if (partner == nullptr) return false;
+      changes.push_back({partner->file, changeStatement(*partner, "1")});
+    }
   }
   return true;
 }
@@ -651,7 +860,7 @@ void tryColumn(const schemaColumn& column, const probeResult& probed, const fiel
         }
         continue;
       }
-      const auto values = triedValues(d->domain);
+      const auto values = triedValues(triedDomain(reached.table, reached.field, d->domain));
       if (values.empty()) {
         r.lines.push_back(column.name() + " -> " + field + ": " + kindText(d->domain.kind));
         continue;
@@ -704,7 +913,8 @@ void tryType(const probeCase& c, int table, const std::string& variableWhere, in
   for (int k = 1; k <= 4 && d != nullptr; ++k) {
     const io::parameterDomain& p = d->parameters[static_cast<std::size_t>(k - 1)];
     if (p.role.empty() || p.domain.kind == io::domainKind::anyNumber) continue;
-    for (const auto& [value, outcome] : triedValues(p.domain)) {
+    for (const auto& [value, outcome] :
+         triedValues(triedDomain(0, std::to_string(type) + "." + std::to_string(k), p.domain))) {
       std::array<double, 4> values = base;
       values[static_cast<std::size_t>(k - 1)] = value;
       r.check(name + " " + std::string(p.role) + " = " + number(value), c, {with(values), outcome, value});
@@ -896,6 +1106,188 @@ TEST(InputDomains, TheStochasticVariablesCountedForTheWorkBoundAreThoseOfTheSetU
     }
     io::deallocateAllData(data);
   }
+}
+
+
+// ---- The relations between records -----------------------------------------------------------------
+
+// Every key of the schema (an integer of a primary key, a unique index or a foreign key) and every
+// column that the relation table (io::inputRelations) says names another record, tried on the
+// first case whose calculation reads its table: set to an id that no record has, set to the id of
+// its own record, and its row duplicated under a new id. Each trial must be refused by name (a
+// fatal error that names the value, nothing stored, the three files as they were; or the file's
+// schema refuses the change) or keep a meaning that the relation table lists (io::keptMeanings).
+// Trials that change nothing (the id already is its own record's) are passed over.
+const std::vector<probeCase> relationCases = {{"E2R", {"e2.sql", "domains.sql", "relations.sql"}, 1},
+                                              {"E5", {"e2.sql", "e5.sql"}, 1},
+                                              {"E1", {"e1.sql"}, 110},
+                                              {"E4", {"e4.sql"}, 102}};
+
+constexpr long long absentId = 987654;
+
+// The tables that a calculation writes and no calculation reads.
+const std::map<std::string, std::string> writtenOnly = {
+    {"BetaResults", "results a calculation writes; the combinations over stored results read them, and their "
+                    "parents are held where the tree is built (a cycle is refused)"},
+    {"AlphaResults", "the alphas of the results a calculation writes"},
+    {"DesignValues", "the design values a calculation writes"},
+    {"DesignValueAlphas", "the alphas of the design values a calculation writes"}};
+
+struct keyOutcome {
+  std::string schemaError;  // the change itself was refused by the file
+  bool fatal = false;
+  std::string message;      // the fatal error and the errors before it
+  double beta = std::numeric_limits<double>::quiet_NaN();
+  bool filesKept = true;
+  std::string changed;  // the files that changed
+};
+
+keyOutcome runKeyTrial(const probeCase& c, database file, const std::string& sql) {
+  keyOutcome o;
+  const io::testing::databaseFiles copy = copyOf(builtCase(c), "relation");
+  o.schemaError = nativeIoTests::rawExecute(pathOf(copy, file), sql);
+  if (!o.schemaError.empty()) return o;
+  const std::string before[] = {fileBytes(copy.project), fileBytes(copy.config), fileBytes(copy.hydraulic)};
+  const io::calculationSettings settings = settingsFor(copy, "relation", c.mechanism, 2);
+  std::filesystem::remove(settings.logFile);
+  const calculationOutcome outcome = calculate(settings);
+  o.fatal = outcome.fatal.occurred;
+  for (const std::string& line : logLines(settings.logFile)) {
+    if (line.rfind("Fatal error:", 0) == 0 || line.rfind("Error:", 0) == 0) o.message += line + "\n";
+  }
+  if (o.fatal) {
+    const std::string* files[] = {&copy.project, &copy.config, &copy.hydraulic};
+    for (int d = 0; d < 3; ++d) {
+      if (fileBytes(*files[d]) != before[d]) o.changed += std::string(o.changed.empty() ? "" : ", ") + databaseNames[d];
+    }
+    o.filesKept = o.changed.empty();
+  } else {
+    o.beta = storedBeta(copy.project, c.mechanism);
+  }
+  return o;
+}
+
+const char* trialText(io::keyTrial t) {
+  switch (t) {
+    case io::keyTrial::absent: return "an absent id";
+    case io::keyTrial::own: return "its own record's id";
+    case io::keyTrial::duplicated: return "its row duplicated";
+  }
+  return "";
+}
+
+// "" when the outcome is a refusal that names one of `values`, or a kept meaning of `column`.
+std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, io::keyTrial trial,
+                          const std::vector<std::string>& values, std::vector<std::string>& lines) {
+  if (!o.schemaError.empty()) {
+    lines.push_back(column + ", " + trialText(trial) + ": the file's schema refuses it (" + o.schemaError + ")");
+    return "";
+  }
+  if (o.fatal) {
+    if (!o.filesKept) return "refused, yet the " + o.changed + " file changed: " + o.message;
+    bool named = values.empty();
+    for (const std::string& v : values) named = named || o.message.find(v) != std::string::npos;
+    if (!named) {
+      // Refused where its listed meaning says.
+      const io::keptMeaning* kept = io::findKeptMeaning(column, trial);
+      if (kept == nullptr) return "refused without naming the value: " + o.message;
+      lines.push_back(column + ", " + trialText(trial) + ": refused as kept: " + std::string(kept->meaning));
+      return "";
+    }
+    lines.push_back(column + ", " + trialText(trial) + ": refused");
+    return "";
+  }
+  const io::keptMeaning* kept = io::findKeptMeaning(column, trial);
+  if (kept == nullptr) return "neither refused nor a kept meaning (beta " + number(o.beta) + ")";
+  lines.push_back(column + ", " + trialText(trial) + ": kept: " + std::string(kept->meaning));
+  return "";
+}
+
+// The single integer primary key of a table ("" for none or a composite one).
+std::string singleIntegerKey(const std::string& file, const std::string& table) {
+  const auto rows = queryRows(file, "SELECT name, type FROM pragma_table_info('" + table + "') WHERE pk > 0");
+  return rows.size() == 1 && rows[0][1] == "INTEGER" ? rows[0][0] : "";
+}
+
+TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedByNameOrKeepsAListedMeaning) {
+  const std::vector<schemaColumn> all = numericColumns();
+  ASSERT_GT(all.size(), 150u) << "the schema scripts were not read";
+  // The columns the relation table names, which the schema need not declare as keys.
+  std::set<std::string> related;
+  for (const io::inputRelation& r : io::inputRelations()) {
+    if (!r.column.empty()) related.insert(std::string(r.column));
+  }
+  std::vector<std::string> lines, failures;
+  std::set<std::string> duplicatedTables, triedColumns;
+  int trials = 0;
+  for (const schemaColumn& column : all) {
+    const std::string name = column.table + "." + column.column;
+    if (!column.key && related.count(name) == 0) continue;
+    triedColumns.insert(name);
+    const probeCase* where = nullptr;
+    for (const probeCase& c : relationCases) {
+      if (hasRows(pathOf(builtCase(c), column.file), column.table)) {
+        where = &c;
+        break;
+      }
+    }
+    const auto written = writtenOnly.find(column.table);
+    if (written != writtenOnly.end()) {
+      lines.push_back(name + ": " + written->second);
+      continue;
+    }
+    if (where == nullptr) {
+      failures.push_back(name + ": no case gives its table a row, so no calculation reads it");
+      continue;
+    }
+    const std::string file = pathOf(builtCase(*where), column.file);
+    const std::string firstRow = " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")";
+    const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + firstRow);
+    const auto judge = [&](io::keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
+                           const std::string& what) {
+      ++trials;
+      const std::string why = judgeKeyTrial(runKeyTrial(*where, column.file, sql), what, trial, values, lines);
+      if (!why.empty()) failures.push_back(what + " in " + where->name + ", " + trialText(trial) + ": " + why);
+    };
+    // An absent id: a reference that resolves to nothing, or, for the record's own id, the records
+    // that name it left naming nothing.
+    // The refusal names the value, or the id that is now missing (the records that named it name it).
+    const std::vector<std::string> named = {std::to_string(absentId), old};
+    judge(io::keyTrial::absent, changeStatement(column, std::to_string(absentId)) + firstRow, named, name);
+    // Its own record: the id of the entity the row belongs to.
+    std::string own;
+    for (const io::inputRelation& r : io::inputRelations()) {
+      if (r.column == name && !r.ownColumn.empty()) own = std::string(r.ownColumn.substr(r.ownColumn.find('.') + 1));
+    }
+    if (own.empty()) own = singleIntegerKey(file, column.table);
+    if (!own.empty() && own != column.column) {
+      const std::string value =
+          io::testing::queryText(file, "SELECT " + own + " FROM " + column.table + firstRow);
+      if (value != old) judge(io::keyTrial::own, changeStatement(column, own) + firstRow, {value}, name);
+    }
+    // Its row duplicated under a new id (once per table).
+    if (duplicatedTables.insert(column.table).second) {
+      const std::string key = singleIntegerKey(file, column.table);
+      std::string columns;
+      for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + column.table + "')")) {
+        if (row[0] == key) continue;
+        columns += (columns.empty() ? "" : ", ") + row[0];
+      }
+      judge(io::keyTrial::duplicated,
+            "INSERT INTO " + column.table + " (" + columns + ") SELECT " + columns + " FROM " + column.table + firstRow,
+            {}, column.table + ".*");
+    }
+  }
+  // Every column the relation table names is one of the schema's.
+  for (const std::string& name : related) {
+    if (triedColumns.count(name) == 0) failures.push_back(name + ": named by the relation table, not in the schema");
+  }
+  std::cout << "Key columns: " << triedColumns.size() << "; trials: " << trials << "\n";
+  for (const probeCase& c : relationCases) std::cout << "  case " << c.name << ": beta " << number(caseBeta(c)) << "\n";
+  for (const std::string& line : lines) std::cout << "  " << line << "\n";
+  std::string text;
+  for (const std::string& f : failures) text += "\n  " + f;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures:" << text;
 }
 
 }  // namespace
