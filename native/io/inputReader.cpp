@@ -310,21 +310,26 @@ Outcome checkSectionReferences(Read& read) {
           "ON p.ProjectId = s.ProjectId WHERE s.SectionId = :section AND p.AreaId NOT IN (SELECT AreaId FROM Areas) "
           "UNION ALL SELECT 'SubMechanismVariables', v.SubMechanismId, 'VariableId', v.VariableId, 'strength variable' "
           "FROM config.SubMechanismVariables v JOIN Subs ON Subs.SubMechanismId = v.SubMechanismId "
-          "WHERE v.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "WHERE v.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables)"
+          " AND v.VariableId BETWEEN 1 AND (SELECT MAX(VariableId) FROM config.StrengthVariables) UNION ALL "
           "SELECT 'StrengthDistributions', d.SectionId, 'VariableId', d.VariableId, 'strength variable' "
           "FROM StrengthDistributions d WHERE d.SectionId = :section "
-          "AND d.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "AND d.VariableId NOT IN (SELECT VariableId FROM config.StrengthVariables)"
+          " AND d.VariableId BETWEEN 1 AND (SELECT MAX(VariableId) FROM config.StrengthVariables) UNION ALL "
           "SELECT 'LoadVariableDistributions', l.LoadVariableDistributionId, 'LoadVariableId', l.LoadVariableId, "
           "'load variable' FROM hydraulic.LoadVariableDistributions l WHERE l.StatisticSetId = :statisticSet "
-          "AND l.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables) UNION ALL "
+          "AND l.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables)"
+          " AND l.LoadVariableId BETWEEN 1 AND (SELECT MAX(VariableId) FROM config.LoadVariables) UNION ALL "
           "SELECT 'DesignTables', t.SectionId, 'StrengthVariableId', t.StrengthVariableId, 'strength variable' "
           "FROM DesignTables t WHERE t.SectionId = :section AND t.MechanismId = :mechanism "
           "AND COALESCE(t.StrengthVariableId, 0) <> 0 "
-          "AND t.StrengthVariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+          "AND t.StrengthVariableId NOT IN (SELECT VariableId FROM config.StrengthVariables)"
+          " AND t.StrengthVariableId BETWEEN 1 AND (SELECT MAX(VariableId) FROM config.StrengthVariables) UNION ALL "
           "SELECT 'DesignTables', t.SectionId, 'LoadVariableId', t.LoadVariableId, 'load variable' "
           "FROM DesignTables t WHERE t.SectionId = :section AND t.MechanismId = :mechanism "
           "AND COALESCE(t.LoadVariableId, 0) <> 0 "
-          "AND t.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables)  LIMIT 1",
+          "AND t.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables)"
+          " AND t.LoadVariableId BETWEEN 1 AND (SELECT MAX(VariableId) FROM config.LoadVariables) LIMIT 1",
       [&](const Statement& row) {
         return std::string(row.text(0)) + " row " + integerText(row, 1) + ": " + std::string(row.text(2)) + " " +
                integerText(row, 3) + " names no " + std::string(row.text(4)) + " that the databases hold";
@@ -455,17 +460,17 @@ Outcome checkResolvedReferences(Read& read) {
                integerText(row, 1) + " repeats rule " + integerText(row, 0) + ")";
       });
   if (!outcome.ok()) return outcome;
-  // The rules of the section's closing situations are read; a rule of a closing situation that has
-  // no result table at the section's stations would be left out of its scenario.
+  // The rules of the file are those of every structure it holds; a rule of a closing situation that
+  // has no result table anywhere would be left out of its scenario wherever it is read.
   return checkReferences(
       read,
       "SELECT r.ClosingScenarioRuleId, r.ClosingSituationId FROM hydraulic.ClosingScenarioRules r "
-      "WHERE r.ClosingSituationId NOT IN " + stationSituations +
-          " AND EXISTS (SELECT 1 FROM hydraulic.ClosingScenarioRules u WHERE u.ClosingSituationId IN " +
+      "WHERE NOT EXISTS (SELECT 1 FROM hydraulic.ResultTables t WHERE t.ClosingSituationId = r.ClosingSituationId) "
+      "AND EXISTS (SELECT 1 FROM hydraulic.ClosingScenarioRules u WHERE u.ClosingSituationId IN " +
           stationSituations + ") LIMIT 1",
       [&](const Statement& row) {
         return "ClosingScenarioRules row " + integerText(row, 0) + ": ClosingSituationId " + integerText(row, 1) +
-               " has no result table at the locations of the section's stations";
+               " has no result table";
       });
 }
 
@@ -883,8 +888,7 @@ Outcome loadSectionTables(Read& read) {
   if (!outcome.ok()) return outcome;
   deriveStationContext(read);
   outcome = checkSectionReferences(read);
-  if (outcome.ok()) outcome = checkForeignKeys(read);
-  if (outcome.ok()) outcome = checkResolvedReferences(read);
+
   if (!outcome.ok()) return outcome;
 
   const std::string pairTables =
@@ -1163,6 +1167,10 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
     outcome = request.sectionId < 1 ? loadStoredResults(read) : loadSectionTables(read);
   }
   if (outcome.ok()) outcome = checkIndexes(read);
+  // After the tables' own refusals, which name what they could not place: the references that the
+  // reads resolve away.
+  if (outcome.ok() && request.sectionId >= 1) outcome = checkForeignKeys(read);
+  if (outcome.ok() && request.sectionId >= 1) outcome = checkResolvedReferences(read);
   if (!outcome.ok()) {
     clearInputTables(tables);
     return outcome;

@@ -76,6 +76,11 @@ std::vector<inputRelation> makeRelations() {
       {kind::reference, t31, "uncertaintyVariableId", "LoadVariableDistributions.UncertaintyVariableId",
        "LoadVariableDistributions.LoadVariableId", "another load variable of the configuration database",
        "0: none", by::reading},
+      {kind::tableNeed, t31, "nrDistributionElements", "PairTableRows.PairTableId", "",
+       "a table distribution (12, 13, 17) needs its table: a type whose table is missing is refused where the "
+       "distributions in use are checked",
+       "one row: a constant, the look-up of a table of one point gives its value at every probability",
+       by::afterReading},
       {kind::reference, t31, "distributionTableSetId", "LoadVariableDistributions.DistributionTableId", "",
        "a table of the hydraulic database", "NULL: no table", by::inputLibrary},
       {kind::reference, t31, "peakDurationTableSetId", "LoadVariableDistributions.PeakDurationTableId", "",

@@ -1038,7 +1038,8 @@ void readInputTables(allData& data, inputTableReader& tables) {
   } else {
     reader.readSection();
     checkReadInput(data);
-    checkInputRelations(data, tables);
+    // A reading that refused a record leaves records half filled: their relations are not checked.
+    if (!tables.refused()) checkInputRelations(data, tables);
   }
   verifyStabilitySLVData(data);
   setCalculationTimeToNow(data);

@@ -429,6 +429,12 @@ TEST(ReadingLimits, AxesBeyondATablesAxesGetNoPoints) {
   header.set("nAxes", 2).set("variableId", 1).set("name", "h");
   const int sizes[5] = {2, 3, 2, 1, 1};
   for (int k = 1; k <= 5; ++k) header.set("axisSizes", sizes[k - 1], k);
+  // The axes in use are read at input variables 1 and 2 (an axis of more than one point needs one).
+  header.set("axisVariableIds", 1, 1).set("axisVariableIds", 2, 2);
+  for (int id : {1, 2}) {
+    served.add(servedRecord(NATIVEIO_TABLE_HYDRAULIC_INPUT_VARIABLES).set("variableId", id),
+               NATIVEIO_TABLE_HYDRAULIC_INPUT_VARIABLES);
+  }
   served.add(header, NATIVEIO_TABLE_RESULT_TABLES);
   served.axisValues[1] = {1, 2, 10, 20, 30, 7, 8, 0, 0};
   served.resultValues[1].resize(12);

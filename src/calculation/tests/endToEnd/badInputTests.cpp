@@ -255,6 +255,99 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
   }
 }
 
+// The relations between records, on the review's sample: each row names another record that is not
+// there or contradicts the other rows, or asks for what cannot be done. Refused by name with the
+// files as they were, or, where the data keep a meaning, computed with the beta it stands for.
+TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
+  struct relationRow {
+    const char* input;
+    std::vector<std::string> scripts;
+    caseRows variant;  // rows after the case's own (project, configuration, hydraulic)
+    std::string said;  // a line of the log
+    double beta;       // NaN: refused, nothing stored
+    std::string raw = "";  // a change of the hydraulic file made as an editor without foreign keys would
+  };
+  const std::string stationTwo = "INSERT INTO HrdLocations VALUES (2, 'E2E location 2');\n"
+                                 "INSERT INTO Stations (StationId, HrdLocationId, Name) VALUES (2, 2, 'Second');\n";
+  const relationRow rows[] = {
+      {"a closing rule for a wind direction that does not exist", e2,
+       {},
+       unreadable("ClosingScenarioRules row 1: WindDirectionId 9 names no row of WindDirections"), refused,
+       "INSERT INTO ClosingScenarioRules (ClosingScenarioRuleId, ScenarioKey, ClosingSituationId, WindDirectionId, "
+       "RuleData1, Probability) VALUES (1, 1, 1, 9, 1, 1.0)"},
+      {"a closing rule for a closing situation without result tables", e2,
+       {"", "",
+        "INSERT INTO ClosingSituations VALUES (2, 'Closed');\n"
+        "INSERT INTO ClosingScenarioRules (ClosingScenarioRuleId, ScenarioKey, ClosingSituationId, WindDirectionId, "
+        "RuleData1, Probability) VALUES (1, 1, 1, 1, 1, 0.5), (2, 2, 2, 1, 2, 0.5);\n"},
+       unreadable("ClosingScenarioRules row 2: ClosingSituationId 2 has no result table"),
+       refused},
+      {"a second station whose location has no result tables, at relative position 100", e2,
+       {"UPDATE Sections SET Station2Id = 2, RelativePosition = 100.0;\n", "", stationTwo},
+       rejected(9, 1, 1,
+                "station2.hrdLocationId = 2, the location of station 2 (Second), has no result tables, and the section "
+                "lies at relative position 100 from the first station to it"),
+       refused},
+      {"the same second station at relative position 0: it takes no part", e2,
+       {"UPDATE Sections SET Station2Id = 2, RelativePosition = 0.0;\n", "", stationTwo}, "", expected::e2Beta},
+      {"a result-table axis of two points without an input variable", e2,
+       {"", "", "UPDATE ResultTableAxes SET InputVariableId = NULL WHERE AxisNumber = 1;\n"},
+       rejected(26, 1, 1,
+                "axisVariableIds = 0, the input variable of axis 1 of result table h, must name an input variable: the "
+                "axis has 2 points, and without one it is read at its first"),
+       refused},
+      {"an uncertainty variable that does not exist", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET UncertaintyVariableId = 9;\n"},
+       rejected(31, 1, 1,
+                "uncertaintyVariableId = 9, the uncertainty variable of load variable 2 (Q) in wind direction 1, is no "
+                "load variable of the configuration database"),
+       refused},
+      {"a variable correlated with itself", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 2;\n"},
+       rejected(31, 1, 1, "partnerVariable = 2, the partner of load variable 2 (Q) in wind direction 1, is the variable "
+                          "itself"),
+       refused},
+      // A table of one point gives its value at every probability: Q = 1000, h = 1, beta (3.5 - 1) / 0.3.
+      {"an exceedance table of one row: a constant", e5,
+       {"", "", "DELETE FROM PairTableRows WHERE PairTableId = 1 AND Position = 2;\n"}, "", 2.5 / 0.3},
+      {"design method 2 without a design variable: a plain calculation, said", e2,
+       {"UPDATE DesignTables SET DesignMethod = 2;\n", "", ""},
+       "Warning: Design method 2 names no design variable: a plain calculation by the calculation scheme is made",
+       expected::e2Beta},
+      {"a design table whose step goes away from its end", e2,
+       {"UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 26, TableStart = 3.0, TableEnd = 4.0, "
+        "TableStep = -0.5;\n",
+        "", ""},
+       rejected(10, 1, 1,
+                "designIterationValues(3) = -0.5, the step of the design table from 3 to 4, gives no value: it must have "
+                "the sign of end - start"),
+       refused},
+  };
+  for (const relationRow& row : rows) {
+    SCOPED_TRACE(row.input);
+    const io::testing::databaseFiles files = buildCase("relation", row.scripts, row.variant);
+    if (!row.raw.empty()) {
+      ASSERT_EQ(nativeIoTests::rawExecute(files.hydraulic, row.raw), "");
+    }
+    const std::string before[] = {fileBytes(files.project), fileBytes(files.config), fileBytes(files.hydraulic)};
+    const io::calculationSettings settings = settingsFor(files, "relation", 1, 4);
+    const calculationOutcome outcome = calculate(settings);
+    if (!row.said.empty()) {
+      const std::string said = withNames(row.said, files);
+      EXPECT_TRUE(logHolds(settings.logFile, said)) << said;
+    }
+    if (std::isnan(row.beta)) {
+      EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+      EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+      EXPECT_TRUE(fileBytes(files.config) == before[1]) << "the configuration database changed";
+      EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
+    } else {
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * std::fabs(row.beta));
+    }
+  }
+}
+
 // What may be meant, and is said: wind-direction probabilities that do not sum to 1 (a result is
 // weighted with them as they are), and a unit after the number of the calculation period (read
 // as the number). The calculation runs and stores its result.
