@@ -118,7 +118,9 @@ void zFuncPlugin(probabilistic::RealVector x, double& z, int loggingSwitch, int&
   result.value2 = 0.0;
   result.message[0] = '\0';  // a plug-in that fails without a message leaves an empty one
   const std::int32_t n = static_cast<std::int32_t>(x.size());
-  // A z that the call leaves unset is no number, never the value of an earlier evaluation.
+  // z is what the plug-in leaves: no number when it leaves none, never the value of an earlier
+  // evaluation (which a computation that goes on after a returning fatal error would take for
+  // this point's).
   z = notANumber;
   const qm_status status = context.pluginZFunction(&z, x.data(), &n, &record.head, &result);
   if (status != 0) {

@@ -113,7 +113,7 @@ void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch,
     result.value2 = 0.0;
     result.message[0] = '\0';
     const std::int32_t count = n;
-    z = notANumber;  // unset by the call: no number
+    z = notANumber;  // what the plug-in leaves: no number when it leaves none
     const qm_status status = zFunction(&z, x.data(), &count, &load.head, &result);
     if (status != 0) {
       errorCode = status;
