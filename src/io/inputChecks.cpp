@@ -661,8 +661,9 @@ bool isUnitWord(std::string_view rest) {
   return true;
 }
 
-// True when the text's first item is a real written in full whose value lies beyond the range of
-// an 8-byte real ("1e999", four hundred digits): the list-directed read takes it for no number.
+// True when the text's first item is a real whose value lies beyond the range of an 8-byte real
+// ("1e999", "1D400"): the list-directed read takes it for no number. (Digits alone cannot get
+// there within the 255 characters of a text; a longer text fills its field and is refused so.)
 bool numberBeyondRange(std::string_view text) {
   std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return false;
@@ -671,7 +672,8 @@ bool numberBeyondRange(std::string_view text) {
   double value = 0.0;
   platform::FreeReader asItIs(text.substr(start, end - start));
   if (asItIs.read(value)) return false;
-  // The same digits with a smaller exponent: a number whose read failed only by its size.
+  // The read failed: the item is a real only if its mantissa and exponent are digits, and then it
+  // failed by its size alone.
   std::string item(text.substr(start, end - start));
   const std::size_t exponent = item.find_first_of("eEdDqQ");
   std::string mantissa = item.substr(0, exponent);
