@@ -97,10 +97,16 @@ Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRo
   SqlStatus status = read.connection.prepare(sql, statement);
   if (!status.ok()) return sqlFailure(what, status);
   bindSelection(statement, read.selection);
-  for (;;) {
+  for (std::int64_t rows = 0;; ++rows) {
     bool row = false;
     status = statement.step(row);
-    if (!status.ok()) return sqlFailure(what, status);
+    if (!status.ok()) {
+      // A value beyond the bound of a value stops the row that holds it: the row is named.
+      if ((status.code & 0xff) == SQLITE_TOOBIG) {
+        return sqlFailure(std::string(what) + ", record " + std::to_string(rows + 1), status);
+      }
+      return sqlFailure(what, status);
+    }
     if (!row) return success();
     Outcome outcome = onRow(statement);
     if (!outcome.ok()) return outcome;

@@ -421,9 +421,12 @@ enum nativeIoInputTable {
  *                         is one (the lowest id), whatever beta and alphas it holds, and leaves them
  *                         as they are: the results that the chains of several design points share
  *                         are stored once, also after a combination stored its results in them;
- *                         newId is its id. A design point (no open level) is always a new result. k1 above 0: result k1 takes
- *                         what was sent and loses its alphas (it is made when it is not stored);
- *                         newId is k1.
+ *                         newId is its id. A design point (no open level, a parent k2) with equal
+ *                         parents and levels is an earlier calculation of the same selection: the lowest such
+ *                         result takes the new beta and loses its alphas, any others go with their
+ *                         alphas, and newId is its id; otherwise a design point is a new result.
+ *                         k1 above 0: result k1 takes what was sent and loses its alphas (it is
+ *                         made when it is not stored); newId is k1.
  *                         Replace: deletes result k1 with its alphas.
  *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels (those of
  *                         the result; not stored), k10 strength variable, k11 load variable: one

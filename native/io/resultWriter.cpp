@@ -167,9 +167,7 @@ Outcome writeBeta(Write& w) {
     // A new result of beta 0 with an open level is a node of the chain above a design point: the
     // chains of several design points share it, stored once. The node is known by its parents and
     // levels alone: a combination over the stored results may since have stored its combined beta
-    // and alphas in it, which this write (of no result of its own) leaves as they are. A design
-    // point (no open level) is a result of its own even when its beta is 0: sharing it would put
-    // its alphas on the row of an earlier calculation of the same selection.
+    // and alphas in it, which this write (of no result of its own) leaves as they are.
     std::int64_t existing = 0;
     bool found = false;
     Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
@@ -177,6 +175,31 @@ Outcome writeBeta(Write& w) {
     if (found) {
       w.newId = static_cast<std::int32_t>(existing);
       return success();
+    }
+  }
+  if (!hasOpenLevel(w) && w.key(2) > 0) {
+    // A design point (no open level) under the same parents with the same levels is an earlier
+    // calculation of the same section, mechanism, layer and alternative: the new one replaces it,
+    // beta and alphas, or a combination over the stored results would take the stale result and
+    // the new one for two alternatives. It keeps its id (the lowest, should a store written before
+    // this rule hold several; the others go, with their alphas). A result without a parent is a
+    // root of its own, not a design point of a chain.
+    std::int64_t existing = 0;
+    bool found = false;
+    Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
+    if (!outcome.ok()) return outcome;
+    if (found) {
+      if (existing < 1 || existing > std::numeric_limits<std::int32_t>::max()) {
+        return failure(NATIVEIO_STATUS_DATABASE_ERROR, tableText(w) + ": the stored result's id " +
+                                                            std::to_string(existing) + " does not fit in 4 bytes");
+      }
+      w.newId = static_cast<std::int32_t>(existing);
+      outcome = w.file.keepCallUndoable();
+      if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPoint);
+      if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPointAlphas);
+      if (outcome.ok()) outcome = run(w, resultStatements::staleDesignPoints);
+      if (!outcome.ok()) w.newId = 0;
+      return outcome;
     }
   }
   return insert(w, resultStatements::newBeta);

@@ -51,6 +51,21 @@ inline const std::string sharedBeta =
     "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
     "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
     "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1";
+// A recalculated design point: the lowest result of its parents and levels takes the new beta and
+// loses its alphas; the other results of those parents and levels (a store written before results
+// were replaced could hold several) go, with their alphas.
+inline const std::string sameParentsAndLevels =
+    "ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 AND RingCombinationMethod = :k4 "
+    "AND PresentationSectionId = :k5 AND MainMechanismId = :k6 AND MainMechanismCombinationMethod = :k7 "
+    "AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 AND AlternativeId = :k11";
+inline const std::string lowestOfSameParentsAndLevels =
+    "(SELECT min(BetaResultId) FROM {schema}.BetaResults WHERE " + sameParentsAndLevels + ")";
+inline const std::string replacedDesignPoint =
+    "UPDATE {schema}.BetaResults SET Beta = :value1 WHERE BetaResultId = " + lowestOfSameParentsAndLevels;
+inline const std::string replacedDesignPointAlphas =
+    "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = " + lowestOfSameParentsAndLevels;
+inline const std::string staleDesignPoints = "DELETE FROM {schema}.BetaResults WHERE " + sameParentsAndLevels +
+                                             " AND BetaResultId > " + lowestOfSameParentsAndLevels;
 inline const std::string betaExists = "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1";
 inline const std::string newAlpha =
     "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "

@@ -118,10 +118,22 @@ void zFuncPlugin(probabilistic::RealVector x, double& z, int loggingSwitch, int&
   result.value2 = 0.0;
   result.message[0] = '\0';  // a plug-in that fails without a message leaves an empty one
   const std::int32_t n = static_cast<std::int32_t>(x.size());
+  // z is what the plug-in leaves: no number when it leaves none, never the value of an earlier
+  // evaluation (which a computation that goes on after a returning fatal error would take for
+  // this point's).
+  z = notANumber;
   const qm_status status = context.pluginZFunction(&z, x.data(), &n, &record.head, &result);
   if (status != 0) {
     errorCode = status;
     message = platform::fromLibraryBuffer(result.message, QM_MESSAGE_LENGTH);
+    if (platform::trim(message).empty()) {
+      // Every refusal says what failed: a plug-in without a message of its own (an export of
+      // another shape than the z-function's, named as the z-function, is one) is named here.
+      const io::submechanism& entry = context.data->submechanisms(context.submechanismIndex);
+      message = "The z-function " + platform::trim(entry.zFunctionName) + " of " + platform::trim(entry.dllName) +
+                " (submechanism " + std::to_string(context.submechanismId) + ") failed with status " +
+                std::to_string(status) + " and gave no message";
+    }
     return;
   }
   errorCode = 0;

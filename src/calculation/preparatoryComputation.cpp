@@ -113,10 +113,17 @@ void ZFuncPreparatory(probabilistic::RealVector x, double& z, int loggingSwitch,
     result.value2 = 0.0;
     result.message[0] = '\0';
     const std::int32_t count = n;
+    z = notANumber;  // what the plug-in leaves: no number when it leaves none
     const qm_status status = zFunction(&z, x.data(), &count, &load.head, &result);
     if (status != 0) {
       errorCode = status;
       message = platform::fromLibraryBuffer(result.message, QM_MESSAGE_LENGTH);
+      if (platform::trim(message).empty()) {
+        message = "The z-function " + platform::trim(data.preparatorySubmechanism.zFunctionName) + " of " +
+                  platform::trim(data.preparatorySubmechanism.dllName) +
+                  " (the preparatory submechanism) failed with status " + std::to_string(status) +
+                  " and gave no message";
+      }
       return;
     }
   }

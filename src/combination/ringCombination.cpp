@@ -269,10 +269,48 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 // end is reported by endDatabaseTransaction). A root without a stored result means that nothing
 // was read (an empty store, or a reading that failed and returned): there is nothing to combine,
 // and nothing is stored.
+bool hasOpenLevel(const io::failureItem& node) {
+  for (const LevelRule& rule : examinationOrder) {
+    if (node.*rule.id == openLevel) return true;
+  }
+  return false;
+}
+
+// Two design points (no open level) with the same level ids under one node are two results of one
+// section, mechanism, layer and alternative: the older one a stale result of an earlier
+// calculation, which the combination would weigh as another alternative. A calculation stored now
+// replaces its earlier result; a store written before that rule may still hold both, and is
+// refused by name (a fatal error), uncombined. True when the tree holds none.
+bool singleResultPerSelection(const io::failureItem& node) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
+    const io::failureItem& a = (*node.children)(i);
+    if (hasOpenLevel(a)) {
+      if (!singleResultPerSelection(a)) return false;
+      continue;
+    }
+    for (std::ptrdiff_t j = i + 1; j <= nc; ++j) {
+      const io::failureItem& b = (*node.children)(j);
+      if (hasOpenLevel(b)) continue;
+      bool same = true;
+      for (const LevelRule& rule : examinationOrder) same = same && a.*rule.id == b.*rule.id;
+      if (!same) continue;
+      feedback::fatalErrorTxt("The stored results " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) +
+                              " are two results of section " + std::to_string(a.sectionId) + ", mechanism " +
+                              std::to_string(a.mechanismId) + ", layer " + std::to_string(a.layerId) +
+                              " and alternative " + std::to_string(a.alternativeId) + " under stored result " +
+                              std::to_string(node.betaId) +
+                              ": one is stale; calculate the selection again, which replaces it, before combining");
+      return false;
+    }
+  }
+  return true;
+}
+
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0) {
+  if (data.combinationRoot.betaId > 0 && singleResultPerSelection(data.combinationRoot)) {
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "native/roller/rollerModelLibrary.h"
 #include "platform/dynamicLibrary.h"
@@ -58,6 +59,10 @@ int callRollerModel(int damType, double damHeight, double modelConstant1, double
       refractedAngleToe.data(), messageBuffer.data(), static_cast<rollerLength>(logFileNameArgument.size()),
       static_cast<rollerLength>(messageBuffer.size()));
   message = platform::fromLibraryBuffer(messageBuffer.data(), messageBuffer.size());
+  if (result != 0 && platform::trim(message).empty()) {
+    message = std::string("callRollerModel: function ") + rollerModelExportName + " of " + rollerModelLibraryName +
+              " failed with status " + std::to_string(result) + " and gave no message";
+  }
   return result;
 }
 

@@ -1,7 +1,9 @@
 #include "io/inputChecks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -272,7 +274,8 @@ void addNumericsFields(std::vector<fieldDomain>& t) {
   t.push_back({table, "formStartMethod", anyInteger(), "the start method of FORM",
                "the start vector of the computation's set-up for 7, 8 and 9", {}});
   t.push_back({table, "formNumberOfIterations", corrected(1, unbounded), "the iterations of FORM",
-               "below 1 corrected to 1; the iterations over all trials are bounded by the limit-state evaluations",
+               "below 1 corrected to 1; a cap (FORM stops at convergence): above the bound on limit-state evaluations "
+               "corrected to it",
                whenField("method", formMethods)});
   t.push_back({table, "formRelaxationFactor", corrected(0.0, 1.0, true, true), "the relaxation factor of FORM",
                "outside (0, 1) corrected to 0.75", whenField("method", formMethods)});
@@ -287,10 +290,13 @@ void addNumericsFields(std::vector<fieldDomain>& t) {
                whenField("method", directionalMethods)});
   t.push_back({table, "dsMinNumberOfIterations", corrected(-unbounded, unbounded),
                "the fewest samples or directions",
-               "above the most corrected to the most; bounded by the limit-state evaluations",
+               "above the most: directional sampling takes it down to the most, the other methods raise the most to "
+               "it; work that must be done: "
+               "refused beyond the bound on limit-state evaluations",
                whenField("method", samplingMethods)});
   t.push_back({table, "dsMaxNumberOfIterations", corrected(1, unbounded), "the most samples or directions",
-               "below the fewest corrected to the fewest; bounded by the limit-state evaluations",
+               "below the fewest corrected to the fewest; a cap (sampling stops at the variation coefficient): "
+               "above the bound on limit-state evaluations corrected to it",
                whenField("method", samplingMethods)});
   t.push_back({table, "dsVarCoefficient", corrected(0.0, unbounded, true), "the variation coefficient aimed at",
                "0 or less corrected to 0.1", whenField("method", samplingMethods)});
@@ -644,6 +650,45 @@ const std::vector<checkedField>& checkedFieldsOf(int table) {
   return found == byTable.end() ? none : found->second;
 }
 
+// What a number text may hold beyond its number, and what it may not: one unit word ("2 years",
+// "730.5 hours") is passed over with a warning; anything more ("100/2", "1, 5", "2 or 3 years")
+// would be passed over as silently as a decimal comma, and is refused like one.
+bool isUnitWord(std::string_view rest) {
+  if (rest.empty()) return false;
+  for (char c : rest) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+// True when the text's first item is a real whose value lies beyond the range of an 8-byte real
+// ("1e999", "1D400"): the list-directed read takes it for no number. (Digits alone cannot get
+// there within the 255 characters of a text; a longer text fills its field and is refused so.)
+bool numberBeyondRange(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  std::size_t end = start;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',' && text[end] != '/') ++end;
+  double value = 0.0;
+  platform::FreeReader asItIs(text.substr(start, end - start));
+  if (asItIs.read(value)) return false;
+  // The read failed: the item is a real only if its mantissa and exponent are digits, and then it
+  // failed by its size alone.
+  std::string item(text.substr(start, end - start));
+  const std::size_t exponent = item.find_first_of("eEdDqQ");
+  std::string mantissa = item.substr(0, exponent);
+  if (mantissa.empty() || mantissa.find_first_of("0123456789") == std::string::npos) return false;
+  if (mantissa.find_first_not_of("+-.0123456789") != std::string::npos) return false;
+  if (exponent != std::string::npos) {
+    const std::string power = item.substr(exponent + 1);
+    if (power.empty() || power.find_first_not_of("+-0123456789") != std::string::npos) return false;
+  }
+  if (exponent != std::string::npos) item[exponent] = 'e';
+  errno = 0;
+  const double read = std::strtod(item.c_str(), nullptr);
+  return errno == ERANGE && std::isinf(read);
+}
+
 // The fields of one record whose condition on stochastic variables is `ofStochastic`.
 bool checkFields(const inputTableReader& tables, int table, int index, const libraryRecord& record, bool ofStochastic,
                  const std::string& subject) {
@@ -660,7 +705,30 @@ bool checkFields(const inputTableReader& tables, int table, int index, const lib
       double value = 0.0;
       bool comma = false;
       std::string rest;
+      const std::string quoted = text.size() > 20 ? text.substr(0, 20) + "..." : text;
+      if (static_cast<int>(text.size()) >= field->width) {
+        // A longer text was cut to the field, and a number in it with it.
+        tables.reject(table, index,
+                      std::string(entry.field) + " '" + quoted + "', " + what + ", fills its " +
+                          std::to_string(field->width) + " characters: a longer text is cut, and its number with it");
+        accepted = false;
+        continue;
+      }
+      if (numberBeyondRange(text)) {
+        tables.reject(table, index,
+                      std::string(entry.field) + " '" + quoted + "', " + what +
+                          ", holds a number beyond the range of an 8-byte real");
+        accepted = false;
+        continue;
+      }
       if (!readNumberText(text, value, comma, rest)) continue;  // no number: refused where it is read as one
+      if (!comma && !rest.empty() && !isUnitWord(rest)) {
+        tables.reject(table, index,
+                      std::string(entry.field) + " '" + quoted + "', " + what + ", has more after its number (" +
+                          number(value) + ") than a unit word: '" + rest + "'");
+        accepted = false;
+        continue;
+      }
       if (comma) {
         tables.reject(table, index,
                       std::string(entry.field) + " '" + text + "', " + what +
@@ -1211,14 +1279,11 @@ bool checkComputationWork(allData& data) {
     const auto takes = [&](const std::vector<int>& methods) {
       return std::find(methods.begin(), methods.end(), method) != methods.end();
     };
-    if (takes(formMethods)) {
-      const long long iterations = std::max(settings.formNumberOfIterations, 1);
-      if (probabilistic::formEvaluations(iterations, 1, n) > maxLimitStateEvaluations) {
-        refuse("formNumberOfIterations", settings.formNumberOfIterations,
-               "the iterations of FORM, of " + std::to_string(2 * n + 1) + " evaluations each over " +
-                   std::to_string(n) + " stochastic variables");
-      }
-    }
+    // Only work that must be done is refused: FORM stops at convergence, and the samples or
+    // directions at the variation coefficient aimed at, so their most are caps that the methods
+    // take down to the bound ("... Corrected to:"). The fewest samples or directions must be done:
+    // the sampling methods raise the most to the fewest, directional sampling takes the fewest
+    // down to the most.
     if (takes(samplingMethods)) {
       const bool directions = takes(directionalMethods);
       const long long each =
@@ -1226,13 +1291,13 @@ bool checkComputationWork(allData& data) {
                                                             probabilistic::setUpLineSearchLength,
                                                             probabilistic::setUpLineSearchIterations)
                      : 1;
-      const bool minLarger = settings.dsMinNumberOfIterations > settings.dsMaxNumberOfIterations;
-      const long long count = std::max(settings.dsMinNumberOfIterations, settings.dsMaxNumberOfIterations);
-      if (probabilistic::evaluationsOf(count, each) > maxLimitStateEvaluations) {
-        refuse(minLarger ? "dsMinNumberOfIterations" : "dsMaxNumberOfIterations", count,
-               directions ? "the directions of directional sampling, of up to " + std::to_string(each) +
+      const long long fewest = directions ? std::min(settings.dsMinNumberOfIterations, settings.dsMaxNumberOfIterations)
+                                          : settings.dsMinNumberOfIterations;
+      if (probabilistic::evaluationsOf(fewest, each) > maxLimitStateEvaluations) {
+        refuse("dsMinNumberOfIterations", settings.dsMinNumberOfIterations,
+               directions ? "the fewest directions of directional sampling, of up to " + std::to_string(each) +
                                 " evaluations each"
-                          : std::string("the samples of the sampling method"));
+                          : std::string("the fewest samples of the sampling method"));
       }
     }
     if (method == probabilistic::methodNumericalIntegration) {

@@ -253,17 +253,68 @@ TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) 
             "6:2.75 40:0.0 41:1.5");
 }
 
-// A design point whose beta is exactly 0 shares the chain above it but is a result of its own: its
-// alphas never land on the design point of an earlier calculation of the same selection.
-TEST_F(WriteData, ADesignPointOfBeta0IsAResultOfItsOwn) {
+// A design point written again for the same section, mechanism, layer and alternative (the same
+// chain, the same levels) is a recalculation: it replaces the earlier result, beta and alphas, under
+// the earlier id, whatever either beta is (0 included), so that a combination over the stored
+// results never takes the stale result and the new one for two alternatives. Another alternative
+// of the same layer is a result of its own.
+TEST_F(WriteData, ARecalculatedDesignPointReplacesTheEarlierOne) {
+  const struct {
+    double firstBeta, againBeta;
+  } cases[] = {{3.5, 2.25}, {0.0, 0.0}, {0.0, 1.5}, {2.0, -1.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("betas " + std::to_string(c.firstBeta) + ", " + std::to_string(c.againBeta));
+    emptyStoredResults();
+    const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, c.firstBeta, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}});
+    const std::array<int, 13> again = writeChain({8, 4, 31, 7, 3, 2, c.againBeta, {{{2, 0}, -0.8}}});
+    for (int r = 0; r < 13; ++r) EXPECT_EQ(again[r], first[r]) << "record " << r + 1 << " is the earlier one";
+    EXPECT_EQ(selected(files_.project, "SELECT COUNT(*) FROM BetaResults"), "13");
+    EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || "
+                                       "LoadVariableId || ':' || Alpha, ' ') FROM AlphaResults"),
+              std::to_string(first[12]) + ":2:0:-0.8");
+    ASSERT_EQ(readCombination(), 0) << lastError();
+    expectStored(13, {13, 12, 0, {0, 8, 4, 0, 7, 31, 3, 2}, c.againBeta, {0, -0.8, 0, 0, 0, 0, 0, 0}});
+  }
+
+  // Another alternative under the same layer: a result of its own beside the first.
   emptyStoredResults();
-  const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 0.0, {{{5, 0}, 0.6}}});
-  const std::array<int, 13> again = writeChain({8, 4, 31, 7, 3, 2, 0.0, {{{2, 0}, -0.8}}});
-  for (int r = 0; r < 12; ++r) EXPECT_EQ(again[r], first[r]) << "record " << r + 1 << " is shared";
-  EXPECT_NE(again[12], first[12]);
-  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || Alpha, "
-                                     "' ') FROM (SELECT * FROM AlphaResults ORDER BY BetaResultId)"),
-            std::to_string(first[12]) + ":5:0.6 " + std::to_string(again[12]) + ":2:-0.8");
+  const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}});
+  const std::array<int, 13> other = writeChain({8, 4, 31, 7, 3, 1, 2.5, {{{2, 0}, 0.6}}});
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(other[r], first[r]) << "record " << r + 1 << " is shared";
+  EXPECT_EQ(other[12], 14);
+  EXPECT_EQ(selected(files_.project, "SELECT COUNT(*) FROM BetaResults"), "14");
+}
+
+// A store written before recalculations replaced their results may hold several design points of
+// one selection: the next calculation of it keeps the lowest (its id and place) with the new
+// result, and removes the others with their alphas.
+TEST_F(WriteData, ARecalculationRemovesTheStaleDesignPointsOfAnEarlierStore) {
+  emptyStoredResults();
+  const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}});
+  // Two stale copies of the design point, as an earlier version stored a calculation made twice.
+  for (int copy = 0; copy < 2; ++copy) {
+    ASSERT_EQ(nativeIoTests::updateData(
+                  files_.project,
+                  "INSERT INTO BetaResults (ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
+                  "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, "
+                  "LayerId, AlternativeId, Beta) VALUES (" + std::to_string(first[11]) +
+                      ", 0, 0, 8, 4, 0, 31, 7, 3, 2, 1.0)"),
+              0)
+        << lastError();
+  }
+  ASSERT_EQ(nativeIoTests::updateData(files_.project,
+                                      "INSERT INTO AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, "
+                                      "Alpha) VALUES (15, 2, 0, 0.5)"),
+            0)
+      << lastError();
+  const std::array<int, 13> again = writeChain({8, 4, 31, 7, 3, 2, 2.25, {{{0, 1}, 0.8}}});
+  EXPECT_EQ(again[12], first[12]);
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults "
+                                     "WHERE BetaResultId > 12"),
+            std::to_string(first[12]) + ":2.25");
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || "
+                                     "LoadVariableId || ':' || Alpha, ' ') FROM AlphaResults"),
+            std::to_string(first[12]) + ":0:1:0.8");
 }
 
 // The suites write a result under an id that is not stored, with parents that are not stored, and

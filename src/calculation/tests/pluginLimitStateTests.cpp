@@ -199,7 +199,7 @@ TEST(PluginLimitState, APluginFailureIsHandedBackWithItsMessageAndTheStackIsBack
   feedback::feedbackPrintStack();
   EXPECT_EQ(errorCode, 1);
   EXPECT_EQ(message, "test mechanism: requested failure");
-  EXPECT_EQ(z, 3.5) << "z is what the plug-in left";
+  EXPECT_TRUE(std::isnan(z)) << "z is what the plug-in left: none, so no number (never the caller's 3.5)";
   EXPECT_EQ(messages.count("Routine stack: empty"), 1);
   clearLimitStateContext();
 

@@ -479,6 +479,27 @@ TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombine
   io::setCalculationRecordPointer(nullptr);
 }
 
+// A store that holds two results of one selection under one node (a stale result beside the one of
+// a recalculation, as stores were written before a recalculation replaced its earlier result) is
+// refused by name: combined, the stale result would count as another alternative. Nothing is
+// stored.
+TEST(RingCombinationStorage, TwoResultsOfOneSelectionAreRefusedByName) {
+  Store store = emptyStore("staleResult");
+  Leaves leaves = plainLeaves();
+  leaves.s1m2 = node(8, 2, levelsOf(leaves.s1m1), 2.0, alphasAt({{1, 0.8}, {8, 0.6}}));
+  storeTree(store.data, threeLevelTree(leaves));
+  const std::string rows = storedRows(store.files);
+  io::allData run;
+  const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+  EXPECT_EQ(fatal.message,
+            "Fatal error: The stored results 4 and 8 are two results of section 1, mechanism 1, layer 0 and "
+            "alternative 0 under stored result 2: one is stale; calculate the selection again, which replaces it, "
+            "before combining");
+  EXPECT_EQ(storedRows(store.files), rows) << "nothing is stored";
+  EXPECT_EQ(run.combinationRoot.beta, 0.0) << "nothing is combined";
+  io::setCalculationRecordPointer(nullptr);
+}
+
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
   Store store = emptyStore("emptyRun");
   io::allData run;

@@ -201,7 +201,7 @@ TEST(WindDirectionSum, ASumOtherThanOneIsAWarningNamingItAndTheDirections) {
 }
 
 // A submechanism of two stochastic strength variables, with the method and counts given.
-allData twoVariableComputation(int method, int count, int iterations, int intervals) {
+allData twoVariableComputation(int method, int count, int iterations, int intervals, int fewest = 100) {
   allData data;
   testing::setStrengthVariables(data, {1, 2});
   testing::setSubmechanisms(data, {101});
@@ -214,25 +214,29 @@ allData twoVariableComputation(int method, int count, int iterations, int interv
     s.variableData(id) = &data.variableData(id);
   }
   s.numerics.method = method;
-  s.numerics.dsMinNumberOfIterations = 100;
+  s.numerics.dsMinNumberOfIterations = fewest;
   s.numerics.dsMaxNumberOfIterations = count;
   s.numerics.formNumberOfIterations = iterations;
   s.numerics.niNumberOfIntervals = intervals;
   return data;
 }
 
-// The work of a method in limit-state evaluations, within the bound and one step beyond it:
-// refused before anything is computed, naming the setting and its value. The counts a study sets
-// stay allowed: 14.3 million importance samples, a grid of 2000 intervals over two variables.
-TEST(ComputationWork, IsRefusedOneStepBeyondTheBoundAndAllowedAtIt) {
+// The work of a method in limit-state evaluations that must be done, within the bound and one step
+// beyond it: refused before anything is computed, naming the setting and its value. The counts a
+// method stops short of by convergence (FORM's iterations, the most samples or directions) are
+// caps, which the methods take down to the bound: never refused, however large. The counts a study
+// sets stay allowed: 14.3 million importance samples, a grid of 2000 intervals over two variables.
+TEST(ComputationWork, OnlyWorkThatMustBeDoneIsRefusedBeyondTheBound) {
   constexpr int directionsWithin = 1000000000 / 42;  // 42 evaluations per direction as set up
+  constexpr int largest = 2147483647;
   struct Case {
     const char* what;
     int method;
-    int count;
+    int count;  // the most samples or directions
     int iterations;
     int intervals;
     std::string refusal;  // "" when allowed
+    int fewest = 100;     // the fewest samples or directions
   };
   const std::vector<Case> cases = {
       {"numerical integration at the bound", 5, 0, 50, 31622, ""},
@@ -240,24 +244,35 @@ TEST(ComputationWork, IsRefusedOneStepBeyondTheBoundAndAllowedAtIt) {
        "niNumberOfIntervals = 31623, the intervals of numerical integration, whose cells over 2 stochastic variables "
        "are intervals^2"},
       {"numerical integration with 2000 intervals", 5, 0, 50, 2000, ""},
-      {"numerical integration with 2147483647 intervals", 5, 0, 50, 2147483647, "niNumberOfIntervals = 2147483647"},
+      {"numerical integration with 2147483647 intervals", 5, 0, 50, largest, "niNumberOfIntervals = 2147483647"},
       {"FORM at the bound", 1, 0, 200000000, 0, ""},
-      {"FORM one iteration more", 1, 0, 200000001, 0,
-       "formNumberOfIterations = 200000001, the iterations of FORM, of 5 evaluations each over 2 stochastic variables"},
-      {"FORM with 2147483647 iterations", 1, 0, 2147483647, 0, "formNumberOfIterations = 2147483647"},
+      {"FORM one iteration more: a cap", 1, 0, 200000001, 0, ""},
+      {"FORM with 2147483647 iterations: a cap", 1, 0, largest, 0, ""},
       {"importance sampling at the bound", 6, 1000000000, 50, 0, ""},
-      {"importance sampling one sample more", 6, 1000000001, 50, 0,
-       "dsMaxNumberOfIterations = 1000000001, the samples of the sampling method"},
+      {"importance sampling, the most one sample more: a cap", 6, 1000000001, 50, 0, ""},
+      {"importance sampling, the most 2147483647: a cap", 6, largest, 50, 0, ""},
+      {"importance sampling, the fewest at the bound", 6, largest, 50, 0, "", 1000000000},
+      {"importance sampling, the fewest one sample more", 6, largest, 50, 0,
+       "dsMinNumberOfIterations = 1000000001, the fewest samples of the sampling method", 1000000001},
+      {"crude Monte Carlo, the fewest above the most, beyond the bound", 3, 1000, 50, 0,
+       "dsMinNumberOfIterations = 2147483647, the fewest samples of the sampling method", largest},
       {"importance sampling with 14.3 million samples", 6, 14300000, 50, 0, ""},
       {"directional sampling at the bound", 4, directionsWithin, 50, 0, ""},
-      {"directional sampling one direction more", 4, directionsWithin + 1, 50, 0,
-       "dsMaxNumberOfIterations = 23809524, the directions of directional sampling, of up to 42 evaluations each"},
-      {"FORM then directional sampling: the sampling beyond", 11, directionsWithin + 1, 50, 0,
-       "dsMaxNumberOfIterations = 23809524"},
-      {"crude Monte Carlo then FORM: FORM beyond", 13, 1000, 2147483647, 0, "formNumberOfIterations = 2147483647"},
+      {"directional sampling, the most one direction more: a cap", 4, directionsWithin + 1, 50, 0, ""},
+      {"directional sampling, the fewest at the bound", 4, largest, 50, 0, "", directionsWithin},
+      {"directional sampling, the fewest one direction more", 4, largest, 50, 0,
+       "dsMinNumberOfIterations = 23809524, the fewest directions of directional sampling, of up to 42 evaluations "
+       "each",
+       directionsWithin + 1},
+      {"directional sampling, the fewest above the most: taken down to the most", 4, 1000, 50, 0, "", largest},
+      {"FORM then directional sampling: the fewest directions beyond", 11, largest, 50, 0,
+       "dsMinNumberOfIterations = 2147483647", largest},
+      {"FORM then directional sampling: the most directions and FORM's iterations 2147483647", 11, largest, largest, 0,
+       ""},
+      {"crude Monte Carlo then FORM: FORM's iterations 2147483647", 13, 1000, largest, 0, ""},
   };
   for (const Case& c : cases) {
-    allData data = twoVariableComputation(c.method, c.count, c.iterations, c.intervals);
+    allData data = twoVariableComputation(c.method, c.count, c.iterations, c.intervals, c.fewest);
     ASSERT_EQ(stochasticVariablesOf(data, data.submechanisms(1)), 2);
     bool accepted = true;
     const testing::FatalOutcome fatal = expectingFatalError([&] { accepted = checkComputationWork(data); });

@@ -273,6 +273,107 @@ TEST(ReadingLimits, WordsAfterTheNumberOfATextAreAWarningThatQuotesIt) {
   deallocateAllData(reading.data);
 }
 
+// The number texts (the calculation period of table 37, the time scales of the strength and load
+// variables of tables 5 and 30): a number, or a number with one unit word after it (a warning),
+// is read; what the list-directed read would take for another number than the one written is
+// refused by name, like a decimal comma: a number beyond the range of an 8-byte real, a text that
+// fills its 255 characters (a longer one was cut, and its number with it), or more after the
+// number than a unit word. A time scale "Constant" keeps its meaning.
+TEST(ReadingLimits, NumberTextsAreReadAsWrittenOrRefusedByName) {
+  enum textField { period, strengthTimeScale, loadTimeScale };
+  const std::string digits255(255, '9');
+  const struct {
+    textField field;
+    std::string text;
+    std::string refusal;  // after "Fatal error: Input table "; "" when read
+    std::string warning;  // a warning line; "" for none
+  } cases[] = {
+      {period, "1", "", ""},
+      {period, " 12.5", "", ""},
+      {period, "2 years", "", "the words after the number ('years') are passed over"},
+      {period, "730.5 hours", "", "the words after the number ('hours') are passed over"},
+      {period, "1,5", "37, record 1" + std::string(selectionText) +
+                          "referencePeriodText '1,5', the calculation period, has a decimal comma, which the "
+                          "list-directed read takes for the end of the number (1)",
+       ""},
+      {period, "1e999", "37, record 1" + std::string(selectionText) +
+                            "referencePeriodText '1e999', the calculation period, holds a number beyond the range "
+                            "of an 8-byte real",
+       ""},
+      {period, "1D400 years", "37, record 1" + std::string(selectionText) +
+                                  "referencePeriodText '1D400 years', the calculation period, holds a number beyond "
+                                  "the range of an 8-byte real",
+       ""},
+      {period, digits255, "37, record 1" + std::string(selectionText) + "referencePeriodText '" +
+                              digits255.substr(0, 20) +
+                              "...', the calculation period, fills its 255 characters: a longer text is cut, and its "
+                              "number with it",
+       ""},
+      {period, "100/2", "37, record 1" + std::string(selectionText) +
+                            "referencePeriodText '100/2', the calculation period, has more after its number (100) "
+                            "than a unit word: '/2'",
+       ""},
+      {period, "1, 5", "37, record 1" + std::string(selectionText) +
+                           "referencePeriodText '1, 5', the calculation period, has more after its number (1) than "
+                           "a unit word: '5'",
+       ""},
+      {period, "2 or 3 years", "37, record 1" + std::string(selectionText) +
+                                   "referencePeriodText '2 or 3 years', the calculation period, has more after its "
+                                   "number (2) than a unit word: 'or 3 years'",
+       ""},
+      {strengthTimeScale, "Constant", "", ""},
+      {strengthTimeScale, "1e999", "5, record 2" + std::string(selectionText) +
+                                       "timeScale '1e999', the time scale of strength variable 2 (R), holds a number "
+                                       "beyond the range of an 8-byte real",
+       ""},
+      {loadTimeScale, "100/2", "30, record 1" + std::string(selectionText) +
+                                   "timeScale '100/2', the time scale of load variable 1 (U), has more after its "
+                                   "number (100) than a unit word: '/2'",
+       ""},
+      {loadTimeScale, digits255, "30, record 1" + std::string(selectionText) + "timeScale '" +
+                                     digits255.substr(0, 20) +
+                                     "...', the time scale of load variable 1 (U), fills its 255 characters: a longer "
+                                     "text is cut, and its number with it",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    serveMinimalInput();
+    switch (c.field) {
+      case period:
+        served.add(servedRecord(NATIVEIO_TABLE_MECHANISM_TEXTS).set("referencePeriodText", c.text.c_str()),
+                   NATIVEIO_TABLE_MECHANISM_TEXTS);
+        break;
+      case strengthTimeScale:
+        served.records[NATIVEIO_TABLE_STRENGTH_VARIABLES][1] =
+            servedRecord(NATIVEIO_TABLE_STRENGTH_VARIABLES).set("id", 2).set("name", "R").set("timeScale", c.text.c_str()).bytes();
+        break;
+      case loadTimeScale:
+        served.records[NATIVEIO_TABLE_LOAD_VARIABLES][0] =
+            servedRecord(NATIVEIO_TABLE_LOAD_VARIABLES).set("id", 1).set("name", "U").set("timeScale", c.text.c_str()).bytes();
+        break;
+    }
+    testing::CapturedMessages messages;
+    servedReading reading = readServed();
+    const std::vector<std::string> lines = messages.lines();
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(reading.fatal.occurred) << reading.fatal.message;
+      EXPECT_FALSE(reading.data.inputRefused);
+    } else {
+      EXPECT_EQ(reading.fatal.message, "Fatal error: Input table " + c.refusal);
+      EXPECT_TRUE(reading.data.inputRefused);
+    }
+    int warnings = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("Warning:", 0) != 0) continue;
+      ++warnings;
+      EXPECT_NE(line.find(c.warning), std::string::npos) << line;
+    }
+    EXPECT_EQ(warnings, c.warning.empty() ? 0 : 1);
+    deallocateAllData(reading.data);
+  }
+}
+
 // Values that no input may hold, as a library that reads an empty field as NaN delivers them, and
 // values out of their range: the record is rejected by name, and the reading leaves the input
 // refused, so that nothing is computed from it.

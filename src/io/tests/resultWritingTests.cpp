@@ -115,10 +115,12 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   EXPECT_EQ(twelve.beta, 0.0);
   EXPECT_EQ(twelve.alpha->values(), std::vector<double>(12, 0.0));
 
-  // A second calculation of the selection shares the chain: only its own record is new.
+  // A second calculation of the selection replaces the result of the first: the chain keeps its
+  // thirteen records, the last with the new beta, never a stale result beside it.
   calculation.data.beta = 4.0;
   EXPECT_EQ(writeBetaAlphaResults(calculation.data), 0);
-  EXPECT_EQ(rowCount(files.project, "BetaResults"), 14);
+  EXPECT_EQ(rowCount(files.project, "BetaResults"), 13);
+  EXPECT_EQ(queryText(files.project, "SELECT group_concat(Beta, ' ') FROM BetaResults WHERE Beta <> 0"), "4.0");
 }
 
 TEST(ResultWriting, ACombinedResultWritesItsNonZeroAlphas) {

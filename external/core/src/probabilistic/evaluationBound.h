@@ -12,8 +12,10 @@
 // beta 5 needs for its accuracy (some fifteen million), a grid of 2 000 intervals over two
 // variables, FORM's iterations. What asks for more (2 147 483 647 iterations at a tiny
 // relaxation factor, 100 000 intervals over two variables) would not end: the methods take such
-// settings down to the bound, and a calculation whose input asks for more is refused before it
-// starts (README.md, "Input a calculation refuses").
+// settings down to the bound. A count a method stops short of by convergence (FORM's iterations,
+// the most samples or directions) is a cap and only corrected; a calculation whose input requires
+// more work than the bound (the fewest samples or directions, the cells of numerical integration)
+// is refused before it starts (README.md, "Input a calculation refuses").
 
 namespace probabilistic {
 

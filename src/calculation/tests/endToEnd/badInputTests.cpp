@@ -142,9 +142,9 @@ const inputRow rows[] = {
      refused},
     {"directional sampling with 2147483647 directions", e2, 1, project, "",
      "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 2147483647, DsMaxNumberOfIterations = 2147483647",
-     "Fatal error: Input table 20, numerics of submechanism 1: dsMaxNumberOfIterations = 2147483647, the directions "
-     "of directional sampling, of up to 42 evaluations each, asks for more than the 1000000000 limit-state "
-     "evaluations a calculation may ask for",
+     "Fatal error: Input table 20, numerics of submechanism 1: dsMinNumberOfIterations = 2147483647, the fewest "
+     "directions of directional sampling, of up to 42 evaluations each, asks for more than the 1000000000 "
+     "limit-state evaluations a calculation may ask for",
      refused},
     // Values outside the domains of their fields (the input checks' domain table): load
     // distributions, a table that is no distribution, correlations, number texts and work beyond
@@ -205,12 +205,47 @@ const inputRow rows[] = {
      "numerical integration, whose cells over 2 stochastic variables are intervals^2, asks for more than the "
      "1000000000 limit-state evaluations a calculation may ask for",
      refused},
-    {"FORM with 2147483647 iterations", e2, 1, project, "",
-     "UPDATE Numerics SET FormNumberOfIterations = 2147483647, FormRelaxationFactor = 1e-300",
-     "Fatal error: Input table 20, numerics of submechanism 1: formNumberOfIterations = 2147483647, the iterations "
-     "of FORM, of 5 evaluations each over 2 stochastic variables, asks for more than the 1000000000 limit-state "
-     "evaluations a calculation may ask for",
+    // FORM's iterations are a cap, not a request: FORM stops at convergence, in a few iterations here.
+    {"FORM with 2147483647 iterations", e2, 1, project, "", "UPDATE Numerics SET FormNumberOfIterations = 2147483647",
+     "Error: Maximum number of iterations of FORM exceeds the limit of limit-state evaluations. Corrected to: "
+     "200000000",
+     expected::e2Beta},
+    // Number texts that the list-directed read would take for another number than the one written
+    // are refused like a decimal comma.
+    {"calculation period 1e999", e2, 1, configuration, "",
+     "UPDATE MechanismConfigurations SET ReferencePeriodText = '1e999'",
+     rejected(37, 1, 1, "referencePeriodText '1e999', the calculation period, holds a number beyond the range of an "
+                        "8-byte real"),
      refused},
+    {"calculation period of 400 digits", e2, 1, configuration, "",
+     "UPDATE MechanismConfigurations SET ReferencePeriodText = '1' || substr(hex(zeroblob(200)), 1, 399)",
+     rejected(37, 1, 1, "referencePeriodText '10000000000000000000...', the calculation period, "
+                        "fills its 255 characters: a longer text is cut, and its number with it"),
+     refused},
+    {"calculation period 100/2", e2, 1, configuration, "",
+     "UPDATE MechanismConfigurations SET ReferencePeriodText = '100/2'",
+     rejected(37, 1, 1, "referencePeriodText '100/2', the calculation period, has more after its number (100) than a "
+                        "unit word: '/2'"),
+     refused},
+    // Names are texts of 255 characters: a longer one is cut. One beyond the bound of a value that
+    // the native library reads (65536 bytes) is refused, naming its table and record.
+    {"a strength variable name of 60 000 characters", e2, 1, configuration, "",
+     "UPDATE StrengthVariables SET Name = 'R' || substr(hex(zeroblob(30000)), 1, 59999) WHERE VariableId = 26", "",
+     expected::e2Beta},
+    {"a strength variable name of 100 000 characters", e2, 1, configuration, "",
+     "UPDATE StrengthVariables SET Name = 'R' || substr(hex(zeroblob(50000)), 1, 99999) WHERE VariableId = 26",
+     unreadable("table 5, record 1: string or blob too big (a text or blob may hold at most 65536 bytes, an SQL "
+                "statement 65536)"),
+     refused},
+    // A plug-in export of another shape than a z-function's, named as the z-function: its failure
+    // without a message of its own is named; one that sets no z leaves no number.
+    {"a finalise export named as the z-function", e1, 110, configuration, "",
+     "UPDATE SubMechanisms SET ZFunctionName = 'FinalizeFailing'",
+     "Fatal error: The z-function FinalizeFailing of testMechanism.dll (submechanism 422) failed with status 1 and "
+     "gave no message",
+     refused},
+    {"a finalise export that succeeds, named as the z-function", e1, 110, configuration, "",
+     "UPDATE SubMechanisms SET ZFunctionName = 'Finalize'", "Warning: No convergence achieved with FORM", refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
     {"standard deviation 0", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26", "", expected::e2FixedStrength},

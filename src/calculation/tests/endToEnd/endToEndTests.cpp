@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "combination/ringCombination.h"
 #include "feedback/feedback.h"
 #include "io/calculationRecord.h"
 #include "platform/fixedText.h"
@@ -508,6 +509,50 @@ TEST(EndToEnd, ACalculationWithoutAResultWritesNothingAndSaysSo) {
   EXPECT_EQ(said, 1);
   EXPECT_EQ(plugin.counters().finalizeCalls, 1);
   EXPECT_EQ(io::calculationRecordPointer(), nullptr);
+}
+
+// A selection calculated again, on the same input or after its input changed, leaves one result
+// of its section, mechanism, layer and alternative: a combination over the stored results then
+// gives the last calculation's beta (one design point of percentage 100: every combination in the
+// tree has that one result, or two equal ones, to combine), never the stale result and the new
+// one combined as two alternatives. The betas are E1's closed forms: X1's mean 6 gives the design
+// table's row of 6.0.
+TEST(EndToEnd, ARecalculatedSelectionLeavesOneResultToCombine) {
+  const testing::TestMechanism plugin;
+  const struct {
+    const char* name;
+    std::string change;  // project rows changed between the two calculations
+    double beta;         // of the second calculation, and so of the combination
+  } cases[] = {
+      {"the same input", "", expected::e1Beta},
+      {"X1's mean 6", "UPDATE StrengthDistributions SET Parameter1 = 6.0, DeterministicValue = 6.0 "
+                      "WHERE VariableId = 41;",
+       expected::e1TableRows[2][3]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const io::testing::databaseFiles files = buildCase("recalculated", {"e1.sql"});
+    const io::calculationSettings settings = settingsFor(files, "recalculated", 110, 1);
+    const calculationOutcome first = calculate(settings);
+    ASSERT_FALSE(first.fatal.occurred) << first.fatal.message;
+    EXPECT_NEAR(first.results.beta, expected::e1Beta, closeForm * expected::e1Beta);
+    if (!c.change.empty()) io::testing::runSql(files.project, c.change);
+    const calculationOutcome second = calculate(settings);
+    ASSERT_FALSE(second.fatal.occurred) << second.fatal.message;
+    EXPECT_NEAR(second.results.beta, c.beta, closeForm * c.beta);
+
+    const storedResult stored = storedResultOf(files, 110);
+    EXPECT_EQ(stored.chainRows, 13) << "one chain, one design point";
+    EXPECT_TRUE(sameBits(stored.beta, second.results.beta));
+    ASSERT_EQ(stored.alphas.size(), 2u);
+
+    io::allData combined;
+    const testing::FatalOutcome fatal =
+        testing::expectingFatalError([&] { combination::combineAllFromDatabase(settings, combined); });
+    EXPECT_FALSE(fatal.occurred) << fatal.message;
+    EXPECT_NEAR(combined.combinationRoot.beta, c.beta, closeForm * c.beta);
+    io::setCalculationRecordPointer(nullptr);
+  }
 }
 
 TEST(EndToEnd, ReportNamesFromTheSectionNameStayInTheWorkingFolder) {
