@@ -1,0 +1,144 @@
+// The sign of the stored beta over whole calculations, on linear limit states whose reliability index
+// is known in closed form from -1e6 to +1e6: the plug-in case E1 (z = 1.5 + X1 - 2 X2, X1 ~ N(m, 1),
+// X2 ~ N(2, 0.5), so beta = (m - 2.5) / sqrt(2)) and the built-in case E2 (z = R - Q/1000,
+// R ~ N(m, 0.3), Q ~ N(2000, 500), so beta = (m - 2) / sqrt(0.34)), the mean m chosen for each beta.
+// The stored beta has the closed form's sign always, equals it where |beta| < 37, and beyond the
+// largest beta the kernel's normal tail gives (that of the probability 1e-300) it is that floor on
+// the closed form's side. Then the design value of method 2, which must not iterate on such a floor.
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "platform/textFormat.h"
+
+namespace calculation::endToEnd {
+namespace {
+
+// betaFromQ(1e-300) of the kernel's normal tail (expectedValues.py, the AND tree of E1).
+constexpr double floorBeta = 37.0510873559;
+
+const double closedFormBetas[] = {-1e6, -1e3, -300.0, -40.5, -37.5, -36.0, -20.0, -5.0, -0.3,
+                                  0.3,  5.0,  20.0,   36.0,  37.5,  40.5,  300.0, 1e3,  1e6};
+
+std::string real(double v) { return platform::formatES(v, 24, 16, 3); }
+
+struct linearCase {
+  const char* name;
+  std::vector<std::string> scripts;
+  int mechanism;
+  // The rows that give the mean m of the closed form's beta.
+  caseRows (*variant)(double beta, const std::string& method);
+};
+
+const linearCase cases[] = {
+    {"plug-in E1", {"e1.sql"}, 110,
+     [](double beta, const std::string& method) {
+       const double m = 2.5 + std::sqrt(2.0) * beta;
+       return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + real(m) + ", DeterministicValue = " +
+                           real(m) + " WHERE VariableId = 41; UPDATE Numerics SET Method = " + method + ";",
+                       "", ""};
+     }},
+    // The table of the water level over Q reaches far enough for every design point: h = Q / 1000
+    // from Q = -1e12 to 1e12.
+    {"built-in E2", {"e2.sql"}, 1,
+     [](double beta, const std::string& method) {
+       const double m = 2.0 + std::sqrt(0.34) * beta;
+       return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + real(m) + ", DeterministicValue = " +
+                           real(m) + " WHERE VariableId = 26; UPDATE Numerics SET Method = " + method + ";",
+                       "",
+                       "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                       "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                       "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                       "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+     }},
+};
+
+TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
+  const testing::TestMechanism plugin;
+  for (const linearCase& c : cases) {
+    // FORM; and directional sampling, whose accuracy is that of its sampling: where it stops at the
+    // variation coefficient of its settings, a few hundredths of beta at most here.
+    for (const std::string method : {"1", "4"}) {
+      for (const double beta : closedFormBetas) {
+        const std::string what = std::string(c.name) + ", method " + method + ", beta " + std::to_string(beta);
+        SCOPED_TRACE(what);
+        const io::testing::databaseFiles files = buildCase("sign", c.scripts, c.variant(beta, method));
+        const calculationOutcome outcome = calculate(settingsFor(files, "sign", c.mechanism, 1));
+        ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+        const double stored = io::testing::queryReal(
+            files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(c.mechanism) +
+                               " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1");
+        EXPECT_EQ(stored, outcome.results.beta);
+        EXPECT_EQ(std::signbit(stored), std::signbit(beta)) << stored;
+        if (std::fabs(beta) < floorBeta) {
+          const double tolerance = method == "1" ? 1e-6 * std::max(1.0, std::fabs(beta)) : 0.05;
+          if (method == "1" || std::fabs(beta) <= 5.0) {
+            EXPECT_NEAR(stored, beta, tolerance);
+          }
+        } else {
+          EXPECT_NEAR(stored, std::copysign(floorBeta, beta), 1e-9) << "the floor of the closed form's side";
+        }
+      }
+    }
+  }
+}
+
+std::string textOf(const std::string& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// E2's water-level table over an axis whose points lie so far apart that their distance overflows:
+// the interpolation leaves the finite range, and the calculation ends without a result, as a method
+// whose values overflow does, storing nothing; under every method.
+TEST(BetaSign, AnAxisWhoseSpanOverflowsGivesNoResult) {
+  for (const char* method : {"1", "3", "4"}) {
+    SCOPED_TRACE(method);
+    const caseRows overflowing{std::string("UPDATE Numerics SET Method = ") + method + ";", "",
+                               "UPDATE ResultTableAxisValues SET Value = -1e308 WHERE AxisNumber = 1 AND Position = 1;"
+                               "UPDATE ResultTableAxisValues SET Value = 1e308 WHERE AxisNumber = 1 AND Position = 2;"};
+    const io::testing::databaseFiles files = buildCase("overflow", {"e2.sql"}, overflowing);
+    const calculationOutcome outcome = calculate(settingsFor(files, "overflow", 1, 1));
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_NE(textOf("overflow.log").find("No result of the calculation: nothing is written"), std::string::npos);
+  }
+}
+
+// The design value of method 2 on the mean of X1 for beta 3 (6.7426406871, expectedValues.py): start
+// values whose betas both lie beyond the floor of one side end the iteration without a design value
+// and say why; start values on either side of it, one beyond the floor, still find it.
+TEST(BetaSign, DesignValueIsNotIteratedOnTheFloor) {
+  const testing::TestMechanism plugin;
+  const struct {
+    double minimum, maximum;
+    bool found;
+  } starts[] = {{-300.0, -100.0, false}, {100.0, 200.0, false}, {-300.0, 100.0, true}, {5.0, 8.0, true}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(std::to_string(start.minimum) + " .. " + std::to_string(start.maximum));
+    const caseRows method2{"UPDATE DesignTables SET DesignMethod = 2, StrengthVariableId = 41, StartMinimum = " +
+                               real(start.minimum) + ", StartMaximum = " + real(start.maximum) +
+                               ", LowerBound = -1000, UpperBound = 1000, Beta = 3.0;",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("signm2", {"e1.sql"}, method2);
+    const calculationOutcome outcome = calculate(settingsFor(files, "signm2", 110, 1));
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    const std::string text = textOf("signm2.log");
+    if (start.found) {
+      EXPECT_NEAR(outcome.results.designValue, 6.7426406871, 1e-6);
+      EXPECT_EQ(text.find("No design value"), std::string::npos);
+    } else {
+      EXPECT_TRUE(std::isnan(outcome.results.designValue)) << outcome.results.designValue;
+      EXPECT_NE(text.find("No design value: the beta of both start values is"), std::string::npos) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calculation::endToEnd
