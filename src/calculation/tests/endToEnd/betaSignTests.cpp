@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,36 @@ TEST(BetaSign, DesignValueIsNotIteratedOnTheFloor) {
       EXPECT_NE(text.find("No design value: the beta of both start values is"), std::string::npos) << text;
     }
   }
+}
+
+// Design method 3 over the mean of X1 of E1 at -300, 0 and 300: closed-form betas -213.9, -1.7678
+// and 210.4, so the table's rows hold the floor of the failing side, the beta, and the floor of the
+// safe side (its columns: the value, q, the return period, beta).
+TEST(BetaSign, DesignTableRowsKeepTheirSide) {
+  const testing::TestMechanism plugin;
+  const caseRows method3{"UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 41, TableStart = -300, "
+                         "TableEnd = 300, TableStep = 300;",
+                         "", ""};
+  const io::testing::databaseFiles files = buildCase("signm3", {"e1.sql"}, method3);
+  const std::string table = "signTable.txt";
+  const calculationOutcome outcome = calculate(settingsFor(files, "signm3", 110, 1), &table);
+  ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+  std::ifstream in(outcome.designTableFile);
+  std::vector<double> betas;
+  int line = 0;
+  for (std::string text; std::getline(in, text);) {
+    if (++line < 2) continue;  // the title
+    std::istringstream fields(text);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    ASSERT_EQ(row.size(), 4u) << text;
+    betas.push_back(row[3]);
+  }
+  ASSERT_EQ(betas.size(), 3u);
+  // Written with five significant digits.
+  EXPECT_NEAR(betas[0], -floorBeta, 5e-5 * floorBeta);
+  EXPECT_NEAR(betas[1], -1.7677669530, 5e-5 * 1.7677669530);
+  EXPECT_NEAR(betas[2], floorBeta, 5e-5 * floorBeta);
 }
 
 }  // namespace
