@@ -48,11 +48,6 @@ struct methodCase {
   const char* name;
   int methodId;
   double resolved;  // |beta| up to which the method's settings resolve the probability
-  // Whether the method's estimate reaches the floor on the failing side. Numerical integration
-  // sums the probabilities of its failing cells, which when all fail is 1 less the rounding of
-  // forty thousand terms (beta -7.5), and importance sampling takes the mean of the weights of a
-  // sample that all fails (beta -2.5): both keep the closed form's sign there, but not its floor.
-  bool reachesFloor;
   // The accuracy of the method at the exact beta (standard normal tail), for |beta| <= resolved.
   double (*tolerance)(double beta);
 };
@@ -77,23 +72,23 @@ constexpr int fewestDirections = 200;
 
 const methodCase methods[] = {
     // FORM is exact on a linear state wherever it converges (|beta| < 40).
-    {"FORM", methodFORM, 36.5, true, [](double beta) { return 1e-6 * std::max(1.0, std::fabs(beta)); }},
+    {"FORM", methodFORM, 36.5, [](double beta) { return 1e-6 * std::max(1.0, std::fabs(beta)); }},
     // The fewest samples resolve a probability of failure or of survival of 1e-2 and above.
-    {"crude Monte Carlo", methodCrudeMonteCarlo, 2.0, true, [](double beta) { return fiveStandardErrors(beta, fewestSamples); }},
+    {"crude Monte Carlo", methodCrudeMonteCarlo, 2.0, [](double beta) { return fiveStandardErrors(beta, fewestSamples); }},
     // Directional sampling finds each direction's root within its search length of 20 (u-space);
     // on a linear state of two variables every direction's probability is exact up to the line
     // search's tolerance, and the estimate of the smaller of pf and 1 - pf has a variation
     // coefficient of about its target 0.1: three of its standard deviations.
-    {"directional sampling", methodDirectionalSampling, 19.0, true, directionalSamplingAccuracy},
+    {"directional sampling", methodDirectionalSampling, 19.0, directionalSamplingAccuracy},
     // The grid -10 .. 10 of 200 intervals: a cell is 0.1 wide, and the cells the limit state cuts
     // count whole or not at all, which moves beta by at most a cell's diagonal.
-    {"numerical integration", methodNumericalIntegration, 8.0, false, [](double) { return 0.1 * std::sqrt(2.0); }},
+    {"numerical integration", methodNumericalIntegration, 8.0, [](double) { return 0.1 * std::sqrt(2.0); }},
     // Importance sampling draws with a standard deviation 1.5 around the origin: as crude Monte Carlo
     // where failures or survivals are common.
-    {"importance sampling", methodImportanceSampling, 2.0, false,
+    {"importance sampling", methodImportanceSampling, 2.0,
      [](double beta) { return 1.5 * fiveStandardErrors(beta, fewestSamples); }},
     // FORM, and directional sampling below its threshold beta -2 or when FORM does not converge.
-    {"FORM then directional sampling", methodFORMThenDirectionalSampling, 19.0, true, directionalSamplingAccuracy},
+    {"FORM then directional sampling", methodFORMThenDirectionalSampling, 19.0, directionalSamplingAccuracy},
 };
 
 double runMethod(int methodId, double beta, double scale) {
@@ -130,7 +125,7 @@ TEST(BetaSign, EveryMethodGivesTheClosedFormsSideAndValue) {
         EXPECT_EQ(std::signbit(result), std::signbit(beta)) << what;
         if (std::fabs(beta) <= method.resolved) {
           EXPECT_NEAR(result, beta, method.tolerance(beta)) << what;
-        } else if (std::fabs(beta) >= floor && (method.reachesFloor || beta > 0.0)) {
+        } else if (std::fabs(beta) >= floor) {
           EXPECT_GE(std::fabs(result), floor * (1.0 - 1e-12)) << what;
         }
       }
@@ -140,7 +135,8 @@ TEST(BetaSign, EveryMethodGivesTheClosedFormsSideAndValue) {
 
 // Limit states that fail everywhere or nowhere, flat or not: the gradient vanishes (FORM ends its
 // first iteration with the "null vector" error and keeps its preset beta of 39.999), or every
-// sample fails or none does.
+// sample, direction or cell fails or none does; either way the beta lies beyond the floor of the
+// level's side.
 void zEverywhere(RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
   z = closedFormBeta + 0.0 * x(1);
@@ -165,6 +161,9 @@ TEST(BetaSign, AFlatLimitStateKeepsItsSide) {
                                   samplingConverged);
       deallocateProbabilisticData(data);
       EXPECT_EQ(std::signbit(result), std::signbit(level)) << method.name << " at z = " << level << ": " << result;
+      // Failure everywhere or nowhere is beyond every beta the normal tail tells apart.
+      EXPECT_GE(std::fabs(result), betaOfFloor() * (1.0 - 1e-12))
+          << method.name << " at z = " << level << ": " << result;
     }
   }
 }
