@@ -89,6 +89,35 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
   }
 }
 
+// A rise per wind direction that makes the load huge: E2 with Q raised by +-1e6 in its one wind
+// direction, over the table h = Q / 1000 that reaches every design point, so z = R - (Q +- 1e6) / 1000
+// and beta = (3.5 - 2 -+ 1000) / sqrt(0.34), -1712.4 and 1717.6: beyond the floor on either side.
+// The rise makes the origin fail (or survive) by a margin of a thousand, and the stored beta is the
+// floor of that side under FORM and directional sampling alike.
+TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
+  for (const char* method : {"1", "4"}) {
+    for (const double rise : {1e6, -1e6}) {
+      const double beta = (3.5 - 2.0 - rise / 1000.0) / std::sqrt(0.34);
+      SCOPED_TRACE(std::string("method ") + method + ", rise " + std::to_string(rise) + ", beta " +
+                   std::to_string(beta));
+      const caseRows risen{std::string("UPDATE Numerics SET Method = ") + method + ";", "",
+                           "UPDATE LoadVariableDistributions SET RisePerWindDirection = " + real(rise) + ";"
+                           "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                           "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                           "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                           "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+      const io::testing::databaseFiles files = buildCase("rise", {"e2.sql"}, risen);
+      const calculationOutcome outcome = calculate(settingsFor(files, "rise", 1, 1));
+      ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      const double stored = io::testing::queryReal(
+          files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = 1 AND SectionId = 1 AND LayerId = 0 "
+                         "AND AlternativeId = 1");
+      EXPECT_EQ(stored, outcome.results.beta);
+      EXPECT_NEAR(stored, std::copysign(floorBeta, beta), 1e-9) << "the floor of the closed form's side";
+    }
+  }
+}
+
 std::string textOf(const std::string& file) {
   std::ifstream in(file);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
