@@ -13,6 +13,7 @@
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/upscaling.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
 
@@ -164,6 +165,42 @@ TEST(BetaSign, AFlatLimitStateKeepsItsSide) {
       // Failure everywhere or nowhere is beyond every beta the normal tail tells apart.
       EXPECT_GE(std::fabs(result), betaOfFloor() * (1.0 - 1e-12))
           << method.name << " at z = " << level << ": " << result;
+    }
+  }
+}
+
+// Upscaling a design point to a series of blocks in time or of cross sections along a section: a
+// series fails at least as often as one of its elements, so the upscaled beta lies at or below the
+// higher of the element's beta and the floor of the failing side (up to the rounding of an
+// exceedance probability near 1, below 0.03 in beta); a beta on the failing side stays there, and
+// one beyond the floor stays beyond the floor of its side. The formulas work in exceedance
+// probabilities, so on the failing side the value itself is not kept: where the first-order
+// estimate of a nearly independent series reaches 1 (already at q >= 1 / (N - 1)), or where q
+// rounds to 1 (below about -8.3), the result is the floor of the failing side.
+TEST(BetaSign, UpscalingNeverMovesABetaToTheSafeSide) {
+  const double floor = betaOfFloor();
+  const double betas[] = {-1e6, -1e3, -40.5, -37.5, -20.0, -9.0, -5.0, -1.5, -0.3,
+                          0.3,  1.5,  5.0,   20.0,  37.5,  1e6};
+  for (const double beta : betas) {
+    for (const double rho : {0.0, 0.5, 0.9}) {
+      const std::string what = "beta " + std::to_string(beta) + ", correlation " + std::to_string(rho);
+      double inTime = beta;
+      platform::Array<double> alpha{0.6, 0.8};
+      platform::Array<double> rhoT{rho, rho};
+      upscaleInTime(10.0, inTime, alpha, rhoT);
+      double alongSection = 0.0;
+      upscaleLengthBetaOnly(beta, 1000.0, 0.0, rho, 100.0, 100.0, alongSection);
+      for (const double upscaled : {inTime, alongSection}) {
+        ASSERT_TRUE(std::isfinite(upscaled)) << what;
+        EXPECT_LE(upscaled, std::max(beta, -floor) + 0.03) << what;
+        if (beta < 0.0) {
+          EXPECT_LT(upscaled, 0.0) << what;
+        }
+        if (std::fabs(beta) >= floor) {
+          EXPECT_EQ(std::signbit(upscaled), std::signbit(beta)) << what;
+          EXPECT_GE(std::fabs(upscaled), floor * (1.0 - 1e-12)) << what;
+        }
+      }
     }
   }
 }
