@@ -65,6 +65,25 @@ logValueExport findLogValue() {
   return found;
 }
 
+// The largest |beta| the normal tail tells apart: that of the probability floor, about 37.05. A
+// beta at or beyond it says only on which side of the limit state the origin lies, not how far
+// away that lies, so nothing may be interpolated on it or taken for a design value's beta.
+double betaOfProbabilityFloor() {
+  static const double floorBeta = [] {
+    double beta = 0.0;
+    int errorCode = 0;
+    std::string message;
+    probabilistic::betaFromQ(probabilistic::probabilityFloor, beta, errorCode, message);
+    return beta;
+  }();
+  return floorBeta;
+}
+
+// |beta| at or beyond the floor, on either side (false for NaN). The two sides' floors come from
+// searches from either end of the tail: a relative margin of 1e-9 takes both, and no beta the tail
+// resolves.
+bool atProbabilityFloor(double beta) { return std::fabs(beta) >= betaOfProbabilityFloor() * (1.0 - 1e-9); }
+
 struct trialPoint {
   double x = 0.0;
   double beta = 0.0;
@@ -82,6 +101,7 @@ struct iteration {
   double upper = 0.0;
   double scale = 0.0;  // |xmin| + |xmax| after the start: the bracket widths are relative to it
   bool converged = false;
+  bool ended = false;  // a beta gave the iteration nothing to go on: no design value, and why said
   double designValue = nan;
   double realised = nan;
 
@@ -104,11 +124,51 @@ struct iteration {
     feedback::progressReportDouble(texts.betaLevel, betaText, beta);
     return beta;
   }
+  // The value 0 of iterateDesignValue whose beta exceeds the required one: 0 suffices, however far
+  // beyond (a beta at the floor of the safe side included).
+  bool convergeAtZero(double beta) {
+    converged = true;
+    designValue = 0.0;
+    realised = beta;
+    return true;
+  }
   bool converge(double x, double beta) {
+    if (!sound(beta)) return end("the beta of the design value found", beta);
     converged = true;
     designValue = x;
     realised = beta;
     return true;
+  }
+  // A beta the iteration may work with: finite, and inside the betas the normal tail tells apart.
+  // One at the floor of the probabilities (about +-37.05) says only on which side of the limit
+  // state the origin lies; interpolating on it, or taking it for a design value's, would give a
+  // value that nothing computed.
+  static bool sound(double beta) { return std::isfinite(beta) && !atProbabilityFloor(beta); }
+  // Ends the iteration without a design value, saying why.
+  bool end(std::string_view what, double beta) {
+    ended = true;
+    if (std::isnan(beta)) {
+      feedback::errorMessageTxt("No design value: " + std::string(what) + " is not a number (the calculation of a " +
+                                "trial value gave no result)");
+    } else {
+      feedback::errorMessageTxt("No design value: " + std::string(what) + " is " + platform::trim(platform::formatG(beta, 14, 6)) +
+                                ", at the floor of the failure probabilities (beta +-" +
+                                platform::trim(platform::formatF(betaOfProbabilityFloor(), 8, 2)) +
+                                "), which tells only that the section always or never fails there; choose start " +
+                                "values nearer the design value");
+    }
+    return true;
+  }
+  // A bracket whose two betas are the floor of one side, or one that is not a number, tells
+  // nothing of where the required beta lies: the iteration ends (true) without a design value.
+  bool uninformative(trialPoint p1, trialPoint p2, std::string_view what) {
+    if (std::isnan(p1.beta)) return end(what, p1.beta);
+    if (std::isnan(p2.beta)) return end(what, p2.beta);
+    if (atProbabilityFloor(p1.beta) && atProbabilityFloor(p2.beta) &&
+        std::signbit(p1.beta) == std::signbit(p2.beta)) {
+      return end(what, p1.beta);
+    }
+    return false;
   }
   void stepLine(double beta, double x) const {
     feedback::progressReportTxt(texts.phaseLevel, std::string(texts.stepLine) + platform::formatF(required, 10, 4) +
@@ -149,13 +209,17 @@ struct iteration {
     const double d2 = p2.beta - required;
     const bool encloses = (d1 <= 0.0 && d2 >= 0.0) || (d1 >= 0.0 && d2 <= 0.0);
     if (encloses && std::fabs(p2.x - p1.x) / scale <= designBracketTolerance) {
+      // The mean of a floor and another beta is no beta of the value found.
+      if (!sound(p1.beta)) return end("the beta of an end of the bracket found", p1.beta);
+      if (!sound(p2.beta)) return end("the beta of an end of the bracket found", p2.beta);
       return converge((p1.x + p2.x) / 2.0, (p1.beta + p2.beta) / 2.0);
     }
     return false;
   }
 };
 
-// The start values; false when the iteration has already converged (iterateDesignValue at 0).
+// The start values; false when the iteration has already converged (iterateDesignValue at 0) or
+// ended (start betas that are not a number, or both at the floor of one side).
 bool startValues(iteration& it, trialPoint& minimum, trialPoint& maximum) {
   const platform::Array<double>& values = it.data.designSettings.designIterationValues;
   minimum.x = std::min(it.upper, std::max(values(io::designIteration::startMinimum), it.lower));
@@ -166,7 +230,7 @@ bool startValues(iteration& it, trialPoint& minimum, trialPoint& maximum) {
   }
   minimum.beta = it.start(minimum.x, it.texts.startMinimum, it.texts.betaMinimum);
   if (it.texts.designValueRule && minimum.x == 0.0 && minimum.beta > it.required) {
-    it.converge(0.0, minimum.beta);
+    it.convergeAtZero(minimum.beta);
     return false;
   }
   maximum.beta = it.start(maximum.x, it.texts.startMaximum, it.texts.betaMaximum);
@@ -192,7 +256,7 @@ bool startValues(iteration& it, trialPoint& minimum, trialPoint& maximum) {
     minimum.x = (minimum.x + maximum.x) / 2.0;
     minimum.beta = it.start(minimum.x, it.texts.secondTry, it.texts.betaSecondTry);
   }
-  return true;
+  return !it.uninformative(minimum, maximum, "the beta of both start values");
 }
 
 // True when the secant method converged.
@@ -204,9 +268,11 @@ bool secantPhase(iteration& it, trialPoint minimum, trialPoint maximum) {
   for (int k = 1;;) {
     const double x = it.bounded(p1.x + (it.required - p1.beta) / (p2.beta - p1.beta) * (p2.x - p1.x));
     const double beta = it.evaluate(x);
-    if (it.texts.designValueRule && x == 0.0 && beta > it.required) return it.converge(0.0, beta);
+    if (it.texts.designValueRule && x == 0.0 && beta > it.required) return it.convergeAtZero(beta);
     it.stepLine(beta, x);
+    if (std::isnan(beta)) return it.end("the beta of a trial value", beta);
     it.updateBracket(p1, p2, {x, beta});
+    if (it.uninformative(p1, p2, "the beta of both ends of the bracket")) return true;
     if (it.reached({x, beta}, p1, p2)) return true;
     ++k;
     if (k > designStepsPerPhase || p1.beta == p2.beta) return false;
@@ -233,7 +299,9 @@ bool bisectionPhase(iteration& it, trialPoint a, trialPoint b) {
     if (k > 1 && std::fabs(previous - x) / it.scale <= designBisectionTolerance) return false;
     const double beta = it.evaluate(x);
     it.stepLine(beta, x);
+    if (std::isnan(beta)) return it.end("the beta of a trial value", beta);
     it.updateBracket(a, b, {x, beta});
+    if (it.uninformative(a, b, "the beta of both ends of the bracket")) return true;
     if (it.reached({x, beta}, a, b)) return true;
     ++k;
     if (k > designStepsPerPhase) return false;

@@ -33,6 +33,13 @@
 // midpoint while the required beta lies between the ends' betas, otherwise half the interval
 // beyond the end that the betas point to, held within [lower, upper]; the same convergence tests;
 // it gives up after 100 steps or when the value moves by less than 0.0001 (|xmin| + |xmax|).
+// Neither iterates on a beta at the floor of the probabilities (|beta| >= betaFromQ(1e-300), about
+// 37.05), which tells only on which side of the limit state the origin lies: start values whose
+// betas are both at the floor of one side, a bracket whose ends are, or a trial value whose beta is
+// NaN (no result) end the iteration at once without a design value, with the error "No design
+// value: ..." saying which beta and why; a design value is never taken whose beta, or the beta of
+// an end of whose bracket, is at the floor or NaN (the same error). The value 0 of
+// iterateDesignValue whose beta exceeds the required one is the design value whatever that beta.
 // Both end alike: the design value, its realised reliability, failure probability and return
 // period are reported; converged and designValue (NaN when not converged) are set; the design value
 // and its realised reliability (both NaN when not converged) are appended as a row to the design

@@ -227,7 +227,14 @@ void applyWindDirectionProbability(const io::allData& data, double beta, ConstRe
   double qStar = 0.0, qBeta = 0.0;
   probabilistic::PQFromBeta(betaStar, p, qStar);
   probabilistic::PQFromBeta(beta, p, qBeta);
-  betaOut = indexFromQ(std::max(qStar, qBeta * pW));
+  if (qStar == 1.0 && qStar >= qBeta * pW) {
+    // beta* lies so far on the failing side (below about -8.3) that its q rounds to 1, from which
+    // the tail gives back only its floor (-37.05): beta* is itself the beta of that probability,
+    // so that a direction of probability 1 leaves beta as it was on this side too.
+    betaOut = betaStar;
+  } else {
+    betaOut = indexFromQ(std::max(qStar, qBeta * pW));
+  }
   for (std::ptrdiff_t i = 1; i <= n; ++i) alphaOut(i) = alpha(i);
 }
 

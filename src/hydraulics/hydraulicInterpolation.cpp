@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "feedback/feedback.h"
@@ -134,7 +135,11 @@ void getIndexAndWeight(std::span<const double> grid, double value, int& index, d
   }
   const double lower = grid[static_cast<std::size_t>(index - 1)];
   const double upper = grid[static_cast<std::size_t>(index)];
-  weight = (upper - value) / (upper - lower);
+  // Points so far apart that their distance overflows would give every value between them the
+  // weight 0, a table flat where it rises: the interpolation has left the finite range, and its
+  // weight is not a number, so that the value and all computed from it say so.
+  const double span = upper - lower;
+  weight = std::isfinite(span) ? (upper - value) / span : std::numeric_limits<double>::quiet_NaN();
 }
 
 void getIndexAndWeight(const io::resultTableAxis& axis, double value, int& index, double& weight) {

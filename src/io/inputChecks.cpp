@@ -33,7 +33,13 @@ valueDomain anyNumber() { return ofKind(domainKind::anyNumber); }
 valueDomain anyInteger() { return ofKind(domainKind::anyInteger); }
 valueDomain identifier() { return ofKind(domainKind::identifier); }
 valueDomain logical() { return ofKind(domainKind::logical); }
-valueDomain storedResult() { return ofKind(domainKind::storedResult); }
+// A stored result may be NaN (not computed); a computed one may be held to [low, high].
+valueDomain storedResult(double low = -unbounded, double high = unbounded) {
+  valueDomain d = ofKind(domainKind::storedResult);
+  d.low = low;
+  d.high = high;
+  return d;
+}
 valueDomain notUsed() { return ofKind(domainKind::notUsed); }
 valueDomain nonZero() { return ofKind(domainKind::nonZero); }
 
@@ -128,10 +134,14 @@ void addVariableFields(std::vector<fieldDomain>& t, int table) {
     t.push_back({table, "loadVariableType", notUsed(), "no type: a strength variable", "", {}});
   }
   t.push_back({table, "isStochast", logical(), "whether the variable is stochastic", "", {}});
-  // rhoX and rhoT enter the upscaling over length and time through their square roots.
+  // rhoX and rhoT enter the upscaling over length and time through their square roots; the
+  // weighting with a wind direction's probability squares the correlation it builds from rhoW, so
+  // a negative rhoW would count as the positive one.
   t.push_back({table, "rhoX", realRange(0.0, 1.0), "the correlation in space", "", {}});
   t.push_back({table, "rhoT", realRange(0.0, 1.0), "the correlation in time", "", {}});
-  t.push_back({table, "rhoW", realRange(-1.0, 1.0), "the correlation between wind directions", "", {}});
+  t.push_back({table, "rhoW", realRange(0.0, 1.0),
+               "the correlation between wind directions (the weighting with a direction's probability squares it)",
+               "", {}});
   t.push_back({table, "timeScale", numberText(0.0, true), "the time scale",
                "'Constant': the variable takes the calculation period; a text that holds no number is "
                "refused where it is read as one",
@@ -487,9 +497,13 @@ std::vector<fieldDomain> makeFieldDomains() {
                                "schemaValue", "resultId", "alphaVariableId"}) {
       t.push_back({table, f, identifier(), "a key of a closing criterion", "", {}});
     }
-    for (std::string_view f : {"beta", "resultValue", "alpha", "duration"}) {
+    for (std::string_view f : {"beta", "resultValue", "duration"}) {
       t.push_back({table, f, storedResult(), "a stored result of a closing criterion", "NaN: not computed", {}});
     }
+    // An alpha is a component of a design point's unit vector: the combination of a criterion's
+    // value points takes the sum of their products as a correlation, which beyond 1 has no meaning.
+    t.push_back({table, "alpha", storedResult(-1.0, 1.0),
+                 "an alpha of a closing criterion (a component of a unit vector)", "NaN: not computed", {}});
   }
   {
     constexpr int table = NATIVEIO_TABLE_STABILITY_RESULTS;
@@ -621,6 +635,7 @@ bool checkedHere(domainKind kind) {
     case domainKind::nonZero:
     case domainKind::codes:
     case domainKind::numberText:
+    case domainKind::storedResult:
       return true;
     default:
       return false;
@@ -1057,7 +1072,8 @@ std::string domainText(const valueDomain& d) {
     case domainKind::realRange:
     case domainKind::integerRange:
     case domainKind::numberText:
-    case domainKind::correctedByMethod: {
+    case domainKind::correctedByMethod:
+    case domainKind::storedResult: {
       const bool low = d.low != -unbounded;
       const bool high = d.high != unbounded;
       if (low && high) {
@@ -1091,7 +1107,7 @@ bool withinDomain(const valueDomain& d, double value) {
       return lowOk && highOk;
     }
     case domainKind::storedResult:
-      return !std::isinf(value);
+      return std::isnan(value) || (std::isfinite(value) && value >= d.low && value <= d.high);
     case domainKind::anyNumber:
       return std::isfinite(value);
     default:

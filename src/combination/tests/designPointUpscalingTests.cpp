@@ -266,5 +266,31 @@ TEST(DesignPointUpscaling, WindDirectionProbability) {
   EXPECT_EQ(beta, 3.2);
 }
 
+// A wind direction of probability 1 leaves every beta as it is, on the failing side too, where the
+// exceedance probability of a beta below about -8.3 rounds to 1 (from which the tail gives back only
+// its floor, -37.05); a weight below 1 never makes failure likelier, and with rhoW 1 it leaves beta
+// as it is on either side.
+TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut(4);
+  Calculation calc;
+  calc.data.currentWindDirection = 1;
+  for (const double rhoW : {0.0, 0.5, 1.0}) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    for (const double b : {-30.0, -20.0, -9.0, -5.0, -1.0, 2.0, 20.0}) {
+      double beta = 0.0;
+      calc.data.windDirections(1).probability = 1.0;
+      applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+      EXPECT_NEAR(beta, b, 1e-9 * std::fabs(b)) << "rhoW " << rhoW << ", beta " << b;
+      calc.data.windDirections(1).probability = 0.3;
+      applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+      EXPECT_GE(beta, b) << "rhoW " << rhoW << ", beta " << b;
+      if (rhoW == 1.0) {
+        EXPECT_NEAR(beta, b, 1e-9 * std::fabs(b)) << "beta " << b;
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace combination

@@ -4,6 +4,7 @@
 // field is held to on a whole calculation are tried in src/calculation/tests/endToEnd
 // (inputDomainTests.cpp).
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,30 @@ TEST(DomainTable, TheTextsReadAsNumbersAreDeclared) {
     EXPECT_EQ(entry->domain.kind, domainKind::numberText);
     EXPECT_FALSE(withinDomain(entry->domain, 0.0)) << "a duration of 0";
     EXPECT_TRUE(withinDomain(entry->domain, 1e-9));
+  }
+}
+
+// The values a formula cannot honour: the correlations between wind directions, whose sign the
+// weighting with a direction's probability drops (it squares the correlation it builds from them),
+// of both kinds of variables, and the alphas of a closing criterion, components of a unit vector
+// whose products the combination of the criterion's value points sums to a correlation.
+TEST(DomainTable, RefusesWhatAFormulaCannotHonour) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    int table;
+    const char* field;
+    std::vector<double> within, outside;
+  } cases[] = {
+      {NATIVEIO_TABLE_STRENGTH_VARIABLES, "rhoW", {0.0, 0.5, 1.0}, {-1.0, -1e-9, 1.0 + 1e-9, nan}},
+      {NATIVEIO_TABLE_LOAD_VARIABLES, "rhoW", {0.0, 0.5, 1.0}, {-1.0, -1e-9, 1.0 + 1e-9, nan}},
+      // NaN: a value that was not computed, as every stored result may hold.
+      {NATIVEIO_TABLE_CLOSING_CRITERIA, "alpha", {-1.0, 0.0, 0.6, 1.0, nan}, {-5.0, -1.0 - 1e-9, 1.0 + 1e-9, 5.0}},
+  };
+  for (const auto& c : cases) {
+    const fieldDomain* entry = findFieldDomain(c.table, c.field);
+    ASSERT_NE(entry, nullptr) << c.table << " " << c.field;
+    for (double v : c.within) EXPECT_TRUE(withinDomain(entry->domain, v)) << c.field << " " << v;
+    for (double v : c.outside) EXPECT_FALSE(withinDomain(entry->domain, v)) << c.field << " " << v;
   }
 }
 

@@ -466,7 +466,8 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
              servedRecord(NATIVEIO_TABLE_LOAD_VARIABLES).set("id", 1).set("name", "U").set("rhoW", 5.0).bytes();
        },
        "30, record 1" + std::string(selectionText) +
-           "rhoW = 5, the correlation between wind directions of load variable 1 (U), must lie in [-1, 1]"},
+           "rhoW = 5, the correlation between wind directions (the weighting with a direction's probability squares "
+           "it) of load variable 1 (U), must lie in [0, 1]"},
       {"a closing-scenario rule of probability 1.5",
        [] {
          served.add(servedRecord(NATIVEIO_TABLE_CLOSING_SCENARIO_RULES)
@@ -477,6 +478,18 @@ TEST(ReadingLimits, ValuesOutOfTheirRangeAreRejectedByName) {
        },
        "29, record 1" + std::string(selectionText) +
            "probability = 1.5, the probability of a closing-scenario rule, must lie in [0, 1]"},
+      {"a closing-criterion alpha of 5",
+       [] {
+         served.add(servedRecord(NATIVEIO_TABLE_CLOSING_CRITERIA)
+                        .set("closingCriterionId", 1)
+                        .set("schemaKey", 1)
+                        .set("resultId", 1)
+                        .set("alphaVariableId", 1)
+                        .set("alpha", 5.0),
+                    NATIVEIO_TABLE_CLOSING_CRITERIA);
+       },
+       "43, record 1" + std::string(selectionText) +
+           "alpha = 5, an alpha of a closing criterion (a component of a unit vector), must lie in [-1, 1]"},
       {"a lake alpha of 2",
        [] {
          served.add(servedRecord(NATIVEIO_TABLE_LAKE_RESULTS).set("nrAlphas", 1).set("alphaSetId", 3),

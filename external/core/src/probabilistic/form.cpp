@@ -185,8 +185,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 //   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
 //      |beta| < 40;
 //   5. otherwise u := r*(-alpha*beta) + (1-r)*u.
-// When the limit is reached beta is the median of |u| over the last ten iterations. The design
-// point is then made by the design-point option.
+// When the limit is reached beta is the median of |u| over the last ten iterations, with the sign
+// of the last beta computed. The design point is then made by the design-point option.
 void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
                             int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
                             RealVector x, RealVector u, double& zValue, IndexVector index) {
@@ -276,6 +276,10 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
         feedback::errorMessageTxt(
             "Standard deviation vector is null vector - can not continue - try a smaller relaxation factor");
       }
+      // Before any beta was computed the preset 39.999 stands for "no beta": it takes the side of
+      // z where the gradient vanished, so that a limit state that fails all around that point does
+      // not come out as one that never fails.
+      if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
       convergenceFlag = formGradientVanished;
       break;
     }
@@ -310,7 +314,11 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     if (convergenceFlag == formNotConverged && maxIterations >= 1) {
       // The median of |u| over the last iterations. The buffer holds the last ten lengths, in its
       // slots 1..10; with a limit below ten only the last `stored` slots were filled, and the
-      // median is taken over those.
+      // median is taken over those. A length has no sign: the median takes that of the last beta
+      // computed, which says on which side of the limit state the origin lies (a point that always
+      // fails, beyond the |beta| < 40 of convergence, would otherwise come out as one that never
+      // does). Before any beta was computed it keeps the preset's positive sign.
+      const bool originFails = std::signbit(beta);
       const int stored = std::min(maxIterations, lengthBufferSize);
       const int first = lengthBufferSize - stored + 1;
       std::vector<int> order(static_cast<std::size_t>(stored));
@@ -322,6 +330,7 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       } else {
         beta = filled[stored / 2];
       }
+      if (originFails) beta = -beta;
     }
   }
 

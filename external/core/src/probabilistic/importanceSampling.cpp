@@ -60,7 +60,7 @@ double integerPower(double f, int e) {
 //      alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
 //      variation coefficients are below their limits;
-//   5. beta from P; the design point by designPointOption.
+//   5. P = 1 where every sample failed; beta from P; the design point by designPointOption.
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged) {
   feedback::feedbackEnter("performImportanceSampling");
@@ -202,6 +202,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
     P = sumOfWeights / static_cast<double>(data.isMaxSamples);
   }
+  // A sample that fails throughout has the mean of its weights as estimate, which is 1 only on
+  // average (it read as a beta of about -2.5): the sample saw no survival, so P is
+  // 1, as crude Monte Carlo's F/N gives, the counterpart of P = 0 where no sample fails.
+  if (failures == data.isMaxSamples) P = 1.0;
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 

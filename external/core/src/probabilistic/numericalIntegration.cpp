@@ -18,6 +18,8 @@ namespace {
 // integration runs on the calling thread.
 struct NumericalIntegrationState {
   std::string message;
+  // The cells of the run whose midpoint did not fail; none means the grid saw failure everywhere.
+  long long cellsNotFailing = 0;
 };
 NumericalIntegrationState state;
 
@@ -61,7 +63,7 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
 //   2. z0 at the origin, sign0 = +1 when z0 > 0;
 //   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
 //   4. the recursion over the grid (integrateOverGrid);
-//   5. beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
+//   5. pf = 1 where every cell failed; beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
 // The probability outside [niUMin, niUMax] on every axis is left out.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta) {
@@ -99,6 +101,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   }
 
   double pf = 0.0;
+  state.cellsNotFailing = 0;
   integrateOverGrid(data, zFunction, sign0, 1, n, index, nearestDistance, u, 1.0, 0.0, nearestU, nearestX, x, alpha,
                     pf);
   if (std::isnan(pf)) {
@@ -106,6 +109,10 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
     feedback::feedbackLeave();
     return;
   }
+  // Where every cell fails the sum is the whole grid's probability, 1 less the rounding of its many
+  // terms, which would read as a beta of about -7.5: the grid saw no survival, so pf is 1, the
+  // counterpart of pf = 0 where no cell fails.
+  if (state.cellsNotFailing == 0) pf = 1.0;
 
   betaFromQ(pf, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
@@ -135,7 +142,11 @@ void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, doubl
       pf = std::numeric_limits<double>::quiet_NaN();
       return;
     }
-    if (z < 0.0) pf = pf + weight;
+    if (z < 0.0) {
+      pf = pf + weight;
+    } else {
+      ++state.cellsNotFailing;
+    }
     if (z * sign0 < 0.0) {
       const double d = sumOfSquares > 0.0 ? std::sqrt(sumOfSquares) : 0.0;
       // d = 0 is the origin's own cell, which lies on the origin's side.

@@ -189,7 +189,18 @@ const inputRow rows[] = {
      refused},
     {"correlation between wind directions 5", e2, 1, configuration, "",
      "UPDATE LoadVariables SET RhoW = 5 WHERE VariableId = 2",
-     rejected(30, 2, 1, "rhoW = 5, the correlation between wind directions of load variable 2 (Q), must lie in [-1, 1]"),
+     rejected(30, 2, 1,
+              "rhoW = 5, the correlation between wind directions (the weighting with a direction's probability "
+              "squares it) of load variable 2 (Q), must lie in [0, 1]"),
+     refused},
+    // The weighting with a wind direction's probability takes the square of the correlation built
+    // from rhoW: a negative one would give the failure probability of a positive one, above the
+    // bound every weighting obeys.
+    {"negative correlation between wind directions", e3, 1, configuration, "",
+     "UPDATE LoadVariables SET RhoW = -0.5 WHERE VariableId = 2",
+     rejected(30, 2, 1,
+              "rhoW = -0.5, the correlation between wind directions (the weighting with a direction's probability "
+              "squares it) of load variable 2 (Q), must lie in [0, 1]"),
      refused},
     {"negative correlation length", e2, 1, project, "", "UPDATE StrengthDistributions SET CorrelationLength = -100",
      rejected(19, 1, 1, "correlationLength = -100, the correlation length, must be 0 or more"), refused},

@@ -1,0 +1,204 @@
+// The sign of the stored beta over whole calculations, on linear limit states whose reliability index
+// is known in closed form from -1e6 to +1e6: the plug-in case E1 (z = 1.5 + X1 - 2 X2, X1 ~ N(m, 1),
+// X2 ~ N(2, 0.5), so beta = (m - 2.5) / sqrt(2)) and the built-in case E2 (z = R - Q/1000,
+// R ~ N(m, 0.3), Q ~ N(2000, 500), so beta = (m - 2) / sqrt(0.34)), the mean m chosen for each beta.
+// The stored beta has the closed form's sign always, equals it where |beta| < 37, and beyond the
+// largest beta the kernel's normal tail gives (that of the probability 1e-300) it is that floor on
+// the closed form's side. Then the design value of method 2, which must not iterate on such a floor.
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "platform/textFormat.h"
+
+namespace calculation::endToEnd {
+namespace {
+
+// betaFromQ(1e-300) of the kernel's normal tail (expectedValues.py, the AND tree of E1).
+constexpr double floorBeta = 37.0510873559;
+
+const double closedFormBetas[] = {-1e6, -1e3, -300.0, -40.5, -37.5, -36.0, -20.0, -5.0, -0.3,
+                                  0.3,  5.0,  20.0,   36.0,  37.5,  40.5,  300.0, 1e3,  1e6};
+
+std::string real(double v) { return platform::formatES(v, 24, 16, 3); }
+
+struct linearCase {
+  const char* name;
+  std::vector<std::string> scripts;
+  int mechanism;
+  // The rows that give the mean m of the closed form's beta.
+  caseRows (*variant)(double beta, const std::string& method);
+};
+
+const linearCase cases[] = {
+    {"plug-in E1", {"e1.sql"}, 110,
+     [](double beta, const std::string& method) {
+       const double m = 2.5 + std::sqrt(2.0) * beta;
+       return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + real(m) + ", DeterministicValue = " +
+                           real(m) + " WHERE VariableId = 41; UPDATE Numerics SET Method = " + method + ";",
+                       "", ""};
+     }},
+    // The table of the water level over Q reaches far enough for every design point: h = Q / 1000
+    // from Q = -1e12 to 1e12.
+    {"built-in E2", {"e2.sql"}, 1,
+     [](double beta, const std::string& method) {
+       const double m = 2.0 + std::sqrt(0.34) * beta;
+       return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + real(m) + ", DeterministicValue = " +
+                           real(m) + " WHERE VariableId = 26; UPDATE Numerics SET Method = " + method + ";",
+                       "",
+                       "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                       "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                       "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                       "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+     }},
+};
+
+TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
+  const testing::TestMechanism plugin;
+  for (const linearCase& c : cases) {
+    // FORM; and directional sampling, whose accuracy is that of its sampling: where it stops at the
+    // variation coefficient of its settings, a few hundredths of beta at most here.
+    for (const std::string method : {"1", "4"}) {
+      for (const double beta : closedFormBetas) {
+        const std::string what = std::string(c.name) + ", method " + method + ", beta " + std::to_string(beta);
+        SCOPED_TRACE(what);
+        const io::testing::databaseFiles files = buildCase("sign", c.scripts, c.variant(beta, method));
+        const calculationOutcome outcome = calculate(settingsFor(files, "sign", c.mechanism, 1));
+        ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+        const double stored = io::testing::queryReal(
+            files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = " + std::to_string(c.mechanism) +
+                               " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1");
+        EXPECT_EQ(stored, outcome.results.beta);
+        EXPECT_EQ(std::signbit(stored), std::signbit(beta)) << stored;
+        if (std::fabs(beta) < floorBeta) {
+          const double tolerance = method == "1" ? 1e-6 * std::max(1.0, std::fabs(beta)) : 0.05;
+          if (method == "1" || std::fabs(beta) <= 5.0) {
+            EXPECT_NEAR(stored, beta, tolerance);
+          }
+        } else {
+          EXPECT_NEAR(stored, std::copysign(floorBeta, beta), 1e-9) << "the floor of the closed form's side";
+        }
+      }
+    }
+  }
+}
+
+// A rise per wind direction that makes the load huge: E2 with Q raised by +-1e6 in its one wind
+// direction, over the table h = Q / 1000 that reaches every design point, so z = R - (Q +- 1e6) / 1000
+// and beta = (3.5 - 2 -+ 1000) / sqrt(0.34), -1712.4 and 1717.6: beyond the floor on either side.
+// The rise makes the origin fail (or survive) by a margin of a thousand, and the stored beta is the
+// floor of that side under FORM and directional sampling alike.
+TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
+  for (const char* method : {"1", "4"}) {
+    for (const double rise : {1e6, -1e6}) {
+      const double beta = (3.5 - 2.0 - rise / 1000.0) / std::sqrt(0.34);
+      SCOPED_TRACE(std::string("method ") + method + ", rise " + std::to_string(rise) + ", beta " +
+                   std::to_string(beta));
+      const caseRows risen{std::string("UPDATE Numerics SET Method = ") + method + ";", "",
+                           "UPDATE LoadVariableDistributions SET RisePerWindDirection = " + real(rise) + ";"
+                           "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                           "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                           "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                           "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+      const io::testing::databaseFiles files = buildCase("rise", {"e2.sql"}, risen);
+      const calculationOutcome outcome = calculate(settingsFor(files, "rise", 1, 1));
+      ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      const double stored = io::testing::queryReal(
+          files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = 1 AND SectionId = 1 AND LayerId = 0 "
+                         "AND AlternativeId = 1");
+      EXPECT_EQ(stored, outcome.results.beta);
+      EXPECT_NEAR(stored, std::copysign(floorBeta, beta), 1e-9) << "the floor of the closed form's side";
+    }
+  }
+}
+
+std::string textOf(const std::string& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// E2's water-level table over an axis whose points lie so far apart that their distance overflows:
+// the interpolation leaves the finite range, and the calculation ends without a result, as a method
+// whose values overflow does, storing nothing; under every method.
+TEST(BetaSign, AnAxisWhoseSpanOverflowsGivesNoResult) {
+  for (const char* method : {"1", "3", "4"}) {
+    SCOPED_TRACE(method);
+    const caseRows overflowing{std::string("UPDATE Numerics SET Method = ") + method + ";", "",
+                               "UPDATE ResultTableAxisValues SET Value = -1e308 WHERE AxisNumber = 1 AND Position = 1;"
+                               "UPDATE ResultTableAxisValues SET Value = 1e308 WHERE AxisNumber = 1 AND Position = 2;"};
+    const io::testing::databaseFiles files = buildCase("overflow", {"e2.sql"}, overflowing);
+    const calculationOutcome outcome = calculate(settingsFor(files, "overflow", 1, 1));
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_NE(textOf("overflow.log").find("No result of the calculation: nothing is written"), std::string::npos);
+  }
+}
+
+// The design value of method 2 on the mean of X1 for beta 3 (6.7426406871, expectedValues.py): start
+// values whose betas both lie beyond the floor of one side end the iteration without a design value
+// and say why; start values on either side of it, one beyond the floor, still find it.
+TEST(BetaSign, DesignValueIsNotIteratedOnTheFloor) {
+  const testing::TestMechanism plugin;
+  const struct {
+    double minimum, maximum;
+    bool found;
+  } starts[] = {{-300.0, -100.0, false}, {100.0, 200.0, false}, {-300.0, 100.0, true}, {5.0, 8.0, true}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(std::to_string(start.minimum) + " .. " + std::to_string(start.maximum));
+    const caseRows method2{"UPDATE DesignTables SET DesignMethod = 2, StrengthVariableId = 41, StartMinimum = " +
+                               real(start.minimum) + ", StartMaximum = " + real(start.maximum) +
+                               ", LowerBound = -1000, UpperBound = 1000, Beta = 3.0;",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("signm2", {"e1.sql"}, method2);
+    const calculationOutcome outcome = calculate(settingsFor(files, "signm2", 110, 1));
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    const std::string text = textOf("signm2.log");
+    if (start.found) {
+      EXPECT_NEAR(outcome.results.designValue, 6.7426406871, 1e-6);
+      EXPECT_EQ(text.find("No design value"), std::string::npos);
+    } else {
+      EXPECT_TRUE(std::isnan(outcome.results.designValue)) << outcome.results.designValue;
+      EXPECT_NE(text.find("No design value: the beta of both start values is"), std::string::npos) << text;
+    }
+  }
+}
+
+// Design method 3 over the mean of X1 of E1 at -300, 0 and 300: closed-form betas -213.9, -1.7678
+// and 210.4, so the table's rows hold the floor of the failing side, the beta, and the floor of the
+// safe side (its columns: the value, q, the return period, beta).
+TEST(BetaSign, DesignTableRowsKeepTheirSide) {
+  const testing::TestMechanism plugin;
+  const caseRows method3{"UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 41, TableStart = -300, "
+                         "TableEnd = 300, TableStep = 300;",
+                         "", ""};
+  const io::testing::databaseFiles files = buildCase("signm3", {"e1.sql"}, method3);
+  const std::string table = "signTable.txt";
+  const calculationOutcome outcome = calculate(settingsFor(files, "signm3", 110, 1), &table);
+  ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+  std::ifstream in(outcome.designTableFile);
+  std::vector<double> betas;
+  int line = 0;
+  for (std::string text; std::getline(in, text);) {
+    if (++line < 2) continue;  // the title
+    std::istringstream fields(text);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    ASSERT_EQ(row.size(), 4u) << text;
+    betas.push_back(row[3]);
+  }
+  ASSERT_EQ(betas.size(), 3u);
+  // Written with five significant digits.
+  EXPECT_NEAR(betas[0], -floorBeta, 5e-5 * floorBeta);
+  EXPECT_NEAR(betas[1], -1.7677669530, 5e-5 * 1.7677669530);
+  EXPECT_NEAR(betas[2], floorBeta, 5e-5 * floorBeta);
+}
+
+}  // namespace
+}  // namespace calculation::endToEnd
