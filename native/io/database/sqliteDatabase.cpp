@@ -293,6 +293,17 @@ int waitForLock(void* self, int count) {
   return 1;
 }
 
+// Fails when a journal, WAL or shared-memory file beside the file at `path` is there and is no
+// regular file: SQLite would wait for good in the open of a FIFO. The library's VFS looks at every
+// file SQLite opens by name again when it opens it; the shared-memory file SQLite opens on its own.
+SqlStatus besideIsRegular(const std::string& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::string why = notRegularBeside(path + suffix);
+    if (!why.empty()) return {SQLITE_CANTOPEN, std::move(why)};
+  }
+  return {};
+}
+
 // While it lives, SQLite may take at most the bound of a prepare more memory than it holds now
 // (and never more than its bound for the process). Preparing a statement builds its parse tree and
 // then its program in memory, and the time it takes grows with what it builds: a chain of common
@@ -633,6 +644,7 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   sqlite3* database = nullptr;
   forgetRefusal();
   const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
@@ -799,6 +811,7 @@ SqlStatus Connection::executeScript(std::string_view script) {
 }
 
 SqlStatus Connection::attach(const std::string& path, std::string_view name) {
+  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   guard_->ownAttach = true;
   Statement statement;
   SqlStatus status = prepare("ATTACH DATABASE :path AS \"" + std::string(name) + "\"", statement);
