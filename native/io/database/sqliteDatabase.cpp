@@ -871,7 +871,21 @@ SqlStatus Connection::runOwnPragma(const std::string& sql, std::string* answer) 
 }
 
 SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
-SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
+SqlStatus Connection::beginImmediate() {
+  SqlStatus status = transactionControl("BEGIN IMMEDIATE");
+  if (!status.ok() || mode_ != Mode::readWrite) return status;
+  // The file's write transaction has begun with its statements' sub-journals in memory (SQLite
+  // decides that once per transaction of a file). From here on every other temporary datum goes to
+  // temporary files: SQLite's sorter keeps the rows of an ORDER BY, GROUP BY or window in memory
+  // one allocation each when temporary data are kept there, sorts all of them inside one
+  // instruction of its program, where the progress handler that bounds a call's time never runs,
+  // and frees them one by one after a stop (seconds for a statement stopped at its bound). With
+  // temporary files it sorts a few megabytes at a time between the steps and merges them step by
+  // step, and frees its memory at once.
+  status = runOwnPragma("PRAGMA temp_store = FILE");
+  if (!status.ok()) rollback();
+  return status;
+}
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
 SqlStatus Connection::savepoint() { return transactionControl("SAVEPOINT work"); }
