@@ -3,6 +3,7 @@
 #include "native/io/databaseOperations.h"
 
 #include "native/io/database/databaseFiles.h"
+#include "native/io/database/journalGuard.h"
 #include "native/io/outputFile.h"
 
 #include "platform/paths.h"
@@ -294,6 +295,9 @@ Outcome dumpTable(WriteSession& session, const DatabaseFile& file, std::string_v
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "unknown option \"" + std::string(option) + "\": the dump has none");
   }
   if (output.path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named");
+  if (std::string refused = companionRefusal(output.path, output.name); !refused.empty()) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, refused);
+  }
   const Outcome checked = refuseOpenDatabase(session, file, output);
   if (!checked.ok()) return checked;
   return readFromFile(session, file, queryRules, [&](Connection& connection, const std::string& schema) {
@@ -322,6 +326,9 @@ Outcome dumpTable(WriteSession& session, const DatabaseFile& file, std::string_v
 
 Outcome createProjectDatabase(const WriteSession& session, const DatabaseFile& database, const DatabaseFile& script) {
   if (database.path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no database file named");
+  if (std::string refused = companionRefusal(database.path, database.name); !refused.empty()) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, refused);
+  }
   if (script.path.empty() || !platform::fileExists(script.path)) {
     return failure(NATIVEIO_STATUS_MISSING_FILE,
                    "SQL script does not exist: " + (script.name.empty() ? std::string("(no name)") : script.name));

@@ -62,6 +62,14 @@ Outcome checkClass(Connection& connection, const std::string& schema, const Data
   return status.ok() ? success() : failure(statusOf(status), status.message);
 }
 
+// Fails unless the pages that a write may reuse or rewrite are sound (checkPagesForWriting), before
+// anything is written to the file.
+Outcome checkPages(Connection& connection, const std::string& schema, const DatabaseFile& file,
+                   std::optional<FileState>* passed) {
+  const SqlStatus status = checkPagesForWriting(connection, schema, displayName(file), passed);
+  return status.ok() ? success() : failure(statusOf(status), status.message);
+}
+
 // Lets the file grow by at most the library's bound from now on: for the call alone, or for the
 // whole transaction that the file has joined (so for each of its calls too; asking the file's size
 // at every call would cost a statement that SQLite prepares anew each time).
@@ -90,6 +98,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   if (!status.ok()) return fileFailure(file, status);
   Outcome outcome = limitGrowth(alone);
   if (outcome.ok()) outcome = checkClass(connection, "main", file, &alone.passed);
+  if (outcome.ok()) outcome = checkPages(connection, "main", file, &alone.pagesPassed);
   if (outcome.ok()) outcome = work(alone);
   if (outcome.ok() && !tryOnly) {
     if (connection.fileMoved("main")) {
@@ -98,7 +107,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
     } else {
       status = connection.commit();
       if (status.ok()) {
-        rememberCommit(connection, "main", alone.passed);
+        rememberCommit(connection, "main", alone.passed, alone.pagesPassed);
         return outcome;
       }
       outcome = fileFailure(file, status);
@@ -145,7 +154,8 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   session.files.push_back(std::move(open));
   joined = session.files.back().get();
   outcome = limitGrowth(*joined);
-  return outcome.ok() ? checkClass(session.connection, joined->schema, file, &joined->passed) : outcome;
+  if (outcome.ok()) outcome = checkClass(session.connection, joined->schema, file, &joined->passed);
+  return outcome.ok() ? checkPages(session.connection, joined->schema, file, &joined->pagesPassed) : outcome;
 }
 
 // Undoes the running call's work (the savepoint it asked for).
@@ -266,7 +276,7 @@ Outcome endTransaction(WriteSession& session) {
     closeSession(session, files);
     return failure(NATIVEIO_STATUS_DATABASE_ERROR, written + ": " + status.message + notCommitted);
   }
-  for (const auto& open : files) rememberCommit(session.connection, open->schema, open->passed);
+  for (const auto& open : files) rememberCommit(session.connection, open->schema, open->passed, open->pagesPassed);
   files.clear();
   session.connection.close();
   return success();
@@ -281,6 +291,9 @@ bool openInTransaction(const WriteSession& session, const DatabaseFile& file) {
 }
 
 Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const AccessRules& rules, const FileWork& work) {
+  if (std::string refused = companionRefusal(file.path, displayName(file)); !refused.empty()) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, refused);
+  }
   if (session.depth == 0) {
     const Outcome outcome = requireExisting(file);
     return outcome.ok() ? writeAlone(file, rules, work, false) : outcome;

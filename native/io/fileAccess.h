@@ -94,6 +94,7 @@ struct WritableFile {
   std::map<std::string, Statement, std::less<>> statements;
   bool kindChecked[3] = {};      // SchemaInfo checked for the kinds project, configuration, hydraulic
   std::optional<FileState> passed;  // the state in which the file passed its check as a class
+  std::optional<FileState> pagesPassed;  // and the check of the pages a write may reuse or rewrite
   bool callUndoable = false;     // a savepoint guards the running call
 
   // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per

@@ -228,6 +228,23 @@
  * another making) they use as it is. A file that passed is not checked again while it stays in
  * the same state (the same file, size, modification and status-change times and header change
  * counter) or only the library's own commits changed it; a file in WAL mode is checked every time.
+ * Before a process first writes a file, inside the write transaction and before anything is
+ * written, the pages that SQLite may reuse or rewrite are checked too (SQLite hands out the pages
+ * of the free list without reading them, and puts a new cell where a page's header says there is
+ * room): every page of every b-tree is read, its cells, freeblocks and fragmented bytes must tile
+ * its cell content area as its header says, each page (overflow pages too) belongs to one tree,
+ * and the free list's trunks and leaves lie inside the file, each named once, none a page of a
+ * b-tree, as many as the header counts (in WAL mode: SQLite's quick check). A file that fails is
+ * refused with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the file and the page ("<file> is
+ * damaged: the free list names page 5, a page of table Sections; a write could destroy what the
+ * file holds"); reads of it go on. A file that passed stays passed as above.
+ * A journal, WAL, shared-memory file or super-journal beside a file that is there but is no
+ * regular file (a FIFO, whose open would wait for good with the library's lock held, a folder, a
+ * device) is refused by name before SQLite opens it ("<name>-journal beside it is not a regular
+ * file; it is refused, not opened", NATIVEIO_STATUS_DATABASE_ERROR). No export writes a file
+ * (a dump, a report, a new project file, a database) under a name that SQLite keeps beside a
+ * database: one ending in -journal, -wal, -shm, or -mj and nine hexadecimal digits
+ * (NATIVEIO_STATUS_BAD_ARGUMENT), which SQLite would take for that database's.
  * What lies beside a file (native/io/database/journalGuard.h) is judged where SQLite would use it:
  *   - The configuration and hydraulic files of a read (_ReadAllData, _CheckData,
  *     _InitConnections) and every file that an export only reads (_SelectData, _DumpTableData, the
@@ -318,6 +335,10 @@
  *   one prepare               0.16 s: the chain of common table expressions above, refused at
  *                             the eleventh link; a CASE of 80 000 WHENs is refused for its length
  *                             at once, one of 2 000 for its program in 0.01 s
+ * A write's sorts (ORDER BY, GROUP BY, windows) keep their rows in temporary files: SQLite's
+ * sorter then sorts a few megabytes at a time between the steps and merges them step by step, where
+ * with its rows in memory it would sort all of them inside one instruction and free them one by one
+ * after a stop (5 to 11 s of CPU past a bound of 2 s).
  * So a call ends at most about half a second after its bound. With the bound lowered to 2 s, the
  * statements of that test (straight-line expressions, CASE chains and IN lists at the bounds,
  * nested common table expressions, sorting under collations, scripts of hundreds of statements)

@@ -2,6 +2,7 @@
 
 #include "native/io/outputFile.h"
 
+#include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
 #include "platform/stagingFiles.h"
 
@@ -30,6 +31,9 @@ bool writeAll(int descriptor, std::string_view content) {
 
 Outcome writeWholeFile(const std::string& path, const std::string& name, std::string_view content) {
   if (path.empty()) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "no output file named");
+  if (std::string refused = companionRefusal(path, name); !refused.empty()) {
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, refused);
+  }
   // A writer that dies leaves its temporary file behind; the folder held as in use tells later
   // runs that it is stale once this writer is gone.
   const platform::FolderInUse inUse({path});

@@ -2,6 +2,7 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include "native/io/database/journalGuard.h"
 #include "native/io/database/schemaClass.h"
 #include "platform/stagingFiles.h"
 
@@ -161,6 +162,7 @@ bool isOrphan(const fs::path& superJournal, const fs::path& file) {
 } // namespace
 
 SqlStatus buildDatabaseFile(const std::string& path, const std::vector<BuildStep>& steps) {
+  if (std::string refused = companionRefusal(path, path); !refused.empty()) return {SQLITE_MISUSE, refused};
   const platform::FolderInUse inUse({path});
   std::string temporary;
   const int descriptor = platform::createStagingFile(path, temporary);

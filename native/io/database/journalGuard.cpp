@@ -21,6 +21,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -320,6 +322,15 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   const Guard& guard = *static_cast<const Guard*>(vfs->pAppData);
   sqlite3_vfs* system = systemVfs();
   if (system->szOsFile > vfs->szOsFile) return SQLITE_CANTOPEN;  // a default VFS of larger files came later
+  // Whatever SQLite opens by name (the file, its journal, its WAL, a super-journal a journal
+  // names) is looked at before the open: opening a FIFO waits for a writer, for good, with the
+  // library's lock held.
+  if (name != nullptr) {
+    if (std::string why = notRegularBeside(name); !why.empty()) {
+      refusal = std::move(why);
+      return SQLITE_CANTOPEN;
+    }
+  }
   const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0, wal = (flags & SQLITE_OPEN_WAL) != 0;
   // A journal that SQLite creates for a transaction of its own is none to look at.
   if (name == nullptr || !(journal || wal) || (journal && (flags & SQLITE_OPEN_CREATE) != 0)) {
@@ -381,6 +392,36 @@ const char* guardedVfs(FileUse use) { return guards()[use == FileUse::read ? 0 :
 std::string takeRefusal() { return std::exchange(refusal, std::string()); }
 
 void forgetRefusal() { refusal.clear(); }
+
+std::string companionKind(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  static constexpr std::pair<std::string_view, std::string_view> endings[] = {
+      {"-journal", "journal"}, {"-wal", "WAL"}, {"-shm", "shared memory"}};
+  for (const auto& [ending, kind] : endings) {
+    if (last.size() > ending.size() && endsWith(last, ending)) return std::string(kind);
+  }
+  // "-mj" and nine hexadecimal digits (SQLite writes "-mj%06X9%02X").
+  constexpr std::size_t digits = 9;
+  if (last.size() > 3 + digits && last.substr(last.size() - digits - 3, 3) == "-mj") {
+    const std::string_view tail = last.substr(last.size() - digits);
+    if (tail.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) return "super-journal";
+  }
+  return {};
+}
+
+std::string companionRefusal(std::string_view path, const std::string& name) {
+  const std::string kind = companionKind(path);
+  if (kind.empty()) return {};
+  return name + ": SQLite keeps a database's " + kind + " under such a name, and would take the file for it; the "
+         "library writes no file of that name";
+}
+
+std::string notRegularBeside(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+  return nameBeside(path) + " beside it is not a regular file; it is refused, not opened";
+}
 
 bool walModeFile(const std::string& path) {
   const std::string header = databaseStart(systemVfs(), path, 100);

@@ -39,6 +39,7 @@
 // kept for the thread until takeRefusal() or forgetRefusal().
 
 #include <string>
+#include <string_view>
 
 namespace nativeIo {
 
@@ -50,6 +51,21 @@ const char* guardedVfs(FileUse use);
 // Why the last journal or WAL met on this thread was refused ("" when none was), forgotten then.
 std::string takeRefusal();
 void forgetRefusal();
+
+// What SQLite keeps under the name `path` beside a database, by the name alone: "journal", "WAL",
+// "shared memory" or "super-journal" for a last part of the name that ends in "-journal", "-wal",
+// "-shm", or "-mj" and the nine hexadecimal digits of SQLite's super-journal names; "" for any
+// other name. A file the library wrote under such a name would be taken by SQLite for that
+// database's (a hot journal replaced by a table dump is a rollback lost).
+std::string companionKind(std::string_view path);
+
+// The refusal to write a file under such a name, naming it as `name`; "" for any other name.
+std::string companionRefusal(std::string_view path, const std::string& name);
+
+// Why the file `path` may not be opened beside a database: a name that exists and is no regular
+// file (a FIFO, which an open would wait on for good, a folder, a device), found without opening
+// it; "" when it is a regular file or is not there.
+std::string notRegularBeside(const std::string& path);
 
 // True when the header of the database file says it is in WAL mode (read through SQLite's own
 // file layer, which keeps the locks this process holds on the file).

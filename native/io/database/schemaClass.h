@@ -79,10 +79,27 @@ struct FileState {
 SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName, const std::string& fileName,
                              std::optional<FileState>* passed = nullptr);
 
+// Checks, before a process first writes the file of schema `schemaName` (inside the write
+// transaction, before anything is written), the pages that SQLite may reuse or rewrite: SQLite
+// hands out pages of the free list without reading them, and writes into a b-tree page by what its
+// header and cell pointers say. So every page of every b-tree is read (the schema's own, each
+// table's and index's, with the overflow pages of their cells): its cells and freeblocks must lie
+// in its cell content area without overlapping, the bytes between them be the fragmented bytes
+// its header counts, each page belong to one tree only, and a tree's leaves lie at one depth; the
+// free list (trunks and leaves) must name pages inside the file, each once, none a page of a
+// b-tree, as many as the header counts. A file whose pages cannot be read so (one in WAL mode) gets
+// SQLite's quick check instead. The message names the file and the page. A file that passed is
+// not checked again while it stays in the same state (as checkFileClass); with `passed`, that
+// state.
+SqlStatus checkPagesForWriting(Connection& connection, std::string_view schemaName, const std::string& fileName,
+                               std::optional<FileState>* passed = nullptr);
+
 // After this library's commit to a file that passed in state `before` in the transaction (its
 // write lock held since): the file stays of the class, and its new state is remembered as passed,
-// when the commit was the only change since (the same file, its change counter one higher).
-void rememberCommit(Connection& connection, std::string_view schemaName, const std::optional<FileState>& before);
+// when the commit was the only change since (the same file, its change counter one higher); so do
+// its pages, when they passed in state `pagesBefore` (SQLite's own writes keep them sound).
+void rememberCommit(Connection& connection, std::string_view schemaName, const std::optional<FileState>& before,
+                    const std::optional<FileState>& pagesBefore);
 
 // The CREATE statements of the version's tables and indexes as SQLite stores them in a file that
 // the version's script made, read from the script (not run), sorted.

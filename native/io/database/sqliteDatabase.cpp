@@ -293,6 +293,17 @@ int waitForLock(void* self, int count) {
   return 1;
 }
 
+// Fails when a journal, WAL or shared-memory file beside the file at `path` is there and is no
+// regular file: SQLite would wait for good in the open of a FIFO. The library's VFS looks at every
+// file SQLite opens by name again when it opens it; the shared-memory file SQLite opens on its own.
+SqlStatus besideIsRegular(const std::string& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::string why = notRegularBeside(path + suffix);
+    if (!why.empty()) return {SQLITE_CANTOPEN, std::move(why)};
+  }
+  return {};
+}
+
 // While it lives, SQLite may take at most the bound of a prepare more memory than it holds now
 // (and never more than its bound for the process). Preparing a statement builds its parse tree and
 // then its program in memory, and the time it takes grows with what it builds: a chain of common
@@ -633,6 +644,7 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   sqlite3* database = nullptr;
   forgetRefusal();
   const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
@@ -799,6 +811,7 @@ SqlStatus Connection::executeScript(std::string_view script) {
 }
 
 SqlStatus Connection::attach(const std::string& path, std::string_view name) {
+  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   guard_->ownAttach = true;
   Statement statement;
   SqlStatus status = prepare("ATTACH DATABASE :path AS \"" + std::string(name) + "\"", statement);
@@ -906,7 +919,21 @@ SqlStatus Connection::unresolvedForeignKeys(std::string_view schema, const std::
 }
 
 SqlStatus Connection::beginRead() { return transactionControl("BEGIN"); }
-SqlStatus Connection::beginImmediate() { return transactionControl("BEGIN IMMEDIATE"); }
+SqlStatus Connection::beginImmediate() {
+  SqlStatus status = transactionControl("BEGIN IMMEDIATE");
+  if (!status.ok() || mode_ != Mode::readWrite) return status;
+  // The file's write transaction has begun with its statements' sub-journals in memory (SQLite
+  // decides that once per transaction of a file). From here on every other temporary datum goes to
+  // temporary files: SQLite's sorter keeps the rows of an ORDER BY, GROUP BY or window in memory
+  // one allocation each when temporary data are kept there, sorts all of them inside one
+  // instruction of its program, where the progress handler that bounds a call's time never runs,
+  // and frees them one by one after a stop (seconds for a statement stopped at its bound). With
+  // temporary files it sorts a few megabytes at a time between the steps and merges them step by
+  // step, and frees its memory at once.
+  status = runOwnPragma("PRAGMA temp_store = FILE");
+  if (!status.ok()) rollback();
+  return status;
+}
 SqlStatus Connection::commit() { return transactionControl("COMMIT"); }
 SqlStatus Connection::rollback() { return transactionControl("ROLLBACK"); }
 SqlStatus Connection::savepoint() { return transactionControl("SAVEPOINT work"); }

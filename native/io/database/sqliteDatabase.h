@@ -17,9 +17,12 @@
 //     name in the working folder);
 //   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
 //     switches a file in WAL mode to a rollback journal, which a transaction over several files
-//     needs), and keeps its temporary data in memory: a statement's sub-journal then grows in
-//     small pieces, where on the default store it takes and frees 64 KiB at the top of the heap for
-//     every statement of a transaction, which makes the C library grow and trim the heap each time.
+//     needs), and begins its write transaction with temporary data in memory: the file's
+//     sub-journals then grow in small pieces, where on the default store each takes and frees 64
+//     KiB at the top of the heap for every statement of a transaction, which makes the C library
+//     grow and trim the heap each time. Once the transaction has begun (beginImmediate()), every
+//     other temporary datum (sorts, temporary tables) goes to temporary files, so that a sort runs
+//     in pieces between the steps of its statement, where the time bound of a call can stop it.
 //   - the allowed functions whose time grows with their arguments replaced by checked ones, which
 //     fail the statement when its time is up (see checkedFunctions in the source);
 // After the set-up an authorizer checks every statement prepared on the connection against the

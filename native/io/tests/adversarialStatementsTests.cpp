@@ -1,11 +1,12 @@
 // Statements built to hold the library as long as they can, from a generator rather than a list:
 // the costliest operations SQLite offers a statement (comparisons of texts at the bound of a value
 // under every collation, copies, conversions to numbers, nullif, max and min, the checked
-// functions, LIKE, CASE chains, IN lists, sorting and grouping), in every shape that keeps them out
-// of the way of the progress handler (long straight-line expressions, CASE chains and IN lists of
-// thousands of terms, rows read from the file, nested common table expressions, long SQL, scripts
-// of many statements), sent to _SelectData, _UpdateData and _CreateProjectDatabaseFromSql with the
-// time bound of a call lowered to two seconds. Every statement must end with a non-zero status and
+// functions, LIKE, CASE chains, IN lists, sorting, grouping and distinct rows, of long values and
+// of many rows), in every shape that keeps them out of the way of the progress handler (long
+// straight-line expressions, CASE chains and IN lists of thousands of terms, rows read from the
+// file, nested common table expressions, long SQL, scripts of many statements, sorts inside one
+// instruction of SQLite's program), sent to _SelectData, _UpdateData and
+// _CreateProjectDatabaseFromSql with the time bound of a call lowered to two seconds. Every statement must end with a non-zero status and
 // the text of one of the library's bounds, within a few seconds of the bound, measured on the CPU
 // time of the calling thread (so that a busy machine, which stretches the wall time of every call,
 // cannot make it fail); a second thread that calls the library meanwhile must never wait much
@@ -168,6 +169,19 @@ std::string valuesAndLoop(int source, bool small, std::string& from) {
 }
 
 std::string statementOf(const Shape& shape, bool small) {
+  if (shape.family == "many rows") {
+    // Sorts, groups, distinct rows and windows over many small rows, the rows of a sort kept by
+    // SQLite's sorter, a distinct row in a temporary index; the loop ends by itself, in a time that
+    // may end before the bound or after it.
+    const char* const queries[] = {"SELECT max(k) FROM (SELECT x * 7919 % {n} AS k FROM e ORDER BY k)",
+                                   "SELECT count(*) FROM (SELECT x % ({n} / 3 + 1) AS k, count(*) FROM e GROUP BY k)",
+                                   "SELECT count(*) FROM (SELECT DISTINCT x * 7919 % {n} FROM e)",
+                                   "SELECT max(r) FROM (SELECT row_number() OVER (ORDER BY x * 7919 % {n}) AS r "
+                                   "FROM e)"};
+    const std::string n = std::to_string(small ? 3 : shape.count);
+    return "WITH RECURSIVE e(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM e WHERE x < " + n + ") " +
+           replaced(queries[shape.kind % 4], "{n}", n);
+  }
   std::string from;
   const std::string with = valuesAndLoop(shape.source, small, from);
   const int count = small ? std::min(shape.count, 4) : shape.count;
@@ -242,8 +256,9 @@ std::string sqlOf(const Shape& shape, bool small) {
   return script;
 }
 
-const char* const families[] = {"straight line", "CASE chain", "IN list", "checked calls",
-                                "sorting",       "nested",     "script",  "straight line"};
+const char* const families[] = {"straight line", "CASE chain", "IN list",   "checked calls", "sorting",
+                                "nested",        "script",     "straight line", "many rows", "many rows",
+                                "many rows",     "many rows"};
 
 Shape generate(Random& random, const char* family) {
   Shape shape;
@@ -259,6 +274,13 @@ Shape generate(Random& random, const char* family) {
   // (atTheBound below); nested levels run from a few to far more than the bound of a prepare's
   // memory lets through.
   if (shape.family == "nested") shape.count = random.between(4, 40);
+  if (shape.family == "many rows") {
+    // In a write, each of the four queries once, over thirty to a hundred million rows.
+    static int variant = 0;
+    shape.kind = variant++;
+    shape.target = Target::update;
+    shape.count = random.between(30, 100) * 1000000;
+  }
   if (shape.family == "script") {
     shape.target = Target::script;
     shape.count = random.between(300, 600);  // statements

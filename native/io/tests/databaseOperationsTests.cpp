@@ -428,6 +428,45 @@ TEST_F(DatabaseOperations, DumpsATableAsTheHandWrittenCsv) {
   EXPECT_EQ(files, 4) << "the three databases and the one dump; nothing half-written";
 }
 
+// SQLite takes a file under the name of a database's journal, WAL, shared memory or super-journal
+// for that database's: a dump over the hot journal beside a file would lose the rollback it holds.
+// The library writes no file under such a name: a dump, a project file built from a script and a
+// write into a database so named are refused by name, and what lies there stays as it was.
+TEST_F(DatabaseOperations, NoFileIsWrittenUnderANameThatSQLiteKeepsBesideADatabase) {
+  unitTesting::writeFile((folder_ / "project.sql").string(), nativeIoTests::projectContent());
+  const std::string script = padded((folder_ / "project.sql").string());
+  const struct {
+    std::string name, kind;
+  } names[] = {{files_.project + "-journal", "journal"},
+               {files_.configuration + "-wal", "WAL"},
+               {files_.hydraulic + "-shm", "shared memory"},
+               {files_.project + "-mj0A1B2C93F", "super-journal"},
+               {(folder_ / "elsewhere.sqlite-journal").string(), "journal"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    const std::string lying = "what lies beside the database";
+    unitTesting::writeFile(n.name, lying);
+    const std::string refusal = n.name + ": SQLite keeps a database's " + n.kind +
+                                " under such a name, and would take the file for it; the library writes no file of "
+                                "that name";
+    EXPECT_EQ(dump(files_.hydraulic, "Regions", n.name), NATIVEIO_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_DumpTableData: " + refusal));
+    int status = -99;
+    exports().createProjectDatabaseFromSql(n.name.data(), script.data(), &status,
+                                           static_cast<nativeIoLength>(n.name.size()), 255);
+    EXPECT_EQ(status, NATIVEIO_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_CreateProjectDatabaseFromSql: " + refusal));
+    EXPECT_EQ(unitTesting::readFile(n.name), lying);
+    // A database file so named is not written either.
+    fs::copy_file(files_.project, n.name, fs::copy_options::overwrite_existing);
+    const std::string database = unitTesting::readFile(n.name);
+    EXPECT_EQ(updateData(n.name, "UPDATE Projects SET Name = 'Changed'"), NATIVEIO_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + refusal));
+    EXPECT_TRUE(unitTesting::readFile(n.name) == database) << "the file changed";
+    fs::remove(n.name);
+  }
+}
+
 TEST_F(DatabaseOperations, BuildsAProjectFileFromAScriptWholeOrNotAtAll) {
   const std::string target = (folder_ / "temp.sqlite").string();
   const std::string script = (folder_ / "project.sql").string();

@@ -504,3 +504,127 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
     EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
   }
 }
+
+namespace {
+
+// The bytes of page `page` of the file.
+std::string pageBytes(const std::string& path, std::int64_t page, std::int64_t pageSize) {
+  return unitTesting::readFile(path).substr(static_cast<std::size_t>((page - 1) * pageSize),
+                                            static_cast<std::size_t>(pageSize));
+}
+
+std::uint32_t twoBytes(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 8 |
+         static_cast<unsigned char>(bytes[at + 1]);
+}
+
+std::string bigEndianBytes(std::uint32_t value, int count) {
+  std::string bytes;
+  for (int i = count - 1; i >= 0; --i) bytes += static_cast<char>(value >> (8 * i) & 0xff);
+  return bytes;
+}
+
+// The offsets of the cells of a leaf page (not page 1), as its cell pointers give them, sorted.
+std::vector<std::uint32_t> leafCells(const std::string& page) {
+  std::vector<std::uint32_t> cells;
+  for (std::uint32_t c = 0; c < twoBytes(page, 3); ++c) cells.push_back(twoBytes(page, 8 + 2 * c));
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
+} // namespace
+
+// SQLite takes the pages of the free list without reading them, and puts a new cell where a page's
+// header says there is room: a free list that names a page in use, or a results page whose
+// cell-content start or freeblocks are false, would have the next write destroy input or earlier
+// results, while every read still succeeds. So before the first write into a file, the pages a
+// write may reuse or rewrite are checked, and a write into such a file is refused by name and page
+// before anything is written, alone and in a transaction; the sound file, with a free list and
+// trees of several levels, is written.
+TEST(FileClass, ThePagesAWriteMayReuseOrRewriteAreCheckedBeforeTheFirstWrite) {
+  const unitTesting::TestFolder folder("nativeio-pages");
+  const auto answer = [](const std::string& file, const std::string& sql) { return nativeIoTests::rawAnswer(file, sql); };
+  // Results in several leaves, and a free list of a trunk and its leaves.
+  const std::string content =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+      " INSERT INTO BetaResults (MechanismId, SectionId, LayerId, AlternativeId, Beta) SELECT 31, 7, 3, 2, i / 7.0 FROM n;"
+      "CREATE TABLE Spare (Blob BLOB);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+      " INSERT INTO Spare SELECT randomblob(3000) FROM n;"
+      "DROP TABLE Spare;";
+  using Damage = std::function<std::string(const std::string& file, std::int64_t pageSize)>;
+  const auto firstLeaf = [&](const std::string& file, const std::string& tree) {
+    return std::stoll(answer(file, "SELECT pageno FROM dbstat WHERE name = '" + tree +
+                                       "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1"));
+  };
+  const struct {
+    const char* what;
+    Damage damage;  // gives the refusal after the file's name; "" for the sound file
+  } cases[] = {
+      {"sound", [](const std::string&, std::int64_t) { return std::string(); }},
+      {"the free list's first trunk page named as the root page of the sections",
+       [&](const std::string& file, std::int64_t) {
+         const std::string sections = answer(file, "SELECT rootpage FROM sqlite_schema WHERE name = 'Sections'");
+         overwrite(file, 32, bigEndianBytes(static_cast<std::uint32_t>(std::stoul(sections)), 4));
+         return " is damaged: the free list names page " + sections + ", a page of table Sections";
+       }},
+      {"a leaf of the free list named as a leaf of the stored results",
+       [&](const std::string& file, std::int64_t pageSize) {
+         const std::string header = unitTesting::readFile(file).substr(0, 100);
+         const std::uint32_t first = twoBytes(header, 32) << 16 | twoBytes(header, 34);  // the first trunk page
+         const std::int64_t leaf = firstLeaf(file, "BetaResults");
+         overwrite(file, (first - 1) * pageSize + 8, bigEndianBytes(static_cast<std::uint32_t>(leaf), 4));
+         return " is damaged: the free list names page " + std::to_string(leaf) + ", a page of table BetaResults";
+       }},
+      {"a results page whose cell-content start lies past its first cell",
+       [&](const std::string& file, std::int64_t pageSize) {
+         const std::int64_t leaf = firstLeaf(file, "BetaResults");
+         const std::string page = pageBytes(file, leaf, pageSize);
+         const std::vector<std::uint32_t> cells = leafCells(page);
+         // The area said to start at its second cell: the bytes of the first look free.
+         overwrite(file, (leaf - 1) * pageSize + 5, bigEndianBytes(cells[1], 2));
+         std::size_t index = 0;
+         while (twoBytes(page, 8 + 2 * index) != cells[0]) ++index;
+         return " is damaged: page " + std::to_string(leaf) + " of table BetaResults is damaged: its cell " +
+                std::to_string(index + 1) + " (at byte " + std::to_string(cells[0]) +
+                ") lies outside the cell content area, which starts at byte " + std::to_string(cells[1]);
+       }},
+      {"a results page with a freeblock among its cells",
+       [&](const std::string& file, std::int64_t pageSize) {
+         const std::int64_t leaf = firstLeaf(file, "BetaResults");
+         const std::vector<std::uint32_t> cells = leafCells(pageBytes(file, leaf, pageSize));
+         const std::uint32_t among = cells[cells.size() / 2];
+         overwrite(file, (leaf - 1) * pageSize + 1, bigEndianBytes(among, 2));
+         overwrite(file, (leaf - 1) * pageSize + among, bigEndianBytes(0, 2) + bigEndianBytes(4, 2));
+         return " is damaged: page " + std::to_string(leaf) + " of table BetaResults is damaged: a freeblock at byte " +
+                std::to_string(among) + " overlaps the cell at byte " + std::to_string(among);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+    ASSERT_EQ(nativeIoTests::rawExecute(files.project, content), "");
+    const std::int64_t pageSize = std::stoll(answer(files.project, "PRAGMA page_size"));
+    ASSERT_NE(answer(files.project, "PRAGMA freelist_count"), "0");
+    ASSERT_NE(answer(files.project, "SELECT count(*) FROM dbstat WHERE name = 'BetaResults' AND pagetype = 'leaf'"),
+              "1");
+    const std::string refusal = c.damage(files.project, pageSize);
+    const std::string before = unitTesting::readFile(files.project);
+    nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
+    result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 8, 3, 2};
+    if (refusal.empty()) {
+      EXPECT_EQ(nativeIoTests::writeData(files.project, result).status, 0) << lastError();
+      EXPECT_EQ(nativeIoTests::integrity(files.project), "ok");
+      continue;
+    }
+    const std::string expected = files.project + refusal + "; a write could destroy what the file holds";
+    EXPECT_EQ(nativeIoTests::updateData(files.project, "DELETE FROM BetaResults WHERE BetaResultId > 250"),
+              NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + expected));
+    ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+    EXPECT_EQ(nativeIoTests::writeData(files.project, result).status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_WriteData: " + expected));
+    EXPECT_EQ(nativeIoTests::endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
+  }
+}

@@ -12,12 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -71,6 +77,41 @@ void writes(const std::string& path, const std::string& sql, bool killedAtCommit
   if (killedAtCommit) {
     ASSERT_TRUE(fs::exists(path + "-journal"));
   }
+}
+
+// Runs `calls` in a child process that may take at most `seconds`, and gives what they returned,
+// or "hung" when the child did not end in time (it is killed then): a test of a call that could
+// wait for good fails instead of hanging.
+std::string inAChildWithin(int seconds, const std::function<std::string()>& calls) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "cannot make a pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return "cannot fork";
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string answer = calls();
+    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(channel[1]);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ::close(channel[0]);
+      return "hung";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed (status " + std::to_string(status) + ")";
+  return answer;
 }
 
 constexpr const char* probability = "SELECT Probability FROM WindDirections WHERE WindDirectionId = 1";
@@ -291,6 +332,51 @@ TEST_F(FilesBeside, AFolderAFifoOrADeviceIsNotARegularFile) {
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: database file does not exist: " +
                                                    (folder_ / "missing.sqlite").string() + "; " + folder + ", " +
                                                    fifo + " are not regular files"));
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO under the name of a journal, WAL or shared-memory file beside a file is refused by name at
+// once, by the reads and the writes (an open of the FIFO would wait for a writer for good, holding
+// the library's lock, so that every other thread's call would wait with it), and so is a folder
+// under such a name. Each call runs in a child process that may take 20 s.
+TEST_F(FilesBeside, AFifoOrAFolderBesideAFileIsRefusedByNameAtOnce) {
+  const struct {
+    std::string suffix;
+    bool fifo;
+  } cases[] = {{"-journal", true}, {"-wal", true}, {"-shm", true}, {"-journal", false}};
+  for (const auto& c : cases) {
+    for (const bool hydraulic : {false, true}) {
+      const std::string& file = hydraulic ? files_.hydraulic : files_.project;
+      const std::string beside = file + c.suffix;
+      SCOPED_TRACE(beside);
+      if (c.fifo) {
+        ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+      } else {
+        fs::create_directory(beside);
+      }
+      const std::string before = unitTesting::readFile(file);
+      const std::string refusal = file + ": " + fs::path(beside).filename().string() +
+                                  " beside it is not a regular file; it is refused, not opened";
+      const std::string answer = inAChildWithin(20, [&] {
+        const int readStatus = read();
+        std::string seen = std::to_string(readStatus) + " " + lastError() + "\n";
+        const int updateStatus = updateData(file, hydraulic ? "UPDATE Regions SET Name = 'x' WHERE 0"
+                                                            : "UPDATE Projects SET Name = 'x' WHERE 0");
+        seen += std::to_string(updateStatus) + " " + lastError() + "\n";
+        const int selectStatus = nativeIoTests::selectData(file, "SELECT count(*) FROM sqlite_schema").status;
+        return seen + std::to_string(selectStatus) + " " + lastError();
+      });
+      const std::string status = std::to_string(NATIVEIO_STATUS_DATABASE_ERROR);
+      EXPECT_EQ(answer, status + " " + nativeIoTests::asReported("_ReadAllData: " + refusal) + "\n" + status + " " +
+                            nativeIoTests::asReported("_UpdateData: " + refusal) + "\n" + status + " " +
+                            nativeIoTests::asReported("_SelectData: " + refusal));
+      EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
+      fs::remove(beside);
+    }
+  }
 }
 
 } // namespace

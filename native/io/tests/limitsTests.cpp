@@ -179,20 +179,25 @@ TEST_F(Limits, ACallAndATransactionMayGrowAFileByTheBound) {
   EXPECT_TRUE(unitTesting::readFile(files_.project) == grown) << "the file changed";
 }
 
-// A statement that keeps more distinct values than the heap holds (a writing connection keeps its
-// temporary data in memory), none of them beyond the bound of a value.
+// A statement that keeps more in memory than the heap holds: the second change of every page of a
+// large table in one transaction, whose statement sub-journal a writing connection keeps in memory
+// (its sorts and temporary tables go to temporary files), none of its values beyond the bound of a
+// value.
 TEST_F(Limits, SqliteMemoryIsBounded) {
   if (!lowersOnly("QUELLMARK_IO_MAX_HEAP")) GTEST_SKIP() << onlyWhenLowered;
   const std::string heap = bound("QUELLMARK_IO_MAX_HEAP");
-  const int valueBytes = NATIVEIO_MAX_VALUE_BYTES / 2;
-  const std::string values = std::to_string(2 * std::stoll(heap) / valueBytes);  // twice the heap
+  const std::string rows = std::to_string(2 * std::stoll(heap) / 3000);  // twice the heap
+  ASSERT_EQ(rawExecute(files_.project, "CREATE TABLE Big (Id INTEGER PRIMARY KEY, V INTEGER NOT NULL CHECK (V >= 0), "
+                                       "B BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                       "i < " + rows + ") INSERT INTO Big SELECT i, 0, zeroblob(3000) FROM n;"),
+            "");
   const std::string before = unitTesting::readFile(files_.project);
-  EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = (WITH RECURSIVE r(x) AS (SELECT 0 UNION ALL "
-                                       "SELECT x + 1 FROM r WHERE x + 1 < " + values + ") SELECT count(DISTINCT "
-                                       "x || hex(zeroblob(" + std::to_string(valueBytes / 2) + "))) FROM r)"),
-            NATIVEIO_STATUS_DATABASE_ERROR);
+  ASSERT_EQ(beginTransaction(), 0);
+  EXPECT_EQ(updateData(files_.project, "UPDATE Big SET V = V + 1"), 0) << lastError();
+  EXPECT_EQ(updateData(files_.project, "UPDATE Big SET V = V + 1"), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(),
             "_UpdateData: " + files_.project + ": out of memory (SQLite may use at most " + heap + " bytes of memory)");
+  EXPECT_EQ(endTransaction(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
 }
 
