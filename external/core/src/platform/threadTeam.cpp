@@ -8,7 +8,6 @@
 #include <array>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -133,8 +132,11 @@ private:
   std::atomic<bool> held_{false};   // the workers take part in no loop (testing::WorkersHeld)
   std::atomic<bool> busy_{false};   // a loop runs
   std::atomic<int> largest_{1};
-  std::mutex errorLock_;
-  std::exception_ptr error_;
+  // The first exception of the loop, claimed anew by each loop. Without a lock: one held by a worker
+  // at the moment of a fork would stay held in the child, whose first failing item would then wait
+  // for ever.
+  std::atomic<bool> errorKept_{false};
+  std::exception_ptr error_;  // written by the thread that claimed errorKept_
   std::array<Worker, maxWorkers> workers_{};  // worker w has number w + 1
   std::atomic<int> wanted_{0};      // workers asked for
   std::atomic<bool> starting_{false};  // a thread is starting the next worker
@@ -289,10 +291,8 @@ void Team::takeItems() {
 }
 
 void Team::keepError() {
-  {
-    std::lock_guard<std::mutex> guard(errorLock_);
-    if (!error_) error_ = std::current_exception();
-  }
+  // The thread that ran the loop reads error_ only once every worker has left it.
+  if (!errorKept_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
   // Nothing more is handed out: the next item any thread asks for is beyond the last.
   next_.store(last_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
@@ -322,6 +322,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   threads_.store(size, std::memory_order_relaxed);
   next_.store(first, std::memory_order_relaxed);
   error_ = nullptr;
+  errorKept_.store(false, std::memory_order_relaxed);
   callerProcessor_.store(sched_getcpu(), std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
   for (int w = 0; w < workers; ++w) {
