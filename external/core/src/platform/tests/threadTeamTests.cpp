@@ -321,8 +321,7 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
 }
 
 // A worker starts away from the processor of the thread that makes it, and then may run wherever
-// that thread may, as may a worker that moved off the processor of a loop's calling thread. The
-// items sleep, so that the workers get a core even where there is one.
+// that thread may. The items sleep, so that the workers get a core even where there is one.
 TEST(ThreadTeam, AWorkerMayRunWhereverTheCallingThreadMay) {
   cpu_set_t callers;
   ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
