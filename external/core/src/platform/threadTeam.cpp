@@ -8,7 +8,6 @@
 #include <array>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -29,13 +28,13 @@ inline void relax() {
 #endif
 }
 
-// Where a thread is put when another thread makes it or wakes it: some kernels put it on the
-// processor of the thread that did so (near that thread's cache), behind it, and run it only when
-// that thread sleeps or its time slice ends. The thread that runs a loop sleeps at no point in it:
-// measured on a virtual machine, a new worker then took no item for milliseconds, a woken one for
-// loop after loop, and two threads were no faster than one. So a worker is made on the other
-// processors its maker may use and then given all of them, and a worker that comes to a loop on
-// the processor of the loop's calling thread moves off it first.
+// Where a thread is put when another thread makes it: some kernels put it on the processor of the
+// thread that made it (near that thread's cache), behind it, and run it only when that thread
+// sleeps or its time slice ends. The thread that runs a loop sleeps at no point in it: measured on
+// a virtual machine, a new worker then took no item for milliseconds, and two threads were no
+// faster than one. So a worker is made on the other processors its maker may use and then given
+// all of them (measured with and without, in one run of fresh processes: FORM on a costly limit
+// state at 2 threads took 1.27 times as long without).
 
 // The processors the calling thread may run on, and the same less the one it runs on now; false
 // when there is no other.
@@ -46,16 +45,6 @@ bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
   others = all;
   CPU_CLR(here, &others);
   return true;
-}
-
-// Moves the calling thread to another processor it may run on, and leaves it free to run on all
-// of them again.
-void moveToAnotherProcessor() {
-  cpu_set_t all;
-  cpu_set_t others;
-  if (processorsBesideThis(all, others) && sched_setaffinity(0, sizeof others, &others) == 0) {
-    sched_setaffinity(0, sizeof all, &all);
-  }
 }
 
 thread_local int threadNumber = 0;
@@ -101,15 +90,9 @@ public:
   void holdWorkers(bool held);
 
 private:
-  // Asks for `count` workers. Threads are made by the workers: the calling thread makes only the
-  // first, and each new worker makes the next before it serves, so that a loop does not wait while
-  // threads are made (hundreds of microseconds each on a virtual machine, milliseconds on a busy
-  // one). Workers not started yet take part in the loops from when they start.
+  // Makes workers until there are `count`, or the system makes no more. Called by the thread that
+  // runs the loop only, while it holds busy_.
   void want(int count);
-  // Starts the next worker wanted, unless another thread is starting one.
-  void startWanted();
-  // The same, by the thread that is starting one.
-  void startNext();
   // Makes the thread of worker `number`; false when the system makes no thread.
   bool makeWorker(int number);
   void serve(int number, Worker& self);
@@ -125,7 +108,6 @@ private:
   std::atomic<void*> body_{nullptr};
   std::atomic<int> last_{0};
   std::atomic<int> threads_{1};
-  std::atomic<int> callerProcessor_{-1};  // where the calling thread was when the loop opened
   std::atomic<bool> open_{false};    // a loop takes workers
   std::atomic<int> active_{0};       // workers inside the loop, or about to look whether it is open
   alignas(64) std::atomic<int> next_{0};  // the next item to hand out
@@ -133,12 +115,13 @@ private:
   std::atomic<bool> held_{false};   // the workers take part in no loop (testing::WorkersHeld)
   std::atomic<bool> busy_{false};   // a loop runs
   std::atomic<int> largest_{1};
-  std::mutex errorLock_;
-  std::exception_ptr error_;
+  // The first exception of the loop, claimed anew by each loop. Without a lock: one held by a worker
+  // at the moment of a fork would stay held in the child, whose first failing item would then wait
+  // for ever.
+  std::atomic<bool> errorKept_{false};
+  std::exception_ptr error_;  // written by the thread that claimed errorKept_
   std::array<Worker, maxWorkers> workers_{};  // worker w has number w + 1
-  std::atomic<int> wanted_{0};      // workers asked for
-  std::atomic<bool> starting_{false};  // a thread is starting the next worker
-  std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of starting_
+  std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
 };
 
@@ -158,9 +141,7 @@ void Team::leaveWorkersBehind() {
     worker.wake.store(0);
     worker.sleeping.store(false);
   }
-  wanted_.store(0);
   started_.store(0);
-  starting_.store(false);
   cannotStart_.store(false);
   open_.store(false);
   active_.store(0);
@@ -169,30 +150,13 @@ void Team::leaveWorkersBehind() {
 }
 
 void Team::want(int count) {
-  int wanted = wanted_.load();
-  while (wanted < count && !wanted_.compare_exchange_weak(wanted, count)) {
-  }
-  // The workers there are, woken for the loop, start the rest.
-  if (started_.load() == 0) startWanted();
-}
-
-void Team::startWanted() {
-  if (started_.load() < wanted_.load() && !cannotStart_.load() && !starting_.exchange(true)) startNext();
-}
-
-void Team::startNext() {
-  // Whoever holds starting_ starts the next worker, or lets go of it when none is wanted; a worker
-  // asked for while it lets go is started by the one that asked, or by this thread again.
-  while (started_ >= wanted_.load()) {
-    starting_.store(false);
-    if (started_ >= wanted_.load() || starting_.exchange(true)) return;
-  }
-  const int number = started_.load() + 1;
-  started_.store(number);  // before the new thread starts, which goes on from here
-  if (!makeWorker(number)) {
-    started_.store(number - 1);
-    cannotStart_.store(true);
-    starting_.store(false);
+  while (started_.load() < count && !cannotStart_.load()) {
+    const int number = started_.load() + 1;
+    if (!makeWorker(number)) {
+      cannotStart_.store(true);
+      return;
+    }
+    started_.store(number);
   }
 }
 
@@ -225,7 +189,6 @@ bool Team::makeWorker(int number) {
         const Start started = *static_cast<Start*>(context);
         delete static_cast<Start*>(context);
         if (started.narrowed) sched_setaffinity(0, sizeof started.all, &started.all);
-        started.team->startNext();
         started.team->serve(started.number, started.team->workers_[static_cast<std::size_t>(started.number - 1)]);
         return nullptr;
       },
@@ -251,7 +214,6 @@ void Team::serve(int number, Worker& self) {
       }
     }
     seen = now;
-    startWanted();
     join(number);
   }
 }
@@ -268,7 +230,6 @@ void Team::join(int number) {
   active_.fetch_add(1, std::memory_order_seq_cst);
   if (open_.load(std::memory_order_seq_cst) && number < threads_.load(std::memory_order_relaxed)) {
     const InLoop inLoop(number, threads_.load(std::memory_order_relaxed));
-    if (sched_getcpu() == callerProcessor_.load(std::memory_order_relaxed)) moveToAnotherProcessor();
     takeItems();
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
@@ -289,10 +250,8 @@ void Team::takeItems() {
 }
 
 void Team::keepError() {
-  {
-    std::lock_guard<std::mutex> guard(errorLock_);
-    if (!error_) error_ = std::current_exception();
-  }
+  // The thread that ran the loop reads error_ only once every worker has left it.
+  if (!errorKept_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
   // Nothing more is handed out: the next item any thread asks for is beyond the last.
   next_.store(last_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
@@ -322,7 +281,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   threads_.store(size, std::memory_order_relaxed);
   next_.store(first, std::memory_order_relaxed);
   error_ = nullptr;
-  callerProcessor_.store(sched_getcpu(), std::memory_order_relaxed);
+  errorKept_.store(false, std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
   for (int w = 0; w < workers; ++w) {
     Worker& worker = workers_[static_cast<std::size_t>(w)];

@@ -30,20 +30,22 @@ void drawBlock(SampleRun& run, SampleBlock& block) {
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
                     int maxSamples, ConstRealVector x, SampleRun& run) {
   run.nVariables = static_cast<int>(std::min<std::ptrdiff_t>(data.nVariables, x.size()));
+  // A run of fewer samples than a block needs no more room than its samples.
+  const int columns = std::max(1, std::min(samplesPerBlock, maxSamples));
   if (!allocateArrays(n, [&] {
         for (SampleBlock& block : run.blocks) {
-          block.v.assign(n, samplesPerBlock, 0.0);
-          block.u.assign(n, samplesPerBlock, 0.0);
+          block.v.assign(n, columns, 0.0);
+          block.u.assign(n, columns, 0.0);
         }
-        run.x.assign(paddedRows(run.nVariables), samplesPerBlock, 0.0);
-        run.results.assign(samplesPerBlock);
-        run.loop.assign(samplesPerBlock);
+        run.x.assign(paddedRows(run.nVariables), columns, 0.0);
+        run.results.assign(columns);
+        run.loop.assign(columns);
       })) {
     return false;
   }
   // Every column starts as x, as when every sample is evaluated in x itself: the stochastic rows
   // are rewritten by each evaluation, the others keep x's values (unset variables too).
-  for (int j = 1; j <= samplesPerBlock; ++j) {
+  for (int j = 1; j <= columns; ++j) {
     for (int i = 1; i <= run.nVariables; ++i) run.x(i, j) = x(i);
   }
   run.generator = &generator;

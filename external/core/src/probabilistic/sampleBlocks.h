@@ -27,7 +27,12 @@
 
 namespace probabilistic {
 
-constexpr int samplesPerBlock = 256;
+// A team's loop never reaches past its block, and every loop costs the team its start and its end
+// (the workers woken, the wait for the last items): measured at 20 microseconds an evaluation on 8
+// threads, the loops within blocks of 256 samples took four times the time of their evaluations
+// shared out evenly, those within blocks of 2048 a third more. A block that a run does not use to
+// its end costs the drawing of its remaining samples, some tens of nanoseconds a number.
+constexpr int samplesPerBlock = 2048;
 
 // One block of samples, sample j in column j.
 struct SampleBlock {

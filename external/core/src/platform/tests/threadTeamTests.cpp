@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,7 +61,8 @@ TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
   };
   const Range ranges[] = {{1, 0}, {5, 5}, {1, 3}, {-3, 40}, {1, 2000}};
   const int manyThreads = platform::processorCount() + 2;  // more threads than cores: they take turns
-  for (const int threads : {1, 2, 3, 8, manyThreads}) {
+  // After the larger teams, a smaller one: the workers made for them take no part in its loops.
+  for (const int threads : {1, 2, 3, 8, manyThreads, 2}) {
     for (const Range& r : ranges) {
       SCOPED_TRACE(testing::Message() << threads << " threads, items " << r.first << " to " << r.last);
       Seen seen(r.first, r.last);
@@ -107,11 +110,29 @@ TEST(ThreadTeam, ALoopEndsWithoutTheWorkersThatNeverStart) {
   }
 }
 
-// In the child of a fork the parent's workers are not there: the child's loops start their own and
-// end, also when a parent's worker was about to look at a loop when the fork was made.
-TEST(ThreadTeam, AChildOfAForkRunsItsLoops) {
+// Whether an item of loops of sleeping items ran on a thread other than the calling one, within
+// 1000 loops: the items sleep, so that a worker gets a core even where there is one.
+bool aWorkerTakesPart(int threads) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> elsewhere{false};
+  for (int loop = 0; loop < 1000 && !elsewhere; ++loop) {
+    runOnTeam(
+        threads, 1, 8,
+        [&](int) {
+          if (std::this_thread::get_id() != caller) elsewhere = true;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        },
+        [] {});
+  }
+  return elsewhere;
+}
+
+// In the child of a fork the parent's workers are not there: the child's loops start workers of
+// their own and end, also when a parent's worker was about to look at a loop when the fork was made.
+TEST(ThreadTeam, AChildOfAForkRunsItsLoopsOnATeamOfItsOwn) {
   std::vector<std::atomic<int>> runs(65);
   for (int l = 0; l < 20; ++l) runOnTeam(4, 1, 64, [&](int k) { ++runs[static_cast<std::size_t>(k)]; }, [] {});
+  ASSERT_TRUE(aWorkerTakesPart(4)) << "the parent's workers took no item";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -119,12 +140,74 @@ TEST(ThreadTeam, AChildOfAForkRunsItsLoops) {
     Seen seen(1, 100);
     for (int l = 0; l < 3; ++l) runOnTeam(4, 1, 100, [&](int k) { seen.item(k); }, [] {});
     const bool thrice = std::all_of(seen.runs.begin(), seen.runs.end(), [](const auto& n) { return n == 3; });
-    _exit(thrice ? 0 : 1);
+    _exit(!thrice ? 1 : !aWorkerTakesPart(4) ? 2 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the child's loops " << (WIFSIGNALED(status) ? "did not end" : "left items undone");
+      << "the child's loops "
+      << (WIFSIGNALED(status)             ? "did not end"
+          : WEXITSTATUS(status) == 1      ? "left items undone"
+                                          : "ran on its calling thread alone: it got no team");
+}
+
+// The state of thread `id` of this process (R running, S sleeping, ...) by /proc.
+char threadState(pid_t id) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+// A fork made while the parent's loop holds an item's exception (a worker's item failed, and the
+// worker went back to sleep) leaves the child a team that hands it its own exceptions: its first
+// failing item reaches its calling thread.
+TEST(ThreadTeam, AChildOfAForkMadeAfterAnItemFailedGetsItsOwnExceptions) {
+  std::atomic<pid_t> failedOn{0};
+  pid_t child = -1;
+  bool workerSlept = false;
+  EXPECT_THROW(runOnTeam(
+                   4, 1, 1000,
+                   [&](int) {
+                     pid_t none = 0;
+                     if (teamThreadNumber() != 0 && failedOn.compare_exchange_strong(none, gettid())) {
+                       throw std::runtime_error("the parent's item");
+                     }
+                   },
+                   [&] {
+                     // The items go to the workers only while this runs.
+                     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                     while (failedOn == 0 && std::chrono::steady_clock::now() < until) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     }
+                     // Asleep, the worker has left the loop: the exception is kept.
+                     while (failedOn != 0 && !(workerSlept = threadState(failedOn) == 'S') &&
+                            std::chrono::steady_clock::now() < until) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     }
+                     if (!workerSlept) return;
+                     child = fork();
+                     if (child == 0) {
+                       alarm(60);
+                       bool thrown = false;
+                       try {
+                         runOnTeam(
+                             4, 1, 100, [](int k) { if (k == 50) throw std::runtime_error("the child's item"); },
+                             [] {});
+                       } catch (const std::runtime_error& e) {
+                         thrown = std::string(e.what()) == "the child's item";
+                       }
+                       _exit(thrown ? 0 : 1);
+                     }
+                   }),
+               std::runtime_error);
+  ASSERT_TRUE(workerSlept) << "no worker took an item, or it did not go back to sleep, in 60 s";
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child's failing item " << (WIFSIGNALED(status) ? "never ended its loop" : "did not reach its caller");
 }
 
 // An exception in an item or in start reaches the calling thread once the items handed out are
@@ -150,6 +233,44 @@ TEST(ThreadTeam, AnExceptionReachesTheCallerAndTheTeamRunsOn) {
   Seen seen(1, 500);
   runOnTeam(4, 1, 500, [&](int k) { seen.item(k); }, [] {});
   for (std::size_t i = 0; i < seen.runs.size(); ++i) EXPECT_EQ(seen.runs[i], 1) << "item " << i + 1;
+}
+
+// An exception ends the handing out: with the workers held back the calling thread takes the items
+// in order, so that an item that throws is the last one started, and a start that throws starts
+// none.
+TEST(ThreadTeam, AnExceptionEndsTheHandingOut) {
+  const platform::testing::WorkersHeld held;
+  std::vector<int> started;
+  EXPECT_THROW(runOnTeam(
+                   4, 1, 1000,
+                   [&](int k) {
+                     started.push_back(k);
+                     if (k == 7) throw std::runtime_error("item 7");
+                   },
+                   [] {}),
+               std::runtime_error);
+  EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+  started.clear();
+  EXPECT_THROW(runOnTeam(4, 1, 1000, [&](int k) { started.push_back(k); }, [] { throw std::runtime_error("start"); }),
+               std::runtime_error);
+  EXPECT_TRUE(started.empty()) << started.size() << " items started after start threw";
+}
+
+// largestTeam() is the largest team of the loops since resetLargestTeam(), 1 after it; a loop run on
+// its calling thread alone (one item, one thread) counts 1.
+TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {
+  runOnTeam(5, 1, 10, [](int) {}, [] {});
+  platform::resetLargestTeam();
+  EXPECT_EQ(platform::largestTeam(), 1);
+  runOnTeam(1, 1, 10, [](int) {}, [] {});
+  runOnTeam(4, 3, 3, [](int) {}, [] {});
+  EXPECT_EQ(platform::largestTeam(), 1);
+  runOnTeam(3, 1, 10, [](int) {}, [] {});
+  runOnTeam(2, 1, 10, [](int) {}, [] {});
+  EXPECT_EQ(platform::largestTeam(), 3);
+  platform::resetLargestTeam();
+  EXPECT_EQ(platform::largestTeam(), 1);
 }
 
 // A loop started inside an item, or while another thread's loop runs, runs on its own calling
@@ -200,8 +321,7 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
 }
 
 // A worker starts away from the processor of the thread that makes it, and then may run wherever
-// that thread may, as may a worker that moved off the processor of a loop's calling thread. The
-// items sleep, so that the workers get a core even where there is one.
+// that thread may. The items sleep, so that the workers get a core even where there is one.
 TEST(ThreadTeam, AWorkerMayRunWhereverTheCallingThreadMay) {
   cpu_set_t callers;
   ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
