@@ -15,9 +15,9 @@
 #
 # Every test has a time limit, so that a test that hangs fails in minutes (ctest's own default is
 # 1 500 s): TIMEOUT seconds in the optimised build, or TRIALDECK_TEST_TIMEOUT for a test that gives
-# none. The limits are several times the longest time measured on 8 cores with ctest -j8 and hold on
-# 2 cores with -j2, where a test may get one core of the two for its threads. The sanitizer builds
-# run slower: their limits are TRIALDECK_TEST_TIMEOUT_FACTOR times as long.
+# none. The limits leave a wide margin over the times measured on a busy 8-core machine, for a
+# 2-core one, where a test may get one core of the two for its threads. The sanitizer builds run
+# slower: their limits are TRIALDECK_TEST_TIMEOUT_FACTOR times as long.
 set(TRIALDECK_TEST_TIMEOUT 300 CACHE STRING "Time limit in seconds of a ctest test that sets none")
 if(TRIALDECK_SANITIZE OR TRIALDECK_SANITIZE_THREAD)
   set(trialdeck_timeout_factor_default 4)
