@@ -40,7 +40,6 @@
 // time. Messages go to "driverBenchmark.log", and the calculations' files to a folder of their own,
 // in the output folder (build/bench/output unless given; bench/benchmarkOutput.h).
 
-#include <omp.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -76,6 +75,7 @@
 #include "io/tests/inputDataBuilder.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/tests/allocationHook.h"
+#include "platform/threadTeam.h"
 #include "reports/inputDataReport.h"
 #include "utilities/executableInfo.h"
 
@@ -160,7 +160,7 @@ struct Calculation {
     entry.variableData = platform::Array<io::variableData*>(entry.nrVariableData);
     for (int i = 1; i <= entry.nrVariableData; ++i) entry.variableData(i) = &data.variableData(links[static_cast<std::size_t>(i - 1)]);
     entry.maxCores = threads;
-    data.availableCores = omp_get_num_procs();
+    data.availableCores = platform::processorCount();
     io::numerics& n = entry.numerics;
     n.method = method;
     n.formStartMethod = 1;
@@ -595,7 +595,7 @@ private:
 int main(int argc, char** argv) {
   benchmarkOutput::enterOutputFolder(argc, argv);
   feedback::feedbackInitialise(feedback::outputLogFile, "driverBenchmark.log", feedback::verboseBasic);
-  const int allCores = omp_get_num_procs();
+  const int allCores = platform::processorCount();
   for (const int threads : {1, allCores}) {
     benchmark::RegisterBenchmark("plugin/direct", pluginDirect)
         ->Threads(threads)

@@ -10,19 +10,47 @@
 # Every test of ctest runs in a working folder of its own, build/<preset>/testwork/<test name>/,
 # with the system's temporary folder (TMPDIR) in its tmp/: no two test programs share a file,
 # whatever ctest -j runs at the same time, and the files a test leaves stay beside its name.
-#   trialdeck_add_test(<name> COMMAND <command> [args...] [LABELS <label>...]
+#   trialdeck_add_test(<name> COMMAND <command> [args...] [LABELS <label>...] [TIMEOUT <seconds>]
 #                      [ENVIRONMENT <VAR=value>...] [PROPERTIES <property> <value>...])
+#
+# Every test has a time limit, so that a test that hangs fails in minutes (ctest's own default is
+# 1 500 s): TIMEOUT seconds in the optimised build, or TRIALDECK_TEST_TIMEOUT for a test that gives
+# none. The limits leave a wide margin over the times measured on a busy 8-core machine, for a
+# 2-core one, where a test may get one core of the two for its threads. The sanitizer builds run
+# slower: their limits are TRIALDECK_TEST_TIMEOUT_FACTOR times as long.
+set(TRIALDECK_TEST_TIMEOUT 300 CACHE STRING "Time limit in seconds of a ctest test that sets none")
+if(TRIALDECK_SANITIZE OR TRIALDECK_SANITIZE_THREAD)
+  set(trialdeck_timeout_factor_default 4)
+else()
+  set(trialdeck_timeout_factor_default 1)
+endif()
+set(TRIALDECK_TEST_TIMEOUT_FACTOR ${trialdeck_timeout_factor_default} CACHE STRING
+  "What the time limits of the ctest tests are multiplied by (the sanitizer builds run slower)")
+
+# Under the thread sanitizer a report fails the test at once. Its run time would also end a forked
+# child of a threaded process that starts threads, as its own state may have been held by another
+# thread at the fork; the thread team's test of a fork's child does just that, and the run time
+# takes its own locks around a fork (die_after_fork=0 lets the child go on).
+set(trialdeck_tsan_options "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 die_after_fork=0")
+
 function(trialdeck_test_folder variable name)
   set(${variable} "${CMAKE_BINARY_DIR}/testwork/${name}" PARENT_SCOPE)
 endfunction()
 
 function(trialdeck_add_test name)
-  cmake_parse_arguments(ARG "" "" "COMMAND;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   trialdeck_test_folder(folder ${name})
   file(MAKE_DIRECTORY "${folder}/tmp")
   add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY "${folder}")
   set(environment "TMPDIR=${folder}/tmp" ${ARG_ENVIRONMENT})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+  if(TRIALDECK_SANITIZE_THREAD)
+    list(APPEND environment "${trialdeck_tsan_options}")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${TRIALDECK_TEST_TIMEOUT})
+  endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${TRIALDECK_TEST_TIMEOUT_FACTOR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout} ${ARG_PROPERTIES})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build (unit tests and the test-set checks of the
 # verification program), then the unit tests and the test sets "CORE" and "QM" again under the
-# address and undefined-behaviour sanitizers, then a short fuzzing of the native input/output
-# library (scripts/fuzz.sh, when clang is there). Every build treats warnings as errors.
+# address and undefined-behaviour sanitizers, then the unit tests of the platform and of the
+# probabilistic methods (the thread team and the methods' parallel loops) under the thread
+# sanitizer, then a short fuzzing of the native input/output library (scripts/fuzz.sh, when clang
+# is there). Every build treats warnings as errors. Every ctest test has a time limit (see
+# cmake/Modules.cmake), so that a test that hangs fails in minutes.
 # TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores).
 #
 # A step that fails does not stop the script: the steps that do not need it still run, and the
@@ -24,11 +27,13 @@ check() {  # check <name> <status>
   if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
 }
 
-# A ctest run: its output shown and kept; each test counted, each failed one named.
+# A ctest run: its output shown and kept; each test counted, each failed one named. Whatever
+# ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
+ctest_prefix=()
 run_ctest() {  # run_ctest <preset> [ctest arguments...]
   local preset="$1"; shift
   local log="$logs/ctest-$preset.txt"
-  ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log"
+  "${ctest_prefix[@]}" ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   local summary
   summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
@@ -62,6 +67,23 @@ build sanitize --target unit_tests trialdeck
 status=$?
 check "sanitize build" $status
 [ $status -eq 0 ] && run_ctest sanitize
+
+# The thread sanitizer build: the unit tests of the platform and of the probabilistic methods
+# (the build preset chooses them). Its run time needs a memory layout that some kernels' address
+# randomisation breaks ("unexpected memory mapping"): where a test program cannot start, the tests
+# run with the randomisation off (setarch -R), when the machine allows that.
+build tsan
+status=$?
+check "tsan build" $status
+if [ $status -eq 0 ]; then
+  if ! "$root/build/tsan/platform_unittests" --gtest_list_tests >/dev/null 2>&1 \
+      && setarch "$(uname -m)" -R true 2>/dev/null; then
+    echo "test-all: the thread sanitizer's programs run with address randomisation off (setarch -R)"
+    ctest_prefix=(setarch "$(uname -m)" -R)
+  fi
+  run_ctest tsan
+  ctest_prefix=()
+fi
 
 FUZZ_JOBS="$jobs" TRIALDECK_WARNINGS_AS_ERRORS=ON "$root/scripts/fuzz.sh" 20
 check "fuzzing" $?

@@ -8,7 +8,7 @@
 // the test's relative margin 0.1 around 2*sqrt(2).
 //
 // Not part of the build. From the repository root, after building the libraries in <build>:
-//   g++ -std=c++20 -O2 -ffp-contract=off -fopenmp -Iexternal/core/src -I. -Inative \
+//   g++ -std=c++20 -O2 -ffp-contract=off -pthread -Iexternal/core/src -I. -Inative \
 //     verification/probabilistic/tools/importanceSamplingClockSeeds.cpp -o isClockSeeds \
 //     -Wl,--allow-multiple-definition -Wl,--start-group <build>/libprobabilistic.a \
 //     <build>/libutilities.a <build>/libfeedback.a <build>/libplatform.a -Wl,--end-group -ldl -lquadmath

@@ -7,7 +7,7 @@
 // counts the failing samples and those among them with x2 beyond 30, and prints beta.
 //
 // Not part of the build. From the repository root, after building the libraries in <build>:
-//   g++ -std=c++20 -O2 -ffp-contract=off -fopenmp -Iexternal/core/src -I. -Inative \
+//   g++ -std=c++20 -O2 -ffp-contract=off -pthread -Iexternal/core/src -I. -Inative \
 //     verification/probabilistic/tools/twoBranchesCrudeMonteCarlo.cpp -o twoBranchesCMC \
 //     -Wl,--start-group <build>/libprobabilistic.a <build>/libutilities.a <build>/libfeedback.a \
 //     <build>/libplatform.a -Wl,--end-group -ldl -lquadmath

@@ -1,5 +1,7 @@
 #include "platform/threadTeam.h"
 
+#include "platform/cpuQuota.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -320,11 +322,19 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
 } // namespace
 
 int processorCount() {
+  // A container's quota is read once: it is set when the container starts, and reading it takes
+  // several files.
+  static const int quota = cpuQuotaProcessors();
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const unsigned all = std::thread::hardware_concurrency();
-  return all > 0 ? static_cast<int>(all) : 1;
+  int count = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    count = CPU_COUNT(&set);
+  } else {
+    const unsigned all = std::thread::hardware_concurrency();
+    count = all > 0 ? static_cast<int>(all) : 1;
+  }
+  return quota > 0 ? std::min(count, quota) : count;
 }
 
 int teamThreadNumber() { return threadNumber; }

@@ -23,7 +23,8 @@
 namespace platform {
 
 // The processors the calling thread may run on (its affinity mask, which taskset and container
-// limits narrow), at least 1.
+// limits narrow), no more than a CPU quota of the process's control groups allows (cpuQuota.h), at
+// least 1.
 int processorCount();
 
 // The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the

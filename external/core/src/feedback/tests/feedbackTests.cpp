@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <omp.h>
-
 #include "feedback/feedback.h"
 #include "native/feedback/feedbackLibrary.h"
 
@@ -507,13 +505,20 @@ TEST_F(Logging, AHeldFatalErrorStopsTheProgramWhenHandedOn) {
 TEST_F(Logging, ThreadsOfAParallelLoopLogWholeLines) {
   startLog(verboseBasic);
   constexpr int iterations = 400;
-#pragma omp parallel for num_threads(8) schedule(dynamic)
-  for (int i = 1; i <= iterations; ++i) {
-    feedbackEnter("zFunction");
-    progressReportInt(verboseBasic, "Evaluation", i);
-    warningMessageDouble("Slow convergence, z =", 0.5);
-    feedbackLeave();
+  // Eight threads take the iterations one at a time, as a parallel loop hands them out.
+  std::atomic<int> next{1};
+  std::vector<std::thread> threads;
+  for (int t = 1; t <= 8; ++t) {
+    threads.emplace_back([&next] {
+      for (int i = next.fetch_add(1); i <= iterations; i = next.fetch_add(1)) {
+        feedbackEnter("zFunction");
+        progressReportInt(verboseBasic, "Evaluation", i);
+        warningMessageDouble("Slow convergence, z =", 0.5);
+        feedbackLeave();
+      }
+    });
   }
+  for (std::thread& thread : threads) thread.join();
   feedbackClose();
   const Lines written = lines();
   ASSERT_EQ(written.size(), 2u * iterations) << "no stack faults, no lost or broken lines";

@@ -3,8 +3,8 @@
 // its values. These tests hold both, bit for bit, to the plain search: a start estimate d, steps
 // of the 4-byte 0.01 from d (accumulated) until the tail crosses the target, then at most 14
 // rounds of false position. The reference below runs that search step by step.
-#include <omp.h>
-
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "platform/tests/testFolder.h"
+#include "platform/threadTeam.h"
 #include "utilities/equalReals.h"
 
 namespace probabilistic {
@@ -154,7 +157,7 @@ class Comparison {
 };
 
 // Under the sanitizers and without optimisation the large samples are cut to keep the run short.
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
 constexpr long sampleScale = 10;
 #else
 constexpr long sampleScale = 1;
@@ -293,19 +296,25 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   ASSERT_TRUE(latticeTableInUse()) << "the table file of the program folder is missing or unusable";
   constexpr long cells = 1L << 24;
   constexpr long middle = cells / 2;
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
   constexpr long stride = 61;
 #else
   constexpr long stride = 1;
 #endif
   const auto start = std::chrono::steady_clock::now();
+  const long references = middle / stride + 1;
   long checked = 0;
   long differences = 0;
   long firstDifference = -1;
-  // Every core, whatever thread count an earlier test left set.
-  const int threads = omp_get_num_procs();
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 4096) reduction(+ : checked, differences)
-  for (long c = 0; c <= middle; c += stride) {
+  std::mutex totals;
+  // The references in blocks of 4096, each block to whichever thread asks next; one thread on
+  // every core the process may use.
+  constexpr long block = 4096;
+  std::atomic<long> nextBlock{0};
+  const auto share = [&] {
+    long ownChecked = 0;
+    long ownDifferences = 0;
+    long ownFirstDifference = -1;
     const auto check = [&](long k, double expected) {
       const double r = static_cast<double>(k) / static_cast<double>(cells);
       for (int call = 1; call <= 2; ++call) {
@@ -313,30 +322,44 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
         int errorCode = 99;
         std::string message = "untouched";
         uFromUniform(r, u, errorCode, message);
-        ++checked;
+        ++ownChecked;
         if (sameBits(u, expected) && errorCode == 0 && message == "untouched") continue;
-        ++differences;
-#pragma omp critical(latticeMapFirstDifference)
-        if (firstDifference < 0 || k < firstDifference) firstDifference = k;
+        ++ownDifferences;
+        if (ownFirstDifference < 0 || k < ownFirstDifference) ownFirstDifference = k;
       }
     };
-    const double q = static_cast<double>(c) / static_cast<double>(cells);
-    double expected = 0.0;
-    int errorCode = 99;
-    std::string message;
-    referenceBetaFromQ(c == 0 ? 0x1p-25 : q, expected, errorCode, message);
-    check(c, expected);
-    if (c == 0 || c == middle) continue;
-    const long k = cells - c;
-    if (!sameBits(1.0 - static_cast<double>(k) / static_cast<double>(cells), q)) {
-      ++differences;  // the mirror is not exact: the negated value would not be the search's
-      continue;
+    for (long b = nextBlock.fetch_add(1); b * block < references; b = nextBlock.fetch_add(1)) {
+      for (long i = b * block; i < std::min(references, (b + 1) * block); ++i) {
+        const long c = i * stride;
+        const double q = static_cast<double>(c) / static_cast<double>(cells);
+        double expected = 0.0;
+        int errorCode = 99;
+        std::string message;
+        referenceBetaFromQ(c == 0 ? 0x1p-25 : q, expected, errorCode, message);
+        check(c, expected);
+        if (c == 0 || c == middle) continue;
+        const long k = cells - c;
+        if (!sameBits(1.0 - static_cast<double>(k) / static_cast<double>(cells), q)) {
+          ++ownDifferences;  // the mirror is not exact: the negated value would not be the search's
+          continue;
+        }
+        check(k, -expected);
+      }
     }
-    check(k, -expected);
-  }
+    const std::lock_guard<std::mutex> lock(totals);
+    checked += ownChecked;
+    differences += ownDifferences;
+    if (ownFirstDifference >= 0 && (firstDifference < 0 || ownFirstDifference < firstDifference)) {
+      firstDifference = ownFirstDifference;
+    }
+  };
+  const int threads = platform::processorCount();
+  std::vector<std::thread> workers;
+  for (int t = 2; t <= threads; ++t) workers.emplace_back(share);
+  share();
+  for (std::thread& worker : workers) worker.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
-  const long references = middle / stride + 1;
   EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
   std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
 }

@@ -1,11 +1,11 @@
 // Distributions: every u-to-x transform checked against its distribution function, the switches
 // and caps of the transforms, the reverse transform, and the fatal errors of invalid input.
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <omp.h>
 
 #include <gtest/gtest.h>
 
@@ -255,8 +255,17 @@ TEST_F(DistributionRecord, TransformsAreSafeOnSeveralThreads) {
   platform::Matrix<double> serial(5, points, 0.0);
   for (int j = 1; j <= points; ++j) calculateXFromU(data, columnView(u, j), columnView(serial, j), index, 2);
   platform::Matrix<double> parallel(5, points, 0.0);
-#pragma omp parallel for num_threads(8) schedule(dynamic)
-  for (int j = 1; j <= points; ++j) calculateXFromU(data, columnView(u, j), columnView(parallel, j), index, 2);
+  // Eight threads take the points one at a time, as a parallel loop hands them out.
+  std::atomic<int> next{1};
+  std::vector<std::thread> threads;
+  for (int t = 1; t <= 8; ++t) {
+    threads.emplace_back([&] {
+      for (int j = next.fetch_add(1); j <= points; j = next.fetch_add(1)) {
+        calculateXFromU(data, columnView(u, j), columnView(parallel, j), index, 2);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(parallel, serial);
 }
 
