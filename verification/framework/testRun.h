@@ -228,6 +228,11 @@ bool run_control_found();
 // what the earlier runs wrote instead of starting the file anew.
 bool next_test_started_earlier();
 
+// An output of the run that cannot be written (the report, the progress file, the run-control
+// file): named on standard error, once per file, and the run then ends with status 1 even when
+// every test passed, since what it leaves is not what it reports.
+void output_not_written(std::string_view file, std::string_view reason);
+
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.
 void remove_file(std::string_view name);

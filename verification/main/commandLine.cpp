@@ -72,7 +72,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     }
     if (framework::isSilentSwitch(switchText)) continue;
     if (framework::isPathSwitch(switchText)) {
-      ++i;  // the folder belongs to the switch
+      // The folder belongs to the switch. Without one the run would happen in the current folder,
+      // which the switch was given to avoid.
+      if (++i == arguments.size()) line.errors.push_back("The switch " + switchText + " has no folder after it");
       continue;
     }
     const std::string upper = platform::trimRight(utilities::toUpper(argument));
