@@ -52,10 +52,10 @@ for set in "$@"; do
   (cd "$copy/run/work" && TRIALDECK_MAX_RUNS=300 timeout 1200 "$repository/scripts/run-sequence.sh" "$bin/trialdeck" \
      "$set" /s > console.txt 2>&1)
   status=$?
-  changed="$(cd "$users" && md5sum --quiet -c "$tmp/$set.users" 2>&1 | sed 's/:.*//')"
-  for file in $changed; do
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
     fail "$set: the user's file in place of $(awk -F'\t' -v f="$users/$file" '$1 == f { print $2 }' "$tmp/$set.links") was written through its link"
-  done
+  done <<< "$(cd "$users" && md5sum -c "$tmp/$set.users" 2> /dev/null | sed -n 's/: FAILED$//p')"
   for made in "$users"/never-*; do
     [ -e "$made" ] && fail "$set: ${made##*/never-} was made through its link"
   done
