@@ -111,7 +111,7 @@ echo "Test set $set_name: a run without kills takes $length ms; a kill at a mome
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
   work="$(prepare "sequence-$sequences")"
-  env --default-signal=INT "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s \
+  setsid env --default-signal=INT "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s \
     > "$work/console.txt" 2>&1 &
   sequence=$!
   child_pid=$sequence  # what a signal stops

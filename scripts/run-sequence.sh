@@ -2,17 +2,20 @@
 # Runs the verification program in the working folder until its sequence of runs is complete: a
 # run that dies leaves its progress file trialdeck.lst behind (from its start on), and the program
 # is started again, as a user would, for as long as the file is there. The program ends the
-# sequence itself, and removes the file, when it dies three times in a row at one place outside
-# any test. The console of every run goes to standard output, one run after the other.
+# sequence itself, and removes the file, when it dies by itself (a fault, a fatal error, the time
+# limit below) three times in a row at one place outside any test; kills from outside never end
+# it. The console of every run goes to standard output, one run after the other.
 #   run-sequence.sh <program> [arguments]
 # Ends with the status of the last run, or with status 3, saying so on standard error, when the
 # program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). Each run may take
-# at most 1200 seconds: a run that takes longer is killed (SIGKILL, so that the test it hangs in counts
-# as crashed and the next start goes on after it; SIGTERM would have it run again).
+# at most TRIALDECK_RUN_SECONDS seconds (default 1200): a run that takes longer is killed (SIGKILL,
+# so that the test it hangs in counts as crashed and the next start goes on after it; SIGTERM would
+# have it run again), and trialdeck.lst-timed-out tells the next start that the death was the
+# program's own.
 #
-# SIGINT (Ctrl-C) and SIGTERM stop the program at once (it keeps its progress file, from which the
-# next start runs the interrupted test again) and then the script, with status 130 (SIGINT) or 143
-# (SIGTERM), saying on standard error how to go on and how to start afresh. A caller that knows
+# SIGINT (Ctrl-C), SIGTERM, SIGHUP and SIGQUIT stop the program at once (it keeps its progress file, from which the
+# next start runs the interrupted test again) and then the script, with status 130 (SIGINT), 143
+# (SIGTERM), 129 (SIGHUP) or 131 (SIGQUIT), saying on standard error how to go on and how to start afresh. A caller that knows
 # better how to go on (scripts/trialdeck.sh) says it in TRIALDECK_STOP_HINT, which is said instead.
 #
 # Standard output is best a file (as in the test-set checks): after a death the program then
@@ -23,11 +26,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/stop-on-signal.sh"
 program="$1"; shift
 max_runs="${TRIALDECK_MAX_RUNS:-200}"
+seconds="${TRIALDECK_RUN_SECONDS:-1200}"
 runs=0
 while :; do
   runs=$((runs + 1))
-  run_child timeout --signal=KILL 1200 "$program" "$@"
+  started=$SECONDS
+  run_child timeout --signal=KILL "$seconds" "$program" "$@"
   status=$child_status
+  # Killed by its time limit (timeout says 137 for that and for a kill from outside alike).
+  if [ -z "$stopped_by" ] && [ "$status" -eq 137 ] && [ $((SECONDS - started)) -ge "$seconds" ] && [ -f trialdeck.lst ]; then
+    : > trialdeck.lst-timed-out
+  fi
   if [ -n "$stopped_by" ]; then
     echo "run-sequence.sh: stopped by SIG$stopped_by in $PWD." >&2
     if [ ! -f trialdeck.lst ]; then

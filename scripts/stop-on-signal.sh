@@ -1,36 +1,56 @@
 # Sourced by the scripts that run the verification program, or a script that runs it: SIGINT
-# (Ctrl-C) and SIGTERM stop what runs at once, and then the script.
+# (Ctrl-C), SIGTERM, SIGHUP (the terminal closed) and SIGQUIT stop what runs at once, and then the
+# script.
 #   run_child <command> [arguments...]
-#       runs the command in the background and waits for it (wait_child).
+#       runs the command in the background, in a process group (and session) of its own, and
+#       waits for it (wait_child).
 #   wait_child
 #       waits for the command in the background whose process id is $child_pid, with its status
-#       in $child_status. SIGINT or SIGTERM is handed on to it, its end waited for, and $stopped_by
-#       set to INT or TERM; the script then ends with stopped_status (130 or 143), after saying what
-#       it must.
+#       in $child_status. A signal above is handed on to its whole process group (a build's
+#       compilers, a program and the pipes it writes to, not only the command itself), its end
+#       waited for, and $stopped_by set to the signal's name (INT, TERM, HUP or QUIT); the script
+#       then ends with stopped_status (130, 143, 129 or 131), after saying what it must.
 # A command run in the foreground would hold the signal back until it ended by itself (bash runs a
 # trap only when its foreground command is done), and one run in the background of a script ignores
-# SIGINT unless it is started with its default (`env --default-signal=INT`, as run_child does).
+# SIGINT unless it is started with its default (`env --default-signal=INT`, as run_child does). The
+# group of its own keeps a signal that the terminal sends to the script's group (Ctrl-C) from
+# reaching the command twice, and lets the script reach everything the command started.
 stopped_by=""
 child_pid=""
 child_status=0
+# The signal to the process group of the command, or to the command alone when it has none.
+_signal_child() {
+  kill -"$1" -- -"$child_pid" 2> /dev/null || kill -"$1" "$child_pid" 2> /dev/null || true
+}
 _stop_child() {
   stopped_by="$1"
-  if [ -n "$child_pid" ]; then kill -"$1" "$child_pid" 2> /dev/null || true; fi
+  if [ -n "$child_pid" ]; then _signal_child "$1"; fi
 }
 trap '_stop_child INT' INT
 trap '_stop_child TERM' TERM
+trap '_stop_child HUP' HUP
+trap '_stop_child QUIT' QUIT
 wait_child() {
-  if [ -n "$stopped_by" ]; then kill -"$stopped_by" "$child_pid" 2> /dev/null || true; fi
+  if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
   child_status=0
   wait "$child_pid" || child_status=$?
   # A signal ends the wait at once; the command then ends on the signal it was handed.
   while [ -n "$stopped_by" ] && kill -0 "$child_pid" 2> /dev/null; do wait "$child_pid" 2> /dev/null || true; done
+  # What the command started and left in its group (a compiler whose make is gone) ends with it.
+  if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
   child_pid=""
   return 0
 }
 run_child() {
-  env --default-signal=INT "$@" &
+  setsid env --default-signal=INT "$@" &
   child_pid=$!
   wait_child
 }
-stopped_status() { if [ "$stopped_by" = INT ]; then echo 130; else echo 143; fi; }
+stopped_status() {
+  case "$stopped_by" in
+    INT) echo 130 ;;
+    HUP) echo 129 ;;
+    QUIT) echo 131 ;;
+    *) echo 143 ;;
+  esac
+}

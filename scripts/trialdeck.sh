@@ -14,9 +14,11 @@
 # switch (/p FOLDER): the script owns the working folder, and refuses it. Every argument is checked
 # as the program checks it before anything is built or touched: one the program would refuse (a
 # misspelt test set such as CROE, an unknown switch such as -P) ends the script with status 2.
-# Ctrl-C (SIGINT) or SIGTERM stops the program at once and the script with status 130 or 143; the
-# working folder keeps the interrupted sequence, and the same command started again goes on with it
-# (the interrupted test runs again), while other arguments start afresh.
+# Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops whatever the script started (the build with its
+# compilers, the program, the console shown) at once and the script with status 130, 143, 129 or
+# 131; the working folder keeps the interrupted sequence, and the same command started again goes on
+# with it (the interrupted test runs again), while other arguments start afresh. One script at a
+# time builds and runs in a checkout: a second one started meanwhile says so and ends with status 1.
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -93,13 +95,38 @@ if [ $request = run ] && [ ${#errors[@]} -gt 0 ]; then
   exit 2
 fi
 
+# One script at a time in a checkout: two would build in the same folder and run in the same working
+# folder. The lock is held until the script and everything it started have ended.
+mkdir -p "$root/build"
+exec 9> "$root/build/trialdeck.sh.lock"
+if ! flock -n 9; then
+  echo "scripts/trialdeck.sh: another scripts/trialdeck.sh is building or running in $root, or what it" >&2
+  echo "started is still ending; start again when it has ended. Nothing was built or run." >&2
+  exit 1
+fi
+
+# A signal stops each step at once, with what it started (stop-on-signal.sh).
+source "$root/scripts/stop-on-signal.sh"
+stop_before_tests() {
+  if [ -n "$stopped_by" ]; then
+    echo "scripts/trialdeck.sh: stopped by SIG$stopped_by before the tests ran." >&2
+    exit "$(stopped_status)"
+  fi
+}
+step() {
+  run_child "$@"
+  stop_before_tests
+  [ "$child_status" -eq 0 ] || exit "$child_status"
+}
+# In the foreground, where sudo can ask for a password at the terminal (a signal then waits for it).
 "$root/scripts/setup.sh"
+stop_before_tests
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default -j "$jobs" --target trialdeck
+step cmake --preset default -S "$root" > /dev/null
+step cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
-if [ $request = version ]; then exec "$bin/trialdeck" --version; fi
+if [ $request = version ]; then exec 9>&-; exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
@@ -117,15 +144,15 @@ cd "$work"
 # The console goes to console.txt, a file (so that a run that dies is completed exactly, see
 # run-sequence.sh), and from there to the terminal. Ctrl-C or SIGTERM stops the program at once
 # (stop-on-signal.sh); run-sequence.sh then says how to go on.
-source "$root/scripts/stop-on-signal.sh"
 export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
 again; to start afresh, remove $work/trialdeck.lst first."
 from=$(stat -c %s console.txt)
-env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >> console.txt 2>&1 &
+setsid env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >> console.txt 2>&1 &
 child_pid=$!
 tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f console.txt &
 shown=$!
 wait_child
+if [ -n "$stopped_by" ]; then kill "$shown" 2> /dev/null || true; fi
 status=$child_status
 wait "$shown" || true
 if [ -n "$stopped_by" ]; then exit "$(stopped_status)"; fi

@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -119,6 +122,16 @@ void writeLine(LibraryState& s, std::string_view text, std::string_view indent =
 
 constexpr std::string_view entryIndent = "    ";
 
+// The log file, emptied, never through a symbolic link in its place (which would write the log
+// into a file elsewhere): a link there fails the open, as a file that cannot be made does.
+std::FILE* openLog(const std::string& name) {
+  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "w");
+  if (file == nullptr) ::close(descriptor);
+  return file;
+}
+
 void closeLog(LibraryState& s) {
   if (s.logFile != nullptr) std::fclose(s.logFile);
   s.logFile = nullptr;
@@ -166,7 +179,7 @@ void Initialise(const feedbackInt* outputMode, const char* logFileName,
   s.verbosity = level;
   bool error = false;
   if (s.outputMode == logFileOnly || s.outputMode == screenAndLogFile) {
-    s.logFile = name.empty() ? nullptr : std::fopen(name.c_str(), "w");  // started empty
+    s.logFile = name.empty() ? nullptr : openLog(name);  // started empty
     error = s.logFile == nullptr;
   }
   s.unitNumber = s.logFile != nullptr ? logUnitNumber : 0;

@@ -2,6 +2,8 @@
 
 #include "native/io/designPointTrace.h"
 
+#include "platform/fileUnits.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,7 @@ void traceLine(const std::string& line) {
   const std::string whole = line + "\n";
   std::lock_guard<std::mutex> guard(state.lock);
   // Opened for every line, so that nothing stays buffered when the process dies.
-  std::FILE* file = std::fopen(state.fileName.c_str(), "ab");
+  std::FILE* file = platform::openOutputStream(state.fileName, true);  // never through a link
   if (file == nullptr) return;
   std::fwrite(whole.data(), 1, whole.size(), file);
   std::fclose(file);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/paths.h"
 
@@ -42,7 +43,7 @@ struct Call {
 
 void writeLog(const std::string& fileName, const Call& call, const double* hm0Toe, const double* tpToe,
               const double* angleToe, int result, const std::string& message) {
-  std::FILE* log = std::fopen(platform::portablePath(fileName).c_str(), "w");
+  std::FILE* log = platform::openOutputStream(platform::portablePath(fileName), false);
   if (!log) return;
   std::fprintf(log, "Roller model (stand-in of DynamicLib-Vandek)\n");
   std::fprintf(log, "dam type %d, dam height %.15g\n", call.damType, call.damHeight);

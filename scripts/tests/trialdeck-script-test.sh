@@ -33,6 +33,13 @@ printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification
 cat > "$tmp/tools/cmake" <<STANDIN
 #!/usr/bin/env bash
 echo "\$*" >> "$tmp/cmake.log"
+if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
+  # A long build: two "compilers" of its own, whose process ids it notes, and waits for.
+  sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
+  sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
+  wait
+  exit 0
+fi
 if [ "\$1" = --build ]; then
   mkdir -p "$root/build/default/run/bin"
   if [ -n "\${STANDIN_CHILD:-}" ]; then
@@ -157,6 +164,61 @@ if [ -n "$crash_child" ]; then
     grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
     [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
   done
+fi
+
+# SIGTERM to the script during the build stops the build with the compilers it started, at once;
+# meanwhile a second start in the same checkout builds nothing and says why.
+rm -f "$tmp/compilers"
+: > "$tmp/cmake.log"
+env PATH="$tmp/tools:$PATH" STANDIN_BUILD_SECONDS=60 bash "$root/scripts/trialdeck.sh" core > "$tmp/building.txt" 2>&1 &
+script=$!
+for _ in $(seq 500); do [ "$(grep -c . "$tmp/compilers" 2> /dev/null)" = 2 ] && break; sleep 0.02; done
+if [ "$(grep -c . "$tmp/compilers" 2> /dev/null)" != 2 ]; then
+  fail "the stand-in build did not start its compilers"
+else
+  expect "a second start while the first builds" 1 "another scripts/trialdeck.sh is building or running" \
+    bash "$root/scripts/trialdeck.sh" core
+  [ -s "$tmp/cmake.log" ] && fail "a second start ran cmake in the same checkout"
+  kill -TERM "$script"
+  started=$(date +%s%N)
+  wait "$script"
+  status=$?
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  # (A killed compiler is gone a moment after the script: its parent has to be reaped first.)
+  for _ in $(seq 50); do
+    alive=""
+    for pid in $(cat "$tmp/compilers"); do ps -o stat= -p "$pid" 2> /dev/null | grep -qv Z && alive="$alive $pid"; done
+    [ -z "$alive" ] && break
+    sleep 0.02
+  done
+  if [ $status -ne 143 ] || [ $took -gt 2000 ] || [ -n "$alive" ] ||
+     ! grep -q "stopped by SIGTERM before the tests ran" "$tmp/building.txt"; then
+    fail "SIGTERM during the build: status $status after $took ms, compilers still running:${alive:- none}"
+    sed 's/^/    /' "$tmp/building.txt"
+    for pid in $alive; do kill "$pid"; done
+  else
+    echo "ok: SIGTERM during the build stops the script and its compilers in $took ms with status 143"
+  fi
+  expect "a start after the stopped one" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" core
+fi
+
+# scripts/run-sequence.sh kills a run that hangs past its time limit, and tells the next start that
+# the death was the program's own: three in a row between the same two tests give the sequence up
+# (kills from outside would not), instead of starting it again until the runs run out.
+if [ -n "$crash_child" ]; then
+  hang="$tmp/hang"
+  mkdir -p "$hang"
+  printf 'ALL\n' > "$hang/trialdeck.run"
+  : > "$hang/keep-waiting"
+  output="$(cd "$hang" && TRIALDECK_RUN_SECONDS=1 TRIALDECK_MAX_RUNS=8 timeout 60 \
+            bash "$root/scripts/run-sequence.sh" "$crash_child" wait-between-while-marked /s 2>&1)"
+  status=$?
+  if [ $status -ne 1 ] || [[ "$output" != *"The program died 3 times in a row after test 3 \"Dies\""* ]] ||
+     [ -e "$hang/trialdeck.lst" ]; then
+    fail "a run that keeps hanging past its time limit (status $status):"; echo "$output" | tail -n 5 | sed 's/^/    /'
+  else
+    echo "ok: three runs killed by their time limit at one place give the sequence up"
+  fi
 fi
 
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then

@@ -22,6 +22,7 @@ namespace {
 // State of the report writer besides the run state.
 struct ReportWriter {
   bool problemSaid = false;           // a failure to open the report has been said on the console
+  bool failed = false;                // a write failed: the report is removed and no longer written
   ReportCapture* capture = nullptr;   // where the lines go while the runner collects them
 };
 ReportWriter& writer() {
@@ -41,6 +42,7 @@ int openReport(platform::FileMode mode) {
     }
     return captureUnit;
   }
+  if (writer().failed) return 0;
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   const int status = platform::openUnit(unit, runState().report_file, mode);
@@ -50,23 +52,41 @@ int openReport(platform::FileMode mode) {
                    platform::ioErrorText(status));
       writer().problemSaid = true;
     }
+    output_not_written(runState().report_file, platform::ioErrorText(status));
     return 0;
   }
   return unit;
+}
+
+// A report that lacks lines (a full disk) would pass for one that holds every test: it is removed,
+// and no line is written to it any more in this run.
+void reportFailed(int unit, int status) {
+  auto& w = writer();
+  platform::closeUnit(unit);
+  if (!w.failed) {
+    w.failed = true;
+    platform::deleteFile(runState().report_file);
+    output_not_written(runState().report_file, platform::ioErrorText(status) + "; the report is removed");
+  }
 }
 
 void write(int unit, std::string_view line) {
   if (unit == captureUnit) {
     writer().capture->text.append(line);
     writer().capture->text.push_back('\n');
-  } else if (unit != 0) {
-    platform::writeLine(unit, line);
+  } else if (unit != 0 && !writer().failed) {  // a failed unit is closed
+    const int status = platform::writeLine(unit, line);
+    if (status != platform::ioOk) reportFailed(unit, status);
   }
 }
 
 void close(int unit) {
-  if (unit == 0 || unit == captureUnit) return;
-  platform::closeUnit(unit);
+  if (unit == 0 || unit == captureUnit || writer().failed) return;
+  const int status = platform::closeUnit(unit);
+  if (status != platform::ioOk) {
+    reportFailed(unit, status);
+    return;
+  }
   reached_write_point(WritePoint::ReportWritten);
 }
 

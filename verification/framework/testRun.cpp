@@ -1,5 +1,6 @@
 #include "verification/framework/testRun.h"
 
+#include "feedback/feedback.h"
 #include "platform/clocks.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
@@ -34,6 +35,10 @@ constexpr const char* progressFile = "trialdeck.lst";
 // stopped by SIGINT or SIGTERM.
 constexpr const char* returnedMarkerFile = "trialdeck.lst-returned";
 constexpr const char* interruptMarkerFile = "trialdeck.lst-interrupted";
+// The program ended by itself: a fault (a signal the program's own code raised) or a stop by a fatal
+// error; and the time limit of the script that runs it (run-sequence.sh) ended it.
+constexpr const char* ownDeathMarkerFile = "trialdeck.lst-died";
+constexpr const char* timeLimitMarkerFile = "trialdeck.lst-timed-out";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
 
@@ -51,10 +56,18 @@ constexpr const char* stoppedNote = "Deliberate stop, but run-time failure is st
 // The TeamCity reason of a test that an interruption cut short, and that the next start runs again.
 constexpr const char* interruptedReason = "Interrupted: the test runs again when the program is started again";
 
-// Deaths in a row at one place outside any test after which the sequence of runs is given up:
-// every further start would most likely die there too. Fewer would give up on deaths from outside
-// (a kill) that come close together, since a resumed run replays the suite code before the next test.
+// Deaths of the program's own (a fault, a fatal error, its time limit) in a row at one place outside
+// any test after which the sequence of runs is given up: every further start would most likely die
+// there too. A death from outside (SIGKILL by another process) never counts: it says nothing of the
+// program, and under load kills can land between the same two tests again and again.
 constexpr int deathsBeforeGivingUp = 3;
+
+// Signals that stop the program from outside: the run goes on at the next start, and the test they
+// cut short runs again. SIGPIPE comes when the reader of standard output (or error) is gone
+// (`trialdeck CORE | head -n 5`), SIGHUP when its terminal closes.
+constexpr int interruptionSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Signals that the program's own code raises when it fails (an abort, a bad address, ...): a crash.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 // The progress file: a record of the run's state (see testRun.h).
 struct Progress {
@@ -194,6 +207,7 @@ struct Runner {
   std::vector<std::string> arguments;  // command-line arguments, without the program name
   bool runControlFound = false;        // "trialdeck.run" existed when the run started
   bool progressProblemSaid = false;    // a failure to write the progress file has been said
+  std::vector<std::string> unwritten;  // outputs that could not be written, each named once
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
@@ -233,23 +247,23 @@ void writeError(const char* text) {
   }
 }
 
-// Ends the program as the signal would have, after leaving the interruption mark beside the
-// progress file (the serial of the record in place) and saying how to go on. Async-signal-safe.
-[[noreturn]] void stopByInterruption(int signal) {
+// Leaves a mark beside the progress file: the serial of the record in place, which the next start
+// matches against the record it finds (a mark of another record means nothing). Async-signal-safe.
+void writeMark(const char* file) {
   auto& i = interruption();
-  ::signal(SIGPIPE, SIG_IGN);  // standard error may be a pipe whose reader is gone
-  if (i.active.load()) {
-    const int marker = ::open(interruptMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (marker >= 0) {
-      const std::size_t length = std::strlen(i.serial);
-      if (::write(marker, i.serial, length) != static_cast<ssize_t>(length)) {
-        // A mark that cannot be written matches no record: the start after it reports a crash.
-      }
-      ::close(marker);
-    }
-    writeError(signal == SIGINT ? "trialdeck: stopped by SIGINT. " : "trialdeck: stopped by SIGTERM. ");
-    writeError(i.note);
+  if (!i.active.load()) return;
+  const int marker = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (marker < 0) return;
+  const std::size_t length = std::strlen(i.serial);
+  if (::write(marker, i.serial, length) != static_cast<ssize_t>(length)) {
+    // A mark that cannot be written matches no record: the start after it reports a death from
+    // outside.
   }
+  ::close(marker);
+}
+
+// Ends the program as the signal does by default. Async-signal-safe.
+[[noreturn]] void endBySignal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -262,7 +276,41 @@ void writeError(const char* text) {
   ::_exit(128 + signal);
 }
 
-// SIGINT and SIGTERM: the program stops at once, unless the runner is changing its state, which it
+const char* stoppedText(int signal) {
+  switch (signal) {
+    case SIGINT: return "trialdeck: stopped by SIGINT. ";
+    case SIGTERM: return "trialdeck: stopped by SIGTERM. ";
+    case SIGHUP: return "trialdeck: stopped by SIGHUP (its terminal is gone). ";
+    case SIGQUIT: return "trialdeck: stopped by SIGQUIT. ";
+    case SIGPIPE: return "trialdeck: stopped by SIGPIPE (the reader of its output is gone). ";
+    default: return "trialdeck: stopped by a signal. ";
+  }
+}
+
+// Ends the program as the signal would have, after leaving the interruption mark beside the
+// progress file and saying how to go on, where standard error can still take it. Async-signal-safe.
+[[noreturn]] void stopByInterruption(int signal) {
+  auto& i = interruption();
+  ::signal(SIGPIPE, SIG_IGN);  // standard error may be a pipe whose reader is gone
+  if (i.active.load()) {
+    writeMark(interruptMarkerFile);
+    writeError(stoppedText(signal));
+    writeError(i.note);
+  }
+  endBySignal(signal);
+}
+
+// A fault of the program's own: the mark says so (a death by itself, which counts towards giving
+// the sequence up), then the program dies of it as it would have.
+extern "C" void onFault(int signal) {
+  writeMark(ownDeathMarkerFile);
+  endBySignal(signal);
+}
+
+// A fatal error stops the program (status -1): a death by itself too.
+void onProgramStop() { writeMark(ownDeathMarkerFile); }
+
+// An interruption: the program stops at once, unless the runner is changing its state, which it
 // then finishes first (a few milliseconds: the lines of one change and one progress file).
 extern "C" void onInterruption(int signal) {
   auto& i = interruption();
@@ -274,7 +322,7 @@ void handleInterruptions() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : interruptionSignals) {
     struct sigaction previous = {};
     ::sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // left to whoever started the program
@@ -284,6 +332,25 @@ void handleInterruptions() {
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
   }
+  // A fault handler runs on a stack of its own, so that a stack overflow still leaves its mark.
+  static char faultStack[64 * 1024];
+  stack_t stack = {};
+  stack.ss_sp = faultStack;
+  stack.ss_size = sizeof faultStack;
+  ::sigaltstack(&stack, nullptr);
+  for (const int signal : faultSignals) {
+    struct sigaction previous = {};
+    ::sigaction(signal, nullptr, &previous);
+    // A handler already there (a sanitizer's) reports the fault better; the death then counts as
+    // one from outside.
+    if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL) continue;
+    struct sigaction action = {};
+    action.sa_handler = onFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    ::sigaction(signal, &action, nullptr);
+  }
+  feedback::setProgramStopHook(onProgramStop);
 }
 
 // A change of the runner's state that an interruption must not cut in two.
@@ -298,10 +365,10 @@ public:
   Uninterrupted& operator=(const Uninterrupted&) = delete;
 };
 
-// The serial of the record that was in place when an interruption stopped the program; -1 when
-// there is no mark or it cannot be read.
-long long interruptedSerial() {
-  std::ifstream in(interruptMarkerFile);
+// The serial of the record that was in place when a mark was left (an interruption stopped the
+// program, it died by itself); -1 when there is no mark or it cannot be read.
+long long markedSerial(const char* file) {
+  std::ifstream in(file);
   std::string text;
   std::getline(in, text);
   platform::FreeReader reader(text);
@@ -360,6 +427,7 @@ void progressProblemOnce(int status) {
   console_line(std::string("Could not write the progress file ") + progressFile + ": " + platform::ioErrorText(status) +
                "; a run that dies cannot be resumed");
   r.progressProblemSaid = true;
+  output_not_written(progressFile, platform::ioErrorText(status));
 }
 
 // The record of the run state as it is now. `ended` is false only while a test runs;
@@ -609,8 +677,9 @@ void reportDeathInTest(const Progress& p) {
 }
 
 // The previous run died between two tests: the finished test keeps its own status, and the
-// death is a test of its own, run and failed.
-void reportDeathBetweenTests() {
+// death is a test of its own, run and failed. Only a death by itself (`own`) counts towards giving
+// the sequence up.
+void reportDeathBetweenTests(bool own) {
   auto& s = runner().state;
   // A stop announced by a test that then returned explains nothing here.
   const auto crashText = readCrashText();
@@ -621,7 +690,7 @@ void reportDeathBetweenTests() {
   console_line("    It died outside any test, " + placeNamed());
   write_test_row_start(crashBetweenTestsName);
   write_crashed_row(crashText);
-  countUp(runner().deathsHere);
+  if (own) countUp(runner().deathsHere);
   teamcity_test_started(crashBetweenTestsName);
   teamcity_test_failed(crashBetweenTestsName, "Crashed", crashNote(crashText));
   teamcity_test_finished(crashBetweenTestsName);
@@ -691,7 +760,8 @@ int recoverEarlierRun() {
                              "): the counts of the earlier runs are lost and the tests run from the first";
     countUp(s.run_count);
     // Marks of the earlier runs could match a record of this one, which numbers its records anew.
-    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile, timeLimitMarkerFile})
+      platform::deleteFile(file);
     StateChange change;
     write_html_header();
     console_line("    Note: " + text);
@@ -706,7 +776,8 @@ int recoverEarlierRun() {
     console_line("    Note: the run before this one had completed the tests; nothing is left to run");
     for (const std::string& file : {std::string(progressFile), platform::replacementName(progressFile),
                                     std::string(stopMarkerFile), std::string(returnedMarkerFile),
-                                    std::string(interruptMarkerFile)})
+                                    std::string(interruptMarkerFile), std::string(ownDeathMarkerFile),
+                                    std::string(timeLimitMarkerFile)})
       platform::deleteFile(file);
     std::fflush(stdout);
     std::exit(p.exitStatus);
@@ -715,12 +786,13 @@ int recoverEarlierRun() {
   // This run is counted before the recovery is written back, so that a further death of it is
   // a run of its own.
   countUp(s.run_count);
-  const bool interrupted = interruptedSerial() == p.serial;
+  const bool interrupted = markedSerial(interruptMarkerFile) == p.serial;
+  const bool own = markedSerial(ownDeathMarkerFile) == p.serial || platform::fileExists(timeLimitMarkerFile);
   const bool returned = !p.ended && platform::fileExists(returnedMarkerFile);
   if (returned) {
     completeReturnedTest(p);
     if (interrupted) reportInterruptionBetweenTests();
-    else reportDeathBetweenTests();
+    else reportDeathBetweenTests(own);
   } else if (!p.ended && interrupted) {
     reportInterruptionInTest(p);
   } else if (!p.ended) {
@@ -728,11 +800,12 @@ int recoverEarlierRun() {
   } else if (interrupted) {
     reportInterruptionBetweenTests();
   } else {
-    reportDeathBetweenTests();
+    reportDeathBetweenTests(own);
   }
-  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile, interruptMarkerFile})
+  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile,
+                           timeLimitMarkerFile})
     platform::deleteFile(file);
-  return (p.ended || returned) && !interrupted ? r.deathsHere : 0;
+  return (p.ended || returned) && !interrupted && own ? r.deathsHere : 0;
 }
 
 // Ends the program before any test runs, with a message and status 1.
@@ -833,7 +906,7 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
     const std::size_t closingAt = change.reportCollected();
     rowOpen = s.row_open;
     close_html_report();
-    const int status = s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0;
+    const int status = s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested || !r.unwritten.empty() ? 1 : 0;
     openReportLength = change.commit(true, false, "", status).reportBefore + static_cast<long long>(closingAt);
   }
   interruption().active.store(false);  // nothing is left to go on with
@@ -845,14 +918,15 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
     close_html_report();
   }
   for (const std::string& file : {platform::replacementName(progressFile), std::string(stopMarkerFile),
-                                  std::string(returnedMarkerFile), std::string(interruptMarkerFile)})
+                                  std::string(returnedMarkerFile), std::string(interruptMarkerFile),
+                                  std::string(ownDeathMarkerFile), std::string(timeLimitMarkerFile)})
     platform::deleteFile(file);
   if (s.mode == 0 && !silent_switch_given()) open_html_report();
   r.finishing = false;
 
   if (stop.value_or(true)) {
     std::fflush(stdout);
-    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0);
+    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested || !r.unwritten.empty() ? 1 : 0);
   }
 }
 
@@ -1001,7 +1075,8 @@ void init_test_run() {
   if (!platform::fileExists(progressFile)) {
     // A fresh start: the report starts anew. From here on the run leaves a progress file when it
     // dies, also before its first test. Marks of an earlier sequence mean nothing to this one.
-    for (const char* file : {returnedMarkerFile, interruptMarkerFile}) platform::deleteFile(file);
+    for (const char* file : {returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile, timeLimitMarkerFile})
+      platform::deleteFile(file);
     countUp(s.run_count);
     StateChange change;
     write_html_header();
@@ -1096,7 +1171,7 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     const double cpuEnd = platform::processorSeconds();
     platform::systemClock(wallEnd, rate);
     // The first step after the test: from here on a death no longer fails the test.
-    const int marker = ::open(returnedMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int marker = ::open(returnedMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (marker >= 0) ::close(marker);
     reached_write_point(WritePoint::TestReturned);
     endOfTest(std::make_pair(cpuEnd - cpuStart, wallEnd - wallStart));
@@ -1153,10 +1228,26 @@ void write_run_control_file(std::string_view line) {
   if (status != platform::ioOk) {
     console_line(std::string("Could not write the run-control file ") + runControlFile + ": " +
                  platform::ioErrorText(status));
+    output_not_written(runControlFile, platform::ioErrorText(status));
     return;
   }
-  platform::writeLine(unit, line);
-  platform::closeUnit(unit);
+  const int written = platform::writeLine(unit, line);
+  const int closed = platform::closeUnit(unit);
+  if (written != platform::ioOk || closed != platform::ioOk) {
+    // A run-control file left empty would run every test as if it said "ALL": none is left.
+    platform::deleteFile(runControlFile);
+    output_not_written(runControlFile, platform::ioErrorText(written != platform::ioOk ? written : closed));
+  }
+}
+
+void output_not_written(std::string_view file, std::string_view reason) {
+  auto& unwritten = runner().unwritten;
+  if (std::find(unwritten.begin(), unwritten.end(), file) != unwritten.end()) return;
+  unwritten.emplace_back(file);
+  std::fflush(stdout);
+  std::fprintf(stderr, "trialdeck: could not write %.*s in %s: %.*s\n", static_cast<int>(file.size()), file.data(),
+               platform::currentFolder().c_str(), static_cast<int>(reason.size()), reason.data());
+  std::fflush(stderr);
 }
 
 bool file_exists(std::string_view name) { return platform::fileExists(name); }

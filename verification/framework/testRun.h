@@ -37,8 +37,15 @@
 //                   restart).
 //   trialdeck.lst-returned   made as the first step after a test's procedure returns, removed
 //                   once the test's end is recorded: a death in between does not fail the test.
-//   trialdeck.lst-interrupted   made when SIGINT or SIGTERM stops the program: the serial of the
-//                   record then in place.
+//   trialdeck.lst-interrupted   made when a signal from outside stops the program (SIGINT,
+//                   SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: its reader is gone): the serial of the record
+//                   then in place.
+//   trialdeck.lst-died   made when the program dies by itself: a fault of its own code (SIGSEGV,
+//                   SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, where no other handler, such
+//                   as a sanitizer's, is in place) or a stop by a fatal error; the serial too.
+//   trialdeck.lst-timed-out   made by the script that runs the program (run-sequence.sh) when it
+//                   killed it for its time limit: a death of its own as well.
+//   (A death that leaves none of these marks, SIGKILL by another process, is one from outside.)
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
@@ -66,19 +73,24 @@
 //                                        "Note: the program crashed", the finished test keeps
 //                                        its own status and the death is a test of its own,
 //                                        "Crashed between tests", run and failed
-//      ended T, the third death in a row at that place: reported as above, then the sequence
-//                                        is given up (summary, report closed, trialdeck.lst
-//                                        deleted, status 1), since every further start would
-//                                        most likely die there too. (Not at the second: a
-//                                        resumed run replays the suite code before the next
-//                                        test, so two kills from outside close together would
-//                                        end the sequence.)
+//      ended T, the third death of the program's own in a row at that place (marked died or
+//                                        timed-out): reported as above, then the sequence is
+//                                        given up (summary, report closed, trialdeck.lst deleted,
+//                                        status 1), since every further start would most likely
+//                                        die there too. Deaths from outside neither count nor
+//                                        break the row: under load kills land between the same
+//                                        two tests again and again.
 //   -> trialdeck.lst written back (ended T), so that a death before the next test is a new
 //      death, never the same one reported twice.
 //   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
 //   trialdeck.stop, last_error.txt and trialdeck.lst-returned are deleted before each test
 //   starts, so that an old mark or message never explains a later death.
+//
+// No file is written through a link in its place: the progress file and the stop marker are
+// renamed over it, the report, the run-control file and the marks refuse it. An output that cannot
+// be written (a link, a full disk) is named on standard error once and makes the status 1; a
+// report that lost lines is removed rather than left cut short.
 //
 // What the file says and what the outputs hold agree whatever the moment of death. Every change
 // of state (a test starts, a test ends, a recovery) is made in this order:
@@ -227,6 +239,11 @@ bool run_control_found();
 // that this run resumes past it: suite code that writes one file over all its tests appends to
 // what the earlier runs wrote instead of starting the file anew.
 bool next_test_started_earlier();
+
+// An output of the run that cannot be written (the report, the progress file, the run-control
+// file): named on standard error, once per file, and the run then ends with status 1 even when
+// every test passed, since what it leaves is not what it reports.
+void output_not_written(std::string_view file, std::string_view reason);
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

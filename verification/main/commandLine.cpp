@@ -42,10 +42,12 @@ const std::string helpText =
     "\n"
     "Exit status:\n"
     "  0     every test passed (over all the runs the sequence needed)\n"
-    "  1     a test or an assertion failed, no test ran, or the folder of /p cannot be entered\n"
-    "  2     an argument the program cannot take (nothing is run or written)\n"
+    "  1     a test or an assertion failed, no test ran, an output (the report, the progress file)\n"
+    "        could not be written, or the folder of /p cannot be entered\n"
+    "  2     an argument the program cannot take, /p without a folder (nothing is run or written)\n"
     "  255   a test ended the program with a fatal error it did not expect\n"
-    "  130   stopped by Ctrl-C (SIGINT), 143 by SIGTERM: the interrupted test runs again at the\n"
+    "  130   stopped by Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP, 131 by SIGQUIT, 141 by\n"
+    "        SIGPIPE (the reader of its output is gone): the interrupted test runs again at the\n"
     "        next start\n"
     "  128+N (a shell's number) another signal N ended it: a crash (134 abort, 139 segmentation\n"
     "        fault) or a kill (137)\n"
@@ -72,7 +74,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     }
     if (framework::isSilentSwitch(switchText)) continue;
     if (framework::isPathSwitch(switchText)) {
-      ++i;  // the folder belongs to the switch
+      // The folder belongs to the switch. Without one the run would happen in the current folder,
+      // which the switch was given to avoid.
+      if (++i == arguments.size()) line.errors.push_back("The switch " + switchText + " has no folder after it");
       continue;
     }
     const std::string upper = platform::trimRight(utilities::toUpper(argument));

@@ -30,7 +30,8 @@ extern const std::string helpText;
 //     prints it and ends whatever else the line holds, running nothing and writing no file;
 //   - the runner's switches are skipped: the silent switches ("/s", "-s", "/silent",
 //     "-silent"), and a path switch ("-p", "/p", "-path", "/path") with the folder after it,
-//     which is never taken for a test set or a run level;
+//     which is never taken for a test set or a run level (a path switch without one, the last
+//     argument, is named in `errors`);
 //   - an argument that, upper-cased, is a test-set keyword selects that set (a later one wins);
 //   - anything else that reads as a free-format integer ("2", " 3", "1,2") is the run level;
 //   - the rest (a misspelt test set, an argument longer than 128 characters) is named in

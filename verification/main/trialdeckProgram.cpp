@@ -4,10 +4,12 @@
 //
 // The program ends inside the runner's final step, with status 0 when every test passed and 1
 // when a test or an assertion failed over the whole sequence of runs, or no test ran. An
-// argument it cannot take ends it before any test, with a usage line and status 2; "--help",
+// argument it cannot take (a path switch without its folder among them) ends it before any test,
+// with a usage line and status 2; "--help",
 // "-h" and "--version" print their text and end it with status 0. Neither writes a file. A run
-// that a test ends (a fatal error it did not expect: status 255; a crash) or that SIGINT or SIGTERM
-// stops leaves the progress file, from which the next start goes on (testRun.h).
+// that a test ends (a fatal error it did not expect: status 255; a crash) or that a signal from
+// outside stops (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) leaves the progress file, from which
+// the next start goes on (testRun.h). An output it cannot write makes the status 1.
 
 #include "feedback/feedback.h"
 #include "utilities/executableInfo.h"

@@ -33,9 +33,34 @@ std::string unpreparedFolderLine(const std::vector<std::string>& missing) {
          "folder made by scripts/prepare-workdir.sh";
 }
 
+namespace {
+// The folder and every folder below it (links to folders are not followed), when it belongs to a
+// prepared layout.
+void removeStagingFilesBelow(const std::filesystem::path& top) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(top, error)) ||
+      !platform::inPreparedLayout(top.string()))
+    return;
+  platform::removeStaleStagingFiles(top.string());
+  std::filesystem::recursive_directory_iterator walk(
+      top, std::filesystem::directory_options::skip_permission_denied, error);
+  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    std::error_code kind;
+    if (walk->is_directory(kind) && !walk->is_symlink(kind)) platform::removeStaleStagingFiles(walk->path().string());
+  }
+}
+} // namespace
+
 void removeLeftoverStagingFiles() {
-  platform::removeStaleStagingFiles(".");
-  platform::removeStaleStagingFiles(platform::portablePath(testSupport::testProgramFolder));
+  removeStagingFilesBelow(".");
+  removeStagingFilesBelow(platform::portablePath(testSupport::testProgramFolder));
+  // The folders beside the working folder: only those of the layout are walked.
+  std::error_code error;
+  for (std::filesystem::directory_iterator beside("..", error), end; !error && beside != end; beside.increment(error)) {
+    std::error_code kind;
+    if (beside->is_directory(kind) && !beside->is_symlink(kind) && !std::filesystem::equivalent(beside->path(), ".", kind))
+      removeStagingFilesBelow(beside->path());
+  }
 }
 
 } // namespace verificationMain

@@ -22,11 +22,14 @@ std::vector<std::string> missingRunLayout();
 std::string unpreparedFolderLine(const std::vector<std::string>& missing);
 
 // A run that was killed while a file was being written whole (a table dump or a report in the
-// working folder, a test database in the program folder of the layout) left its staging files. The
-// resumed run goes on after the test that wrote them and may never write in that folder again, so
-// they are removed at every start: the staging files of the program's own writers that are gone,
-// in those two folders, when they belong to a prepared layout (platform/stagingFiles.h). Nothing
-// else is touched, and nothing at all in a folder of the user's own.
+// working folder, a test database in the program folder of the layout, a copy of a hydraulic
+// database under drive-x) left its staging files. The resumed run goes on after the test that wrote
+// them and may never write in that folder again, so they are removed at every start, and so none is
+// left when a sequence ends: the staging files of the program's own writers that are gone, in every
+// folder of the copy (the working folder, the program folder and the folders beside the working
+// folder, with the folders below them) that belongs to a prepared layout (platform/stagingFiles.h).
+// Nothing else is touched, and nothing at all in a folder of the user's own, whose tree is not
+// even walked.
 void removeLeftoverStagingFiles();
 
 } // namespace verificationMain

@@ -643,6 +643,9 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal;
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
+  // A file to be written is never reached through a link in its place (and neither is a file
+  // attached to it): the writes would change a file elsewhere.
+  if (!reading) flags |= SQLITE_OPEN_NOFOLLOW;
   flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   sqlite3* database = nullptr;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -289,6 +290,11 @@ TEST(CrashRecovery, EachWayOfDyingIsReportedAndTheSequenceCountsEveryTestOnce) {
        {betweenRowStart + crashedNoteRows + "</tr>\n" + betweenRowStart + crashedNoteRows + "</tr>\n" +
         betweenRowStart + crashedNoteRows + "</tr>\n<tr><td><span class=\"red\">" +
         std::regex_replace(givenUp, std::regex("\""), "&quot;") + "</span></td>\n</tr>\n</table>"},
+       {6, 0, 4, 1, 4}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
+      // A fatal error that nothing expects is a death of the program's own as well.
+      {"fatal-always-between", 4, "exit 255", {"    " + givenUp + "\n"},
+       {"<tr><td><span class=\"red\">" + std::regex_replace(givenUp, std::regex("\""), "&quot;") +
+        "</span></td>\n</tr>\n</table>"},
        {6, 0, 4, 1, 4}, 1, 0, {"Ignored by level", "Work in progress", "Passes after"}},
       {"crash-always-between", 5, "signal 6",
        {crashedNote, diesCrashed, diedAfterThree, betweenTest, diedAfterThree, betweenTest, diedAfterThree,
@@ -621,6 +627,238 @@ TEST(CrashRecovery, AnInterruptedRunGoesOnWhereItStoppedAndRunsTheInterruptedTes
     EXPECT_FALSE(contains(report, "Crashed")) << report;
     for (const char* left : {"trialdeck.lst", "trialdeck.lst-interrupted", "waited"})
       EXPECT_EQ(fs::exists(folder / left), std::string(left) == "waited") << left;
+  }
+}
+
+// One run of the program in `folder`, its standard output appended to `console`, or, with
+// `closedOutput`, a pipe whose reader is gone; `signal` goes to it once it says that it waits
+// (0: none). Its standard error is returned beside the run.
+std::pair<ChildRun, std::string> runSignalled(const fs::path& folder, const std::vector<std::string>& arguments,
+                                              const fs::path& console, int signal, bool closedOutput = false) {
+  const fs::path err = folder.parent_path() / (folder.filename().string() + ".stderr");
+  const auto from = fs::exists(console) ? fs::file_size(console) : 0;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int out[2] = {-1, -1};
+    if (closedOutput) {
+      if (pipe(out) != 0) _exit(126);
+      close(out[0]);
+    } else {
+      out[1] = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out[1], 1);
+    dup2(e, 2);
+    execChild(folder, arguments);
+  }
+  int status = 0;
+  bool ended = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ended && std::chrono::steady_clock::now() < giveUp) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && signal != 0 && contains(readFile(err), "waiting\n")) {
+      ::kill(pid, signal);
+      break;
+    }
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!ended) waitpid(pid, &status, 0);
+  ChildRun run;
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (fs::exists(console)) run.console = readFile(console).substr(from);
+  std::string errors = readFile(err);
+  fs::remove(err);
+  return {run, errors};
+}
+
+// Every signal that stops the program from outside is an interruption, wherever it lands: SIGINT,
+// SIGTERM, SIGHUP (the terminal is gone), SIGQUIT, and SIGPIPE, sent or met when the reader of its
+// standard output is gone (`trialdeck CORE | head -n 5`). It ends as the signal ends a program,
+// says so on standard error, and the next start runs the cut test again, which passes: nothing is
+// "Crashed", and the counts are those of a run without signals.
+TEST(CrashRecovery, EverySignalFromOutsideIsAnInterruption) {
+  const std::string inTest = "    Note: the program was interrupted in test 3 \"Dies\"; the test runs again\n";
+  const std::string between = "    Note: the program was interrupted after test 3 \"Dies\"; it goes on from there\n";
+  const struct {
+    const char* way;
+    int signal;  // sent when it waits; with a closed output, the one it meets
+    bool closedOutput;
+    const char* said;
+    std::string note;
+  } cases[] = {
+      {"interrupt-in-test", SIGINT, false, "SIGINT", inTest},
+      {"interrupt-in-test", SIGTERM, false, "SIGTERM", inTest},
+      {"interrupt-in-test", SIGHUP, false, "SIGHUP (its terminal is gone)", inTest},
+      {"interrupt-in-test", SIGQUIT, false, "SIGQUIT", inTest},
+      {"interrupt-in-test", SIGPIPE, false, "SIGPIPE (the reader of its output is gone)", inTest},
+      {"interrupt-between", SIGHUP, false, "SIGHUP (its terminal is gone)", between},
+      {"interrupt-between", SIGPIPE, false, "SIGPIPE (the reader of its output is gone)", between},
+      {"none", SIGPIPE, true, "SIGPIPE (the reader of its output is gone)",
+       "    Note: the program was interrupted in test 1 \"Passes\"; the test runs again\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.way) + " " + c.said + (c.closedOutput ? " (closed output)" : ""));
+    TestFolder folder("signalled");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const fs::path console = folder.path().parent_path() / "signalled.console";
+    std::error_code ignored;
+    fs::remove(console, ignored);
+    const auto [stopped, errors] = runSignalled(folder.path(), {c.way, "/s"}, console, c.closedOutput ? 0 : c.signal,
+                                                c.closedOutput);
+    EXPECT_EQ(howItEnded(stopped), "signal " + std::to_string(c.signal)) << errors;
+    EXPECT_TRUE(contains(errors, std::string("trialdeck: stopped by ") + c.said + ". Started again in ")) << errors;
+    ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+    const Sequence next = runUntilComplete(folder.path(), {c.way, "/s"});
+    ASSERT_EQ(next.runs.size(), 1u) << next.console;
+    EXPECT_TRUE(next.console.starts_with(c.note)) << next.console;
+    const std::string stream = stopped.console + next.console;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInStream(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 1, 1, 2}))) << next.console;
+    EXPECT_EQ(howItEnded(next.runs[0]), "exit 1");
+    EXPECT_FALSE(contains(readFile(folder / "trialdeck.html"), "Crashed"));
+    fs::remove(console, ignored);
+  }
+}
+
+// A sequence gives up only on deaths of the program's own: kills from outside (SIGKILL by another
+// process) that land between the same two tests again and again are each reported, and the
+// sequence goes on until every test ran. A kill by the time limit of the script that runs it
+// (which leaves trialdeck.lst-timed-out) is the program's own, as a fault or a fatal error is.
+TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
+  for (const bool timeLimit : {false, true}) {
+    SCOPED_TRACE(timeLimit ? "killed by its time limit" : "killed from outside");
+    TestFolder folder("killedBetween");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    writeFile(folder / "keep-waiting", "");
+    const fs::path console = folder.path().parent_path() / "killedBetween.console";
+    std::error_code ignored;
+    fs::remove(console, ignored);
+    const int kills = timeLimit ? 3 : 4;
+    for (int k = 0; k < kills; ++k) {
+      const auto [killed, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, SIGKILL);
+      ASSERT_EQ(howItEnded(killed), "signal 9") << k << errors;
+      if (timeLimit) writeFile(folder / "trialdeck.lst-timed-out", "");
+    }
+    fs::remove(folder / "keep-waiting");
+    const auto [last, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, 0);
+    EXPECT_EQ(howItEnded(last), "exit 1") << errors;
+    const std::string stream = readFile(console);
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='Crashed between tests']"), static_cast<std::size_t>(kills));
+    EXPECT_EQ(contains(stream, givenUp), timeLimit) << stream;
+    if (timeLimit) {
+      EXPECT_TRUE(contains(last.console, summaryLines({6, 0, 4, 1, 4}))) << last.console;
+    } else {
+      for (const auto& test : suiteTests)
+        EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test;
+      EXPECT_TRUE(contains(last.console, summaryLines({10, 1, 5, 1, 5}))) << last.console;
+    }
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst-timed-out"));
+    fs::remove(console, ignored);
+  }
+}
+
+// One run of the program with the size of the files it may write bounded (what a full disk does to
+// its writes: they fail), its standard output thrown away; its standard error beside the run.
+std::pair<ChildRun, std::string> runWithFileSizeLimit(const fs::path& folder, const std::vector<std::string>& arguments,
+                                                      rlim_t limit) {
+  int errors[2];
+  EXPECT_EQ(pipe(errors), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(errors[0]);
+    const rlimit bound{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &bound) != 0) _exit(126);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the bound fails, as on a full disk, instead of ending it
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(errors[1], 2);
+    execChild(folder, arguments);
+  }
+  close(errors[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(errors[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ChildRun run;
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return {run, text};
+}
+
+// An output the run cannot write (here every write past a bound fails, as on a full disk) is named
+// on standard error, and the run ends with status 1 although every test passed; a report that lost
+// lines is not left behind, empty or cut short, looking like a written one.
+TEST(RunControl, AnOutputThatCannotBeWrittenIsNamedAndFailsTheRun) {
+  const struct {
+    const char* name;
+    rlim_t limit;
+    int exitStatus;
+    std::vector<std::string> named;  // the files standard error names
+  } cases[] = {
+      {"room for everything", RLIM_INFINITY, 0, {}},
+      {"no room at all", 0, 1, {"trialdeck.html", "trialdeck.lst"}},
+      {"room for part of the report", 1200, 1, {"trialdeck.html"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder("fullDisk");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const auto [run, errors] = runWithFileSizeLimit(folder.path(), {"passing", "/s"}, c.limit);
+    EXPECT_EQ(howItEnded(run), "exit " + std::to_string(c.exitStatus)) << errors;
+    for (const auto& file : c.named)
+      EXPECT_TRUE(contains(errors, "trialdeck: could not write " + file + " in ")) << errors;
+    if (c.named.empty()) {
+      EXPECT_EQ(errors, "");
+      EXPECT_EQ(htmlProblems(readFile(folder / "trialdeck.html")), "");
+    } else {
+      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+    }
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+  }
+}
+
+// Links in place of the runner's outputs, to files of the user's elsewhere (one that does not exist
+// yet among them): whatever the run and however it dies, no file elsewhere is written or made. An
+// output that cannot be written for a link is named, and the run does not end as a pass.
+TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
+  const std::vector<std::string> outputs{"trialdeck.html",          "trialdeck.lst",      "trialdeck.lst-new",
+                                         "trialdeck.lst-returned",  "trialdeck.lst-died", "trialdeck.lst-interrupted",
+                                         "trialdeck.stop",          "last_error.txt"};
+  for (const char* way : {"fatal", "stop", "signal"}) {
+    SCOPED_TRACE(way);
+    TestFolder folder("links");
+    fs::create_directories(folder / "run");
+    fs::create_directories(folder / "users");
+    writeFile(folder / "run" / "trialdeck.run", "ALL\n");
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const fs::path own = folder / "users" / ("file" + std::to_string(i));
+      if (i != 2) writeFile(own, "the user's own file " + std::to_string(i) + "\n");
+      fs::create_symlink(own, folder / "run" / outputs[i]);
+    }
+    // Started again, as a user would, while a progress file is left (the first start finds the
+    // link in its place, which is no progress file of its).
+    std::string errors;
+    for (int run = 0; run < 6; ++run) {
+      errors += runSignalled(folder / "run", {way, "/s"}, folder / "console", 0).second;
+      if (!fs::exists(fs::symlink_status(folder / "run" / "trialdeck.lst"))) break;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "run" / "trialdeck.lst")));
+    EXPECT_TRUE(contains(errors, "trialdeck: could not write trialdeck.html in ")) << errors;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const fs::path own = folder / "users" / ("file" + std::to_string(i));
+      if (i == 2) EXPECT_FALSE(fs::exists(own)) << outputs[i];
+      else EXPECT_EQ(readFile(own), "the user's own file " + std::to_string(i) + "\n") << outputs[i];
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Arguments that end the verification program before any test, writing no file in the folder:
 #   - one it cannot take: a line naming it and the usage line on standard error, status 2 (a
-#     misspelt "CORE" must not run "QM" and end as a pass);
+#     misspelt "CORE" must not run "QM" and end as a pass; an unknown switch; a path switch without
+#     its folder, which must not run in the current folder; an argument over 128 characters);
 #   - "--help" or "-h": the usage on standard output, status 0;
 #   - "--version": the version that the program file carries in its stamp, status 0.
 #   argumentsTest.sh <trialdeck program>
@@ -37,6 +38,10 @@ done <<LINES
 CROE|2|err|Argument "CROE" is neither a test set, a run level nor a switch
 core 2 x7|2|err|Argument "x7" is neither a test set, a run level nor a switch
 /S|2|err|Argument "/S" is neither a test set, a run level nor a switch
+-P|2|err|Argument "-P" is neither a test set, a run level nor a switch
+/p|2|err|The switch /p has no folder after it
+core -path|2|err|The switch -path has no folder after it
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx|2|err|Argument 1 is longer than 128 characters
 --help|0|out|usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]
 -h|0|out|usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]
 core -p . --help|0|out|usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC] [run level] [/s] [/p folder]

@@ -38,7 +38,8 @@ TEST(CommandLine, TestSetAndRunLevel) {
       {{"/silent", " -silent ", "/path", "x", "-path", "y"}, "QM", 3, {}},
       {{"-p", "12"}, "QM", 3, {}},                       // a folder named by a number is no level
       {{"/p", "all"}, "QM", 3, {}},                      // ... nor a test set
-      {{"core", "-p"}, "CORE", 3, {}},                   // the runner says a folder is missing
+      {{"core", "-p"}, "CORE", 3, {"The switch -p has no folder after it"}},  // never the current folder
+      {{" /path "}, "QM", 3, {"The switch /path has no folder after it"}},
       {{"prob", std::string(129, 'x'), "core", "1"}, "CORE", 1, {"Argument 2 is longer than 128 characters"}},
       {{"CROE"}, "QM", 3, {unknown("CROE")}},            // does not run "QM" in place of "CORE"
       {{std::string(128, ' '), "core"}, "CORE", 3, {unknown(std::string(128, ' '))}},

@@ -82,10 +82,17 @@ grep -q 'cannot create the folder ..\\..\\bin\\: it lies outside the working fol
 
 # In a prepared layout (its folders marked as scripts/prepare-workdir.sh marks them) what the
 # program's writers left there goes at every start, a file of another program's stays.
-touch "$work/.trialdeck-made" "$layout/bin/.trialdeck-made"
+# So do those in the folders below the working folder and in the marked folders beside it, so that
+# none is left when a sequence ends; an unmarked folder beside it is not even looked into.
+orvel="$work/drive-x/databases/Hydraulic Databases Orvel2017"
+beside="$(dirname "$work")"
+mkdir -p "$orvel" "$beside/data/deep" "$beside/mine"
+touch "$work/.trialdeck-made" "$layout/bin/.trialdeck-made" "$beside/data/.trialdeck-made"
 left=("$work/HLCD Regions.csv.trialdeck-staging-Cd34Ef" "$layout/bin/region3.sqlite.trialdeck-staging-Ab12Cd"
-      "$layout/bin/region3.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal")
-kept=("$work/plan-new-2026q1" "$layout/bin/deploy-new-v12345" "$layout/bin/backup.writing-2024-12")
+      "$layout/bin/region3.sqlite.trialdeck-staging-Ab12Cd.trialdeck-staging-Ef34Gh-journal"
+      "$orvel/HLCD.sqlite.trialdeck-staging-Gh56Ij" "$beside/data/deep/Input.txt.trialdeck-staging-Ij78Kl")
+kept=("$work/plan-new-2026q1" "$layout/bin/deploy-new-v12345" "$layout/bin/backup.writing-2024-12"
+      "$beside/mine/notes.trialdeck-staging-Kl90Mn")
 for file in "${left[@]}" "${kept[@]}"; do echo "x" > "$file"; done
 run "$work"
 for file in "${left[@]}"; do [ -e "$file" ] && fail "a start in a prepared layout left $file"; done

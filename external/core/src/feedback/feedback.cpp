@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -64,6 +65,7 @@ struct StopState {
   std::mutex lock;  // taken by the first thread that stops the program, never released
 };
 StopState stopState;
+std::atomic<ProgramStopHook> programStopHook{nullptr};
 thread_local bool stopping = false;  // this thread holds (or is taking) stopState.lock
 
 // The record in which the calling thread holds its reports (ReportHold); null: it reports at once.
@@ -87,6 +89,8 @@ void stopProgram(std::string_view screenText, std::string_view crashText) {
     if (!screenText.empty()) std::cout << screenText << '\n';
     if (!crashText.empty()) writeCrashText(crashText);
   }
+  // Only the thread that holds the stop lock gets here (any other waits above for good).
+  if (const ProgramStopHook hook = programStopHook.load()) hook();
   // The process ends without running exit handlers or destructors: other threads of a parallel
   // loop may still be running and must not see the program's state torn down under them.
   // Every file is written through C streams, so flushing them loses nothing.
@@ -286,6 +290,8 @@ bool getFlag(decltype(&::GetSetFatalErrorExpected) getSet) {
 }
 
 } // namespace
+
+void setProgramStopHook(ProgramStopHook hook) { programStopHook.store(hook); }
 
 // ---- Library access -------------------------------------------------------------------------
 

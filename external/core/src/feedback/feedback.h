@@ -115,6 +115,12 @@ void fatalErrorReal(std::string_view text, float value);
 void fatalErrorDouble(std::string_view text, double value);
 void fatalErrorReal(std::string_view text, double value) = delete;
 
+// A routine called once when the program is stopped (a fatal error it does not return from, a
+// missing logging library or export), right before it ends: the test runner marks the end as the
+// program's own. Null (the default): none. It must not stop the program itself.
+using ProgramStopHook = void (*)();
+void setProgramStopHook(ProgramStopHook hook);
+
 // ---- Fatal-error action and flags ---------------------------------------------------------------
 
 void setFatalErrorAction(int action);

@@ -45,10 +45,10 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
   if (entry.file) return errorUnitInUse;
   if (isNetworkPath(trimRight(path))) return ioNetworkPath;
   const std::string portable = portablePath(path);
-  const char* how = mode == FileMode::Read ? "rb" : mode == FileMode::Replace ? "wb" : "ab";
   errno = 0;
-  std::FILE* file = std::fopen(portable.c_str(), how);
-  if (!file) return errno > 0 ? errno : EIO;
+  std::FILE* file = mode == FileMode::Read ? std::fopen(portable.c_str(), "rb")
+                                           : openOutputStream(portable, mode == FileMode::Append);
+  if (!file) return errno == ELOOP ? ioOutputIsLink : errno > 0 ? errno : EIO;
   entry.file = file;
   entry.name = std::string(path);
   entry.portable = portable;
@@ -89,7 +89,8 @@ int closeUnit(int unit, bool deleteFile) {
   std::lock_guard guard(t.lock);
   auto& entry = t.units[static_cast<std::size_t>(unit)];
   if (!entry.file) return ioOk;
-  int status = std::fclose(entry.file) == 0 ? ioOk : EIO;
+  errno = 0;
+  int status = std::fclose(entry.file) == 0 ? ioOk : errno > 0 ? errno : EIO;
   if (deleteFile) std::remove(entry.portable.c_str());
   entry = {};
   return status;
@@ -101,8 +102,9 @@ int writeLine(int unit, std::string_view line) {
   std::lock_guard guard(t.lock);
   std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
   if (!file) return errorNotOpen;
-  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size()) return EIO;
-  if (std::fputc('\n', file) == EOF) return EIO;
+  errno = 0;
+  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size()) return errno > 0 ? errno : EIO;
+  if (std::fputc('\n', file) == EOF) return errno > 0 ? errno : EIO;
   return ioOk;
 }
 
@@ -135,6 +137,22 @@ int readLine(int unit, std::string& line) {
   return ioOk;
 }
 
+int openOutput(const std::string& portable, int flags) {
+  return ::open(portable.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | flags, 0666);
+}
+
+std::FILE* openOutputStream(const std::string& portable, bool append) {
+  const int descriptor = openOutput(portable, O_CREAT | (append ? O_APPEND : O_TRUNC));
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, append ? "ab" : "wb");
+  if (!file) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
 std::string replacementName(std::string_view path) { return std::string(trimRight(path)) + "-new"; }
 
 int stageReplacement(std::string_view path, const std::vector<std::string>& lines) {
@@ -145,8 +163,11 @@ int stageReplacement(std::string_view path, const std::vector<std::string>& line
     content += line;
     content += '\n';
   }
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return errno > 0 ? errno : EIO;
+  // The temporary name is the replacement's own: whatever lies there (a file left by a writer that
+  // died, a link to a file elsewhere) is removed, never written through.
+  if (std::remove(temporary.c_str()) != 0 && errno != ENOENT) return errno > 0 ? errno : EIO;
+  const int descriptor = openOutput(temporary, O_CREAT | O_EXCL);
+  if (descriptor < 0) return errno == ELOOP ? ioOutputIsLink : errno > 0 ? errno : EIO;
   int status = ioOk;
   for (std::size_t done = 0; done < content.size() && status == ioOk;) {
     const ssize_t written = ::write(descriptor, content.data() + done, content.size() - done);
@@ -181,6 +202,7 @@ std::string ioErrorText(int status) {
     case errorUnitInUse: return "unit already open";
     case errorNotOpen: return "unit not open";
     case ioNetworkPath: return networkPathRefusal();
+    case ioOutputIsLink: return "the name is a link, and an output is never written through a link";
     default: return std::strerror(status);
   }
 }

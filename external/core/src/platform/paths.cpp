@@ -206,6 +206,11 @@ bool changeFolder(std::string_view path, std::string* error) {
 bool copyFile(std::string_view from, std::string_view to, std::string* error) {
   if (refused(from, error) || refused(to, error)) return false;
   std::error_code ec;
+  // The copy would be written through a link in its place, into a file elsewhere.
+  if (fs::is_symlink(fs::symlink_status(portablePath(to), ec))) {
+    if (error) *error = std::string(portablePath(to)) + " is a link, and an output is never written through a link";
+    return false;
+  }
   fs::copy_file(portablePath(from), portablePath(to), fs::copy_options::overwrite_existing, ec);
   if (ec && error) *error = ec.message();
   return !ec;

@@ -4,6 +4,7 @@
 //
 //   framework_crashchild <way> [prepare] [runner switches]
 //     none                 every test returns
+//     passing              every test returns, and "Fails once" passes
 //     signal               test 3 aborts the process
 //     fatal                test 3 raises a fatal error that no test expects (the program stops
 //                          with -1)
@@ -12,6 +13,10 @@
 //     between              the suite aborts the process between tests 3 and 4, once
 //     between-after-crash  test 3 aborts, once; then the suite aborts between tests 3 and 4, once
 //     always-between       the suite aborts between tests 3 and 4 at every start
+//     fatal-always-between the suite raises a fatal error that nothing expects between tests 3 and
+//                          4 at every start
+//     wait-between-while-marked  the suite waits between tests 3 and 4 until a signal stops the
+//                          program, at every start while the file "keep-waiting" exists
 //     crash-always-between test 3 aborts, once; the suite aborts between tests 3 and 4 at every
 //                          start after that
 //     assert-between       the suite makes a failing assertion between tests 1 and 2
@@ -78,14 +83,18 @@ bool firstTime(const char* marker) {
 }
 
 void passes() { framework::assert_true(true, "true holds"); }
-void failsOnce() { framework::assert_equal_integer(1, 2, "one is two"); }
+void failsOnce() { framework::assert_equal_integer(1, way == "passing" ? 1 : 2, "one is two"); }
 
-// Waits, the first time, until a signal ends the program.
-void waitForASignalOnce() {
-  if (!firstTime("waited")) return;
+// Waits until a signal ends the program.
+[[noreturn]] void waitForASignal() {
   std::fputs("waiting\n", stderr);
   std::fflush(stderr);
   for (;;) ::pause();
+}
+
+// Waits, the first time, until a signal ends the program.
+void waitForASignalOnce() {
+  if (firstTime("waited")) waitForASignal();
 }
 
 void dies() {
@@ -110,6 +119,8 @@ void neverCalled() { framework::report_failure("an ignored test was called"); }
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
   if (way == "interrupt-between") waitForASignalOnce();
+  if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
+  if (way == "fatal-always-between") feedback::fatalErrorTxt("Unknown calculation scheme: XYZ");
   if (way == "assert-then-die") {
     framework::assert_equal_integer(0, 1, "Create test database 490");
     if (firstTime("died-between")) std::abort();
