@@ -376,7 +376,9 @@ const std::vector<writtenEnd>& writtenEnds() {
     for (int t : {NATIVEIO_TABLE_STRENGTH_VARIABLES, NATIVEIO_TABLE_LOAD_VARIABLES}) {
       e.push_back(range(t, "rhoX", 0, 1, false, false, "the upscaling over length takes sqrt(rhoX) and sqrt(1 - rhoX)"));
       e.push_back(range(t, "rhoT", 0, 1, false, false, "the upscaling over time takes sqrt(rhoT) and sqrt(1 - rhoT)"));
-      e.push_back(range(t, "rhoW", -1, 1, false, false, "a correlation coefficient"));
+      // The weighting with a wind direction's probability squares the correlation it builds from
+      // rhoW, so a negative rhoW would weigh as the positive one.
+      e.push_back(range(t, "rhoW", 0, 1, false, false, "the weighting over wind directions squares it"));
       e.push_back(range(t, "timeScale", 0, inf, true, false, "a time scale divides the period", K::numberText));
     }
     const int sub = NATIVEIO_TABLE_SUBMECHANISMS;
