@@ -467,3 +467,78 @@ TEST_F(AdversarialStatements, EndWithinSecondsOfTheBoundOfACall) {
 }
 
 } // namespace
+
+namespace {
+
+// CPU seconds of the calling thread for a query on the file through SQLite directly, with its
+// temporary data in memory (so its sorts run as one piece, as nothing bounds them here).
+double rawSortSeconds(const std::string& path, const std::string& sql) {
+  sqlite3* database = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(database, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr), SQLITE_OK);
+  const double started = threadCpuSeconds();
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  const double spent = threadCpuSeconds() - started;
+  sqlite3_free(error);
+  sqlite3_close_v2(database);
+  return spent;
+}
+
+// A write whose rows are already in the file, so that the call under the bound spends its time
+// in the sort itself (SQLite's sorter, for a GROUP BY and for the ORDER BY of a window), not in
+// making rows. The rows are as many as SQLite needs, on this machine, for the read and the sort
+// alone (in memory, as one piece, unbounded) to take three and a half times the bound: where a
+// sort runs inside one instruction of SQLite's program, the call ends seconds past its bound; it
+// must end within half a second of it, on the calling thread's CPU.
+TEST_F(AdversarialStatements, AWritesSortOverStoredRowsEndsSoonAfterTheBound) {
+  const char* bound = std::getenv("QUELLMARK_IO_MAX_SECONDS");
+  if (bound == nullptr || std::string(bound) != lowered) {
+    GTEST_SKIP() << "runs only with the time bound lowered to " << lowered << " s (unit.nativeIo.adversarial)";
+  }
+  const char* const queries[] = {"SELECT count(*) FROM (SELECT k, count(*) FROM Many GROUP BY k)",
+                                 "SELECT max(r) FROM (SELECT row_number() OVER (ORDER BY k) AS r FROM Many)"};
+  const auto addRows = [&](long long rows) {
+    ASSERT_EQ(nativeIoTests::rawExecute(files_.project,
+                                        "INSERT INTO Many WITH RECURSIVE e(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                        "FROM e WHERE x < " +
+                                            std::to_string(rows) + ") SELECT random() FROM e;"),
+              "");
+  };
+  constexpr long long firstRows = 1000000;
+  constexpr long long mostRows = 20000000;
+  ASSERT_EQ(nativeIoTests::rawExecute(files_.project, "CREATE TABLE Many (k INTEGER);"), "");
+  addRows(firstRows);
+  double slowest = 0.0;
+  for (const char* query : queries) slowest = std::max(slowest, rawSortSeconds(files_.project, query));
+  ASSERT_GT(slowest, 0.0);
+  // A sort takes more than linear time: scaled linearly, the rows are enough.
+  const long long rows = std::min(
+      mostRows, static_cast<long long>(static_cast<double>(firstRows) * 3.5 * boundSeconds / slowest) + 1);
+  if (rows > firstRows) addRows(rows - firstRows);
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    Shape update;
+    update.target = Target::update;
+    // The library's first write of the file in this process may change its header; the stopped
+    // write must change nothing.
+    ASSERT_EQ(run(update, "UPDATE Projects SET Name = Name").status, 0);
+    const std::string before = unitTesting::readFile(files_.project);
+    const Ended ended = run(update, "UPDATE Projects SET Name = (" + std::string(query) + ")");
+    std::printf("%lld rows (%.3f s of CPU for the slower sort of %lld, unbounded): %.3f s of CPU (%.3f s wall) in "
+                "the call: %s\n",
+                rows, slowest, firstRows, ended.cpu, ended.wall, ended.text.c_str());
+    std::fflush(stdout);
+    EXPECT_LT(ended.cpu, boundSeconds + 0.5) << ended.text;
+    // Stopped at the bound as a rule; a machine whose temporary files sort much faster than its
+    // memory may finish the sort within the bound, which keeps the promise as well.
+    if (ended.status != 0) {
+      EXPECT_TRUE(aBoundsText(ended.text)) << ended.text;
+      EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the file changed";
+    } else {
+      EXPECT_EQ(ended.text, "No errors");
+    }
+  }
+}
+
+} // namespace
