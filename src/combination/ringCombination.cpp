@@ -265,10 +265,7 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
   io::readAndPrepareInputData(data);
 }
 
-// The combination of the stored results in one transaction, stored whole or not at all (a failed
-// end is reported by endDatabaseTransaction). A root without a stored result means that nothing
-// was read (an empty store, or a reading that failed and returned): there is nothing to combine,
-// and nothing is stored.
+// A node that leaves one of its levels open stands above design points; one that leaves none is one.
 bool hasOpenLevel(const io::failureItem& node) {
   for (const LevelRule& rule : examinationOrder) {
     if (node.*rule.id == openLevel) return true;
@@ -307,6 +304,10 @@ bool singleResultPerSelection(const io::failureItem& node) {
   return true;
 }
 
+// The combination of the stored results in one transaction, stored whole or not at all (a failed
+// end is reported by endDatabaseTransaction). A root without a stored result means that nothing
+// was read (an empty store, or a reading that failed and returned): there is nothing to combine,
+// and nothing is stored.
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
