@@ -92,25 +92,33 @@ const methodCase methods[] = {
     {"FORM then directional sampling", methodFORMThenDirectionalSampling, 19.0, directionalSamplingAccuracy},
 };
 
-double runMethod(int methodId, double beta, double scale) {
-  closedFormBeta = beta;
-  zScale = scale;
+// One method on two standard normals, with the sample counts of these tests; the directions' counts
+// only where a test sets them.
+double runMethod(int methodId, ZFunction z, bool fewDirections) {
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 2);
   data.cmcMinSamples = fewestSamples;
   data.cmcMaxSamples = 2 * fewestSamples;
   data.isMinSamples = fewestSamples;
   data.isMaxSamples = 2 * fewestSamples;
-  data.dsMinDirections = fewestDirections;
-  data.dsMaxDirections = 2000;
+  if (fewDirections) {
+    data.dsMinDirections = fewestDirections;
+    data.dsMaxDirections = 2000;
+  }
   platform::Array<double> alpha{0.0, 0.0};
   platform::Array<double> x{0.0, 0.0};
   double result = 0.0;
   int formConvergenceFlag = 0;
   bool samplingConverged = false;
-  calculateLimitStateFunction(data, zScaledLinear, methodId, alpha, result, x, formConvergenceFlag, samplingConverged);
+  calculateLimitStateFunction(data, z, methodId, alpha, result, x, formConvergenceFlag, samplingConverged);
   deallocateProbabilisticData(data);
   return result;
+}
+
+double runMethod(int methodId, double beta, double scale) {
+  closedFormBeta = beta;
+  zScale = scale;
+  return runMethod(methodId, zScaledLinear, true);
 }
 
 TEST(BetaSign, EveryMethodGivesTheClosedFormsSideAndValue) {
@@ -147,20 +155,7 @@ TEST(BetaSign, AFlatLimitStateKeepsItsSide) {
   for (const methodCase& method : methods) {
     for (const double level : {-1.0, 1.0}) {
       closedFormBeta = level;
-      ProbabilisticData data;
-      testing::setUpStandardNormals(data, 2);
-      data.cmcMinSamples = fewestSamples;
-      data.cmcMaxSamples = 2 * fewestSamples;
-      data.isMinSamples = fewestSamples;
-      data.isMaxSamples = 2 * fewestSamples;
-      platform::Array<double> alpha{0.0, 0.0};
-      platform::Array<double> x{0.0, 0.0};
-      double result = 0.0;
-      int formConvergenceFlag = 0;
-      bool samplingConverged = false;
-      calculateLimitStateFunction(data, zEverywhere, method.methodId, alpha, result, x, formConvergenceFlag,
-                                  samplingConverged);
-      deallocateProbabilisticData(data);
+      const double result = runMethod(method.methodId, zEverywhere, false);
       EXPECT_EQ(std::signbit(result), std::signbit(level)) << method.name << " at z = " << level << ": " << result;
       // Failure everywhere or nowhere is beyond every beta the normal tail tells apart.
       EXPECT_GE(std::fabs(result), betaOfFloor() * (1.0 - 1e-12))
