@@ -1,5 +1,6 @@
 #include "platform/threadTeam.h"
 
+#include "platform/clocks.h"
 #include "platform/cpuQuota.h"
 
 #include <pthread.h>
@@ -51,6 +52,7 @@ bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
 
 thread_local int threadNumber = 0;
 thread_local int threadsOfLoop = 1;
+thread_local bool lastHeldUp = false;
 
 // The most workers a team keeps: a loop's team is at most this many plus the calling thread.
 constexpr int maxWorkers = 255;
@@ -125,6 +127,11 @@ private:
   std::array<Worker, maxWorkers> workers_{};  // worker w has number w + 1
   std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
+  // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
+  std::atomic<bool> lackingCores_{false};
+  bool spinning(int round) const {
+    return round < spinRounds && !lackingCores_.load(std::memory_order_relaxed);
+  }
 };
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
@@ -145,6 +152,7 @@ void Team::leaveWorkersBehind() {
   }
   started_.store(0);
   cannotStart_.store(false);
+  lackingCores_.store(false);
   open_.store(false);
   active_.store(0);
   busy_.store(false);
@@ -205,7 +213,7 @@ void Team::serve(int number, Worker& self) {
   for (;;) {
     unsigned now = self.wake.load(std::memory_order_acquire);
     for (int round = 0; now == seen; now = self.wake.load(std::memory_order_acquire)) {
-      if (++round < spinRounds) {
+      if (spinning(++round)) {
         relax();
       } else {
         // Said before the counter is read again, and the caller reads it after changing the
@@ -260,6 +268,7 @@ void Team::keepError() {
 
 void Team::run(int threads, int first, int last, detail::Item item, void* body, detail::Start start,
                void* startContext) {
+  lastHeldUp = false;
   const auto alone = [&] {
     const InLoop inLoop(0, 1);
     start(startContext);
@@ -274,6 +283,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     alone();
     return;
   }
+  const double began = wallSeconds();
   const int workers = std::min(threads - 1, maxWorkers);
   want(workers);
   const int size = workers + 1;
@@ -304,15 +314,18 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   // Every item is handed out: wait only for the workers that hold one (or that are just looking
   // whether the loop is open, a few instructions).
   open_.store(false, std::memory_order_seq_cst);
+  const double ranOut = wallSeconds();
   int round = 0;
   for (int inside = active_.load(std::memory_order_seq_cst); inside != 0;
        inside = active_.load(std::memory_order_seq_cst)) {
-    if (++round < spinRounds) {
+    if (spinning(++round)) {
       relax();
     } else {
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
+  lastHeldUp = heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size);
+  lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
   const std::exception_ptr error = std::exchange(error_, nullptr);
   busy_.store(false, std::memory_order_release);
@@ -335,6 +348,13 @@ int processorCount() {
     count = all > 0 ? static_cast<int>(all) : 1;
   }
   return quota > 0 ? std::min(count, quota) : count;
+}
+
+bool lastLoopHeldUp() { return lastHeldUp; }
+
+bool heldUp(double busySeconds, double tailSeconds, int items, int threads) {
+  const double perItem = busySeconds * static_cast<double>(threads) / static_cast<double>(std::max(items, 1));
+  return tailSeconds > heldUpSeconds && tailSeconds > heldUpItems * perItem;
 }
 
 int teamThreadNumber() { return threadNumber; }

@@ -13,6 +13,12 @@
 // (tens of microseconds), so that it is awake for the method's next loop after a short serial step,
 // then sleeps until it is woken again: a busy machine gets its core back soon.
 //
+// A loop still waits at its end for the items its workers hold, and a worker without a core holds
+// its item for as long as other work keeps the core (a time slice or many). Such a loop is held up,
+// and says so (lastLoopHeldUp), so that whoever sizes the team can leave a team the machine cannot
+// run. After a held-up loop nothing spins: the workers sleep as soon as they are done and the
+// calling thread waits asleep, so that the threads that hold items get what cores the process has.
+//
 // One loop runs at a time. A loop started while another runs (from another thread, or from inside
 // an item) runs on its calling thread alone; so does one for which no worker can be started. The
 // results are the same: which thread evaluates an item never changes what the item computes.
@@ -33,6 +39,17 @@ int teamThreadNumber();
 // The threads of the loop whose item the calling thread runs (all of them, whichever have started);
 // 1 outside a loop.
 int teamThreads();
+
+// Whether the calling thread's last loop on a team was held up: once its calling thread had run
+// out of items, it waited for a worker's item longer than heldUpSeconds and than heldUpItems
+// times the loop's time per item (its wall time until then, times its threads, over its items).
+// False after a loop that ran on its calling thread alone.
+constexpr double heldUpSeconds = 2e-3;
+constexpr double heldUpItems = 4.0;
+bool lastLoopHeldUp();
+// The rule above, for a loop of `items` items on `threads` threads that ran out of items
+// `busySeconds` after it began and then waited `tailSeconds` for its workers.
+bool heldUp(double busySeconds, double tailSeconds, int items, int threads);
 
 // The largest team a loop has run on since the last resetLargestTeam(): for tests that must see a
 // loop shared out, whatever the machine's load lets the workers do.

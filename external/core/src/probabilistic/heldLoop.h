@@ -132,7 +132,7 @@ void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int la
                  FirstThread&& onFirstThread) {
   const double start = platform::wallSeconds();
   platform::runOnTeam(threads, first, last, body, onFirstThread);
-  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads);
+  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads, platform::lastLoopHeldUp());
 }
 
 template <class Evaluate, class Failed>

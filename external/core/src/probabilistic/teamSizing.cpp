@@ -43,11 +43,11 @@ double TeamSizer::rate(int threads) const {
   return 0.0;
 }
 
-void TeamSizer::setRate(int threads, double rate) {
+void TeamSizer::setRate(int threads, double rate, bool alone) {
   Measured* free = nullptr;
   for (Measured& m : rates_) {
     if (m.threads == threads) {
-      m.earlier = m.last;
+      m.earlier = alone ? 0.0 : m.last;
       m.last = rate;
       return;
     }
@@ -86,11 +86,13 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   return best(maxThreads, largest);
 }
 
-void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads) {
+void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp) {
   if (items < 1) return;
-  itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
+  if (!heldUp || itemSeconds_ <= 0.0) {
+    itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
+  }
   if (maxThreads <= 1) return;  // nothing to choose between
-  if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0};
+  if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
   // A team larger than any before had threads made for it, once, and the first loop of all did what
   // a process does once: such a loop says little of its size.
   if (threads > largestRun_) {
@@ -99,6 +101,7 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   }
   spell_.items += static_cast<double>(items);
   spell_.wall += wallSeconds;
+  spell_.heldUp = spell_.heldUp || heldUp;
   if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
 }
 
@@ -107,7 +110,7 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   const int measured = spell_.threads;
   const Spell spell = spell_;
   spell_ = Spell{};
-  setRate(measured, spell.items / spell.wall);
+  setRate(measured, spell.items / spell.wall, spell.heldUp);
   const int after = best(maxThreads, maxThreads);
   if (measured == probe_) {
     probe_ = 0;
@@ -117,9 +120,11 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
     if (after == measured && after != before) {
       interval_ = 1;
     } else {
+      // The doubling stops at maxProbeInterval; what a probe owes does not (a held-up probe can
+      // cost many spells, and probing again soon would make the waits the rule).
       const double lost = spell.wall - spell.items / rate(after);
-      const double owed = lost / (maxProbeShare * spellSeconds);
-      interval_ = static_cast<int>(std::min(std::max(2.0 * interval_, owed), static_cast<double>(maxProbeInterval)));
+      const double owed = std::min(lost / (maxProbeShare * spellSeconds), static_cast<double>(INT_MAX / 2));
+      interval_ = static_cast<int>(std::max(std::min(2.0 * interval_, static_cast<double>(maxProbeInterval)), owed));
     }
     spellsToProbe_ = interval_;
   } else if (measured == after) {

@@ -4,8 +4,11 @@
 // A team of size s (1, 2, 4, ... below the method's thread count, and the thread count itself) is
 // judged by what it did: the items it finished per second of wall time over a spell, its loops
 // taken together until they took spellSeconds. The rate of a size is the better of its last two
-// spells (a spell held up once by other work on the machine does not condemn a size), and a loop
-// runs on the size with the best rate. Now and then a spell measures another size instead (a
+// spells (a spell slowed once by other work on the machine does not condemn a size), and a loop
+// runs on the size with the best rate. A spell with a loop that waited for a worker without a core
+// (platform::lastLoopHeldUp) is not outweighed so: its rate is the size's rate. Where the process
+// does not get its cores, such waits come again and again and each can last longer than many
+// spells of work, so that one spell in two would be held up and the size never left. Now and then a spell measures another size instead (a
 // probe). A team grows one size at a time while growing helps: a size never measured is probed
 // only when the next smaller one is the best. Then the neighbours of the best are probed,
 // alternately the next larger and the next smaller. A probe that finds a better size makes it the
@@ -52,8 +55,9 @@ public:
   // long loop does not keep a size that the machine cannot run, nor keep a probe waiting.
   int itemsFor(int threads) const;
   // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
-  // for.
-  void record(int items, int threads, double wallSeconds, int maxThreads);
+  // for, and whether it was held up (platform::lastLoopHeldUp). The wall time of a held-up loop
+  // says nothing of the work of its items, which is learnt from the other loops.
+  void record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp = false);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
@@ -76,6 +80,7 @@ private:
     int threads = 0;
     double items = 0.0;
     double wall = 0.0;
+    bool heldUp = false;  // a loop of it waited for a worker without a core
   };
 
   std::array<Measured, 16> rates_{};  // sizes 1, 2, 4, ... and thread counts (at most 16 kept)
@@ -89,7 +94,8 @@ private:
 
   // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
   int best(int maxThreads, int largest) const;
-  void setRate(int threads, double rate);
+  // The rate of a size's last spell; `alone`: it is the size's rate, whatever the spell before.
+  void setRate(int threads, double rate, bool alone = false);
   // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
   void endSpell(int maxThreads, int largest);
   int nextProbe(int maxThreads, int largest);

@@ -257,6 +257,54 @@ TEST(ThreadTeam, AnExceptionEndsTheHandingOut) {
   EXPECT_TRUE(started.empty()) << started.size() << " items started after start threw";
 }
 
+// A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
+// longer than heldUpSeconds and than heldUpItems times its time per item.
+TEST(ThreadTeam, TheRuleOfAHeldUpLoop) {
+  struct Case {
+    double busy, tail;
+    int items, threads;
+    bool heldUp;
+  };
+  const Case cases[] = {
+      {1e-3, 2.1e-3, 100, 4, true},      // a lost time slice after cheap items
+      {1e-3, 1.9e-3, 100, 4, false},     // under heldUpSeconds
+      {10e-3, 2.1e-3, 8, 4, false},      // items of 5 ms: the last one may take that long
+      {10e-3, 20.1e-3, 8, 4, true},      // more than four of them
+      {10e-3, 19.9e-3, 8, 4, false},
+      {0.0, 2.1e-3, 2, 2, true},         // the calling thread ran out at once
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::heldUp(c.busy, c.tail, c.items, c.threads), c.heldUp)
+        << "busy " << c.busy << " s, tail " << c.tail << " s, " << c.items << " items, " << c.threads << " threads";
+  }
+}
+
+// A loop whose worker keeps its item long after the calling thread ran out (here it sleeps, as a
+// worker without a core would) says it was held up; a loop on the calling thread alone never is.
+TEST(ThreadTeam, ALoopThatWaitedForAWorkersItemSaysItWasHeldUp) {
+  runOnTeam(1, 1, 100, [](int) {}, [] {});
+  EXPECT_FALSE(platform::lastLoopHeldUp());
+
+  const auto began = std::chrono::steady_clock::now();
+  std::atomic<bool> workerTook{false};
+  runOnTeam(
+      2, 1, 64,
+      [&](int) {
+        if (teamThreadNumber() == 0 || workerTook.exchange(true)) return;
+        // Longer than heldUpItems times the loop's time per item, however long the worker took to
+        // start: the calling thread's items take nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30) + (std::chrono::steady_clock::now() - began));
+      },
+      [&] {
+        // The calling thread takes no item before a worker has one, if a worker starts at all.
+        for (int i = 0; i < 10000 && !workerTook; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+  if (!workerTook) GTEST_SKIP() << "no worker started within 10 s";
+  EXPECT_TRUE(platform::lastLoopHeldUp());
+  runOnTeam(1, 1, 100, [](int) {}, [] {});
+  EXPECT_FALSE(platform::lastLoopHeldUp()) << "a loop on one thread after a held-up one";
+}
+
 // largestTeam() is the largest team of the loops since resetLargestTeam(), 1 after it; a loop run on
 // its calling thread alone (one item, one thread) counts 1.
 TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {

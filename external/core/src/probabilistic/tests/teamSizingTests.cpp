@@ -30,16 +30,19 @@ struct Simulated {
 // rest is sized again.
 // A loop on a team takes teamStall seconds more: its threads wait for cores that other work holds.
 // The first loop takes firstLoopExtra seconds more: what a process does once (its first touch of
-// the memory, the first calls into the libraries).
+// the memory, the first calls into the libraries). With stallEvery > 0, only every stallEvery-th
+// loop on a team takes teamStall more, and says it was held up (a worker kept an item without a
+// core).
 Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
                    int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0,
-                   double firstLoopExtra = 0.0) {
+                   double firstLoopExtra = 0.0, int stallEvery = 0) {
   Simulated s;
   double best = 0.0;
   for (const auto& [threads, factor] : speedUp) {
     if (threads <= std::min(maxThreads, largestAllowed)) best = std::max(best, factor);
   }
   int alone = 0;
+  int teamLoops = 0;
   for (int loop = 1; loop <= loops; ++loop) {
     for (int left = items; left > 0;) {
       const int threads = team.threadsFor(left, maxThreads);
@@ -50,9 +53,11 @@ Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int item
       } else if (threads > 1) {
         alone = 0;
       }
-      double wall = taken * itemSeconds / speedUp.at(threads) + (threads > 1 ? teamStall : 0.0);
+      teamLoops += threads > 1 ? 1 : 0;
+      const bool stalled = threads > 1 && (stallEvery == 0 || teamLoops % stallEvery == 0);
+      double wall = taken * itemSeconds / speedUp.at(threads) + (stalled ? teamStall : 0.0);
       if (loop == 1 && left == items) wall += firstLoopExtra;
-      team.record(taken, threads, wall, maxThreads);
+      team.record(taken, threads, wall, maxThreads, stalled && stallEvery > 0);
       s.wall += wall;
       s.lastThreads = threads;
       s.largestThreads = std::max(s.largestThreads, threads);
@@ -200,6 +205,24 @@ TEST(TeamSizer, KeepsTheBestTeamThroughOneSlowSpell) {
   slowLoop();
   slowLoop();
   EXPECT_EQ(team.choice(8), 4) << "two slow spells in a row";
+}
+
+// A process that does not get its cores (at the lowest priority beside other work that comes and
+// goes): a team is as fast as on an idle machine, but every few of its loops wait for a worker
+// without a core for 100 ms, many spells of work; one thread never waits so. Such loops say they
+// were held up, and the sizer ends on one thread within a few of them, and probes a team so
+// seldom that all the loops take little more than on one thread (here 20 s of work).
+TEST(TeamSizer, LeavesATeamWhoseLoopsWaitForWorkersWithoutACore) {
+  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  for (const int every : {2, 5, 20}) {
+    TeamSizer team;
+    simulate(team, idle, 3000, 41, 20e-6, 8);
+    ASSERT_EQ(team.threadsFor(41, 8), 8);
+    const Simulated starved = simulate(team, idle, 25000, 41, 20e-6, 8, 1 << 30, 0.1, 0.0, every);
+    const double alone = 25000 * 41 * 20e-6;
+    EXPECT_LE(starved.wall, 1.25 * alone) << "a stall every " << every << " loops on a team";
+    EXPECT_EQ(team.choice(8), 1) << "a stall every " << every << " loops on a team";
+  }
 }
 
 // A loop is shared out only when each thread gets minWorkPerThread of work, whatever the teams
