@@ -3,7 +3,7 @@
 // benchmarks: its three database files built from the case's scripts in the source tree, and the
 // settings of one calculation of it.
 
-#include <omp.h>
+#include "platform/threadTeam.h"
 
 #include <cstdio>
 #include <string>
@@ -51,7 +51,7 @@ inline io::calculationSettings settingsE2() {
   settings.sectionId = 1;
   settings.mechanismId = 1;
   settings.alternativeId = 1;
-  settings.availableCores = omp_get_num_procs();
+  settings.availableCores = platform::processorCount();
   settings.outputToFile = 1;
   settings.logFile = "performCalculation.log";
   settings.projectDbFileName = fileNames[0];

@@ -29,7 +29,7 @@
 // repetition. Messages go to "hydraulicLoadsBenchmark.log" in the output folder (build/bench/output
 // unless given; bench/benchmarkOutput.h).
 
-#include <omp.h>
+#include "platform/threadTeam.h"
 
 #include <benchmark/benchmark.h>
 
@@ -298,7 +298,7 @@ public:
   void printSummary(const std::vector<int>& threadCounts) const {
     std::printf("\nSummary (%d cores): ns per call on one thread; with more threads the wall time per call of\n"
                 "all threads together, the time one call takes on its thread, and the speed-up\n",
-                omp_get_num_procs());
+                platform::processorCount());
     std::printf("%-10s %8s %12s %14s %9s %12s %10s\n", "case", "threads", "ns/call", "ns/call/thread", "speed-up",
                 "vs bare", "allocs/call");
     for (Case c : {Case::bare, Case::table, Case::location, Case::load, Case::statAndLoad}) {
@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
   buildRecord();
 
   std::vector<int> threadCounts{1};
-  if (omp_get_num_procs() > 1) threadCounts.push_back(omp_get_num_procs());
+  if (platform::processorCount() > 1) threadCounts.push_back(platform::processorCount());
   for (Case c : {Case::bare, Case::table, Case::location, Case::load, Case::statAndLoad}) {
     for (int threads : threadCounts) {
       benchmark::RegisterBenchmark(nameOf(c), [c](benchmark::State& st) { runCase(st, c); })

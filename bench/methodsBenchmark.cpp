@@ -44,7 +44,6 @@
 // Messages of the methods go to "methodsBenchmark.log" in the output folder (build/bench/output
 // unless given; bench/benchmarkOutput.h).
 
-#include <omp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -536,7 +535,7 @@ public:
   }
 
   void printSummary() const {
-    std::printf("\nSummary (%d cores, costly state %ld busy iterations per evaluation)\n", omp_get_num_procs(),
+    std::printf("\nSummary (%d cores, costly state %ld busy iterations per evaluation)\n", platform::processorCount(),
                 busyIterations);
     std::printf("%-12s %-6s %7s %10s %10s %12s %10s %8s %9s %9s %9s %10s %11s %8s\n", "state", "method",
                 "threads", "evals/run", "ms/run", "evals/s", "ns/eval", "vs bare", "vs draws", "vs drawn", "speed-up",
@@ -628,7 +627,7 @@ int main(int argc, char** argv) {
         ->Iterations(10);
   }
 
-  const int allCores = omp_get_num_procs();
+  const int allCores = platform::processorCount();
   for (const LimitState& state : limitStates) {
     registerCase(state, 0, 1);
     registerCase(state, -2, 1);
