@@ -343,18 +343,15 @@ void assertBeta(const ExpectedBeta& expected, double margin, double marginFactor
   assert_comparable_double(state.beta, expected.value, relative, stem + ": Beta");
 }
 
-void testMethodOnLimitState() {
-  const int index = state.currentLimitStateIndex;
-  if (index < 1 || index > nLimitStates) return;
-  const double marginFactor = state.repeatCount <= 1 ? 1.0 : 0.5;
-
-  ProbabilisticData data;
-  if (state.currentMethodId == methodFORM || state.currentMethodId == methodDirectionalSampling) {
+// The settings of a method on limit state `index` in the matrix; `threads`: the method's thread
+// count, 0 for the matrix's own (4 for FORM and directional sampling, the default for the others).
+probabilistic::ZFunction setUpMethodOnLimitState(int methodId, int index, int threads, ProbabilisticData& data,
+                                                 platform::Array<double>& alpha, platform::Array<double>& x) {
+  if (methodId == methodFORM || methodId == methodDirectionalSampling) {
     data.maxThreads = 4;
     data.dsBatchSize = 200;
   }
-  platform::Array<double> alpha;
-  platform::Array<double> x;
+  if (threads > 0) data.maxThreads = threads;
   const probabilistic::ZFunction wrapper = setUpLimitState(index, data, alpha, x);
   setTestIntegrationSettings(data.niUMin, data.niUMax, data.niNumberOfIntervals);
   data.cmcSeedOption = 1;
@@ -365,6 +362,18 @@ void testMethodOnLimitState() {
     data.dsVarCoefNonFailure = 0.01;
     data.dsMaxDirections = 75000;
   }
+  return wrapper;
+}
+
+void testMethodOnLimitState() {
+  const int index = state.currentLimitStateIndex;
+  if (index < 1 || index > nLimitStates) return;
+  const double marginFactor = state.repeatCount <= 1 ? 1.0 : 0.5;
+
+  ProbabilisticData data;
+  platform::Array<double> alpha;
+  platform::Array<double> x;
+  const probabilistic::ZFunction wrapper = setUpMethodOnLimitState(state.currentMethodId, index, 0, data, alpha, x);
 
   // Crude Monte Carlo on TwoBranches needs up to ten million samples: one run, and only in the
   // repeated suite.
@@ -497,6 +506,35 @@ void repeatedLimitStateCalculation(ProbabilisticData& data, probabilistic::ZFunc
     // Each run's beta is divided before it is added.
     meanBeta = meanBeta + beta / state.repeatCount;
   }
+}
+
+int standardLimitStates() { return nLimitStates; }
+
+std::string standardLimitStateName(int index) {
+  return index < 1 || index > nLimitStates ? std::string() : platform::trimRight(limitStateNames[index - 1]);
+}
+
+bool matrixHolds(int methodId, int index) {
+  if (index < 1 || index > nLimitStates || methodId < methodFORM || methodId > methodImportanceSampling ||
+      methodId == 2) {
+    return false;
+  }
+  const bool twentyFiveTerms = index == limitState25QuadraticTermsIndex || index == limitState25QuadraticTermsSparseIndex;
+  return !(methodId == methodNumericalIntegration && twentyFiveTerms) &&
+         !(methodId == methodCrudeMonteCarlo && index == twoBranchesIndex);
+}
+
+double methodOnLimitState(int methodId, int index, int threads) {
+  ProbabilisticData data;
+  platform::Array<double> alpha;
+  platform::Array<double> x;
+  const probabilistic::ZFunction wrapper = setUpMethodOnLimitState(methodId, index, threads, data, alpha, x);
+  double beta = 0.0;
+  int convergenceFlag = 0;
+  bool samplingConverged = true;
+  probabilistic::calculateLimitStateFunction(data, wrapper, methodId, alpha, beta, x, convergenceFlag, samplingConverged);
+  probabilistic::deallocateProbabilisticData(data);
+  return beta;
 }
 
 void allMethodLimitStateTests() {
