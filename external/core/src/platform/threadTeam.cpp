@@ -92,6 +92,9 @@ public:
   // that was entering a loop (active_ raised) at the moment of the fork.
   void leaveWorkersBehind();
   void holdWorkers(bool held);
+  unsigned wakesOf(int number) const {
+    return number < 1 || number > maxWorkers ? 0u : workers_[static_cast<std::size_t>(number - 1)].wake.load();
+  }
 
 private:
   // Makes workers until there are `count`, or the system makes no more. Called by the thread that
@@ -365,6 +368,7 @@ void resetLargestTeam() { team().resetLargest(); }
 namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
+unsigned wakesOf(int number) { return team().wakesOf(number); }
 } // namespace testing
 
 namespace detail {

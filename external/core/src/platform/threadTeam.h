@@ -66,6 +66,8 @@ public:
   WorkersHeld(const WorkersHeld&) = delete;
   WorkersHeld& operator=(const WorkersHeld&) = delete;
 };
+// How often worker `number` (1 and up) was woken for a loop so far.
+unsigned wakesOf(int number);
 } // namespace testing
 
 namespace detail {

@@ -257,6 +257,24 @@ TEST(ThreadTeam, AnExceptionEndsTheHandingOut) {
   EXPECT_TRUE(started.empty()) << started.size() << " items started after start threw";
 }
 
+// Only the workers a loop needs are woken: a loop on a team of two wakes worker 1 alone, however
+// many workers earlier loops made; one on the calling thread alone wakes none.
+TEST(ThreadTeam, ALoopWakesOnlyTheWorkersOfItsTeam) {
+  runOnTeam(8, 1, 64, [](int) {}, [] {});
+  const auto wakes = [] {
+    std::vector<unsigned> counts;
+    for (int number = 1; number <= 8; ++number) counts.push_back(platform::testing::wakesOf(number));
+    return counts;
+  };
+  const std::vector<unsigned> before = wakes();
+  runOnTeam(2, 1, 64, [](int) {}, [] {});
+  std::vector<unsigned> expected = before;
+  ++expected[0];
+  EXPECT_EQ(wakes(), expected);
+  runOnTeam(1, 1, 64, [](int) {}, [] {});
+  EXPECT_EQ(wakes(), expected);
+}
+
 // A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
 // longer than heldUpSeconds and than heldUpItems times its time per item.
 TEST(ThreadTeam, TheRuleOfAHeldUpLoop) {
