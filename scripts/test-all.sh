@@ -51,9 +51,12 @@ run_ctest() {  # run_ctest <preset> [ctest arguments...]
   if [ "$status" -ne 0 ] && [ "$failedTests" -eq 0 ]; then check "ctest $preset (status $status)" 1; fi
 }
 
+# Every build with line tables for its debug information only: the same code, in about two thirds
+# of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it).
 build() {  # build <preset> [build arguments...]
   local preset="$1"; shift
-  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON && cmake --build --preset "$preset" -j "$jobs" "$@"
+  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON &&
+    cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 build default
