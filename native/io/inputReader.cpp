@@ -89,10 +89,58 @@ Outcome sqlFailure(std::string_view what, const SqlStatus& status) {
   return failure(code, std::string(what) + ": " + status.message);
 }
 
+// The fields of a record that hold a name: a label that nothing reads but people, cut to its field
+// however long it is stored (file names, export names, units and numbers written as texts are
+// not names: cut, they would name something else).
+bool isNameField(const Field& field) {
+  if (field.kind != FieldKind::text) return false;
+  std::string_view name = field.name;
+  if (const auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(dot + 1);  // station blocks
+  for (std::string_view n : {"name", "description", "label", "areaName", "projectName", "projectDescription",
+                             "mechanismName", "modelName", "trackName", "regionName", "axisInputVariableNames"}) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+// One letter per column that fields [firstField, lastField) of `layout` take: 'n' for a name,
+// '-' for any other value.
+std::string nameColumns(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField) {
+  std::string columns;
+  for (std::int32_t f = firstField; f < lastField; ++f) {
+    columns.append(static_cast<std::size_t>(layout.fields[f].count), isNameField(layout.fields[f]) ? 'n' : '-');
+  }
+  return columns;
+}
+
+// A read loads values up to NATIVEIO_MAX_NAME_BYTES, so that a name of any length is cut to its
+// field; every value that a statement gives other than a name keeps the bound of a value.
+// `names` marks the columns that hold names with 'n' (see nameColumns); the columns after it hold
+// none.
+Outcome checkValueBounds(const Statement& row, std::string_view names, const std::string& where) {
+  const int bound = bounds().valueBytes;
+  for (int column = 0; column < row.columnCount(); ++column) {
+    if (static_cast<std::size_t>(column) < names.size() && names[static_cast<std::size_t>(column)] == 'n') continue;
+    const int type = row.columnType(column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+    const std::size_t bytes = type == SQLITE_TEXT ? row.text(column).size() : row.blob(column).size();
+    if (bytes > static_cast<std::size_t>(bound)) return sqlFailure(where, valueTooBig());
+  }
+  return success();
+}
+
+// A value beyond the bound of a name, the most that a read loads.
+SqlStatus nameTooBig() {
+  return {SQLITE_TOOBIG, "string or blob too big (a name may hold at most " + std::to_string(NATIVEIO_MAX_NAME_BYTES) +
+                             " bytes, any other text or blob " + std::to_string(bounds().valueBytes) + ")"};
+}
+
 // Runs one statement with the selection bound and hands every row to `onRow`, which returns an
-// Outcome; the first failure ends the walk.
+// Outcome; the first failure ends the walk. `names` marks the columns that hold names
+// (checkValueBounds).
 template <class OnRow>
-Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRow&& onRow) {
+Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRow&& onRow,
+                   std::string_view names = {}) {
   Statement statement;
   SqlStatus status = read.connection.prepare(sql, statement);
   if (!status.ok()) return sqlFailure(what, status);
@@ -100,15 +148,15 @@ Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRo
   for (std::int64_t rows = 0;; ++rows) {
     bool row = false;
     status = statement.step(row);
+    // A value beyond its bound stops the row that holds it: the row is named.
+    const std::string record = std::string(what) + ", record " + std::to_string(rows + 1);
     if (!status.ok()) {
-      // A value beyond the bound of a value stops the row that holds it: the row is named.
-      if ((status.code & 0xff) == SQLITE_TOOBIG) {
-        return sqlFailure(std::string(what) + ", record " + std::to_string(rows + 1), status);
-      }
+      if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(record, nameTooBig());
       return sqlFailure(what, status);
     }
     if (!row) return success();
-    Outcome outcome = onRow(statement);
+    Outcome outcome = checkValueBounds(statement, names, record);
+    if (outcome.ok()) outcome = onRow(statement);
     if (!outcome.ok()) return outcome;
   }
 }
@@ -157,6 +205,7 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
   RecordList& list = read.tables.records[tableId];
   list.recordSize = layout.size;
   const int extraColumn = layoutColumns(layout);
+  const std::string names = nameColumns(layout, 0, layout.fieldCount);
   Outcome outcome = forEachRow(read, sql, tableName(tableId), [&](const Statement& row) {
     unsigned char* record = list.append();
     Outcome encoded = encodeRecord(layout, row, record, list.count());
@@ -177,7 +226,7 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
       }
     }
     return success();
-  });
+  }, names);
   if (!outcome.ok()) return outcome;
   if (rows != Rows::list && list.count() > 1) {
     return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -545,7 +594,8 @@ Outcome loadSection(Read& read) {
           stationIds[s] = row.integer(column + s);
         }
         return encoded;
-      });
+      },
+      nameColumns(layout, 0, stationBlockStart));
   for (int s = 0; s < 2 && outcome.ok(); ++s) {
     if (!hasStation[s]) continue;
     Statement statement;
@@ -554,6 +604,8 @@ Outcome loadSection(Read& read) {
     statement.bind(":station", stationIds[s]);
     bool row = false;
     status = statement.step(row);
+    const std::string where = tableName(NATIVEIO_TABLE_SECTION) + ", record 1";
+    if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(where, nameTooBig());
     if (!status.ok()) return sqlFailure(tableName(NATIVEIO_TABLE_SECTION), status);
     if (!row) {
       return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -561,6 +613,8 @@ Outcome loadSection(Read& read) {
                          std::to_string(stationIds[s]) + ", which the hydraulic database does not hold");
     }
     const std::int32_t first = stationBlockStart + s * blockFields;
+    outcome = checkValueBounds(statement, nameColumns(layout, first, first + blockFields), where);
+    if (!outcome.ok()) return outcome;
     int column = 0;
     outcome = encodeFields(layout, first, first + blockFields, statement, column, record, 1);
   }
@@ -664,7 +718,8 @@ Outcome loadResultTables(Read& read) {
         tables.push_back({});
         tables.back().id = row.integer(column);
         return encoded;
-      });
+      },
+      nameColumns(layout, 0, storedFields));
   if (!outcome.ok()) return outcome;
   // The tables are walked in id order (no index, so no sort); their rows follow in key order.
   const std::string ofTables = " FROM hydraulic.ResultTables t CROSS JOIN ";
@@ -705,7 +760,8 @@ Outcome loadResultTables(Read& read) {
         table.axisSeen[static_cast<std::size_t>(number - 1)] = true;
         ++table.axisCount;
         return success();
-      });
+      },
+      "--n");
   if (!outcome.ok()) return outcome;
   outcome = forEachRow(
       read,
@@ -1167,6 +1223,9 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   read.selection.alternative = request.alternativeId;
   read.selection.layer = request.layerId;
   Outcome outcome = openInputFiles(read.connection, request);
+  // Names of any length are cut to their fields: a read loads them beyond the bound of a value,
+  // which every other value keeps (checkValueBounds).
+  if (outcome.ok()) read.connection.setLengthLimit(NATIVEIO_MAX_NAME_BYTES);
   if (outcome.ok()) outcome = loadVariableTables(read);
   if (outcome.ok()) {
     // A section below 1 combines stored results: only the variables and the stored results.

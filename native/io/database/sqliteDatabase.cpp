@@ -448,6 +448,12 @@ const Bounds& bounds() {
   return values;
 }
 
+SqlStatus valueTooBig() {
+  const Bounds& b = bounds();
+  return {SQLITE_TOOBIG, "string or blob too big (a text or blob may hold at most " + std::to_string(b.valueBytes) +
+                             " bytes, an SQL statement " + std::to_string(b.sqlBytes) + ")"};
+}
+
 CallTime::CallTime() : outermost_(!callClock.running) {
   if (outermost_) callClock = {true, std::chrono::steady_clock::now()};
 }
@@ -629,6 +635,10 @@ void Connection::close() {
 void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
 
 void Connection::setBusyTimeout(int milliseconds) { guard_->busyTimeout = milliseconds; }
+
+void Connection::setLengthLimit(int bytes) {
+  if (handle_ != nullptr) sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, bytes);
+}
 
 SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
 

@@ -102,6 +102,9 @@ struct Bounds {
 };
 const Bounds& bounds();
 
+// The status of a text or blob beyond the bound of a value, as SQLite's own refusal reads.
+SqlStatus valueTooBig();
+
 // The time of one call. While a CallTime lives on a thread, every statement that the thread
 // prepares, steps or runs in a script counts its time from the moment the CallTime was made, not
 // from its own first step: the statements of one call (the many reads of _ReadAllData, the
@@ -216,6 +219,10 @@ public:
   // SQLITE_BUSY (0: it does not wait; never past the time of the call); the default is set when
   // the connection is opened.
   void setBusyTimeout(int milliseconds);
+  // The most bytes that a statement of the connection may load as one row or one value
+  // (SQLITE_LIMIT_LENGTH); the bound of a value when the connection is opened. A caller that raises
+  // it holds the values its statements give to their bounds itself.
+  void setLengthLimit(int bytes);
 
   // One statement; SQL text after it is an error.
   SqlStatus prepare(std::string_view sql, Statement& statement);
