@@ -529,6 +529,96 @@ Outcome checkResolvedReferences(Read& read) {
       });
 }
 
+// The records that a stored result names: its parents (a parent id of 0 or less makes a root) and
+// the section, mechanism and main mechanism of its levels (0 none, -1 the level combined over).
+// A result whose parent is absent is reached from no root and would drop out of the combination
+// without a word; one of an absent section or mechanism is no result of this project's input. An
+// alpha of an absent result belongs to nothing. Refused by table, row, column and value; the
+// alternative of a result need not be listed (without a row its share is 100 percent).
+// A stored result that is its own ancestor, through either parent: the combination finds a node's
+// children by their parent ids, so a cycle never ends, or (where no root reaches it) drops its
+// results without a word. Refused by the row and the parent that closes it.
+Outcome checkStoredResultCycles(const Read& read) {
+  const auto found = read.tables.records.find(NATIVEIO_TABLE_STORED_RESULTS);
+  if (found == read.tables.records.end()) return success();
+  const RecordList& list = found->second;
+  const RecordLayout& layout = *findLayout(NATIVEIO_TABLE_STORED_RESULTS);
+  const Field& idField = *findField(layout, "betaId");
+  const Field* parentFields[2] = {findField(layout, "parentBetaId"), findField(layout, "secondParentBetaId")};
+  static constexpr std::string_view parentColumns[2] = {"ParentBetaResultId", "SecondParentBetaResultId"};
+  std::unordered_map<std::int32_t, std::int32_t> indexOf;
+  for (std::int32_t i = 0; i < list.count(); ++i) indexOf.emplace(readInteger(list.record(i), idField), i);
+  // Depth first along the parent links: 0 not seen, 1 on the walk, 2 done.
+  std::vector<char> state(static_cast<std::size_t>(list.count()), 0);
+  struct Step {
+    std::int32_t index;
+    int parent;  // the next parent link to follow
+  };
+  for (std::int32_t start = 0; start < list.count(); ++start) {
+    if (state[static_cast<std::size_t>(start)] != 0) continue;
+    std::vector<Step> walk{{start, 0}};
+    state[static_cast<std::size_t>(start)] = 1;
+    while (!walk.empty()) {
+      Step& step = walk.back();
+      if (step.parent == 2) {
+        state[static_cast<std::size_t>(step.index)] = 2;
+        walk.pop_back();
+        continue;
+      }
+      const int link = step.parent++;
+      const unsigned char* record = list.record(step.index);
+      const std::int32_t parentId = readInteger(record, *parentFields[link]);
+      if (parentId <= 0) continue;
+      const auto parent = indexOf.find(parentId);
+      if (parent == indexOf.end()) continue;  // refused above
+      const char seen = state[static_cast<std::size_t>(parent->second)];
+      if (seen == 1) {
+        return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                       "BetaResults row " + std::to_string(readInteger(record, idField)) + ": " +
+                           std::string(parentColumns[link]) + " " + std::to_string(parentId) +
+                           " makes the stored result its own ancestor");
+      }
+      if (seen == 0) {
+        state[static_cast<std::size_t>(parent->second)] = 1;
+        walk.push_back({parent->second, 0});
+      }
+    }
+  }
+  return success();
+}
+
+Outcome checkStoredResultReferences(Read& read) {
+  Outcome outcome = checkReferences(
+      read,
+      "SELECT 'BetaResults', b.BetaResultId, 'ParentBetaResultId', b.ParentBetaResultId, 'stored result' "
+      "FROM BetaResults b WHERE b.ParentBetaResultId > 0 AND b.ParentBetaResultId NOT IN "
+      "(SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'SecondParentBetaResultId', b.SecondParentBetaResultId, 'stored result' "
+      "FROM BetaResults b WHERE b.SecondParentBetaResultId > 0 AND b.SecondParentBetaResultId NOT IN "
+      "(SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'SectionId', b.SectionId, 'section of the project database' "
+      "FROM BetaResults b WHERE b.SectionId > 0 AND b.SectionId NOT IN (SELECT SectionId FROM Sections) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'MechanismId', b.MechanismId, 'mechanism of the configuration database' "
+      "FROM BetaResults b WHERE b.MechanismId > 0 AND b.MechanismId NOT IN (SELECT MechanismId FROM config.Mechanisms) "
+      "UNION ALL SELECT 'BetaResults', b.BetaResultId, 'MainMechanismId', b.MainMechanismId, "
+      "'main mechanism of the configuration database' FROM BetaResults b WHERE b.MainMechanismId > 0 AND "
+      "b.MainMechanismId NOT IN (SELECT MainMechanismId FROM config.MainMechanisms) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'BetaResultId', a.BetaResultId, 'stored result' FROM AlphaResults a "
+      "WHERE a.BetaResultId NOT IN (SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'StrengthVariableId', a.StrengthVariableId, "
+      "'strength variable of the configuration database' FROM AlphaResults a WHERE a.StrengthVariableId > 0 AND "
+      "a.StrengthVariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'LoadVariableId', a.LoadVariableId, "
+      "'load variable of the configuration database' FROM AlphaResults a WHERE a.LoadVariableId > 0 AND "
+      "a.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables) LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " row " + integerText(row, 1) + ": " + std::string(row.text(2)) + " " +
+               integerText(row, 3) + " names no " + std::string(row.text(4));
+      });
+  if (!outcome.ok()) return outcome;
+  return checkStoredResultCycles(read);
+}
+
 // An index field that the kernel uses to address a variable: it must lie in 1 .. the highest id
 // (or be 0 where 0 means none).
 struct IndexRule {
@@ -875,15 +965,18 @@ Outcome loadStoredResults(Read& read) {
         vector.resize(static_cast<std::size_t>(strength + load), 0.0);
         const std::int64_t strengthId = row.integer(1);
         const std::int64_t loadId = row.integer(2);
-        if ((strengthId > 0 && strengthId <= strength) || (strengthId == 0 && loadId > 0 && loadId <= load)) {
+        // With both ids set the alpha is the strength variable's; the load variable must still be one.
+        if (loadId >= 0 && loadId <= load &&
+            ((strengthId > 0 && strengthId <= strength) || (strengthId == 0 && loadId > 0))) {
           vector[static_cast<std::size_t>(strengthId > 0 ? strengthId - 1 : strength + loadId - 1)] =
               storedReal(row, 3);
           return success();
         }
         return failure(NATIVEIO_STATUS_DATABASE_ERROR,
                        "AlphaResults of result " + std::to_string(row.integer(0)) + " name " +
-                           (strengthId > 0 ? "strength variable " + std::to_string(strengthId)
-                                           : "load variable " + std::to_string(loadId)) +
+                           (strengthId > 0 && strengthId <= strength ? "load variable " + std::to_string(loadId)
+                            : strengthId > 0 ? "strength variable " + std::to_string(strengthId)
+                                             : "load variable " + std::to_string(loadId)) +
                            ", which the configuration database does not hold");
       });
   if (!outcome.ok()) return outcome;
@@ -1236,6 +1329,7 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   // reads resolve away.
   if (outcome.ok() && request.sectionId >= 1) outcome = checkForeignKeys(read);
   if (outcome.ok() && request.sectionId >= 1) outcome = checkResolvedReferences(read);
+  if (outcome.ok() && request.sectionId < 1) outcome = checkStoredResultReferences(read);
   if (!outcome.ok()) {
     clearInputTables(tables);
     return outcome;

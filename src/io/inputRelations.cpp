@@ -128,10 +128,28 @@ std::vector<inputRelation> makeRelations() {
        "design method 3: a series of at least one value: start equal to end, or a step of the sign of end - start "
        "that reaches it to within half a step",
        "", by::afterReading},
-      // Stored results (combinations over them).
+      // Stored results (combinations over them): their parents, and the records of their levels.
+      // The input library refuses one that names no record; the reading refuses a result that is
+      // its own ancestor (a cycle), and the combination two results of one selection.
       {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "parentBetaId", "BetaResults.ParentBetaResultId", "",
        "a stored result of the combination, never the result itself or one of its descendants",
-       "0 or less: a root", by::reading},
+       "0 or less: a root", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "secondParentBetaId", "BetaResults.SecondParentBetaResultId", "",
+       "a stored result of the combination, never the result itself or one of its descendants",
+       "0 or less: no second parent", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "sectionId", "BetaResults.SectionId", "",
+       "a section of the project database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "mechanismId", "BetaResults.MechanismId", "",
+       "a mechanism of the configuration database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "mainMechanismId", "BetaResults.MainMechanismId", "",
+       "a main mechanism of the configuration database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alternativeId", "BetaResults.AlternativeId", "",
+       "an alternative of the result's section (Alternatives), which gives its share",
+       "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alphaSetId", "AlphaResults.BetaResultId", "",
+       "a stored result, whose alphas the row holds", "", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alphaSetId", "AlphaResults.LoadVariableId", "",
+       "a load variable of the configuration database", "0: a strength variable's alpha", by::inputLibrary},
   };
 }
 
@@ -210,6 +228,21 @@ std::vector<keptMeaning> makeKeptMeanings() {
        "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
       {"AlphaClosingCriterions.*", k::duplicated,
        "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
+      // Stored results.
+      {"BetaResults.AlternativeId", k::absent,
+       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
+       "section"},
+      {"BetaResults.AlternativeId", k::own,
+       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
+       "section"},
+      {"AlphaResults.AlphaResultId", k::absent, "an alpha is placed by its result and its variable; its id orders "
+                                                "nothing"},
+      {"AlphaResults.BetaResultId", k::own,
+       "an alpha row that names another stored result is that result's alpha; here a node above the design "
+       "points, whose alphas its combination replaces"},
+      {"AlphaResults.LoadVariableId", k::own,
+       "a row that names a strength variable as well is that variable's alpha: with both ids set the load "
+       "variable, one of the configuration database, is not read"},
       // The section's second station the same as its first: the loads of both are the same.
       {"Sections.Station2Id", k::own, "the second station the same as the first: the loads of both are the same"},
   };

@@ -269,14 +269,34 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
       {"", "PRAGMA foreign_keys = OFF; UPDATE ResultTables SET WindDirectionId = 9 WHERE ResultTableId = 1003;", 7,
        "result table 1003 names a wind direction or a result variable that the hydraulic database does not hold"},
       {"INSERT INTO AlphaResults VALUES (9, 9, 0, 4, 0.5);", "", 0,
-       "AlphaResults of result 9 name load variable 4, which the configuration database does not hold"}};
+       "AlphaResults of result 9 name load variable 4, which the configuration database does not hold"},
+      // Stored results whose parents or levels name nothing, or that are their own ancestors.
+      {"UPDATE BetaResults SET ParentBetaResultId = 8 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: ParentBetaResultId 8 names no stored result"},
+      {"UPDATE BetaResults SET SectionId = 8 WHERE BetaResultId = 6;", "", 0, ""},
+      {"UPDATE BetaResults SET SectionId = 70 WHERE BetaResultId = 6;", "", 0,
+       "BetaResults row 6: SectionId 70 names no section of the project database"},
+      {"UPDATE BetaResults SET MainMechanismId = 5 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: MainMechanismId 5 names no main mechanism of the configuration database"},
+      {"PRAGMA foreign_keys = OFF; UPDATE AlphaResults SET BetaResultId = 7 WHERE AlphaResultId = 3;", "", 0,
+       "AlphaResults row 3: BetaResultId 7 names no stored result"},
+      {"INSERT INTO AlphaResults VALUES (4, 9, 4, 0, 0.5);", "", 0,
+       "AlphaResults row 4: StrengthVariableId 4 names no strength variable of the configuration database"},
+      {"UPDATE BetaResults SET ParentBetaResultId = 9 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: ParentBetaResultId 9 makes the stored result its own ancestor"},
+      {"UPDATE BetaResults SET ParentBetaResultId = 9 WHERE BetaResultId = 6; "
+       "UPDATE BetaResults SET ParentBetaResultId = 0, SecondParentBetaResultId = 6 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: SecondParentBetaResultId 6 makes the stored result its own ancestor"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const unitTesting::TestFolder folder("nativeio-baddata");
     const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path(), c.project, c.hydraulic);
+    // An empty text: read as it is (section 8 is one of the project's).
     EXPECT_EQ(readAllData(files.project, files.configuration, files.hydraulic, c.section, 31, 2, 3),
-              NATIVEIO_STATUS_DATABASE_ERROR);
-    EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+              c.text.empty() ? 0 : NATIVEIO_STATUS_DATABASE_ERROR);
+    if (!c.text.empty()) {
+      EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+    }
   }
 }
 

@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "combination/ringCombination.h"
+#include "io/calculationRecord.h"
 #include "calculation/submechanismComputation.h"
 #include "io/inputChecks.h"
 #include "io/inputPreparation.h"
@@ -1129,11 +1131,28 @@ constexpr long long absentId = 987654;
 
 // The tables that a calculation writes and no calculation reads.
 const std::map<std::string, std::string> writtenOnly = {
-    {"BetaResults", "results a calculation writes; the combinations over stored results read them, and their "
-                    "parents are held where the tree is built (a cycle is refused)"},
-    {"AlphaResults", "the alphas of the results a calculation writes"},
     {"DesignValues", "the design values a calculation writes"},
     {"DesignValueAlphas", "the alphas of the design values a calculation writes"}};
+
+// The stored results, which a calculation writes and the combination over stored results reads:
+// tried on E2's files after one calculation (a chain from the root down to the design point), on
+// the design point's row of BetaResults and the first alpha row, by a combination over them.
+const std::set<std::string> storedTables = {"BetaResults", "AlphaResults"};
+const probeCase storedCase = {"E2 stored", {"e2.sql"}, 1};
+
+const io::testing::databaseFiles& storedFiles() {
+  static const io::testing::databaseFiles files = [] {
+    io::testing::databaseFiles f = copyOf(builtCase(storedCase), "stored-built");
+    const calculationOutcome outcome = calculate(settingsFor(f, "stored-built", storedCase.mechanism, 2));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    return f;
+  }();
+  return files;
+}
+
+std::string storedRow(const std::string& table) {
+  return " WHERE rowid = (SELECT " + std::string(table == "BetaResults" ? "MAX" : "MIN") + "(rowid) FROM " + table + ")";
+}
 
 struct keyOutcome {
   std::string schemaError;  // the change itself was refused by the file
@@ -1165,6 +1184,36 @@ keyOutcome runKeyTrial(const probeCase& c, database file, const std::string& sql
     o.filesKept = o.changed.empty();
   } else {
     o.beta = storedBeta(copy.project, c.mechanism);
+  }
+  return o;
+}
+
+// A trial on the stored results: the change, then a combination over them.
+keyOutcome runStoredKeyTrial(const std::string& sql) {
+  keyOutcome o;
+  const io::testing::databaseFiles copy = copyOf(storedFiles(), "relation");
+  o.schemaError = nativeIoTests::rawExecute(copy.project, sql);
+  if (!o.schemaError.empty()) return o;
+  const std::string before[] = {fileBytes(copy.project), fileBytes(copy.config), fileBytes(copy.hydraulic)};
+  const io::calculationSettings settings = settingsFor(copy, "relation", storedCase.mechanism, 2);
+  std::filesystem::remove(settings.logFile);
+  io::allData combined;
+  const testing::FatalOutcome fatal =
+      testing::expectingFatalError([&] { combination::combineAllFromDatabase(settings, combined); });
+  io::setCalculationRecordPointer(nullptr);
+  o.fatal = fatal.occurred;
+  for (const std::string& line : logLines(settings.logFile)) {
+    if (line.rfind("Fatal error:", 0) == 0 || line.rfind("Error:", 0) == 0) o.message += line + "\n";
+  }
+  if (o.fatal) {
+    o.message += fatal.message + "\n";
+    const std::string* files[] = {&copy.project, &copy.config, &copy.hydraulic};
+    for (int d = 0; d < 3; ++d) {
+      if (fileBytes(*files[d]) != before[d]) o.changed += std::string(o.changed.empty() ? "" : ", ") + databaseNames[d];
+    }
+    o.filesKept = o.changed.empty();
+  } else {
+    o.beta = combined.combinationRoot.beta;
   }
   return o;
 }
@@ -1226,9 +1275,10 @@ TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedBy
     const std::string name = column.table + "." + column.column;
     if (!column.key && related.count(name) == 0) continue;
     triedColumns.insert(name);
-    const probeCase* where = nullptr;
+    const bool stored = storedTables.count(column.table) > 0;
+    const probeCase* where = stored ? &storedCase : nullptr;
     for (const probeCase& c : relationCases) {
-      if (hasRows(pathOf(builtCase(c), column.file), column.table)) {
+      if (where == nullptr && hasRows(pathOf(builtCase(c), column.file), column.table)) {
         where = &c;
         break;
       }
@@ -1242,13 +1292,15 @@ TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedBy
       failures.push_back(name + ": no case gives its table a row, so no calculation reads it");
       continue;
     }
-    const std::string file = pathOf(builtCase(*where), column.file);
-    const std::string firstRow = " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")";
+    const std::string file = stored ? storedFiles().project : pathOf(builtCase(*where), column.file);
+    const std::string firstRow =
+        stored ? storedRow(column.table) : " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")";
     const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + firstRow);
     const auto judge = [&](io::keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
                            const std::string& what) {
       ++trials;
-      const std::string why = judgeKeyTrial(runKeyTrial(*where, column.file, sql), what, trial, values, lines);
+      const keyOutcome outcome = stored ? runStoredKeyTrial(sql) : runKeyTrial(*where, column.file, sql);
+      const std::string why = judgeKeyTrial(outcome, what, trial, values, lines);
       if (!why.empty()) failures.push_back(what + " in " + where->name + ", " + trialText(trial) + ": " + why);
     };
     // An absent id: a reference that resolves to nothing, or, for the record's own id, the records
