@@ -406,6 +406,20 @@ Outcome checkSectionReferences(Read& read) {
                integerText(row, 2) + ", which is not a branch it can have there";
       });
   if (!outcome.ok()) return outcome;
+  // A branch is a submechanism or a fault tree: one that names both would be read as the tree.
+  outcome = checkReferences(
+      read,
+      "SELECT FaultTreeId, 1, Branch1SubMechanismId, Branch1FaultTreeId FROM FaultTrees WHERE SectionId = :section "
+      "AND MechanismId = :mechanism AND Branch1SubMechanismId IS NOT NULL AND Branch1FaultTreeId IS NOT NULL "
+      "UNION ALL SELECT FaultTreeId, 2, Branch2SubMechanismId, Branch2FaultTreeId FROM FaultTrees "
+      "WHERE SectionId = :section AND MechanismId = :mechanism AND Branch2SubMechanismId IS NOT NULL "
+      "AND Branch2FaultTreeId IS NOT NULL LIMIT 1",
+      [&](const Statement& row) {
+        return "fault tree " + integerText(row, 0) + " of " + section + ": branch " + integerText(row, 1) +
+               " names submechanism " + integerText(row, 2) + " and fault tree " + integerText(row, 3) +
+               "; a branch is one of them";
+      });
+  if (!outcome.ok()) return outcome;
   return checkReferences(
       read,
       "SELECT 'WindWaves', WindDirectionId FROM WindWaves WHERE SectionId = :section AND WindDirectionId NOT IN "

@@ -37,10 +37,19 @@ std::vector<inputRelation> makeRelations() {
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch1SubMechanismPosition",
        "FaultTrees.Branch1SubMechanismId", "", "a submechanism of the section's mechanism", "NULL: no such branch",
        by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch2SubMechanismPosition",
+       "FaultTrees.Branch2SubMechanismId", "", "a submechanism of the section's mechanism", "NULL: no such branch",
+       by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch1FaultTreePosition", "FaultTrees.Branch1FaultTreeId", "",
        "a fault tree of the section's mechanism", "NULL: no such branch", by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch2FaultTreePosition", "FaultTrees.Branch2FaultTreeId", "",
        "a fault tree of the section's mechanism", "NULL: no such branch", by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_FAULT_TREES, "branch1SubMechanismPosition", "", "",
+       "a branch names a submechanism or a fault tree, not both", "", by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_FAULT_TREES, "branch1FaultTreePosition", "", "",
+       "with more than one submechanism every fault tree but the last (the mechanism's) is a branch of a later one: "
+       "refused where the trees are combined, before anything is computed",
+       "", by::afterReading},
       {kind::reference, NATIVEIO_TABLE_NUMERICS, "subMechanismPosition", "Numerics.SubMechanismId", "",
        "a submechanism of the section's mechanism", "", by::inputLibrary},
       // The section and its stations.
@@ -202,15 +211,12 @@ std::vector<keptMeaning> makeKeptMeanings() {
       {"StabilityAlphas.StabilityAlphaId", k::absent, "the id orders the alphas of a stability result"},
       {"AlphaClosingCriterions.AlphaResultId", k::absent, "the id orders the alphas of a closing-criterion result"},
       {"FaultTrees.FaultTreeId", k::absent,
-       "a mechanism of one submechanism combines no fault trees: its trees are not read (with more, a branch must "
-       "name a tree before its own, refused where the trees are combined)"},
-      {"FaultTrees.Branch1FaultTreeId", k::own,
-       "a mechanism of one submechanism combines no fault trees (with more, a branch naming its own tree is "
-       "refused where the trees are combined: it does not come before it)"},
-      {"FaultTrees.Branch2FaultTreeId", k::own,
-       "a mechanism of one submechanism combines no fault trees (with more, a branch naming its own tree is "
-       "refused where the trees are combined: it does not come before it)"},
-      {"FaultTrees.*", k::duplicated, "a mechanism of one submechanism combines no fault trees"},
+       "the id of the last fault tree, which no branch names, orders the trees: it stays the last, the mechanism's "
+       "(with one submechanism no tree is combined)"},
+      {"FaultTrees.Branch2SubMechanismId", k::own,
+       "a fault tree's id taken for a submechanism's names one of the mechanism's (here the first branch's): a tree "
+       "of one submechanism on both branches combines its design point with itself, fully correlated, which leaves "
+       "it as it is"},
       {"PreparatoryVariables.MechanismId", k::absent,
        "preparatory variables are replaced by the preparatory library's own before any use"},
       {"PreparatoryVariables.VariableId", k::absent,

@@ -245,6 +245,8 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
        "fault tree 71 of section 7 names submechanism 321, which is not a branch it can have there"},
       {"UPDATE FaultTrees SET Branch1FaultTreeId = 73 WHERE FaultTreeId = 72;", "", 7,
        "fault tree 72 of section 7 names fault tree 73, which is not a branch it can have there"},
+      {"UPDATE FaultTrees SET Branch1FaultTreeId = 72 WHERE FaultTreeId = 71;", "", 7,
+       "fault tree 71 of section 7: branch 1 names submechanism 311 and fault tree 72; a branch is one of them"},
       {"INSERT INTO WindWaves (SectionId, WindDirectionId) VALUES (7, 5);", "", 7,
        "WindWaves of section 7 names wind direction 5, which the hydraulic database does not hold"},
       {"INSERT INTO StrengthDistributions (SectionId, VariableId, DistributionType) VALUES (7, 6, 1);", "", 7,
