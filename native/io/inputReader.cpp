@@ -529,6 +529,45 @@ Outcome checkResolvedReferences(Read& read) {
                integerText(row, 1) + " repeats rule " + integerText(row, 0) + ")";
       });
   if (!outcome.ok()) return outcome;
+  // Results that are read as they were written: two rows of one key would be read as two, a copy
+  // without the rows below it (a copy of a stability result without its alphas, of a closing
+  // criterion without its schemas, ...), or two alphas of one variable, and hand the computation
+  // other values than the one row.
+  const std::string criteria =
+      "(SELECT ClosingCriterionResultId FROM hydraulic.ClosingCriterions WHERE :track > 0 AND LocationNumber = :track)";
+  const std::string schemas =
+      "(SELECT SchemaResultId FROM hydraulic.SchemaClosingCriterions WHERE ClosingCriterionResultId IN " + criteria + ")";
+  const std::string stability =
+      "(SELECT StabilityResultId FROM StabilityResults WHERE SectionId = :section AND MechanismId = :mechanism "
+      "AND LayerId = :layer AND AlternativeId = :alternative)";
+  outcome = checkReferences(
+      read,
+      "SELECT 'StabilityResults', MIN(StabilityResultId), MAX(StabilityResultId), 'water level ' || "
+      "quote(WaterLevel) FROM StabilityResults WHERE StabilityResultId IN " + stability +
+          " GROUP BY WaterLevel HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'StabilityAlphas', MIN(StabilityAlphaId), MAX(StabilityAlphaId), 'stability result ' || "
+          "StabilityResultId || ' and variable ' || VariableId FROM StabilityAlphas WHERE StabilityResultId IN " +
+          stability + " GROUP BY StabilityResultId, VariableId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'ClosingCriterions', MIN(ClosingCriterionResultId), MAX(ClosingCriterionResultId), "
+          "'closing criterion ' || ClosingCriterionId || ' at location ' || LocationNumber "
+          "FROM hydraulic.ClosingCriterions WHERE ClosingCriterionResultId IN " + criteria +
+          " GROUP BY ClosingCriterionId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'SchemaClosingCriterions', MIN(SchemaResultId), MAX(SchemaResultId), 'closing-criterion result ' || "
+          "ClosingCriterionResultId || ', schema field ' || SchemaField || ' and value ' || SchemaValue "
+          "FROM hydraulic.SchemaClosingCriterions WHERE SchemaResultId IN " + schemas +
+          " GROUP BY ClosingCriterionResultId, SchemaField, SchemaValue HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'BetaClosingCriterions', MIN(BetaResultId), MAX(BetaResultId), 'schema ' || SchemaResultId || "
+          "' and result ' || ResultId FROM hydraulic.BetaClosingCriterions WHERE SchemaResultId IN " + schemas +
+          " GROUP BY SchemaResultId, ResultId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'AlphaClosingCriterions', MIN(a.AlphaResultId), MAX(a.AlphaResultId), 'result ' || a.BetaResultId || "
+          "' and variable ' || a.VariableId FROM hydraulic.AlphaClosingCriterions a JOIN "
+          "hydraulic.BetaClosingCriterions b ON b.BetaResultId = a.BetaResultId WHERE b.SchemaResultId IN " + schemas +
+          " GROUP BY a.BetaResultId, a.VariableId HAVING COUNT(*) > 1 LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " rows " + integerText(row, 1) + " and " + integerText(row, 2) +
+               ": two rows of one " + std::string(row.text(3)) + ", which the computation would take for two";
+      });
+  if (!outcome.ok()) return outcome;
   // The rules of the file are those of every structure it holds; a rule of a closing situation that
   // has no result table anywhere would be left out of its scenario wherever it is read.
   return checkReferences(

@@ -124,6 +124,14 @@ std::vector<inputRelation> makeRelations() {
        "a closing situation of the section's result tables", "", by::reading},
       {kind::reference, NATIVEIO_TABLE_MODEL_FACTORS, "stationId", "ModelFactors.HrdLocationId", "",
        "the location of one of the section's stations", "", by::inputLibrary},
+      // Results read as they were written: one row per key.
+      {kind::tableNeed, NATIVEIO_TABLE_STABILITY_RESULTS, "waterLevel", "", "",
+       "one stability result of the selection per water level, and one alpha per result and variable", "",
+       by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_CLOSING_CRITERIA, "closingCriterionId", "", "",
+       "one row per closing criterion at the track; per criterion one schema per field and value, per schema one "
+       "beta per result, per beta one alpha per variable",
+       "", by::inputLibrary},
       // Requests.
       {kind::request, designTable, "strengthDesignVariableId", "DesignTables.StrengthVariableId", "",
        "a strength variable of the configuration database", "0: none", by::inputLibrary},
@@ -221,19 +229,6 @@ std::vector<keptMeaning> makeKeptMeanings() {
        "preparatory variables are replaced by the preparatory library's own before any use"},
       {"PreparatoryVariables.VariableId", k::absent,
        "preparatory variables are replaced by the preparatory library's own before any use"},
-      // Results read as they were written, handed whole to the submechanisms that take them.
-      {"StabilityResults.*", k::duplicated,
-       "stability results are handed as they are to the macro-stability submechanisms, which alone read them"},
-      {"StabilityAlphas.*", k::duplicated,
-       "stability results are handed as they are to the macro-stability submechanisms, which alone read them"},
-      {"ClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"SchemaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"BetaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"AlphaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
       // Stored results.
       {"BetaResults.AlternativeId", k::absent,
        "an alternative that its section does not list has the share 100 percent: the one alternative of its "
