@@ -434,27 +434,52 @@ Outcome checkSectionReferences(Read& read) {
 
 // Every foreign key that the three files declare resolves to a row: the read joins on them, so a
 // row whose key names nothing would be left out, or joined to place 0, without a word. The input
-// tables of the files are checked whole; the tables the kernel writes results into are not input,
-// and the axis points and values of the result tables are held to their tables as they are read.
+// tables are checked whole (a row whose parent's key changed is found wherever its parent is),
+// but for the three tables of the hydraulic file that grow with the structures it serves: its
+// stations, result tables and their axes (a hundred thousand result tables and half a million
+// axes for a region). Of these the rows that the selection reads are checked (its stations, the
+// result tables of its locations and their axes), so that the check's time does not grow with
+// them; a table or axis that has left the selection through its key is missed where it is read (a
+// station without result tables, a table without an axis). The rows that name these (the
+// stations' supports) are checked whole. The tables the kernel writes results
+// into are not input, and the axis points and values of the result tables are held to their
+// tables as they are read.
 Outcome checkForeignKeys(Read& read) {
   static const std::vector<std::string> checked[3] = {
       {"Projects", "Sections", "Alternatives", "SectionSubMechanisms", "PreparatoryWaterLevels", "PreparatoryVariables",
        "FaultTrees", "HydraulicModels", "Numerics", "DesignTables", "StrengthDistributions", "Swells", "Dams",
        "Forelands", "ProfilePoints", "ForelandPoints", "WindWaves", "Fetches", "StabilityResults", "StabilityAlphas"},
       {"Mechanisms", "MechanismConfigurations", "SubMechanisms", "SubMechanismVariables"},
-      {"Stations", "StationSupports", "ResultTables", "ResultTableAxes", "ModelFactors", "Seiches", "ImplicResults",
-       "ImplicResultAlphas", "ClosingScenarioRules", "PairTableRows", "LoadVariableDistributions", "CorrectionFactors",
-       "UncertaintyParameters", "SchemaClosingCriterions", "BetaClosingCriterions", "AlphaClosingCriterions"}};
+      {"StationSupports", "ModelFactors", "Seiches", "ImplicResults", "ImplicResultAlphas", "ClosingScenarioRules", "PairTableRows",
+       "LoadVariableDistributions", "CorrectionFactors", "UncertaintyParameters", "SchemaClosingCriterions",
+       "BetaClosingCriterions", "AlphaClosingCriterions"}};
   static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
+  const auto refusal = [](const std::vector<std::string>& r) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, r[0] + " row " + r[1] + ": " + r[3] + " " +
+                                                       (r[4].empty() ? std::string("(none)") : r[4]) +
+                                                       " names no row of " + r[2]);
+  };
   for (int d = 0; d < 3; ++d) {
     std::vector<std::vector<std::string>> rows;
     const SqlStatus status = read.connection.unresolvedForeignKeys(schemas[d], checked[d], 1, rows);
     if (!status.ok()) return sqlFailure("checking references", status);
-    if (rows.empty()) continue;
-    const std::vector<std::string>& r = rows.front();
-    return failure(NATIVEIO_STATUS_DATABASE_ERROR, r[0] + " row " + r[1] + ": " + r[3] + " " +
-                                                       (r[4].empty() ? std::string("(none)") : r[4]) +
-                                                       " names no row of " + r[2]);
+    if (!rows.empty()) return refusal(rows.front());
+  }
+  const std::string stations =
+      "StationId IN (SELECT Station1Id FROM main.Sections WHERE SectionId = :section UNION ALL "
+      "SELECT Station2Id FROM main.Sections WHERE SectionId = :section)";
+  const std::pair<std::string, std::string> selected[] = {
+      {"Stations", stations},
+      {"ResultTables", "HrdLocationId IN " + resultLocations},
+      {"ResultTableAxes",
+       "ResultTableId IN (SELECT ResultTableId FROM hydraulic.ResultTables WHERE HrdLocationId IN " + resultLocations +
+           ")"}};
+  for (const auto& [table, where] : selected) {
+    std::vector<std::vector<std::string>> rows;
+    const SqlStatus status = read.connection.unresolvedForeignKeysWhere(
+        "hydraulic", table, where, [&](Statement& statement) { bindSelection(statement, read.selection); }, 1, rows);
+    if (!status.ok()) return sqlFailure("checking references", status);
+    if (!rows.empty()) return refusal(rows.front());
   }
   return success();
 }
@@ -936,6 +961,11 @@ Outcome loadResultTables(Read& read) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     StoredTable& table = tables[i];
     unsigned char* record = list.record(static_cast<std::int32_t>(i));
+    // A table is read over one input variable at least: one without axes (whose axes name another
+    // table) would hold no value and be read as none.
+    if (table.axisCount == 0) {
+      return failure(NATIVEIO_STATUS_DATABASE_ERROR, "result table " + std::to_string(table.id) + " has no axis");
+    }
     writeInteger(record, nAxes, table.axisCount);
     std::size_t product = 1;
     for (int k = 0; k < 5; ++k) {

@@ -38,6 +38,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,6 +277,12 @@ public:
   // first column of the key and that column's value, as texts; at most `limit` rows.
   SqlStatus unresolvedForeignKeys(std::string_view schema, const std::vector<std::string>& tables, int limit,
                                   std::vector<std::vector<std::string>>& rows);
+  // The same for the rows of `table` that `where` selects (an SQL condition on the table's columns,
+  // its parameters bound by `bind`), each foreign key checked through its parent's key: a check
+  // whose time grows with the rows selected, not with the table.
+  SqlStatus unresolvedForeignKeysWhere(std::string_view schema, const std::string& table, const std::string& where,
+                                       const std::function<void(Statement&)>& bind, int limit,
+                                       std::vector<std::vector<std::string>>& rows);
 
 private:
   // Prepares the statement at `sql` (NUL-terminated when `length` is -1) under the bounds of a

@@ -262,6 +262,7 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
        "other axes one point)"},
       {"", "DELETE FROM ResultTableAxes WHERE ResultTableId = 1003 AND AxisNumber = 2;", 7,
        "result table 1003 has 4 axes that are not numbered 1 to 4"},
+      {"", "DELETE FROM ResultTableAxes WHERE ResultTableId = 1003;", 7, "result table 1003 has no axis"},
       {"", "UPDATE ResultTableValues SET Index1 = 9 WHERE ResultTableId = 1003 AND Index1 = 3;", 7,
        "result table 1003 has a value at Index1 = 9, which is no point of its axis 1"},
       // A file whose references the writer did not keep (found by the fuzzer).
