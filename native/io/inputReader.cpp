@@ -117,16 +117,17 @@ std::string nameColumns(const RecordLayout& layout, std::int32_t firstField, std
 // field; every value that a statement gives other than a name keeps the bound of a value.
 // `names` marks the columns that hold names with 'n' (see nameColumns); the columns after it hold
 // none.
-Outcome checkValueBounds(const Statement& row, std::string_view names, const std::string& where) {
+// True when every value of the row is within its bound.
+bool withinValueBounds(const Statement& row, std::string_view names) {
   const int bound = bounds().valueBytes;
   for (int column = 0; column < row.columnCount(); ++column) {
     if (static_cast<std::size_t>(column) < names.size() && names[static_cast<std::size_t>(column)] == 'n') continue;
     const int type = row.columnType(column);
     if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
     const std::size_t bytes = type == SQLITE_TEXT ? row.text(column).size() : row.blob(column).size();
-    if (bytes > static_cast<std::size_t>(bound)) return sqlFailure(where, valueTooBig());
+    if (bytes > static_cast<std::size_t>(bound)) return false;
   }
-  return success();
+  return true;
 }
 
 // A value beyond the bound of a name, the most that a read loads.
@@ -137,7 +138,7 @@ SqlStatus nameTooBig() {
 
 // Runs one statement with the selection bound and hands every row to `onRow`, which returns an
 // Outcome; the first failure ends the walk. `names` marks the columns that hold names
-// (checkValueBounds).
+// (withinValueBounds).
 template <class OnRow>
 Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRow&& onRow,
                    std::string_view names = {}) {
@@ -149,14 +150,14 @@ Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRo
     bool row = false;
     status = statement.step(row);
     // A value beyond its bound stops the row that holds it: the row is named.
-    const std::string record = std::string(what) + ", record " + std::to_string(rows + 1);
+    const auto record = [&] { return std::string(what) + ", record " + std::to_string(rows + 1); };
     if (!status.ok()) {
-      if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(record, nameTooBig());
+      if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(record(), nameTooBig());
       return sqlFailure(what, status);
     }
     if (!row) return success();
-    Outcome outcome = checkValueBounds(statement, names, record);
-    if (outcome.ok()) outcome = onRow(statement);
+    if (!withinValueBounds(statement, names)) return sqlFailure(record(), valueTooBig());
+    Outcome outcome = onRow(statement);
     if (!outcome.ok()) return outcome;
   }
 }
@@ -781,8 +782,9 @@ Outcome loadSection(Read& read) {
                          std::to_string(stationIds[s]) + ", which the hydraulic database does not hold");
     }
     const std::int32_t first = stationBlockStart + s * blockFields;
-    outcome = checkValueBounds(statement, nameColumns(layout, first, first + blockFields), where);
-    if (!outcome.ok()) return outcome;
+    if (!withinValueBounds(statement, nameColumns(layout, first, first + blockFields))) {
+      return sqlFailure(where, valueTooBig());
+    }
     int column = 0;
     outcome = encodeFields(layout, first, first + blockFields, statement, column, record, 1);
   }
@@ -1400,7 +1402,7 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   read.selection.layer = request.layerId;
   Outcome outcome = openInputFiles(read.connection, request);
   // Names of any length are cut to their fields: a read loads them beyond the bound of a value,
-  // which every other value keeps (checkValueBounds).
+  // which every other value keeps (withinValueBounds).
   if (outcome.ok()) read.connection.setLengthLimit(NATIVEIO_MAX_NAME_BYTES);
   if (outcome.ok()) outcome = loadVariableTables(read);
   if (outcome.ok()) {
