@@ -3,10 +3,10 @@
 // benchmarks: its three database files built from the case's scripts in the source tree, and the
 // settings of one calculation of it.
 
-#include <algorithm>
+#include <omp.h>
+
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "calculation/tests/endToEnd/caseScripts.h"
 #include "io/settingsInput.h"
@@ -51,7 +51,7 @@ inline io::calculationSettings settingsE2() {
   settings.sectionId = 1;
   settings.mechanismId = 1;
   settings.alternativeId = 1;
-  settings.availableCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  settings.availableCores = omp_get_num_procs();
   settings.outputToFile = 1;
   settings.logFile = "performCalculation.log";
   settings.projectDbFileName = fileNames[0];
