@@ -89,10 +89,59 @@ Outcome sqlFailure(std::string_view what, const SqlStatus& status) {
   return failure(code, std::string(what) + ": " + status.message);
 }
 
+// The fields of a record that hold a name: a label that nothing reads but people, cut to its field
+// however long it is stored (file names, export names, units and numbers written as texts are
+// not names: cut, they would name something else).
+bool isNameField(const Field& field) {
+  if (field.kind != FieldKind::text) return false;
+  std::string_view name = field.name;
+  if (const auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(dot + 1);  // station blocks
+  for (std::string_view n : {"name", "description", "label", "areaName", "projectName", "projectDescription",
+                             "mechanismName", "modelName", "trackName", "regionName", "axisInputVariableNames"}) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+// One letter per column that fields [firstField, lastField) of `layout` take: 'n' for a name,
+// '-' for any other value.
+std::string nameColumns(const RecordLayout& layout, std::int32_t firstField, std::int32_t lastField) {
+  std::string columns;
+  for (std::int32_t f = firstField; f < lastField; ++f) {
+    columns.append(static_cast<std::size_t>(layout.fields[f].count), isNameField(layout.fields[f]) ? 'n' : '-');
+  }
+  return columns;
+}
+
+// A read loads values up to NATIVEIO_MAX_NAME_BYTES, so that a name of any length is cut to its
+// field; every value that a statement gives other than a name keeps the bound of a value.
+// `names` marks the columns that hold names with 'n' (see nameColumns); the columns after it hold
+// none.
+// True when every value of the row is within its bound.
+bool withinValueBounds(const Statement& row, std::string_view names) {
+  const int bound = bounds().valueBytes;
+  for (int column = 0; column < row.columnCount(); ++column) {
+    if (static_cast<std::size_t>(column) < names.size() && names[static_cast<std::size_t>(column)] == 'n') continue;
+    const int type = row.columnType(column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+    const std::size_t bytes = type == SQLITE_TEXT ? row.text(column).size() : row.blob(column).size();
+    if (bytes > static_cast<std::size_t>(bound)) return false;
+  }
+  return true;
+}
+
+// A value beyond the bound of a name, the most that a read loads.
+SqlStatus nameTooBig() {
+  return {SQLITE_TOOBIG, "string or blob too big (a name may hold at most " + std::to_string(NATIVEIO_MAX_NAME_BYTES) +
+                             " bytes, any other text or blob " + std::to_string(bounds().valueBytes) + ")"};
+}
+
 // Runs one statement with the selection bound and hands every row to `onRow`, which returns an
-// Outcome; the first failure ends the walk.
+// Outcome; the first failure ends the walk. `names` marks the columns that hold names
+// (withinValueBounds).
 template <class OnRow>
-Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRow&& onRow) {
+Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRow&& onRow,
+                   std::string_view names = {}) {
   Statement statement;
   SqlStatus status = read.connection.prepare(sql, statement);
   if (!status.ok()) return sqlFailure(what, status);
@@ -100,14 +149,14 @@ Outcome forEachRow(Read& read, std::string_view sql, std::string_view what, OnRo
   for (std::int64_t rows = 0;; ++rows) {
     bool row = false;
     status = statement.step(row);
+    // A value beyond its bound stops the row that holds it: the row is named.
+    const auto record = [&] { return std::string(what) + ", record " + std::to_string(rows + 1); };
     if (!status.ok()) {
-      // A value beyond the bound of a value stops the row that holds it: the row is named.
-      if ((status.code & 0xff) == SQLITE_TOOBIG) {
-        return sqlFailure(std::string(what) + ", record " + std::to_string(rows + 1), status);
-      }
+      if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(record(), nameTooBig());
       return sqlFailure(what, status);
     }
     if (!row) return success();
+    if (!withinValueBounds(statement, names)) return sqlFailure(record(), valueTooBig());
     Outcome outcome = onRow(statement);
     if (!outcome.ok()) return outcome;
   }
@@ -157,6 +206,7 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
   RecordList& list = read.tables.records[tableId];
   list.recordSize = layout.size;
   const int extraColumn = layoutColumns(layout);
+  const std::string names = nameColumns(layout, 0, layout.fieldCount);
   Outcome outcome = forEachRow(read, sql, tableName(tableId), [&](const Statement& row) {
     unsigned char* record = list.append();
     Outcome encoded = encodeRecord(layout, row, record, list.count());
@@ -177,7 +227,7 @@ Outcome loadTable(Read& read, std::int32_t tableId, Rows rows, std::string_view 
       }
     }
     return success();
-  });
+  }, names);
   if (!outcome.ok()) return outcome;
   if (rows != Rows::list && list.count() > 1) {
     return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -357,6 +407,20 @@ Outcome checkSectionReferences(Read& read) {
                integerText(row, 2) + ", which is not a branch it can have there";
       });
   if (!outcome.ok()) return outcome;
+  // A branch is a submechanism or a fault tree: one that names both would be read as the tree.
+  outcome = checkReferences(
+      read,
+      "SELECT FaultTreeId, 1, Branch1SubMechanismId, Branch1FaultTreeId FROM FaultTrees WHERE SectionId = :section "
+      "AND MechanismId = :mechanism AND Branch1SubMechanismId IS NOT NULL AND Branch1FaultTreeId IS NOT NULL "
+      "UNION ALL SELECT FaultTreeId, 2, Branch2SubMechanismId, Branch2FaultTreeId FROM FaultTrees "
+      "WHERE SectionId = :section AND MechanismId = :mechanism AND Branch2SubMechanismId IS NOT NULL "
+      "AND Branch2FaultTreeId IS NOT NULL LIMIT 1",
+      [&](const Statement& row) {
+        return "fault tree " + integerText(row, 0) + " of " + section + ": branch " + integerText(row, 1) +
+               " names submechanism " + integerText(row, 2) + " and fault tree " + integerText(row, 3) +
+               "; a branch is one of them";
+      });
+  if (!outcome.ok()) return outcome;
   return checkReferences(
       read,
       "SELECT 'WindWaves', WindDirectionId FROM WindWaves WHERE SectionId = :section AND WindDirectionId NOT IN "
@@ -371,27 +435,52 @@ Outcome checkSectionReferences(Read& read) {
 
 // Every foreign key that the three files declare resolves to a row: the read joins on them, so a
 // row whose key names nothing would be left out, or joined to place 0, without a word. The input
-// tables of the files are checked whole; the tables the kernel writes results into are not input,
-// and the axis points and values of the result tables are held to their tables as they are read.
+// tables are checked whole (a row whose parent's key changed is found wherever its parent is),
+// but for the three tables of the hydraulic file that grow with the structures it serves: its
+// stations, result tables and their axes (a hundred thousand result tables and half a million
+// axes for a region). Of these the rows that the selection reads are checked (its stations, the
+// result tables of its locations and their axes), so that the check's time does not grow with
+// them; a table or axis that has left the selection through its key is missed where it is read (a
+// station without result tables, a table without an axis). The rows that name these (the
+// stations' supports) are checked whole. The tables the kernel writes results
+// into are not input, and the axis points and values of the result tables are held to their
+// tables as they are read.
 Outcome checkForeignKeys(Read& read) {
   static const std::vector<std::string> checked[3] = {
       {"Projects", "Sections", "Alternatives", "SectionSubMechanisms", "PreparatoryWaterLevels", "PreparatoryVariables",
        "FaultTrees", "HydraulicModels", "Numerics", "DesignTables", "StrengthDistributions", "Swells", "Dams",
        "Forelands", "ProfilePoints", "ForelandPoints", "WindWaves", "Fetches", "StabilityResults", "StabilityAlphas"},
       {"Mechanisms", "MechanismConfigurations", "SubMechanisms", "SubMechanismVariables"},
-      {"Stations", "StationSupports", "ResultTables", "ResultTableAxes", "ModelFactors", "Seiches", "ImplicResults",
-       "ImplicResultAlphas", "ClosingScenarioRules", "PairTableRows", "LoadVariableDistributions", "CorrectionFactors",
-       "UncertaintyParameters", "SchemaClosingCriterions", "BetaClosingCriterions", "AlphaClosingCriterions"}};
+      {"StationSupports", "ModelFactors", "Seiches", "ImplicResults", "ImplicResultAlphas", "ClosingScenarioRules", "PairTableRows",
+       "LoadVariableDistributions", "CorrectionFactors", "UncertaintyParameters", "SchemaClosingCriterions",
+       "BetaClosingCriterions", "AlphaClosingCriterions"}};
   static constexpr std::string_view schemas[3] = {"main", "config", "hydraulic"};
+  const auto refusal = [](const std::vector<std::string>& r) {
+    return failure(NATIVEIO_STATUS_DATABASE_ERROR, r[0] + " row " + r[1] + ": " + r[3] + " " +
+                                                       (r[4].empty() ? std::string("(none)") : r[4]) +
+                                                       " names no row of " + r[2]);
+  };
   for (int d = 0; d < 3; ++d) {
     std::vector<std::vector<std::string>> rows;
     const SqlStatus status = read.connection.unresolvedForeignKeys(schemas[d], checked[d], 1, rows);
     if (!status.ok()) return sqlFailure("checking references", status);
-    if (rows.empty()) continue;
-    const std::vector<std::string>& r = rows.front();
-    return failure(NATIVEIO_STATUS_DATABASE_ERROR, r[0] + " row " + r[1] + ": " + r[3] + " " +
-                                                       (r[4].empty() ? std::string("(none)") : r[4]) +
-                                                       " names no row of " + r[2]);
+    if (!rows.empty()) return refusal(rows.front());
+  }
+  const std::string stations =
+      "StationId IN (SELECT Station1Id FROM main.Sections WHERE SectionId = :section UNION ALL "
+      "SELECT Station2Id FROM main.Sections WHERE SectionId = :section)";
+  const std::pair<std::string, std::string> selected[] = {
+      {"Stations", stations},
+      {"ResultTables", "HrdLocationId IN " + resultLocations},
+      {"ResultTableAxes",
+       "ResultTableId IN (SELECT ResultTableId FROM hydraulic.ResultTables WHERE HrdLocationId IN " + resultLocations +
+           ")"}};
+  for (const auto& [table, where] : selected) {
+    std::vector<std::vector<std::string>> rows;
+    const SqlStatus status = read.connection.unresolvedForeignKeysWhere(
+        "hydraulic", table, where, [&](Statement& statement) { bindSelection(statement, read.selection); }, 1, rows);
+    if (!status.ok()) return sqlFailure("checking references", status);
+    if (!rows.empty()) return refusal(rows.front());
   }
   return success();
 }
@@ -466,6 +555,45 @@ Outcome checkResolvedReferences(Read& read) {
                integerText(row, 1) + " repeats rule " + integerText(row, 0) + ")";
       });
   if (!outcome.ok()) return outcome;
+  // Results that are read as they were written: two rows of one key would be read as two, a copy
+  // without the rows below it (a copy of a stability result without its alphas, of a closing
+  // criterion without its schemas, ...), or two alphas of one variable, and hand the computation
+  // other values than the one row.
+  const std::string criteria =
+      "(SELECT ClosingCriterionResultId FROM hydraulic.ClosingCriterions WHERE :track > 0 AND LocationNumber = :track)";
+  const std::string schemas =
+      "(SELECT SchemaResultId FROM hydraulic.SchemaClosingCriterions WHERE ClosingCriterionResultId IN " + criteria + ")";
+  const std::string stability =
+      "(SELECT StabilityResultId FROM StabilityResults WHERE SectionId = :section AND MechanismId = :mechanism "
+      "AND LayerId = :layer AND AlternativeId = :alternative)";
+  outcome = checkReferences(
+      read,
+      "SELECT 'StabilityResults', MIN(StabilityResultId), MAX(StabilityResultId), 'water level ' || "
+      "quote(WaterLevel) FROM StabilityResults WHERE StabilityResultId IN " + stability +
+          " GROUP BY WaterLevel HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'StabilityAlphas', MIN(StabilityAlphaId), MAX(StabilityAlphaId), 'stability result ' || "
+          "StabilityResultId || ' and variable ' || VariableId FROM StabilityAlphas WHERE StabilityResultId IN " +
+          stability + " GROUP BY StabilityResultId, VariableId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'ClosingCriterions', MIN(ClosingCriterionResultId), MAX(ClosingCriterionResultId), "
+          "'closing criterion ' || ClosingCriterionId || ' at location ' || LocationNumber "
+          "FROM hydraulic.ClosingCriterions WHERE ClosingCriterionResultId IN " + criteria +
+          " GROUP BY ClosingCriterionId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'SchemaClosingCriterions', MIN(SchemaResultId), MAX(SchemaResultId), 'closing-criterion result ' || "
+          "ClosingCriterionResultId || ', schema field ' || SchemaField || ' and value ' || SchemaValue "
+          "FROM hydraulic.SchemaClosingCriterions WHERE SchemaResultId IN " + schemas +
+          " GROUP BY ClosingCriterionResultId, SchemaField, SchemaValue HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'BetaClosingCriterions', MIN(BetaResultId), MAX(BetaResultId), 'schema ' || SchemaResultId || "
+          "' and result ' || ResultId FROM hydraulic.BetaClosingCriterions WHERE SchemaResultId IN " + schemas +
+          " GROUP BY SchemaResultId, ResultId HAVING COUNT(*) > 1 UNION ALL "
+          "SELECT 'AlphaClosingCriterions', MIN(a.AlphaResultId), MAX(a.AlphaResultId), 'result ' || a.BetaResultId || "
+          "' and variable ' || a.VariableId FROM hydraulic.AlphaClosingCriterions a JOIN "
+          "hydraulic.BetaClosingCriterions b ON b.BetaResultId = a.BetaResultId WHERE b.SchemaResultId IN " + schemas +
+          " GROUP BY a.BetaResultId, a.VariableId HAVING COUNT(*) > 1 LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " rows " + integerText(row, 1) + " and " + integerText(row, 2) +
+               ": two rows of one " + std::string(row.text(3)) + ", which the computation would take for two";
+      });
+  if (!outcome.ok()) return outcome;
   // The rules of the file are those of every structure it holds; a rule of a closing situation that
   // has no result table anywhere would be left out of its scenario wherever it is read.
   return checkReferences(
@@ -478,6 +606,96 @@ Outcome checkResolvedReferences(Read& read) {
         return "ClosingScenarioRules row " + integerText(row, 0) + ": ClosingSituationId " + integerText(row, 1) +
                " has no result table";
       });
+}
+
+// The records that a stored result names: its parents (a parent id of 0 or less makes a root) and
+// the section, mechanism and main mechanism of its levels (0 none, -1 the level combined over).
+// A result whose parent is absent is reached from no root and would drop out of the combination
+// without a word; one of an absent section or mechanism is no result of this project's input. An
+// alpha of an absent result belongs to nothing. Refused by table, row, column and value; the
+// alternative of a result need not be listed (without a row its share is 100 percent).
+// A stored result that is its own ancestor, through either parent: the combination finds a node's
+// children by their parent ids, so a cycle never ends, or (where no root reaches it) drops its
+// results without a word. Refused by the row and the parent that closes it.
+Outcome checkStoredResultCycles(const Read& read) {
+  const auto found = read.tables.records.find(NATIVEIO_TABLE_STORED_RESULTS);
+  if (found == read.tables.records.end()) return success();
+  const RecordList& list = found->second;
+  const RecordLayout& layout = *findLayout(NATIVEIO_TABLE_STORED_RESULTS);
+  const Field& idField = *findField(layout, "betaId");
+  const Field* parentFields[2] = {findField(layout, "parentBetaId"), findField(layout, "secondParentBetaId")};
+  static constexpr std::string_view parentColumns[2] = {"ParentBetaResultId", "SecondParentBetaResultId"};
+  std::unordered_map<std::int32_t, std::int32_t> indexOf;
+  for (std::int32_t i = 0; i < list.count(); ++i) indexOf.emplace(readInteger(list.record(i), idField), i);
+  // Depth first along the parent links: 0 not seen, 1 on the walk, 2 done.
+  std::vector<char> state(static_cast<std::size_t>(list.count()), 0);
+  struct Step {
+    std::int32_t index;
+    int parent;  // the next parent link to follow
+  };
+  for (std::int32_t start = 0; start < list.count(); ++start) {
+    if (state[static_cast<std::size_t>(start)] != 0) continue;
+    std::vector<Step> walk{{start, 0}};
+    state[static_cast<std::size_t>(start)] = 1;
+    while (!walk.empty()) {
+      Step& step = walk.back();
+      if (step.parent == 2) {
+        state[static_cast<std::size_t>(step.index)] = 2;
+        walk.pop_back();
+        continue;
+      }
+      const int link = step.parent++;
+      const unsigned char* record = list.record(step.index);
+      const std::int32_t parentId = readInteger(record, *parentFields[link]);
+      if (parentId <= 0) continue;
+      const auto parent = indexOf.find(parentId);
+      if (parent == indexOf.end()) continue;  // refused above
+      const char seen = state[static_cast<std::size_t>(parent->second)];
+      if (seen == 1) {
+        return failure(NATIVEIO_STATUS_DATABASE_ERROR,
+                       "BetaResults row " + std::to_string(readInteger(record, idField)) + ": " +
+                           std::string(parentColumns[link]) + " " + std::to_string(parentId) +
+                           " makes the stored result its own ancestor");
+      }
+      if (seen == 0) {
+        state[static_cast<std::size_t>(parent->second)] = 1;
+        walk.push_back({parent->second, 0});
+      }
+    }
+  }
+  return success();
+}
+
+Outcome checkStoredResultReferences(Read& read) {
+  Outcome outcome = checkReferences(
+      read,
+      "SELECT 'BetaResults', b.BetaResultId, 'ParentBetaResultId', b.ParentBetaResultId, 'stored result' "
+      "FROM BetaResults b WHERE b.ParentBetaResultId > 0 AND b.ParentBetaResultId NOT IN "
+      "(SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'SecondParentBetaResultId', b.SecondParentBetaResultId, 'stored result' "
+      "FROM BetaResults b WHERE b.SecondParentBetaResultId > 0 AND b.SecondParentBetaResultId NOT IN "
+      "(SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'SectionId', b.SectionId, 'section of the project database' "
+      "FROM BetaResults b WHERE b.SectionId > 0 AND b.SectionId NOT IN (SELECT SectionId FROM Sections) UNION ALL "
+      "SELECT 'BetaResults', b.BetaResultId, 'MechanismId', b.MechanismId, 'mechanism of the configuration database' "
+      "FROM BetaResults b WHERE b.MechanismId > 0 AND b.MechanismId NOT IN (SELECT MechanismId FROM config.Mechanisms) "
+      "UNION ALL SELECT 'BetaResults', b.BetaResultId, 'MainMechanismId', b.MainMechanismId, "
+      "'main mechanism of the configuration database' FROM BetaResults b WHERE b.MainMechanismId > 0 AND "
+      "b.MainMechanismId NOT IN (SELECT MainMechanismId FROM config.MainMechanisms) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'BetaResultId', a.BetaResultId, 'stored result' FROM AlphaResults a "
+      "WHERE a.BetaResultId NOT IN (SELECT BetaResultId FROM BetaResults) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'StrengthVariableId', a.StrengthVariableId, "
+      "'strength variable of the configuration database' FROM AlphaResults a WHERE a.StrengthVariableId > 0 AND "
+      "a.StrengthVariableId NOT IN (SELECT VariableId FROM config.StrengthVariables) UNION ALL "
+      "SELECT 'AlphaResults', a.AlphaResultId, 'LoadVariableId', a.LoadVariableId, "
+      "'load variable of the configuration database' FROM AlphaResults a WHERE a.LoadVariableId > 0 AND "
+      "a.LoadVariableId NOT IN (SELECT VariableId FROM config.LoadVariables) LIMIT 1",
+      [&](const Statement& row) {
+        return std::string(row.text(0)) + " row " + integerText(row, 1) + ": " + std::string(row.text(2)) + " " +
+               integerText(row, 3) + " names no " + std::string(row.text(4));
+      });
+  if (!outcome.ok()) return outcome;
+  return checkStoredResultCycles(read);
 }
 
 // An index field that the kernel uses to address a variable: it must lie in 1 .. the highest id
@@ -545,7 +763,8 @@ Outcome loadSection(Read& read) {
           stationIds[s] = row.integer(column + s);
         }
         return encoded;
-      });
+      },
+      nameColumns(layout, 0, stationBlockStart));
   for (int s = 0; s < 2 && outcome.ok(); ++s) {
     if (!hasStation[s]) continue;
     Statement statement;
@@ -554,6 +773,8 @@ Outcome loadSection(Read& read) {
     statement.bind(":station", stationIds[s]);
     bool row = false;
     status = statement.step(row);
+    const std::string where = tableName(NATIVEIO_TABLE_SECTION) + ", record 1";
+    if ((status.code & 0xff) == SQLITE_TOOBIG) return sqlFailure(where, nameTooBig());
     if (!status.ok()) return sqlFailure(tableName(NATIVEIO_TABLE_SECTION), status);
     if (!row) {
       return failure(NATIVEIO_STATUS_DATABASE_ERROR,
@@ -561,6 +782,9 @@ Outcome loadSection(Read& read) {
                          std::to_string(stationIds[s]) + ", which the hydraulic database does not hold");
     }
     const std::int32_t first = stationBlockStart + s * blockFields;
+    if (!withinValueBounds(statement, nameColumns(layout, first, first + blockFields))) {
+      return sqlFailure(where, valueTooBig());
+    }
     int column = 0;
     outcome = encodeFields(layout, first, first + blockFields, statement, column, record, 1);
   }
@@ -664,7 +888,8 @@ Outcome loadResultTables(Read& read) {
         tables.push_back({});
         tables.back().id = row.integer(column);
         return encoded;
-      });
+      },
+      nameColumns(layout, 0, storedFields));
   if (!outcome.ok()) return outcome;
   // The tables are walked in id order (no index, so no sort); their rows follow in key order.
   const std::string ofTables = " FROM hydraulic.ResultTables t CROSS JOIN ";
@@ -705,7 +930,8 @@ Outcome loadResultTables(Read& read) {
         table.axisSeen[static_cast<std::size_t>(number - 1)] = true;
         ++table.axisCount;
         return success();
-      });
+      },
+      "--n");
   if (!outcome.ok()) return outcome;
   outcome = forEachRow(
       read,
@@ -737,6 +963,11 @@ Outcome loadResultTables(Read& read) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     StoredTable& table = tables[i];
     unsigned char* record = list.record(static_cast<std::int32_t>(i));
+    // A table is read over one input variable at least: one without axes (whose axes name another
+    // table) would hold no value and be read as none.
+    if (table.axisCount == 0) {
+      return failure(NATIVEIO_STATUS_DATABASE_ERROR, "result table " + std::to_string(table.id) + " has no axis");
+    }
     writeInteger(record, nAxes, table.axisCount);
     std::size_t product = 1;
     for (int k = 0; k < 5; ++k) {
@@ -819,15 +1050,18 @@ Outcome loadStoredResults(Read& read) {
         vector.resize(static_cast<std::size_t>(strength + load), 0.0);
         const std::int64_t strengthId = row.integer(1);
         const std::int64_t loadId = row.integer(2);
-        if ((strengthId > 0 && strengthId <= strength) || (strengthId == 0 && loadId > 0 && loadId <= load)) {
+        // With both ids set the alpha is the strength variable's; the load variable must still be one.
+        if (loadId >= 0 && loadId <= load &&
+            ((strengthId > 0 && strengthId <= strength) || (strengthId == 0 && loadId > 0))) {
           vector[static_cast<std::size_t>(strengthId > 0 ? strengthId - 1 : strength + loadId - 1)] =
               storedReal(row, 3);
           return success();
         }
         return failure(NATIVEIO_STATUS_DATABASE_ERROR,
                        "AlphaResults of result " + std::to_string(row.integer(0)) + " name " +
-                           (strengthId > 0 ? "strength variable " + std::to_string(strengthId)
-                                           : "load variable " + std::to_string(loadId)) +
+                           (strengthId > 0 && strengthId <= strength ? "load variable " + std::to_string(loadId)
+                            : strengthId > 0 ? "strength variable " + std::to_string(strengthId)
+                                             : "load variable " + std::to_string(loadId)) +
                            ", which the configuration database does not hold");
       });
   if (!outcome.ok()) return outcome;
@@ -1167,6 +1401,9 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   read.selection.alternative = request.alternativeId;
   read.selection.layer = request.layerId;
   Outcome outcome = openInputFiles(read.connection, request);
+  // Names of any length are cut to their fields: a read loads them beyond the bound of a value,
+  // which every other value keeps (withinValueBounds).
+  if (outcome.ok()) read.connection.setLengthLimit(NATIVEIO_MAX_NAME_BYTES);
   if (outcome.ok()) outcome = loadVariableTables(read);
   if (outcome.ok()) {
     // A section below 1 combines stored results: only the variables and the stored results.
@@ -1177,6 +1414,7 @@ Outcome readInput(const ReadRequest& request, InputTables& tables) {
   // reads resolve away.
   if (outcome.ok() && request.sectionId >= 1) outcome = checkForeignKeys(read);
   if (outcome.ok() && request.sectionId >= 1) outcome = checkResolvedReferences(read);
+  if (outcome.ok() && request.sectionId < 1) outcome = checkStoredResultReferences(read);
   if (!outcome.ok()) {
     clearInputTables(tables);
     return outcome;

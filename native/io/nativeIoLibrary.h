@@ -301,6 +301,11 @@
  *     system stores texts of at most 255 bytes and rows of a few kB; one operation on a value of
  *     the bound (a comparison under any collation, a copy, a conversion to a number) takes well
  *     under a millisecond.
+ *   NATIVEIO_MAX_NAME_BYTES: a name that a read of the input (_ReadAllData) loads. A name (of a
+ *     variable, a submechanism, a section, a station, ...: the fields "name", "description" and
+ *     "label" of the records and the like) is cut to its field however long it is stored, so a read
+ *     loads names up to this bound; every other value that it reads keeps the bound of a value, and
+ *     a longer one is refused as beyond it. A long name costs a read about the load of its value.
  *   NATIVEIO_MAX_SQL_BYTES: one SQL statement (a statement of a script each). SQLite bounds it as a
  *     value too; the longest statement of the test databases' scripts has 2.4 kB.
  *   NATIVEIO_MAX_PROGRAM_LENGTH: the instructions of the program that SQLite compiles a statement
@@ -375,6 +380,7 @@ typedef int32_t nativeIoLength;  /* length of a text, passed by value */
 #define NATIVEIO_MAX_STATEMENT_STEPS 1000000000LL      /* steps of one SQL statement */
 #define NATIVEIO_MAX_CALL_SECONDS 60.0                 /* seconds of one call */
 #define NATIVEIO_MAX_VALUE_BYTES (64 * 1024)           /* one text or blob value, one row */
+#define NATIVEIO_MAX_NAME_BYTES (16 * 1024 * 1024)    /* one name that a read loads */
 #define NATIVEIO_MAX_SQL_BYTES (64 * 1024)             /* one SQL statement */
 #define NATIVEIO_MAX_PROGRAM_LENGTH 5376               /* instructions of one statement's program */
 #define NATIVEIO_MAX_PREPARE_BYTES (16LL * 1024 * 1024) /* memory that preparing one statement takes */

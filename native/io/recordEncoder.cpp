@@ -85,7 +85,11 @@ void writeInteger(unsigned char* record, const Field& field, std::int32_t value,
 void writeText(unsigned char* record, const Field& field, std::string_view text, std::int32_t element) {
   unsigned char* at = elementAt(record, field, element);
   const std::size_t width = static_cast<std::size_t>(field.width);
-  const std::size_t n = std::min(text.size(), width);
+  std::size_t n = std::min(text.size(), width);
+  // A text cut to its field keeps whole characters: a UTF-8 sequence that the cut would split goes.
+  if (n < text.size()) {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
   std::memset(at, 0, width);
   if (n > 0) std::memcpy(at, text.data(), n);  // an empty text may have no address at all (NULL)
 }

@@ -19,8 +19,8 @@ namespace nativeIo {
 //   storedResult
 //            as real, or the text 'NaN' of a result the kernel could not compute, a not-a-number
 //            (see storedReal)
-//   text     any value as text, cut to the field's width; a shorter text ends in a NUL; NULL is
-//            empty
+//   text     any value as text, cut to the field's width (and then to the last whole UTF-8
+//            character within it); a shorter text ends in a NUL; NULL is empty
 // A value that does not fit, or of another storage class (a text or a blob where a number is
 // expected, a real where an integer is: possible in an edited file whose table is not STRICT), or
 // a real field that holds NULL, an infinity or (outside the stored results) 'NaN', fails naming

@@ -90,6 +90,14 @@ std::string reportBaseName(std::string_view sectionName) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) c = '_';
   }
+  // A file name holds at most 255 bytes: the longest suffix, "-output.txt", must fit behind the
+  // base, which keeps whole characters.
+  constexpr std::size_t longestBase = 255 - std::string_view("-output.txt").size();
+  if (base.size() > longestBase) {
+    std::size_t n = longestBase;
+    while (n > 0 && (static_cast<unsigned char>(base[n]) & 0xC0) == 0x80) --n;
+    base.resize(n);
+  }
   return base;
 }
 

@@ -63,7 +63,8 @@ void performCalculation(bool logFlag, std::string* designTableFile, calculationR
 
 // The base name of the report files: the section's name without trailing blanks, every "/", "\",
 // ":" and control character made "_" so that the reports stay in the working folder; a blank name,
-// "." and ".." give "Report".
+// "." and ".." give "Report". A base is cut to 244 bytes (whole characters), so that the names of
+// the reports fit the 255 bytes of a file name.
 std::string reportBaseName(std::string_view sectionName);
 
 // data.designTableFileName from `designTableFile` (written back; null: not given) or the settings,

@@ -1,5 +1,6 @@
 #include "calculation/mechanismEvaluation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -166,6 +167,25 @@ void calculateMechanismForWindDirection(io::allData& data, double& beta, probabi
         branch = resolveBranch(data, f, b);
         if (branch.position == 0) treeValid[static_cast<std::size_t>(f - 1)] = false;
       }
+    }
+    // The last tree is the mechanism's; one before it that no later tree takes as a branch would be
+    // computed and left out (a copy of a tree under a later id takes the top's place). Asked once
+    // every branch resolves.
+    const bool allResolved = std::find(treeValid.begin(), treeValid.end(), false) == treeValid.end();
+    for (int f = 1; allResolved && f < nTrees; ++f) {
+      bool named = false;
+      for (int g = f + 1; g <= nTrees && !named; ++g) {
+        for (const branchPosition& branch : branches[static_cast<std::size_t>(g - 1)]) {
+          named = named || (!branch.isSubmechanism && branch.position == f);
+        }
+      }
+      if (named) continue;
+      feedback::fatalErrorTxt("Fault tree " + std::to_string(f) + " (id " + std::to_string(data.faultTrees(f).faultTreeId) +
+                              ") is a branch of no later fault tree and not the mechanism's, the last (id " +
+                              std::to_string(data.faultTrees(nTrees).faultTreeId) +
+                              "): its combination would be left out");
+      // No result for the mechanism, so that nothing is written.
+      treeValid.back() = false;
     }
   }
 

@@ -37,10 +37,19 @@ std::vector<inputRelation> makeRelations() {
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch1SubMechanismPosition",
        "FaultTrees.Branch1SubMechanismId", "", "a submechanism of the section's mechanism", "NULL: no such branch",
        by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch2SubMechanismPosition",
+       "FaultTrees.Branch2SubMechanismId", "", "a submechanism of the section's mechanism", "NULL: no such branch",
+       by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch1FaultTreePosition", "FaultTrees.Branch1FaultTreeId", "",
        "a fault tree of the section's mechanism", "NULL: no such branch", by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_FAULT_TREES, "branch2FaultTreePosition", "FaultTrees.Branch2FaultTreeId", "",
        "a fault tree of the section's mechanism", "NULL: no such branch", by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_FAULT_TREES, "branch1SubMechanismPosition", "", "",
+       "a branch names a submechanism or a fault tree, not both", "", by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_FAULT_TREES, "branch1FaultTreePosition", "", "",
+       "with more than one submechanism every fault tree but the last (the mechanism's) is a branch of a later one: "
+       "refused where the trees are combined, before anything is computed",
+       "", by::afterReading},
       {kind::reference, NATIVEIO_TABLE_NUMERICS, "subMechanismPosition", "Numerics.SubMechanismId", "",
        "a submechanism of the section's mechanism", "", by::inputLibrary},
       // The section and its stations.
@@ -115,6 +124,14 @@ std::vector<inputRelation> makeRelations() {
        "a closing situation of the section's result tables", "", by::reading},
       {kind::reference, NATIVEIO_TABLE_MODEL_FACTORS, "stationId", "ModelFactors.HrdLocationId", "",
        "the location of one of the section's stations", "", by::inputLibrary},
+      // Results read as they were written: one row per key.
+      {kind::tableNeed, NATIVEIO_TABLE_STABILITY_RESULTS, "waterLevel", "", "",
+       "one stability result of the selection per water level, and one alpha per result and variable", "",
+       by::inputLibrary},
+      {kind::tableNeed, NATIVEIO_TABLE_CLOSING_CRITERIA, "closingCriterionId", "", "",
+       "one row per closing criterion at the track; per criterion one schema per field and value, per schema one "
+       "beta per result, per beta one alpha per variable",
+       "", by::inputLibrary},
       // Requests.
       {kind::request, designTable, "strengthDesignVariableId", "DesignTables.StrengthVariableId", "",
        "a strength variable of the configuration database", "0: none", by::inputLibrary},
@@ -128,10 +145,28 @@ std::vector<inputRelation> makeRelations() {
        "design method 3: a series of at least one value: start equal to end, or a step of the sign of end - start "
        "that reaches it to within half a step",
        "", by::afterReading},
-      // Stored results (combinations over them).
+      // Stored results (combinations over them): their parents, and the records of their levels.
+      // The input library refuses one that names no record; the reading refuses a result that is
+      // its own ancestor (a cycle), and the combination two results of one selection.
       {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "parentBetaId", "BetaResults.ParentBetaResultId", "",
        "a stored result of the combination, never the result itself or one of its descendants",
-       "0 or less: a root", by::reading},
+       "0 or less: a root", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "secondParentBetaId", "BetaResults.SecondParentBetaResultId", "",
+       "a stored result of the combination, never the result itself or one of its descendants",
+       "0 or less: no second parent", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "sectionId", "BetaResults.SectionId", "",
+       "a section of the project database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "mechanismId", "BetaResults.MechanismId", "",
+       "a mechanism of the configuration database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "mainMechanismId", "BetaResults.MainMechanismId", "",
+       "a main mechanism of the configuration database", "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alternativeId", "BetaResults.AlternativeId", "",
+       "an alternative of the result's section (Alternatives), which gives its share",
+       "0: none; -1: the level combined over", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alphaSetId", "AlphaResults.BetaResultId", "",
+       "a stored result, whose alphas the row holds", "", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_STORED_RESULTS, "alphaSetId", "AlphaResults.LoadVariableId", "",
+       "a load variable of the configuration database", "0: a strength variable's alpha", by::inputLibrary},
   };
 }
 
@@ -184,32 +219,31 @@ std::vector<keptMeaning> makeKeptMeanings() {
       {"StabilityAlphas.StabilityAlphaId", k::absent, "the id orders the alphas of a stability result"},
       {"AlphaClosingCriterions.AlphaResultId", k::absent, "the id orders the alphas of a closing-criterion result"},
       {"FaultTrees.FaultTreeId", k::absent,
-       "a mechanism of one submechanism combines no fault trees: its trees are not read (with more, a branch must "
-       "name a tree before its own, refused where the trees are combined)"},
-      {"FaultTrees.Branch1FaultTreeId", k::own,
-       "a mechanism of one submechanism combines no fault trees (with more, a branch naming its own tree is "
-       "refused where the trees are combined: it does not come before it)"},
-      {"FaultTrees.Branch2FaultTreeId", k::own,
-       "a mechanism of one submechanism combines no fault trees (with more, a branch naming its own tree is "
-       "refused where the trees are combined: it does not come before it)"},
-      {"FaultTrees.*", k::duplicated, "a mechanism of one submechanism combines no fault trees"},
+       "the id of the last fault tree, which no branch names, orders the trees: it stays the last, the mechanism's "
+       "(with one submechanism no tree is combined)"},
+      {"FaultTrees.Branch2SubMechanismId", k::own,
+       "a fault tree's id taken for a submechanism's names one of the mechanism's (here the first branch's): a tree "
+       "of one submechanism on both branches combines its design point with itself, fully correlated, which leaves "
+       "it as it is"},
       {"PreparatoryVariables.MechanismId", k::absent,
        "preparatory variables are replaced by the preparatory library's own before any use"},
       {"PreparatoryVariables.VariableId", k::absent,
        "preparatory variables are replaced by the preparatory library's own before any use"},
-      // Results read as they were written, handed whole to the submechanisms that take them.
-      {"StabilityResults.*", k::duplicated,
-       "stability results are handed as they are to the macro-stability submechanisms, which alone read them"},
-      {"StabilityAlphas.*", k::duplicated,
-       "stability results are handed as they are to the macro-stability submechanisms, which alone read them"},
-      {"ClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"SchemaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"BetaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
-      {"AlphaClosingCriterions.*", k::duplicated,
-       "closing-criterion results are read as design method 5 wrote them, by the rules of two criteria alone"},
+      // Stored results.
+      {"BetaResults.AlternativeId", k::absent,
+       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
+       "section"},
+      {"BetaResults.AlternativeId", k::own,
+       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
+       "section"},
+      {"AlphaResults.AlphaResultId", k::absent, "an alpha is placed by its result and its variable; its id orders "
+                                                "nothing"},
+      {"AlphaResults.BetaResultId", k::own,
+       "an alpha row that names another stored result is that result's alpha; here a node above the design "
+       "points, whose alphas its combination replaces"},
+      {"AlphaResults.LoadVariableId", k::own,
+       "a row that names a strength variable as well is that variable's alpha: with both ids set the load "
+       "variable, one of the configuration database, is not read"},
       // The section's second station the same as its first: the loads of both are the same.
       {"Sections.Station2Id", k::own, "the second station the same as the first: the loads of both are the same"},
   };

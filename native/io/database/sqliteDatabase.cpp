@@ -448,6 +448,12 @@ const Bounds& bounds() {
   return values;
 }
 
+SqlStatus valueTooBig() {
+  const Bounds& b = bounds();
+  return {SQLITE_TOOBIG, "string or blob too big (a text or blob may hold at most " + std::to_string(b.valueBytes) +
+                             " bytes, an SQL statement " + std::to_string(b.sqlBytes) + ")"};
+}
+
 CallTime::CallTime() : outermost_(!callClock.running) {
   if (outermost_) callClock = {true, std::chrono::steady_clock::now()};
 }
@@ -629,6 +635,10 @@ void Connection::close() {
 void Connection::setRules(const AccessRules& rules) { guard_->rules = rules; }
 
 void Connection::setBusyTimeout(int milliseconds) { guard_->busyTimeout = milliseconds; }
+
+void Connection::setLengthLimit(int bytes) {
+  if (handle_ != nullptr) sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, bytes);
+}
 
 SqlStatus Connection::statusOf(int code) const { return failureOf(handle_, code); }
 
@@ -916,6 +926,79 @@ SqlStatus Connection::unresolvedForeignKeys(std::string_view schema, const std::
       rows.push_back(std::move(r));
     }
     if (!status.ok()) break;
+  }
+  guard_->ownStatement = false;
+  return status;
+}
+
+SqlStatus Connection::unresolvedForeignKeysWhere(std::string_view schema, const std::string& table,
+                                                 const std::string& where, const std::function<void(Statement&)>& bind,
+                                                 int limit, std::vector<std::vector<std::string>>& rows) {
+  const auto literal = [](std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+  };
+  const auto identifier = [](std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  };
+  guard_->ownStatement = true;
+  // The keys: per id its parent and its columns in order (a parent column of NULL: the parent's
+  // primary key, column by column).
+  struct Key {
+    std::string parent;
+    std::vector<std::string> from, to;
+  };
+  std::vector<Key> keys;
+  Statement list;
+  SqlStatus status = prepare("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(" + literal(table) +
+                                 ", " + literal(schema) + ") ORDER BY id, seq",
+                             list);
+  std::int64_t lastId = -1;
+  for (bool row = true; status.ok();) {
+    status = list.step(row);
+    if (!status.ok() || !row) break;
+    if (list.integer(0) != lastId) keys.push_back({std::string(list.text(1)), {}, {}});
+    lastId = list.integer(0);
+    keys.back().from.emplace_back(list.text(2));
+    keys.back().to.emplace_back(list.isNull(3) ? std::string() : std::string(list.text(3)));
+  }
+  for (Key& key : keys) {
+    if (!status.ok() || static_cast<int>(rows.size()) >= limit) break;
+    if (std::find(key.to.begin(), key.to.end(), std::string()) != key.to.end()) {
+      Statement primary;
+      status = prepare("SELECT name FROM pragma_table_info(" + literal(key.parent) + ", " + literal(schema) +
+                           ") WHERE pk > 0 ORDER BY pk",
+                       primary);
+      std::vector<std::string> columns;
+      for (bool row = true; status.ok();) {
+        status = primary.step(row);
+        if (!status.ok() || !row) break;
+        columns.emplace_back(primary.text(0));
+      }
+      if (!status.ok()) break;
+      if (columns.size() == key.from.size()) key.to = columns;
+    }
+    std::string present, match;
+    for (std::size_t k = 0; k < key.from.size(); ++k) {
+      present += " AND c." + identifier(key.from[k]) + " IS NOT NULL";
+      match += std::string(k == 0 ? "" : " AND ") + "p." + identifier(key.to[k]) + " = c." + identifier(key.from[k]);
+    }
+    Statement check;
+    status = prepare("SELECT c.rowid, c." + identifier(key.from.front()) + " FROM " + identifier(schema) + "." +
+                         identifier(table) + " c WHERE (" + where + ")" + present + " AND NOT EXISTS (SELECT 1 FROM " +
+                         identifier(schema) + "." + identifier(key.parent) + " p WHERE " + match + ") LIMIT " +
+                         std::to_string(limit - static_cast<int>(rows.size())),
+                     check);
+    if (!status.ok()) break;
+    bind(check);
+    for (bool row = true; status.ok();) {
+      status = check.step(row);
+      if (!status.ok() || !row) break;
+      rows.push_back({table, std::string(check.text(0)), key.parent, key.from.front(), std::string(check.text(1))});
+    }
   }
   guard_->ownStatement = false;
   return status;

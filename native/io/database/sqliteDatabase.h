@@ -38,6 +38,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ struct Bounds {
   std::int64_t heapBytes;
 };
 const Bounds& bounds();
+
+// The status of a text or blob beyond the bound of a value, as SQLite's own refusal reads.
+SqlStatus valueTooBig();
 
 // The time of one call. While a CallTime lives on a thread, every statement that the thread
 // prepares, steps or runs in a script counts its time from the moment the CallTime was made, not
@@ -216,6 +220,10 @@ public:
   // SQLITE_BUSY (0: it does not wait; never past the time of the call); the default is set when
   // the connection is opened.
   void setBusyTimeout(int milliseconds);
+  // The most bytes that a statement of the connection may load as one row or one value
+  // (SQLITE_LIMIT_LENGTH); the bound of a value when the connection is opened. A caller that raises
+  // it holds the values its statements give to their bounds itself.
+  void setLengthLimit(int bytes);
 
   // One statement; SQL text after it is an error.
   SqlStatus prepare(std::string_view sql, Statement& statement);
@@ -269,6 +277,12 @@ public:
   // first column of the key and that column's value, as texts; at most `limit` rows.
   SqlStatus unresolvedForeignKeys(std::string_view schema, const std::vector<std::string>& tables, int limit,
                                   std::vector<std::vector<std::string>>& rows);
+  // The same for the rows of `table` that `where` selects (an SQL condition on the table's columns,
+  // its parameters bound by `bind`), each foreign key checked through its parent's key: a check
+  // whose time grows with the rows selected, not with the table.
+  SqlStatus unresolvedForeignKeysWhere(std::string_view schema, const std::string& table, const std::string& where,
+                                       const std::function<void(Statement&)>& bind, int limit,
+                                       std::vector<std::vector<std::string>>& rows);
 
 private:
   // Prepares the statement at `sql` (NUL-terminated when `length` is -1) under the bounds of a

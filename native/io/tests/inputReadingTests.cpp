@@ -4,6 +4,7 @@
 // died inside a transaction.
 
 #include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
 #include "native/io/database/sqliteDatabase.h"
@@ -16,6 +17,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +245,8 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
        "fault tree 71 of section 7 names submechanism 321, which is not a branch it can have there"},
       {"UPDATE FaultTrees SET Branch1FaultTreeId = 73 WHERE FaultTreeId = 72;", "", 7,
        "fault tree 72 of section 7 names fault tree 73, which is not a branch it can have there"},
+      {"UPDATE FaultTrees SET Branch1FaultTreeId = 72 WHERE FaultTreeId = 71;", "", 7,
+       "fault tree 71 of section 7: branch 1 names submechanism 311 and fault tree 72; a branch is one of them"},
       {"INSERT INTO WindWaves (SectionId, WindDirectionId) VALUES (7, 5);", "", 7,
        "WindWaves of section 7 names wind direction 5, which the hydraulic database does not hold"},
       {"INSERT INTO StrengthDistributions (SectionId, VariableId, DistributionType) VALUES (7, 6, 1);", "", 7,
@@ -257,6 +262,7 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
        "other axes one point)"},
       {"", "DELETE FROM ResultTableAxes WHERE ResultTableId = 1003 AND AxisNumber = 2;", 7,
        "result table 1003 has 4 axes that are not numbered 1 to 4"},
+      {"", "DELETE FROM ResultTableAxes WHERE ResultTableId = 1003;", 7, "result table 1003 has no axis"},
       {"", "UPDATE ResultTableValues SET Index1 = 9 WHERE ResultTableId = 1003 AND Index1 = 3;", 7,
        "result table 1003 has a value at Index1 = 9, which is no point of its axis 1"},
       // A file whose references the writer did not keep (found by the fuzzer).
@@ -266,14 +272,136 @@ TEST_F(InputReading, DataTheKernelCannotPlaceFailTheRead) {
       {"", "PRAGMA foreign_keys = OFF; UPDATE ResultTables SET WindDirectionId = 9 WHERE ResultTableId = 1003;", 7,
        "result table 1003 names a wind direction or a result variable that the hydraulic database does not hold"},
       {"INSERT INTO AlphaResults VALUES (9, 9, 0, 4, 0.5);", "", 0,
-       "AlphaResults of result 9 name load variable 4, which the configuration database does not hold"}};
+       "AlphaResults of result 9 name load variable 4, which the configuration database does not hold"},
+      // Stored results whose parents or levels name nothing, or that are their own ancestors.
+      {"UPDATE BetaResults SET ParentBetaResultId = 8 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: ParentBetaResultId 8 names no stored result"},
+      {"UPDATE BetaResults SET SectionId = 8 WHERE BetaResultId = 6;", "", 0, ""},
+      {"UPDATE BetaResults SET SectionId = 70 WHERE BetaResultId = 6;", "", 0,
+       "BetaResults row 6: SectionId 70 names no section of the project database"},
+      {"UPDATE BetaResults SET MainMechanismId = 5 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: MainMechanismId 5 names no main mechanism of the configuration database"},
+      {"PRAGMA foreign_keys = OFF; UPDATE AlphaResults SET BetaResultId = 7 WHERE AlphaResultId = 3;", "", 0,
+       "AlphaResults row 3: BetaResultId 7 names no stored result"},
+      {"INSERT INTO AlphaResults VALUES (4, 9, 4, 0, 0.5);", "", 0,
+       "AlphaResults row 4: StrengthVariableId 4 names no strength variable of the configuration database"},
+      {"UPDATE BetaResults SET ParentBetaResultId = 9 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: ParentBetaResultId 9 makes the stored result its own ancestor"},
+      {"UPDATE BetaResults SET ParentBetaResultId = 9 WHERE BetaResultId = 6; "
+       "UPDATE BetaResults SET ParentBetaResultId = 0, SecondParentBetaResultId = 6 WHERE BetaResultId = 9;", "", 0,
+       "BetaResults row 9: SecondParentBetaResultId 6 makes the stored result its own ancestor"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const unitTesting::TestFolder folder("nativeio-baddata");
     const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path(), c.project, c.hydraulic);
+    // An empty text: read as it is (section 8 is one of the project's).
     EXPECT_EQ(readAllData(files.project, files.configuration, files.hydraulic, c.section, 31, 2, 3),
+              c.text.empty() ? 0 : NATIVEIO_STATUS_DATABASE_ERROR);
+    if (!c.text.empty()) {
+      EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+    }
+  }
+}
+
+// Names are cut to their fields however long they are stored, where every other text keeps the
+// bound of a value. Every column of the three files that holds a name (from the schemas: the text
+// columns Name, Description and Label) is given a text of its own of 100 000 characters at once: the
+// read delivers their first characters in every record that takes one.
+TEST_F(InputReading, NamesOfAnyLengthAreCutToTheirFieldsAndOtherTextsKeepTheBoundOfAValue) {
+  const std::string filler = "hex(zeroblob(50000))";  // 100 000 characters
+  std::map<std::string, std::string> stored;          // "Table.Column": the text it holds
+  for (const std::string* file : {&files_.project, &files_.configuration, &files_.hydraulic}) {
+    std::stringstream columns(nativeIoTests::rawAnswer(
+        *file, "SELECT group_concat(m.name || '.' || p.name, ',') FROM sqlite_schema m, pragma_table_info(m.name) p "
+               "WHERE m.type = 'table' AND p.name IN ('Name', 'Description', 'Label') AND p.type = 'TEXT'"));
+    std::string sql;
+    for (std::string column; std::getline(columns, column, ',');) {
+      const std::string table = column.substr(0, column.find('.'));
+      const std::string name = column.substr(column.find('.') + 1);
+      sql += "UPDATE " + table + " SET " + name + " = '" + column + " ' || " + filler + ";\n";
+      stored[column] = column + " " + std::string(100000, '0');
+    }
+    ASSERT_EQ(nativeIoTests::rawExecute(*file, sql), "");
+  }
+  ASSERT_GE(stored.size(), 15u) << "the schemas were not read";
+  ASSERT_EQ(read(7), 0) << lastError();
+  const struct {
+    int table, index;
+    std::string_view field;
+    std::string column;
+  } names[] = {{NATIVEIO_TABLE_AREA, 1, "areaName", "Areas.Name"},
+               {NATIVEIO_TABLE_PROJECT, 1, "projectDescription", "Projects.Description"},
+               {NATIVEIO_TABLE_MECHANISM, 1, "mechanismName", "Mechanisms.Name"},
+               {NATIVEIO_TABLE_STRENGTH_VARIABLES, 1, "name", "StrengthVariables.Name"},
+               {NATIVEIO_TABLE_LOAD_VARIABLES, 2, "name", "LoadVariables.Name"},
+               {NATIVEIO_TABLE_SUBMECHANISMS, 1, "name", "SubMechanisms.Name"},
+               {NATIVEIO_TABLE_FAULT_TREES, 1, "name", "FaultTrees.Name"},
+               {NATIVEIO_TABLE_SECTION, 1, "name", "Sections.Name"},
+               {NATIVEIO_TABLE_SECTION, 1, "description", "Sections.Description"},
+               {NATIVEIO_TABLE_SECTION, 1, "station1.name", "Stations.Name"},
+               {NATIVEIO_TABLE_SECTION, 1, "station1.trackName", "Tracks.Name"},
+               {NATIVEIO_TABLE_WIND_DIRECTIONS, 1, "name", "WindDirections.Name"},
+               {NATIVEIO_TABLE_HYDRAULIC_INPUT_VARIABLES, 1, "name", "InputVariables.Name"},
+               {NATIVEIO_TABLE_HYDRAULIC_RESULT_VARIABLES, 1, "label", "ResultVariables.Label"},
+               {NATIVEIO_TABLE_RESULT_TABLES, 1, "name", "ResultVariables.Name"},
+               {NATIVEIO_TABLE_CLOSING_SITUATIONS, 1, "name", "ClosingSituations.Name"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.column);
+    ASSERT_EQ(stored.count(n.column), 1u);
+    Record record(n.table, n.index);
+    ASSERT_EQ(record.status(), 0) << lastError();
+    const nativeIo::Field& field = *nativeIo::findField(*nativeIo::findLayout(n.table), n.field);
+    EXPECT_EQ(nativeIoTests::textAt(record.bytes(), n.table, n.field),
+              stored[n.column].substr(0, static_cast<std::size_t>(field.width)));
+  }
+  // A cut keeps whole characters: 500 two-byte characters fill 127 of them into 255 bytes.
+  const unitTesting::TestFolder folder("nativeio-utf8");
+  const nativeIoTests::FixtureFiles utf8 = nativeIoTests::buildReadingFixture(folder.path());
+  ASSERT_EQ(nativeIoTests::rawExecute(utf8.configuration, "UPDATE StrengthVariables SET Name = "
+                                                          "replace(hex(zeroblob(500)), '00', 'é') WHERE VariableId = 2"),
+            "");
+  ASSERT_EQ(readAllData(utf8.project, utf8.configuration, utf8.hydraulic, 7, 31, 2, 3), 0) << lastError();
+  {
+    Record variable(NATIVEIO_TABLE_STRENGTH_VARIABLES, 1);
+    std::string expected;
+    for (int i = 0; i < 127; ++i) expected += "é";
+    EXPECT_EQ(nativeIoTests::textAt(variable.bytes(), NATIVEIO_TABLE_STRENGTH_VARIABLES, "name"), expected);
+  }
+}
+
+// Texts that are not names (units, file and export names, types, numbers written as texts) keep
+// the bound of a value; a name keeps the bound of a name.
+TEST_F(InputReading, TextsBeyondTheirBoundsAreRefusedByTableAndRecord) {
+  const std::string valueBound = "string or blob too big (a text or blob may hold at most " +
+                                 std::to_string(NATIVEIO_MAX_VALUE_BYTES) + " bytes, an SQL statement " +
+                                 std::to_string(NATIVEIO_MAX_SQL_BYTES) + ")";
+  const std::string beyondValue = "hex(zeroblob(" + std::to_string(NATIVEIO_MAX_VALUE_BYTES / 2 + 1) + "))";
+  const struct {
+    bool configuration;
+    std::string sql;
+    std::string text;
+  } cases[] = {
+      {true, "UPDATE StrengthVariables SET Unit = " + beyondValue + " WHERE VariableId = 2",
+       "table 5, record 1: " + valueBound},
+      {true, "UPDATE StrengthVariables SET TimeScale = " + beyondValue + " WHERE VariableId = 5",
+       "table 5, record 2: " + valueBound},
+      {true, "UPDATE SubMechanisms SET DllName = " + beyondValue + " WHERE SubMechanismId = 311",
+       "table 6, record 1: " + valueBound},
+      {false, "UPDATE Stations SET Type = " + beyondValue + " WHERE StationId = 101",
+       "table 9, record 1: " + valueBound},
+      {true, "UPDATE StrengthVariables SET Name = hex(zeroblob(" + std::to_string(NATIVEIO_MAX_NAME_BYTES / 2) +
+                 ")) || 'x' WHERE VariableId = 2",
+       "table 5, record 1: string or blob too big (a name may hold at most " + std::to_string(NATIVEIO_MAX_NAME_BYTES) +
+           " bytes, any other text or blob " + std::to_string(NATIVEIO_MAX_VALUE_BYTES) + ")"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const unitTesting::TestFolder folder("nativeio-bounds");
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder.path());
+    ASSERT_EQ(nativeIoTests::rawExecute(c.configuration ? files.configuration : files.hydraulic, c.sql), "");
+    EXPECT_EQ(readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
               NATIVEIO_STATUS_DATABASE_ERROR);
     EXPECT_EQ(lastError(), "_ReadAllData: " + c.text);
+    EXPECT_EQ(count(NATIVEIO_TABLE_STRENGTH_VARIABLES), -1000 + NATIVEIO_STATUS_BAD_ARGUMENT) << "nothing is read";
   }
 }
 

@@ -50,10 +50,15 @@ TEST(CalculationDriver, MethodCodesAreFourLettersAndABlankAndOtherIdsLeaveTheTex
 }
 
 TEST(CalculationDriver, ReportBaseNamesStayInTheWorkingFolder) {
+  std::string twoByte;  // 200 two-byte characters: 122 of them fill 244 bytes
+  for (int i = 0; i < 200; ++i) twoByte += "\xc3\xa9";
   const struct {
-    const char* section;
-    const char* base;
+    std::string section;
+    std::string base;
   } rows[] = {
+      // A section name of 255 characters: the report names "<base>-output.txt" fit a file name.
+      {std::string(255, 'x'), std::string(244, 'x')},
+      {"a" + twoByte, "a" + twoByte.substr(0, 242)},
       {"Dike 12", "Dike 12"},
       {"Dike 12   ", "Dike 12"},
       {"", "Report"},

@@ -462,7 +462,7 @@ INSERT INTO BetaResults VALUES
   (11, 10, 0, 0, 3, 1, 0, 1, 1, 0, 1, 2.5),
   (12, 10, 0, 0, 3, 1, 0, 1, 2, 3, 5, 3.5),
   (13, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1.5),
-  (14, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9.0);
+  (14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9.0);
 INSERT INTO AlphaResults VALUES (1, 11, 7, 0, 0.6), (2, 11, 0, 2, 0.8), (3, 12, 1, 0, -1.0);
 )sql";
   const testing::databaseFiles files =
@@ -478,7 +478,7 @@ INSERT INTO AlphaResults VALUES (1, 11, 7, 0, 0.6), (2, 11, 0, 2, 0.8), (3, 12, 
   EXPECT_GT(data.calculationTime.year, 2000);
 
   // The first record is the root; children in record order; a record with two parents stands
-  // under each; a record whose parent is not in the tree is not part of it.
+  // under each; another root (record 14) is not part of the tree.
   const failureItem& root = data.combinationRoot;
   EXPECT_EQ(root.betaId, 10);
   EXPECT_EQ(root.ringCombinationMethod, -1);
@@ -522,20 +522,37 @@ INSERT INTO AlphaResults VALUES (1, 11, 7, 0, 0.6), (2, 11, 0, 2, 0.8), (3, 12, 
   EXPECT_FALSE(empty.data.combinationRoot.children.has_value());
 }
 
-TEST(ReadAllData, StoredResultsThatFormACycleAreCutWithAFatalError) {
-  const std::string stored = R"sql(
-INSERT INTO BetaResults VALUES (1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0.0), (2, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1.0),
-  (3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0);
-)sql";
-  const testing::databaseFiles files =
-      testing::buildDatabases("cycle", {std::string(projectContent) + stored, configContent, hydraulicContent()});
-  const readOutcome read = readSelection(files, 0, 0, 0, 0);
-  EXPECT_EQ(read.fatal.message, "Fatal error: Stored results form a cycle at result id 2");
-  // 1 -> 2 -> 3, and 3 names 2 as its child again: the tree stops there.
-  const failureItem& two = (*read.data.combinationRoot.children)(1);
-  ASSERT_EQ(two.nrChildren, 1);
-  EXPECT_EQ((*two.children)(1).betaId, 3);
-  EXPECT_EQ((*two.children)(1).nrChildren, 0);
+// Stored results that no root could reach without a word, or only without end: a parent that is
+// absent, and results that are their own ancestors (through either parent, reached from the root or
+// not). The library refuses them by row, column and value; nothing of the tree is read.
+TEST(ReadAllData, StoredResultsWithAnAbsentParentOrThatFormACycleAreRefusedByName) {
+  const struct {
+    const char* rows;
+    const char* message;
+  } cases[] = {
+      {"(1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0.0), (2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0), "
+       "(3, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9.0)",
+       "BetaResults row 3: ParentBetaResultId 99 names no stored result"},
+      // 1 -> 2 -> 3, and 3 names 2 as its parent again.
+      {"(1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0.0), (2, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1.0), "
+       "(3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0)",
+       "BetaResults row 3: ParentBetaResultId 2 makes the stored result its own ancestor"},
+      // Two results that name each other, which the root does not reach.
+      {"(1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0.0), (2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0), "
+       "(3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0)",
+       "BetaResults row 3: ParentBetaResultId 2 makes the stored result its own ancestor"},
+      {"(1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0.0), (2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1.0)",
+       "BetaResults row 2: SecondParentBetaResultId 2 makes the stored result its own ancestor"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string stored = std::string("INSERT INTO BetaResults VALUES ") + c.rows + ";\n";
+    const testing::databaseFiles files =
+        testing::buildDatabases("cycle", {std::string(projectContent) + stored, configContent, hydraulicContent()});
+    const readOutcome read = readSelection(files, 0, 0, 0, 0);
+    EXPECT_EQ(read.fatal.message, std::string("Fatal error: Error message: _ReadAllData: ") + c.message);
+    EXPECT_EQ(read.data.combinationRoot.betaId, 0);
+    EXPECT_EQ(read.data.combinationRoot.nrChildren, 0);
+  }
 }
 
 TEST(ReadAllData, AMechanismWithoutSubmechanisms) {

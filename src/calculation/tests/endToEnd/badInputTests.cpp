@@ -238,13 +238,30 @@ const inputRow rows[] = {
      rejected(37, 1, 1, "referencePeriodText '100/2', the calculation period, has more after its number (100) than a "
                         "unit word: '/2'"),
      refused},
-    // Names are texts of 255 characters: a longer one is cut. One beyond the bound of a value that
-    // the native library reads (65536 bytes) is refused, naming its table and record.
+    // Names are texts of 255 characters: a longer one is cut, however long, also beyond the bound of
+    // a value that the native library reads (65536 bytes), and the messages name it so. Any other
+    // text beyond that bound is refused, naming its table and record.
     {"a strength variable name of 60 000 characters", e2, 1, configuration, "",
      "UPDATE StrengthVariables SET Name = 'R' || substr(hex(zeroblob(30000)), 1, 59999) WHERE VariableId = 26", "",
      expected::e2Beta},
     {"a strength variable name of 100 000 characters", e2, 1, configuration, "",
-     "UPDATE StrengthVariables SET Name = 'R' || substr(hex(zeroblob(50000)), 1, 99999) WHERE VariableId = 26",
+     "UPDATE StrengthVariables SET Name = 'R' || substr(hex(zeroblob(50000)), 1, 99999) WHERE VariableId = 26", "",
+     expected::e2Beta},
+    {"a submechanism and a mechanism name of 100 000 characters", e2, 1, configuration, "",
+     "UPDATE SubMechanisms SET Name = hex(zeroblob(50000)); UPDATE Mechanisms SET Name = hex(zeroblob(50000))", "",
+     expected::e2Beta},
+    {"a section name and description of 100 000 characters", e2, 1, project, "",
+     "UPDATE Sections SET Name = hex(zeroblob(50000)), Description = hex(zeroblob(50000))", "", expected::e2Beta},
+    {"a station name of 100 000 characters", e2, 1, hydraulic, "", "UPDATE Stations SET Name = hex(zeroblob(50000))",
+     "", expected::e2Beta},
+    {"a load variable name of 100 000 characters in a refusal", e2, 1, configuration, "",
+     "UPDATE LoadVariables SET Name = 'Q' || substr(hex(zeroblob(50000)), 1, 99999), RhoW = 5 WHERE VariableId = 2",
+     rejected(30, 2, 1,
+              "rhoW = 5, the correlation between wind directions (the weighting with a direction's probability "
+              "squares it) of load variable 2 (Q" + std::string(254, '0') + "), must lie in [0, 1]"),
+     refused},
+    {"a unit of 100 000 characters", e2, 1, configuration, "",
+     "UPDATE StrengthVariables SET Unit = hex(zeroblob(50000)) WHERE VariableId = 26",
      unreadable("table 5, record 1: string or blob too big (a text or blob may hold at most 65536 bytes, an SQL "
                 "statement 65536)"),
      refused},

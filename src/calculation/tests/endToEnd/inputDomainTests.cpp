@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "combination/ringCombination.h"
+#include "io/calculationRecord.h"
 #include "calculation/submechanismComputation.h"
 #include "io/inputChecks.h"
 #include "io/inputPreparation.h"
@@ -1115,8 +1117,10 @@ TEST(InputDomains, TheStochasticVariablesCountedForTheWorkBoundAreThoseOfTheSetU
 
 // Every key of the schema (an integer of a primary key, a unique index or a foreign key) and every
 // column that the relation table (io::inputRelations) says names another record, tried on the
-// first case whose calculation reads its table: set to an id that no record has, set to the id of
-// its own record, and its row duplicated under a new id. Each trial must be refused by name (a
+// first case whose calculation reads its table (on the first row; on every row of a table that
+// names submechanisms or fault trees, whose rows each play their own part in the trees; the stored
+// results on a stored chain, read by a combination over them): set to an id that no record has, set
+// to the id of its own record, and its row duplicated under a new id. Each trial must be refused by name (a
 // fatal error that names the value, nothing stored, the three files as they were; or the file's
 // schema refuses the change) or keep a meaning that the relation table lists (io::keptMeanings).
 // Trials that change nothing (the id already is its own record's) are passed over.
@@ -1129,11 +1133,28 @@ constexpr long long absentId = 987654;
 
 // The tables that a calculation writes and no calculation reads.
 const std::map<std::string, std::string> writtenOnly = {
-    {"BetaResults", "results a calculation writes; the combinations over stored results read them, and their "
-                    "parents are held where the tree is built (a cycle is refused)"},
-    {"AlphaResults", "the alphas of the results a calculation writes"},
     {"DesignValues", "the design values a calculation writes"},
     {"DesignValueAlphas", "the alphas of the design values a calculation writes"}};
+
+// The stored results, which a calculation writes and the combination over stored results reads:
+// tried on E2's files after one calculation (a chain from the root down to the design point), on
+// the design point's row of BetaResults and the first alpha row, by a combination over them.
+const std::set<std::string> storedTables = {"BetaResults", "AlphaResults"};
+const probeCase storedCase = {"E2 stored", {"e2.sql"}, 1};
+
+const io::testing::databaseFiles& storedFiles() {
+  static const io::testing::databaseFiles files = [] {
+    io::testing::databaseFiles f = copyOf(builtCase(storedCase), "stored-built");
+    const calculationOutcome outcome = calculate(settingsFor(f, "stored-built", storedCase.mechanism, 2));
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    return f;
+  }();
+  return files;
+}
+
+std::string storedRow(const std::string& table) {
+  return " WHERE rowid = (SELECT " + std::string(table == "BetaResults" ? "MAX" : "MIN") + "(rowid) FROM " + table + ")";
+}
 
 struct keyOutcome {
   std::string schemaError;  // the change itself was refused by the file
@@ -1165,6 +1186,36 @@ keyOutcome runKeyTrial(const probeCase& c, database file, const std::string& sql
     o.filesKept = o.changed.empty();
   } else {
     o.beta = storedBeta(copy.project, c.mechanism);
+  }
+  return o;
+}
+
+// A trial on the stored results: the change, then a combination over them.
+keyOutcome runStoredKeyTrial(const std::string& sql) {
+  keyOutcome o;
+  const io::testing::databaseFiles copy = copyOf(storedFiles(), "relation");
+  o.schemaError = nativeIoTests::rawExecute(copy.project, sql);
+  if (!o.schemaError.empty()) return o;
+  const std::string before[] = {fileBytes(copy.project), fileBytes(copy.config), fileBytes(copy.hydraulic)};
+  const io::calculationSettings settings = settingsFor(copy, "relation", storedCase.mechanism, 2);
+  std::filesystem::remove(settings.logFile);
+  io::allData combined;
+  const testing::FatalOutcome fatal =
+      testing::expectingFatalError([&] { combination::combineAllFromDatabase(settings, combined); });
+  io::setCalculationRecordPointer(nullptr);
+  o.fatal = fatal.occurred;
+  for (const std::string& line : logLines(settings.logFile)) {
+    if (line.rfind("Fatal error:", 0) == 0 || line.rfind("Error:", 0) == 0) o.message += line + "\n";
+  }
+  if (o.fatal) {
+    o.message += fatal.message + "\n";
+    const std::string* files[] = {&copy.project, &copy.config, &copy.hydraulic};
+    for (int d = 0; d < 3; ++d) {
+      if (fileBytes(*files[d]) != before[d]) o.changed += std::string(o.changed.empty() ? "" : ", ") + databaseNames[d];
+    }
+    o.filesKept = o.changed.empty();
+  } else {
+    o.beta = combined.combinationRoot.beta;
   }
   return o;
 }
@@ -1205,6 +1256,17 @@ std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, io::ke
   return "";
 }
 
+// True when a column of the table names a submechanism or a fault tree (its name ends so).
+bool namesTreeParts(const std::string& file, const std::string& table) {
+  for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + table + "')")) {
+    const std::string& name = row[0];
+    for (const std::string end : {"SubMechanismId", "FaultTreeId"}) {
+      if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return true;
+    }
+  }
+  return false;
+}
+
 // The single integer primary key of a table ("" for none or a composite one).
 std::string singleIntegerKey(const std::string& file, const std::string& table) {
   const auto rows = queryRows(file, "SELECT name, type FROM pragma_table_info('" + table + "') WHERE pk > 0");
@@ -1226,9 +1288,10 @@ TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedBy
     const std::string name = column.table + "." + column.column;
     if (!column.key && related.count(name) == 0) continue;
     triedColumns.insert(name);
-    const probeCase* where = nullptr;
+    const bool stored = storedTables.count(column.table) > 0;
+    const probeCase* where = stored ? &storedCase : nullptr;
     for (const probeCase& c : relationCases) {
-      if (hasRows(pathOf(builtCase(c), column.file), column.table)) {
+      if (where == nullptr && hasRows(pathOf(builtCase(c), column.file), column.table)) {
         where = &c;
         break;
       }
@@ -1242,42 +1305,54 @@ TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedBy
       failures.push_back(name + ": no case gives its table a row, so no calculation reads it");
       continue;
     }
-    const std::string file = pathOf(builtCase(*where), column.file);
-    const std::string firstRow = " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")";
-    const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + firstRow);
-    const auto judge = [&](io::keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
-                           const std::string& what) {
-      ++trials;
-      const std::string why = judgeKeyTrial(runKeyTrial(*where, column.file, sql), what, trial, values, lines);
-      if (!why.empty()) failures.push_back(what + " in " + where->name + ", " + trialText(trial) + ": " + why);
-    };
-    // An absent id: a reference that resolves to nothing, or, for the record's own id, the records
-    // that name it left naming nothing.
-    // The refusal names the value, or the id that is now missing (the records that named it name it).
-    const std::vector<std::string> named = {std::to_string(absentId), old};
-    judge(io::keyTrial::absent, changeStatement(column, std::to_string(absentId)) + firstRow, named, name);
-    // Its own record: the id of the entity the row belongs to.
-    std::string own;
-    for (const io::inputRelation& r : io::inputRelations()) {
-      if (r.column == name && !r.ownColumn.empty()) own = std::string(r.ownColumn.substr(r.ownColumn.find('.') + 1));
-    }
-    if (own.empty()) own = singleIntegerKey(file, column.table);
-    if (!own.empty() && own != column.column) {
-      const std::string value =
-          io::testing::queryText(file, "SELECT " + own + " FROM " + column.table + firstRow);
-      if (value != old) judge(io::keyTrial::own, changeStatement(column, own) + firstRow, {value}, name);
-    }
-    // Its row duplicated under a new id (once per table).
-    if (duplicatedTables.insert(column.table).second) {
-      const std::string key = singleIntegerKey(file, column.table);
-      std::string columns;
-      for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + column.table + "')")) {
-        if (row[0] == key) continue;
-        columns += (columns.empty() ? "" : ", ") + row[0];
+    const std::string file = stored ? storedFiles().project : pathOf(builtCase(*where), column.file);
+    // The rows tried: the first; every row of a table whose columns name a submechanism or a fault
+    // tree, whose rows each play another part in the trees (a leaf, a branch, the top).
+    std::vector<std::string> rowsTried = {
+        stored ? storedRow(column.table) : " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")"};
+    if (!stored && namesTreeParts(file, column.table)) {
+      rowsTried.clear();
+      for (const auto& row : queryRows(file, "SELECT rowid FROM " + column.table + " ORDER BY rowid")) {
+        rowsTried.push_back(" WHERE rowid = " + row[0]);
       }
-      judge(io::keyTrial::duplicated,
-            "INSERT INTO " + column.table + " (" + columns + ") SELECT " + columns + " FROM " + column.table + firstRow,
-            {}, column.table + ".*");
+    }
+    for (const std::string& firstRow : rowsTried) {
+      const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + firstRow);
+      const auto judge = [&](io::keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
+                             const std::string& what) {
+        ++trials;
+        const keyOutcome outcome = stored ? runStoredKeyTrial(sql) : runKeyTrial(*where, column.file, sql);
+        const std::string why = judgeKeyTrial(outcome, what, trial, values, lines);
+        if (!why.empty()) failures.push_back(what + " in " + where->name + ", " + trialText(trial) + ": " + why);
+      };
+      // An absent id: a reference that resolves to nothing, or, for the record's own id, the records
+      // that name it left naming nothing.
+      // The refusal names the value, or the id that is now missing (the records that named it name it).
+      const std::vector<std::string> named = {std::to_string(absentId), old};
+      judge(io::keyTrial::absent, changeStatement(column, std::to_string(absentId)) + firstRow, named, name);
+      // Its own record: the id of the entity the row belongs to.
+      std::string own;
+      for (const io::inputRelation& r : io::inputRelations()) {
+        if (r.column == name && !r.ownColumn.empty()) own = std::string(r.ownColumn.substr(r.ownColumn.find('.') + 1));
+      }
+      if (own.empty()) own = singleIntegerKey(file, column.table);
+      if (!own.empty() && own != column.column) {
+        const std::string value =
+            io::testing::queryText(file, "SELECT " + own + " FROM " + column.table + firstRow);
+        if (value != old) judge(io::keyTrial::own, changeStatement(column, own) + firstRow, {value}, name);
+      }
+      // Its row duplicated under a new id (once per table).
+      if (duplicatedTables.insert(column.table).second && firstRow == rowsTried.front()) {
+        const std::string key = singleIntegerKey(file, column.table);
+        std::string columns;
+        for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + column.table + "')")) {
+          if (row[0] == key) continue;
+          columns += (columns.empty() ? "" : ", ") + row[0];
+        }
+        judge(io::keyTrial::duplicated,
+              "INSERT INTO " + column.table + " (" + columns + ") SELECT " + columns + " FROM " + column.table + firstRow,
+              {}, column.table + ".*");
+      }
     }
   }
   // Every column the relation table names is one of the schema's.

@@ -36,11 +36,24 @@ INSERT INTO AlphaClosingCriterions VALUES (1, 1, 26, 1.0, 0.0);
 -- A row of statistical uncertainty for Q, which has no uncertainty variable.
 INSERT INTO UncertaintyParameters VALUES (1, 1, 0.0, 0.0, 0.1, 0.0, 0.0);
 
+-- @config
+-- A second submechanism of E2's mechanism, the same water level with its own numerics, so that the
+-- fault trees combine two: tree 1 both (AND), tree 2 the top, tree 1 or the second submechanism.
+INSERT INTO SubMechanisms VALUES (2, 1, 'Water level two', '', '', '', '', 1, 0, 4);
+INSERT INTO SubMechanismVariables VALUES (2, 1, 26);
+
 -- @project
--- A fault tree of the one submechanism, a preparatory variable (replaced before any use) and a
--- stability result of the selection (read; E2's submechanism takes none).
-INSERT INTO FaultTrees (FaultTreeId, SectionId, MechanismId, Name, Branch1SubMechanismId, IsAnd)
-  VALUES (1, 1, 1, 'Top', 1, 0);
+INSERT INTO SectionSubMechanisms (SectionId, SubMechanismId) VALUES (1, 2);
+INSERT INTO Numerics (SectionId, SubMechanismId, Method, FormStartMethod, FormNumberOfIterations,
+  FormRelaxationFactor, FormEpsBeta, FormEpsZFunc, DsStartMethod, DsIterationMethod, DsMinNumberOfIterations,
+  DsMaxNumberOfIterations, DsVarCoefficient) VALUES
+  (1, 2, 1, 1, 50, 0.75, 1e-6, 1e-6, 1, 1, 100, 20000, 0.004);
+-- The fault trees, a preparatory variable (replaced before any use) and a stability result of the
+-- selection (read; E2's submechanisms take none).
+INSERT INTO FaultTrees (FaultTreeId, SectionId, MechanismId, Name, Branch1SubMechanismId, Branch2SubMechanismId,
+  Branch1FaultTreeId, Branch2FaultTreeId, IsAnd) VALUES
+  (1, 1, 1, 'Both', 1, 2, NULL, NULL, 1),
+  (2, 1, 1, 'Top', NULL, 2, 1, NULL, 0);
 INSERT INTO PreparatoryVariables (SectionId, MechanismId, VariableId, DeterministicValue, DistributionType,
   Parameter1, Parameter2, DeviationType) VALUES (1, 1, 26, 3.5, 2, 3.5, 0.3, 1);
 INSERT INTO StabilityResults VALUES (1, 1, 1, 0, 1, 2.0, 3.0);
