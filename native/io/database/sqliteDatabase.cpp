@@ -417,6 +417,20 @@ void checkedFunction(sqlite3_context* context, int count, sqlite3_value** values
   sqlite3_clear_bindings(own);
 }
 
+// Names of tables and columns in the foreign-key checks: the caller's constants and the schema's
+// own names, quoted as SQL texts and identifiers all the same.
+std::string literal(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string identifier(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 } // namespace
 
 // The progress handler: stops the running statement at the bound of its steps or of its time.
@@ -885,17 +899,6 @@ SqlStatus Connection::runOwnPragma(const std::string& sql, std::string* answer) 
 
 SqlStatus Connection::unresolvedForeignKeys(std::string_view schema, const std::vector<std::string>& tables, int limit,
                                             std::vector<std::vector<std::string>>& rows) {
-  // The names are the caller's constants; quoted as SQL texts and identifiers all the same.
-  const auto literal = [](std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-  };
-  const auto identifier = [](std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-  };
   guard_->ownStatement = true;
   SqlStatus status;
   for (const std::string& table : tables) {
@@ -934,16 +937,6 @@ SqlStatus Connection::unresolvedForeignKeys(std::string_view schema, const std::
 SqlStatus Connection::unresolvedForeignKeysWhere(std::string_view schema, const std::string& table,
                                                  const std::string& where, const std::function<void(Statement&)>& bind,
                                                  int limit, std::vector<std::vector<std::string>>& rows) {
-  const auto literal = [](std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-  };
-  const auto identifier = [](std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-  };
   guard_->ownStatement = true;
   // The keys: per id its parent and its columns in order (a parent column of NULL: the parent's
   // primary key, column by column).

@@ -305,12 +305,19 @@ TEST(ThreadTeam, ALoopThatWaitedForAWorkersItemSaysItWasHeldUp) {
 
   const auto began = std::chrono::steady_clock::now();
   std::atomic<bool> workerTook{false};
+  std::atomic<int> callerItems{0};
   runOnTeam(
       2, 1, 64,
       [&](int) {
-        if (teamThreadNumber() == 0 || workerTook.exchange(true)) return;
-        // Longer than heldUpItems times the loop's time per item, however long the worker took to
+        if (teamThreadNumber() == 0) {
+          ++callerItems;
+          return;
+        }
+        if (workerTook.exchange(true)) return;
+        // The worker keeps its item until the calling thread has taken every other one, and then
+        // longer than heldUpItems times the loop's time per item, however long the worker took to
         // start: the calling thread's items take nothing.
+        for (int i = 0; i < 10000 && callerItems < 63; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30) + (std::chrono::steady_clock::now() - began));
       },
       [&] {
