@@ -595,13 +595,12 @@ Outcome checkResolvedReferences(Read& read) {
       });
   if (!outcome.ok()) return outcome;
   // The rules of the file are those of every structure it holds; a rule of a closing situation that
-  // has no result table anywhere would be left out of its scenario wherever it is read.
+  // has no result table anywhere would be left out of its scenario wherever it is read, whichever
+  // section reads the file.
   return checkReferences(
       read,
       "SELECT r.ClosingScenarioRuleId, r.ClosingSituationId FROM hydraulic.ClosingScenarioRules r "
-      "WHERE NOT EXISTS (SELECT 1 FROM hydraulic.ResultTables t WHERE t.ClosingSituationId = r.ClosingSituationId) "
-      "AND EXISTS (SELECT 1 FROM hydraulic.ClosingScenarioRules u WHERE u.ClosingSituationId IN " +
-          stationSituations + ") LIMIT 1",
+      "WHERE r.ClosingSituationId NOT IN (SELECT ClosingSituationId FROM hydraulic.ResultTables) LIMIT 1",
       [&](const Statement& row) {
         return "ClosingScenarioRules row " + integerText(row, 0) + ": ClosingSituationId " + integerText(row, 1) +
                " has no result table";

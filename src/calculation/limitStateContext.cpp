@@ -90,13 +90,37 @@ void refuseWithoutContext(double& z, int& errorCode, std::string& message) {
   message = "No limit-state computation is set up";
 }
 
+// The computation sets up the strength variables that link to the submechanism, and the load
+// variables the configuration holds: any other place of the x-vector stays 0, which a function
+// would read as the value of its variable.
 bool variablesDefined(std::span<const int> positions, const limitStateContext& context) {
+  const std::string needed = " needed by submechanism " + std::to_string(context.submechanismId);
   for (const int position : positions) {
     if (position < 1 || position > context.nVariables) {
-      feedback::fatalErrorTxt("Variable " + std::to_string(position) + " needed by submechanism " +
-                              std::to_string(context.submechanismId) + " is not defined");
+      feedback::fatalErrorTxt("Variable " + std::to_string(position) + needed + " is not defined");
       return false;
     }
+    if (context.data == nullptr) continue;
+    const io::allData& data = *context.data;
+    if (position <= context.nStrength) {
+      const int k = context.submechanismIndex;
+      bool linked = false;
+      if (k >= 1 && k <= data.submechanisms.size()) {
+        for (const io::variableData* d : data.submechanisms(k).variableData) {
+          linked = linked || (d != nullptr && d->variable != nullptr && d->variable->id == position);
+        }
+      }
+      if (linked) continue;
+      feedback::fatalErrorTxt("Strength variable " + std::to_string(position) + needed +
+                              " is not one of its variables: no row of SubMechanismVariables links it to the "
+                              "submechanism, and it would be read as 0");
+      return false;
+    }
+    const int load = position - context.nStrength;
+    if (load <= data.loadVariables.size() && data.loadVariables(load).id == load) continue;
+    feedback::fatalErrorTxt("Load variable " + std::to_string(load) + needed +
+                            " is no load variable of the configuration database: it would be read as 0");
+    return false;
   }
   return true;
 }

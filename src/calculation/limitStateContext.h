@@ -48,7 +48,9 @@ inline bool knownHydraulicLoadType(int typeLoad) {
 void refuseWithoutContext(double& z, int& errorCode, std::string& message);
 // - the set-up check that the positions a function reads lie in the x-vector (1 .. nVariables):
 //   otherwise the fatal error "Variable <k> needed by submechanism <id> is not defined" for the
-//   first that does not, and false;
+//   first that does not, and false; and that each holds a variable the computation sets up: a
+//   strength variable that links to the submechanism (its variableData), a load variable of the
+//   configuration; otherwise the fatal error names the variable, and false;
 bool variablesDefined(std::span<const int> positions, const limitStateContext& context);
 // - the local loads of an evaluation: calculateHydraulicLoadPerLocation with the context's load
 //   type and wave-period sequence on x (whose load variables the statistics have converted);

@@ -7,6 +7,7 @@
 
 #include "io/calculationRecord.h"
 #include "combination/combinationSupport.h"
+#include "combination/combinationTree.h"
 #include "combination/windDirectionCombination.h"
 #include "feedback/feedback.h"
 #include "io/databaseBinding.h"
@@ -69,28 +70,6 @@ std::string nameFromDatabase(const std::string& database, const std::string& que
 
 // ---- Combination ------------------------------------------------------------------------------
 
-enum class Combination { largestBeta, correlationAlongPlaces, fullCorrelation, alternatives };
-
-// The order in which the level ids are examined: the first open one chooses the combination.
-struct LevelRule {
-  int io::failureItem::*id;
-  Combination combination;
-};
-constexpr LevelRule examinationOrder[] = {
-    {&io::failureItem::ringCombinationMethod, Combination::largestBeta},
-    {&io::failureItem::presentationSectionId, Combination::correlationAlongPlaces},
-    {&io::failureItem::mainMechanismId, Combination::correlationAlongPlaces},
-    {&io::failureItem::mainMechanismCombinationMethod, Combination::largestBeta},
-    {&io::failureItem::sectionId, Combination::correlationAlongPlaces},
-    {&io::failureItem::mechanismId, Combination::fullCorrelation},
-    {&io::failureItem::layerId, Combination::fullCorrelation},
-    {&io::failureItem::alternativeId, Combination::alternatives},
-};
-
-std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
-  return node.children ? std::min<std::ptrdiff_t>(node.nrChildren, node.children->size()) : 0;
-}
-
 probabilistic::RealVector alphasOf(io::failureItem& node) {
   return node.alpha ? probabilistic::RealVector(*node.alpha) : probabilistic::RealVector();
 }
@@ -106,7 +85,7 @@ std::string nodeName(const io::failureItem& node) {
   return "combination-tree node (levels " + levels + ", stored result " + std::to_string(node.betaId) + ")";
 }
 
-void combineChildren(io::failureItem& node, const io::allData& data, Combination combination) {
+void combineChildren(io::failureItem& node, const io::allData& data, levelCombination combination) {
   const std::ptrdiff_t nc = numberOfChildren(node);
   const std::ptrdiff_t n = numberOfVariables(data);
   // The node's alphas receive the combination entry by entry, and a single child or the selected
@@ -131,16 +110,16 @@ void combineChildren(io::failureItem& node, const io::allData& data, Combination
     for (std::ptrdiff_t j = 1; j <= std::min(k, n); ++j) alphas(i, j) = (*child.alpha)(j);
   }
   switch (combination) {
-    case Combination::largestBeta:
+    case levelCombination::largestBeta:
       probabilistic::selectLargestBetaElement(betas, alphas, node.beta, alphasOf(node));
       break;
-    case Combination::correlationAlongPlaces:
+    case levelCombination::correlationAlongPlaces:
       combineElementsRhoX(data, betas, alphas, node.beta, alphasOf(node));
       break;
-    case Combination::fullCorrelation:
+    case levelCombination::fullCorrelation:
       probabilistic::combineMultipleElementsFullCorrelation(betas, alphas, node.beta, alphasOf(node));
       break;
-    case Combination::alternatives:
+    case levelCombination::alternatives:
       probabilistic::combineMultipleElementsProb(betas, alphas, percentages, node.beta, alphasOf(node));
       break;
   }
@@ -227,11 +206,8 @@ void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& w
     io::failureItem& child = (*node.children)(i);
     if (numberOfChildren(child) > 0) combineSubtree(child, data, writeBack);
   }
-  for (const LevelRule& rule : examinationOrder) {
-    if (node.*rule.id != openLevel) continue;
-    if (nc > 0) combineChildren(node, data, rule.combination);
-    break;
-  }
+  const treeLevel* level = combinedLevel(node);
+  if (level != nullptr && nc > 0) combineChildren(node, data, level->combination);
   storeCombinedNode(data, node, writeBack);
   resetUndefinedIds(node);
 }
@@ -265,53 +241,14 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
   io::readAndPrepareInputData(data);
 }
 
-// A node that leaves one of its levels open stands above design points; one that leaves none is one.
-bool hasOpenLevel(const io::failureItem& node) {
-  for (const LevelRule& rule : examinationOrder) {
-    if (node.*rule.id == openLevel) return true;
-  }
-  return false;
-}
-
-// Two design points (no open level) with the same level ids under one node are two results of one
-// section, mechanism, layer and alternative: the older one a stale result of an earlier
-// calculation, which the combination would weigh as another alternative. A calculation stored now
-// replaces its earlier result; a store written before that rule may still hold both, and is
-// refused by name (a fatal error), uncombined. True when the tree holds none.
-bool singleResultPerSelection(const io::failureItem& node) {
-  const std::ptrdiff_t nc = numberOfChildren(node);
-  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
-    const io::failureItem& a = (*node.children)(i);
-    if (hasOpenLevel(a)) {
-      if (!singleResultPerSelection(a)) return false;
-      continue;
-    }
-    for (std::ptrdiff_t j = i + 1; j <= nc; ++j) {
-      const io::failureItem& b = (*node.children)(j);
-      if (hasOpenLevel(b)) continue;
-      bool same = true;
-      for (const LevelRule& rule : examinationOrder) same = same && a.*rule.id == b.*rule.id;
-      if (!same) continue;
-      feedback::fatalErrorTxt("The stored results " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) +
-                              " are two results of section " + std::to_string(a.sectionId) + ", mechanism " +
-                              std::to_string(a.mechanismId) + ", layer " + std::to_string(a.layerId) +
-                              " and alternative " + std::to_string(a.alternativeId) + " under stored result " +
-                              std::to_string(node.betaId) +
-                              ": one is stale; calculate the selection again, which replaces it, before combining");
-      return false;
-    }
-  }
-  return true;
-}
-
 // The combination of the stored results in one transaction, stored whole or not at all (a failed
-// end is reported by endDatabaseTransaction). A root without a stored result means that nothing
-// was read (an empty store, or a reading that failed and returned): there is nothing to combine,
-// and nothing is stored.
+// end is reported by endDatabaseTransaction), once their tree is checked whole. A root without a
+// stored result means that nothing was read (an empty store, or a reading that failed and
+// returned): there is nothing to combine, and nothing is stored.
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0 && singleResultPerSelection(data.combinationRoot)) {
+  if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot)) {
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();
@@ -337,8 +274,8 @@ void prepareCombineAll(io::allData& data, int sectionId, int mechanismId, int la
 }
 
 void resetUndefinedIds(io::failureItem& node) {
-  for (const LevelRule& rule : examinationOrder)
-    if (node.*rule.id == openLevel) node.*rule.id = 0;
+  for (const treeLevel& level : treeLevels)
+    if (node.*level.id == openLevel) node.*level.id = 0;
 }
 
 std::string formatInteger(int value) { return platform::formatI(value, 10); }

@@ -52,10 +52,10 @@ void combineAll(io::failureItem& node, const io::allData& data);
 // the stored results, as the tree under data.combinationRoot) and combines that tree with
 // combineAll in one database transaction, storing every combined node back, or none when a write
 // fails. A root without a stored result (an empty store, or a reading that failed and returned) is
-// neither combined nor stored. Two design points of one section, mechanism, layer and alternative
-// under one node (a stale result beside a recalculation's, as a store written before recalculations
-// replaced their results may hold) are a fatal error naming both, and nothing is combined or
-// stored. The running calculation is what it was before once the run ends.
+// neither combined nor stored. The tree is first held whole to the shape its combination takes for
+// granted (checkStoredResultTree, combinationTree.h): a tree it refuses is neither combined nor
+// stored; nodes without a result under them are left out, with a warning. The running calculation
+// is what it was before once the run ends.
 void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data);
 
 // The same with the settings of a positional project file (io::readProjectFile).

@@ -1209,10 +1209,12 @@ bool checkNumberSet(const inputTableReader& tables, int table, int index, number
     }
   }
   // A table distribution needs two distinct probabilities (frequencies, return periods) to look up
-  // between: equal neighbours are a step, but a table of one probability is no distribution.
-  if (kind == numberSetKind::distributionTable && rows >= 2 && values[1] == values[(rows - 1) * width + 1]) {
-    tables.reject(table, index, "every row of " + of + " has " + std::string(set.columns[1].what) + " " +
-                                    number(values[1]) + ": a distribution needs two different ones");
+  // between: equal neighbours are a step, but a table of one probability is no distribution, in
+  // one row (whose look-up would give its value at every probability) or in all of them.
+  if (kind == numberSetKind::distributionTable && rows >= 1 && values[1] == values[(rows - 1) * width + 1]) {
+    tables.reject(table, index, (rows == 1 ? "the one row of " : "every row of ") + of + " has " +
+                                    std::string(set.columns[1].what) + " " + number(values[1]) +
+                                    ": a distribution needs two different ones");
     accepted = false;
   }
   // The parameters of the statistical uncertainty, row by row, in the domain of its type.

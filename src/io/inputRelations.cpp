@@ -52,6 +52,11 @@ std::vector<inputRelation> makeRelations() {
        "", by::afterReading},
       {kind::reference, NATIVEIO_TABLE_NUMERICS, "subMechanismPosition", "Numerics.SubMechanismId", "",
        "a submechanism of the section's mechanism", "", by::inputLibrary},
+      // A built-in limit state reads its strength variables at their places in the x-vector: one that
+      // no link gives the submechanism would be read as 0.
+      {kind::tableNeed, NATIVEIO_TABLE_VARIABLE_LINKS, "variableId", "", "",
+       "every strength variable that a built-in limit state of the submechanism reads is one of its links", "",
+       by::setUp},
       // The section and its stations.
       {kind::reference, sectionTable, "station1.id", "Sections.Station1Id", "", "a station of the hydraulic database",
        "NULL: no station", by::inputLibrary},
@@ -67,6 +72,8 @@ std::vector<inputRelation> makeRelations() {
        "a wind direction of the hydraulic database", "", by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_LAKE_RESULTS, "windDirectionId", "ImplicResults.WindDirectionId", "",
        "a wind direction of the hydraulic database", "", by::inputLibrary},
+      {kind::reference, NATIVEIO_TABLE_LAKE_RESULTS, "alphas.loadVariableId", "ImplicResultAlphas.LoadVariableId", "",
+       "a load variable of the configuration database", "", by::afterReading, referenceTarget::loadVariable},
       // Load variables and their distributions.
       {kind::reference, t31, "loadVariableId", "LoadVariableDistributions.LoadVariableId", "",
        "a load variable of the configuration database", "", by::inputLibrary},
@@ -74,22 +81,29 @@ std::vector<inputRelation> makeRelations() {
        "a wind direction of the hydraulic database", "", by::inputLibrary},
       {kind::tableNeed, t31, "loadVariableId", "", "",
        "one distribution per load variable and wind direction: a second one is refused", "", by::reading},
+      // A partner names the variable whose standard-normal value its model takes: held to it whatever
+      // the model. The wind-direction variable's place only names the direction (its value is not
+      // drawn: correlated with it, a variable would stay at its median), a deterministic variable
+      // has a fixed value and a duration variable a fraction of time.
       {kind::reference, t31, "partnerVariable", "LoadVariableDistributions.CorrelationPartnerId",
        "LoadVariableDistributions.LoadVariableId",
-       "another load variable of the configuration database, when the correlation model is not 0",
+       "another load variable whose standard-normal value the methods draw: a stochastic load variable other than "
+       "the wind-direction variable (1) and the duration variables",
        "0: none, refused for a correlation model that correlates (1, 4, 5); with model 0 the partner is not read",
-       by::reading},
+       by::reading, referenceTarget::drawnLoadVariable},
       {kind::reference, t31, "riseTargetVariable", "LoadVariableDistributions.RiseTargetVariable",
-       "LoadVariableDistributions.LoadVariableId", "another load variable of the configuration database",
-       "0: none", by::reading},
+       "LoadVariableDistributions.LoadVariableId",
+       "another load variable whose value a computation reads: not the wind-direction variable (1)", "0: none",
+       by::reading, referenceTarget::readLoadVariable},
       {kind::reference, t31, "uncertaintyVariableId", "LoadVariableDistributions.UncertaintyVariableId",
-       "LoadVariableDistributions.LoadVariableId", "another load variable of the configuration database",
-       "0: none", by::reading},
+       "LoadVariableDistributions.LoadVariableId",
+       "another load variable whose value a computation reads: not the wind-direction variable (1)", "0: none",
+       by::reading, referenceTarget::readLoadVariable},
       {kind::tableNeed, t31, "nrDistributionElements", "PairTableRows.PairTableId", "",
-       "a table distribution (12, 13, 17) needs its table: a type whose table is missing is refused where the "
-       "distributions in use are checked",
-       "one row: a constant, the look-up of a table of one point gives its value at every probability",
-       by::afterReading},
+       "a table distribution (12, 13, 17) needs its table, of two probabilities at least: a type whose table is "
+       "missing is refused where the distributions in use are checked, a table of one row (or of one probability "
+       "in every row) where it is read",
+       "", by::afterReading},
       {kind::reference, t31, "distributionTableSetId", "LoadVariableDistributions.DistributionTableId", "",
        "a table of the hydraulic database", "NULL: no table", by::inputLibrary},
       {kind::reference, t31, "peakDurationTableSetId", "LoadVariableDistributions.PeakDurationTableId", "",
@@ -103,7 +117,7 @@ std::vector<inputRelation> makeRelations() {
        "a result variable of the hydraulic database", "", by::inputLibrary},
       {kind::reference, resultTableTable, "axisVariableIds", "ResultTableAxes.InputVariableId", "",
        "an input variable of the hydraulic database", "NULL or 0: none, for an axis of one point only",
-       by::afterReading},
+       by::afterReading, referenceTarget::inputVariable},
       {kind::tableNeed, resultTableTable, "axisSizes", "", "",
        "at least one point on each of the table's axes; an input variable on an axis of more than one point", "",
        by::afterReading},
@@ -117,9 +131,9 @@ std::vector<inputRelation> makeRelations() {
        "NULL or 0: every wind direction", by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_CLOSING_SCENARIO_RULES, "closingSituationId",
        "ClosingScenarioRules.ClosingSituationId", "",
-       "a closing situation of the hydraulic database that has result tables, when the section's rules are read",
-       "",
-       by::inputLibrary},
+       "a closing situation of the hydraulic database that has result tables (a file holds the rules of every "
+       "structure it serves, and a rule of a situation without any would be left out wherever it is read)",
+       "", by::inputLibrary},
       {kind::reference, NATIVEIO_TABLE_MODEL_FACTORS, "closingSituationId", "ModelFactors.ClosingSituationId", "",
        "a closing situation of the section's result tables", "", by::reading},
       {kind::reference, NATIVEIO_TABLE_MODEL_FACTORS, "stationId", "ModelFactors.HrdLocationId", "",
@@ -170,95 +184,20 @@ std::vector<inputRelation> makeRelations() {
   };
 }
 
-std::vector<keptMeaning> makeKeptMeanings() {
-  using k = keyTrial;
-  std::vector<keptMeaning> kept = {
-      // Rows of a section or mechanism that is not the selection's are another selection's rows:
-      // for the selection the table has none, which has its own meaning.
-      {"Alternatives.SectionId", k::absent,
-       "an alternative is a label of the results a calculation writes: its row is read by the combinations over "
-       "stored results only"},
-      {"Alternatives.AlternativeId", k::absent,
-       "an alternative is a label of the results a calculation writes: its row is read by the combinations over "
-       "stored results only"},
-      {"DesignTables.MechanismId", k::absent,
-       "no design settings for the selection: a plain calculation by the calculation scheme (design method 0)"},
-      {"DesignTables.TableStep", k::absent, "the step is read by design method 3 only"},
-      {"Numerics.SubMechanismId", k::absent,
-       "a submechanism without numerics takes the default settings that the reading gives every submechanism"},
-      {"HydraulicModels.MechanismId", k::absent,
-       "no calculation scheme for the selection: scheme 0, which a calculation refuses where it takes its scheme "
-       "(\"Unknown calculation scheme: 0\")"},
-      {"HydraulicModels.SectionId", k::absent,
-       "no calculation scheme for the selection: scheme 0, which a calculation refuses where it takes its scheme "
-       "(\"Unknown calculation scheme: 0\")"},
-      {"PreparatoryWaterLevels.MechanismId", k::absent,
-       "no preparatory water levels for the selection: the preparatory calculation has none to compute"},
-      {"MechanismConfigurations.MechanismId", k::absent,
-       "a mechanism without configuration texts has no calculation period, which a calculation refuses where it "
-       "takes it (\"The calculation period is not a number: \")"},
-      // Positions and ids that only order rows.
-      {"Fetches.Position", k::absent, "the position orders the fetch areas of a wind direction"},
-      {"ForelandPoints.Position", k::absent, "the position orders the foreland points"},
-      {"ProfilePoints.Position", k::absent,
-       "the position orders the profile points: in another order the profile is refused where it is checked"},
-      {"SubMechanismVariables.Position", k::absent, "the position orders the links of a submechanism"},
-      {"ClosingScenarioRules.ClosingScenarioRuleId", k::absent,
-       "the id of a rule orders the rules of one closing situation, scenario key and rule id"},
-      // A record whose id nothing names.
-      {"LoadVariables.VariableId", k::absent,
-       "a load variable is found by its id: one that no distribution names takes no part in the computation"},
-      // References that a record's type does not read.
-      {"LoadVariableDistributions.DistributionTableId", k::own,
-       "the distribution table is read for the table types 12, 13 and 17 only"},
-      {"LoadVariableDistributions.DurationLineTableId", k::own,
-       "the duration line's table is read for the duration-line types 2 and 3 only"},
-      {"LoadVariableDistributions.PeakDurationTableId", k::own,
-       "the peak-duration table is read for duration variables under the schemes APT and NTI only"},
-      {"UncertaintyParameters.Position", k::absent, "the position orders the rows of the statistical uncertainty"},
-      {"StabilityAlphas.StabilityAlphaId", k::absent, "the id orders the alphas of a stability result"},
-      {"AlphaClosingCriterions.AlphaResultId", k::absent, "the id orders the alphas of a closing-criterion result"},
-      {"FaultTrees.FaultTreeId", k::absent,
-       "the id of the last fault tree, which no branch names, orders the trees: it stays the last, the mechanism's "
-       "(with one submechanism no tree is combined)"},
-      {"FaultTrees.Branch2SubMechanismId", k::own,
-       "a fault tree's id taken for a submechanism's names one of the mechanism's (here the first branch's): a tree "
-       "of one submechanism on both branches combines its design point with itself, fully correlated, which leaves "
-       "it as it is"},
-      {"PreparatoryVariables.MechanismId", k::absent,
-       "preparatory variables are replaced by the preparatory library's own before any use"},
-      {"PreparatoryVariables.VariableId", k::absent,
-       "preparatory variables are replaced by the preparatory library's own before any use"},
-      // Stored results.
-      {"BetaResults.AlternativeId", k::absent,
-       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
-       "section"},
-      {"BetaResults.AlternativeId", k::own,
-       "an alternative that its section does not list has the share 100 percent: the one alternative of its "
-       "section"},
-      {"AlphaResults.AlphaResultId", k::absent, "an alpha is placed by its result and its variable; its id orders "
-                                                "nothing"},
-      {"AlphaResults.BetaResultId", k::own,
-       "an alpha row that names another stored result is that result's alpha; here a node above the design "
-       "points, whose alphas its combination replaces"},
-      {"AlphaResults.LoadVariableId", k::own,
-       "a row that names a strength variable as well is that variable's alpha: with both ids set the load "
-       "variable, one of the configuration database, is not read"},
-      // The section's second station the same as its first: the loads of both are the same.
-      {"Sections.Station2Id", k::own, "the second station the same as the first: the loads of both are the same"},
-  };
-  // A copy of a row under a new id is another record, which the selection does not name.
-  for (std::string_view table :
-       {"Areas.*", "Projects.*", "Sections.*", "MainMechanisms.*", "Mechanisms.*", "SubMechanisms.*",
-        "StrengthVariables.*", "LoadVariables.*", "Regions.*", "Tracks.*", "HrdLocations.*", "Stations.*",
-        "InputVariables.*", "ResultVariables.*", "ClosingSituations.*", "StatisticSets.*", "PairTables.*",
-        "WindDirections.*"}) {
-    kept.push_back({table, k::duplicated, "a copy under a new id is another record, which the selection does not name"});
-  }
-  return kept;
+std::string number(double value) { return platform::shortestReal(value); }
+
+constexpr int windDirectionVariableId = 1;  // the first load variable: the wind direction itself
+constexpr int durationVariableType = 3;
+
+bool isLoadVariable(const allData& data, int id) {
+  return id >= 1 && id <= data.loadVariables.size() && data.loadVariables(id).id == id;
 }
 
-std::string number(double value) { return platform::shortestReal(value); }
+// The distribution of load variable `l` in wind direction position `w`, as messages name it.
+std::string distributionSubject(const allData& data, int w, int l) {
+  return variableText("load", data.loadVariables(l), l) + " in wind direction " +
+         std::to_string(w <= data.windDirections.size() ? data.windDirections(w).windDirectionId : w);
+}
 
 bool hydraulicLoadsTaken(const allData& data) {
   for (std::ptrdiff_t s = 1; s <= data.submechanisms.size(); ++s) {
@@ -293,14 +232,14 @@ void checkResultTables(const allData& data, const inputTableReader& tables) {
       if (axis.size < 1) {
         tables.reject(resultTableTable, static_cast<int>(i),
                       "axisSizes = " + std::to_string(axis.size) + ", the points " + what + ", must be 1 or more");
-      } else if (axis.variableId == 0 && axis.size > 1) {
+        continue;
+      }
+      const resolution named = resolveReference(tables, data, resultTableTable, "axisVariableIds",
+                                                   static_cast<int>(i), axis.variableId, 0, "the input variable " + what);
+      if (named == resolution::none && axis.size > 1) {
         tables.reject(resultTableTable, static_cast<int>(i),
                       "axisVariableIds = 0, the input variable " + what + ", must name an input variable: the axis "
                       "has " + std::to_string(axis.size) + " points, and without one it is read at its first");
-      } else if (axis.variableId != 0 && !isInputVariable(data, axis.variableId)) {
-        tables.reject(resultTableTable, static_cast<int>(i),
-                      "axisVariableIds = " + std::to_string(axis.variableId) + ", the input variable " + what +
-                          ", is no input variable of the hydraulic database");
       }
     }
   }
@@ -351,12 +290,10 @@ void checkLakeResults(const allData& data, const inputTableReader& tables) {
   for (std::ptrdiff_t i = 1; i <= data.allImplicData->size(); ++i) {
     const implicData& entry = (*data.allImplicData)(i);
     for (std::ptrdiff_t j = 1; j <= entry.alphas.size(); ++j) {
-      const int id = entry.alphas(j).loadVariableId;
-      if (id >= 1 && id <= data.loadVariables.size() && data.loadVariables(id).id == id) continue;
-      tables.reject(NATIVEIO_TABLE_LAKE_RESULTS, static_cast<int>(i),
-                    "the load-variable id of alpha " + std::to_string(j) + " of lake result " +
-                        std::to_string(entry.implicDataId) + " = " + std::to_string(id) +
-                        ", is no load variable of the configuration database");
+      resolveReference(tables, data, NATIVEIO_TABLE_LAKE_RESULTS, "alphas.loadVariableId", static_cast<int>(i),
+                       entry.alphas(j).loadVariableId, 0,
+                       "the load variable of alpha " + std::to_string(j) + " of lake result " +
+                           std::to_string(entry.implicDataId));
     }
   }
 }
@@ -368,59 +305,79 @@ const std::vector<inputRelation>& inputRelations() {
   return relations;
 }
 
-const std::vector<keptMeaning>& keptMeanings() {
-  static const std::vector<keptMeaning> kept = makeKeptMeanings();
-  return kept;
-}
-
-const keptMeaning* findKeptMeaning(std::string_view column, keyTrial trial) {
-  for (const keptMeaning& k : keptMeanings()) {
-    if (k.column == column && k.trial == trial) return &k;
+const inputRelation* findRelation(int table, std::string_view field) {
+  for (const inputRelation& r : inputRelations()) {
+    if (r.table == table && r.field == field) return &r;
   }
   return nullptr;
 }
 
-bool checkLoadDistributionRelations(const inputTableReader& tables, int index, const allData& data, int w, int l,
-                                    const loadVariableData& d, std::set<std::pair<int, int>>& placed) {
-  const auto isLoadVariable = [&](int id) {
-    return id >= 1 && id <= data.loadVariables.size() && data.loadVariables(id).id == id;
-  };
-  const std::string subject = variableText("load", data.loadVariables(l), l) + " in wind direction " +
-                              std::to_string(w <= data.windDirections.size() ? data.windDirections(w).windDirectionId : w);
-  bool accepted = true;
+resolution resolveReference(const inputTableReader& tables, const allData& data, int table, std::string_view field,
+                            int index, int id, int own, const std::string& what) {
+  const inputRelation* relation = findRelation(table, field);
+  const referenceTarget target = relation != nullptr ? relation->target : referenceTarget::library;
+  const std::string mustBe = relation != nullptr ? std::string(relation->mustBe) : "";
   const auto refuse = [&](const std::string& why) {
-    tables.reject(loadDistributionTable, index, why);
-    accepted = false;
+    tables.reject(table, index, std::string(field) + " = " + std::to_string(id) + ", " + what + ", " + why);
+    return resolution::refused;
   };
-  if (!placed.insert({w, l}).second) {
-    refuse("loadVariableId = " + std::to_string(l) + ": a second distribution of " + subject +
-           ", which must have one");
-  }
-  // A partner that names a record is held to it whatever the model; a model that correlates needs one.
-  const int partner = d.correlationParameter.reservedId;
-  const int model = d.correlationParameter.modelId;
-  if (partner == l) {
-    refuse("partnerVariable = " + std::to_string(partner) + ", the partner of " + subject + ", is the variable itself");
-  } else if (partner != 0 && !isLoadVariable(partner)) {
-    refuse("partnerVariable = " + std::to_string(partner) + ", the partner of " + subject +
-           ", is no load variable of the configuration database");
-  } else if (partner == 0 && model != 0) {
-    refuse("partnerVariable = 0, the partner of " + subject + ", must name a load variable: correlation model " +
-           std::to_string(model) + " correlates it with one");
-  }
-  const auto other = [&](std::string_view field, int id, std::string_view what) {
-    if (id == 0) return;
-    if (id == l) {
-      refuse(std::string(field) + " = " + std::to_string(id) + ", " + std::string(what) + " of " + subject +
-             ", is the variable itself");
-    } else if (!isLoadVariable(id)) {
-      refuse(std::string(field) + " = " + std::to_string(id) + ", " + std::string(what) + " of " + subject +
-             ", is no load variable of the configuration database");
+  if (id == 0) return relation != nullptr && !relation->none.empty() ? resolution::none : refuse("must name " + mustBe);
+  if (own != 0 && id == own) return refuse("is the variable itself");
+  switch (target) {
+    case referenceTarget::library:
+      break;
+    case referenceTarget::inputVariable:
+      if (!isInputVariable(data, id)) return refuse("is no input variable of the hydraulic database");
+      break;
+    case referenceTarget::loadVariable:
+    case referenceTarget::readLoadVariable:
+    case referenceTarget::drawnLoadVariable: {
+      if (!isLoadVariable(data, id)) return refuse("is no load variable of the configuration database");
+      if (target == referenceTarget::loadVariable) break;
+      const variable& v = data.loadVariables(id);
+      std::string is;
+      if (id == windDirectionVariableId) {
+        is = "the wind-direction variable, whose place in the x-vector only names the direction";
+      } else if (target == referenceTarget::drawnLoadVariable && v.loadVariableType == durationVariableType) {
+        is = variableText("load", v, id) + ", a duration variable, whose place holds a fraction of time";
+      } else if (target == referenceTarget::drawnLoadVariable && !v.isStochast) {
+        is = variableText("load", v, id) + ", which is deterministic";
+      }
+      if (!is.empty()) return refuse("is " + is + ": it must be " + mustBe);
+      break;
     }
+  }
+  return resolution::named;
+}
+
+bool placeLoadDistribution(const inputTableReader& tables, int index, const allData& data, int w, int l,
+                           std::set<std::pair<int, int>>& placed) {
+  if (placed.insert({w, l}).second) return true;
+  tables.reject(loadDistributionTable, index,
+                "loadVariableId = " + std::to_string(l) + ": a second distribution of " + distributionSubject(data, w, l) +
+                    ", which must have one");
+  return false;
+}
+
+bool checkLoadDistributionReferences(const inputTableReader& tables, int index, const allData& data, int w, int l) {
+  const loadVariableData& d = data.loadVariableData(w, l);
+  const std::string subject = distributionSubject(data, w, l);
+  const auto resolve = [&](std::string_view field, int id, const std::string& what) {
+    return resolveReference(tables, data, loadDistributionTable, field, index, id, l, what + " of " + subject);
   };
-  other("riseTargetVariable", d.riseTargetVariable, "the variable the rise is added to");
-  other("uncertaintyVariableId", d.uncertainty.variableId, "the uncertainty variable");
-  return accepted;
+  // A model that correlates needs its partner; with model 0 a partner that names a record is held to
+  // it all the same.
+  const int model = d.correlationParameter.modelId;
+  resolution partner = resolve("partnerVariable", d.correlationParameter.reservedId, "the partner");
+  if (partner == resolution::none && model != 0) {
+    tables.reject(loadDistributionTable, index,
+                  "partnerVariable = 0, the partner of " + subject + ", must name a load variable: correlation model " +
+                      std::to_string(model) + " correlates it with one");
+    partner = resolution::refused;
+  }
+  const resolution rise = resolve("riseTargetVariable", d.riseTargetVariable, "the variable the rise is added to");
+  const resolution uncertainty = resolve("uncertaintyVariableId", d.uncertainty.variableId, "the uncertainty variable");
+  return partner != resolution::refused && rise != resolution::refused && uncertainty != resolution::refused;
 }
 
 void warnDesignMethodWithoutVariable(int designMethod) {

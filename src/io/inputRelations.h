@@ -8,11 +8,12 @@
 // records carry (wind directions, submechanisms, fault trees, number sets) and refuses, as it
 // reads, a row whose id resolves to nothing (its message names the stored table, the row's id, the
 // column and the value); the reading refuses a record whose position or id lies outside its arrays
-// (inputTableReader::within); and checkInputRelations holds what is left once everything is read,
-// before anything is prepared, computed or written: a record that names an absent or its own
-// record, a table that holds less than its use needs, a request without the fields it needs. Each
-// refusal is a fatal error that names the table, the record, the field with its value and what is
-// missing, and marks the input refused.
+// (inputTableReader::within); the references that the kernel itself resolves (the relations with
+// a target below) are resolved by resolveReference alone, from their entry of the table; and
+// checkInputRelations holds what is left once everything is read, before anything is prepared,
+// computed or written: a table that holds less than its use needs, a request without the fields it
+// needs. Each refusal is a fatal error that names the table, the record, the field with its value
+// and what is missing, and marks the input refused.
 
 #include <set>
 #include <string_view>
@@ -32,8 +33,22 @@ enum class relationKind {
 
 enum class relationCheck {
   inputLibrary,  // the input library, as it reads the databases
-  reading,       // the reading, as it places the record
+  reading,       // the reading, once the records of the table are placed
   afterReading,  // checkInputRelations, once everything is read
+  setUp,         // where the computation of a submechanism is set up, before it computes
+};
+
+// What a reference that the kernel resolves must name (resolveReference); the input library
+// resolves the others.
+enum class referenceTarget {
+  library,            // resolved by the input library as it reads
+  loadVariable,       // a load variable of the configuration database
+  readLoadVariable,   // one whose value a computation reads: not the wind-direction variable (1), whose
+                      // place in the x-vector only names the direction
+  drawnLoadVariable,  // one whose standard-normal value the methods draw: a stochastic load variable,
+                      // not the wind-direction variable and not a duration variable (whose place
+                      // holds a fraction of time)
+  inputVariable,      // an input variable of the hydraulic database
 };
 
 struct inputRelation {
@@ -46,30 +61,34 @@ struct inputRelation {
   std::string_view mustBe;    // what it must resolve to, or hold
   std::string_view none;      // what 0 / none means ("" when none is refused or impossible)
   relationCheck checkedBy = relationCheck::afterReading;
-};
-
-// A trial of the generated key test (a key set to an id that does not exist, to its own record's
-// id, or its row duplicated with a new id) whose outcome is a meaning kept on purpose, not a
-// refusal.
-enum class keyTrial { absent, own, duplicated };
-
-struct keptMeaning {
-  std::string_view column;  // "Table.Column"; "Table.*" for a duplicated row of the table
-  keyTrial trial = keyTrial::absent;
-  std::string_view meaning;
+  referenceTarget target = referenceTarget::library;
 };
 
 // The relation table, in the order of the input tables.
 const std::vector<inputRelation>& inputRelations();
-// The meanings kept on purpose.
-const std::vector<keptMeaning>& keptMeanings();
-const keptMeaning* findKeptMeaning(std::string_view column, keyTrial trial);
+// The entry of the table for `field` of input table `table`; null for none.
+const inputRelation* findRelation(int table, std::string_view field);
 
-// Record `index` of table 31, the distribution `d` of load variable `l` in wind direction
-// position `w`, as the reading places it: one per variable and wind direction (`placed` holds those
-// placed before), and its partner, rise target and uncertainty variable other load variables.
-bool checkLoadDistributionRelations(const inputTableReader& tables, int index, const allData& data, int w, int l,
-                                    const loadVariableData& d, std::set<std::pair<int, int>>& placed);
+// How a reference resolved: to a record, to none (0), or refused.
+enum class resolution { named, none, refused };
+
+// Resolves reference `field` of record `index` of input table `table` by its entry of the relation
+// table: `id` must name a record of the entry's target, and not `own`, the record's own entity (0:
+// it has none). 0 names none: refused when the entry gives none no meaning, otherwise left to the
+// caller, which knows whether its record needs one. A refusal is the fatal error "<field> = <id>,
+// <what>, is ..." of record `index` (inputTableReader::reject).
+resolution resolveReference(const inputTableReader& tables, const allData& data, int table, std::string_view field,
+                            int index, int id, int own, const std::string& what);
+
+// Record `index` of table 31, the distribution of load variable `l` in wind direction position
+// `w`, as the reading places it: one per variable and wind direction (`placed` holds those placed
+// before).
+bool placeLoadDistribution(const inputTableReader& tables, int index, const allData& data, int w, int l,
+                           std::set<std::pair<int, int>>& placed);
+
+// Once every record of table 31 is placed: the partner, rise target and uncertainty variable of
+// record `index`, the distribution of load variable `l` in wind direction position `w`.
+bool checkLoadDistributionReferences(const inputTableReader& tables, int index, const allData& data, int w, int l);
 
 // The warning that design method `designMethod` names no design variable, and that a plain
 // calculation is made instead.

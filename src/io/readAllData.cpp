@@ -805,6 +805,7 @@ void allDataReader::readLoadDistributions() {
     for (int l = 1; l <= data_.nrLoadVariables; ++l) data_.loadVariableData(w, l).variable = &data_.loadVariables(l);
   }
   std::set<std::pair<int, int>> placed;
+  std::vector<std::array<int, 3>> references;  // record, wind-direction position, load variable
   forEachRecord(loadDistributionTable, [&](const libraryRecord& r, int i) {
     constexpr int t = loadDistributionTable;
     const int l = r.integer(field(t, "loadVariableId"));
@@ -813,9 +814,10 @@ void allDataReader::readLoadDistributions() {
         !tables_.within(t, i, "load variable id", l, data_.loadVariableData.columns())) {
       return;
     }
+    if (!placeLoadDistribution(tables_, i, data_, w, l, placed)) return;
     loadVariableData& d = data_.loadVariableData(w, l);
     decodeLoadDistribution(r, d);
-    if (!checkLoadDistributionRelations(tables_, i, data_, w, l, d, placed)) return;
+    references.push_back({i, w, l});
     if (!r.flag(field(t, "isStochast"))) {
       data_.loadVariables(l).isStochast = false;
       data_.loadVariables(l).stochastAvailable = false;
@@ -883,6 +885,9 @@ void allDataReader::readLoadDistributions() {
       }
     }
   });
+  // The variables that the distributions name, once every record has said whether its variable is
+  // stochastic.
+  for (const auto& [i, w, l] : references) checkLoadDistributionReferences(tables_, i, data_, w, l);
 }
 
 // Step 30.

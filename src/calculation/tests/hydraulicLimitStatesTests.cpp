@@ -1,5 +1,6 @@
 // The built-in hydraulic limit states: each considered value against its computed one, their log
 // lines, and the set-up check that keeps an evaluation from reading past the x-vector.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,12 +19,16 @@ using testing::ComputationLogFile;
 using testing::expectingFatalError;
 using testing::LimitStateCalculation;
 
-// The calculation of LimitStateCalculation with 30 strength variables and load variables 1 to 3
-// (their values pass the statistics unchanged): nVar = 33. Loads: level 1, wave height 2, period
+// The calculation of LimitStateCalculation with 30 strength variables, of which the submechanism
+// links the considered values 26 to 29, and load variables 1 to 3 (their values pass the
+// statistics unchanged): nVar = 33. Loads: level 1, wave height 2, period
 // of type 3 equal to 4 (as a peak period, load type 4: 4 x 1.08).
 class HydraulicLimitStates : public ::testing::Test {
 protected:
-  HydraulicLimitStates() : c({1}) { hydraulics::testing::setVariables(c.data, 30, {{1, 1, 10}, {2}, {3}}); }
+  HydraulicLimitStates() : c({1}) {
+    hydraulics::testing::setVariables(c.data, 30, {{1, 1, 10}, {2}, {3}});
+    c.link(1, {26, 27, 28, 29});  // the considered values the functions read
+  }
 
   // Sets the context up for submechanism `id` with this model, load type and wave-conditions model.
   bool setUp(int id, int model, int typeLoad, int waveConditionsModel = 11) {
@@ -164,6 +169,9 @@ TEST_F(HydraulicLimitStates, FixedPositionsOutsideTheVectorStopTheComputationAtS
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     hydraulics::testing::setVariables(c.data, t.nStrength, {{1, 1, 10}, {2}, {3}});
+    std::vector<int> considered;  // those the vector holds
+    for (int id = 26; id <= std::min(29, t.nStrength); ++id) considered.push_back(id);
+    c.link(1, considered);
     io::submechanism& entry = c.data.submechanisms(1);
     entry.subMechanismId = t.id;
     entry.model = t.model;

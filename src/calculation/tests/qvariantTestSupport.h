@@ -3,6 +3,7 @@
 // conditions, with hydraulic tables simple enough that every wave at a given water level can be
 // worked out by hand.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ public:
       loads.push_back({202});
     }
     hydraulics::testing::setVariables(c.data, n, loads);
+    // Submechanism 1 links the strength variables its limit states read, those the vector holds.
+    std::vector<int> read;
+    for (int id = qvariantWaterLevelPosition; id <= std::min(n, qvariantLastLoadParameterPosition); ++id) read.push_back(id);
+    c.link(1, read);
   }
 
   static double level(double q, double) { return 1.0 + q / 100.0; }

@@ -70,7 +70,7 @@ TEST(ReadAllData, VariablesMechanismAndSubmechanisms) {
 
   // Load variables 1, 2, 5; load variable 1 takes the time scale of the last stochastic wind speed.
   EXPECT_EQ(data.nrLoadVariables, 5);
-  EXPECT_EQ(idsOf(data.loadVariables), (std::vector<int>{1, 2, 0, 0, 5}));
+  EXPECT_EQ(idsOf(data.loadVariables), (std::vector<int>{1, 2, 3, 0, 5}));
   EXPECT_EQ(data.loadVariables(1).timeScale, "24");
   EXPECT_EQ(data.loadVariables(5).loadVariableType, 6);
   EXPECT_EQ(data.loadVariables(5).supportX, 15.5);
@@ -343,7 +343,7 @@ TEST(ReadAllData, LoadDistributionsAndClosingData) {
   EXPECT_EQ(d.distributionType, 16);
   EXPECT_EQ(d.parameter1, 0.5);
   EXPECT_EQ(d.parameter4, 0.02);
-  EXPECT_EQ(d.correlationParameter.reservedId, 5);
+  EXPECT_EQ(d.correlationParameter.reservedId, 3);
   EXPECT_EQ(d.correlationParameter.modelId, 4);
   EXPECT_EQ(d.correlationParameter.reservedCode, 4);
   EXPECT_EQ(d.correlationParameter.c1, 0.8);
@@ -352,7 +352,7 @@ TEST(ReadAllData, LoadDistributionsAndClosingData) {
   EXPECT_EQ(d.durationLineType, 1);
   EXPECT_EQ(d.durationLineCoefficients, (platform::Array<double>{1.5, 2.5, 3.5, 4.5}));
   EXPECT_EQ(d.risePerWindDirection, 0.05);
-  EXPECT_EQ(d.riseTargetVariable, 1);
+  EXPECT_EQ(d.riseTargetVariable, 5);
   EXPECT_EQ(d.distributionParametersId, 77);
   EXPECT_EQ(d.distributionTableId, 1);
   ASSERT_EQ(d.nrDistributionElements, 2);

@@ -35,6 +35,7 @@ INSERT INTO StrengthVariables VALUES
 INSERT INTO LoadVariables VALUES
   (1, 10, 'Water level', 1, 1, 0, 0, 0, 'm+NAP', '', 0, 0),
   (2, 2, 'Wind speed a', 6, 1, 0, 0, 0, 'm/s', '12', 0, 0),
+  (3, 0, 'Partner', 1, 1, 0, 0, 0, '-', '12', 0, 0),
   (5, 2, 'Wind speed b', 6, 1, 0.5, 0.25, 0.125, 'm/s', '24', 15.5, 16.5);
 INSERT INTO SubMechanismVariables VALUES (101, 1, 7), (101, 2, 2), (102, 1, 1);
 )sql";
@@ -113,7 +114,7 @@ INSERT INTO LoadVariableDistributions (LoadVariableDistributionId, StatisticSetI
   DurationLineCoefficient2, DurationLineCoefficient3, DurationLineCoefficient4, RisePerWindDirection,
   RiseTargetVariable, DistributionParametersId, DistributionTableId, PeakDurationTableId, DurationLineTableId,
   IsStochast, UncertaintyVariableId, UncertaintyType, UncertaintyDistributionType) VALUES
-  (10, 1, 2, 2, 16, 0.5, 0.25, -0.5, 0.02, 5, 4, 4, 0.8, 0.2, 0.3, 0.6, 1, 1.5, 2.5, 3.5, 4.5, 0.05, 1, 77, 1, 2,
+  (10, 1, 2, 2, 16, 0.5, 0.25, -0.5, 0.02, 3, 4, 4, 0.8, 0.2, 0.3, 0.6, 1, 1.5, 2.5, 3.5, 4.5, 0.05, 5, 77, 1, 2,
    NULL, 1, 5, 4, 2);
 INSERT INTO LoadVariableDistributions (LoadVariableDistributionId, StatisticSetId, LoadVariableId,
   WindDirectionId, DistributionType, Parameter1, Parameter2, IsStochast) VALUES

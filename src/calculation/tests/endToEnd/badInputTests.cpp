@@ -345,6 +345,13 @@ TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
         "RuleData1, Probability) VALUES (1, 1, 1, 1, 1, 0.5), (2, 2, 2, 1, 2, 0.5);\n"},
        unreadable("ClosingScenarioRules row 2: ClosingSituationId 2 has no result table"),
        refused},
+      {"a closing rule for a closing situation without result tables, the section's situations without rules", e2,
+       {"", "",
+        "INSERT INTO ClosingSituations VALUES (2, 'Closed');\n"
+        "INSERT INTO ClosingScenarioRules (ClosingScenarioRuleId, ScenarioKey, ClosingSituationId, WindDirectionId, "
+        "RuleData1, Probability) VALUES (2, 2, 2, 1, 2, 0.5);\n"},
+       unreadable("ClosingScenarioRules row 2: ClosingSituationId 2 has no result table"),
+       refused},
       {"a second station whose location has no result tables, at relative position 100", e2,
        {"UPDATE Sections SET Station2Id = 2, RelativePosition = 100.0;\n", "", stationTwo},
        rejected(9, 1, 1,
@@ -370,9 +377,53 @@ TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
        rejected(31, 1, 1, "partnerVariable = 2, the partner of load variable 2 (Q) in wind direction 1, is the variable "
                           "itself"),
        refused},
-      // A table of one point gives its value at every probability: Q = 1000, h = 1, beta (3.5 - 1) / 0.3.
-      {"an exceedance table of one row: a constant", e5,
-       {"", "", "DELETE FROM PairTableRows WHERE PairTableId = 1 AND Position = 2;\n"}, "", 2.5 / 0.3},
+      // A table of one point would give its value at every probability (Q = 1000, h = 1, beta
+      // (3.5 - 1) / 0.3 was stored): one probability is no distribution.
+      {"an exceedance table of one row", e5,
+       {"", "", "DELETE FROM PairTableRows WHERE PairTableId = 1 AND Position = 2;\n"},
+       rejected(31, 1, 1,
+                "the one row of the exceedance-probability table of load variable 2 (Q) in wind direction 1 has the "
+                "exceedance probability 0.1: a distribution needs two different ones"),
+       refused},
+      // Correlated with a variable whose standard-normal value the methods do not draw, Q stayed at
+      // its median: beta (3.5 - 2) / 0.3 = 5.0 was stored.
+      {"a variable correlated with the wind-direction variable", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 1;\n"},
+       rejected(31, 1, 1,
+                "partnerVariable = 1, the partner of load variable 2 (Q) in wind direction 1, is the wind-direction "
+                "variable, whose place in the x-vector only names the direction: it must be another load variable "
+                "whose standard-normal value the methods draw: a stochastic load variable other than the "
+                "wind-direction variable (1) and the duration variables"),
+       refused},
+      {"a variable correlated with a deterministic one", e2,
+       {"", "INSERT INTO LoadVariables (VariableId, InputVariableId, Name, LoadVariableType, IsStochast, TimeScale) "
+            "VALUES (3, 0, 'P', 1, 0, '1');\n",
+        "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 3;\n"},
+       rejected(31, 1, 1,
+                "partnerVariable = 3, the partner of load variable 2 (Q) in wind direction 1, is load variable 3 (P), "
+                "which is deterministic: it must be another load variable whose standard-normal value the methods "
+                "draw: a stochastic load variable other than the wind-direction variable (1) and the duration "
+                "variables"),
+       refused},
+      // A stochastic partner that feeds nothing: Q takes its standard-normal value, beta as E2.
+      {"a variable correlated with a stochastic one", e2,
+       {"", "INSERT INTO LoadVariables (VariableId, InputVariableId, Name, LoadVariableType, IsStochast, TimeScale) "
+            "VALUES (3, 0, 'P', 1, 1, '1');\n",
+        "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 3;\n"},
+       "", expected::e2Beta},
+      {"a rise added to the wind-direction variable", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET RiseTargetVariable = 1;\n"},
+       rejected(31, 1, 1,
+                "riseTargetVariable = 1, the variable the rise is added to of load variable 2 (Q) in wind direction 1, "
+                "is the wind-direction variable, whose place in the x-vector only names the direction: it must be "
+                "another load variable whose value a computation reads: not the wind-direction variable (1)"),
+       refused},
+      // Without its link the limit state read R as 0: z = -h, beta -2 / 0.5 = -4.0 was stored.
+      {"the strength variable of the limit state without its link to the submechanism", e2,
+       {"", "DELETE FROM SubMechanismVariables;\n", ""},
+       "Fatal error: Strength variable 26 needed by submechanism 1 is not one of its variables: no row of "
+       "SubMechanismVariables links it to the submechanism, and it would be read as 0",
+       refused},
       {"design method 2 without a design variable: a plain calculation, said", e2,
        {"UPDATE DesignTables SET DesignMethod = 2;\n", "", ""},
        "Warning: Design method 2 names no design variable: a plain calculation by the calculation scheme is made",

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "combination/combinationTree.h"
 #include "combination/ringCombination.h"
 #include "io/calculationRecord.h"
 #include "calculation/submechanismComputation.h"
@@ -745,11 +747,15 @@ bool conditionChanges(const io::domainCondition& when, int table, const schemaCo
     if (source == nullptr) return false;
     changes.push_back({source->file, changeStatement(*source, std::to_string(test.values.front()))});
     // A correlation model other than 0 correlates the variable with a partner, which the relations
-    // of the input require to be another load variable: load variable 1 of every case.
+    // of the input require to be another load variable whose standard-normal value the methods
+    // draw: load variable 3 (P), which the set-up adds to the case, stochastic and feeding nothing
+    // (its value is drawn without a distribution of its own; the cases' own are 1 and 2).
     if (table == NATIVEIO_TABLE_LOAD_DISTRIBUTIONS && test.field == "correlationModel" && test.values.front() != 0) {
       const schemaColumn* partner = columnFor(columns, table, "partnerVariable", column.table);
       if (partner == nullptr) return false;
-      changes.push_back({partner->file, changeStatement(*partner, "1")});
+      changes.push_back({configuration, "INSERT INTO LoadVariables (VariableId, InputVariableId, Name, "
+                                        "LoadVariableType, IsStochast, TimeScale) VALUES (3, 0, 'P', 1, 1, '1')"});
+      changes.push_back({partner->file, changeStatement(*partner, "3")});
     }
   }
   return true;
@@ -1119,11 +1125,11 @@ TEST(InputDomains, TheStochasticVariablesCountedForTheWorkBoundAreThoseOfTheSetU
 // column that the relation table (io::inputRelations) says names another record, tried on the
 // first case whose calculation reads its table (on the first row; on every row of a table that
 // names submechanisms or fault trees, whose rows each play their own part in the trees; the stored
-// results on a stored chain, read by a combination over them): set to an id that no record has, set
-// to the id of its own record, and its row duplicated under a new id. Each trial must be refused by name (a
-// fatal error that names the value, nothing stored, the three files as they were; or the file's
-// schema refuses the change) or keep a meaning that the relation table lists (io::keptMeanings).
-// Trials that change nothing (the id already is its own record's) are passed over.
+// results on a stored chain, read by a combination over them, on every row of the chain), in every
+// shape a reference can take (keyTrial). Each trial must be refused by name (a fatal error that
+// names the value, nothing stored, the three files as they were; or the file's schema refuses the
+// change) or keep a meaning listed below with its reason. Trials that change nothing (the id
+// already is its own record's) are passed over.
 const std::vector<probeCase> relationCases = {{"E2R", {"e2.sql", "domains.sql", "relations.sql"}, 1},
                                               {"E5", {"e2.sql", "e5.sql"}, 1},
                                               {"E1", {"e1.sql"}, 110},
@@ -1131,14 +1137,145 @@ const std::vector<probeCase> relationCases = {{"E2R", {"e2.sql", "domains.sql", 
 
 constexpr long long absentId = 987654;
 
+// The shapes in which a reference is tried.
+enum class keyTrial {
+  absent,      // an id that no record has
+  own,         // the id of its own record
+  duplicated,  // its row copied under a new id
+  wrongKind,   // a record of the table it names that is not of the kind its relation asks for
+  missing,     // its row deleted: a variable gone from the links of the submechanism that reads it
+  opened,      // a level of a stored result set to -1: a level combined over
+  none,        // a level of a stored result set to 0: no place at that level
+};
+
+// A trial whose outcome is a meaning kept on purpose, not a refusal.
+struct keptMeaning {
+  std::string_view column;  // "Table.Column"; "Table.*" for a duplicated row of the table
+  keyTrial trial = keyTrial::absent;
+  std::string_view meaning;
+};
+
+std::vector<keptMeaning> makeKeptMeanings() {
+  using k = keyTrial;
+  std::vector<keptMeaning> kept = {
+      // Rows of a section or mechanism that is not the selection's are another selection's rows:
+      // for the selection the table has none, which has its own meaning.
+      {"Alternatives.SectionId", k::absent,
+       "an alternative is a label of the results a calculation writes: its row is read by the combinations over "
+       "stored results only"},
+      {"Alternatives.AlternativeId", k::absent,
+       "an alternative is a label of the results a calculation writes: its row is read by the combinations over "
+       "stored results only"},
+      {"DesignTables.MechanismId", k::absent,
+       "no design settings for the selection: a plain calculation by the calculation scheme (design method 0)"},
+      {"DesignTables.TableStep", k::absent, "the step is read by design method 3 only"},
+      {"Numerics.SubMechanismId", k::absent,
+       "a submechanism without numerics takes the default settings that the reading gives every submechanism"},
+      {"HydraulicModels.MechanismId", k::absent,
+       "no calculation scheme for the selection: scheme 0, which a calculation refuses where it takes its scheme "
+       "(\"Unknown calculation scheme: 0\")"},
+      {"HydraulicModels.SectionId", k::absent,
+       "no calculation scheme for the selection: scheme 0, which a calculation refuses where it takes its scheme "
+       "(\"Unknown calculation scheme: 0\")"},
+      {"PreparatoryWaterLevels.MechanismId", k::absent,
+       "no preparatory water levels for the selection: the preparatory calculation has none to compute"},
+      {"MechanismConfigurations.MechanismId", k::absent,
+       "a mechanism without configuration texts has no calculation period, which a calculation refuses where it "
+       "takes it (\"The calculation period is not a number: \")"},
+      // Positions and ids that only order rows.
+      {"Fetches.Position", k::absent, "the position orders the fetch areas of a wind direction"},
+      {"ForelandPoints.Position", k::absent, "the position orders the foreland points"},
+      {"ProfilePoints.Position", k::absent,
+       "the position orders the profile points: in another order the profile is refused where it is checked"},
+      {"SubMechanismVariables.Position", k::absent, "the position orders the links of a submechanism"},
+      {"ClosingScenarioRules.ClosingScenarioRuleId", k::absent,
+       "the id of a rule orders the rules of one closing situation, scenario key and rule id"},
+      // A record whose id nothing names.
+      {"LoadVariables.VariableId", k::absent,
+       "a load variable is found by its id: one that no distribution names takes no part in the computation"},
+      // References that a record's type does not read.
+      {"LoadVariableDistributions.DistributionTableId", k::own,
+       "the distribution table is read for the table types 12, 13 and 17 only"},
+      {"LoadVariableDistributions.DurationLineTableId", k::own,
+       "the duration line's table is read for the duration-line types 2 and 3 only"},
+      {"LoadVariableDistributions.PeakDurationTableId", k::own,
+       "the peak-duration table is read for duration variables under the schemes APT and NTI only"},
+      {"UncertaintyParameters.Position", k::absent, "the position orders the rows of the statistical uncertainty"},
+      {"StabilityAlphas.StabilityAlphaId", k::absent, "the id orders the alphas of a stability result"},
+      {"AlphaClosingCriterions.AlphaResultId", k::absent, "the id orders the alphas of a closing-criterion result"},
+      {"FaultTrees.FaultTreeId", k::absent,
+       "the id of the last fault tree, which no branch names, orders the trees: it stays the last, the mechanism's "
+       "(with one submechanism no tree is combined)"},
+      {"FaultTrees.Branch2SubMechanismId", k::own,
+       "a fault tree's id taken for a submechanism's names one of the mechanism's (here the first branch's): a tree "
+       "of one submechanism on both branches combines its design point with itself, fully correlated, which leaves "
+       "it as it is"},
+      {"PreparatoryVariables.MechanismId", k::absent,
+       "preparatory variables are replaced by the preparatory library's own before any use"},
+      {"PreparatoryVariables.VariableId", k::absent,
+       "preparatory variables are replaced by the preparatory library's own before any use"},
+      // Stored results (their levels are judged by the beta of the chain: an alternative that its
+      // section does not list has the share 100 percent, the one alternative of its section).
+      {"AlphaResults.AlphaResultId", k::absent, "an alpha is placed by its result and its variable; its id orders "
+                                                "nothing"},
+      {"AlphaResults.BetaResultId", k::own,
+       "an alpha row that names another stored result is that result's alpha; here a node above the design "
+       "points, whose alphas its combination replaces"},
+      {"AlphaResults.LoadVariableId", k::own,
+       "a row that names a strength variable as well is that variable's alpha: with both ids set the load "
+       "variable, one of the configuration database, is not read"},
+      // The section's second station the same as its first: the loads of both are the same.
+      {"Sections.Station2Id", k::own, "the second station the same as the first: the loads of both are the same"},
+  };
+  // A copy of a row under a new id is another record, which the selection does not name.
+  for (std::string_view table :
+       {"Areas.*", "Projects.*", "Sections.*", "MainMechanisms.*", "Mechanisms.*", "SubMechanisms.*",
+        "StrengthVariables.*", "LoadVariables.*", "Regions.*", "Tracks.*", "HrdLocations.*", "Stations.*",
+        "InputVariables.*", "ResultVariables.*", "ClosingSituations.*", "StatisticSets.*", "PairTables.*",
+        "WindDirections.*"}) {
+    kept.push_back({table, k::duplicated, "a copy under a new id is another record, which the selection does not name"});
+  }
+  return kept;
+}
+
+
+const std::vector<keptMeaning>& keptMeanings() {
+  static const std::vector<keptMeaning> kept = makeKeptMeanings();
+  return kept;
+}
+
+const keptMeaning* findKeptMeaning(std::string_view column, keyTrial trial) {
+  for (const keptMeaning& k : keptMeanings()) {
+    if (k.column == column && k.trial == trial) return &k;
+  }
+  return nullptr;
+}
+
+// The records of every case that a relation's target excludes: load variable 1, the wind-direction
+// variable, is a load variable whose place in the x-vector only names the direction (its value is
+// never drawn nor read).
+std::vector<std::string> wrongKindIds(io::referenceTarget target) {
+  switch (target) {
+    case io::referenceTarget::drawnLoadVariable:
+    case io::referenceTarget::readLoadVariable:
+      return {"1"};
+    default:
+      return {};
+  }
+}
+
 // The tables that a calculation writes and no calculation reads.
 const std::map<std::string, std::string> writtenOnly = {
     {"DesignValues", "the design values a calculation writes"},
     {"DesignValueAlphas", "the alphas of the design values a calculation writes"}};
 
 // The stored results, which a calculation writes and the combination over stored results reads:
-// tried on E2's files after one calculation (a chain from the root down to the design point), on
-// the design point's row of BetaResults and the first alpha row, by a combination over them.
+// tried on E2's files after one calculation (a chain of thirteen results from the root down to the
+// design point), on every row of BetaResults and the first alpha row, by a combination over them.
+// Besides the keys, every level of every result is tried: set to an absent id, to the result's own
+// id, opened (-1) and cleared (0). Each such tree must be refused by name, or combine to the beta
+// of the chain as it was: the level is then a label that the combination does not read there (a
+// route, or a level below the one a node combines over).
 const std::set<std::string> storedTables = {"BetaResults", "AlphaResults"};
 const probeCase storedCase = {"E2 stored", {"e2.sql"}, 1};
 
@@ -1152,8 +1289,23 @@ const io::testing::databaseFiles& storedFiles() {
   return files;
 }
 
-std::string storedRow(const std::string& table) {
-  return " WHERE rowid = (SELECT " + std::string(table == "BetaResults" ? "MAX" : "MIN") + "(rowid) FROM " + table + ")";
+// The rows of a stored table that are tried: the design point's (the last result) first, then the
+// chain above it; the first alpha row.
+std::vector<std::string> storedRows(const std::string& table) {
+  if (table != "BetaResults") return {" WHERE rowid = (SELECT MIN(rowid) FROM " + table + ")"};
+  std::vector<std::string> rows;
+  for (const auto& row : queryRows(storedFiles().project, "SELECT rowid FROM BetaResults ORDER BY rowid DESC")) {
+    rows.push_back(" WHERE rowid = " + row[0]);
+  }
+  return rows;
+}
+
+bool isLevelColumn(const std::string& table, const std::string& column) {
+  if (table != "BetaResults") return false;
+  for (const combination::treeLevel& level : combination::treeLevels) {
+    if (level.column == column) return true;
+  }
+  return false;
 }
 
 struct keyOutcome {
@@ -1220,17 +1372,26 @@ keyOutcome runStoredKeyTrial(const std::string& sql) {
   return o;
 }
 
-const char* trialText(io::keyTrial t) {
+const char* trialText(keyTrial t) {
   switch (t) {
-    case io::keyTrial::absent: return "an absent id";
-    case io::keyTrial::own: return "its own record's id";
-    case io::keyTrial::duplicated: return "its row duplicated";
+    case keyTrial::absent: return "an absent id";
+    case keyTrial::own: return "its own record's id";
+    case keyTrial::duplicated: return "its row duplicated";
+    case keyTrial::wrongKind: return "a record of the wrong kind";
+    case keyTrial::missing: return "its row deleted";
+    case keyTrial::opened: return "opened (-1)";
+    case keyTrial::none: return "cleared (0)";
   }
   return "";
 }
 
+// True when `message` names stored result `id`: as its row, or as a result it names.
+bool namesStoredResult(const std::string& message, const std::string& id) {
+  return std::regex_search(message, std::regex("\\b(row|rows|result|results) (\\d+ and )?" + id + "\\b"));
+}
+
 // "" when the outcome is a refusal that names one of `values`, or a kept meaning of `column`.
-std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, io::keyTrial trial,
+std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, keyTrial trial,
                           const std::vector<std::string>& values, std::vector<std::string>& lines) {
   if (!o.schemaError.empty()) {
     lines.push_back(column + ", " + trialText(trial) + ": the file's schema refuses it (" + o.schemaError + ")");
@@ -1242,7 +1403,7 @@ std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, io::ke
     for (const std::string& v : values) named = named || o.message.find(v) != std::string::npos;
     if (!named) {
       // Refused where its listed meaning says.
-      const io::keptMeaning* kept = io::findKeptMeaning(column, trial);
+      const keptMeaning* kept = findKeptMeaning(column, trial);
       if (kept == nullptr) return "refused without naming the value: " + o.message;
       lines.push_back(column + ", " + trialText(trial) + ": refused as kept: " + std::string(kept->meaning));
       return "";
@@ -1250,9 +1411,30 @@ std::string judgeKeyTrial(const keyOutcome& o, const std::string& column, io::ke
     lines.push_back(column + ", " + trialText(trial) + ": refused");
     return "";
   }
-  const io::keptMeaning* kept = io::findKeptMeaning(column, trial);
+  const keptMeaning* kept = findKeptMeaning(column, trial);
   if (kept == nullptr) return "neither refused nor a kept meaning (beta " + number(o.beta) + ")";
   lines.push_back(column + ", " + trialText(trial) + ": kept: " + std::string(kept->meaning));
+  return "";
+}
+
+// A level of a stored result: refused naming that result (as its row, or as the parent its
+// children no longer fit), or the tree combines to `chainBeta`, the beta of the chain as it was.
+std::string judgeLevelTrial(const keyOutcome& o, const std::string& column, keyTrial trial, const std::string& id,
+                            double chainBeta, std::vector<std::string>& lines) {
+  if (!o.schemaError.empty()) {
+    lines.push_back(column + ", " + trialText(trial) + ": the file's schema refuses it (" + o.schemaError + ")");
+    return "";
+  }
+  if (o.fatal) {
+    if (!o.filesKept) return "refused, yet the " + o.changed + " file changed: " + o.message;
+    if (!namesStoredResult(o.message, id)) return "refused without naming stored result " + id + ": " + o.message;
+    lines.push_back(column + " of result " + id + ", " + trialText(trial) + ": refused");
+    return "";
+  }
+  if (std::fabs(o.beta - chainBeta) > 1e-12 * std::fabs(chainBeta)) {
+    return "neither refused nor the chain's beta " + number(chainBeta) + " (beta " + number(o.beta) + ")";
+  }
+  lines.push_back(column + " of result " + id + ", " + trialText(trial) + ": a label the combination does not read");
   return "";
 }
 
@@ -1267,26 +1449,37 @@ bool namesTreeParts(const std::string& file, const std::string& table) {
   return false;
 }
 
+// The columns of a table.
+std::vector<std::string> columnsOf(const std::string& file, const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + table + "')")) names.push_back(row[0]);
+  return names;
+}
+
 // The single integer primary key of a table ("" for none or a composite one).
 std::string singleIntegerKey(const std::string& file, const std::string& table) {
   const auto rows = queryRows(file, "SELECT name, type FROM pragma_table_info('" + table + "') WHERE pk > 0");
   return rows.size() == 1 && rows[0][1] == "INTEGER" ? rows[0][0] : "";
 }
 
-TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedByNameOrKeepsAListedMeaning) {
+TEST(InputRelations, EveryReferenceInEveryShapeIsRefusedByNameOrKeepsAListedMeaning) {
   const std::vector<schemaColumn> all = numericColumns();
   ASSERT_GT(all.size(), 150u) << "the schema scripts were not read";
   // The columns the relation table names, which the schema need not declare as keys.
-  std::set<std::string> related;
+  std::map<std::string, const io::inputRelation*> related;
   for (const io::inputRelation& r : io::inputRelations()) {
-    if (!r.column.empty()) related.insert(std::string(r.column));
+    if (!r.column.empty()) related.emplace(std::string(r.column), &r);
   }
+  // The stored chain's beta: E2's, passed up unchanged (one design point under every node).
+  const double chainBeta = runStoredKeyTrial("SELECT 1").beta;
+  EXPECT_NEAR(chainBeta, 2.5724787771, 1e-9) << "the chain as it was";
   std::vector<std::string> lines, failures;
-  std::set<std::string> duplicatedTables, triedColumns;
+  std::set<std::string> duplicatedTables, deletedRows, triedColumns;
   int trials = 0;
   for (const schemaColumn& column : all) {
     const std::string name = column.table + "." + column.column;
-    if (!column.key && related.count(name) == 0) continue;
+    const bool level = isLevelColumn(column.table, column.column);
+    if (!column.key && related.count(name) == 0 && !level) continue;
     triedColumns.insert(name);
     const bool stored = storedTables.count(column.table) > 0;
     const probeCase* where = stored ? &storedCase : nullptr;
@@ -1306,57 +1499,99 @@ TEST(InputRelations, EveryKeyNamingAnAbsentOrItsOwnRecordOrDuplicatedIsRefusedBy
       continue;
     }
     const std::string file = stored ? storedFiles().project : pathOf(builtCase(*where), column.file);
+    const std::vector<std::string> tableColumns = columnsOf(file, column.table);
+    const std::string key = singleIntegerKey(file, column.table);
     // The rows tried: the first; every row of a table whose columns name a submechanism or a fault
-    // tree, whose rows each play another part in the trees (a leaf, a branch, the top).
-    std::vector<std::string> rowsTried = {
-        stored ? storedRow(column.table) : " WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")"};
-    if (!stored && namesTreeParts(file, column.table)) {
+    // tree, whose rows each play another part in the trees (a leaf, a branch, the top); every row
+    // of the stored chain.
+    std::vector<std::string> rowsTried = {" WHERE rowid = (SELECT MIN(rowid) FROM " + column.table + ")"};
+    if (stored) {
+      rowsTried = storedRows(column.table);
+    } else if (namesTreeParts(file, column.table)) {
       rowsTried.clear();
       for (const auto& row : queryRows(file, "SELECT rowid FROM " + column.table + " ORDER BY rowid")) {
         rowsTried.push_back(" WHERE rowid = " + row[0]);
       }
     }
-    for (const std::string& firstRow : rowsTried) {
-      const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + firstRow);
-      const auto judge = [&](io::keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
-                             const std::string& what) {
+    for (const std::string& row : rowsTried) {
+      const std::string old = io::testing::queryText(file, "SELECT " + column.column + " FROM " + column.table + row);
+      const std::string ownId = key.empty() ? "" : io::testing::queryText(file, "SELECT " + key + " FROM " + column.table + row);
+      const auto run = [&](const std::string& sql) {
         ++trials;
-        const keyOutcome outcome = stored ? runStoredKeyTrial(sql) : runKeyTrial(*where, column.file, sql);
-        const std::string why = judgeKeyTrial(outcome, what, trial, values, lines);
+        return stored ? runStoredKeyTrial(sql) : runKeyTrial(*where, column.file, sql);
+      };
+      const auto judge = [&](keyTrial trial, const std::string& sql, const std::vector<std::string>& values,
+                             const std::string& what) {
+        const std::string why = judgeKeyTrial(run(sql), what, trial, values, lines);
         if (!why.empty()) failures.push_back(what + " in " + where->name + ", " + trialText(trial) + ": " + why);
       };
-      // An absent id: a reference that resolves to nothing, or, for the record's own id, the records
-      // that name it left naming nothing.
-      // The refusal names the value, or the id that is now missing (the records that named it name it).
-      const std::vector<std::string> named = {std::to_string(absentId), old};
-      judge(io::keyTrial::absent, changeStatement(column, std::to_string(absentId)) + firstRow, named, name);
-      // Its own record: the id of the entity the row belongs to.
-      std::string own;
-      for (const io::inputRelation& r : io::inputRelations()) {
-        if (r.column == name && !r.ownColumn.empty()) own = std::string(r.ownColumn.substr(r.ownColumn.find('.') + 1));
-      }
-      if (own.empty()) own = singleIntegerKey(file, column.table);
-      if (!own.empty() && own != column.column) {
-        const std::string value =
-            io::testing::queryText(file, "SELECT " + own + " FROM " + column.table + firstRow);
-        if (value != old) judge(io::keyTrial::own, changeStatement(column, own) + firstRow, {value}, name);
+      if (level) {
+        // A level of a stored result, in each shape it can take.
+        const std::pair<keyTrial, std::string> shapes[] = {
+            {keyTrial::absent, std::to_string(absentId)}, {keyTrial::own, ownId}, {keyTrial::opened, "-1"},
+            {keyTrial::none, "0"}};
+        for (const auto& [trial, value] : shapes) {
+          if (value == old) continue;
+          const std::string why =
+              judgeLevelTrial(run(changeStatement(column, value) + row), name, trial, ownId, chainBeta, lines);
+          if (!why.empty()) failures.push_back(name + " of result " + ownId + ", " + trialText(trial) + ": " + why);
+        }
+      } else {
+        // An absent id: a reference that resolves to nothing, or, for the record's own id, the
+        // records that name it left naming nothing. The refusal names the value, or the id that is
+        // now missing (the records that named it name it).
+        judge(keyTrial::absent, changeStatement(column, std::to_string(absentId)) + row, {std::to_string(absentId), old},
+              name);
+        // Its own record: the id of the entity the row belongs to.
+        std::string own;
+        const auto relation = related.find(name);
+        if (relation != related.end() && !relation->second->ownColumn.empty()) {
+          own = std::string(relation->second->ownColumn.substr(relation->second->ownColumn.find('.') + 1));
+        }
+        if (own.empty()) own = key;
+        if (!own.empty() && own != column.column) {
+          const std::string value = io::testing::queryText(file, "SELECT " + own + " FROM " + column.table + row);
+          if (value != old) judge(keyTrial::own, changeStatement(column, own) + row, {value}, name);
+        }
+        // A record of the table it names that is not of the kind its relation asks for.
+        if (relation != related.end()) {
+          for (const std::string& id : wrongKindIds(relation->second->target)) {
+            if (id == old) continue;
+            judge(keyTrial::wrongKind, changeStatement(column, id) + row,
+                  {std::string(relation->second->field) + " = " + id}, name);
+          }
+        }
       }
       // Its row duplicated under a new id (once per table).
-      if (duplicatedTables.insert(column.table).second && firstRow == rowsTried.front()) {
-        const std::string key = singleIntegerKey(file, column.table);
+      if (duplicatedTables.insert(column.table).second && row == rowsTried.front()) {
         std::string columns;
-        for (const auto& row : queryRows(file, "SELECT name FROM pragma_table_info('" + column.table + "')")) {
-          if (row[0] == key) continue;
-          columns += (columns.empty() ? "" : ", ") + row[0];
+        for (const std::string& c : tableColumns) {
+          if (c == key) continue;
+          columns += (columns.empty() ? "" : ", ") + c;
         }
-        judge(io::keyTrial::duplicated,
-              "INSERT INTO " + column.table + " (" + columns + ") SELECT " + columns + " FROM " + column.table + firstRow,
-              {}, column.table + ".*");
+        judge(keyTrial::duplicated,
+              "INSERT INTO " + column.table + " (" + columns + ") SELECT " + columns + " FROM " + column.table + row, {},
+              column.table + ".*");
+      }
+      // A link of a variable to a submechanism by position, deleted (once per row): the variable is
+      // gone from the places the submechanism's function reads. The refusal names the variable.
+      const bool linksBySubmechanism =
+          std::count(tableColumns.begin(), tableColumns.end(), "Position") > 0 &&
+          std::any_of(tableColumns.begin(), tableColumns.end(), [](const std::string& c) {
+            return c.size() >= 14 && c.compare(c.size() - 14, 14, "SubMechanismId") == 0;
+          });
+      if (linksBySubmechanism && deletedRows.insert(column.table + row).second) {
+        std::vector<std::string> values;
+        for (const std::string& c : tableColumns) {
+          if (c == "Position" || c.find("SubMechanismId") != std::string::npos) continue;
+          values.push_back(io::testing::queryText(file, "SELECT " + c + " FROM " + column.table + row));
+        }
+        judge(keyTrial::missing, "DELETE FROM " + column.table + row, values, column.table + ".*");
       }
     }
   }
   // Every column the relation table names is one of the schema's.
-  for (const std::string& name : related) {
+  for (const auto& [name, relation] : related) {
     if (triedColumns.count(name) == 0) failures.push_back(name + ": named by the relation table, not in the schema");
   }
   std::cout << "Key columns: " << triedColumns.size() << "; trials: " << trials << "\n";

@@ -1,0 +1,208 @@
+#include "combination/combinationTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "feedback/feedback.h"
+#include "platform/textFormat.h"
+
+namespace combination {
+
+namespace {
+
+constexpr int openLevel = -1;  // a level id of -1: the node combines its children over that level
+
+std::string row(const io::failureItem& node) { return "BetaResults row " + std::to_string(node.betaId); }
+
+std::string result(const io::failureItem& node) { return "stored result " + std::to_string(node.betaId); }
+
+std::string value(std::string_view column, int id) { return std::string(column) + " " + std::to_string(id); }
+
+// The column through which `child` names `parent`.
+std::string_view linkColumn(const io::failureItem& child, const io::failureItem& parent) {
+  return child.parentBetaId == parent.betaId ? "ParentBetaResultId" : "SecondParentBetaResultId";
+}
+
+// Why `child` does not fit under `parent`, which combines over `level`; "" when it fits. A child
+// is one place of that level and stands below it: it is not open there or above, and it lies
+// where its parent lies at every level above (a 0 there is a place too: layer 0) and at every
+// level its parent names below it. Below its parent's level a 0 or -1 of the parent names
+// nothing, and a route is a label of the node, not a place.
+std::string misfit(const io::failureItem& parent, const treeLevel& level, const io::failureItem& child) {
+  const std::string head = row(child) + ": ";
+  const std::string under = " does not fit " + result(parent) + " (its " + std::string(linkColumn(child, parent)) +
+                            "), which combines over the " + std::string(level.members);
+  for (const treeLevel& l : treeLevels) {
+    const int p = parent.*l.id;
+    const int c = child.*l.id;
+    if (&l == &level) {
+      if (c == openLevel) return head + value(l.column, c) + under + ": a child is one of them";
+      continue;
+    }
+    if (c == openLevel && l.depth < level.depth) {
+      return head + value(l.column, c) + under + ": the child combines over the " + std::string(l.members) +
+             ", a level above them";
+    }
+    if (l.route || p == openLevel || c == p) continue;
+    if (l.depth < level.depth || p != 0) return head + value(l.column, c) + under + " of " + value(l.column, p);
+  }
+  return "";
+}
+
+// The levels of a node, each with its column.
+std::string levelsText(const io::failureItem& node) {
+  std::string text;
+  for (const treeLevel& l : treeLevels) text += (text.empty() ? "" : ", ") + value(l.column, node.*l.id);
+  return text;
+}
+
+bool sameLevels(const io::failureItem& a, const io::failureItem& b) {
+  for (const treeLevel& l : treeLevels) {
+    if (a.*l.id != b.*l.id) return false;
+  }
+  return true;
+}
+
+// Two children of one node that stand for one place: two design points of one selection (the older
+// a stale result of an earlier calculation, which the combination would weigh as another
+// alternative) under any node, or two children of one place of the level over which a series
+// combines them. "" when there are none.
+std::string twoOfOnePlace(const io::failureItem& node, const treeLevel& level) {
+  const std::ptrdiff_t n = numberOfChildren(node);
+  for (std::ptrdiff_t i = 1; i <= n; ++i) {
+    const io::failureItem& a = (*node.children)(i);
+    for (std::ptrdiff_t j = i + 1; j <= n; ++j) {
+      const io::failureItem& b = (*node.children)(j);
+      if (combinedLevel(a) == nullptr && combinedLevel(b) == nullptr && sameLevels(a, b)) {
+        return "The stored results " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) +
+               " are two results of section " + std::to_string(a.sectionId) + ", mechanism " +
+               std::to_string(a.mechanismId) + ", layer " + std::to_string(a.layerId) + " and alternative " +
+               std::to_string(a.alternativeId) + " under stored result " + std::to_string(node.betaId) +
+               ": one is stale; calculate the selection again, which replaces it, before combining";
+      }
+      if (level.combination == levelCombination::largestBeta || a.*level.id != b.*level.id) continue;
+      return "BetaResults rows " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) + ": both have " +
+             value(level.column, a.*level.id) + " under " + result(node) + ", which combines over the " +
+             std::string(level.members) + ": that one would count twice";
+    }
+  }
+  return "";
+}
+
+// The shares of the alternatives a node combines sum to 100 percent; "" when they do.
+std::string sharesOff(const io::failureItem& node) {
+  double sum = 0.0;
+  std::string shares;
+  for (std::ptrdiff_t i = 1; i <= numberOfChildren(node); ++i) {
+    const io::failureItem& child = (*node.children)(i);
+    sum += child.probability;
+    shares += std::string(shares.empty() ? "" : "; ") + result(child) + ", alternative " +
+              std::to_string(child.alternativeId) + ": " + platform::shortestReal(child.probability);
+  }
+  if (std::fabs(sum - 100.0) <= shareTolerance) return "";
+  return row(node) + ": the shares of the alternatives it combines sum to " + platform::shortestReal(sum) +
+         " percent (" + shares + "), not to 100 within " + platform::shortestReal(shareTolerance) +
+         "; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section "
+         "lists none";
+}
+
+// The refusal of the tree: a fatal error, which returns only where one is expected.
+bool refuse(const std::string& why) {
+  feedback::fatalErrorTxt(why);
+  return false;
+}
+
+// Checks the children of `node`, and their subtrees depth first; leaves out a child that combines
+// over a level and has no result under it. `results` receives the stored results of the subtree,
+// sorted and each once. False once the tree is refused.
+bool checkSubtree(io::failureItem& node, std::vector<int>& results, std::set<int>& leftOut) {
+  results = {node.betaId};
+  const std::ptrdiff_t n = numberOfChildren(node);
+  if (n == 0) return true;
+  const treeLevel* level = combinedLevel(node);
+  if (level == nullptr) {
+    const io::failureItem& child = (*node.children)(1);
+    return refuse(row(child) + ": " + value(linkColumn(child, node), node.betaId) + " names a design point: " +
+                  result(node) + " is open at none of its levels (" + levelsText(node) +
+                  "), so nothing under it enters a result");
+  }
+  std::vector<io::failureItem> kept;
+  std::vector<std::vector<int>> below;  // the results under each kept child
+  for (std::ptrdiff_t i = 1; i <= n; ++i) {
+    io::failureItem& child = (*node.children)(i);
+    const std::string why = misfit(node, *level, child);
+    if (!why.empty()) return refuse(why);
+    std::vector<int> under;
+    if (!checkSubtree(child, under, leftOut)) return false;
+    if (const treeLevel* open = combinedLevel(child); open != nullptr && numberOfChildren(child) == 0) {
+      // Said once per stored result, which the tree holds once per route to it.
+      if (leftOut.insert(child.betaId).second) {
+        feedback::warningMessageTxt("Stored result " + std::to_string(child.betaId) + " (" + row(child) +
+                                    ") combines over the " + std::string(open->members) + " (" +
+                                    value(open->column, openLevel) +
+                                    "), and no result lies under it: it is left out of the combination");
+      }
+      continue;
+    }
+    kept.push_back(std::move(child));
+    below.push_back(std::move(under));
+  }
+  node.nrChildren = static_cast<int>(kept.size());
+  node.children = platform::Array<io::failureItem>(std::move(kept));
+  if (std::string why = twoOfOnePlace(node, *level); !why.empty()) return refuse(why);
+  if (level->combination == levelCombination::alternatives && numberOfChildren(node) > 0) {
+    if (std::string why = sharesOff(node); !why.empty()) return refuse(why);
+  }
+  // A series counts every result once: the results under one child lie under no other.
+  std::map<int, std::ptrdiff_t> childOf;
+  for (std::size_t k = 0; k < below.size(); ++k) {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1;
+    for (int id : below[k]) {
+      const auto [at, added] = childOf.emplace(id, i);
+      if (added || level->combination == levelCombination::largestBeta) continue;
+      return refuse("BetaResults row " + std::to_string(id) + ": stored result " + std::to_string(id) +
+                    " lies under both " + result((*node.children)(at->second)) + " and " + result((*node.children)(i)) +
+                    ", which " + result(node) + " combines over the " + std::string(level->members) +
+                    ": it would count twice");
+    }
+  }
+  for (const auto& [id, child] : childOf) results.push_back(id);
+  std::sort(results.begin(), results.end());
+  results.erase(std::unique(results.begin(), results.end()), results.end());
+  return true;
+}
+
+} // namespace
+
+const treeLevel* combinedLevel(const io::failureItem& node) {
+  for (const treeLevel& level : treeLevels) {
+    if (node.*level.id == openLevel) return &level;
+  }
+  return nullptr;
+}
+
+std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
+  return node.children ? std::min<std::ptrdiff_t>(node.nrChildren, node.children->size()) : 0;
+}
+
+bool checkStoredResultTree(io::failureItem& root) {
+  std::vector<int> results;
+  std::set<int> leftOut;
+  if (!checkSubtree(root, results, leftOut)) return false;
+  const treeLevel* level = combinedLevel(root);
+  if (level != nullptr && numberOfChildren(root) == 0) {
+    feedback::warningMessageTxt("Stored result " + std::to_string(root.betaId) + " (" + row(root) +
+                                "), the root, combines over the " + std::string(level->members) + " (" +
+                                value(level->column, openLevel) +
+                                "), and no result lies under it: nothing is combined or stored");
+    return false;
+  }
+  return true;
+}
+
+} // namespace combination
