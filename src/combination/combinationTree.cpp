@@ -117,30 +117,55 @@ bool refuse(const std::string& why) {
   return false;
 }
 
+// The routes of a node that takes the largest beta of its children hold the same design points:
+// the largest beta of routes over fewer results would leave results out. "" when they do.
+std::string routesDiffer(const io::failureItem& node, const std::vector<std::vector<int>>& below) {
+  std::set<int> all;
+  for (const std::vector<int>& points : below) all.insert(points.begin(), points.end());
+  bool differ = false;
+  for (const std::vector<int>& points : below) differ = differ || points.size() != all.size();
+  if (!differ) return "";
+  std::string held;
+  for (std::size_t k = 0; k < below.size(); ++k) {
+    held += std::string(held.empty() ? "" : ", ") + result((*node.children)(static_cast<std::ptrdiff_t>(k) + 1)) +
+            " " + std::to_string(below[k].size());
+  }
+  return row(node) + ": the routes of which it takes the largest beta do not hold the same design points (" + held +
+         " of the " + std::to_string(all.size()) + " under it): a route over fewer would leave results out";
+}
+
 // Checks the children of `node`, and their subtrees depth first; leaves out a child that combines
-// over a level and has no result under it. `results` receives the stored results of the subtree,
+// over a level and has no result under it. `points` receives the design points of the subtree,
 // sorted and each once. False once the tree is refused.
-bool checkSubtree(io::failureItem& node, std::vector<int>& results, std::set<int>& leftOut) {
-  results = {node.betaId};
+bool checkSubtree(io::failureItem& node, std::vector<int>& points, std::set<int>& leftOut) {
+  points.clear();
   const std::ptrdiff_t n = numberOfChildren(node);
-  if (n == 0) return true;
   const treeLevel* level = combinedLevel(node);
   if (level == nullptr) {
+    if (n == 0) {
+      points.push_back(node.betaId);
+      return true;
+    }
     const io::failureItem& child = (*node.children)(1);
     return refuse(row(child) + ": " + value(linkColumn(child, node), node.betaId) + " names a design point: " +
                   result(node) + " is open at none of its levels (" + levelsText(node) +
                   "), so nothing under it enters a result");
   }
+  // The children as they stand: each a place of the node's level, and no place twice.
+  for (std::ptrdiff_t i = 1; i <= n; ++i) {
+    if (std::string why = misfit(node, *level, (*node.children)(i)); !why.empty()) return refuse(why);
+  }
+  if (std::string why = twoOfOnePlace(node, *level); !why.empty()) return refuse(why);
+  // Their subtrees; a child left without a result is left out.
   std::vector<io::failureItem> kept;
-  std::vector<std::vector<int>> below;  // the results under each kept child
+  std::vector<std::vector<int>> below;  // the design points under each kept child
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     io::failureItem& child = (*node.children)(i);
-    const std::string why = misfit(node, *level, child);
-    if (!why.empty()) return refuse(why);
     std::vector<int> under;
     if (!checkSubtree(child, under, leftOut)) return false;
-    if (const treeLevel* open = combinedLevel(child); open != nullptr && numberOfChildren(child) == 0) {
+    if (under.empty()) {
       // Said once per stored result, which the tree holds once per route to it.
+      const treeLevel* open = combinedLevel(child);
       if (leftOut.insert(child.betaId).second) {
         feedback::warningMessageTxt("Stored result " + std::to_string(child.betaId) + " (" + row(child) +
                                     ") combines over the " + std::string(open->members) + " (" +
@@ -154,11 +179,13 @@ bool checkSubtree(io::failureItem& node, std::vector<int>& results, std::set<int
   }
   node.nrChildren = static_cast<int>(kept.size());
   node.children = platform::Array<io::failureItem>(std::move(kept));
-  if (std::string why = twoOfOnePlace(node, *level); !why.empty()) return refuse(why);
   if (level->combination == levelCombination::alternatives && numberOfChildren(node) > 0) {
     if (std::string why = sharesOff(node); !why.empty()) return refuse(why);
   }
-  // A series counts every result once: the results under one child lie under no other.
+  if (level->combination == levelCombination::largestBeta) {
+    if (std::string why = routesDiffer(node, below); !why.empty()) return refuse(why);
+  }
+  // A series counts every design point once: the design points under one child lie under no other.
   std::map<int, std::ptrdiff_t> childOf;
   for (std::size_t k = 0; k < below.size(); ++k) {
     const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1;
@@ -171,9 +198,7 @@ bool checkSubtree(io::failureItem& node, std::vector<int>& results, std::set<int
                     ": it would count twice");
     }
   }
-  for (const auto& [id, child] : childOf) results.push_back(id);
-  std::sort(results.begin(), results.end());
-  results.erase(std::unique(results.begin(), results.end()), results.end());
+  for (const auto& entry : childOf) points.push_back(entry.first);
   return true;
 }
 
@@ -191,9 +216,9 @@ std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
 }
 
 bool checkStoredResultTree(io::failureItem& root) {
-  std::vector<int> results;
+  std::vector<int> points;
   std::set<int> leftOut;
-  if (!checkSubtree(root, results, leftOut)) return false;
+  if (!checkSubtree(root, points, leftOut)) return false;
   const treeLevel* level = combinedLevel(root);
   if (level != nullptr && numberOfChildren(root) == 0) {
     feedback::warningMessageTxt("Stored result " + std::to_string(root.betaId) + " (" + row(root) +

@@ -65,15 +65,17 @@ constexpr double shareTolerance = 1.0;
 //     its parent combines over, or at a level its parent names (a layer-1 result under the node of
 //     layer 0's alternatives, a result of section 2 under section 1's node); a child of a design
 //     point, which combines over nothing;
-//   - two children of one node that combine over the same place (two results of one section under
-//     the node that combines the sections; two design points of one selection, the older a stale
-//     result, under any node);
-//   - a result that a node combining over a series reaches through two of its children (one leaf
-//     claimed by two sections, or twice by one): it would count twice;
+//   - two children of one node that stand for one place (two results of one section under the node
+//     that combines the sections; two design points of one selection, the older a stale result,
+//     under any node);
+//   - routes of a node that takes their largest beta that do not hold the same design points (the
+//     largest beta of a route over fewer would leave results out);
+//   - a design point that a node combining over a series reaches through two of its children (one
+//     leaf claimed twice): it would count twice;
 //   - alternatives whose shares do not sum to 100 percent within shareTolerance.
-// A node that combines over a level and has no result under it (its design points deleted) holds
-// no result: it is left out of the tree, with a warning that names it; a root so left without a
-// result is neither combined nor stored, with a warning. True when the tree is to be combined.
+// A node that combines over a level and has no design point under it (its design points deleted)
+// holds no result: it is left out of the tree, with a warning that names it; a root so left without
+// a result is neither combined nor stored, with a warning. True when the tree is to be combined.
 bool checkStoredResultTree(io::failureItem& root);
 
 } // namespace combination

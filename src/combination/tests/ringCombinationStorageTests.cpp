@@ -3,11 +3,16 @@
 // stops the write-back and leaves the stored results as they were, whether it stops the program
 // or returns.
 #include "combination/ringCombination.h"
+#include "combination/combinationTree.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <iostream>
+#include <regex>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,6 +27,7 @@
 #include "io/tests/ioTestSupport.h"
 #include "io/tests/testSelection.h"
 #include "platform/fileUnits.h"
+#include "probabilistic/betaConversions.h"
 #include "platform/fixedText.h"
 #include "utilities/generalUtilities.h"
 
@@ -440,16 +446,17 @@ TEST(RingCombinationStorage, RunsOverStoredResultsCombineAndStoreTheStoredTree) 
   io::setCalculationRecordPointer(nullptr);
 }
 
-// The calculation of selection 1 (section 1, layer 0, alternative 1) of mechanism `mechanism`,
-// with a beta and alphas, as the results writer takes it.
-io::allData calculated(const Store& store, int mechanism, double beta, const std::vector<double>& alphas) {
-  readOutcome read = readSelection(store.files, 1);
+// The calculation of mechanism `mechanism` at a section, layer and alternative (selection 1:
+// section 1, layer 0, alternative 1), with a beta and alphas, as the results writer takes it.
+io::allData calculated(const Store& store, int mechanism, double beta, const std::vector<double>& alphas,
+                       int section = 1, int layer = 0, int alternative = 1) {
+  readOutcome read = readSelection(store.files, section);
   EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
   io::allData data = std::move(read.data);
   data.projectDbFileName = store.files.project;
-  data.sectionId = 1;
-  data.layerId = 0;
-  data.alternativeId = 1;
+  data.sectionId = section;
+  data.layerId = layer;
+  data.alternativeId = alternative;
   data.configuredMechanismId = mechanism;
   data.beta = beta;
   data.alpha = platform::Array<double>(alphas);
@@ -535,6 +542,326 @@ TEST(RingCombinationStorage, PrepareCombineAllReadsTheSelection) {
   EXPECT_EQ(data.combinationRoot.betaId, 0) << "a section's reading holds no stored results";
   EXPECT_EQ(storedRows(store.files), rows);
   io::setCalculationRecordPointer(nullptr);
+}
+
+// ---- The stored tree, checked whole before it is combined ----------------------------------------
+
+// One design point stored as a calculation stores it: the chain from the ring down to it.
+struct DesignPoint {
+  int section, mechanism, layer, alternative;
+  double beta;
+};
+
+// A store of these design points (section 2 in presentation section 3, as section 1 is), after
+// `sql` on the project database.
+Store storeOf(const std::string& stem, const std::vector<DesignPoint>& points, const std::string& sql = "") {
+  Store store = emptyStore(stem);
+  io::testing::runSql(store.files.project, "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 2;");
+  for (const DesignPoint& p : points) {
+    EXPECT_EQ(io::writeBetaAlphaResults(
+                  calculated(store, p.mechanism, p.beta, alphasAt({{1, 0.6}, {8, 0.8}}), p.section, p.layer, p.alternative)),
+              0);
+  }
+  if (!sql.empty()) io::testing::runSql(store.files.project, sql);
+  return store;
+}
+
+// The id of the stored result `where` picks.
+std::string idWhere(const databaseFiles& files, const std::string& where) {
+  return queryText(files.project, "SELECT BetaResultId FROM BetaResults WHERE " + where);
+}
+
+// A copy of the three files under `stem`.
+databaseFiles copyOfFiles(const databaseFiles& files, const std::string& stem) {
+  const databaseFiles copy{stem + ".project.sqlite", stem + ".config.sqlite", stem + ".hydraulic.sqlite"};
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(files.project, copy.project, overwrite);
+  std::filesystem::copy_file(files.config, copy.config, overwrite);
+  std::filesystem::copy_file(files.hydraulic, copy.hydraulic, overwrite);
+  return copy;
+}
+
+// A combination over the stored results of `files`: the fatal error it printed ("" for none),
+// its root's beta, the warnings it printed, and whether the project database is as it was.
+struct StoredRun {
+  std::string fatal;
+  double beta = 0.0;
+  std::vector<std::string> warnings;
+  bool unchanged = true;
+};
+
+StoredRun runOver(const databaseFiles& files) {
+  StoredRun result;
+  const std::string before = queryText(files.project, "SELECT group_concat(BetaResultId || ':' || quote(Beta)) FROM "
+                                                      "BetaResults");
+  io::allData run;
+  io::testing::CapturedMessages messages;
+  const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(files), run); });
+  io::setCalculationRecordPointer(nullptr);
+  for (const std::string& line : messages.lines()) {
+    if (line.rfind("Warning: ", 0) == 0) result.warnings.push_back(line.substr(9));
+    // The fatal error as printed, whole (what a test that expects it receives is cut to 255 characters).
+    if (fatal.occurred && result.fatal.empty() && line.rfind("Fatal error: ", 0) == 0) result.fatal = line;
+  }
+  result.beta = run.combinationRoot.beta;
+  result.unchanged = queryText(files.project, "SELECT group_concat(BetaResultId || ':' || quote(Beta)) FROM "
+                                              "BetaResults") == before;
+  return result;
+}
+
+// The review's sample of trees that a combination took as they were. Each is refused by the
+// stored result, column and value that do not fit, before anything is combined or stored; a node
+// without a result under it is left out, said, and the root keeps the beta of the design point
+// under it (one design point passes up every node unchanged: closed form, its own beta).
+TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
+  const double beta = 2.5724787771;
+  struct Case {
+    const char* what;
+    std::vector<DesignPoint> points;
+    std::string sql;
+    // The refusal, "{name}" standing for the id of the stored result that BetaResults picks by
+    // "name" (the where clauses below); "" for a tree that is combined.
+    std::string fatal;
+    std::vector<std::string> warnings = {};  // every warning; of a tree left without a result, the last
+    double share = 100.0;                    // of the one alternative: the root is beta at q = Q(beta) share / 100
+  };
+  const std::map<std::string, std::string> picks = {
+      {"leaf", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = 1"},
+      {"leaf2", "SectionId = 2 AND AlternativeId = 1"},
+      {"alternatives", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = -1"},
+      {"layers", "SectionId = 1 AND MechanismId = 1 AND LayerId = -1"},
+      {"copy", "BetaResultId = (SELECT MAX(BetaResultId) FROM BetaResults)"},
+      {"mechanism2", "SectionId = 1 AND MechanismId = 2 AND AlternativeId = -1"},
+      {"mechanism2layers", "SectionId = 1 AND MechanismId = 2 AND LayerId = -1"},
+      {"mechanism2sections", "MechanismId = 2 AND SectionId = -1"},
+      {"alternative2", "SectionId = 1 AND AlternativeId = 2"},
+      {"root", "ParentBetaResultId = 0"}};
+  const std::string copyOfAlternatives =
+      "INSERT INTO BetaResults (ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
+      "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
+      "AlternativeId, Beta) SELECT ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
+      "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
+      "AlternativeId, Beta FROM BetaResults WHERE AlternativeId = -1;";
+  const std::vector<Case> cases = {
+      {"a design point of layer 1 under the node of layer 0's alternatives",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE BetaResults SET LayerId = 1 WHERE AlternativeId = 1;",
+       "Fatal error: BetaResults row {leaf}: LayerId 1 does not fit stored result {alternatives} (its "
+       "ParentBetaResultId), which combines over the alternatives of LayerId 0"},
+      {"a design point of section 2 under section 1's node of alternatives",
+       {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
+       "UPDATE BetaResults SET ParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 AND "
+       "AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
+       "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
+       "ParentBetaResultId), which combines over the alternatives of SectionId 1"},
+      {"a design point of section 2 claimed by section 1's node of alternatives as well",
+       {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
+       "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 "
+       "AND AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
+       "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
+       "SecondParentBetaResultId), which combines over the alternatives of SectionId 1"},
+      {"a design point claimed twice by one section, through a copy of its node",
+       {{1, 1, 0, 1, beta}},
+       copyOfAlternatives + "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT MAX(BetaResultId) FROM "
+                            "BetaResults) WHERE AlternativeId = 1;",
+       "Fatal error: BetaResults rows {alternatives} and {copy}: both have LayerId 0 under stored result {layers}, "
+       "which combines over the layers: that one would count twice"},
+      {"a child of a design point",
+       {{1, 1, 0, 1, beta}},
+       "INSERT INTO BetaResults (ParentBetaResultId, SectionId, MechanismId, AlternativeId, Beta) SELECT "
+       "BetaResultId, 1, 1, 2, 3.0 FROM BetaResults WHERE AlternativeId = 1;",
+       "Fatal error: BetaResults row {copy}: ParentBetaResultId {leaf} names a design point: stored result {leaf} is "
+       "open at none of its levels (RingCombinationMethod 0, PresentationSectionId 3, MainMechanismId 1, "
+       "MainMechanismCombinationMethod 0, SectionId 1, MechanismId 1, LayerId 0, AlternativeId 1), so nothing "
+       "under it enters a result"},
+      {"shares of the alternatives summing to 130 percent",
+       {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
+       "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
+       "70);",
+       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 130 percent "
+       "(stored result {leaf}, alternative 1: 60; stored result {alternative2}, alternative 2: 70), not to 100 within "
+       "1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section lists "
+       "none"},
+      {"shares of the alternatives summing to 60 percent, the other alternative not stored",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
+       "40);",
+       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 60 percent "
+       "(stored result {leaf}, alternative 1: 60), not to 100 within 1; a share is the Percentage of the alternative "
+       "of its section in Alternatives, 100 where the section lists none"},
+      {"two alternatives of one section without shares: 100 percent each",
+       {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
+       "DELETE FROM Alternatives;",
+       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 200 percent "
+       "(stored result {leaf}, alternative 1: 100; stored result {alternative2}, alternative 2: 100), not to 100 "
+       "within 1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section "
+       "lists none"},
+      {"the one alternative of its section at 99.5 percent: within 1 of 100",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 99.5 WHERE SectionId = 1;",
+       "",
+       {},
+       99.5},
+      {"the one alternative of its section at 98.9 percent: not within 1 of 100",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 98.9 WHERE SectionId = 1;",
+       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 98.9 percent "
+       "(stored result {leaf}, alternative 1: 98.9), not to 100 within 1; a share is the Percentage of the "
+       "alternative of its section in Alternatives, 100 where the section lists none"},
+      {"the design point of mechanism 2 deleted: its nodes are left out",
+       {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
+       "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
+       "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND AlternativeId = 1;",
+       "",
+       {"Stored result {mechanism2} (BetaResults row {mechanism2}) combines over the alternatives (AlternativeId -1), "
+        "and no result lies under it: it is left out of the combination",
+        "Stored result {mechanism2layers} (BetaResults row {mechanism2layers}) combines over the layers (LayerId -1), "
+        "and no result lies under it: it is left out of the combination",
+        "Stored result {mechanism2sections} (BetaResults row {mechanism2sections}) combines over the sections "
+        "(SectionId -1), and no result lies under it: it is left out of the combination"}},
+      {"every design point deleted: nothing is combined",
+       {{1, 1, 0, 1, beta}},
+       "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
+       "",
+       {"Stored result {root} (BetaResults row {root}), the root, combines over the routes of the ring "
+        "(RingCombinationMethod -1), and no result lies under it: nothing is combined or stored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Store store = storeOf("checkedTree", c.points, c.sql);
+    const auto filled = [&](std::string text) {
+      for (const auto& [name, where] : picks) {
+        const std::string mark = "{" + name + "}";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+          text.replace(at, mark.size(), idWhere(store.files, where));
+        }
+      }
+      return text;
+    };
+    const StoredRun run = runOver(store.files);
+    std::vector<std::string> warnings;
+    for (const std::string& w : c.warnings) warnings.push_back(filled(w));
+    if (!c.fatal.empty()) {
+      EXPECT_EQ(run.fatal, filled(c.fatal));
+      EXPECT_TRUE(run.unchanged) << "nothing is stored";
+      EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
+      continue;
+    }
+    EXPECT_EQ(run.fatal, "");
+    if (warnings.size() == 1 && warnings[0].find("the root") != std::string::npos) {
+      ASSERT_FALSE(run.warnings.empty());
+      EXPECT_EQ(run.warnings.back(), warnings[0]);
+      EXPECT_TRUE(run.unchanged) << "nothing is stored";
+      continue;
+    }
+    EXPECT_EQ(run.warnings, warnings);
+    double expected = beta;
+    if (c.share != 100.0) {
+      int error = 0;
+      std::string message;
+      probabilistic::betaFromQ(probabilistic::QFromBeta(beta) * c.share / 100.0, expected, error, message);
+    }
+    EXPECT_NEAR(run.beta, expected, 1e-9 * expected);
+  }
+}
+
+// A section node of section 0 names no section below it: its children may be of any section. A
+// result under it and under the node of its own section lies under two children of the node that
+// combines the sections, and would count twice there.
+TEST(RingCombinationStorage, AResultUnderTwoChildrenOfASeriesIsRefused) {
+  Store store = emptyStore("countedTwice");
+  const std::vector<double> none(nrAlphas, 0.0);
+  const failureItem tree =
+      node(1, 0, {0, 3, 1, 1, -1, 0, 0, 0}, 0.0, none,
+           {node(2, 1, {0, 3, 1, 1, 0, -1, 0, 0}, 0.0, none, {node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 3.5, none)}),
+            node(3, 1, {0, 3, 1, 1, 2, -1, 0, 0}, 0.0, none,
+                 {node(4, 3, {0, 3, 1, 1, 2, 1, 0, 0}, 3.0, alphasAt({{1, 0.6}, {8, 0.8}}))})});
+  storeTree(store.data, tree);
+  const StoredRun once = runOver(copyOfFiles(store.files, "countedOnce"));
+  EXPECT_EQ(once.fatal, "") << "each result under one child";
+  io::testing::runSql(store.files.project, "UPDATE BetaResults SET SecondParentBetaResultId = 2 WHERE BetaResultId = 4;");
+  const StoredRun twice = runOver(store.files);
+  EXPECT_EQ(twice.fatal, "Fatal error: BetaResults row 4: stored result 4 lies under both stored result 2 and stored "
+                         "result 3, which stored result 1 combines over the sections: it would count twice");
+  EXPECT_TRUE(twice.unchanged);
+}
+
+// Generated from a store of several selections (section 1: mechanisms 1 and 2, each with
+// alternatives 1 and 2 at 40 and 60 percent; section 2: mechanism 1 in layers 0 and 1), as
+// calculations store them: every level of every stored result set to -1, to 0 and to one more than
+// it holds, and every result's parent moved to the result above it, or its second parent set to
+// another result under its parent's parent. Each tree is refused by a fatal error that names the
+// changed result (as its row, or as the parent that its children do not fit) and stores nothing, or
+// it combines to the root's beta of the store as it was: the change is then to a label that the
+// combination does not read there (a route, a level below the one a node combines over), or leaves
+// out a node that no longer holds a result.
+TEST(RingCombinationStorage, EveryLevelOfEveryStoredResultChangedIsRefusedByNameOrChangesNothing) {
+  const Store store = storeOf("generatedTree",
+                              {{1, 1, 0, 1, 3.1}, {1, 1, 0, 2, 2.8}, {1, 2, 0, 1, 3.4}, {1, 2, 0, 2, 2.9},
+                               {2, 1, 0, 1, 3.3}, {2, 1, 1, 1, 3.6}},
+                              "UPDATE Alternatives SET Percentage = 40 WHERE SectionId = 1; INSERT INTO Alternatives "
+                              "VALUES (1, 2, 'two', 60), (2, 1, 'one', 100);");
+  const StoredRun plain = runOver(copyOfFiles(store.files, "generatedPlain"));
+  ASSERT_EQ(plain.fatal, "");
+  ASSERT_TRUE(plain.warnings.empty());
+  ASSERT_GT(plain.beta, 0.0);
+  ASSERT_LT(plain.beta, 3.3) << "a series is not safer than section 2's layer 0 alone";
+
+  struct Change {
+    std::string id;  // the result changed
+    std::string sql;
+  };
+  std::vector<Change> changes;
+  // Per result: its id, its parent's parent, another result under its parent's parent, its levels.
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream listed(queryText(
+      store.files.project,
+      "SELECT group_concat(b.BetaResultId || ',' || COALESCE((SELECT p.ParentBetaResultId FROM BetaResults p WHERE "
+      "p.BetaResultId = b.ParentBetaResultId), 0) || ',' || COALESCE((SELECT MIN(s.BetaResultId) FROM BetaResults s "
+      "JOIN BetaResults p ON p.BetaResultId = b.ParentBetaResultId WHERE s.ParentBetaResultId = p.ParentBetaResultId "
+      "AND s.BetaResultId <> p.BetaResultId), 0) || ',' || RingCombinationMethod || ',' || PresentationSectionId || "
+      "',' || MainMechanismId || ',' || MainMechanismCombinationMethod || ',' || SectionId || ',' || MechanismId || "
+      "',' || LayerId || ',' || AlternativeId, ';') FROM BetaResults b"));
+  for (std::string line; std::getline(listed, line, ';');) {
+    std::vector<std::string> row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    rows.push_back(row);
+  }
+  for (const auto& row : rows) {
+    const std::string& id = row[0];
+    const std::string where = " WHERE BetaResultId = " + id + ";";
+    for (std::size_t k = 0; k < std::size(treeLevels); ++k) {
+      const int held = std::stoi(row[3 + k]);
+      for (const int value : {-1, 0, held < 0 ? 1 : held + 1}) {
+        if (value == held) continue;
+        changes.push_back({id, "UPDATE BetaResults SET " + std::string(treeLevels[k].column) + " = " +
+                                   std::to_string(value) + where});
+      }
+    }
+    if (row[1] != "0") changes.push_back({id, "UPDATE BetaResults SET ParentBetaResultId = " + row[1] + where});
+    if (row[2] != "0") changes.push_back({id, "UPDATE BetaResults SET SecondParentBetaResultId = " + row[2] + where});
+  }
+  ASSERT_GT(changes.size(), 500u);
+
+  int refused = 0;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.sql);
+    const databaseFiles files{copyOfFiles(store.files, "generatedTrial").project, store.files.config,
+                              store.files.hydraulic};
+    io::testing::runSql(files.project, change.sql);
+    const StoredRun run = runOver(files);
+    if (run.fatal.empty()) {
+      EXPECT_NEAR(run.beta, plain.beta, 1e-9 * plain.beta);
+      continue;
+    }
+    ++refused;
+    EXPECT_TRUE(std::regex_search(run.fatal, std::regex("\\b(row|rows|result|results) (\\d+ and )?" + change.id + "\\b")))
+        << run.fatal;
+    EXPECT_TRUE(run.unchanged) << "nothing is stored";
+  }
+  EXPECT_GT(refused, 0);
+  std::cout << changes.size() << " changed trees, " << refused << " refused\n";
 }
 
 } // namespace
