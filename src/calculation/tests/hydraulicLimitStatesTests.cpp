@@ -148,12 +148,14 @@ TEST_F(HydraulicLimitStates, UnknownWaveConditionsModelGivesNoNumber) {
 
 // The fixed positions a function reads are checked against the x-vector before any evaluation:
 // the computation is then not made (beta NaN, nothing logged).
-TEST_F(HydraulicLimitStates, FixedPositionsOutsideTheVectorStopTheComputationAtSetUp) {
+TEST_F(HydraulicLimitStates, FixedPositionsOutsideTheVectorOrNotSetUpStopTheComputationAtSetUp) {
   struct Case {
     const char* what;
     probabilistic::ZFunction f;
     int id, model, typeLoad, waveModel, nStrength;
     const char* fatal;
+    bool linked = true;   // the submechanism links the considered values the vector holds
+    int absentLoad = 0;   // a load variable that the configuration does not hold
   };
   const std::vector<Case> cases = {
       {"x(26) beyond 20 strength and 3 load variables", zFuncWaterLevel, 1, 0, 1, 11, 20,
@@ -165,13 +167,23 @@ TEST_F(HydraulicLimitStates, FixedPositionsOutsideTheVectorStopTheComputationAtS
       {"x(29) for a period", zFuncWaveConditions, 14, 0, 0, 14, 25,
        "Fatal error: Variable 29 needed by submechanism 14 is not defined"},
       {"an unknown load type", zFuncWaterLevel, 6, 0, 2, 11, 30, "Fatal error: Unknown enumeration 2"},
+      // Places that the computation does not set up, which the functions would read as 0.
+      {"x(26) of a strength variable that no link gives the submechanism", zFuncWaterLevel, 1, 0, 1, 11, 30,
+       "Fatal error: Strength variable 26 needed by submechanism 1 is not one of its variables: no row of "
+       "SubMechanismVariables links it to the submechanism, and it would be read as 0",
+       false},
+      {"x(nS + model) of a load variable the configuration does not hold", zFuncDifference, 2, 2, 0, 11, 30,
+       "Fatal error: Load variable 2 needed by submechanism 2 is no load variable of the configuration database: it "
+       "would be read as 0",
+       true, 2},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     hydraulics::testing::setVariables(c.data, t.nStrength, {{1, 1, 10}, {2}, {3}});
     std::vector<int> considered;  // those the vector holds
-    for (int id = 26; id <= std::min(29, t.nStrength); ++id) considered.push_back(id);
+    for (int id = 26; t.linked && id <= std::min(29, t.nStrength); ++id) considered.push_back(id);
     c.link(1, considered);
+    if (t.absentLoad != 0) c.data.loadVariables(t.absentLoad).id = 0;
     io::submechanism& entry = c.data.submechanisms(1);
     entry.subMechanismId = t.id;
     entry.model = t.model;
