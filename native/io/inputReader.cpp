@@ -596,11 +596,14 @@ Outcome checkResolvedReferences(Read& read) {
   if (!outcome.ok()) return outcome;
   // The rules of the file are those of every structure it holds; a rule of a closing situation that
   // has no result table anywhere would be left out of its scenario wherever it is read, whichever
-  // section reads the file.
+  // section reads the file. Each situation that has rules is looked for once among the result
+  // tables, which have no index on it: the scan stops at its first table.
   return checkReferences(
       read,
-      "SELECT r.ClosingScenarioRuleId, r.ClosingSituationId FROM hydraulic.ClosingScenarioRules r "
-      "WHERE r.ClosingSituationId NOT IN (SELECT ClosingSituationId FROM hydraulic.ResultTables) LIMIT 1",
+      "SELECT (SELECT MIN(r.ClosingScenarioRuleId) FROM hydraulic.ClosingScenarioRules r WHERE r.ClosingSituationId = "
+      "s.ClosingSituationId), s.ClosingSituationId FROM (SELECT DISTINCT ClosingSituationId FROM "
+      "hydraulic.ClosingScenarioRules) s WHERE NOT EXISTS (SELECT 1 FROM hydraulic.ResultTables t WHERE "
+      "t.ClosingSituationId = s.ClosingSituationId) LIMIT 1",
       [&](const Statement& row) {
         return "ClosingScenarioRules row " + integerText(row, 0) + ": ClosingSituationId " + integerText(row, 1) +
                " has no result table";
