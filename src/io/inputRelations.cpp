@@ -305,16 +305,16 @@ const std::vector<inputRelation>& inputRelations() {
   return relations;
 }
 
-const inputRelation* findRelation(int table, std::string_view field) {
+const inputRelation* findReference(int table, std::string_view field) {
   for (const inputRelation& r : inputRelations()) {
-    if (r.table == table && r.field == field) return &r;
+    if (r.kind == relationKind::reference && r.table == table && r.field == field) return &r;
   }
   return nullptr;
 }
 
 resolution resolveReference(const inputTableReader& tables, const allData& data, int table, std::string_view field,
                             int index, int id, int own, const std::string& what) {
-  const inputRelation* relation = findRelation(table, field);
+  const inputRelation* relation = findReference(table, field);
   const referenceTarget target = relation != nullptr ? relation->target : referenceTarget::library;
   const std::string mustBe = relation != nullptr ? std::string(relation->mustBe) : "";
   const auto refuse = [&](const std::string& why) {

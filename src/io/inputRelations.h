@@ -66,8 +66,8 @@ struct inputRelation {
 
 // The relation table, in the order of the input tables.
 const std::vector<inputRelation>& inputRelations();
-// The entry of the table for `field` of input table `table`; null for none.
-const inputRelation* findRelation(int table, std::string_view field);
+// The reference of the table for `field` of input table `table`; null for none.
+const inputRelation* findReference(int table, std::string_view field);
 
 // How a reference resolved: to a record, to none (0), or refused.
 enum class resolution { named, none, refused };
