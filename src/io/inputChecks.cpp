@@ -52,6 +52,11 @@ valueDomain realRange(double low, double high, bool lowOpen = false, bool highOp
   return d;
 }
 valueDomain atLeast(double low) { return realRange(low, unbounded); }
+// An angle of a wind direction names a direction whatever its number of turns, but the wind
+// directions of the hydraulic results are matched to the calculation's within 0.1 degree, which a
+// real tells apart only below 2^50 degrees (about 1.1e15): beyond that the angle matches nothing,
+// not even itself.
+valueDomain windDirectionAngle() { return realRange(-windDirectionAngleBound, windDirectionAngleBound, true, true); }
 valueDomain above(double low) { return realRange(low, unbounded, true); }
 valueDomain integersFrom(int low) {
   valueDomain d = realRange(low, unbounded);
@@ -393,7 +398,8 @@ std::vector<fieldDomain> makeFieldDomains() {
   {
     constexpr int table = NATIVEIO_TABLE_WIND_DIRECTIONS;
     t.push_back({table, "windDirectionId", identifier(), "the wind direction", "", {}});
-    t.push_back({table, "angle", anyNumber(), "the angle of the wind direction, degrees", "", {}});
+    t.push_back({table, "angle", windDirectionAngle(),
+                 "the angle of the wind direction, degrees (matched within 0.1 degree)", "", {}});
     t.push_back({table, "probability", realRange(0.0, 1.0), "the probability",
                  "0: a wind direction that never occurs; a sum other than 1 is a warning", {}});
     for (std::string_view f : {"reservedReal1", "reservedReal2", "reservedReal3"}) {
@@ -450,7 +456,8 @@ std::vector<fieldDomain> makeFieldDomains() {
     constexpr int table = NATIVEIO_TABLE_RESULT_TABLES;
     t.push_back({table, "locationId", identifier(), "the hydraulic location", "", {}});
     t.push_back({table, "closingSituationId", identifier(), "the closing situation", "", {}});
-    t.push_back({table, "windDirectionAngle", anyNumber(), "the angle of the wind direction, degrees", "", {}});
+    t.push_back({table, "windDirectionAngle", windDirectionAngle(),
+                 "the angle of the wind direction, degrees (matched within 0.1 degree)", "", {}});
     t.push_back({table, "variableId", identifier(), "the result variable",
                  "1 water level, 2 wave height, 3 to 6 wave periods, 7 wave direction; any other is refused where "
                  "the loads are computed",
