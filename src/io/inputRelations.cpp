@@ -1,5 +1,6 @@
 #include "io/inputRelations.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -283,8 +284,18 @@ bool isInputVariable(const allData& data, int id) {
   return false;
 }
 
+// The first point of an axis that does not lie above the point before it; 0 when every point rises.
+int firstPointNotRising(const resultTableAxis& axis) {
+  const int n = static_cast<int>(std::min<std::ptrdiff_t>(axis.size, axis.values.size()));
+  for (int j = 2; j <= n; ++j) {
+    if (!(axis.values(j) > axis.values(j - 1))) return j;
+  }
+  return 0;
+}
+
 // Result tables: each axis of the table needs a point, and an axis of more than one point the
-// input variable whose value it is read at; an axis read at no variable is read at its first point.
+// input variable whose value it is read at; an axis read at no variable is read at its first point;
+// the points of an axis rise.
 void checkResultTables(const allData& data, const inputTableReader& tables) {
   for (std::ptrdiff_t i = 1; i <= data.hydraulicResults.size(); ++i) {
     const resultTable& table = data.hydraulicResults(i).resultTable;
@@ -303,6 +314,11 @@ void checkResultTables(const allData& data, const inputTableReader& tables) {
         tables.reject(resultTableTable, static_cast<int>(i),
                       "axisVariableIds = " + std::to_string(axis.variableId) + ", the input variable " + what +
                           ", is no input variable of the hydraulic database");
+      } else if (const int j = firstPointNotRising(axis); j > 0) {
+        tables.reject(resultTableTable, static_cast<int>(i),
+                      "point " + std::to_string(j) + " = " + number(axis.values(j)) + " after point " +
+                          std::to_string(j - 1) + " = " + number(axis.values(j - 1)) + ", " + what +
+                          ": the points of an axis must rise, since the table is interpolated between them");
       }
     }
   }

@@ -684,7 +684,11 @@ std::string runTrial(const probeCase& c, const trial& t) {
       const std::vector<std::string> texts =
           std::isnan(t.value) ? std::vector<std::string>{"NULL", "NaN", "not a number"}
                               : std::vector<std::string>{number(t.value)};
+      // The changes that make a domain's condition hold may leave another field of the record
+      // outside its own domain: its refusal names that field and the record.
+      const bool setUp = t.changes.size() > 1;
       for (const std::string& line : log) {
+        if (setUp && line.rfind("Fatal error: Input table ", 0) == 0) return stored.empty() ? "" : "refused, yet stored";
         if (line.rfind("Fatal error:", 0) != 0 && line.rfind("Error:", 0) != 0) continue;
         const bool record = line.find("table") != std::string::npos || line.find("record") != std::string::npos ||
                             line.find("stored result") != std::string::npos;
