@@ -118,6 +118,12 @@ const inputRow rows[] = {
      refused},
     {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
      rejected(9, 1, 1, "length = -100, the length of the section, must be 0 or more"), refused},
+    // Wind directions are matched within 0.1 degree, which reals tell apart below 2^50: the angle
+    // 1e308 matched not even itself, and its result tables were refused as "cannot be placed".
+    {"wind-direction angle 1e308", e2, 1, hydraulic, "", "UPDATE WindDirections SET Angle = 1e308",
+     rejected(15, 1, 1, "angle = 1e+308, the angle of the wind direction, degrees (matched within 0.1 degree) of "
+                        "wind direction 1, must lie in (-1125899906842624, 1125899906842624)"),
+     refused},
     {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
      rejected(15, 1, 1, "probability = -1, the probability of wind direction 1, must lie in [0, 1]"), refused},
     {"no distribution of a stochastic strength variable", e2, 1, project, "",

@@ -148,24 +148,33 @@ TEST(BetaSign, AnAxisWhoseSpanOverflowsGivesNoResult) {
 // beta within the iteration's tolerance (0.001) of a floor: the first secant step lands beyond the
 // floor, whose beta is within that tolerance of the required one, yet its value is no design value
 // (the closed form's lies at 2.5 + 37.0505 sqrt(2) = 54.90, the step at 60.0); the iteration ends
-// without one and says so.
+// without one and says so. A required beta that the values within the bounds do not reach: no
+// design value, and the error says so, naming the design settings' record.
 TEST(BetaSign, DesignValueIsNotIteratedOnTheFloor) {
   const testing::TestMechanism plugin;
   const struct {
-    double minimum, maximum, required;
+    double minimum, maximum, required, upper;
     const char* said;  // "": the design value of beta 3 is found
-  } starts[] = {{-300.0, -100.0, 3.0, "No design value: the beta of both start values is"},
-                {100.0, 200.0, 3.0, "No design value: the beta of both start values is"},
-                {-300.0, 100.0, 3.0, ""},
-                {5.0, 8.0, 3.0, ""},
-                {50.0, 60.0, 37.0505, "No design value: the beta of the design value found is"},
-                {-53.0, -45.0, -37.0505, "No design value: the beta of the design value found is"}};
+  } starts[] = {{-300.0, -100.0, 3.0, 1000.0, "No design value: the beta of both start values is"},
+                {100.0, 200.0, 3.0, 1000.0, "No design value: the beta of both start values is"},
+                {-300.0, 100.0, 3.0, 1000.0, ""},
+                {5.0, 8.0, 3.0, 1000.0, ""},
+                {50.0, 60.0, 37.0505, 1000.0, "No design value: the beta of the design value found is"},
+                {-53.0, -45.0, -37.0505, 1000.0, "No design value: the beta of the design value found is"},
+                // Beta 20 lies beyond the bounds: at most (10 - 2.5) / sqrt(2) = 5.3033.
+                {5.0, 8.0, 20.0, 10.0,
+                 "No design value: the required beta 20 is not reached: every value tried within the bounds gives "
+                 "less, at most 5.303300858899107 (at the value 10). Input table 10, record 1, of section 1, "
+                 "mechanism 110, alternative 1, layer 0: designIterationValues(8) = 20, the required beta of strength "
+                 "variable 41 (X1), with the start values designIterationValues(4) = 5 and designIterationValues(5) = 8 "
+                 "and the bounds designIterationValues(6) = -1000 and designIterationValues(7) = 10"}};
   for (const auto& start : starts) {
     SCOPED_TRACE(std::to_string(start.minimum) + " .. " + std::to_string(start.maximum) + ", required " +
                  std::to_string(start.required));
     const caseRows method2{"UPDATE DesignTables SET DesignMethod = 2, StrengthVariableId = 41, StartMinimum = " +
                                real(start.minimum) + ", StartMaximum = " + real(start.maximum) +
-                               ", LowerBound = -1000, UpperBound = 1000, Beta = " + real(start.required) + ";",
+                               ", LowerBound = -1000, UpperBound = " + real(start.upper) +
+                               ", Beta = " + real(start.required) + ";",
                            "", ""};
     const io::testing::databaseFiles files = buildCase("signm2", {"e1.sql"}, method2);
     const calculationOutcome outcome = calculate(settingsFor(files, "signm2", 110, 1));
