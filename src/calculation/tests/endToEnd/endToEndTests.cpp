@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -485,6 +486,27 @@ TEST(EndToEnd, E3TwoWindDirections) {
     for (const auto& [variable, alpha] : c.storedFour.alphas) sum += alpha * alpha;
     EXPECT_NEAR(sum, 1.0, 1e-12);
   }
+}
+
+// E3 (b) in a configuration without the wind-direction variable (load variable 1): the wind
+// direction has no variable to take its alpha, which the writer would refuse; the combined design
+// point is stored with the alphas of R and Q as the combination gave them, a unit vector, and a
+// warning says that the wind direction got none.
+TEST(EndToEnd, E3WithoutTheWindDirectionVariableStoresTheAlphasOfItsVariables) {
+  const caseRows variant{"", "DELETE FROM LoadVariables WHERE VariableId = 1;",
+                         "UPDATE LoadVariableDistributions SET Parameter1 = 1500.0 WHERE WindDirectionId = 2;"};
+  const computedCase c = computeOnOneAndFourCores("e3wind", {"e2.sql", "e3.sql"}, 1, variant);
+  EXPECT_NEAR(c.four.results.beta, expected::e3bCombined, closeForm * expected::e3bCombined);
+  EXPECT_TRUE(sameBits(c.storedFour.beta, c.four.results.beta));
+  ASSERT_EQ(c.storedFour.alphas.size(), 2u);
+  const double alphaR = c.storedFour.alphas.at({26, 0});
+  const double alphaQ = c.storedFour.alphas.at({0, 2});
+  EXPECT_NEAR(alphaR * alphaR + alphaQ * alphaQ, 1.0, 1e-12);
+  std::ifstream log("e3wind.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Warning: calculateWindDirectionStochast: no load variable holds the wind direction; the "
+                      "alphas are left as they are"),
+            std::string::npos);
 }
 
 TEST(EndToEnd, E4PreparatoryChain) {
