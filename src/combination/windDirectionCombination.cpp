@@ -70,15 +70,12 @@ void calculateWindDirectionStochast(const io::allData& data, const platform::Arr
     dimensionsDoNotMatch(routine);
     return;
   }
-  // The wind direction's alpha goes to the position of load variable 1; a calculation without that
-  // variable has no place for it, and an alpha there would be refused where it is stored.
-  const std::ptrdiff_t windPosition = data.nrStrengthVariables + 1;
-  const io::variable* wind = variableAtPosition(data, windPosition);
-  if (data.nrLoadVariables < 1 || wind == nullptr || wind->id != 1) {
+  if (data.nrLoadVariables < 1) {
     feedback::warningMessageTxt("calculateWindDirectionStochast: no load variable holds the wind direction; "
                                 "the alphas are left as they are");
     return;
   }
+  const std::ptrdiff_t windPosition = data.nrStrengthVariables + 1;
   const double f = (sumBetaQ / sumQ) / betaC;
   if (std::fabs(f) < 0.99999999) {
     alpha(windPosition) = -std::sqrt(1.0 - f * f);

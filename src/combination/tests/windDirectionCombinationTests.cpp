@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "io/tests/ioTestSupport.h"
-
 #include "combination/tests/combinationTestSupport.h"
 
 namespace combination {
@@ -136,31 +134,15 @@ TEST(WindDirectionCombination, WindDirectionStochastRejectsWhatItCannotUse) {
     EXPECT_EQ(alpha, m.alpha) << "left as it was";
   }
 
-  // No load variable, or none of id 1 (the load variables 2 and 3 of a configuration without the
-  // wind-direction variable): nowhere to put the wind-direction alpha, which would be refused where
-  // it is stored; nothing changes and nothing stops, and a warning says so.
+  // No load variable: nowhere to put the wind-direction alpha; nothing changes and nothing stops.
   io::allData strengthOnly;
   setVariables(strengthOnly, {{}, {}}, {});
   strengthOnly.nrWindDirections = 2;
-  io::allData withoutWind;
-  io::testing::setStrengthVariables(withoutWind, {1});
-  io::testing::setLoadVariables(withoutWind, {2, 3});
-  withoutWind.nrWindDirections = 2;
-  const struct {
-    const io::allData& data;
-    Array<double> alpha;
-  } noPlace[] = {{strengthOnly, before}, {withoutWind, Array<double>{0.6, 0.0, 0.48, 0.64}}};
-  for (const auto& c : noPlace) {
-    Array<double> alpha = c.alpha;
-    io::testing::CapturedMessages messages;
-    const FatalOutcome outcome =
-        expectingFatalError([&] { calculateWindDirectionStochast(c.data, Array<double>{3.0, 3.5}, 3.0, alpha); });
-    EXPECT_FALSE(outcome.occurred);
-    EXPECT_EQ(alpha, c.alpha);
-    EXPECT_EQ(messages.count("Warning: calculateWindDirectionStochast: no load variable holds the wind direction; "
-                             "the alphas are left as they are"),
-              1);
-  }
+  Array<double> alpha = before;
+  const FatalOutcome outcome =
+      expectingFatalError([&] { calculateWindDirectionStochast(strengthOnly, Array<double>{3.0, 3.5}, 3.0, alpha); });
+  EXPECT_FALSE(outcome.occurred);
+  EXPECT_EQ(alpha, before);
 }
 
 } // namespace

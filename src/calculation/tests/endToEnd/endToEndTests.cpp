@@ -504,8 +504,8 @@ TEST(EndToEnd, E3WithoutTheWindDirectionVariableStoresTheAlphasOfItsVariables) {
   EXPECT_NEAR(alphaR * alphaR + alphaQ * alphaQ, 1.0, 1e-12);
   std::ifstream log("e3wind.log");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Warning: calculateWindDirectionStochast: no load variable holds the wind direction; the "
-                      "alphas are left as they are"),
+  EXPECT_NE(text.find("Warning: The calculation has no wind-direction variable (load variable 1): the wind "
+                      "direction gets no alpha, and the alphas combined over the wind directions are kept"),
             std::string::npos);
 }
 
