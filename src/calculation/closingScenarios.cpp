@@ -55,6 +55,20 @@ double bandWeight(const io::closingCriterionSchema& values, int k) {
 std::string unusableValues(const io::allData& data, const io::closingCriterionSchema& values, int dv) {
   const int n = static_cast<int>(values.results.size());
   if (n < 2) return "fewer than two values";
+  // A stored value that was not computed (NULL in the file) has no number to integrate over.
+  for (int k = 1; k <= n; ++k) {
+    const io::closingCriterionResult& value = values.results(k);
+    std::string field;
+    if (std::isnan(value.beta)) field = "beta";
+    if (std::isnan(value.resultValue)) field = "u-value";
+    for (const io::closingCriterionAlpha& pair : value.alphas) {
+      if (std::isnan(pair.alpha)) field = "alpha of load variable " + std::to_string(pair.variableId);
+    }
+    if (!field.empty()) {
+      return "value " + std::to_string(k) + " (result " + std::to_string(value.resultId) + "): its " + field +
+             " is NULL, a result not computed";
+    }
+  }
   for (int k = 2; k <= n; ++k) {
     if (uValue(values, k) < uValue(values, k - 1)) return "the u-values are not ascending";
   }

@@ -1,5 +1,6 @@
 #include "calculation/designMethodRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "calculation/designValueIteration.h"
 #include "feedback/feedback.h"
 #include "io/resultsToDatabase.h"
+#include "native/io/nativeIoLibrary.h"
 #include "platform/fixedText.h"
 
 namespace calculation {
@@ -51,6 +53,33 @@ bool finiteResult(const io::allData& data) {
   return true;
 }
 
+// The stability results a stability plug-in receives: a water level, a beta or an alpha that is
+// not a number (NULL in the file: a result not computed) would reach its limit state as NaN, and the
+// calculation end without a result and without a word of the record. False after the fatal error
+// that names the result and its field.
+bool computedStabilityResults(const io::allData& data, int submechanismId) {
+  for (std::ptrdiff_t i = 1; i <= std::min<std::ptrdiff_t>(data.nrKelvastParameters, data.kelvastParameters.size());
+       ++i) {
+    const io::kelvastParameters& result = data.kelvastParameters(i);
+    std::string field;
+    if (std::isnan(result.waterLevel)) field = "water level";
+    if (std::isnan(result.beta)) field = "beta";
+    const std::ptrdiff_t alphas = result.alphas ? std::min<std::ptrdiff_t>(result.nrAlphas, result.alphas->size()) : 0;
+    for (std::ptrdiff_t j = 1; j <= alphas && field.empty(); ++j) {
+      if (!std::isnan((*result.alphas)(j))) continue;
+      const int id = result.variableIds && j <= result.variableIds->size() ? (*result.variableIds)(j) : 0;
+      field = "alpha of variable " + std::to_string(id);
+    }
+    if (field.empty()) continue;
+    feedback::fatalErrorTxt("Stability result " + std::to_string(i) + " (input table " +
+                            std::to_string(NATIVEIO_TABLE_STABILITY_RESULTS) + ", record " + std::to_string(i) +
+                            "): its " + field + " is NULL, a result not computed, which the data block of "
+                            "submechanism " + std::to_string(submechanismId) + " cannot hand on");
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void fillDataBlock(const io::allData& data, int submechanismId) {
@@ -66,6 +95,7 @@ void fillDataBlock(const io::allData& data, int submechanismId) {
     return;
   case 206:
   case 207:
+    if (!computedStabilityResults(data, submechanismId)) return;
     TranslateKelvastParametersToDataBlock(data.nrKelvastParameters, data.kelvastParameters, block);
     return;
   case 501:

@@ -84,6 +84,14 @@ bool searchRangeEnd(io::allData& data, double x, double s, Reached reached, sche
   return false;
 }
 
+// "strength variable 41 (X1)" or "load variable 2 (Q)".
+std::string designVariableText(const io::allData& data, const io::variable& copy, bool strength) {
+  const int id = copy.id;
+  const platform::Array<io::variable>& variables = strength ? data.variables : data.loadVariables;
+  const std::string name = id >= 1 && id <= variables.size() ? platform::trimRight(variables(id).name) : "?";
+  return std::string(strength ? "strength" : "load") + " variable " + std::to_string(id) + " (" + name + ")";
+}
+
 } // namespace
 
 designTableSteps designTableStepsAround(double x0) {
@@ -95,7 +103,7 @@ designTableSteps designTableStepsAround(double x0) {
 
 std::optional<int> designTableCount(double start, double end, double step) {
   if (start == end) return 1;
-  const double steps = (end - start) / step;
+  const double steps = io::designTableSteps(start, end, step);
   // The count must be a number an int holds, one added.
   if (!(std::fabs(steps) < static_cast<double>(INT_MAX) - 1.0)) {
     feedback::fatalErrorTxt("Design table from " + number(start) + " to " + number(end) + " has no number of steps of " +
@@ -107,7 +115,7 @@ std::optional<int> designTableCount(double start, double end, double step) {
 
 double designTableValue(int i, int n, double start, double end, double step) {
   if (i == n) return end;
-  return start + static_cast<double>(i - 1) * step;
+  return io::designTableStepValue(i, start, step);
 }
 
 io::variableData* strengthDesignVariable(io::allData& data) {
@@ -244,8 +252,13 @@ void calculateDesignTable(io::allData& data, bool searchRange, schemeRun run) {
     }
 
     if (std::isnan(data.beta)) {
+      // The calculation of the value has said why it gave no beta; this names the row it leaves out.
       std::cout << platform::freeRecord({"Failed"}) << std::endl;
-      feedback::fatalErrorTxt("Procedure for determining design value resulted in not-a-number");
+      feedback::fatalErrorTxt("Procedure for determining design value resulted in not-a-number: row " +
+                              std::to_string(i) + " of the design table, the value " + platform::shortestReal(x) +
+                              " of " + designVariableText(data, strength ? data.designSettings.designStrengthVariable
+                                                                         : data.designSettings.designLoadVariable,
+                                                          strength));
       continue;
     }
     double returnTime = 0.0;

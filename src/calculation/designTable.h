@@ -105,7 +105,8 @@ bool determineDesignTableRange(io::allData& data, double& start, double& end, do
 //      valid for distribution type: <type>", then one scheme run), and keep the design point
 //      (beta, alpha, resultDurations) and every wind direction's closingScenarioResults entry. A
 //      beta NaN prints "Failed" on the console and is the fatal error "Procedure for determining
-//      design value resulted in not-a-number": that value gets no row. Otherwise the row x_i, q =
+//      design value resulted in not-a-number: row <i> of the design table, the value <x_i> of
+//      strength variable <id> (<name>)" (or load variable): that value gets no row. Otherwise the row x_i, q =
 //      Q(beta), T = the return time and beta, as G25.5 each, or with q and T as ES25.4E3 when q is
 //      not above 1e-100, is appended to the file (each row written whole and the file closed, so
 //      that a reader finds whole rows at any time).

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "feedback/feedback.h"
+#include "io/inputTableReader.h"
 #include "io/resultsToDatabase.h"
 #include "native/io/nativeIoLibrary.h"
 #include "platform/dynamicLibrary.h"
@@ -65,24 +66,8 @@ logValueExport findLogValue() {
   return found;
 }
 
-// The largest |beta| the normal tail tells apart: that of the probability floor, about 37.05. A
-// beta at or beyond it says only on which side of the limit state the origin lies, not how far
-// away that lies, so nothing may be interpolated on it or taken for a design value's beta.
-double betaOfProbabilityFloor() {
-  static const double floorBeta = [] {
-    double beta = 0.0;
-    int errorCode = 0;
-    std::string message;
-    probabilistic::betaFromQ(probabilistic::probabilityFloor, beta, errorCode, message);
-    return beta;
-  }();
-  return floorBeta;
-}
-
-// |beta| at or beyond the floor, on either side (false for NaN). The two sides' floors come from
-// searches from either end of the tail: a relative margin of 1e-9 takes both, and no beta the tail
-// resolves.
-bool atProbabilityFloor(double beta) { return std::fabs(beta) >= betaOfProbabilityFloor() * (1.0 - 1e-9); }
+using probabilistic::atProbabilityFloor;
+using probabilistic::betaOfProbabilityFloor;
 
 struct trialPoint {
   double x = 0.0;
@@ -101,13 +86,25 @@ struct iteration {
   double upper = 0.0;
   double scale = 0.0;  // |xmin| + |xmax| after the start: the bracket widths are relative to it
   bool converged = false;
-  bool ended = false;  // a beta gave the iteration nothing to go on: no design value, and why said
+  bool ended = false;  // no design value, and why said
   double designValue = nan;
   double realised = nan;
+  // The record of the design settings and what the iteration took from it, as its messages name
+  // them; and the values tried within the bounds (those that may be the design value; method 7
+  // extends its start values beyond them) with the lowest and the highest finite beta.
+  std::string record{};
+  std::string settingsText{};
+  trialPoint lowest{nan, std::numeric_limits<double>::infinity()};
+  trialPoint highest{nan, -std::numeric_limits<double>::infinity()};
 
   double evaluate(double x) {
     setDesignValueAndCalculate(data, x, run);
-    return data.beta;
+    const double beta = data.beta;
+    if (x >= lower && x <= upper && std::isfinite(beta)) {
+      if (beta < lowest.beta) lowest = {x, beta};
+      if (beta > highest.beta) highest = {x, beta};
+    }
+    return beta;
   }
   double bounded(double x) const { return std::min(upper, std::max(x, lower)); }
   void log(double x) {
@@ -144,20 +141,44 @@ struct iteration {
   // state the origin lies; interpolating on it, or taking it for a design value's, would give a
   // value that nothing computed.
   static bool sound(double beta) { return std::isfinite(beta) && !atProbabilityFloor(beta); }
-  // Ends the iteration without a design value, saying why.
-  bool end(std::string_view what, double beta) {
+  // Every end without a design value says why, then names the record of the design settings with
+  // the values the iteration took from it. True: the iteration has ended.
+  bool noDesignValue(const std::string& why) {
     ended = true;
-    if (std::isnan(beta)) {
-      feedback::errorMessageTxt("No design value: " + std::string(what) + " is not a number (the calculation of a " +
-                                "trial value gave no result)");
-    } else {
-      feedback::errorMessageTxt("No design value: " + std::string(what) + " is " + platform::trim(platform::formatG(beta, 14, 6)) +
-                                ", at the floor of the failure probabilities (beta +-" +
-                                platform::trim(platform::formatF(betaOfProbabilityFloor(), 8, 2)) +
-                                "), which tells only that the section always or never fails there; choose start " +
-                                "values nearer the design value");
-    }
+    feedback::errorMessageTxt("No design value: " + why + ". " + record + ": " + settingsText);
     return true;
+  }
+  // Ends the iteration on a beta that gives it nothing to go on.
+  bool end(std::string_view what, double beta) {
+    if (std::isnan(beta)) {
+      return noDesignValue(std::string(what) + " is not a number (the calculation of a trial value gave no result)");
+    }
+    return noDesignValue(std::string(what) + " is " + platform::trim(platform::formatG(beta, 14, 6)) +
+                         ", at the floor of the failure probabilities (beta +-" +
+                         platform::trim(platform::formatF(betaOfProbabilityFloor(), 8, 2)) +
+                         "), which tells only that the section always or never fails there; choose start values " +
+                         "nearer the design value");
+  }
+  // An iteration that gave up (its steps, or its bracket, ran out) says whether the required beta
+  // lies beyond every beta it saw, or where those lay.
+  void gaveUp() {
+    const std::string r = platform::shortestReal(required);
+    const auto at = [](trialPoint p) {
+      return platform::shortestReal(p.beta) + " (at the value " + platform::shortestReal(p.x) + ")";
+    };
+    if (!(lowest.beta <= highest.beta)) {
+      noDesignValue("no value tried within the bounds gave a beta");
+    } else if (required > highest.beta) {
+      noDesignValue("the required beta " + r + " is not reached: every value tried within the bounds gives less, at "
+                    "most " + at(highest));
+    } else if (required < lowest.beta) {
+      noDesignValue("the required beta " + r + " is not reached: every value tried within the bounds gives more, at "
+                    "least " + at(lowest));
+    } else {
+      noDesignValue("the iteration did not converge to the required beta " + r + ": the betas of the values tried " +
+                    "lie from " + at(lowest) + " to " + at(highest) + ", and none within " +
+                    platform::shortestReal(designBetaTolerance) + " of it was found");
+    }
   }
   // A bracket whose two betas are the floor of one side, or one that is not a number, tells
   // nothing of where the required beta lies: the iteration ends (true) without a design value.
@@ -270,7 +291,7 @@ bool secantPhase(iteration& it, trialPoint minimum, trialPoint maximum) {
     const double beta = it.evaluate(x);
     if (it.texts.designValueRule && x == 0.0 && beta > it.required) return it.convergeAtZero(beta);
     it.stepLine(beta, x);
-    if (std::isnan(beta)) return it.end("the beta of a trial value", beta);
+    if (std::isnan(beta)) return it.end("the beta of the trial value " + platform::shortestReal(x), beta);
     it.updateBracket(p1, p2, {x, beta});
     if (it.uninformative(p1, p2, "the beta of both ends of the bracket")) return true;
     if (it.reached({x, beta}, p1, p2)) return true;
@@ -299,7 +320,7 @@ bool bisectionPhase(iteration& it, trialPoint a, trialPoint b) {
     if (k > 1 && std::fabs(previous - x) / it.scale <= designBisectionTolerance) return false;
     const double beta = it.evaluate(x);
     it.stepLine(beta, x);
-    if (std::isnan(beta)) return it.end("the beta of a trial value", beta);
+    if (std::isnan(beta)) return it.end("the beta of the trial value " + platform::shortestReal(x), beta);
     it.updateBracket(a, b, {x, beta});
     if (it.uninformative(a, b, "the beta of both ends of the bracket")) return true;
     if (it.reached({x, beta}, a, b)) return true;
@@ -321,6 +342,7 @@ void finish(iteration& it, const io::calculationSettings& settings) {
   feedback::progressReportDouble(basic, it.texts.probability, q);
   feedback::progressReportDouble(basic, it.texts.returnPeriod, returnTime);
 
+  if (!it.converged && !it.ended) it.gaveUp();
   data.converged = it.converged;
   if (it.converged) {
     data.designValue = it.designValue;
@@ -355,6 +377,18 @@ void iterate(io::allData& data, const io::calculationSettings& settings, schemeR
     it.lower = std::max(it.lower, variable->parameter3 + designLowerBoundMargin);
   }
 
+  it.record = io::inputRecordText(NATIVEIO_TABLE_DESIGN_SETTINGS, 1,
+                                  {data.sectionId, data.mechanismId, data.alternativeId, data.layerId});
+  const auto value = [&](int k) {
+    return "designIterationValues(" + std::to_string(k) + ") = " + platform::shortestReal(values(k));
+  };
+  it.settingsText = value(io::designIteration::requiredBeta) + ", the required beta of strength variable " +
+                    std::to_string(it.variableId) + " (" + platform::trimRight(data.variables(it.variableId).name) +
+                    "), with the start values " + value(io::designIteration::startMinimum) + " and " +
+                    value(io::designIteration::startMaximum) + " and the bounds " +
+                    (texts.designValueRule ? std::string("0 (of this method)")
+                                           : value(io::designIteration::lowerBound)) +
+                    " and " + value(io::designIteration::upperBound);
   it.logValue = findLogValue();
   feedback::feedbackPrintContext();
   feedback::progressReportDouble(basic, "Required reliability index: ", it.required);

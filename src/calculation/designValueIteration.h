@@ -40,6 +40,11 @@
 // value: ..." saying which beta and why; a design value is never taken whose beta, or the beta of
 // an end of whose bracket, is at the floor or NaN (the same error). The value 0 of
 // iterateDesignValue whose beta exceeds the required one is the design value whatever that beta.
+// Every end without a design value is one error, "No design value: <why>. Input table 10, record 1,
+// of section <s>, mechanism <m>, alternative <a>, layer <l>: designIterationValues(8) = <required>,
+// ... with the start values ... and the bounds ...": an iteration that gave up says that the values
+// tried within the bounds do not reach the required beta (all give less, or all more), or where
+// their betas lay.
 // Both end alike: the design value, its realised reliability, failure probability and return
 // period are reported; converged and designValue (NaN when not converged) are set; the design value
 // and its realised reliability (both NaN when not converged) are appended as a row to the design

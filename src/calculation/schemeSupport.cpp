@@ -182,7 +182,16 @@ double combineWindDirectionsPoint(io::allData& data, int level, int period, cons
   data.currentEvaluation = level;
   double combinedBeta = 0.0;
   combination::combineWindDirections(data, betasAfter, alphasAfter, combinedBeta, combinedAlphas);
-  combination::calculateWindDirectionStochast(data, betasBefore, combinedBeta, combinedAlphas);
+  // The wind direction's alpha goes to the position of load variable 1, the wind-direction
+  // variable; a calculation without that variable has no place for it (an alpha at a position of no
+  // variable cannot be stored), and keeps the combined alphas as they are.
+  const bool windVariable = data.nrLoadVariables >= 1 && data.loadVariables.size() >= 1 && data.loadVariables(1).id == 1;
+  if (windVariable) {
+    combination::calculateWindDirectionStochast(data, betasBefore, combinedBeta, combinedAlphas);
+  } else {
+    feedback::warningMessageTxt("The calculation has no wind-direction variable (load variable 1): the wind direction "
+                                "gets no alpha, and the alphas combined over the wind directions are kept");
+  }
   logSchemePoint(data, "Combined over wind directions", level, pointKind::windDirectionsCombined, 0, 0, combinedBeta,
                  combinedAlphas, 1, 1, data.governingWindDirection, period);
   return combinedBeta;

@@ -1,6 +1,7 @@
 #include "combination/ringCombination.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -241,6 +242,40 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
   io::readAndPrepareInputData(data);
 }
 
+// A stored design point (a node without children) that was not computed holds a beta or an alpha
+// that is not a number (NULL in the file): a combination over it would have no result, so it is
+// refused by name (a fatal error), uncombined. True when every design point of the tree holds
+// numbers.
+bool computedDesignPoints(const io::allData& data, const io::failureItem& node) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
+    const io::failureItem& child = (*node.children)(i);
+    if (numberOfChildren(child) > 0) {
+      if (!computedDesignPoints(data, child)) return false;
+      continue;
+    }
+    std::string field;
+    if (std::isnan(child.beta)) field = "its beta";
+    const std::ptrdiff_t k = child.alpha ? std::min<std::ptrdiff_t>(child.nrAlphas, child.alpha->size()) : 0;
+    for (std::ptrdiff_t j = 1; j <= k && field.empty(); ++j) {
+      if (!std::isnan((*child.alpha)(j))) continue;
+      const io::variable* v = variableAtPosition(data, j);
+      field = "its alpha of " + std::string(j <= data.nrStrengthVariables ? "strength" : "load") + " variable " +
+              std::to_string(v ? v->id : 0);
+    }
+    if (field.empty()) continue;
+    feedback::fatalErrorTxt("The stored result " + std::to_string(child.betaId) + " (section " +
+                            std::to_string(child.sectionId) + ", mechanism " + std::to_string(child.mechanismId) +
+                            ", layer " + std::to_string(child.layerId) + ", alternative " +
+                            std::to_string(child.alternativeId) + ", under stored result " +
+                            std::to_string(node.betaId) + "): " + field +
+                            " is NULL, a result not computed, which no combination takes; calculate the selection "
+                            "first");
+    return false;
+  }
+  return true;
+}
+
 // The combination of the stored results in one transaction, stored whole or not at all (a failed
 // end is reported by endDatabaseTransaction), once their tree is checked whole. A root without a
 // stored result means that nothing was read (an empty store, or a reading that failed and
@@ -248,7 +283,8 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot)) {
+  if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot) &&
+      computedDesignPoints(data, data.combinationRoot)) {
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "utilities/interpolationTriangular.h"
 #include "utilities/vectorUtilities.h"
@@ -110,6 +111,19 @@ double lakeSupportsLevel(const evaluationContext& context, const io::station& st
 
 std::string tableDescription(const io::resultTable& table, int locationId) {
   return "result variable " + std::to_string(table.variableId) + " at location " + std::to_string(locationId);
+}
+
+// The first two neighbouring points of an axis that do not rise (or are not numbers), as the
+// fault names them: "; point 2 = 1 after point 1 = 1".
+std::string descendingPoints(const io::resultTable& table, int axis) {
+  if (axis < 1 || axis > table.axes.size()) return "";
+  const std::span<const double> points = pointsOf(table.axes(axis));
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    if (points[k] > points[k - 1]) continue;
+    return "; point " + std::to_string(k + 1) + " = " + platform::shortestReal(points[k]) + " after point " +
+           std::to_string(k) + " = " + platform::shortestReal(points[k - 1]);
+  }
+  return "";
 }
 
 std::string axisDescription(const io::resultTable& table, int axis) {
@@ -253,7 +267,8 @@ void reportTableFault(const tableEvaluation& evaluation, const io::resultTable& 
       return;
     case tableFault::axisNotAscending:
       feedback::fatalErrorTxt("Hydraulic result table whose " + axisDescription(table, evaluation.axis) +
-                              " is not ascending: " + tableDescription(table, locationId));
+                              " is not ascending: " + tableDescription(table, locationId) +
+                              descendingPoints(table, evaluation.axis));
       return;
   }
 }

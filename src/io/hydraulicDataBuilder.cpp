@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "feedback/feedback.h"
 #include "io/valueLists.h"
+#include "native/io/nativeIoLibrary.h"
+#include "platform/fixedText.h"
+#include "platform/textFormat.h"
 
 namespace io {
 namespace {
@@ -120,9 +124,35 @@ int locationPosition(int locationId, const std::array<int, 3>& locationIds, int 
   return 0;
 }
 
+// Why a result has no place, with the record it comes from: input table 26, record `record`.
+std::string withoutPlace(const hydraulicResult& result, std::ptrdiff_t record, int v, int w, int l,
+                         const std::array<int, 3>& locationIds) {
+  std::string why;
+  if (l == 0) {
+    std::string before;
+    for (int id : locationIds) {
+      if (id == result.locationId) break;
+      before += (before.empty() ? "" : " and ") + std::to_string(id);
+    }
+    why = "the support location " + before + " before it has no result tables, and the locations are placed in "
+          "their order";
+  } else if (w == 0) {
+    const double angle = result.windDirectionAngle;
+    why = "its wind-direction angle " + (std::isnan(angle) ? std::string("NaN") : platform::shortestReal(angle)) +
+          " matches no listed angle within 0.1 degree";
+  } else {
+    why = v == 0 ? "its result variable has no place" : "its closing situation has no place";
+  }
+  return "Hydraulic result cannot be placed for location " + std::to_string(result.locationId) + ": input table " +
+         std::to_string(NATIVEIO_TABLE_RESULT_TABLES) + ", record " + std::to_string(record) + " (result table " +
+         platform::trimRight(result.resultTable.name) + " of closing situation " +
+         std::to_string(result.closingSituationId) + "): " + why;
+}
+
 void place(const allData& data, const collectedLists& lists, const std::array<int, 3>& locationIds,
            hydraulicData& target) {
-  for (const hydraulicResult& result : data.hydraulicResults) {
+  for (std::ptrdiff_t record = 1; record <= data.hydraulicResults.size(); ++record) {
+    const hydraulicResult& result = data.hydraulicResults(record);
     if (!accepted(result, locationIds)) continue;
     const int v = getIndexOfStringValue(result.resultTable.name, lists.names, lists.nNames);
     const int c = getIndexOfIntegerValue(result.closingSituationId, lists.closingSituations, lists.nClosingSituations);
@@ -133,7 +163,7 @@ void place(const allData& data, const collectedLists& lists, const std::array<in
     const int l = locationPosition(result.locationId, locationIds, lists.nLocations);
     // A location without a position, or an angle that is not a number.
     if (v == 0 || c == 0 || w == 0 || l == 0) {
-      feedback::fatalErrorInt("Hydraulic result cannot be placed for location", result.locationId);
+      feedback::fatalErrorTxt(withoutPlace(result, record, v, w, l, locationIds));
       continue;
     }
     target.results(v, c, l, w) = result;

@@ -25,9 +25,9 @@
 //     variables in the hydraulic data exceeded:", "... closing situations ...", "... wind
 //     directions ...", with the bound); results whose value did not fit are not placed;
 //   - a result whose location lies beyond the locations that have results (the first support
-//     location has no results but the second has), or whose angle is not a number: the fatal
-//     error "Hydraulic result cannot be placed for location" with the location id; the result is
-//     not placed;
+//     location has no results but the second has), or whose angle matches none (not a number):
+//     the fatal error "Hydraulic result cannot be placed for location <id>: input table 26,
+//     record <i> (result table <name> of closing situation <c>): <why>"; the result is not placed;
 //   - closing situations of the results that the calculation also has, but in another order (the
 //     consumers read the closing-situation position as that of the calculation's table): the fatal
 //     error "Closing situations of the hydraulic results are not in the order of the closing

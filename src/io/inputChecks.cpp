@@ -9,6 +9,7 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "hydraulics/hydraulicStatistics.h"
 #include "io/valueLists.h"
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
@@ -52,6 +53,15 @@ valueDomain realRange(double low, double high, bool lowOpen = false, bool highOp
   return d;
 }
 valueDomain atLeast(double low) { return realRange(low, unbounded); }
+// The distance from the origin, in u-space, within which a method may look for a design point:
+// FORM counts no |beta| of 40 or more.
+constexpr double largestU = 40.0;
+
+// An angle of a wind direction names a direction whatever its number of turns, but the wind
+// directions of the hydraulic results are matched to the calculation's within 0.1 degree, which a
+// real tells apart only below 2^50 degrees (about 1.1e15): beyond that the angle matches nothing,
+// not even itself.
+valueDomain windDirectionAngle() { return realRange(-windDirectionAngleBound, windDirectionAngleBound, true, true); }
 valueDomain above(double low) { return realRange(low, unbounded, true); }
 valueDomain integersFrom(int low) {
   valueDomain d = realRange(low, unbounded);
@@ -393,7 +403,8 @@ std::vector<fieldDomain> makeFieldDomains() {
   {
     constexpr int table = NATIVEIO_TABLE_WIND_DIRECTIONS;
     t.push_back({table, "windDirectionId", identifier(), "the wind direction", "", {}});
-    t.push_back({table, "angle", anyNumber(), "the angle of the wind direction, degrees", "", {}});
+    t.push_back({table, "angle", windDirectionAngle(),
+                 "the angle of the wind direction, degrees (matched within 0.1 degree)", "", {}});
     t.push_back({table, "probability", realRange(0.0, 1.0), "the probability",
                  "0: a wind direction that never occurs; a sum other than 1 is a warning", {}});
     for (std::string_view f : {"reservedReal1", "reservedReal2", "reservedReal3"}) {
@@ -450,7 +461,8 @@ std::vector<fieldDomain> makeFieldDomains() {
     constexpr int table = NATIVEIO_TABLE_RESULT_TABLES;
     t.push_back({table, "locationId", identifier(), "the hydraulic location", "", {}});
     t.push_back({table, "closingSituationId", identifier(), "the closing situation", "", {}});
-    t.push_back({table, "windDirectionAngle", anyNumber(), "the angle of the wind direction, degrees", "", {}});
+    t.push_back({table, "windDirectionAngle", windDirectionAngle(),
+                 "the angle of the wind direction, degrees (matched within 0.1 degree)", "", {}});
     t.push_back({table, "variableId", identifier(), "the result variable",
                  "1 water level, 2 wave height, 3 to 6 wave periods, 7 wave direction; any other is refused where "
                  "the loads are computed",
@@ -461,7 +473,7 @@ std::vector<fieldDomain> makeFieldDomains() {
     t.push_back({table, "axisVariableIds", identifier(), "the input variable of an axis", "0: none", {}});
   }
   t.push_back({NATIVEIO_TABLE_RESULT_AXIS_VALUES, "values", anyNumber(), "a point of an axis",
-               "each axis ascending, which the interpolation in the table checks", {}});
+               "each axis rising from point to point, refused by the relations otherwise", {}});
   t.push_back({NATIVEIO_TABLE_RESULT_VALUES, "values", anyNumber(), "a value", "", {}});
   {
     constexpr int table = NATIVEIO_TABLE_CLOSING_SCENARIO_RULES;
@@ -808,10 +820,8 @@ bool checkParameters(const inputTableReader& tables, int table, int index, const
                       std::string(r.text));
     accepted = false;
   }
-  // The distance from the origin, in u-space, within which a method may look for a design point:
-  // FORM counts no |beta| of 40 or more. A normal distribution whose values within that many
-  // standard deviations are not all finite would overflow in the arithmetic of the methods.
-  constexpr double largestU = 40.0;
+  // A normal distribution whose values within largestU standard deviations are not all finite
+  // would overflow in the arithmetic of the methods.
   if (accepted && d.type == probabilistic::distributionNormal && !std::isfinite(std::fabs(p[0]) + largestU * p[1])) {
     tables.reject(table, index,
                   names[0] + " = " + number(p[0]) + " and " + names[1] + " = " + number(p[1]) + of +
@@ -1176,6 +1186,52 @@ bool checkStochasticRecord(const inputTableReader& tables, int table, int index,
   return (d == nullptr || checkParameters(tables, table, index, *d, p, names, subject)) && accepted;
 }
 
+namespace {
+
+// A table distribution gives the methods its values through the look-up of the load statistics
+// (log-linear between its rows, and beyond them along its end rows). The difference of every two
+// neighbouring values, which the look-up interpolates, must be finite, and so must the values it
+// gives within largestU standard deviations (for a variable whose block is its time scale), or the
+// arithmetic of the methods would leave the finite range, and the calculation end without a result
+// and without a word of the table. Rows of two columns: the value, then the probability.
+bool tableValuesFinite(const inputTableReader& tables, int table, int index, int type,
+                       const std::vector<double>& values, const std::string& of) {
+  const std::size_t rows = values.size() / 2;
+  for (std::size_t r = 1; r < rows; ++r) {
+    const double value = values[r * 2];
+    const double before = values[(r - 1) * 2];
+    if (std::isfinite(value - before)) continue;
+    tables.reject(table, index,
+                  "row " + std::to_string(r + 1) + ", the value = " + number(value) + " after " + number(before) +
+                      ", in " + of + ": neighbouring values must lie within the range of a real of each other, "
+                      "since the look-up interpolates between them");
+    return false;
+  }
+  io::variable ownBlock;
+  ownBlock.timeScale = "1";
+  loadVariableData distribution;
+  distribution.distributionType = type;
+  distribution.variable = &ownBlock;
+  distribution.distributionTable = platform::Matrix<double>(2, static_cast<std::ptrdiff_t>(rows), 0.0);
+  for (std::size_t r = 0; r < rows; ++r) {
+    distribution.distributionTable(1, static_cast<std::ptrdiff_t>(r + 1)) = values[r * 2];
+    distribution.distributionTable(2, static_cast<std::ptrdiff_t>(r + 1)) = values[r * 2 + 1];
+  }
+  for (const double u : {-largestU, largestU}) {
+    double x = 0.0;
+    hydraulics::calculateLoadXFromU(u, x, distribution, 1.0);
+    if (std::isfinite(x)) continue;
+    tables.reject(table, index,
+                  "the values from " + number(values[0]) + " to " + number(values[(rows - 1) * 2]) + " of " + of +
+                      " give " + number(x) + " at u = " + number(u) + ": the values within " + number(largestU) +
+                      " standard deviations must be finite");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
 bool checkNumberSet(const inputTableReader& tables, int table, int index, numberSetKind kind, int type,
                     const std::vector<double>& values, const std::string& subject) {
   const setDomain set = setDomainOf(kind, type);
@@ -1216,6 +1272,9 @@ bool checkNumberSet(const inputTableReader& tables, int table, int index, number
                                     std::string(set.columns[1].what) + " " + number(values[1]) +
                                     ": a distribution needs two different ones");
     accepted = false;
+  }
+  if (kind == numberSetKind::distributionTable && accepted && rows >= 2) {
+    accepted = tableValuesFinite(tables, table, index, type, values, of);
   }
   // The parameters of the statistical uncertainty, row by row, in the domain of its type.
   if (kind == numberSetKind::uncertaintyRows) {

@@ -77,6 +77,9 @@ enum class numberSetKind {
 };
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
+// The angles of wind directions lie within +-2^50 degrees, where the 0.1 degree within which they
+// are matched is told apart.
+constexpr double windDirectionAngleBound = 1125899906842624.0;
 
 struct valueDomain {
   domainKind kind = domainKind::anyNumber;

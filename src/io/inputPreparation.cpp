@@ -3,6 +3,8 @@
 #include "feedback/feedback.h"
 #include "io/inputChecks.h"
 #include "io/readAllData.h"
+#include "native/io/nativeIoLibrary.h"
+#include "platform/textFormat.h"
 
 #include <limits>
 
@@ -21,11 +23,19 @@ constexpr int toeHeightVariable = 4;
 constexpr int upperSlopeVariable = 5;
 constexpr int lowerSlopeVariable = 6;
 
+// The profile points as the messages name them: the records of input table 12 and the value of
+// their field.
+std::string profileRecords(int first, int second, const char* field, double value) {
+  return ": input table " + std::to_string(NATIVEIO_TABLE_PROFILE_POINTS) + ", records " + std::to_string(first) +
+         " and " + std::to_string(second) + ", " + field + " = " + platform::shortestReal(value);
+}
+
 // The slope of the segment from P(j-1) to P(j); false, after the fatal error, when both points
 // have the same x.
 bool segmentSlope(const platform::Array<profilePoint>& p, int j, double& slope) {
   if (p(j).x == p(j - 1).x) {
-    feedback::fatalErrorTxt("Two points with the same x-coordinates in profile - incorrect profile");
+    feedback::fatalErrorTxt("Two points with the same x-coordinates in profile - incorrect profile" +
+                            profileRecords(j - 1, j, "x", p(j).x));
     return false;
   }
   slope = (p(j).z - p(j - 1).z) / (p(j).x - p(j - 1).x);
@@ -56,7 +66,9 @@ bool deriveProfileValues(allData& data) {
     }
   }
   if (crest < 2) {
-    feedback::fatalErrorTxt("First point in profile is highest - incorrect profile");
+    feedback::fatalErrorTxt("First point in profile is highest - incorrect profile: input table " +
+                            std::to_string(NATIVEIO_TABLE_PROFILE_POINTS) + ", record 1, z = " +
+                            platform::shortestReal(p(1).z) + ", which no later point exceeds");
     return false;
   }
 

@@ -1,11 +1,14 @@
 #include "io/inputRelations.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "feedback/feedback.h"
+#include "hydraulics/evaluationContext.h"
 #include "io/inputChecks.h"
 #include "platform/fixedText.h"
 #include "platform/textFormat.h"
@@ -220,8 +223,18 @@ bool isInputVariable(const allData& data, int id) {
   return false;
 }
 
+// The first point of an axis that does not lie above the point before it; 0 when every point rises.
+int firstPointNotRising(const resultTableAxis& axis) {
+  const int n = static_cast<int>(std::min<std::ptrdiff_t>(axis.size, axis.values.size()));
+  for (int j = 2; j <= n; ++j) {
+    if (!(axis.values(j) > axis.values(j - 1))) return j;
+  }
+  return 0;
+}
+
 // Result tables: each axis of the table needs a point, and an axis of more than one point the
-// input variable whose value it is read at; an axis read at no variable is read at its first point.
+// input variable whose value it is read at; an axis read at no variable is read at its first point;
+// the points of an axis rise.
 void checkResultTables(const allData& data, const inputTableReader& tables) {
   for (std::ptrdiff_t i = 1; i <= data.hydraulicResults.size(); ++i) {
     const resultTable& table = data.hydraulicResults(i).resultTable;
@@ -240,18 +253,25 @@ void checkResultTables(const allData& data, const inputTableReader& tables) {
         tables.reject(resultTableTable, static_cast<int>(i),
                       "axisVariableIds = 0, the input variable " + what + ", must name an input variable: the axis "
                       "has " + std::to_string(axis.size) + " points, and without one it is read at its first");
+      } else if (const int j = firstPointNotRising(axis); j > 0) {
+        tables.reject(resultTableTable, static_cast<int>(i),
+                      "point " + std::to_string(j) + " = " + number(axis.values(j)) + " after point " +
+                          std::to_string(j - 1) + " = " + number(axis.values(j - 1)) + ", " + what +
+                          ": the points of an axis must rise, since the table is interpolated between them");
       }
     }
   }
 }
 
-// The second station takes part wherever the section lies beyond the first (relative position
-// above 0): then its location must have result tables, or its loads would be the first station's.
+// A station takes part wherever the interpolation between the two gives it a weight: the first
+// 1 - relativePosition / 100, the second 1 minus that, as the loads weigh them (so a position so
+// small that the first weight rounds to 1 gives the second none). A station that takes part must
+// have result tables at its location, or its loads would be the other station's.
 void checkStations(const allData& data, const inputTableReader& tables) {
   if (!hydraulicLoadsTaken(data)) return;
+  const double firstWeight = hydraulics::firstLocationWeight(data);
   const station& first = data.section.station1;
-  if (first.hrdLocationId != 0 && data.section.relativePosition < 100.0 &&
-      !hasLocation(data.allHydraulicData, first.hrdLocationId)) {
+  if (first.hrdLocationId != 0 && firstWeight > 0.0 && !hasLocation(data.allHydraulicData, first.hrdLocationId)) {
     tables.reject(sectionTable, 1,
                   "station1.hrdLocationId = " + std::to_string(first.hrdLocationId) + ", the location of station " +
                       std::to_string(first.id) + " (" + platform::trimRight(first.name) +
@@ -259,7 +279,7 @@ void checkStations(const allData& data, const inputTableReader& tables) {
                       number(data.section.relativePosition) + " from it");
   }
   const station& second = data.section.station2;
-  if (second.hrdLocationId == 0 || !(data.section.relativePosition > 0.0)) return;
+  if (second.hrdLocationId == 0 || !(1.0 - firstWeight > 0.0)) return;
   if (hasLocation(data.allHydraulicData, second.hrdLocationId)) return;
   tables.reject(sectionTable, 1,
                 "station2.hrdLocationId = " + std::to_string(second.hrdLocationId) + ", the location of station " +
@@ -269,7 +289,7 @@ void checkStations(const allData& data, const inputTableReader& tables) {
 }
 
 // A design table (method 3) needs a series of at least one value: n = round((end - start) / step)
-// + 1, as the table counts it.
+// + 1, as the table counts it (designTableSteps), and a count an int holds.
 void checkDesignRequest(const allData& data, const inputTableReader& tables) {
   const designSettings& s = data.designSettings;
   if (s.designMethod != 3) return;
@@ -277,11 +297,18 @@ void checkDesignRequest(const allData& data, const inputTableReader& tables) {
   const double end = s.designIterationValues(designIteration::tableEnd);
   const double step = s.designIterationValues(designIteration::tableStep);
   if (start == end) return;
-  const double steps = (end - start) / step;
-  if (std::isfinite(steps) && std::lround(steps) >= 0) return;
-  tables.reject(designTable, 1,
-                "designIterationValues(3) = " + number(step) + ", the step of the design table from " + number(start) +
-                    " to " + number(end) + ", gives no value: it must have the sign of end - start");
+  const double steps = designTableSteps(start, end, step);
+  const std::string field =
+      "designIterationValues(3) = " + number(step) + ", the step of the design table from " + number(start) + " to " +
+      number(end) + ", ";
+  if (step == 0.0) {
+    tables.reject(designTable, 1, field + "gives no series: it must not be 0");
+  } else if (!(std::fabs(steps) < static_cast<double>(INT_MAX) - 1.0)) {
+    tables.reject(designTable, 1, field + "gives " + number(std::fabs(steps)) + " steps, more than the " +
+                                      std::to_string(INT_MAX - 1) + " a table can count");
+  } else if (std::lround(steps) < 0) {
+    tables.reject(designTable, 1, field + "gives no value: it must have the sign of end - start");
+  }
 }
 
 // The alphas of a lake result name load variables.

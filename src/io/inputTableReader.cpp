@@ -42,13 +42,15 @@ libraryRecord inputTableReader::fetch(int table, std::int32_t index, statusEvalu
   return record;
 }
 
+std::string inputRecordText(int table, int index, const inputSelection& selection) {
+  return "Input table " + std::to_string(table) + ", record " + std::to_string(index) + ", of section " +
+         std::to_string(selection.sectionId) + ", mechanism " + std::to_string(selection.mechanismId) +
+         ", alternative " + std::to_string(selection.alternativeId) + ", layer " + std::to_string(selection.layerId);
+}
+
 void inputTableReader::reject(int table, int index, const std::string& why) const {
   refused_ = true;
-  feedback::fatalErrorTxt("Input table " + std::to_string(table) + ", record " + std::to_string(index) +
-                          ", of section " + std::to_string(selection_.sectionId) + ", mechanism " +
-                          std::to_string(selection_.mechanismId) + ", alternative " +
-                          std::to_string(selection_.alternativeId) + ", layer " +
-                          std::to_string(selection_.layerId) + ": " + why);
+  feedback::fatalErrorTxt(inputRecordText(table, index, selection_) + ": " + why);
 }
 
 bool inputTableReader::within(int table, int index, const std::string& what, std::int64_t position,

@@ -29,6 +29,10 @@ struct inputSelection {
 
 enum class statusEvaluation { withDatabaseNames, simple };
 
+// How every message names a record of the input: "Input table <t>, record <i>, of section <s>,
+// mechanism <m>, alternative <a>, layer <l>".
+std::string inputRecordText(int table, int index, const inputSelection& selection);
+
 class inputTableReader {
 public:
   inputTableReader(const databaseReadEntries& entries, std::string projectDatabase, std::string configDatabase,

@@ -4,6 +4,7 @@
 // profile, foreland, dam, wind and fetch data, hydraulic-database variables) and the closing data
 // of hydraulic structures. Conventions as in variableRecords.h.
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -109,6 +110,23 @@ constexpr int lowerBound = 6;     // the lowest and highest value it may try
 constexpr int upperBound = 7;
 constexpr int requiredBeta = 8;   // the reliability index it aims at
 } // namespace designIteration
+
+// The steps of a design table's series from start to end, (end - start) / step, as the table counts
+// its rows; where end - start alone leaves the range of a real (from 1e308 down to -1e308 by
+// -1e307), the two ends are divided by the step first. Not finite where the series has no count.
+inline double designTableSteps(double start, double end, double step) {
+  const double span = end - start;
+  if (std::isinf(span) && std::isfinite(start) && std::isfinite(end)) return end / step - start / step;
+  return span / step;
+}
+
+// Value i (from 1) of that series: start + (i - 1) step; where (i - 1) step alone leaves the range
+// of a real while the value does not, it is formed from the halves of start and step.
+inline double designTableStepValue(int i, double start, double step) {
+  const double value = start + static_cast<double>(i - 1) * step;
+  if (std::isfinite(value) || !std::isfinite(start) || !std::isfinite(step)) return value;
+  return 2.0 * (start / 2.0 + static_cast<double>(i - 1) * (step / 2.0));
+}
 
 // ---- Location -------------------------------------------------------------------------------
 

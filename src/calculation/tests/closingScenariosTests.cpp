@@ -276,6 +276,24 @@ TEST_F(ClosingScenarios, UnusableRulesAreFatalAndLeaveNoResult) {
     EXPECT_EQ(data.currentEvaluation, level) << c.what;
   }
 
+  // A value that was not computed (NULL in the file): each field of each value in turn.
+  for (int k = 1; k <= 2; ++k) {
+    for (const char* field : {"beta", "u-value", "alpha of load variable 3", "alpha of load variable 4"}) {
+      io::closingCriterionSchema notComputed = good;
+      io::closingCriterionResult& value = notComputed.results(k);
+      const std::string f = field;
+      double& spoilt = f == "beta" ? value.beta : f == "u-value" ? value.resultValue
+                                                 : value.alphas(f.back() == '3' ? 1 : 2).alpha;
+      spoilt = std::nan("");
+      const auto fatal = expectingFatalError([&] {
+        combineRuleWithCriterion(data, 3.0, rowView(closingAlphas, 1), notComputed, 1, designVariable, beta, alphas);
+      });
+      EXPECT_EQ(fatal.message, "Fatal error: Closing criterion values for wind direction 1: value " +
+                                   std::to_string(k) + " (result 0): its " + f + " is NULL, a result not computed");
+      EXPECT_TRUE(std::isnan(beta));
+    }
+  }
+
   // An alpha of a variable that is not there.
   io::closingCriterionSchema badPair = good;
   badPair.results(2).alphas(2).variableId = 7;

@@ -147,6 +147,32 @@ TEST(PluginLifeCycle, ARealLayoutWhoseVariableIsMissingLeavesTheBlockAlone) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), dataBlock().begin()));
 }
 
+// A stability result that was not computed (its water level, beta or an alpha NULL in the file) is
+// refused by name where the stability plug-ins' block is filled, and the block is left alone.
+TEST(PluginLifeCycle, AStabilityResultThatWasNotComputedIsRefusedByName) {
+  for (const int id : {206, 207}) {
+    for (int record = 1; record <= 2; ++record) {
+      for (const char* field : {"water level", "beta", "alpha"}) {
+        io::allData data;
+        fillInputs(data);
+        fillDataBlock(data, 501);
+        const std::vector<std::byte> before(dataBlock().begin(), dataBlock().begin() + 64);
+        io::kelvastParameters& result = data.kelvastParameters(record);
+        const std::string f = field;
+        double& spoilt = f == "beta" ? result.beta : f == "water level" ? result.waterLevel : (*result.alphas)(2);
+        spoilt = std::nan("");
+        const std::string what = f == "alpha" ? "alpha of variable " + std::to_string((*result.variableIds)(2)) : f;
+        EXPECT_EQ(expectingFatalError([&] { fillDataBlock(data, id); }).message,
+                  "Fatal error: Stability result " + std::to_string(record) + " (input table 45, record " +
+                      std::to_string(record) + "): its " + what +
+                      " is NULL, a result not computed, which the data block of submechanism " + std::to_string(id) +
+                      " cannot hand on");
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), dataBlock().begin())) << "the block is left alone";
+      }
+    }
+  }
+}
+
 TEST(PluginLifeCycle, FailingProceduresAreReportedAndTheLoopsGoOn) {
   io::allData data;
   fillInputs(data);

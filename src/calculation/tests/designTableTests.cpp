@@ -253,7 +253,8 @@ TEST_F(DesignTableFile, AValueWithoutResultGetsNoRowAndTheTableGoesOn) {
   ::testing::internal::CaptureStdout();
   const FatalOutcome outcome = expectingFatalError([&] { calculateDesignTable(data, false, closedFormScheme::run); });
   const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(outcome.message, "Fatal error: Procedure for determining design value resulted in not-a-number");
+  EXPECT_EQ(outcome.message, "Fatal error: Procedure for determining design value resulted in not-a-number: row 2 "
+                             "of the design table, the value 1.4 of strength variable 2 (strength 2)");
   EXPECT_NE(console.find(" Failed\n"), std::string::npos) << console;
   EXPECT_EQ(file(), std::string(tableHeader) +
                         "               1.0000                  0.22750E-01               43.454                   2.0000\n"

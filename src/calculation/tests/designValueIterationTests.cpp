@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "calculation/tests/designTestSupport.h"
+#include "io/tests/ioTestSupport.h"
+#include "platform/textFormat.h"
 
 namespace calculation {
 namespace {
@@ -216,6 +218,71 @@ TEST_F(DesignIteration, DesignValueEndsWithTheGoverningWindDirection) {
     EXPECT_EQ(data.windWaves(1).isUsed, !lastRun || c.governing == 1);
     EXPECT_EQ(data.windWaves(2).isUsed, !lastRun || c.governing == 2);
   }
+}
+
+// Every iteration without a design value says why and names the record it comes from: the design
+// settings, input table 10, with the values the iteration took from them. Generated: beta rising or
+// falling linearly over the value, beta(x) = s (x - 3) with s in {-2, -0.5, 0.5, 2}, bounds 0 and
+// 10, start values 2 and 6, required betas across and beyond what the bounds reach. Where beta
+// reaches the required one within the bounds, the iterations of methods 2 and 6 find its value
+// (the closed form 3 + required / s); where it does not, neither iteration has a design value, and
+// the one error says that the required beta is not reached, with the record.
+TEST_F(DesignIteration, NoDesignValueSaysWhyAndNamesItsRecord) {
+  data.mechanismId = 101;
+  data.alternativeId = 1;
+  data.variables(2).name = "X";
+  int cases = 0;
+  for (const double slope : {-2.0, -0.5, 0.5, 2.0}) {
+    static double s = 0.0;
+    s = slope;
+    closedFormScheme::beta = [](double x) { return s * (x - 3.0); };
+    for (const double required : {-25.0, -14.5, -6.0, -1.0, 0.0, 2.5, 7.0, 14.0, 16.0, 25.0}) {
+      for (iterationRoutine iterate : {iterateToGivenBeta, iterateDesignValue}) {
+        ++cases;
+        const bool toGivenBeta = iterate == iterateToGivenBeta;
+        const double lower = 0.0;
+        const std::string what = "slope " + std::to_string(slope) + ", required " + std::to_string(required) +
+                                 (toGivenBeta ? ", method 2" : ", method 7");
+        SCOPED_TRACE(what);
+        designValues(data, 0, 0, 0, 2.0, 6.0, lower, 10.0, required);
+        const double atLower = slope * (lower - 3.0);
+        const double atUpper = slope * (10.0 - 3.0);
+        const bool reachable = required >= std::min(atLower, atUpper) && required <= std::max(atLower, atUpper);
+        closedFormScheme::values.clear();
+        io::testing::CapturedMessages messages;
+        ::testing::internal::CaptureStdout();
+        const FatalOutcome outcome = expectingFatalError([&] { iterate(data, settings, closedFormScheme::run); });
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(outcome.occurred) << outcome.message;
+        std::vector<std::string> said;
+        for (const std::string& line : messages.lines()) {
+          if (line.rfind("Error: No design value: ", 0) == 0) said.push_back(line);
+        }
+        if (reachable && toGivenBeta) {
+          EXPECT_TRUE(data.converged);
+          EXPECT_NEAR(data.designValue, 3.0 + required / slope, 0.001 / std::fabs(slope) + 1e-9);
+        }
+        if (data.converged) {
+          EXPECT_TRUE(said.empty()) << said.front();
+          continue;
+        }
+        EXPECT_TRUE(std::isnan(data.designValue));
+        ASSERT_EQ(said.size(), 1u) << "one error that says why";
+        const std::string record =
+            ". Input table 10, record 1, of section 1, mechanism 101, alternative 1, layer 0: designIterationValues(8) = " +
+            platform::shortestReal(required) + ", the required beta of strength variable 2 (X), with the start values "
+            "designIterationValues(4) = 2 and designIterationValues(5) = 6 and the bounds " +
+            (toGivenBeta ? "designIterationValues(6) = 0" : "0 (of this method)") + " and designIterationValues(7) = 10";
+        EXPECT_TRUE(said.front().ends_with(record)) << said.front();
+        if (!reachable) {
+          const std::string why = "Error: No design value: the required beta " + platform::shortestReal(required) +
+                                  " is not reached: every value tried within the bounds gives ";
+          EXPECT_EQ(said.front().rfind(why, 0), 0u) << said.front();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 10 * 2);
 }
 
 TEST_F(DesignIteration, WithoutAStrengthDesignVariableNothingRuns) {

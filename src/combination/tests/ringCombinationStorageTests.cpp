@@ -507,6 +507,52 @@ TEST(RingCombinationStorage, TwoResultsOfOneSelectionAreRefusedByName) {
   io::setCalculationRecordPointer(nullptr);
 }
 
+// A stored design point that was not computed (its beta or one of its alphas NULL, as a store may
+// hold it) has no number to combine: the combination is refused, naming the stored result, its
+// selection and the field, and nothing is stored. Generated: each of the four leaves, with its beta
+// and with each of its two alphas not a number.
+TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct leafAt {
+    failureItem Leaves::*leaf;
+    int id, parent, section, mechanism;
+    std::array<std::pair<int, const char*>, 2> alphas;  // position, and the variable it names
+  };
+  const leafAt leaves[] = {{&Leaves::s1m1, 4, 2, 1, 1, {{{1, "strength variable 1"}, {8, "load variable 1"}}}},
+                           {&Leaves::s1m2, 5, 2, 1, 2, {{{7, "strength variable 7"}, {12, "load variable 5"}}}},
+                           {&Leaves::s2m1, 6, 3, 2, 1, {{{1, "strength variable 1"}, {9, "load variable 2"}}}},
+                           {&Leaves::s2m2, 7, 3, 2, 2, {{{8, "load variable 1"}, {12, "load variable 5"}}}}};
+  for (const leafAt& at : leaves) {
+    for (int field = 0; field <= 2; ++field) {
+      Leaves plain = plainLeaves();
+      failureItem& leaf = plain.*at.leaf;
+      std::string what = "its beta";
+      if (field == 0) {
+        leaf.beta = nan;
+      } else {
+        const auto& [position, variable] = at.alphas[static_cast<std::size_t>(field - 1)];
+        (*leaf.alpha)(position) = nan;
+        what = std::string("its alpha of ") + variable;
+      }
+      SCOPED_TRACE("stored result " + std::to_string(at.id) + ", " + what);
+      Store store = emptyStore("notComputed");
+      storeTree(store.data, threeLevelTree(plain));
+      const std::string rows = storedRows(store.files);
+      io::allData run;
+      const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+      EXPECT_EQ(fatal.message, "Fatal error: The stored result " + std::to_string(at.id) + " (section " +
+                                   std::to_string(at.section) + ", mechanism " + std::to_string(at.mechanism) +
+                                   ", layer 0, alternative 0, under stored result " + std::to_string(at.parent) +
+                                   "): " + what +
+                                   " is NULL, a result not computed, which no combination takes; calculate the "
+                                   "selection first");
+      EXPECT_EQ(storedRows(store.files), rows) << "nothing is stored";
+      EXPECT_EQ(run.combinationRoot.beta, 0.0) << "nothing is combined";
+    }
+  }
+  io::setCalculationRecordPointer(nullptr);
+}
+
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
   Store store = emptyStore("emptyRun");
   io::allData run;

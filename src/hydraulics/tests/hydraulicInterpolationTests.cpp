@@ -242,7 +242,8 @@ TEST_F(ThreeDimensionalTable, TablesThatCannotBeEvaluatedAreFatalErrorsNamingLoc
            {[](io::resultTable& t) { t.axes(2).values = platform::Array<double>{10.0, 20.0, 30.0}; },
             "Fatal error: Hydraulic result table whose axis 2 (input variable 9) does not match its values: " + where},
            {[](io::resultTable& t) { t.axes(1).values = platform::Array<double>{0.0, 1.0, 1.0}; },
-            "Fatal error: Hydraulic result table whose axis 1 (input variable 10) is not ascending: " + where},
+            "Fatal error: Hydraulic result table whose axis 1 (input variable 10) is not ascending: " + where +
+                "; point 3 = 1 after point 2 = 1"},
            {[](io::resultTable& t) { t.values(3, 1, 1, 1, 1) = std::nan(""); },
             "Fatal error: Hydraulic result table with a missing value around the point: " + where}}) {
     io::resultTable spoilt = table();

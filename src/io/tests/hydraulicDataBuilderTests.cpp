@@ -114,18 +114,24 @@ TEST(HydraulicDataBuilder, AResultWithoutAPlaceIsAFatalError) {
     const char* what;
     int location;
     double angle;
+    const char* why;
   };
   // Only the second station has results: they would take the first station's place. An angle
   // that is not a number matches no listed angle.
-  for (const Case& c : {Case{"first station without results", 7, 0.0},
-                        Case{"angle not a number", 6, std::numeric_limits<double>::quiet_NaN()}}) {
+  for (const Case& c :
+       {Case{"first station without results", 7, 0.0,
+             "the support location 6 before it has no result tables, and the locations are placed in their order"},
+        Case{"angle not a number", 6, std::numeric_limits<double>::quiet_NaN(),
+             "its wind-direction angle NaN matches no listed angle within 0.1 degree"}}) {
     allData data;
     testing::setClosingSituations(data, {1});
     testing::addHydraulicResult(data, makeHydraulicResult(c.location, 1, c.angle, pointTable("h", 1, 1.0)));
     hydraulicData target;
     const auto outcome = expectingFatalError([&] { fillAllHydraulicData(data, target, 6, 7); });
     EXPECT_TRUE(outcome.occurred) << c.what;
-    EXPECT_EQ(outcome.message, "Fatal error: Hydraulic result cannot be placed for location " + std::to_string(c.location))
+    EXPECT_EQ(outcome.message, "Fatal error: Hydraulic result cannot be placed for location " +
+                                   std::to_string(c.location) + ": input table 26, record 1 (result table h of closing "
+                                   "situation 1): " + c.why)
         << c.what;
     EXPECT_FALSE(target.availableWindDirections(1, 1)) << c.what;
   }

@@ -130,12 +130,24 @@ TEST(CheckProfile, FailuresEndTheCheck) {
   const std::vector<Case> cases{
       {{}, "No coordinates given for the profile", unset},
       {{{0, 1}}, "Too few coordinates given for the profile", unset},
-      {{{0, 5}, {1, 5}, {2, 3}}, "First point in profile is highest - incorrect profile", unset},
+      {{{0, 5}, {1, 5}, {2, 3}},
+       "First point in profile is highest - incorrect profile: input table 12, record 1, z = 5, which no later point "
+       "exceeds",
+       unset},
       {{{0, 0}, {10, 1}}, "No section found with steep enough slope in profile - incorrect profile", 0.1},
-      {{{0, 0}, {0, 5}}, "Two points with the same x-coordinates in profile - incorrect profile", unset},
-      {{{0, 0}, {0, 1}, {1, 3}}, "Two points with the same x-coordinates in profile - incorrect profile", 2.0},
+      {{{0, 0}, {0, 5}},
+       "Two points with the same x-coordinates in profile - incorrect profile: input table 12, records 1 and 2, x = 0",
+       unset},
+      {{{0, 0}, {0, 1}, {1, 3}},
+       "Two points with the same x-coordinates in profile - incorrect profile: input table 12, records 1 and 2, x = 0",
+       2.0},
       {{{0, 0}, {0, 1}, {10, 1.5}, {11, 4}},
-       "Two points with the same x-coordinates in profile - incorrect profile", 2.5},
+       "Two points with the same x-coordinates in profile - incorrect profile: input table 12, records 1 and 2, x = 0",
+       2.5},
+      {{{1e308, 0}, {1e308, 5}},
+       "Two points with the same x-coordinates in profile - incorrect profile: input table 12, records 1 and 2, "
+       "x = 1e+308",
+       unset},
   };
   for (const Case& c : cases) {
     allData data = profileRecord(c.points);

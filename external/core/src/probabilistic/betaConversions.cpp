@@ -381,6 +381,13 @@ void betaFromQ(double q, double& beta, int& errorCode, std::string& message) {
   beta = searchBetaQuick(q);
 }
 
+double betaOfProbabilityFloor() {
+  static const double floorBeta = searchBetaQuick(probabilityFloor);
+  return floorBeta;
+}
+
+bool atProbabilityFloor(double beta) { return std::fabs(beta) >= betaOfProbabilityFloor() * (1.0 - 1e-9); }
+
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message) {
   errorCode = 0;
   if (equalExactly(q, 0.5Q)) {

@@ -37,4 +37,13 @@ void reducedVariateFromBeta(double beta, double& reducedVariate);
 void betaFromQ(double q, double& beta, int& errorCode, std::string& message);
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message);
 
+// The largest |beta| the normal tail tells apart: betaFromQ(probabilityFloor), about 37.05. A beta
+// at or beyond it says only on which side of the limit state the origin lies, not how far away:
+// a difference of two such betas measures nothing.
+double betaOfProbabilityFloor();
+// |beta| at or beyond that floor, on either side (false for NaN). The two sides' floors come from
+// searches from either end of the tail: a relative margin of 1e-9 takes both, and no beta the tail
+// resolves.
+bool atProbabilityFloor(double beta);
+
 } // namespace probabilistic

@@ -76,12 +76,31 @@ double seriesIndex(double beta, double rhoZ, double N, double limit) {
   return indexFromQ(pf, state().hohenbichlerMessage);
 }
 
+// The alphas that an upscaling step forms from the response A of the index tell where the design
+// point of the longer series lies only when that response was measured. When the index and the
+// shifted index both lie at the floor of one side of the probabilities (the series fails with a
+// probability that rounds to 1, or is below 1e-300), A is 0 because neither index can move past
+// the floor, not because no variable moves it; an index at the floor of the failing side has the
+// shifted index there too (the shifted series fails at least as often), so a shifted index off that
+// floor is the rounding of a sum near 1, and A of such a pair measures that rounding. A formed
+// vector of length 0 gives no direction at all: normalising it would spread 1/sqrt(n) over every
+// position, also over positions that hold no variable, which no design point can be stored with
+// (nor can one whose alphas are not a number). In each case the step keeps the design point's own
+// alphas. Otherwise the formed vector is normalised, and a variable without an alpha never gets
+// one, since every formed alpha is a multiple of the design point's.
+bool formedAlphasMeasured(double betaN, double betaNShifted, double squaredLength) {
+  const bool failingFloor = atProbabilityFloor(betaN) && betaN < 0.0;
+  const bool bothAtFloor = atProbabilityFloor(betaN) && atProbabilityFloor(betaNShifted) &&
+                           std::signbit(betaN) == std::signbit(betaNShifted);
+  return !failingFloor && !bothAtFloor && squaredLength > 0.0;  // NaN: no measure either
+}
+
 // One step of the time upscaling on beta and alpha, with the per-variable correlations r:
 // 1. rhoZ = sum alpha(i)^2 r(i), limited to [1e-10, 0.9999999999]; betaN by the series step.
 // 2. betaN' from beta' = beta - sqrt(rhoZ) 0.01 (limited to beta'); A = (betaN - betaN') / 0.01
 //    within [-1, 1], B = sqrt(1 - A^2).
 // 3. alphaNew(i) = A / sqrt(rhoZ) alpha(i) sqrt(r(i)) + B / sqrt(1 - rhoZ) alpha(i) sqrt(1 - r(i)),
-//    normalised.
+//    normalised; the design point's alphas where that measures nothing (formedAlphasMeasured).
 void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vector<double>& r) {
   double rhoZ = 0.0;
   for (std::size_t i = 0; i < alpha.size(); ++i) rhoZ = rhoZ + alpha[i] * alpha[i] * r[i];
@@ -95,9 +114,15 @@ void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vec
   A = std::max(std::min(A, 1.0), -1.0);
   const double B = std::sqrt(1.0 - A * A);
 
-  for (std::size_t i = 0; i < alpha.size(); ++i)
-    alpha[i] = A / std::sqrt(rhoZ) * alpha[i] * std::sqrt(r[i]) + B / std::sqrt(1.0 - rhoZ) * alpha[i] * std::sqrt(1.0 - r[i]);
-  utilities::normaliseVectorInPlace(alpha);
+  const auto formed = [&](std::size_t i) {
+    return A / std::sqrt(rhoZ) * alpha[i] * std::sqrt(r[i]) + B / std::sqrt(1.0 - rhoZ) * alpha[i] * std::sqrt(1.0 - r[i]);
+  };
+  double squaredLength = 0.0;
+  for (std::size_t i = 0; i < alpha.size(); ++i) squaredLength += formed(i) * formed(i);
+  if (formedAlphasMeasured(betaN, betaNShifted, squaredLength)) {
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = formed(i);
+    utilities::normaliseVectorInPlace(alpha);
+  }
   beta = betaN;
 }
 
@@ -234,7 +259,8 @@ void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector r
 // 5. A = (betaOut - beta2) / 0.01 within [-1, 1]; rhoZ limited to [1e-5, 0.99999];
 //    rho'(i) = rhoX(i) + (1 - rhoX(i)) exp(-(deltaL / dX(i))^2) (rhoX(i) when dX(i) = 0);
 //    alphaOut(i) = A / sqrt(rhoZ) alpha(i) sqrt(rho'(i)) + sqrt(1 - A^2) / sqrt(1 - rhoZ) alpha(i) sqrt(1 - rho'(i)),
-//    0 where alpha(i) = 0; normalised.
+//    0 where alpha(i) = 0; normalised; the design point's alphas where that measures nothing
+//    (formedAlphasMeasured).
 void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, ConstRealVector dX, double sectionLength,
                    double& betaOut, RealVector alphaOut, const double* coveredLength) {
   const std::ptrdiff_t n = alpha.size();
@@ -269,14 +295,21 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
     betaOut = quietNaN();
     return;
   }
+  double squaredLength = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     if (alpha(i) == 0.0) continue;
     const double rhoPrime =
         dX(i) == 0.0 ? rhoX(i) : rhoX(i) + (1.0 - rhoX(i)) * std::exp(-((deltaL / dX(i)) * (deltaL / dX(i))));
-    result[static_cast<std::size_t>(i - 1)] = A / std::sqrt(rhoZ) * alpha(i) * std::sqrt(rhoPrime) +
-                                              std::sqrt(1.0 - A * A) / std::sqrt(1.0 - rhoZ) * alpha(i) * std::sqrt(1.0 - rhoPrime);
+    double& formed = result[static_cast<std::size_t>(i - 1)];
+    formed = A / std::sqrt(rhoZ) * alpha(i) * std::sqrt(rhoPrime) +
+             std::sqrt(1.0 - A * A) / std::sqrt(1.0 - rhoZ) * alpha(i) * std::sqrt(1.0 - rhoPrime);
+    squaredLength += formed * formed;
   }
-  utilities::normaliseVectorInPlace(result);
+  if (!formedAlphasMeasured(betaOut, beta2, squaredLength)) {
+    for (std::ptrdiff_t i = 1; i <= n; ++i) result[static_cast<std::size_t>(i - 1)] = alpha(i);
+  } else {
+    utilities::normaliseVectorInPlace(result);
+  }
   copyOut(result, alphaOut);
 }
 

@@ -8,6 +8,12 @@
 // of a section of length L, through each variable's correlation along the section rhoX (the part
 // that does not decay) and its correlation length dX (over which the rest decays).
 //
+// The alphas of an upscaled design point are multiples of the design point's own, normalised: a
+// variable without an alpha never gets one. Where the response of the index that forms them
+// measures nothing (the index at the floor of the failing side of the probabilities, the index and
+// the shifted index both at the floor of the safe side, or a formed vector of length 0), the design
+// point's own alphas are kept.
+//
 // A failing betaFromQ is a fatal error with its message; when the fatal error returns, the index
 // that betaFromQ gave is used. A failed allocation of the work arrays is the fatal error
 // "Allocation of an array failed - size: " with n; when it returns, the index is NaN. The routines

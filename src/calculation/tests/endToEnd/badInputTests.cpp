@@ -18,6 +18,7 @@
 
 #include "calculation/tests/endToEnd/endToEndSupport.h"
 #include "native/io/tests/rawDatabase.h"
+#include "platform/textFormat.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -117,6 +118,12 @@ const inputRow rows[] = {
      refused},
     {"negative section length", e2, 1, project, "", "UPDATE Sections SET Length = -100",
      rejected(9, 1, 1, "length = -100, the length of the section, must be 0 or more"), refused},
+    // Wind directions are matched within 0.1 degree, which reals tell apart below 2^50: the angle
+    // 1e308 matched not even itself, and its result tables were refused as "cannot be placed".
+    {"wind-direction angle 1e308", e2, 1, hydraulic, "", "UPDATE WindDirections SET Angle = 1e308",
+     rejected(15, 1, 1, "angle = 1e+308, the angle of the wind direction, degrees (matched within 0.1 degree) of "
+                        "wind direction 1, must lie in (-1125899906842624, 1125899906842624)"),
+     refused},
     {"negative wind-direction probability", e2, 1, hydraulic, "", "UPDATE WindDirections SET Probability = -1",
      rejected(15, 1, 1, "probability = -1, the probability of wind direction 1, must lie in [0, 1]"), refused},
     {"no distribution of a stochastic strength variable", e2, 1, project, "",
@@ -458,6 +465,56 @@ TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
     } else {
       EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
       EXPECT_NEAR(outcome.results.beta, row.beta, closeForm * std::fabs(row.beta));
+    }
+  }
+}
+
+// The second station at generated relative positions p: the loads weigh the first station with
+// w = 1 - p / 100 and the second with 1 - w, and 1 - w is 0 only where p / 100 is at most 2^-54 (1
+// minus it then rounds to 1). A second station whose location has no result tables is refused by
+// name wherever it takes a part, and takes none (E2's beta) where it has none. With result tables
+// at its location that give twice the first station's water level, the loads give
+// h = (w + 2 (1 - w)) Q / 1000, so beta = (3.5 - 2000 k) / sqrt(0.3^2 + (500 k)^2) with
+// k = (w + 2 (1 - w)) / 1000.
+TEST(BadInput, TheSecondStationTakesPartWhereverItsWeightIsNotZero) {
+  const std::string stationTwo = "INSERT INTO HrdLocations VALUES (2, 'E2E location 2');\n"
+                                 "INSERT INTO Stations (StationId, HrdLocationId, Name) VALUES (2, 2, 'Second');\n";
+  const std::string tablesTwo =
+      "INSERT INTO ResultTables (ResultTableId, HrdLocationId, ClosingSituationId, WindDirectionId, "
+      "ResultVariableId) VALUES (2, 2, 1, 1, 1);\n"
+      "INSERT INTO ResultTableAxes VALUES (2, 1, 1), (2, 2, NULL), (2, 3, NULL), (2, 4, NULL), (2, 5, NULL);\n"
+      "INSERT INTO ResultTableAxisValues VALUES (2, 1, 1, 0.0), (2, 1, 2, 10000.0), (2, 2, 1, 0.0), (2, 3, 1, 0.0), "
+      "(2, 4, 1, 0.0), (2, 5, 1, 0.0);\n"
+      "INSERT INTO ResultTableValues (ResultTableId, Index1, Value) VALUES (2, 1, 0.0), (2, 2, 20.0);\n";
+  std::vector<double> positions = {0.0, 1e-300, 5e-17, 1e-15, 0.001, 0.5, 25.0, 50.0, 99.999999, 100.0};
+  for (const int k : {1, 2, 10, 30, 52, 53, 54, 55, 60, 200}) positions.push_back(100.0 * std::ldexp(1.0, -k));
+  for (const double p : positions) {
+    SCOPED_TRACE("relative position " + platform::shortestReal(p));
+    const double w = 1.0 - p / 100.0;
+    const bool takesPart = p / 100.0 > std::ldexp(1.0, -54);
+    ASSERT_EQ(takesPart, 1.0 - w > 0.0) << "the rounding of 1 - p / 100";
+    const std::string position = "UPDATE Sections SET Station2Id = 2, RelativePosition = " + platform::shortestReal(p) +
+                                 ";\n";
+    for (const bool withTables : {false, true}) {
+      const io::testing::databaseFiles files =
+          buildCase("station", e2, {position, "", stationTwo + (withTables ? tablesTwo : "")});
+      const std::string before[] = {fileBytes(files.project), fileBytes(files.config), fileBytes(files.hydraulic)};
+      const io::calculationSettings settings = settingsFor(files, "station", 1, 4);
+      const calculationOutcome outcome = calculate(settings);
+      if (!withTables && takesPart) {
+        const std::string said =
+            rejected(9, 1, 1, "station2.hrdLocationId = 2, the location of station 2 (Second), has no result tables, "
+                              "and the section lies at relative position " + platform::shortestReal(p) +
+                              " from the first station to it");
+        EXPECT_TRUE(logHolds(settings.logFile, said)) << said;
+        EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+        EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+        continue;
+      }
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      const double k = withTables ? (w + 2.0 * (1.0 - w)) / 1000.0 : 1.0 / 1000.0;
+      const double beta = (3.5 - 2000.0 * k) / std::sqrt(0.3 * 0.3 + (500.0 * k) * (500.0 * k));
+      EXPECT_NEAR(outcome.results.beta, beta, closeForm * std::fabs(beta)) << (withTables ? "with" : "without");
     }
   }
 }

@@ -6,6 +6,7 @@
 // largest beta the kernel's normal tail gives (that of the probability 1e-300) it is that floor on
 // the closed form's side. Then the design value of method 2, which must not iterate on such a floor.
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -143,61 +144,107 @@ TEST(BetaSign, AnAxisWhoseSpanOverflowsGivesNoResult) {
 
 // The design value of method 2 on the mean of X1 for beta 3 (6.7426406871, expectedValues.py): start
 // values whose betas both lie beyond the floor of one side end the iteration without a design value
-// and say why; start values on either side of it, one beyond the floor, still find it.
+// and say why; start values on either side of it, one beyond the floor, still find it. A required
+// beta within the iteration's tolerance (0.001) of a floor: the first secant step lands beyond the
+// floor, whose beta is within that tolerance of the required one, yet its value is no design value
+// (the closed form's lies at 2.5 + 37.0505 sqrt(2) = 54.90, the step at 60.0); the iteration ends
+// without one and says so. A required beta that the values within the bounds do not reach: no
+// design value, and the error says so, naming the design settings' record.
 TEST(BetaSign, DesignValueIsNotIteratedOnTheFloor) {
   const testing::TestMechanism plugin;
   const struct {
-    double minimum, maximum;
-    bool found;
-  } starts[] = {{-300.0, -100.0, false}, {100.0, 200.0, false}, {-300.0, 100.0, true}, {5.0, 8.0, true}};
+    double minimum, maximum, required, upper;
+    const char* said;  // "": the design value of beta 3 is found
+  } starts[] = {{-300.0, -100.0, 3.0, 1000.0, "No design value: the beta of both start values is"},
+                {100.0, 200.0, 3.0, 1000.0, "No design value: the beta of both start values is"},
+                {-300.0, 100.0, 3.0, 1000.0, ""},
+                {5.0, 8.0, 3.0, 1000.0, ""},
+                {50.0, 60.0, 37.0505, 1000.0, "No design value: the beta of the design value found is"},
+                {-53.0, -45.0, -37.0505, 1000.0, "No design value: the beta of the design value found is"},
+                // Beta 20 lies beyond the bounds: at most (10 - 2.5) / sqrt(2) = 5.3033.
+                {5.0, 8.0, 20.0, 10.0,
+                 "No design value: the required beta 20 is not reached: every value tried within the bounds gives "
+                 "less, at most 5.303300858899107 (at the value 10). Input table 10, record 1, of section 1, "
+                 "mechanism 110, alternative 1, layer 0: designIterationValues(8) = 20, the required beta of strength "
+                 "variable 41 (X1), with the start values designIterationValues(4) = 5 and designIterationValues(5) = 8 "
+                 "and the bounds designIterationValues(6) = -1000 and designIterationValues(7) = 10"}};
   for (const auto& start : starts) {
-    SCOPED_TRACE(std::to_string(start.minimum) + " .. " + std::to_string(start.maximum));
+    SCOPED_TRACE(std::to_string(start.minimum) + " .. " + std::to_string(start.maximum) + ", required " +
+                 std::to_string(start.required));
     const caseRows method2{"UPDATE DesignTables SET DesignMethod = 2, StrengthVariableId = 41, StartMinimum = " +
                                real(start.minimum) + ", StartMaximum = " + real(start.maximum) +
-                               ", LowerBound = -1000, UpperBound = 1000, Beta = 3.0;",
+                               ", LowerBound = -1000, UpperBound = " + real(start.upper) +
+                               ", Beta = " + real(start.required) + ";",
                            "", ""};
     const io::testing::databaseFiles files = buildCase("signm2", {"e1.sql"}, method2);
     const calculationOutcome outcome = calculate(settingsFor(files, "signm2", 110, 1));
     ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
     const std::string text = textOf("signm2.log");
-    if (start.found) {
+    if (std::string(start.said).empty()) {
       EXPECT_NEAR(outcome.results.designValue, 6.7426406871, 1e-6);
       EXPECT_EQ(text.find("No design value"), std::string::npos);
     } else {
       EXPECT_TRUE(std::isnan(outcome.results.designValue)) << outcome.results.designValue;
-      EXPECT_NE(text.find("No design value: the beta of both start values is"), std::string::npos) << text;
+      EXPECT_NE(text.find(start.said), std::string::npos) << text;
     }
   }
 }
 
 // Design method 3 over the mean of X1 of E1 at -300, 0 and 300: closed-form betas -213.9, -1.7678
 // and 210.4, so the table's rows hold the floor of the failing side, the beta, and the floor of the
-// safe side (its columns: the value, q, the return period, beta).
+// safe side (its columns: the value, q, the return period, beta). And from 1e308 down to -1e308 by
+// -1e307, a series whose end - start alone leaves the range of a real: 21 rows, the first and the
+// last at the floors of their sides (the values as written with five significant digits).
 TEST(BetaSign, DesignTableRowsKeepTheirSide) {
   const testing::TestMechanism plugin;
-  const caseRows method3{"UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 41, TableStart = -300, "
-                         "TableEnd = 300, TableStep = 300;",
-                         "", ""};
-  const io::testing::databaseFiles files = buildCase("signm3", {"e1.sql"}, method3);
-  const std::string table = "signTable.txt";
-  const calculationOutcome outcome = calculate(settingsFor(files, "signm3", 110, 1), &table);
-  ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-  std::ifstream in(outcome.designTableFile);
-  std::vector<double> betas;
-  int line = 0;
-  for (std::string text; std::getline(in, text);) {
-    if (++line < 2) continue;  // the title
-    std::istringstream fields(text);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    ASSERT_EQ(row.size(), 4u) << text;
-    betas.push_back(row[3]);
+  const struct {
+    const char* series;
+    std::vector<std::pair<double, double>> rows;  // value and beta of the rows checked; NaN: any
+  } tables[] = {
+      {"TableStart = -300, TableEnd = 300, TableStep = 300",
+       {{-300.0, -floorBeta}, {0.0, -1.7677669530}, {300.0, floorBeta}}},
+      {"TableStart = 1e308, TableEnd = -1e308, TableStep = -1e307", {}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.series);
+    const caseRows method3{std::string("UPDATE DesignTables SET DesignMethod = 3, StrengthVariableId = 41, ") +
+                               t.series + ";",
+                           "", ""};
+    const io::testing::databaseFiles files = buildCase("signm3", {"e1.sql"}, method3);
+    const std::string table = "signTable.txt";
+    const calculationOutcome outcome = calculate(settingsFor(files, "signm3", 110, 1), &table);
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    std::ifstream in(outcome.designTableFile);
+    std::vector<std::vector<double>> rows;
+    int line = 0;
+    for (std::string text; std::getline(in, text);) {
+      if (++line < 2) continue;  // the title
+      std::istringstream fields(text);
+      std::vector<double> row;
+      // G25.5 writes an exponent of three digits without its E ("0.10000+309").
+      for (std::string v; fields >> v;) {
+        const std::size_t sign = v.find_first_of("+-", 1);
+        if (sign != std::string::npos && std::isdigit(static_cast<unsigned char>(v[sign - 1]))) v.insert(sign, "E");
+        row.push_back(std::stod(v));
+      }
+      ASSERT_EQ(row.size(), 4u) << text;
+      rows.push_back(row);
+    }
+    const auto expectRow = [](const std::vector<double>& row, double value, double beta) {
+      // Written with five significant digits.
+      EXPECT_NEAR(row[0], value, 5e-5 * std::max(1.0, std::fabs(value)));
+      EXPECT_NEAR(row[3], beta, 5e-5 * std::fabs(beta));
+    };
+    if (!t.rows.empty()) {
+      ASSERT_EQ(rows.size(), t.rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) expectRow(rows[i], t.rows[i].first, t.rows[i].second);
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 21u);
+    expectRow(rows.front(), 1e308, floorBeta);
+    expectRow(rows.back(), -1e308, -floorBeta);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i][0], rows[i - 1][0]) << "row " << i + 1;
   }
-  ASSERT_EQ(betas.size(), 3u);
-  // Written with five significant digits.
-  EXPECT_NEAR(betas[0], -floorBeta, 5e-5 * floorBeta);
-  EXPECT_NEAR(betas[1], -1.7677669530, 5e-5 * 1.7677669530);
-  EXPECT_NEAR(betas[2], floorBeta, 5e-5 * floorBeta);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -253,6 +254,65 @@ TEST(EndToEnd, E1AndTreeWithABranchThatCannotFail) {
   EXPECT_NEAR(c.storedFour.alphas.at({41, 0}), 1.0, closeForm);
 }
 
+// E2 over a calculation period of ten blocks, its design point (beta b, alphas of R and Q as E2's)
+// upscaled in time with the time correlations 0, 0.5 or 1 of R and of Q, or R constant over the
+// period. The stored design point keeps E2's variables: alphas on R and Q alone, of unit length,
+// and the design point's own (those stored over a period of one block) where both have one
+// correlation over the blocks, or where the series' index lies at the floor of the failing side: a
+// section that always fails (b -10, whose probability 1 - 7.6e-24 rounds to 1; with both fully
+// correlated the writer refused its alphas, spread over every position). The stored beta keeps the
+// side of b.
+TEST(EndToEnd, E2UpscaledInTimeKeepsItsVariables) {
+  constexpr double floorBeta = expected::e1AndTreeBeta;
+  const std::string constant = "'Constant'";
+  for (const double beta : {-10.0, 3.0, 40.0}) {
+    const double mean = 2.0 + std::sqrt(0.34) * beta;
+    const auto rowsFor = [&](const std::string& period, const std::string& strength, const std::string& rhoQ) {
+      return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + std::to_string(mean) +
+                          ", DeterministicValue = " + std::to_string(mean) + " WHERE VariableId = 26;",
+                      "UPDATE MechanismConfigurations SET ReferencePeriodText = '" + period + "';"
+                      "UPDATE StrengthVariables SET " + strength + " WHERE VariableId = 26;"
+                      "UPDATE LoadVariables SET RhoT = " + rhoQ + " WHERE VariableId = 2;",
+                      // h = Q / 1000 over every Q a design point reaches.
+                      "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                      "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                      "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                      "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+    };
+    // The design point: one block, nothing upscaled.
+    const io::testing::databaseFiles plain = buildCase("e2block", {"e2.sql"}, rowsFor("1", "RhoT = 0", "0"));
+    ASSERT_FALSE(calculate(settingsFor(plain, "e2block", 1, 1)).fatal.occurred);
+    const storedResult point = storedResultOf(plain, 1);
+    ASSERT_EQ(point.alphas.size(), 2u);
+    for (const std::string rhoR : {"0", "0.5", "1", constant.c_str()}) {
+      for (const std::string rhoQ : {"0", "0.5", "1"}) {
+        SCOPED_TRACE("beta " + std::to_string(beta) + ", R " + rhoR + ", Q " + rhoQ);
+        const std::string strength = rhoR == constant ? "TimeScale = 'Constant'" : "RhoT = " + rhoR;
+        const io::testing::databaseFiles files = buildCase("e2time", {"e2.sql"}, rowsFor("10", strength, rhoQ));
+        const calculationOutcome outcome = calculate(settingsFor(files, "e2time", 1, 1));
+        ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+        const storedResult stored = storedResultOf(files, 1);
+        EXPECT_EQ(stored.chainRows, 13);
+        EXPECT_TRUE(sameBits(stored.beta, outcome.results.beta));
+        EXPECT_EQ(std::signbit(stored.beta), std::signbit(beta)) << stored.beta;
+        ASSERT_EQ(stored.alphas.size(), 2u);
+        const double alphaR = stored.alphas.at({26, 0});
+        const double alphaQ = stored.alphas.at({0, 2});
+        EXPECT_NEAR(alphaR * alphaR + alphaQ * alphaQ, 1.0, 1e-12);
+        const bool oneCorrelation = rhoR == rhoQ || (rhoR == constant && rhoQ == "1");
+        const bool failingFloor = stored.beta <= -floorBeta * (1.0 - 1e-9);
+        if (beta == -10.0 && oneCorrelation && rhoQ == "1") {
+          EXPECT_TRUE(failingFloor) << stored.beta << ": q rounds to 1 in every block";
+        }
+        if (oneCorrelation || failingFloor) {
+          EXPECT_NEAR(alphaR, point.alphas.at({26, 0}), 1e-12) << stored.beta;
+          EXPECT_NEAR(alphaQ, point.alphas.at({0, 2}), 1e-12) << stored.beta;
+        }
+      }
+    }
+  }
+}
+
 // The numbers of the lines of a text file from line `first` on (1-based), read as free-format reals.
 std::vector<std::vector<double>> numbersOfLines(const std::string& file, int first) {
   std::vector<std::vector<double>> rows;
@@ -426,6 +486,27 @@ TEST(EndToEnd, E3TwoWindDirections) {
     for (const auto& [variable, alpha] : c.storedFour.alphas) sum += alpha * alpha;
     EXPECT_NEAR(sum, 1.0, 1e-12);
   }
+}
+
+// E3 (b) in a configuration without the wind-direction variable (load variable 1): the wind
+// direction has no variable to take its alpha, which the writer would refuse; the combined design
+// point is stored with the alphas of R and Q as the combination gave them, a unit vector, and a
+// warning says that the wind direction got none.
+TEST(EndToEnd, E3WithoutTheWindDirectionVariableStoresTheAlphasOfItsVariables) {
+  const caseRows variant{"", "DELETE FROM LoadVariables WHERE VariableId = 1;",
+                         "UPDATE LoadVariableDistributions SET Parameter1 = 1500.0 WHERE WindDirectionId = 2;"};
+  const computedCase c = computeOnOneAndFourCores("e3wind", {"e2.sql", "e3.sql"}, 1, variant);
+  EXPECT_NEAR(c.four.results.beta, expected::e3bCombined, closeForm * expected::e3bCombined);
+  EXPECT_TRUE(sameBits(c.storedFour.beta, c.four.results.beta));
+  ASSERT_EQ(c.storedFour.alphas.size(), 2u);
+  const double alphaR = c.storedFour.alphas.at({26, 0});
+  const double alphaQ = c.storedFour.alphas.at({0, 2});
+  EXPECT_NEAR(alphaR * alphaR + alphaQ * alphaQ, 1.0, 1e-12);
+  std::ifstream log("e3wind.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Warning: The calculation has no wind-direction variable (load variable 1): the wind "
+                      "direction gets no alpha, and the alphas combined over the wind directions are kept"),
+            std::string::npos);
 }
 
 TEST(EndToEnd, E4PreparatoryChain) {

@@ -430,6 +430,12 @@ const std::vector<writtenEnd>& writtenEnds() {
     e.push_back(range(NATIVEIO_TABLE_PROFILE_POINTS, "roughness", 0, inf, true, false, "a roughness factor divides"));
     e.push_back(codeList(NATIVEIO_TABLE_FORELAND_MODEL, "model", {0, 2, 3}, "none, energy decay, roller model"));
     e.push_back(range(NATIVEIO_TABLE_WIND_DIRECTIONS, "probability", 0, 1, false, false, "a probability"));
+    // Wind directions are matched within 0.1 degree, which reals tell apart below 2^50.
+    for (const auto& [t, field] : {std::pair{NATIVEIO_TABLE_WIND_DIRECTIONS, "angle"},
+                                   std::pair{NATIVEIO_TABLE_RESULT_TABLES, "windDirectionAngle"}}) {
+      e.push_back(range(t, field, -std::ldexp(1.0, 50), std::ldexp(1.0, 50), true, true,
+                        "matched within 0.1 degree"));
+    }
     e.push_back(range(NATIVEIO_TABLE_WIND_WAVES, "waveReductionFactor", 0, inf, false, false, "a factor on a height"));
     e.push_back(range(NATIVEIO_TABLE_FETCH_AREAS, "length", 0, inf, false, false, "a length"));
     e.push_back(codeList(NATIVEIO_TABLE_CALCULATION_SCHEME, "calculationScheme", {0, 1, 2, 3}, "none, FBC, APT, NTI"));
@@ -562,9 +568,11 @@ std::vector<std::string> logLines(const std::string& log) {
 
 std::string number(double v) { return platform::shortestReal(v); }
 
-// A value as SQL takes it: a real with every digit it has, an infinity as an overflowing literal.
+// A value as SQL takes it: a real with every digit it has, an infinity as an overflowing literal,
+// NaN as NULL.
 std::string sqlNumber(double v) {
   if (std::isinf(v)) return v > 0 ? "1e999" : "-1e999";
+  if (std::isnan(v)) return "NULL";
   std::ostringstream text;
   text.precision(17);
   text << v;
@@ -579,6 +587,7 @@ enum class expect {
   notRefused,    // no fatal error of the input checks (the set-up of the trial may break the case)
   corrected,     // a method setting corrected and reported as an error; no fatal error
   unchanged,     // the beta of the case as it is
+  named,         // a finite beta stored, or none, with a message that names the value and its record
 };
 
 const char* expectText(expect e) {
@@ -588,6 +597,7 @@ const char* expectText(expect e) {
     case expect::notRefused: return "not refused";
     case expect::corrected: return "corrected";
     case expect::unchanged: return "unchanged";
+    case expect::named: return "a finite beta, or none with a message naming the value";
   }
   return "";
 }
@@ -624,6 +634,8 @@ std::string runTrial(const probeCase& c, const trial& t) {
     if (error.empty()) continue;
     // The file's schema holds the value out: refused before any calculation sees it.
     if (t.outcome == expect::refused && error.find("CHECK constraint") != std::string::npos) return "";
+    // NULL in a column that the file's schema holds to values: no value that is not a number.
+    if (t.outcome == expect::named && error.find("NOT NULL constraint") != std::string::npos) return "";
     return "the change cannot be made: " + sql + ": " + error;
   }
   const std::string before[] = {fileBytes(copy.project), fileBytes(copy.config), fileBytes(copy.hydraulic)};
@@ -663,6 +675,32 @@ std::string runTrial(const probeCase& c, const trial& t) {
       const double expected = caseBeta(c);
       return beta == expected ? "" : "beta " + number(beta) + " where the case gives " + number(expected);
     }
+    case expect::named: {
+      // A value that can make a NaN: the calculation stores a finite beta, or stores none and a
+      // fatal error or an error names the value with its table and record (or stored result).
+      const std::string stored = io::testing::queryText(
+          copy.project, "SELECT quote(Beta) FROM BetaResults WHERE MechanismId = " + std::to_string(c.mechanism) +
+                            " AND SectionId = 1 AND LayerId = 0 AND AlternativeId = 1");
+      if (stored == "NULL") return "a beta that is not a number stored";
+      if (!stored.empty() && !outcome.fatal.occurred && std::isfinite(outcome.results.beta)) return "";
+      const std::vector<std::string> texts =
+          std::isnan(t.value) ? std::vector<std::string>{"NULL", "NaN", "not a number"}
+                              : std::vector<std::string>{number(t.value)};
+      // The changes that make a domain's condition hold may leave another field of the record
+      // outside its own domain: its refusal names that field and the record.
+      const bool setUp = t.changes.size() > 1;
+      for (const std::string& line : log) {
+        if (setUp && line.rfind("Fatal error: Input table ", 0) == 0) return stored.empty() ? "" : "refused, yet stored";
+        if (line.rfind("Fatal error:", 0) != 0 && line.rfind("Error:", 0) != 0) continue;
+        const bool record = line.find("table") != std::string::npos || line.find("record") != std::string::npos ||
+                            line.find("stored result") != std::string::npos;
+        for (const std::string& text : texts) {
+          if (record && line.find(text) != std::string::npos) return stored.empty() ? "" : "refused, yet a beta stored";
+        }
+      }
+      return "no beta (" + number(outcome.results.beta) + "), and no message names " + texts.front() +
+             " with its record: " + fatal;
+    }
   }
   return "";
 }
@@ -680,6 +718,13 @@ std::vector<std::pair<double, expect>> triedValues(const io::valueDomain& d) {
   switch (d.kind) {
     case domainKind::anyNumber:
       values.push_back({std::numeric_limits<double>::infinity(), expect::refused});
+      // The largest finite values, which the computation may take beyond the finite range.
+      values.push_back({1e308, expect::named});
+      values.push_back({-1e308, expect::named});
+      break;
+    case domainKind::storedResult:
+      // NULL: a result not computed.
+      values.push_back({std::numeric_limits<double>::quiet_NaN(), expect::named});
       break;
     case domainKind::nonZero:
       values.push_back({0.0, expect::refused});

@@ -217,3 +217,150 @@ TEST(Upscaling, ToLargestBlockRefusesDurationsThatCannotBeReached) {
     EXPECT_TRUE(durationsOut(2) == c.d2 || (std::isnan(c.d2) && std::isnan(durationsOut(2))));
   }
 }
+
+namespace {
+
+// The failure probability of a series of N equal blocks of index beta whose common component has
+// the correlation rho, from the model of the time upscaling with the kernel's normal tail: above
+// rho 0.001 the integral over the common component u of (1 - Phi(z)^N) phi(u),
+// z = (beta - sqrt(rho) u) / sqrt(1 - rho), here by Simpson's rule (h = 0.002 over [-20, 20]);
+// otherwise the first-order estimate of nearly independent blocks, q + (N - 1) (q - q^2), at most 1.
+double seriesProbability(double beta, double rho, double N) {
+  if (rho <= 0.001) {
+    const double q = QFromBeta(beta);
+    return std::min(q + (N - 1.0) * (q - q * q), 1.0);
+  }
+  const int intervals = 20000;
+  const double h = 40.0 / intervals;
+  double sum = 0.0;
+  for (int k = 0; k <= intervals; ++k) {
+    const double u = -20.0 + h * k;
+    const double z = (beta - std::sqrt(rho) * u) / std::sqrt(1.0 - rho);
+    const double f = (1.0 - std::pow(PFromBeta(z), N)) * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI);
+    sum += f * (k == 0 || k == intervals ? 1.0 : k % 2 == 1 ? 4.0 : 2.0);
+  }
+  return sum * h / 3.0;
+}
+
+bool sameVector(const Array<double>& a, const Array<double>& b, double tolerance) {
+  for (std::ptrdiff_t i = 1; i <= a.size(); ++i) {
+    if (!(std::fabs(a(i) - b(i)) <= tolerance)) return false;
+  }
+  return true;
+}
+
+// The alphas are formed from the index betaOut and the index of the shifted design point, beta -
+// 0.01 sqrt(rhoZ): both lie at the floor of one side where betaOut lies at the floor of the failing
+// side (the shifted series fails at least as often), or where beta lies more than 0.01 beyond the
+// floor of the safe side.
+bool bothAtTheFloor(double beta, double betaOut) {
+  const double floor = betaOfProbabilityFloor();
+  return betaOut <= -floor * (1.0 - 1e-9) || beta > floor + 0.01;
+}
+
+std::string vectorText(const Array<double>& a) {
+  std::string text;
+  for (double v : a) text += " " + std::to_string(v);
+  return text;
+}
+
+}  // namespace
+
+// A design point upscaled in time keeps its variables: an alpha where the design point has none
+// (a position of no variable, or a variable that does not move the index) stays 0, the alphas keep
+// unit length, and where every variable of the design point has the same correlation in time the
+// design point's alphas come back. Where the series' index and that of the shifted design point lie
+// at the floor of one side of the probabilities, the index's response measures nothing and the
+// design point's alphas come back too. Generated: two stochastic variables (alphas in four directions) among four positions, the
+// time correlations 0, 0.5, 1 or a block as long as the period ('Constant') for each, ten blocks,
+// betas from -1000 to 1000 across both floors. The index is that of the series' probability in
+// closed form, where the tail tells the probability apart from 0 and 1.
+TEST(Upscaling, AnUpscaledDesignPointKeepsItsVariables) {
+  const double floor = betaOfProbabilityFloor();
+  const double betas[] = {-1e3, -40.0, -floor, -20.0, -10.0, -5.0, -1.0, 0.5, 1.0, 3.0, 5.0, 20.0, floor, 40.0, 1e3};
+  constexpr double constant = -1.0;  // a block as long as the calculation period
+  const double correlations[] = {0.0, 0.5, 1.0, constant};
+  const double angles[] = {0.1, 0.6, 1.2, 2.5};  // radians: both signs, one alpha near 0.1
+  const double period = 10.0;
+  int cases = 0;
+  for (const double angle : angles) {
+    const Array<double> alpha{0.0, std::cos(angle), 0.0, std::sin(angle)};
+    for (const double r2 : correlations) {
+      for (const double r4 : correlations) {
+        const Array<double> rhoT{0.3, r2 == constant ? 1.0 : r2, 0.7, r4 == constant ? 1.0 : r4};
+        const Array<double> durations{1.0, r2 == constant ? period : 1.0, 1.0, r4 == constant ? period : 1.0};
+        // The correlation of each variable over the blocks of the step: 1 for a block as long as
+        // the period, whatever its rhoT.
+        const double c2 = r2 == constant ? 1.0 : r2;
+        const double c4 = r4 == constant ? 1.0 : r4;
+        const double rhoZ = std::max(std::min(alpha(2) * alpha(2) * c2 + alpha(4) * alpha(4) * c4, 0.9999999999), 1e-10);
+        const bool oneCorrelation = c2 == c4;
+        for (const double beta : betas) {
+          ++cases;
+          const std::string what = "angle " + std::to_string(angle) + ", rhoT " + std::to_string(r2) + " and " +
+                                   std::to_string(r4) + ", beta " + std::to_string(beta);
+          SCOPED_TRACE(what);
+          Array<double> alphaOut(4, -9.0), durationsOut(4);
+          double betaOut = 0.0;
+          upscaleToLargestBlock(beta, alpha, rhoT, durations, period, betaOut, alphaOut, durationsOut);
+          ASSERT_TRUE(std::isfinite(betaOut));
+          EXPECT_EQ(alphaOut(1), 0.0) << vectorText(alphaOut);
+          EXPECT_EQ(alphaOut(3), 0.0) << vectorText(alphaOut);
+          EXPECT_NEAR(alphaOut(2) * alphaOut(2) + alphaOut(4) * alphaOut(4), 1.0, 1e-12) << vectorText(alphaOut);
+          if (oneCorrelation || bothAtTheFloor(beta, betaOut)) {
+            EXPECT_TRUE(sameVector(alphaOut, alpha, 1e-12)) << vectorText(alphaOut) << " where the design point has"
+                                                            << vectorText(alpha);
+          }
+          double pf = seriesProbability(beta, rhoZ, period);
+          if (pf > 1e-290 && pf < 1.0 - 1e-9) {
+            double expected = probabilistic::testing::indexFromQ(pf);
+            if (rhoZ > 0.001) expected = std::min(expected, beta);
+            EXPECT_NEAR(betaOut, expected, 0.01) << "the series' probability " << pf;
+          } else {
+            // Beyond what the tail tells apart: the side of the closed form.
+            EXPECT_EQ(betaOut < 0.0, pf > 0.5) << betaOut;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 4 * 4 * 15);
+}
+
+// The same over a section's length: positions without an alpha stay 0, the alphas keep unit
+// length, and they come back where both variables have the same correlation along the section and
+// the same correlation length (0: no decaying part; 200; 1e9, so long that over the independent
+// length of a failing section nothing decays), or where the section index and the shifted index lie
+// at the floor of one side (a section that always fails; one that never does).
+TEST(Upscaling, AnUpscaledSectionKeepsItsVariables) {
+  const double floor = betaOfProbabilityFloor();
+  const double betas[] = {-1e3, -floor, -10.0, -3.0, 3.0, 10.0, floor, 1e3};
+  const double lengths[] = {0.0, 200.0, 1e9};
+  int cases = 0;
+  for (const double angle : {0.6, 2.5}) {
+    const Array<double> alpha{0.0, std::cos(angle), 0.0, std::sin(angle)};
+    for (const double rhoX : {0.0, 0.5, 0.9}) {
+      for (const double dX2 : lengths) {
+        for (const double dX4 : lengths) {
+          for (const double beta : betas) {
+            ++cases;
+            SCOPED_TRACE("angle " + std::to_string(angle) + ", rhoX " + std::to_string(rhoX) + ", dX " +
+                         std::to_string(dX2) + " and " + std::to_string(dX4) + ", beta " + std::to_string(beta));
+            Array<double> alphaOut(4, -9.0);
+            double betaOut = 0.0;
+            upscaleLength(beta, alpha, Array<double>(4, rhoX), Array<double>{0.0, dX2, 0.0, dX4}, 1000.0, betaOut,
+                          alphaOut);
+            ASSERT_TRUE(std::isfinite(betaOut));
+            EXPECT_EQ(alphaOut(1), 0.0) << vectorText(alphaOut);
+            EXPECT_EQ(alphaOut(3), 0.0) << vectorText(alphaOut);
+            EXPECT_NEAR(alphaOut(2) * alphaOut(2) + alphaOut(4) * alphaOut(4), 1.0, 1e-12) << vectorText(alphaOut);
+            if (dX2 == dX4 || bothAtTheFloor(beta, betaOut)) {
+              EXPECT_TRUE(sameVector(alphaOut, alpha, 1e-12)) << vectorText(alphaOut);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 2 * 3 * 3 * 3 * 8);
+}
