@@ -421,6 +421,7 @@ struct GuardedFile {
   sqlite3_file base;     // its methods pass every call on to SQLite's own file
   const char* name;      // as SQLite named it to the VFS
   const Guard* guard;
+  int descriptor;        // SQLite's descriptor of the file, as the rule opened it; -1: not known
 };
 constexpr int ownPart = (sizeof(GuardedFile) + 7) / 8 * 8;
 
@@ -466,6 +467,7 @@ std::string nameBeside(std::string_view path) {
 struct Opening {
   const char* name = nullptr;
   bool met = false;     // SQLite's VFS opened the name (not a descriptor of it that it kept)
+  int descriptor = -1;  // the descriptor the rule gave it last
   std::string refused;  // why the rule refused the file; empty: it did not
 };
 thread_local Opening opening;
@@ -473,7 +475,7 @@ thread_local Opening opening;
 // The names of a file's opens that the rule judges while it lives on this thread.
 class JudgedOpen {
 public:
-  explicit JudgedOpen(const char* name) : saved_(std::exchange(opening, Opening{name, false, {}})) {}
+  explicit JudgedOpen(const char* name) : saved_(std::exchange(opening, Opening{name, false, -1, {}})) {}
   ~JudgedOpen() { opening = std::move(saved_); }
   JudgedOpen(const JudgedOpen&) = delete;
   JudgedOpen& operator=(const JudgedOpen&) = delete;
@@ -491,7 +493,9 @@ int judgedOpen(const char* path, int flags, int mode) {
     return previousOpen(path, flags, mode);
   }
   opening.met = true;
-  return openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused);
+  const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused);
+  if (descriptor >= 0) opening.descriptor = descriptor;
+  return descriptor;
 }
 
 // Why a connection of `use` may not use the rollback journal `name` that SQLite opened with `flags`.
@@ -685,6 +689,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   guarded.base.pMethods = nullptr;
   guarded.name = name;
   guarded.guard = &guard;
+  guarded.descriptor = -1;
   sqlite3_vfs* system = systemVfs();
   if (system->szOsFile + ownPart > vfs->szOsFile) return SQLITE_CANTOPEN;  // a default VFS of larger files came later
   sqlite3_file* own = ownFileOf(file);
@@ -715,6 +720,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     const JudgedOpen judged(name);
     code = system->xOpen(system, name, own, flags, outFlags);
     met = opening.met;
+    guarded.descriptor = opening.descriptor;
     refused = std::move(opening.refused);
   }
   if (code == SQLITE_OK && !met) {
@@ -853,6 +859,12 @@ std::string companionRefusal(std::string_view path, const std::string& name) {
   if (kind.empty()) return {};
   return name + ": SQLite keeps a database's " + kind + " under such a name, and would take the file for it; the "
          "library writes no file of that name";
+}
+
+bool statusOfOpenFile(sqlite3_file* file, struct stat& status) {
+  if (file == nullptr || file->pMethods != &guardedMethods) return false;
+  const int descriptor = reinterpret_cast<const GuardedFile*>(file)->descriptor;
+  return descriptor >= 0 && ::fstat(descriptor, &status) == 0;
 }
 
 bool walModeFile(const std::string& path) {

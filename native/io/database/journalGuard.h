@@ -52,6 +52,10 @@
 // hot journal met by a connection opened read-only); the reason, naming the journal or the WAL, is
 // kept for the thread until takeRefusal() or forgetRefusal().
 
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -80,6 +84,11 @@ std::string companionRefusal(std::string_view path, const std::string& name);
 // journal is hot and its last record names one); "" when it names none or cannot be opened by the
 // rule.
 std::string superJournalNamedByHotJournal(const std::string& journal);
+
+// The file system's status of a file that one of the library's VFS opened, from the descriptor
+// through which SQLite reads and writes it; false when the library does not know that descriptor
+// (one that SQLite kept open after an earlier connection of the process closed the file).
+bool statusOfOpenFile(sqlite3_file* file, struct stat& status);
 
 // True when the header of the database file says it is in WAL mode (the file opened by the rule
 // through SQLite's own file layer, which keeps the locks this process holds on the file).

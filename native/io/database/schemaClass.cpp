@@ -10,6 +10,7 @@
 #include "native/io/database/schemaClass.h"
 
 #include "native/io/database/bTreePages.h"
+#include "native/io/database/journalGuard.h"
 
 #include <sqlite3.h>
 
@@ -499,12 +500,13 @@ SqlStatus refused(const std::string& message) { return {SQLITE_ERROR, message}; 
 // whose content lies in its WAL as well, or one that was moved.
 std::optional<FileState> stateOf(Connection& connection, std::string_view schemaName, DatabaseKind kind) {
   const std::string schema(schemaName);
-  const char* path = sqlite3_db_filename(connection.handle(), schema.c_str());
   struct stat status {};
   sqlite3_file* file = nullptr;
-  if (path == nullptr || *path == '\0' || ::stat(path, &status) != 0 || connection.fileMoved(schema) ||
+  // The status of the file the connection reads, from its descriptor (the file that its name names
+  // now may be another).
+  if (connection.fileMoved(schema) ||
       sqlite3_file_control(connection.handle(), schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr) {
+      file == nullptr || file->pMethods == nullptr || !statusOfOpenFile(file, status)) {
     return std::nullopt;
   }
   unsigned char header[28];
