@@ -231,10 +231,8 @@ std::string notItsSuperJournal(const std::string& superJournal, const std::strin
   const std::string lead = "it names " + superJournal + " as its super-journal, ";
   if (companionKind(superJournal) != "super-journal") return lead + "which is no name of one";
   std::string why;
-  const int descriptor = openOwnFile(superJournal.c_str(), O_RDONLY, 0, Names::one, why);
-  if (descriptor < 0) return lead + "which " + (why.empty() ? "cannot be opened" : why);
-  ::close(descriptor);
-  const std::optional<std::string> content = readOwnFile(superJournal, mostSuperJournalBytes, Names::one);
+  const std::optional<std::string> content = readOwnFile(superJournal, mostSuperJournalBytes, Names::one, &why);
+  if (!why.empty()) return lead + "which " + why;
   if (!content || content->empty() || content->back() != '\0') return lead + "which lists no journals";
   bool listed = false;
   for (std::size_t at = 0; at < content->size();) {

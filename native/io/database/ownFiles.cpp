@@ -44,9 +44,10 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
   return -1;
 }
 
-std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names) {
-  std::string refusal;
-  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, names, refusal);
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names, std::string* refusal) {
+  std::string why;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, names, why);
+  if (refusal != nullptr) *refusal = why;
   if (descriptor < 0) return std::nullopt;
   std::string content;
   bool whole = false;

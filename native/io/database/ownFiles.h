@@ -39,8 +39,10 @@ enum class Names {
 int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal);
 
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
-// nullopt when it cannot be opened, fails the rule, is larger or cannot be read.
-std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names);
+// nullopt when it cannot be opened, fails the rule (why in `refusal`, when given), is larger or
+// cannot be read.
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names,
+                                       std::string* refusal = nullptr);
 
 // The real place of a database file that a caller names: the name with every symbolic link in it
 // resolved (the canonical path; two names of one file give one place). The name itself when it
