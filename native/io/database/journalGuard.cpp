@@ -726,11 +726,8 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     // closed the file while another held a lock on it), which it found by the name's identity:
     // the name is looked at.
     struct stat status {};
-    if (::lstat(name, &status) != 0 || !S_ISREG(status.st_mode)) {
-      refused = "is not a regular file";
-    } else if (status.st_nlink != 1) {
-      refused = "has " + std::to_string(status.st_nlink) + " names (hard links)";
-    }
+    refused = ::lstat(name, &status) != 0 ? "was replaced or removed while it was opened"
+                                          : notOwnFile(status, Names::one);
     if (!refused.empty()) code = SQLITE_CANTOPEN;
   }
   if (code != SQLITE_OK) {

@@ -10,8 +10,15 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace nativeIo {
+
+std::string notOwnFile(const struct stat& status, Names names) {
+  if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  if (names == Names::one && status.st_nlink != 1) return "has " + std::to_string(status.st_nlink) + " names (hard links)";
+  return {};
+}
 
 int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal) {
   refusal.clear();
@@ -29,11 +36,11 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
   if (::fstat(descriptor, &opened) != 0) {
     refusal = "cannot be looked at";
   } else if (!S_ISREG(opened.st_mode)) {
-    refusal = "is not a regular file";
+    refusal = notOwnFile(opened, names);
   } else if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
     refusal = "was replaced or removed while it was opened";
-  } else if (names == Names::one && opened.st_nlink != 1) {
-    refusal = "has " + std::to_string(opened.st_nlink) + " names (hard links)";
+  } else if (std::string why = notOwnFile(opened, names); !why.empty()) {
+    refusal = std::move(why);
   } else if (const int status = ::fcntl(descriptor, F_GETFL);
              status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
     refusal = "cannot be looked at";

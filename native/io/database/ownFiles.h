@@ -18,6 +18,7 @@
 // opens, so that the journal of the real file must lie beside it. The library's own outputs are no
 // such names: they are written under a staging name and renamed over a link in their place.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -37,6 +38,10 @@ enum class Names {
 // while it was opened"), or with `refusal` empty and errno set when the open itself failed (a file
 // that is not there, say).
 int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal);
+
+// What the rule finds wrong with a file of the status given ("" when nothing): it is no regular
+// file, or (Names::one) it has more than one name.
+std::string notOwnFile(const struct stat& status, Names names);
 
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
 // nullopt when it cannot be opened, fails the rule (why in `refusal`, when given), is larger or
