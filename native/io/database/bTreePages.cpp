@@ -46,9 +46,10 @@ public:
   std::int64_t pages() const { return pages_; }
   std::uint32_t usable() const { return usable_; }
   std::uint32_t pageSize() const { return pageSize_; }
-  // The first `bytes` of page `page` (1 to pages()); null when they cannot be read.
+  // The first `bytes` of page `page` (1 to pages()); null when they cannot be read. (The buffer
+  // only grows: a read of a page's header between reads of whole pages fills nothing anew.)
   const unsigned char* read(std::int64_t page, std::uint32_t bytes) {
-    buffer_.resize(bytes);
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
     const int status = file_->pMethods->xRead(file_, buffer_.data(), static_cast<int>(bytes), (page - 1) * pageSize_);
     return status == SQLITE_OK ? buffer_.data() : nullptr;
   }
@@ -209,6 +210,17 @@ std::string pageLayoutFault(const unsigned char* page, std::uint32_t at, unsigne
   return {};
 }
 
+// Whether a table's definition holds the word "without", in any case.
+bool mayBeWithoutRowid(std::string_view definition) {
+  constexpr std::string_view word = "without";
+  for (std::size_t at = 0; at + word.size() <= definition.size(); ++at) {
+    std::size_t i = 0;
+    while (i < word.size() && (definition[at + i] | 0x20) == word[i]) ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
+}
+
 // One walk over the trees, to `depth` (bTreePages.h). The pages are claimed for their trees as
 // the walk meets them, so that a page of two trees is found whichever tree comes first, and a
 // loop of pages ends at its second visit.
@@ -238,10 +250,10 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
   const auto isLeaf = [](unsigned char type) { return type == 10 || type == 13; };
   const auto ofIndex = [](unsigned char type) { return type == 2 || type == 10; };
   const auto ofTable = [](unsigned char type) { return type == 5 || type == 13; };
-  std::vector<BTreeRoot> all{{"the schema table", 1, BTreeRoot::Kind::table}};
-  all.insert(all.end(), trees.begin(), trees.end());
+  const BTreeRoot schemaTable{"the schema table", 1, false, {}};
   std::vector<CellExtent> cells;
-  for (const BTreeRoot& tree : all) {
+  for (std::size_t t = 0; t <= trees.size(); ++t) {
+    const BTreeRoot& tree = t == 0 ? schemaTable : trees[t - 1];
     owners.push_back(tree.what);
     const auto who = static_cast<std::int32_t>(owners.size() - 1);
     const auto pageText = [&](std::int64_t page) {
@@ -256,7 +268,7 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
       own = who;
       return {};
     };
-    BTreeRoot::Kind kind = tree.kind;
+    bool index = tree.index;
     std::vector<std::int64_t> level{tree.root}, below;
     for (int levels = 1; !level.empty(); ++levels) {
       if (levels > deepestLevels) {
@@ -271,10 +283,11 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
       const unsigned char* first = reader.read(level.front(), headerAt + 12);
       if (first == nullptr) return pageText(level.front()) + " cannot be read";
       const unsigned char firstType = first[headerAt];
-      if (kind == BTreeRoot::Kind::tableOrIndex) kind = ofIndex(firstType) ? BTreeRoot::Kind::index : BTreeRoot::Kind::table;
-      const auto ofItsTree = [&](unsigned char type) {
-        return kind == BTreeRoot::Kind::index ? ofIndex(type) : ofTable(type);
-      };
+      // A table WITHOUT ROWID is kept in an index's kind of b-tree (the words anywhere in its
+      // definition, a name's part or a comment too, let that kind pass). Its definition is looked
+      // at only for a root of that kind.
+      if (levels == 1 && !index && ofIndex(firstType) && mayBeWithoutRowid(tree.definition)) index = true;
+      const auto ofItsTree = [&](unsigned char type) { return index ? ofIndex(type) : ofTable(type); };
       if (!ofItsTree(firstType)) return pageText(level.front()) + " is not a page of its b-tree";
       const bool leaves = isLeaf(firstType);
       if (leaves && !whole && levels > 1) break;  // the leaves below the root are only claimed

@@ -37,15 +37,11 @@ namespace nativeIo {
 
 // The root of a b-tree, as the file's schema names it.
 struct BTreeRoot {
-  enum class Kind {
-    table,          // a table's b-tree
-    index,          // an index's b-tree
-    tableOrIndex    // a table whose definition may make it WITHOUT ROWID (the word is in it): its
-                    // root's kind says which
-  };
   std::string what;  // for messages: "table Sections", "index FillerBlobs"
   std::int64_t root = 0;
-  Kind kind = Kind::table;
+  bool index = false;            // an index's b-tree; false: a table's
+  std::string_view definition;   // a table's CREATE statement (a table WITHOUT ROWID is kept in an
+                                 // index's kind of b-tree); it lives as long as the walk
 };
 
 enum class PageDepth { interior, whole };

@@ -23,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string.h>
 #include <strings.h>
 
 namespace nativeIo {
@@ -555,20 +554,14 @@ PassedFiles& soundPages() {
   return files;
 }
 
-// The roots of the file's b-trees, from its schema.
+// The roots of the file's b-trees, from its schema (which lives as long as the walk).
 std::vector<BTreeRoot> treesOf(const std::vector<Entry>& entries) {
   std::vector<BTreeRoot> trees;
+  trees.reserve(entries.size());
   for (const Entry& entry : entries) {
     if (entry.root <= 0) continue;
-    BTreeRoot::Kind kind = BTreeRoot::Kind::table;
-    if (entry.type == "index") {
-      kind = BTreeRoot::Kind::index;
-    } else if (::strcasestr(entry.sql.c_str(), "without") != nullptr) {
-      // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in its
-      // definition, a name's part or a comment too, lets that kind pass).
-      kind = BTreeRoot::Kind::tableOrIndex;
-    }
-    trees.push_back({entry.type + " " + entry.name, entry.root, kind});
+    const bool index = entry.type == "index";
+    trees.push_back({entry.type + " " + entry.name, entry.root, index, index ? std::string_view() : entry.sql});
   }
   return trees;
 }
