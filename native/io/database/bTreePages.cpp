@@ -278,9 +278,10 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
       for (const std::int64_t page : level) {
         if (std::string fault = claim(page); !fault.empty()) return fault;
       }
-      // The first page of the level tells its kind, and whether it is the level of the leaves.
+      // The first page of the level tells its kind, and whether it is the level of the leaves. It
+      // is read whole, once: its bytes stay in the reader until the next read, below.
       const std::uint32_t headerAt = level.front() == 1 ? 100 : 0;  // the file's header comes first on page 1
-      const unsigned char* first = reader.read(level.front(), headerAt + 12);
+      const unsigned char* first = reader.read(level.front(), usable);
       if (first == nullptr) return pageText(level.front()) + " cannot be read";
       const unsigned char firstType = first[headerAt];
       // A table WITHOUT ROWID is kept in an index's kind of b-tree (the words anywhere in its
@@ -292,8 +293,9 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
       const bool leaves = isLeaf(firstType);
       if (leaves && !whole && levels > 1) break;  // the leaves below the root are only claimed
       below.clear();
-      for (const std::int64_t page : level) {
-        const unsigned char* bytes = reader.read(page, usable);
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        const std::int64_t page = level[i];
+        const unsigned char* bytes = i == 0 ? first : reader.read(page, usable);
         if (bytes == nullptr) return pageText(page) + " cannot be read";
         const std::uint32_t at = page == 1 ? 100 : 0;
         const unsigned char type = bytes[at];

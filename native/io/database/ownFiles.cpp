@@ -41,8 +41,7 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
     refusal = "was replaced or removed while it was opened";
   } else if (std::string why = notOwnFile(opened, names); !why.empty()) {
     refusal = std::move(why);
-  } else if (const int status = ::fcntl(descriptor, F_GETFL);
-             status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  } else if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {  // blocking again, as asked
     refusal = "cannot be looked at";
   }
   if (refusal.empty()) return descriptor;
