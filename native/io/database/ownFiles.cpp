@@ -16,6 +16,8 @@ namespace nativeIo {
 
 std::string notOwnFile(const struct stat& status, Names names) {
   if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  // No name at all: it was removed, or another file took its name, as it was looked at.
+  if (status.st_nlink == 0) return "was replaced or removed while it was opened";
   if (names == Names::one && status.st_nlink != 1) return "has " + std::to_string(status.st_nlink) + " names (hard links)";
   return {};
 }

@@ -40,7 +40,7 @@ enum class Names {
 int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal);
 
 // What the rule finds wrong with a file of the status given ("" when nothing): it is no regular
-// file, or (Names::one) it has more than one name.
+// file, it has no name any longer, or (Names::one) it has more than one name.
 std::string notOwnFile(const struct stat& status, Names names);
 
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
