@@ -4,16 +4,16 @@
 
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/journalGuard.h"
+#include "native/io/database/ownFiles.h"
 #include "native/io/outputFile.h"
 
 #include "platform/paths.h"
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 #include <vector>
 
@@ -337,16 +337,15 @@ Outcome createProjectDatabase(const WriteSession& session, const DatabaseFile& d
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
                    database.name + " is written in the open transaction and cannot be replaced before it ends");
   }
-  std::ifstream in(script.path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot read the SQL script " + script.name);
+  // Opened by the rule (a FIFO in its place since the look above would hold the call for good).
+  const std::optional<std::string> text = readOwnFile(script.path, SIZE_MAX, Names::any);
+  if (!text) return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot read the SQL script " + script.name);
   // A NUL would end the script early, silently leaving out what follows it.
-  if (const std::size_t nul = text.str().find('\0'); nul != std::string::npos) {
+  if (const std::size_t nul = text->find('\0'); nul != std::string::npos) {
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT,
                    script.name + " holds a NUL byte (at byte " + std::to_string(nul + 1) + "), which is no SQL");
   }
-  const SqlStatus status = buildDatabaseFile(database.path, schemaAndContent(DatabaseKind::project, text.str()));
+  const SqlStatus status = buildDatabaseFile(database.path, schemaAndContent(DatabaseKind::project, *text));
   if (!status.ok()) return failure(statusOf(status), script.name + ": " + status.message);
   return success();
 }

@@ -4,25 +4,18 @@
 
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/journalGuard.h"
+#include "native/io/database/ownFiles.h"
 #include "native/io/database/schemaClass.h"
 #include "native/io/textArguments.h"
 
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace nativeIo {
 
 namespace {
-
-std::string identityOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-  return error ? path : canonical.string();
-}
 
 std::string displayName(const DatabaseFile& file) { return file.name.empty() ? "(no name)" : file.name; }
 
@@ -40,7 +33,7 @@ WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
     if (open->file.path == file.path) return open.get();
   }
   if (session.files.empty()) return nullptr;
-  const std::string identity = identityOf(file.path);
+  const std::string identity = realPlace(file.path);
   for (const auto& open : session.files) {
     if (open->identity == identity) return open.get();
   }
@@ -89,11 +82,11 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   Connection connection;
   WritableFile alone;
   alone.file = file;
-  alone.identity = identityOf(file.path);
+  alone.identity = realPlace(file.path);
   alone.connection = &connection;
   alone.alone = true;
-  removeOrphanedSuperJournals(file.path);
-  SqlStatus status = connection.open(file.path, Connection::Mode::readWrite, rules);
+  removeOrphanedSuperJournals(alone.identity);
+  SqlStatus status = connection.open(alone.identity, Connection::Mode::readWrite, rules);
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
   Outcome outcome = limitGrowth(alone);
@@ -123,8 +116,9 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
              WritableFile*& joined) {
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
-  removeOrphanedSuperJournals(file.path);
-  const bool wal = walModeFile(file.path);
+  const std::string place = realPlace(file.path);
+  removeOrphanedSuperJournals(place);
+  const bool wal = walModeFile(place);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.
     outcome = writeAlone(file, rules, work, true);
@@ -132,22 +126,22 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   }
   auto open = std::make_unique<WritableFile>();
   open->file = file;
-  open->identity = identityOf(file.path);
+  open->identity = place;
   open->connection = &session.connection;
   SqlStatus status;
   if (session.files.empty()) {
-    status = session.connection.open(file.path, Connection::Mode::readWrite, rules);
+    status = session.connection.open(place, Connection::Mode::readWrite, rules);
     if (status.ok() && wal) status = session.connection.useRollbackJournal("main");
     if (status.ok()) status = session.connection.beginImmediate();
     if (!status.ok()) session.connection.close();
   } else {
     if (wal) {
       Connection switcher;
-      status = switcher.open(file.path, Connection::Mode::readWrite, readOnlyRules);
+      status = switcher.open(place, Connection::Mode::readWrite, readOnlyRules);
       if (status.ok()) status = switcher.useRollbackJournal("main");
     }
     open->schema = "file" + std::to_string(session.files.size() + 1);
-    if (status.ok()) status = session.connection.attach(file.path, open->schema);
+    if (status.ok()) status = session.connection.attach(place, open->schema);
   }
   if (!status.ok()) return fileFailure(file, status);
   // Part of the transaction from here on, whatever happens to this call.
@@ -176,7 +170,7 @@ void closeSession(WriteSession& session, std::vector<std::unique_ptr<WritableFil
 
 } // namespace
 
-std::string fileIdentity(const DatabaseFile& file) { return identityOf(file.path); }
+std::string fileIdentity(const DatabaseFile& file) { return realPlace(file.path); }
 
 DatabaseFile receivedFile(const char* text, nativeIoLength length) {
   return {receivedText(text, length), receivedPath(text, length)};
@@ -339,9 +333,10 @@ Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const Acce
   }
   // Only read here: nothing can change the file (a journal or a WAL beside it that SQLite would
   // apply is refused by the reading VFS).
+  const std::string place = realPlace(file.path);
   Connection connection;
-  SqlStatus status = connection.open(
-      file.path, walModeFile(file.path) ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, rules);
+  SqlStatus status =
+      connection.open(place, walModeFile(place) ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, rules);
   if (!status.ok()) return fileFailure(file, status);
   const Outcome checked = checkClass(connection, "main", file);
   return checked.ok() ? work(connection, "main") : checked;

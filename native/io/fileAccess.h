@@ -70,7 +70,8 @@ struct DatabaseFile {
 // A file argument; its name trimmed, its path converted.
 DatabaseFile receivedFile(const char* text, nativeIoLength length);
 
-// The file's canonical path: two names of one file give one identity.
+// The file's real place (database/ownFiles.h), where the library opens it: two names of one file
+// give one place, and a name through a symbolic link the file it points at.
 std::string fileIdentity(const DatabaseFile& file);
 
 // A status for a failed SQL call: statements an export may not run (refused by the access rules,
@@ -87,7 +88,7 @@ Outcome requireExisting(const DatabaseFile& file);
 // connection; with the statements prepared for it.
 struct WritableFile {
   DatabaseFile file;
-  std::string identity;          // the file's canonical path: two names of one file are one file
+  std::string identity;          // the file's real place, where it is opened (fileIdentity)
   std::string schema = "main";   // its schema on the connection: main, or file2, file3, ...
   Connection* connection = nullptr;
   bool alone = false;            // on a connection of its own, for one call

@@ -12,6 +12,7 @@
 
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/journalGuard.h"
+#include "native/io/database/ownFiles.h"
 #include "native/io/database/schemaClass.h"
 #include "native/io/database/sqliteDatabase.h"
 #include "native/io/nativeIoLibrary.h"
@@ -1366,17 +1367,19 @@ Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
   // beside it is rolled back (or taken in from its WAL) first, when it is the file's own. The
   // configuration and hydraulic files it only reads: nothing may change them, and the reading
   // connection refuses a journal or a WAL with changes beside them.
-  const std::string refusal = recoverInterruptedWrite(request.files[0]);
+  // A file named through a symbolic link is used at its real place, where its journal lies.
+  const std::string places[3] = {realPlace(request.files[0]), realPlace(request.files[1]),
+                                 realPlace(request.files[2])};
+  const std::string refusal = recoverInterruptedWrite(places[0]);
   if (!refusal.empty()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, request.names[0] + ": " + refusal);
-  const bool wal = std::any_of(std::begin(request.files), std::end(request.files),
-                               [](const std::string& file) { return walModeFile(file); });
+  const bool wal = std::any_of(std::begin(places), std::end(places), [](const std::string& file) { return walModeFile(file); });
   // Each file is checked as soon as it is open, so that a broken file is named as itself (SQLite
   // reads the project file's schema only at the first statement, which would be the next ATTACH).
-  SqlStatus status = connection.open(request.files[0], wal ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly,
-                                     readOnlyRules);
+  SqlStatus status =
+      connection.open(places[0], wal ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, readOnlyRules);
   if (!status.ok()) return sqlFailure(request.names[0], status);
   for (int i = 0; i < 3; ++i) {
-    if (i > 0) status = connection.attach(request.files[i], schemas[i]);
+    if (i > 0) status = connection.attach(places[i], schemas[i]);
     if (!status.ok()) return sqlFailure(request.names[i], status);
     status = checkSchemaInfo(connection, schemas[i], kinds[i], request.names[i]);
     if (!status.ok()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, status.message);

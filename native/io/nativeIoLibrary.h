@@ -238,13 +238,22 @@
  * refused with NATIVEIO_STATUS_DATABASE_ERROR and a text naming the file and the page ("<file> is
  * damaged: the free list names page 5, a page of table Sections; a write could destroy what the
  * file holds"); reads of it go on. A file that passed stays passed as above.
- * A journal, WAL, shared-memory file or super-journal beside a file that is there but is no
- * regular file (a FIFO, whose open would wait for good with the library's lock held, a folder, a
- * device) is refused by name before SQLite opens it ("<name>-journal beside it is not a regular
- * file; it is refused, not opened", NATIVEIO_STATUS_DATABASE_ERROR). No export writes a file
- * (a dump, a report, a new project file, a database) under a name that SQLite keeps beside a
- * database: one ending in -journal, -wal, -shm, or -mj and nine hexadecimal digits
- * (NATIVEIO_STATUS_BAD_ARGUMENT), which SQLite would take for that database's.
+ * A database file and every file beside it (journal, WAL, shared-memory file, super-journal) is
+ * the library's own only when the open file proves it (native/io/database/ownFiles.h): it is
+ * opened without waiting and without following a link in its last name, and then, on the open
+ * descriptor and before a byte of it is read or written, it must be a regular file (a FIFO, whose
+ * open for reading would wait for good with the library's lock held, a folder or a device is not),
+ * have one name (a second name of it may be a user's file, which a journal or a WAL index would
+ * overwrite) and still be the file that the name names. Otherwise it is refused by name
+ * (NATIVEIO_STATUS_DATABASE_ERROR): "<file>: <name>-journal beside it has 2 names (hard links); it
+ * is refused, not opened", "... is not a regular file ...", "... is a symbolic link ...",
+ * "<file>: it has 2 names (hard links); ..." for the file itself. A database file that a caller
+ * names through a symbolic link is used at its real place, the file the link points at, with its
+ * journal beside that file. No export writes a file (a dump, a report, a new project file, a
+ * database) under a name that SQLite keeps beside a database: one ending in -journal, -wal, -shm,
+ * or -mj and nine hexadecimal digits (NATIVEIO_STATUS_BAD_ARGUMENT), which SQLite would take for
+ * that database's; a dump, a report or a new project file is written under a staging name and
+ * renamed over a link in its place, which leaves the file the link points at alone.
  * What lies beside a file (native/io/database/journalGuard.h) is judged where SQLite would use it:
  *   - The configuration and hydraulic files of a read (_ReadAllData, _CheckData,
  *     _InitConnections) and every file that an export only reads (_SelectData, _DumpTableData, the
@@ -255,13 +264,19 @@
  *     without leaving a -wal or -shm file behind.
  *   - Beside a file that a call writes, and beside the project file of a read (the calculation
  *     writes its results there), SQLite rolls back a hot journal, or takes in a WAL, unless it shows
- *     that it is not the file's own: no rollback journal at all, pages of another size than the
- *     file's, a WAL beside a file not in WAL mode, or a first page (as the journal keeps it from
- *     before the transaction) that cannot be an earlier state of the file's: another format, page
- *     size or text encoding, a change counter that is not the file's or one below it, a schema
- *     cookie above the file's, or the same schema cookie with another schema. Such a journal is
- *     refused, not rolled back ("the journal beside it (<name>-journal) is not the file's own
- *     (<why>); it is refused, not rolled back"), and the file and the journal stay as they were.
+ *     that it is not the file's own, or does not agree with the file it would restore: no rollback
+ *     journal at all, pages of another size than the file's, a WAL beside a file not in WAL mode, a
+ *     page past the size it restores the file to, a first page after the rollback (the journal's,
+ *     else the file's own) that counts other pages than the journal restores the file to, a page
+ *     past the file's end up to that size that it does not hold, a first page (as the journal keeps
+ *     it from before the transaction) that cannot be an earlier state of the file's (another
+ *     format, page size or text encoding, a change counter that is not the file's or one below
+ *     it, a schema cookie above the file's, or the same schema cookie with another schema), or a
+ *     super-journal named that is there but is none of its commit (no super-journal's name, no
+ *     regular file, no list of journals, or one without it; SQLite would delete it after the
+ *     rollback). A WAL's last commit is held to the same measure. Such a journal is refused, not
+ *     rolled back ("the journal beside it (<name>-journal) is not the file's own (<why>); it is
+ *     refused, not rolled back"), and the file and the journal stay as they were.
  *     Where none of this shows (a journal without the first page, or one of a copy of the file taken
  *     since its last write), the journal is the file's as far as SQLite can tell, and it is rolled
  *     back as SQLite would.

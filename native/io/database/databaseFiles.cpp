@@ -3,6 +3,7 @@
 #include "native/io/database/databaseFiles.h"
 
 #include "native/io/database/journalGuard.h"
+#include "native/io/database/ownFiles.h"
 #include "native/io/database/schemaClass.h"
 #include "platform/stagingFiles.h"
 
@@ -34,7 +35,9 @@ void removeWithJournal(const std::string& path) {
 
 // Writes a file or a folder (the names in it) through to the disk; false when that fails.
 bool syncToDisk(const std::string& path, bool folder) {
-  const int descriptor = ::open(path.empty() ? "." : path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  std::string refused;
+  const int descriptor = folder ? ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused);
   if (descriptor < 0) return false;
   const bool synced = ::fsync(descriptor) == 0;
   ::close(descriptor);
@@ -66,50 +69,6 @@ bool isSuperJournalOf(const std::string& name, const std::string& fileName) {
     if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
   }
   return true;
-}
-
-// The whole content of a small file; nullopt when it cannot be read or is larger than `most`.
-std::optional<std::string> smallFile(const fs::path& path, std::uintmax_t most) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > most) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string content(static_cast<std::size_t>(size), '\0');
-  if (!in.read(content.data(), static_cast<std::streamsize>(size))) return std::nullopt;
-  return content;
-}
-
-std::uint32_t bigEndian32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-         static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
-}
-
-// The super-journal that a hot rollback journal names: one that SQLite would play back (its first
-// byte is not zero: a journal whose header is still zero was never made valid, and SQLite leaves
-// the file alone), with the name as SQLite reads it back from the record at the journal's end: the
-// name, its length (4 bytes, big-endian), a checksum of it (4 bytes) and the journal's magic number
-// (8 bytes). Empty when it names none.
-std::string superJournalNamedByHotJournal(const fs::path& journal) {
-  static constexpr unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(journal, error);
-  if (error || size < 16) return {};
-  std::ifstream in(journal, std::ios::binary);
-  char first = 0;
-  if (!in.get(first) || first == 0) return {};
-  unsigned char tail[16];
-  in.seekg(static_cast<std::streamoff>(size - 16));
-  if (!in.read(reinterpret_cast<char*>(tail), 16) || std::memcmp(tail + 8, magic, 8) != 0) return {};
-  const std::uint32_t length = bigEndian32(tail);
-  if (length == 0 || length > size - 16 || length > 65536) return {};
-  std::string name(length, '\0');
-  in.seekg(static_cast<std::streamoff>(size - 16 - length));
-  if (!in.read(name.data(), length)) return {};
-  // The checksum adds the name's bytes as the C library's char does, signed.
-  std::uint32_t sum = 0;
-  for (const char c : name) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
-  if (sum != bigEndian32(tail + 4)) return {};
-  return name.substr(0, name.find('\0'));
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -146,7 +105,7 @@ bool isSuperJournalContent(const std::string& content, const fs::path& path) {
 // is an orphan, by SQLite's rule: no hot journal of those it lists names it (among them a journal
 // that a write after the kill replaced, and the list that a kill cut short or left empty).
 bool isOrphan(const fs::path& superJournal, const fs::path& file) {
-  const std::optional<std::string> content = smallFile(superJournal, 1 << 20);
+  const std::optional<std::string> content = readOwnFile(superJournal.string(), 1 << 20, Names::one);
   if (!content || !isSuperJournalContent(*content, file)) return false;
   for (std::size_t at = 0; at < content->size();) {
     const std::size_t end = std::min(content->find('\0', at), content->size());

@@ -1,8 +1,11 @@
 #pragma once
-// What SQLite may do with the rollback journal and the WAL beside a database file, decided at the
-// moment SQLite would do it: every connection of the library opens its files through one of two
-// VFS of its own, which pass every call to the system's VFS but look at a journal or a WAL before
-// SQLite may use it.
+// How SQLite reaches the files of the library's connections: every connection of the library opens
+// its files through one of two VFS of its own, which open every file that SQLite opens by name
+// (the database, its journal, its WAL, its shared-memory file, a super-journal a journal names) by
+// the rule of ownFiles.h, before SQLite reads or writes a byte of it, and which look at a journal,
+// a WAL or a super-journal before SQLite may use it. A file the rule refuses fails the statement
+// that met it with SQLITE_CANTOPEN, the reason naming the file ("<name>-journal beside it has 2
+// names (hard links); it is refused, not opened").
 //
 // A connection that only reads (FileUse::read) changes nothing:
 //   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero
@@ -14,29 +17,44 @@
 //   - nothing is deleted but a WAL that SQLite made and empties itself (a file in WAL mode, read
 //     by a connection opened read-write for this, leaves no -wal or -shm behind).
 // A connection that writes (FileUse::write) lets SQLite roll back a hot journal, or use a WAL,
-// only when nothing in it shows that it belongs to another file. SQLite opens the journal for the
-// rollback while it holds the file's exclusive lock, so the check sees the file as the rollback
-// would. A journal is not the file's own when
+// only when it agrees with the file it would restore, read through the connection's own
+// descriptor of the file. SQLite opens the journal for the rollback while it holds the file's
+// exclusive lock, so the check sees the file as the rollback would. A journal is not the file's own
+// when
 //   - it is no rollback journal at all (its magic number is wrong, its header damaged);
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page
 //     that would make it one (a first page torn by a power failure is restored);
 //   - its pages are of another size than the file's;
+//   - it holds a page past the size it restores the file to (SQLite journals no page that its
+//     transaction added);
+//   - the first page the file would have after the rollback (the journal's, else the file's own)
+//     counts other than the pages the journal restores the file to, or a page past the file's end
+//     up to that size is not in the journal (the rollback would leave a hole of zeros);
 //   - it holds the file's first page as it was before the transaction, and that page cannot be an
 //     earlier state of the file's first page now: a header field that no transaction changes
 //     (format, page size, reserved bytes, text encoding) differs, the change counter (raised once
 //     by every transaction) is not the same or one higher, the schema cookie (raised by every
 //     change of the schema) is lower, or the schema cookie is the same and the rest of the page
-//     (the root of the file's schema, which only a change of the schema changes) differs.
+//     (the root of the file's schema, which only a change of the schema changes) differs;
+//   - it names a super-journal that is there, but is none by its name (ending in "-mj" and nine
+//     hexadecimal digits), fails the rule, lists no journals, or does not list this journal: after
+//     the rollback SQLite deletes the super-journal a journal names when no journal it lists needs
+//     it any longer, which would delete a user's file of that name.
 // A WAL with committed changes beside a file in WAL mode is not the file's own when its pages are
-// of another size, or its last committed first page fails the same test (without the change
-// counter, which a WAL raises at every commit); beside a file that is no SQLite database it is
-// refused by both kinds of connection.
+// of another size, its last committed first page fails the same test (without the change counter,
+// which a WAL raises at every commit), or the file after its last commit would not be whole by
+// the same measure; beside a file that is no SQLite database it is refused by both kinds of
+// connection. A journal of more than 2^20 pages, or a WAL of more frames, is refused unjudged.
 // Where none of this shows (a journal without the first page, a journal of a copy of the file
 // taken since its last write), SQLite's own rule holds: the journal is rolled back.
 //
 // A refusal fails the statement that met it with SQLITE_CANTOPEN (SQLITE_READONLY_ROLLBACK for a
 // hot journal met by a connection opened read-only); the reason, naming the journal or the WAL, is
 // kept for the thread until takeRefusal() or forgetRefusal().
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -48,7 +66,7 @@ enum class FileUse { read, write };
 // The name of the library's VFS for connections of that use, registered at the first call.
 const char* guardedVfs(FileUse use);
 
-// Why the last journal or WAL met on this thread was refused ("" when none was), forgotten then.
+// Why the last file met on this thread was refused ("" when none was), forgotten then.
 std::string takeRefusal();
 void forgetRefusal();
 
@@ -62,13 +80,18 @@ std::string companionKind(std::string_view path);
 // The refusal to write a file under such a name, naming it as `name`; "" for any other name.
 std::string companionRefusal(std::string_view path, const std::string& name);
 
-// Why the file `path` may not be opened beside a database: a name that exists and is no regular
-// file (a FIFO, which an open would wait on for good, a folder, a device), found without opening
-// it; "" when it is a regular file or is not there.
-std::string notRegularBeside(const std::string& path);
+// The super-journal that the rollback journal `journal` names, as SQLite would look for it (the
+// journal is hot and its last record names one); "" when it names none or cannot be opened by the
+// rule.
+std::string superJournalNamedByHotJournal(const std::string& journal);
 
-// True when the header of the database file says it is in WAL mode (read through SQLite's own
-// file layer, which keeps the locks this process holds on the file).
+// The file system's status of a file that one of the library's VFS opened, from the descriptor
+// through which SQLite reads and writes it; false when the library does not know that descriptor
+// (one that SQLite kept open after an earlier connection of the process closed the file).
+bool statusOfOpenFile(sqlite3_file* file, struct stat& status);
+
+// True when the header of the database file says it is in WAL mode (the file opened by the rule
+// through SQLite's own file layer, which keeps the locks this process holds on the file).
 bool walModeFile(const std::string& path);
 
 } // namespace nativeIo

@@ -9,6 +9,9 @@
 
 #include "native/io/database/schemaClass.h"
 
+#include "native/io/database/bTreePages.h"
+#include "native/io/database/journalGuard.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -20,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string.h>
 #include <strings.h>
 
 namespace nativeIo {
@@ -497,12 +499,13 @@ SqlStatus refused(const std::string& message) { return {SQLITE_ERROR, message}; 
 // whose content lies in its WAL as well, or one that was moved.
 std::optional<FileState> stateOf(Connection& connection, std::string_view schemaName, DatabaseKind kind) {
   const std::string schema(schemaName);
-  const char* path = sqlite3_db_filename(connection.handle(), schema.c_str());
   struct stat status {};
   sqlite3_file* file = nullptr;
-  if (path == nullptr || *path == '\0' || ::stat(path, &status) != 0 || connection.fileMoved(schema) ||
+  // The status of the file the connection reads, from its descriptor (the file that its name names
+  // now may be another).
+  if (connection.fileMoved(schema) ||
       sqlite3_file_control(connection.handle(), schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr) {
+      file == nullptr || file->pMethods == nullptr || !statusOfOpenFile(file, status)) {
     return std::nullopt;
   }
   unsigned char header[28];
@@ -551,426 +554,24 @@ PassedFiles& soundPages() {
   return files;
 }
 
-// ---- The b-trees of a file, from their roots through their interior pages ----------------------
-
-// Reads pages of a file straight from it: only for a file not in WAL mode (whose pages all lie in
-// the file) on a connection inside a transaction that has read the file (its lock held, so that
-// no other process commits to it meanwhile, and nothing of this transaction written to it yet).
-class PageReader {
-public:
-  // False when the file cannot be read so; the caller then asks SQLite's quick check.
-  bool open(Connection& connection, std::string_view schemaName) {
-    const std::string schema(schemaName);
-    if (sqlite3_get_autocommit(connection.handle()) != 0 || connection.fileMoved(schema) ||
-        sqlite3_file_control(connection.handle(), schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
-        file_ == nullptr || file_->pMethods == nullptr) {
-      return false;
-    }
-    unsigned char header[100];
-    sqlite3_int64 size = 0;
-    if (file_->pMethods->xRead(file_, header, sizeof header, 0) != SQLITE_OK || header[18] != 1 || header[19] != 1 ||
-        file_->pMethods->xFileSize(file_, &size) != SQLITE_OK) {
-      return false;
-    }
-    pageSize_ = header[16] << 8 | header[17];
-    if (pageSize_ == 1) pageSize_ = 65536;
-    if (pageSize_ < 512 || (pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ - header[20] < 480) return false;
-    usable_ = pageSize_ - header[20];
-    pages_ = size / pageSize_;
-    return true;
-  }
-  std::int64_t pages() const { return pages_; }
-  std::uint32_t usable() const { return usable_; }
-  std::uint32_t pageSize() const { return pageSize_; }
-  // The first `bytes` of page `page` (1 to pages()); null when they cannot be read.
-  const unsigned char* read(std::int64_t page, std::uint32_t bytes) {
-    buffer_.resize(bytes);
-    const int status = file_->pMethods->xRead(file_, buffer_.data(), static_cast<int>(bytes), (page - 1) * pageSize_);
-    return status == SQLITE_OK ? buffer_.data() : nullptr;
-  }
-
-private:
-  sqlite3_file* file_ = nullptr;
-  std::uint32_t pageSize_ = 0, usable_ = 0;
-  std::int64_t pages_ = 0;
-  std::vector<unsigned char> buffer_;
-};
-
-std::uint32_t bigEndian(const unsigned char* at, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
-  return value;
-}
-
-// What is wrong with the b-trees of a file ("" when nothing): each tree of the schema (and the
-// schema's own, on page 1) is followed from its root down through its interior pages, which are
-// read whole; of the leaves below them one is read, for its kind, and the others are only counted.
-// Found: a root page outside the file, of another kind of b-tree than its table's or index's, or
-// a page of another tree (a table's root page pointed at another table's, or at a page inside
-// another tree); an interior page whose header or cell pointers lie outside the page, or whose
-// child lies outside the file or is a page of another tree. What only the leaves' content shows
-// (their cells, overflow pages, the free list) is left to SQLite, which refuses such a page when
-// the reading meets it.
-std::string treeFault(PageReader& reader, const std::vector<Entry>& entries) {
-  enum Family { tableTree, indexTree };
-  struct Tree {
-    std::string what;
-    std::int64_t root;
-    Family family;
-    const std::string* sql;  // the definition of a table; null for the rest
-  };
-  std::vector<Tree> trees{{"the schema table", 1, tableTree, nullptr}};
+// The roots of the file's b-trees, from its schema (which lives as long as the walk).
+std::vector<BTreeRoot> treesOf(const std::vector<Entry>& entries) {
+  std::vector<BTreeRoot> trees;
+  trees.reserve(entries.size());
   for (const Entry& entry : entries) {
     if (entry.root <= 0) continue;
     const bool index = entry.type == "index";
-    trees.push_back({entry.type + " " + entry.name, entry.root, index ? indexTree : tableTree,
-                     index ? nullptr : &entry.sql});
+    trees.push_back({entry.type + " " + entry.name, entry.root, index, index ? std::string_view() : entry.sql});
   }
-  const auto isLeaf = [](unsigned char type) { return type == 10 || type == 13; };
-  const auto inFamily = [](unsigned char type, Family family) {
-    return family == tableTree ? type == 5 || type == 13 : type == 2 || type == 10;
-  };
-  const std::string filePages = std::to_string(reader.pages());
-  std::vector<std::int32_t> owner(static_cast<std::size_t>(reader.pages()) + 1, -1);
-  for (std::size_t t = 0; t < trees.size(); ++t) {
-    const Tree& tree = trees[t];
-    const auto pageText = [&](std::int64_t page) {
-      return page == tree.root ? "the root page of " + tree.what + " (page " + std::to_string(page) + ")"
-                               : "page " + std::to_string(page) + " of " + tree.what;
-    };
-    if (tree.root > reader.pages()) return pageText(tree.root) + " lies beyond the file's " + filePages + " pages";
-    Family family = tree.family;
-    std::vector<std::int64_t> level{tree.root}, below;
-    bool leaves = false;  // the pages of `level` are leaves, not to be read
-    while (!level.empty()) {
-      for (const std::int64_t page : level) {
-        std::int32_t& own = owner[static_cast<std::size_t>(page)];
-        if (own >= 0) return pageText(page) + " is a page of " + trees[static_cast<std::size_t>(own)].what + " as well";
-        own = static_cast<std::int32_t>(t);
-      }
-      if (leaves) break;
-      below.clear();
-      for (const std::int64_t page : level) {
-        const unsigned char* bytes = reader.read(page, reader.usable());
-        if (bytes == nullptr) return pageText(page) + " cannot be read";
-        const std::uint32_t at = page == 1 ? 100 : 0;  // the file's header comes first on page 1
-        const unsigned char type = bytes[at];
-        // A table WITHOUT ROWID is kept in an index's kind of b-tree (the word anywhere in its
-        // definition, a name's part or a comment too, lets that kind pass).
-        if (page == tree.root && tree.sql != nullptr && inFamily(type, indexTree) &&
-            ::strcasestr(tree.sql->c_str(), "without") != nullptr) {
-          family = indexTree;
-        }
-        if (!inFamily(type, family) || (page != tree.root && isLeaf(type))) {
-          return pageText(page) + " is not a page of its b-tree";
-        }
-        const bool interior = !isLeaf(type);
-        const std::uint32_t cells = bigEndian(bytes + at + 3, 2);
-        const std::uint32_t pointersEnd = at + (interior ? 12 : 8) + 2 * cells;
-        std::uint32_t content = bigEndian(bytes + at + 5, 2);
-        if (content == 0) content = 65536;
-        const std::uint32_t freeblock = bigEndian(bytes + at + 1, 2);
-        if (pointersEnd > reader.usable() || content < pointersEnd || content > reader.usable() ||
-            (freeblock != 0 && (freeblock < pointersEnd || freeblock + 4 > reader.usable()))) {
-          return pageText(page) + " has a damaged header";
-        }
-        if (!interior) continue;  // a root that is a leaf: the tree is that page
-        for (std::uint32_t c = 0; c <= cells; ++c) {
-          std::uint32_t child = 0;
-          if (c < cells) {
-            const std::uint32_t cell = bigEndian(bytes + at + 12 + 2 * c, 2);
-            if (cell < content || cell + 4 > reader.usable()) return pageText(page) + " has a cell outside the page";
-            child = bigEndian(bytes + cell, 4);
-          } else {
-            child = bigEndian(bytes + at + 8, 4);  // the right-most child
-          }
-          if (child == 0 || child > reader.pages()) {
-            return pageText(page) + " points at page " + std::to_string(child) + ", beyond the file's " + filePages +
-                   " pages";
-          }
-          below.push_back(child);
-        }
-      }
-      if (below.empty()) break;
-      // A b-tree's leaves all lie at one depth: the first page below tells whether this is it.
-      const unsigned char* first = reader.read(below.front(), 12);
-      if (first == nullptr) return pageText(below.front()) + " cannot be read";
-      if (!inFamily(first[0], family)) return pageText(below.front()) + " is not a page of its b-tree";
-      leaves = isLeaf(first[0]);
-      level.swap(below);
-    }
-  }
-  return {};
+  return trees;
 }
 
-// ---- The pages a write may reuse or rewrite -------------------------------------------------
-
-// A varint of SQLite's records at `at`, not read past `end`; its length in `length` (0: cut off).
-std::uint64_t readVarint(const unsigned char* bytes, std::uint32_t at, std::uint32_t end, std::uint32_t& length) {
-  std::uint64_t value = 0;
-  for (std::uint32_t i = 0; i < 9; ++i) {
-    if (at + i >= end) {
-      length = 0;
-      return 0;
-    }
-    const unsigned char byte = bytes[at + i];
-    if (i == 8) {
-      value = value << 8 | byte;
-      length = 9;
-      return value;
-    }
-    value = value << 7 | (byte & 0x7f);
-    if ((byte & 0x80) == 0) {
-      length = i + 1;
-      return value;
-    }
-  }
-  length = 0;
-  return 0;
-}
-
-// Where a cell lies on its page and where its payload goes on beyond it, by SQLite's rules for the
-// part of a payload that a page keeps.
-struct CellExtent {
-  std::uint32_t size = 0;            // bytes on the page
-  std::uint32_t overflow = 0;        // first overflow page; 0: none
-  std::uint64_t overflowPages = 0;   // pages the rest of the payload takes
-  std::uint32_t child = 0;           // the child page of an interior page's cell
-};
-
-// The extent of the cell at `cell` of a page of `type` (2, 5, 10, 13); false when the cell does not
-// fit on the page.
-bool cellExtent(const unsigned char* page, std::uint32_t cell, unsigned char type, std::uint32_t usable,
-                CellExtent& extent) {
-  extent = {};
-  std::uint32_t at = cell, length = 0;
-  if (type == 2 || type == 5) {
-    if (at + 4 > usable) return false;
-    extent.child = bigEndian(page + at, 4);
-    at += 4;
-  }
-  if (type == 5) {  // an interior page of a table: the child and a row id
-    readVarint(page, at, usable, length);
-    if (length == 0) return false;
-    extent.size = at + length - cell;
-    return true;
-  }
-  const std::uint64_t payload = readVarint(page, at, usable, length);
-  if (length == 0) return false;
-  at += length;
-  if (type == 13) {  // the row id of a table's leaf cell
-    readVarint(page, at, usable, length);
-    if (length == 0) return false;
-    at += length;
-  }
-  const std::uint64_t maxLocal = type == 13 ? usable - 35 : (usable - 12) * 64 / 255 - 23;
-  const std::uint64_t minLocal = (usable - 12) * 32 / 255 - 23;
-  std::uint64_t local = payload;
-  if (payload > maxLocal) {
-    const std::uint64_t surplus = minLocal + (payload - minLocal) % (usable - 4);
-    local = surplus <= maxLocal ? surplus : minLocal;
-  }
-  std::uint64_t size = at - cell + local + (local < payload ? 4 : 0);
-  if (size < 4) size = 4;
-  if (cell + size > usable) return false;
-  extent.size = static_cast<std::uint32_t>(size);
-  if (local < payload) {
-    extent.overflow = bigEndian(page + cell + size - 4, 4);
-    extent.overflowPages = (payload - local + usable - 5) / (usable - 4);
-  }
-  return true;
-}
-
-// What is wrong with the layout of a b-tree page of `type` whose header begins at `at` ("" when
-// nothing): its cell pointers, cells and freeblocks must lie in the cell content area without
-// overlapping, and the bytes of that area that none of them holds must be the fragmented bytes
-// the header counts. SQLite trusts all of this when it writes a page: a cell-content start set
-// too far puts a new cell over old ones, a freeblock among the cells hands their bytes out again.
-// The cells' extents go to `cells`.
-std::string pageLayoutFault(const unsigned char* page, std::uint32_t at, unsigned char type, std::uint32_t usable,
-                            std::vector<CellExtent>& cells) {
-  const bool interior = type == 2 || type == 5;
-  const std::uint32_t count = bigEndian(page + at + 3, 2);
-  const std::uint32_t pointersEnd = at + (interior ? 12 : 8) + 2 * count;
-  std::uint32_t content = bigEndian(page + at + 5, 2);
-  if (content == 0) content = 65536;
-  if (pointersEnd > usable || content < pointersEnd || content > usable) {
-    return "its cell-content start (" + std::to_string(content) + ") or its " + std::to_string(count) +
-           " cell pointers lie outside the page";
-  }
-  struct Span {
-    std::uint32_t from, to;  // [from, to)
-    bool free;
-  };
-  std::vector<Span> spans;
-  spans.reserve(count + 4);
-  cells.resize(count);
-  for (std::uint32_t c = 0; c < count; ++c) {
-    const std::uint32_t cell = bigEndian(page + at + (interior ? 12 : 8) + 2 * c, 2);
-    if (cell < content || !cellExtent(page, cell, type, usable, cells[c])) {
-      return "its cell " + std::to_string(c + 1) + " (at byte " + std::to_string(cell) +
-             ") lies outside the cell content area, which starts at byte " + std::to_string(content);
-    }
-    spans.push_back({cell, cell + cells[c].size, false});
-  }
-  for (std::uint32_t block = bigEndian(page + at + 1, 2), blocks = 0; block != 0; ++blocks) {
-    if (block < content || block + 4 > usable || blocks > usable / 4) {
-      return "a freeblock (at byte " + std::to_string(block) + ") lies outside the cell content area";
-    }
-    const std::uint32_t size = bigEndian(page + block + 2, 2), next = bigEndian(page + block, 2);
-    if (size < 4 || block + size > usable || (next != 0 && next <= block + size)) {
-      return "a freeblock (at byte " + std::to_string(block) + ") runs past the page or the next one";
-    }
-    spans.push_back({block, block + size, true});
-    block = next;
-  }
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.from < b.from || (a.from == b.from && !a.free && b.free); });
-  std::uint32_t unused = 0, end = content;
-  const Span* previous = nullptr;
-  for (const Span& span : spans) {
-    const auto named = [](const Span& s) {
-      return std::string(s.free ? "a freeblock" : "the cell") + " at byte " + std::to_string(s.from);
-    };
-    if (span.from < end) {
-      return named(span) + " overlaps " + named(*previous);  // every span starts in the area: not the first
-    }
-    unused += span.from - end;
-    end = span.to;
-    previous = &span;
-  }
-  unused += usable - end;
-  if (unused != page[at + 7]) {
-    return std::to_string(unused) + " bytes of its cell content area are in no cell or freeblock, where its header "
-           "counts " + std::to_string(page[at + 7]) + " fragmented bytes (its cell-content start or freeblocks are "
-           "false)";
-  }
-  return {};
-}
-
-// What is wrong with the pages that SQLite may reuse or rewrite when it writes the file ("" when
-// nothing): every page of every b-tree (the schema's own, each table's and index's), read whole,
-// with its layout (pageLayoutFault) and the overflow pages of its cells; each page a page of one
-// tree only, its leaves all at one depth; then the free list, whose trunk and leaf pages SQLite
-// hands out without reading them: each inside the file, named once, none a page of a b-tree, and
-// as many as the file's header counts. The pointer-map pages of a file with auto-vacuum and the
-// page of the lock byte belong to no tree.
-std::string writablePagesFault(PageReader& reader, const std::vector<Entry>& entries) {
-  const std::int64_t pages = reader.pages();
-  const std::uint32_t usable = reader.usable();
-  const std::string filePages = std::to_string(pages);
-  std::vector<std::string> owners;
-  std::vector<std::int32_t> owner(static_cast<std::size_t>(pages) + 1, -1);
-  // Claims the page for owner `who`; the fault when another has it.
-  const auto claim = [&](std::int64_t page, std::int32_t who) -> std::string {
-    if (page < 1 || page > pages) return "page " + std::to_string(page) + " lies beyond the file's " + filePages + " pages";
-    std::int32_t& own = owner[static_cast<std::size_t>(page)];
-    if (own >= 0) return "page " + std::to_string(page) + " is a page of " + owners[static_cast<std::size_t>(own)] + " and of " + owners[static_cast<std::size_t>(who)];
-    own = who;
-    return {};
-  };
-  const unsigned char* header = reader.read(1, 100);
-  if (header == nullptr) return "page 1 cannot be read";
-  const std::uint32_t firstTrunk = bigEndian(header + 32, 4), freePages = bigEndian(header + 36, 4);
-  const bool autoVacuum = bigEndian(header + 52, 4) != 0;
-  const std::int64_t pageSize = reader.pageSize();
-  const std::int64_t lockPage = 0x40000000 / pageSize + 1;
-  owners.push_back("the lock byte's page, which SQLite never uses");
-  if (lockPage <= pages) owner[static_cast<std::size_t>(lockPage)] = 0;
-  if (autoVacuum) {
-    owners.push_back("the pointer map");
-    const std::int64_t perMap = usable / 5 + 1;
-    for (std::int64_t map = 2; map <= pages; map += perMap) {
-      const std::int64_t at = map == lockPage ? map + 1 : map;
-      if (at <= pages && owner[static_cast<std::size_t>(at)] < 0) owner[static_cast<std::size_t>(at)] = 1;
-    }
-  }
-  const auto isLeaf = [](unsigned char type) { return type == 10 || type == 13; };
-  std::vector<std::pair<std::string, std::int64_t>> trees{{"the schema table", 1}};
-  for (const Entry& entry : entries) {
-    if (entry.root > 0) trees.emplace_back(entry.type + " " + entry.name, entry.root);
-  }
-  std::vector<CellExtent> cells;
-  for (const auto& [what, root] : trees) {
-    owners.push_back(what);
-    const auto who = static_cast<std::int32_t>(owners.size() - 1);
-    const auto pageText = [&, &what = what](std::int64_t page) {
-      return "page " + std::to_string(page) + " of " + what;
-    };
-    std::vector<std::int64_t> level{root}, below;
-    int kind = -1;       // the page type of the tree's leaves (10 or 13), once known
-    bool leaves = false;  // the pages of `level` are leaves
-    for (int depth = 0; !level.empty(); ++depth) {
-      below.clear();
-      for (std::size_t i = 0; i < level.size(); ++i) {
-        const std::int64_t page = level[i];
-        if (std::string fault = claim(page, who); !fault.empty()) return fault;
-        const unsigned char* bytes = reader.read(page, usable);
-        if (bytes == nullptr) return pageText(page) + " cannot be read";
-        const std::uint32_t at = page == 1 ? 100 : 0;
-        const unsigned char type = bytes[at];
-        if (type != 2 && type != 5 && type != 10 && type != 13) return pageText(page) + " is no b-tree page";
-        if (i == 0) leaves = isLeaf(type);
-        if (isLeaf(type) != leaves) return pageText(page) + " lies at another depth than the other pages of its level";
-        const int family = type == 2 || type == 10 ? 10 : 13;
-        if (kind < 0) kind = family;
-        if (family != kind) return pageText(page) + " is a page of another kind of b-tree than the tree's root";
-        if (std::string fault = pageLayoutFault(bytes, at, type, usable, cells); !fault.empty()) {
-          return pageText(page) + " is damaged: " + fault;
-        }
-        const std::uint32_t rightMost = leaves ? 0 : bigEndian(bytes + at + 8, 4);  // read before the buffer is reused
-        for (const CellExtent& cell : cells) {
-          if (!leaves) below.push_back(cell.child);
-          std::uint32_t overflow = cell.overflow;
-          for (std::uint64_t n = 0; n < cell.overflowPages; ++n) {
-            if (overflow == 0) return pageText(page) + " has a cell whose overflow pages end early";
-            if (std::string fault = claim(overflow, who); !fault.empty()) return fault;
-            const unsigned char* next = reader.read(overflow, 4);
-            if (next == nullptr) return "page " + std::to_string(overflow) + " cannot be read";
-            overflow = bigEndian(next, 4);
-          }
-        }
-        if (!leaves) below.push_back(rightMost);
-      }
-      if (leaves) break;
-      if (below.empty() || depth > 64) return "page " + std::to_string(level.front()) + " of " + what + " has no leaves below it";
-      level.swap(below);
-    }
-  }
-  // The free list, after every tree: a page of the free list that a tree holds is named as such.
-  owners.push_back("the free list");
-  const auto freeList = static_cast<std::int32_t>(owners.size() - 1);
-  const auto claimFree = [&](std::int64_t page) -> std::string {
-    const std::string named = "the free list names page " + std::to_string(page);
-    if (page < 2 || page > pages) return named + ", which is no page of the file's " + filePages;
-    std::int32_t& own = owner[static_cast<std::size_t>(page)];
-    if (own == freeList) return named + " twice";
-    if (own >= 0) return named + ", a page of " + owners[static_cast<std::size_t>(own)];
-    own = freeList;
-    return {};
-  };
-  std::uint64_t listed = 0;
-  const std::uint32_t mostLeaves = usable / 4 - 2;
-  for (std::uint32_t trunk = firstTrunk; trunk != 0;) {
-    if (std::string fault = claimFree(trunk); !fault.empty()) return fault;
-    const unsigned char* bytes = reader.read(trunk, usable);
-    if (bytes == nullptr) return "page " + std::to_string(trunk) + " cannot be read";
-    const std::uint32_t leafCount = bigEndian(bytes + 4, 4);
-    if (leafCount > mostLeaves) {
-      return "the free list's trunk page " + std::to_string(trunk) + " names " + std::to_string(leafCount) +
-             " pages, more than it can hold";
-    }
-    for (std::uint32_t l = 0; l < leafCount; ++l) {
-      const std::uint32_t leaf = bigEndian(bytes + 8 + 4 * l, 4);
-      if (std::string fault = claimFree(leaf); !fault.empty()) return fault;
-    }
-    listed += 1 + leafCount;
-    trunk = bigEndian(bytes, 4);
-  }
-  if (listed != freePages) {
-    return "its header counts " + std::to_string(freePages) + " free pages, its free list holds " +
-           std::to_string(listed);
-  }
+// SQLite's quick check of the file of the schema, for a file whose pages cannot be read straight.
+SqlStatus quickCheck(Connection& connection, std::string_view schemaName, const std::string& fileName) {
+  std::string verdict;
+  const SqlStatus status = connection.readPragma(schemaName, "quick_check(1)", verdict);
+  if (!status.ok()) return {status.code, fileName + ": " + status.message};
+  if (verdict != "ok") return {SQLITE_CORRUPT, fileName + " is damaged: SQLite's quick check finds: " + verdict};
   return {};
 }
 
@@ -1040,16 +641,9 @@ SqlStatus checkFileClassNow(Connection& connection, std::string_view schemaName,
     const std::string generated = generatedColumn(tokens);
     if (!generated.empty()) return refused(lead + "its column " + generated + " is generated");
   }
-  PageReader reader;
-  if (reader.open(connection, schemaName)) {
-    const std::string fault = treeFault(reader, entries);
-    return fault.empty() ? SqlStatus{} : SqlStatus{SQLITE_CORRUPT, fileName + " is damaged: " + fault};
-  }
-  std::string verdict;
-  status = connection.readPragma(schemaName, "quick_check(1)", verdict);
-  if (!status.ok()) return {status.code, fileName + ": " + status.message};
-  if (verdict != "ok") return {SQLITE_CORRUPT, fileName + " is damaged: SQLite's quick check finds: " + verdict};
-  return {};
+  const std::optional<std::string> fault = bTreeFault(connection, schemaName, treesOf(entries), PageDepth::interior);
+  if (!fault) return quickCheck(connection, schemaName, fileName);
+  return fault->empty() ? SqlStatus{} : SqlStatus{SQLITE_CORRUPT, fileName + " is damaged: " + *fault};
 }
 
 } // namespace
@@ -1104,17 +698,12 @@ SqlStatus checkPagesForWriting(Connection& connection, std::string_view schemaNa
   std::vector<Entry> entries;
   SqlStatus status = readEntries(connection, schemaName, entries);
   if (!status.ok()) return {status.code, fileName + ": " + status.message};
-  PageReader reader;
-  if (reader.open(connection, schemaName)) {
-    const std::string fault = writablePagesFault(reader, entries);
-    if (!fault.empty()) {
-      return {SQLITE_CORRUPT, fileName + " is damaged: " + fault + "; a write could destroy what the file holds"};
-    }
-  } else {
-    std::string verdict;
-    status = connection.readPragma(schemaName, "quick_check(1)", verdict);
-    if (!status.ok()) return {status.code, fileName + ": " + status.message};
-    if (verdict != "ok") return {SQLITE_CORRUPT, fileName + " is damaged: SQLite's quick check finds: " + verdict};
+  const std::optional<std::string> fault = bTreeFault(connection, schemaName, treesOf(entries), PageDepth::whole);
+  if (!fault) {
+    status = quickCheck(connection, schemaName, fileName);
+    if (!status.ok()) return status;
+  } else if (!fault->empty()) {
+    return {SQLITE_CORRUPT, fileName + " is damaged: " + *fault + "; a write could destroy what the file holds"};
   }
   if (state) soundPages().add(*state);
   if (passed != nullptr) *passed = state;

@@ -18,12 +18,13 @@
 //     carry no index, UNIQUE or PRIMARY KEY constraint, trigger, CHECK constraint or generated
 //     column that the version's do not;
 //   every file: its b-trees (every table's and index's, and the schema's own) followed from their
-//     roots through their interior pages, as they lie in the file: no root page or child outside
-//     the file, none of another kind of b-tree than its table's or index's, no page of two trees
-//     (a table's root page pointed at another table's, or at a page inside another tree), no
-//     interior page whose header or cells lie outside it. The leaves are not read beyond the
-//     first of each level (their cells, overflow pages and the free list are left to SQLite, which
-//     refuses a damaged page when a read meets it). Where the pages cannot be read so (a file in
+//     roots through their interior pages, as they lie in the file (bTreePages.h, to the depth
+//     PageDepth::interior): no root page or child outside the file, none of another kind of b-tree
+//     than its table's or index's, no page of two trees (a table's root page pointed at another
+//     table's, or at a page inside another tree), no page it reads whose layout is false. The
+//     leaves are not read beyond the first of each level: their cells, their overflow pages and
+//     the free list are left to SQLite, which refuses a damaged page when a read meets it (a write
+//     has them checked first, checkPagesForWriting). Where the pages cannot be read so (a file in
 //     WAL mode, whose pages lie in its WAL too, or a connection outside a transaction, which holds
 //     no lock on the file between statements), SQLite's quick check is made instead.
 // Tables, indexes and views that the version does not have may be anywhere else in a file.
@@ -82,15 +83,11 @@ SqlStatus checkFileOfItsKind(Connection& connection, std::string_view schemaName
 // Checks, before a process first writes the file of schema `schemaName` (inside the write
 // transaction, before anything is written), the pages that SQLite may reuse or rewrite: SQLite
 // hands out pages of the free list without reading them, and writes into a b-tree page by what its
-// header and cell pointers say. So every page of every b-tree is read (the schema's own, each
-// table's and index's, with the overflow pages of their cells): its cells and freeblocks must lie
-// in its cell content area without overlapping, the bytes between them be the fragmented bytes
-// its header counts, each page belong to one tree only, and a tree's leaves lie at one depth; the
-// free list (trunks and leaves) must name pages inside the file, each once, none a page of a
-// b-tree, as many as the header counts. A file whose pages cannot be read so (one in WAL mode) gets
-// SQLite's quick check instead. The message names the file and the page. A file that passed is
-// not checked again while it stays in the same state (as checkFileClass); with `passed`, that
-// state.
+// header and cell pointers say. So every page of every b-tree is read, with the overflow pages of
+// its cells, and the free list after them (bTreePages.h, to the depth PageDepth::whole). A file
+// whose pages cannot be read so (one in WAL mode) gets SQLite's quick check instead. The message
+// names the file and the page. A file that passed is not checked again while it stays in the same
+// state (as checkFileClass); with `passed`, that state.
 SqlStatus checkPagesForWriting(Connection& connection, std::string_view schemaName, const std::string& fileName,
                                std::optional<FileState>* passed = nullptr);
 

@@ -293,17 +293,6 @@ int waitForLock(void* self, int count) {
   return 1;
 }
 
-// Fails when a journal, WAL or shared-memory file beside the file at `path` is there and is no
-// regular file: SQLite would wait for good in the open of a FIFO. The library's VFS looks at every
-// file SQLite opens by name again when it opens it; the shared-memory file SQLite opens on its own.
-SqlStatus besideIsRegular(const std::string& path) {
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    std::string why = notRegularBeside(path + suffix);
-    if (!why.empty()) return {SQLITE_CANTOPEN, std::move(why)};
-  }
-  return {};
-}
-
 // While it lives, SQLite may take at most the bound of a prepare more memory than it holds now
 // (and never more than its bound for the process). Preparing a statement builds its parse tree and
 // then its program in memory, and the time it takes grows with what it builds: a chain of common
@@ -667,11 +656,10 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal;
   int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
-  // A file to be written is never reached through a link in its place (and neither is a file
-  // attached to it): the writes would change a file elsewhere.
-  if (!reading) flags |= SQLITE_OPEN_NOFOLLOW;
-  flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
+  // A file is never reached through a link (and neither is a file attached to it): a caller's
+  // name is resolved to the file's real place before it comes here (ownFiles.h), so that a link
+  // met now was put in its place since.
+  flags |= SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
   forgetRefusal();
   const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
@@ -838,7 +826,6 @@ SqlStatus Connection::executeScript(std::string_view script) {
 }
 
 SqlStatus Connection::attach(const std::string& path, std::string_view name) {
-  if (SqlStatus beside = besideIsRegular(path); !beside.ok()) return beside;
   guard_->ownAttach = true;
   Statement statement;
   SqlStatus status = prepare("ATTACH DATABASE :path AS \"" + std::string(name) + "\"", statement);

@@ -14,7 +14,9 @@
 //     T s"), how long a statement waits for a lock, and SQLite's heap for the whole process (a
 //     hard heap limit);
 //   - a file name is a file name: it is never read as a URI ("file:a.sqlite" is the file of that
-//     name in the working folder);
+//     name in the working folder), and never followed through a symbolic link (a caller's name is
+//     resolved to its real place first, ownFiles.h); the file and every file beside it are opened
+//     by the rule of ownFiles.h, through the library's VFS (journalGuard.h);
 //   - a writable connection syncs FULL and keeps the file's journal mode (useRollbackJournal()
 //     switches a file in WAL mode to a rollback journal, which a transaction over several files
 //     needs), and begins its write transaction with temporary data in memory: the file's

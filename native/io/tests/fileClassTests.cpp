@@ -408,6 +408,39 @@ const char* const deepTrees =
     "CREATE TABLE Keyed (Name TEXT PRIMARY KEY, Value REAL) WITHOUT ROWID;"
     "INSERT INTO Keyed VALUES ('a', 1), ('b', 2);";
 
+std::string fourBytes(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xff), static_cast<char>(value >> 8 & 0xff),
+          static_cast<char>(value & 0xff)};
+}
+
+// Gives table Deep of the file a b-tree of `levels` levels, one page each, appended to the file: as
+// SQLite's format lays out an interior page of a table (type 5) with no cells, its right-most
+// child the page after it, and a leaf (type 13) with no cells last; the file's header then counts
+// the pages. Returns the page of the leaf.
+std::int64_t appendDeepTree(const std::string& file, int levels) {
+  EXPECT_EQ(nativeIoTests::rawExecute(file, "CREATE TABLE Deep (Id INTEGER PRIMARY KEY);"), "");
+  const std::int64_t pageSize = std::stoll(nativeIoTests::rawAnswer(file, "PRAGMA page_size"));
+  const std::int64_t pages = std::stoll(nativeIoTests::rawAnswer(file, "PRAGMA page_count"));
+  EXPECT_EQ(nativeIoTests::rawExecute(file, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = " +
+                                                std::to_string(pages + 1) +
+                                                " WHERE name = 'Deep'; PRAGMA writable_schema = OFF;"),
+            "");
+  std::string bytes = unitTesting::readFile(file);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(pages * pageSize));
+  for (int level = 1; level <= levels; ++level) {
+    std::string page(static_cast<std::size_t>(pageSize), '\0');
+    const bool leaf = level == levels;
+    page[0] = leaf ? 13 : 5;
+    page[5] = static_cast<char>(pageSize >> 8 & 0xff);  // the cell content starts at the page's end
+    page[6] = static_cast<char>(pageSize & 0xff);
+    if (!leaf) page.replace(8, 4, fourBytes(static_cast<std::uint32_t>(pages + level + 1)));
+    bytes += page;
+  }
+  bytes.replace(28, 4, fourBytes(static_cast<std::uint32_t>(pages + levels)));
+  unitTesting::writeFile(file, bytes);
+  return pages + levels;
+}
+
 } // namespace
 
 // The b-trees of a file are followed from their roots: a root page of a table the program reads
@@ -467,6 +500,16 @@ TEST(FileClass, TheBTreesOfAFileAreFollowedFromTheirRoots) {
          const std::string index = rootOf(file, "FillerBlobs");
          EXPECT_EQ(nativeIoTests::rawExecute(file, pointRoot("Sections", index)), "");
          return " is damaged: the root page of table Sections (page " + index + ") is not a page of its b-tree";
+       }},
+      {"a tree of the 20 levels that SQLite follows", [&](const std::string& file) {
+         appendDeepTree(file, 20);
+         return std::string();
+       }},
+      {"a tree deeper than the 20 levels that SQLite follows",
+       [&](const std::string& file) {
+         const std::int64_t leaf = appendDeepTree(file, 21);
+         return " is damaged: page " + std::to_string(leaf) +
+                " of table Deep lies deeper than the 20 levels of a b-tree that SQLite follows";
        }},
       {"an interior page pointing beyond the file",
        [&](const std::string& file) {
@@ -588,6 +631,16 @@ TEST(FileClass, ThePagesAWriteMayReuseOrRewriteAreCheckedBeforeTheFirstWrite) {
          return " is damaged: page " + std::to_string(leaf) + " of table BetaResults is damaged: its cell " +
                 std::to_string(index + 1) + " (at byte " + std::to_string(cells[0]) +
                 ") lies outside the cell content area, which starts at byte " + std::to_string(cells[1]);
+       }},
+      {"a results page whose header counts fragmented bytes that are not there",
+       [&](const std::string& file, std::int64_t pageSize) {
+         const std::int64_t leaf = firstLeaf(file, "BetaResults");
+         const auto fragmented = static_cast<unsigned char>(pageBytes(file, leaf, pageSize)[7]);
+         overwrite(file, (leaf - 1) * pageSize + 7, std::string(1, static_cast<char>(fragmented + 3)));
+         return " is damaged: page " + std::to_string(leaf) + " of table BetaResults is damaged: " +
+                std::to_string(fragmented) + " bytes of its cell content area are in no cell or freeblock, where its "
+                "header counts " + std::to_string(fragmented + 3) + " fragmented bytes (its cell-content start or "
+                "freeblocks are false)";
        }},
       {"a results page with a freeblock among its cells",
        [&](const std::string& file, std::int64_t pageSize) {

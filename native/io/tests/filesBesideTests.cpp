@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +22,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -338,20 +342,28 @@ TEST_F(FilesBeside, AFolderAFifoOrADeviceIsNotARegularFile) {
 
 namespace {
 
-// A FIFO under the name of a journal, WAL or shared-memory file beside a file is refused by name at
-// once, by the reads and the writes (an open of the FIFO would wait for a writer for good, holding
-// the library's lock, so that every other thread's call would wait with it), and so is a folder
-// under such a name. Each call runs in a child process that may take 20 s.
+// A FIFO under the name of a journal, WAL or shared-memory file beside a file is refused by name
+// when SQLite opens it, by the reads and the writes (an open of the FIFO for reading would wait for
+// a writer for good, holding the library's lock, so that every other thread's call would wait with
+// it), and so is a folder under such a name. SQLite opens a journal and a WAL beside any file that
+// has one, and a shared-memory file only beside a file in WAL mode: beside another it is not used,
+// and the calls go on. Each call runs in a child process that may take 20 s.
 TEST_F(FilesBeside, AFifoOrAFolderBesideAFileIsRefusedByNameAtOnce) {
   const struct {
     std::string suffix;
     bool fifo;
-  } cases[] = {{"-journal", true}, {"-wal", true}, {"-shm", true}, {"-journal", false}};
+    bool walMode;  // the file in WAL mode
+    bool used;     // SQLite opens the file beside: it is refused
+  } cases[] = {{"-journal", true, false, true}, {"-wal", true, false, true}, {"-shm", true, false, false},
+               {"-shm", true, true, true},      {"-journal", false, false, true}};
   for (const auto& c : cases) {
     for (const bool hydraulic : {false, true}) {
       const std::string& file = hydraulic ? files_.hydraulic : files_.project;
       const std::string beside = file + c.suffix;
-      SCOPED_TRACE(beside);
+      SCOPED_TRACE(beside + (c.walMode ? " in WAL mode" : ""));
+      if (c.walMode) {
+        ASSERT_EQ(rawExecute(file, "PRAGMA journal_mode = WAL;"), "");
+      }
       if (c.fifo) {
         ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
       } else {
@@ -370,13 +382,384 @@ TEST_F(FilesBeside, AFifoOrAFolderBesideAFileIsRefusedByNameAtOnce) {
         return seen + std::to_string(selectStatus) + " " + lastError();
       });
       const std::string status = std::to_string(NATIVEIO_STATUS_DATABASE_ERROR);
-      EXPECT_EQ(answer, status + " " + nativeIoTests::asReported("_ReadAllData: " + refusal) + "\n" + status + " " +
-                            nativeIoTests::asReported("_UpdateData: " + refusal) + "\n" + status + " " +
-                            nativeIoTests::asReported("_SelectData: " + refusal));
+      if (c.used) {
+        EXPECT_EQ(answer, status + " " + nativeIoTests::asReported("_ReadAllData: " + refusal) + "\n" + status + " " +
+                              nativeIoTests::asReported("_UpdateData: " + refusal) + "\n" + status + " " +
+                              nativeIoTests::asReported("_SelectData: " + refusal));
+      } else {
+        EXPECT_EQ(answer, "0 No errors\n0 No errors\n0 No errors");
+        EXPECT_TRUE(fs::is_fifo(beside));
+      }
       EXPECT_TRUE(unitTesting::readFile(file) == before) << "the file changed";
       fs::remove(beside);
+      if (c.walMode) {
+        ASSERT_EQ(rawExecute(file, "PRAGMA journal_mode = DELETE;"), "");
+      }
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Names the library takes for files of its own ----
+
+std::string bigEndian4(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xff), static_cast<char>(value >> 8 & 0xff),
+          static_cast<char>(value & 0xff)};
+}
+
+const std::string journalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+// A rollback journal as SQLite's format lays it out: one segment, its header saying that the file
+// had `pages` pages before the transaction (sector 512, checksum start `nonce`), then a record per
+// page: its number, its bytes and their checksum (the start plus every 200th byte of the page,
+// counted down from 200 bytes before its end); for a journal of a commit over several files, the
+// name of its super-journal after a record marker (the page of the lock byte), then the name's
+// length, its checksum (its bytes added as signed chars) and the magic number.
+std::string journalOf(std::uint32_t pageSize, std::uint32_t pages,
+                      const std::vector<std::pair<std::uint32_t, std::string>>& records,
+                      const std::string& superJournal = {}) {
+  const std::uint32_t nonce = 0x01234567;
+  std::string journal = journalMagic + bigEndian4(static_cast<std::uint32_t>(records.size())) + bigEndian4(nonce) +
+                        bigEndian4(pages) + bigEndian4(512) + bigEndian4(pageSize);
+  journal.resize(512, '\0');
+  for (const auto& [page, bytes] : records) {
+    std::uint32_t sum = nonce;
+    for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) {
+      sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    }
+    journal += bigEndian4(page) + bytes + bigEndian4(sum);
+  }
+  if (!superJournal.empty()) {
+    std::uint32_t sum = 0;
+    for (const char c : superJournal) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
+    journal += bigEndian4(0x40000000 / pageSize + 1) + superJournal +
+               bigEndian4(static_cast<std::uint32_t>(superJournal.size())) + bigEndian4(sum) + journalMagic;
+  }
+  return journal;
+}
+
+// A file as the tests lay them out: its page size, its pages and its first page's count of them.
+struct Pages {
+  std::string bytes;
+  std::uint32_t pageSize = 0, count = 0, counted = 0;
+
+  explicit Pages(const std::string& path) : bytes(unitTesting::readFile(path)) {
+    pageSize = headerNumber(path, 16) >> 16;
+    count = static_cast<std::uint32_t>(bytes.size() / pageSize);
+    counted = headerNumber(path, 28);
+  }
+  std::string page(std::uint32_t number) const { return bytes.substr((number - 1) * pageSize, pageSize); }
+};
+
+// SQLite rolls back a hot journal beside a file that a call writes; the rollback writes the pages
+// the journal holds and cuts or grows the file to the size its header gives. A journal that does
+// not agree with the file it would restore is refused, and the file and the journal stay as they
+// were: its first page after the rollback (the journal's, else the file's own) counts other pages
+// than the journal restores the file to (a journal that holds the project's first page as it is
+// now, but says the file had two pages, cut the project to 8 KiB before), it holds a page past that
+// size (SQLite journals no page its transaction added), or pages past the file's end up to that
+// size are not in it (they would be zeros). One that agrees is rolled back, and the write goes on.
+TEST_F(FilesBeside, AJournalIsRolledBackOnlyWhenItAgreesWithTheFileItRestores) {
+  const Pages built(nativeIoTests::builtFixture().project);
+  const std::uint32_t n = built.count, size = built.pageSize;
+  ASSERT_GE(n, 4u);
+  ASSERT_EQ(built.counted, n) << "the first page counts the file's pages";
+  const std::string zeros(size, '\0');
+  // The first page as an earlier transaction could have left it, counting two pages more.
+  std::string longer = built.page(1);
+  longer.replace(28, 4, bigEndian4(n + 2));
+  struct Case {
+    std::string what;
+    std::string journal;
+    std::string why;  // empty: the journal is the file's own and is rolled back
+  };
+  std::vector<Case> cases;
+  for (const std::uint32_t restored : {2u, n - 1, n, n + 1, n + 3}) {
+    for (const std::uint32_t held : {1u, 2u}) {
+      cases.push_back({"page " + std::to_string(held) + " as it is now, the file had " + std::to_string(restored) +
+                           " pages",
+                       journalOf(size, restored, {{held, built.page(held)}}),
+                       restored == n ? std::string()
+                                     : "it makes the file " + std::to_string(restored) +
+                                           " pages long, where the first page it leaves counts " + std::to_string(n)});
+    }
+  }
+  cases.push_back({"a page past the size it restores", journalOf(size, n, {{1, built.page(1)}, {n + 1, zeros}}),
+                   "it holds page " + std::to_string(n + 1) + ", past the " + std::to_string(n) +
+                       " pages it restores the file to"});
+  cases.push_back({"a page past the file's end missing", journalOf(size, n + 2, {{1, longer}, {n + 1, zeros}}),
+                   "it makes the file " + std::to_string(n + 2) + " pages long, but holds no page " +
+                       std::to_string(n + 2) + " of those past the file's " + std::to_string(n)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+    const std::string journal = files.project + "-journal";
+    unitTesting::writeFile(journal, c.journal);
+    const std::string before = unitTesting::readFile(files.project);
+    const int status = updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+    if (c.why.empty()) {
+      EXPECT_EQ(status, 0) << lastError();
+      EXPECT_FALSE(fs::exists(journal));
+      EXPECT_EQ(selected(files.project, "SELECT Name FROM Projects"), "Written");
+      continue;
+    }
+    const std::string refusal = files.project + ": the journal beside it (project.sqlite-journal) is not the file's "
+                                "own (" + c.why + "); it is refused, not rolled back";
+    EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + refusal));
+    EXPECT_EQ(readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3),
+              NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
+    EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(journal) == c.journal) << "the journal changed";
+  }
+}
+
+// After a rollback SQLite deletes the super-journal that the journal names, unless a journal it
+// lists still names it: a journal brought from elsewhere that names a user's file would have that
+// file deleted. A journal that agrees with the file is refused when what it names as its
+// super-journal is there but is none: no super-journal's name, not a regular file, no list of
+// journals, or a list without this journal. A super-journal of its commit is used as SQLite uses
+// it.
+TEST_F(FilesBeside, ASuperJournalThatAJournalNamesIsUsedOnlyWhenItIsOneOfItsCommit) {
+  const Pages built(nativeIoTests::builtFixture().project);
+  const std::string notes = (folder_ / "notes.txt").string(), named = (folder_ / "other.sqlite-mj0123456AB").string();
+  const std::string journalName = fs::canonical(folder_.path()).string() + "/project.sqlite-journal";
+  const struct {
+    const char* what;
+    std::string superJournal, content;  // content "FIFO": a FIFO of that name
+    std::string why;                    // empty: the journal is rolled back, the super-journal deleted
+  } cases[] = {
+      {"a user's file", notes, "my notes\n", "which is no name of one"},
+      {"a user's file under such a name", named, "my notes\n", "which lists no journals"},
+      {"a FIFO under such a name", named, "FIFO", "which is not a regular file"},
+      {"a list without the journal", named, "/elsewhere/other.sqlite-journal" + std::string(1, '\0'),
+       "which does not list it"},
+      {"the super-journal of its commit", named, "/elsewhere/other.sqlite-journal" + std::string(1, '\0') + journalName +
+                                                     std::string(1, '\0'),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+    ASSERT_EQ(fs::canonical(files.project).string() + "-journal", journalName);
+    if (c.content == "FIFO") {
+      ASSERT_EQ(::mkfifo(c.superJournal.c_str(), 0600), 0);
+    } else {
+      unitTesting::writeFile(c.superJournal, c.content);
+    }
+    const std::string journal = journalOf(built.pageSize, built.count, {{1, built.page(1)}}, c.superJournal);
+    unitTesting::writeFile(files.project + "-journal", journal);
+    const std::string before = unitTesting::readFile(files.project);
+    const int status = updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+    if (c.why.empty()) {
+      EXPECT_EQ(status, 0) << lastError();
+      EXPECT_FALSE(fs::exists(files.project + "-journal"));
+      EXPECT_FALSE(fs::exists(c.superJournal)) << "no journal needs it any longer";
+      continue;
+    }
+    EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported(
+                               "_UpdateData: " + files.project + ": the journal beside it (project.sqlite-journal) is "
+                               "not the file's own (it names " + c.superJournal + " as its super-journal, " + c.why +
+                               "); it is refused, not rolled back"));
+    EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
+    EXPECT_TRUE(unitTesting::readFile(files.project + "-journal") == journal) << "the journal changed";
+    if (c.content == "FIFO") {
+      EXPECT_TRUE(fs::is_fifo(c.superJournal));
+    } else {
+      EXPECT_EQ(unitTesting::readFile(c.superJournal), c.content);
+    }
+    fs::remove(c.superJournal);
+  }
+}
+
+// A file the library opens is its own only when it has one name and is no link: a second name of
+// a file beside the project (its journal, its WAL, its shared-memory file) may be a user's, which
+// SQLite would make a journal or a WAL index of, and a project file with a second name may be the
+// file of another name, whose journal SQLite would not see. Each is refused by name, on the
+// descriptor of the open file, before a byte is read or written; the user's files, the project and
+// the journal beside it stay as they were (a read that SQLite lets pass leaves them so too).
+TEST_F(FilesBeside, AFileWithASecondNameOrALinkInItsPlaceIsRefusedByName) {
+  const std::string userText = std::string(449, 'u') + "\n";
+  struct Layout {
+    std::string checked;  // the file the calls name
+    std::string refusal;  // after "<checked>: "
+    bool readPasses = false;
+  };
+  using Shape = std::function<Layout(const nativeIoTests::FixtureFiles& files)>;
+  const auto secondName = [&](const std::string& user, const std::string& content, const std::string& name) {
+    unitTesting::writeFile(user, content);
+    fs::create_hard_link(user, name);
+  };
+  const std::string user = (folder_ / "user.txt").string();
+  const struct {
+    const char* what;
+    Shape shape;
+  } cases[] = {
+      {"a journal that is a second name of a user's empty file",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         secondName(user, "", files.project + "-journal");
+         return Layout{files.project, "project.sqlite-journal beside it has 2 names (hard links)", true};
+       }},
+      {"a journal that is a second name of a user's file whose first byte is 0",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         secondName(user, std::string(1, '\0') + userText, files.project + "-journal");
+         return Layout{files.project, "project.sqlite-journal beside it has 2 names (hard links)"};
+       }},
+      {"a journal beside the hydraulic file that is a second name of a user's file",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         secondName(user, std::string(1, '\0') + userText, files.hydraulic + "-journal");
+         return Layout{files.hydraulic, "hydraulic.sqlite-journal beside it has 2 names (hard links)"};
+       }},
+      {"a journal that is a link to a user's file",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         unitTesting::writeFile(user, userText);
+         fs::create_symlink(user, files.project + "-journal");
+         return Layout{files.project, "project.sqlite-journal beside it is a symbolic link"};
+       }},
+      {"a shared-memory file of a project in WAL mode that is a second name of a user's file",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         EXPECT_EQ(rawExecute(files.project, "PRAGMA journal_mode = WAL;"), "");
+         secondName(user, userText, files.project + "-shm");
+         return Layout{files.project, "project.sqlite-shm beside it has 2 names (hard links)"};
+       }},
+      {"a WAL of a project in WAL mode that is a second name of a user's file",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         EXPECT_EQ(rawExecute(files.project, "PRAGMA journal_mode = WAL;"), "");
+         secondName(user, userText, files.project + "-wal");
+         return Layout{files.project, "project.sqlite-wal beside it has 2 names (hard links)"};
+       }},
+      {"a project file with a second name, beside which a writer that died left its journal",
+       [&](const nativeIoTests::FixtureFiles& files) {
+         writes(files.project, "UPDATE Projects SET Name = 'Half written'", true);
+         const std::string second = (folder_ / "second.sqlite").string();
+         fs::create_hard_link(files.project, second);
+         return Layout{second, "it has 2 names (hard links)"};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+    const std::string earlier = selected(files.project, "SELECT Name FROM Projects");
+    const Layout layout = c.shape(files);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      if (entry.is_regular_file()) before[entry.path().string()] = unitTesting::readFile(entry.path());
+    }
+    const std::string refusal = layout.checked + ": " + layout.refusal + "; it is refused, not opened";
+    const std::string project = layout.checked == files.hydraulic ? files.project : layout.checked;
+    const int read = readAllData(project, files.configuration, files.hydraulic, 7, 31, 2, 3);
+    if (layout.readPasses) {
+      EXPECT_EQ(read, 0) << lastError();
+    } else {
+      EXPECT_EQ(read, NATIVEIO_STATUS_DATABASE_ERROR);
+      EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
+    }
+    EXPECT_EQ(updateData(layout.checked, layout.checked == files.hydraulic ? "UPDATE Regions SET Name = 'Written'"
+                                                                             : "UPDATE Projects SET Name = 'Written'"),
+              NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + refusal));
+    for (const auto& [path, content] : before) {
+      EXPECT_TRUE(fs::exists(path) && unitTesting::readFile(path) == content) << path << " changed";
+    }
+    if (layout.checked != files.project && layout.checked != files.hydraulic) {
+      // The second name gone, the file's own name rolls the journal of the writer that died back.
+      fs::remove(layout.checked);
+      EXPECT_EQ(updateData(files.project, "UPDATE Projects SET Description = 'Written'"), 0) << lastError();
+      EXPECT_EQ(selected(files.project, "SELECT Name FROM Projects"), earlier);
+      EXPECT_FALSE(fs::exists(files.project + "-journal"));
+    }
+  }
+}
+
+// A project file that the caller names through a symbolic link is used at its real place: the
+// calculation reads it and stores its result there, a writer's journal left beside the real file is
+// rolled back, and nothing is left beside the link. The library's own outputs replace a link in
+// their place and leave the file it points at alone.
+TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string real = (elsewhere / "project.sqlite").string(), link = (folder_ / "linked.sqlite").string();
+  fs::rename(files_.project, real);
+  fs::create_symlink(real, link);
+  const std::string name = selected(real, "SELECT Name FROM Projects");
+  writes(real, "UPDATE Projects SET Name = 'Half written'", true);
+  EXPECT_EQ(readAllData(link, files_.configuration, files_.hydraulic, 7, 31, 2, 3), 0) << lastError();
+  EXPECT_FALSE(fs::exists(real + "-journal")) << "the journal beside the real file was rolled back";
+  EXPECT_EQ(selected(real, "SELECT Name FROM Projects"), name);
+  const std::string results = "SELECT count(*) FROM BetaResults";
+  const std::string stored = selected(real, results);
+  nativeIoTests::Row result{NATIVEIO_RESULT_BETA, 2.5};
+  result.keys = {0, 0, 0, 0, 0, 0, 0, 31, 7, 3, 2};
+  ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+  EXPECT_EQ(nativeIoTests::writeData(link, result).status, 0) << lastError();
+  EXPECT_EQ(nativeIoTests::endTransaction(), 0) << lastError();
+  EXPECT_EQ(selected(real, results), std::to_string(std::stoi(stored) + 1));
+  EXPECT_EQ(updateData(link, "UPDATE Projects SET Name = 'Through the link'"), 0) << lastError();
+  EXPECT_EQ(selected(real, "SELECT Name FROM Projects"), "Through the link");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), real);
+  EXPECT_EQ(filesEndingIn(folder_.path(), "-journal"), std::set<std::string>{});
+
+  const std::string diary = (elsewhere / "diary.txt").string(), output = (folder_ / "regions.csv").string();
+  unitTesting::writeFile(diary, "my diary\n");
+  fs::create_symlink(diary, output);
+  const std::string table = "Regions", option;
+  int status = -99;
+  nativeIoTests::exports().dumpTableData(files_.hydraulic.data(), table.data(), output.data(), option.data(), &status,
+                                         static_cast<nativeIoLength>(files_.hydraulic.size()),
+                                         static_cast<nativeIoLength>(table.size()),
+                                         static_cast<nativeIoLength>(output.size()), 0);
+  EXPECT_EQ(status, 0) << lastError();
+  EXPECT_FALSE(fs::is_symlink(output));
+  EXPECT_EQ(unitTesting::readFile(diary), "my diary\n");
+}
+
+// Another process swaps the name of the hydraulic file's journal between a regular file and a FIFO
+// as fast as it can, while the calculation reads: every open is made without waiting and judged on
+// its descriptor, so no read waits for a writer of the FIFO; each reads or refuses the FIFO by
+// name. The reads run in a child process that may take 120 s.
+TEST_F(FilesBeside, AJournalNameSwappedBetweenAFileAndAFifoHangsNoRead) {
+  const std::string journal = files_.hydraulic + "-journal";
+  const std::string regular = (folder_ / "spare-regular").string(), fifo = (folder_ / "spare-fifo").string();
+  unitTesting::writeFile(journal, "");
+  std::fflush(nullptr);
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    // The name is never without a file: each takes the other's place at once.
+    for (;;) {
+      ::mkfifo(fifo.c_str(), 0600);
+      ::rename(fifo.c_str(), journal.c_str());
+      ::close(::open(regular.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+      ::rename(regular.c_str(), journal.c_str());
+    }
+  }
+  // What a read may meet: the FIFO, or the file it opened swapped away before it was judged.
+  const auto refused = [&](const std::string& what) {
+    return std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+           nativeIoTests::asReported("_ReadAllData: " + files_.hydraulic + ": hydraulic.sqlite-journal beside it " +
+                                     what + "; it is refused, not opened");
+  };
+  const std::set<std::string> allowed{"0 No errors", refused("is not a regular file"),
+                                      refused("was replaced or removed while it was opened")};
+  const std::string answer = inAChildWithin(120, [&] {
+    std::string unexpected;
+    for (int i = 0; i < 300 && unexpected.empty(); ++i) {
+      const int status = read();
+      const std::string seen = std::to_string(status) + " " + lastError();
+      if (allowed.count(seen) == 0) unexpected = seen;
+    }
+    return unexpected;
+  });
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(answer, "");
 }
 
 } // namespace
