@@ -16,7 +16,8 @@
 //     fatal-always-between the suite raises a fatal error that nothing expects between tests 3 and
 //                          4 at every start
 //     wait-between-while-marked  the suite waits between tests 3 and 4 until a signal stops the
-//                          program, at every start while the file "keep-waiting" exists
+//                          program, at every start while the file "keep-waiting" exists; while the
+//                          file "abort-between" exists it aborts there instead
 //     crash-always-between test 3 aborts, once; the suite aborts between tests 3 and 4 at every
 //                          start after that
 //     assert-between       the suite makes a failing assertion between tests 1 and 2
@@ -47,7 +48,9 @@
 //   3 "Dies"                   level 1, dies as asked
 //   4 "Ignored by level"       level 5
 //   5 "Work in progress"       level 1, marked work in progress
-//   6 "Passes after"           level 1
+//   6 "Passes after"           level 1, writes the file "suite-output.txt" (40 lines of 100
+//                              characters) and asserts that it was written, as a test that writes
+//                              an output of its own does
 
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
@@ -116,10 +119,21 @@ void dies() {
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
+void passesAfter() {
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  int status = platform::openUnit(unit, "suite-output.txt", platform::FileMode::Replace);
+  for (int line = 1; line <= 40 && status == platform::ioOk; ++line)
+    status = platform::writeLine(unit, std::string(99, static_cast<char>('a' + line % 26)));
+  const int closed = platform::closeUnit(unit);
+  framework::assert_true(status == platform::ioOk && closed == platform::ioOk, "suite-output.txt is written");
+}
+
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
+  if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
   if (way == "fatal-always-between") feedback::fatalErrorTxt("Unknown calculation scheme: XYZ");
   if (way == "assert-then-die") {
     framework::assert_equal_integer(0, 1, "Create test database 490");
@@ -164,7 +178,7 @@ void suite() {
   betweenThreeAndFour();
   run_test(neverCalled, "Ignored by level", 5);
   run_test(neverCalled, "Work in progress", 1, true);
-  run_test(passes, "Passes after", 1);
+  run_test(passesAfter, "Passes after", 1);
 }
 
 } // namespace
