@@ -41,6 +41,7 @@ if [[ " \$* " == *" --preset "* ]] && [ ! -f CMakePresets.json ]; then
 fi
 if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
   # A long build: two "compilers" of its own, whose process ids it notes, and waits for.
+  echo "building"
   sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
   sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
   wait
@@ -211,6 +212,17 @@ else
     echo "ok: SIGTERM during the build stops the script and its compilers in $took ms with status 143"
   fi
   expect "a start after the stopped one" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" core
+fi
+
+# The terminal closed while the script builds: the build stops, and the script ends with 129 (the word
+# it would say on how it stopped cannot reach the terminal that is gone).
+output="$(env PATH="$tmp/tools:$PATH" STANDIN_BUILD_SECONDS=60 \
+          python3 "$repository/scripts/tests/run-in-terminal.py" building HUP bash "$root/scripts/trialdeck.sh" core)"
+read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
+if [ "$status" != 129 ]; then
+  fail "the terminal closed during the build (status $status):"; echo "$output" | sed 's/^/    /'
+else
+  echo "ok: the terminal closed during the build ends the script with status 129 in $seconds s"
 fi
 
 # scripts/run-sequence.sh kills a run that hangs past its time limit, and tells the next start that

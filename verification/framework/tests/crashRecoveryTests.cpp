@@ -729,9 +729,11 @@ TEST(CrashRecovery, EverySignalFromOutsideIsAnInterruption) {
 // process) that land between the same two tests again and again are each reported, and the
 // sequence goes on until every test ran; they neither count towards giving up nor break a row of
 // deaths of its own. A kill by the time limit of the script that runs it (which leaves
-// trialdeck.lst-timed-out) is the program's own, as a fault or a fatal error is.
+// trialdeck.lst-timed-out) is the program's own, as a fault or a fatal error is, and that mark
+// explains no later death: a start killed from outside right after its recovery of such a death was
+// recorded is killed from outside.
 TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
-  enum class Death { OutsideKill, TimeLimit, Abort };
+  enum class Death { OutsideKill, TimeLimit, Abort, KillAfterRecovery };
   const struct {
     const char* name;
     std::vector<Death> deaths;  // between tests 3 and 4, one per run
@@ -745,6 +747,8 @@ TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
        {9, 1, 4, 1, 4}},
       {"a death of its own between kills from outside", {Death::TimeLimit, Death::OutsideKill, Death::Abort}, false,
        {9, 1, 4, 1, 4}},
+      {"a kill from outside right after the recovery of a kill by the time limit",
+       {Death::TimeLimit, Death::KillAfterRecovery, Death::TimeLimit}, false, {9, 1, 4, 1, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -754,13 +758,16 @@ TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
     std::error_code ignored;
     fs::remove(console, ignored);
     for (const Death death : c.deaths) {
-      writeFile(folder / (death == Death::Abort ? "abort-between" : "keep-waiting"), "");
-      const auto [died, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console,
-                                               death == Death::Abort ? 0 : SIGKILL);
+      writeFile(folder / (death == Death::Abort              ? "abort-between"
+                          : death == Death::KillAfterRecovery ? "kill-in-recovery"
+                                                              : "keep-waiting"),
+                "");
+      const bool byItself = death == Death::Abort || death == Death::KillAfterRecovery;
+      const auto [died, errors] =
+          runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, byItself ? 0 : SIGKILL);
       ASSERT_EQ(howItEnded(died), death == Death::Abort ? "signal 6" : "signal 9") << errors;
       if (death == Death::TimeLimit) writeFile(folder / "trialdeck.lst-timed-out", "");
-      fs::remove(folder / "keep-waiting", ignored);
-      fs::remove(folder / "abort-between", ignored);
+      for (const char* marker : {"keep-waiting", "abort-between", "kill-in-recovery"}) fs::remove(folder / marker, ignored);
       if (c.givenUp && !fs::exists(folder / "trialdeck.lst")) break;
     }
     if (fs::exists(folder / "trialdeck.lst")) {

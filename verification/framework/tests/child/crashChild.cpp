@@ -17,7 +17,9 @@
 //                          4 at every start
 //     wait-between-while-marked  the suite waits between tests 3 and 4 until a signal stops the
 //                          program, at every start while the file "keep-waiting" exists; while the
-//                          file "abort-between" exists it aborts there instead
+//                          file "abort-between" exists it aborts there instead; while the file
+//                          "kill-in-recovery" exists, a start that recovers an earlier death kills
+//                          itself (SIGKILL) once its recovery is in the progress file, once
 //     crash-always-between test 3 aborts, once; the suite aborts between tests 3 and 4 at every
 //                          start after that
 //     assert-between       the suite makes a failing assertion between tests 1 and 2
@@ -197,6 +199,11 @@ int main(int argc, char** argv) {
     killAt = std::atoi(way.c_str() + prefix.size());
     // A recovery is killed in the run after the death of test 3.
     if (test != 0 || platform::fileExists("died-in-test")) framework::set_write_hook(killAtWritePoint);
+  }
+  if (way == "wait-between-while-marked" && platform::fileExists("kill-in-recovery")) {
+    killTest = 0;
+    killAt = 2;  // the progress file of the recovery, in place
+    framework::set_write_hook(killAtWritePoint);
   }
   framework::start_test_run();
   framework::set_run_level(way == "all-ignored" ? -5 : 3);
