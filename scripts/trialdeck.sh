@@ -175,6 +175,11 @@ echo "Console:     $work/console.txt"
 if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
 if ! grep -q "^Number of tests run:" console.txt; then
   echo "The program ended without its summary (status $status)."
+  case $status in
+    4) echo "Another program runs in $work (see console.txt); start again when it has ended." ;;
+    5) echo "A write was lost for lack of room (console.txt names the file, where it had room to): make room and" \
+            "run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped." ;;
+  esac
   exit $((status == 0 ? 1 : status))
 fi
 
