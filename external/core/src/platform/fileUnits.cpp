@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -26,6 +27,10 @@ struct UnitTable {
   };
   std::mutex lock;
   std::array<Entry, lastUnit + 1> units{};
+  // A stream buffer per unit, made at its first open and kept: the stream then has no size of its
+  // own to look up (a file status call) at every open.
+  static constexpr std::size_t bufferSize = 4096;
+  std::array<std::unique_ptr<char[]>, lastUnit + 1> buffers{};
 };
 UnitTable& table() {
   static UnitTable t;
@@ -91,7 +96,7 @@ int openInput(const std::string& portable) {
   int error = 0;
   if (::fstat(descriptor, &status) != 0) error = errno;
   else if (!S_ISREG(status.st_mode)) error = ENXIO;
-  else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  // O_NONBLOCK stays: a regular file's reads do not heed it.
   if (error == 0) return descriptor;
   ::close(descriptor);
   errno = error;
@@ -129,6 +134,9 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
       return error > 0 ? error : EIO;
     }
   }
+  auto& buffer = t.buffers[static_cast<std::size_t>(unit)];
+  if (!buffer) buffer = std::make_unique<char[]>(UnitTable::bufferSize);
+  std::setvbuf(file, buffer.get(), _IOFBF, UnitTable::bufferSize);
   entry.file = file;
   entry.name = std::string(path);
   entry.portable = portable;
@@ -230,8 +238,8 @@ int openOutput(const std::string& portable, int flags) {
     if (::fstat(descriptor, &status) != 0) error = errno;
     else if (!S_ISREG(status.st_mode)) error = ENXIO;
     else if (status.st_nlink > 1) error = EMLINK;
-    else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
     else if ((flags & O_TRUNC) && ::ftruncate(descriptor, 0) != 0) error = errno;
+    // O_NONBLOCK stays: a regular file's reads and writes do not heed it.
     if (error == 0) return descriptor;
     ::close(descriptor);
   }
