@@ -115,22 +115,17 @@ std::string escapeHtml(std::string_view text) {
 
 void write_html_header() {
   const std::string title = escapeHtml(platform::trimRight(runState().report_title));
+  const std::vector<std::string> lines = {
+      "<html>", "<head>", "<meta charset=\"utf-8\">", "<title>" + title + "</title>", "<style type=\"text/css\">",
+      "span.indent {", "   text-indent: 30;", "}",
+      "span.red {", "   background-color: #FF4040;", "}",
+      "span.green {", "   background-color: #00DD00;", "}",
+      "span.yellow {", "   background: yellow;", "}",
+      "span.orange {", "   background: orange;", "}",
+      "</style>", "</head>", "<body>", "<h3>" + title + "</h3>", "<table>"};
   ReportCapture head;
   head.replace = true;
-  for (const std::string& line : {std::string("<html>"), std::string("<head>"), std::string("<meta charset=\"utf-8\">"),
-                                  "<title>" + title + "</title>", std::string("<style type=\"text/css\">"),
-                                  std::string("span.indent {"), std::string("   text-indent: 30;"), std::string("}"),
-                                  std::string("span.red {"), std::string("   background-color: #FF4040;"),
-                                  std::string("}"), std::string("span.green {"),
-                                  std::string("   background-color: #00DD00;"), std::string("}"),
-                                  std::string("span.yellow {"), std::string("   background: yellow;"),
-                                  std::string("}"), std::string("span.orange {"),
-                                  std::string("   background: orange;"), std::string("}"), std::string("</style>"),
-                                  std::string("</head>"), std::string("<body>"), "<h3>" + title + "</h3>",
-                                  std::string("<table>")}) {
-    head.text += line;
-    head.text += '\n';
-  }
+  for (const auto& line : lines) head.text += line + '\n';
   if (ReportCapture* capture = writer().capture) *capture = head;
   else write_report_lines(head);
 }

@@ -626,7 +626,7 @@ TEST(CrashRecovery, AnInterruptedRunGoesOnWhereItStoppedAndRunsTheInterruptedTes
     EXPECT_EQ(htmlProblems(report), "") << report;
     EXPECT_EQ(countOf(report, "<td><b>\nDies\n</b></td>"), 1u) << report;
     EXPECT_FALSE(contains(report, "Crashed")) << report;
-    for (const char* left : {"trialdeck.lst", "trialdeck.lst-interrupted", "waited"})
+    for (const char* left : {"trialdeck.lst", "waited"})
       EXPECT_EQ(fs::exists(folder / left), std::string(left) == "waited") << left;
   }
 }
@@ -932,12 +932,13 @@ TEST(RunControl, AWriteLostForLackOfRoomStopsTheRunAndTheNextStartGoesOnAsIfItHa
 }
 
 // Links in place of the runner's outputs, to files of the user's elsewhere (one that does not exist
-// yet among them): whatever the run and however it dies, no file elsewhere is written or made. An
-// output that cannot be written for a link is named, and the run does not end as a pass.
+// yet among them): whatever the run and however it dies, no file elsewhere is written or made; the
+// outputs are written whole under their names, and a progress file that is a link is none of the
+// program's.
 TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
-  const std::vector<std::string> outputs{"trialdeck.html",          "trialdeck.lst",      "trialdeck.lst-new",
-                                         "trialdeck.lst-returned",  "trialdeck.lst-died", "trialdeck.lst-interrupted",
-                                         "trialdeck.stop",          "last_error.txt"};
+  const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.lst",           "trialdeck.lst-new",
+                                         "trialdeck.lst-returned", "trialdeck.lst-timed-out", "trialdeck.lock",
+                                         "trialdeck.stop",         "last_error.txt"};
   for (const char* way : {"fatal", "stop", "signal"}) {
     SCOPED_TRACE(way);
     TestFolder folder("links");
