@@ -705,6 +705,8 @@ void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pending
   const Uninterrupted uninterrupted;
   Progress p = snapshot(ended, pendingIgnored, pendingReason);
   p.reportBefore = std::max(report_length(), 0LL);
+  // Where standard output stands: a line after it that a stop cut short is cut off at the next start.
+  streamPosition(p);
   writeRecord(p);
 }
 
@@ -1179,6 +1181,10 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
 TestRunState& runState() { return runner().state; }
 
 void count_failed_assertion() {
+  // A write lost for lack of room before it most likely made the failure (a test or the suite's code
+  // checks what it wrote): the run stops before the failure is counted or shown, and the test, or the
+  // suite's code between tests, runs again at the next start.
+  stopIfRoomWasLacking();
   countUp(runner().state.failed_assertions);
   save_progress_after_failure();
 }

@@ -191,7 +191,8 @@ struct TestRunState {
 TestRunState& runState();
 
 // One more failed assertion (of the running test, or made outside any test). The count stops at
-// the largest integer.
+// the largest integer. After a write lost for lack of room the run stops instead (output_lacks_room):
+// the failure most likely stems from it.
 void count_failed_assertion();
 // The TeamCity side of a failed assertion: a testFailed line of the running test while a test is
 // open, otherwise a build problem "Failed outside a test: MESSAGE (DETAILS)".

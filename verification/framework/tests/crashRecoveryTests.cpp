@@ -861,12 +861,13 @@ std::map<std::string, int> failedInLastAttempts(const std::string& stream) {
 }
 
 // A write that fails for lack of room ends the run at once, wherever it comes: the runner's own
-// outputs (the progress file, the report, its standard output, here a file in the same folder) and a
-// test's own file ("Passes after" writes one). The size limit of the process's files stands for a
+// outputs (the progress file, the report, its standard output, here a file in the same folder), a
+// test's own file ("Passes after" writes one) and one the suite writes between tests, before the
+// failure its check makes is counted. The size limit of the process's files stands for a
 // full disk (a write past it fails, with SIGXFSZ, which the shell would let end the program without
 // a word), tried at every 131 bytes from nothing at all to more than the run writes, so that each
-// output meets it at many places; standard output meets it first where it appends to the console of
-// earlier runs. The run names the file on standard error, ends with status 5 and leaves its
+// output meets it at many places; and standard output meets it first, at every 37th byte of its
+// lines, where it appends to the console of earlier runs. The run names the file on standard error, ends with status 5 and leaves its
 // progress file as it was, marked; the next start, with room, goes on where it stopped: the summary
 // and the report rows are those of a run that had room, nothing is "Crashed", a test the stop cut
 // short runs again and every test ends once.
@@ -895,7 +896,7 @@ TEST(RunControl, AWriteLostForLackOfRoomStopsTheRunAndTheNextStartGoesOnAsIfItHa
     ASSERT_TRUE(std::regex_search(errors, m, said)) << errors;
     const std::string file = std::regex_replace(m[1].str(), std::regex(R"(\(.*\))"), "(...)");
     EXPECT_TRUE(file == "trialdeck.lst" || file == "trialdeck.html" || file == "suite-output.txt" ||
-                file == "standard output (...)")
+                file == "suite-setup.txt" || file == "standard output (...)")
         << file;
     named.insert(file);
     const bool resumed = fs::exists(folder / "trialdeck.lst");
@@ -916,19 +917,25 @@ TEST(RunControl, AWriteLostForLackOfRoomStopsTheRunAndTheNextStartGoesOnAsIfItHa
           << test;
     }
     EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u);
-    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, resumed ? 2 : 1}))) << stream;
-    EXPECT_EQ(reportRows(folder.path()), rowsAfterRuns(cleanRows, resumed ? 2 : 1));
+    // A run stopped after it recorded its end is only completed by the next start.
+    const int runs = resumed && !contains(stream, "    Note: the run before this one had completed the tests") ? 2 : 1;
+    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, runs}))) << stream;
+    EXPECT_EQ(reportRows(folder.path()), rowsAfterRuns(cleanRows, runs));
   };
   for (rlim_t limit = 0; limit <= largest + 131; limit += 131) {
     SCOPED_TRACE("files of at most " + std::to_string(limit) + " bytes");
     tryLimit(limit, "");
-    if (limit > 200) {
-      SCOPED_TRACE("standard output a file with the console of earlier runs");
-      tryLimit(limit, std::string(limit - 200, '-') + "\n");
-    }
+  }
+  // Standard output meets the limit first, at every 37th byte of what the run writes there.
+  constexpr rlim_t limit = 65536;
+  for (std::uintmax_t room = 0; room <= fs::file_size(clean / "console.txt") + 37; room += 37) {
+    SCOPED_TRACE("standard output a file with the console of earlier runs, and room for " + std::to_string(room) +
+                 " bytes more");
+    tryLimit(limit, std::string(limit - room - 1, '-') + "\n");
   }
   // Each output met the limit at some size.
-  EXPECT_EQ(named, (std::set<std::string>{"trialdeck.lst", "trialdeck.html", "suite-output.txt", "standard output (...)"}));
+  EXPECT_EQ(named, (std::set<std::string>{"trialdeck.lst", "trialdeck.html", "suite-output.txt", "suite-setup.txt",
+                                          "standard output (...)"}));
 }
 
 // Links in place of the runner's outputs, to files of the user's elsewhere (one that does not exist
@@ -1019,8 +1026,9 @@ TEST(RunControl, AFullDiskStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
     EXPECT_EQ(teamcityProblems(stream), "") << stream;
     EXPECT_FALSE(contains(stream, "Crashed")) << stream;
     EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
-    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, resumed ? 2 : 1}))) << stream;
-    EXPECT_EQ(reportRows(work), rowsAfterRuns(cleanRows, resumed ? 2 : 1));
+    const int runs = resumed && !contains(stream, "    Note: the run before this one had completed the tests") ? 2 : 1;
+    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, runs}))) << stream;
+    EXPECT_EQ(reportRows(work), rowsAfterRuns(cleanRows, runs));
   }
   EXPECT_GE(stops, 3);
 }
@@ -1045,6 +1053,7 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
   const Summary clean{6, 1, 1, 1, 1};
   const auto expected = [&](const std::string& output, Shape shape) -> Expected {
     if (output == "suite-output.txt") return {{output}, Summary{6, 1, 2, 2, 1}};
+    if (output == "suite-setup.txt") return {{output}, Summary{6, 1, 1, 2, 1}};
     if (shape != Folder) return {{}, clean};
     if (output == "trialdeck.html" || output == "trialdeck.lst") return {{output}, clean};
     if (output == "trialdeck.lst-new") return {{output, "trialdeck.lst"}, clean};
@@ -1054,7 +1063,8 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
   };
   const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.run",  "trialdeck.lst",
                                          "trialdeck.lst-new",      "trialdeck.lst-returned", "trialdeck.stop",
-                                         "last_error.txt",         "trialdeck.lock", "suite-output.txt"};
+                                         "last_error.txt",         "trialdeck.lock", "suite-output.txt",
+                                         "suite-setup.txt"};
   for (const auto& output : outputs) {
     for (const Shape shape : {SymbolicLink, HardLink, Fifo, Folder}) {
       SCOPED_TRACE(shapeNames[shape] + std::string(" in place of ") + output);

@@ -53,6 +53,8 @@
 //   6 "Passes after"           level 1, writes the file "suite-output.txt" (40 lines of 100
 //                              characters) and asserts that it was written, as a test that writes
 //                              an output of its own does
+// Between tests 1 and 2 the suite writes the file "suite-setup.txt" (8 lines of 100 characters)
+// and asserts that it was written, as a suite that makes a test database for its tests does.
 
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
@@ -121,15 +123,18 @@ void dies() {
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
-void passesAfter() {
+// Writes a file of `lines` lines of 100 characters and asserts that it was written.
+void writeOwnFile(const std::string& name, int lines) {
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
-  int status = platform::openUnit(unit, "suite-output.txt", platform::FileMode::Replace);
-  for (int line = 1; line <= 40 && status == platform::ioOk; ++line)
+  int status = platform::openUnit(unit, name, platform::FileMode::Replace);
+  for (int line = 1; line <= lines && status == platform::ioOk; ++line)
     status = platform::writeLine(unit, std::string(99, static_cast<char>('a' + line % 26)));
   const int closed = platform::closeUnit(unit);
-  framework::assert_true(status == platform::ioOk && closed == platform::ioOk, "suite-output.txt is written");
+  framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
 }
+
+void passesAfter() { writeOwnFile("suite-output.txt", 40); }
 
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
@@ -174,6 +179,7 @@ void suite() {
   using framework::run_test;
   if (way == "before-first" && firstTime("died-between")) std::abort();
   run_test(passes, "Passes", 1);
+  writeOwnFile("suite-setup.txt", 8);
   if (way == "assert-between") framework::assert_equal_integer(0, 1, "Create test database 490");
   run_test(failsOnce, "Fails once", 1);
   run_test(dies, "Dies", 1);
