@@ -58,7 +58,8 @@
 //                   until it ends, and a second program started in the folder says so and ends
 //                   with statusFolderInUse before it writes anything. An empty file that stays.
 //
-//   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
+//   fresh start (no trialdeck.lst, or none of the program's own under that name: a link, a
+//   folder, which the start says)   -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst-returned,
 //                                      trialdeck.lst (ended T)
@@ -69,14 +70,14 @@
 //                                      out; counters restored, run_count + 1;
 //      ended F, trialdeck.lst-returned: the test ends with its own result (no timing comment),
 //                                        then as for ended T
-//      ended F, interrupted:             the state goes back to that before the test, which is
+//      ended F, ending 1 or 3 (stopped): the state goes back to that before the test, which is
 //                                        closed as ignored ("Interrupted: ...") and runs again
 //      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row,
 //                                        the test fails (tests_failed + 1)
 //      ended F otherwise:                "Note: the program crashed", Crashed row naming the
 //                                        test, with the first line of last_error.txt; the test
 //                                        fails
-//      ended T, interrupted:             a note, and the run goes on; nothing fails
+//      ended T, ending 1 or 3 (stopped): a note, and the run goes on; nothing fails
 //      ended T otherwise (died between tests, or before the first test):
 //                                        "Note: the program crashed", the finished test keeps
 //                                        its own status and the death is a test of its own,
