@@ -11,7 +11,8 @@
 # (scripts/read-stream.pl):
 #   - failed tests: the tests with a testFailed line between their testStarted and testFinished
 #     (a test that crashed or stopped included, and a death between tests, which the program
-#     reports as a test of its own, "Crashed between tests");
+#     reports as a test of its own, "Crashed between tests"); a test that a stop cut short (an
+#     interruption, a lack of room: closed as ignored, "Interrupted: ...") counts by its run again;
 #   - failures outside a test: the build problems "Failed outside a test: TEXT (DETAILS)", one
 #     per failed assertion made between tests (or before the first);
 #   - any other build problem (the sequence given up, a progress file that could not be used, a

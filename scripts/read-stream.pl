@@ -16,6 +16,9 @@
 #   deaths.txt    the test of each death the stream reports (a testFailed "Crashed" or "Stopped"),
 #                 one line per death, in the order of the stream, which is the order of the runs
 #                 that died
+# A test that a stop cut short (closed as ignored, "Interrupted: the test runs again ...") runs again,
+# and only that run is its result: what the attempt cut short sent (a failure before the stop) is
+# left out of every list and count, as the program's own counts leave it out.
 # The other lists are sorted and hold each name once. On standard output it prints
 #   <failed tests, each time> <assertion testFailed lines> <failures outside a test>
 # TeamCity values are escaped: |' |] |[ |n |r |x |l |p || stand for ' ] [ newline, return, next
@@ -33,8 +36,10 @@ sub unescape {
   return $v;
 }
 
-my ($open, $failedHere, $failedTests, $assertions, $outside) = (undef, 0, 0, 0, 0);
+my ($open, $failedTests, $assertions, $outside) = (undef, 0, 0, 0);
 my (%failed, %outside, %ran, %test, @order, @problems, @deaths);
+# The attempt of the open test: its failures and deaths, taken into the counts when it finishes.
+my %attempt;
 while (my $line = <STDIN>) {
   chomp $line;
   next unless $line =~ /^##teamcity\[/;
@@ -48,34 +53,36 @@ while (my $line = <STDIN>) {
   my $name = $a{name} // "";
   if ($kind eq "testStarted") {
     push @problems, "test \"$name\" started while \"$open\" is open" if defined $open;
-    ($open, $failedHere) = ($name, 0);
-    push @order, $name unless $test{$name};
-    $test{$name} //= {starts => 0, ignored => 0, crashed => 0, assertions => 0, messages => []};
-    $test{$name}{starts}++;
-    $ran{$name} = 1;
+    $open = $name;
+    %attempt = (failed => 0, crashed => 0, messages => [], ignored => 0, interrupted => 0);
   } elsif ($kind eq "testFailed" || $kind eq "testIgnored" || $kind eq "testFinished") {
     if (!defined $open || $open ne $name) {
       push @problems, "$kind outside its test: $line";
       next;
     }
     if ($kind eq "testFailed") {
-      $failedHere = 1;
+      $attempt{failed} = 1;
       my $message = $a{message} // "";
       # A crashed or stopped test fails by its death, not by an assertion.
-      if ($message =~ /^(Crashed|Stopped)$/) {
-        $test{$name}{crashed}++;
-        push @deaths, $name;
-      } else {
-        $assertions++;
-        $test{$name}{assertions}++;
-        push @{$test{$name}{messages}}, $message;
-      }
+      if ($message =~ /^(Crashed|Stopped)$/) { $attempt{crashed}++; }
+      else { push @{$attempt{messages}}, $message; }
     } elsif ($kind eq "testIgnored") {
-      $test{$name}{ignored}++;
-      delete $ran{$name};
+      $attempt{ignored} = 1;
+      $attempt{interrupted} = 1 if ($a{message} // "") =~ /^Interrupted: /;
     } else {
-      if ($failedHere) { $failedTests++; $failed{$name} = 1; }
       undef $open;
+      next if $attempt{interrupted};  # it runs again
+      push @order, $name unless $test{$name};
+      $test{$name} //= {starts => 0, ignored => 0, crashed => 0, assertions => 0, messages => []};
+      my $t = $test{$name};
+      $t->{starts}++;
+      if ($attempt{ignored}) { $t->{ignored}++; } else { $ran{$name} = 1; }
+      $t->{crashed} += $attempt{crashed};
+      push @deaths, ($name) x $attempt{crashed};
+      $t->{assertions} += @{$attempt{messages}};
+      $assertions += @{$attempt{messages}};
+      push @{$t->{messages}}, @{$attempt{messages}};
+      if ($attempt{failed}) { $failedTests++; $failed{$name} = 1; }
     }
   } elsif ($kind eq "buildProblem") {
     my $description = $a{description} // "";

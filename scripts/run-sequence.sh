@@ -7,7 +7,10 @@
 # it. The console of every run goes to standard output, one run after the other.
 #   run-sequence.sh <program> [arguments]
 # Ends with the status of the last run, or with status 3, saying so on standard error, when the
-# program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). Each run may take
+# program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). A run that ends with
+# status 4 (another program runs in the folder) or 5 (a write was lost for lack of room; the program
+# named the file) ends the sequence at once, with that status: the same command started again later
+# goes on. Each run may take
 # at most TRIALDECK_RUN_SECONDS seconds (default 1200): a run that takes longer is killed (SIGKILL,
 # so that the test it hangs in counts as crashed and the next start goes on after it; SIGTERM would
 # have it run again), and trialdeck.lst-timed-out tells the next start that the death was the
@@ -24,6 +27,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/stop-on-signal.sh"
+source "$here/own-files.sh"
 program="$1"; shift
 max_runs="${TRIALDECK_MAX_RUNS:-200}"
 seconds="${TRIALDECK_RUN_SECONDS:-1200}"
@@ -35,7 +39,7 @@ while :; do
   status=$child_status
   # Killed by its time limit (timeout says 137 for that and for a kill from outside alike).
   if [ -z "$stopped_by" ] && [ "$status" -eq 137 ] && [ $((SECONDS - started)) -ge "$seconds" ] && [ -f trialdeck.lst ]; then
-    : > trialdeck.lst-timed-out
+    new_file trialdeck.lst-timed-out || true
   fi
   if [ -n "$stopped_by" ]; then
     echo "run-sequence.sh: stopped by SIG$stopped_by in $PWD." >&2
@@ -50,6 +54,9 @@ while :; do
     exit "$(stopped_status)"
   fi
   [ -f trialdeck.lst ] || exit $status
+  # Another program runs in this folder (status 4), or a write was lost for lack of room (status 5):
+  # the program said so on standard error, and a start now would be refused, or lose it, again.
+  case $status in 4 | 5) exit $status ;; esac
   if [ $runs -ge "$max_runs" ]; then
     echo "run-sequence.sh: the program did not complete its sequence in $max_runs runs (last status $status)" >&2
     exit 3

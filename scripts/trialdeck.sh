@@ -23,6 +23,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/expected-failures.sh"
+source "$root/scripts/own-files.sh"
 
 # Blanks (only these) around an argument, as the program removes them: from both ends for a
 # switch, from the end for a test set.
@@ -96,17 +97,21 @@ if [ $request = run ] && [ ${#errors[@]} -gt 0 ]; then
 fi
 
 # One script at a time in a checkout: two would build in the same folder and run in the same working
-# folder. The lock is held until the script and everything it started have ended.
+# folder. The lock (on the build folder itself, so that no file is written for it) is held until the
+# script and everything it started have ended.
 mkdir -p "$root/build"
-exec 9> "$root/build/trialdeck.sh.lock"
+exec 9< "$root/build"
 if ! flock -n 9; then
   echo "scripts/trialdeck.sh: another scripts/trialdeck.sh is building or running in $root, or what it" >&2
   echo "started is still ending; start again when it has ended. Nothing was built or run." >&2
   exit 1
 fi
 
-# A signal stops each step at once, with what it started (stop-on-signal.sh).
+# A signal stops each step at once, with what it started (stop-on-signal.sh), and the script ends with
+# the signal's status wherever it then ends: also where a line it writes can no longer reach the
+# terminal that is gone (SIGHUP), which would otherwise end it with 1.
 source "$root/scripts/stop-on-signal.sh"
+trap '[ -z "$stopped_by" ] || exit "$(stopped_status)"' EXIT
 stop_before_tests() {
   if [ -n "$stopped_by" ]; then
     echo "scripts/trialdeck.sh: stopped by SIG$stopped_by before the tests ran." >&2
@@ -118,11 +123,13 @@ step() {
   stop_before_tests
   [ "$child_status" -eq 0 ] || exit "$child_status"
 }
+# The build's presets are read from the checkout's root, whatever folder the script was started in.
+cd "$root"
 # In the foreground, where sudo can ask for a password at the terminal (a signal then waits for it).
 "$root/scripts/setup.sh"
 stop_before_tests
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
-step cmake --preset default -S "$root" > /dev/null
+step cmake --preset default > /dev/null
 step cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
@@ -131,13 +138,19 @@ work="$root/build/default/sets/manual/run/work"
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
-if [ -f "$work/trialdeck.lst" ] && [ -f "$work/trialdeck.sh-arguments" ] &&
+if [ -f "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" && [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
+  if ! own_file "$work/console.txt"; then
+    echo "scripts/trialdeck.sh: $work/console.txt is not a file of the script's own (a link, a FIFO, a folder" >&2
+    echo "or a file with another name too), and is not written through: nothing was run. Remove it to go on," >&2
+    echo "or remove $work/trialdeck.lst to start afresh." >&2
+    exit 1
+  fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
 else
   "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
-  printf '%s' "$arguments" > "$work/trialdeck.sh-arguments"
-  : > "$work/console.txt"
+  printf '%s' "$arguments" | write_file "$work/trialdeck.sh-arguments"
+  new_file "$work/console.txt"
 fi
 cd "$work"
 
@@ -162,12 +175,18 @@ echo "Console:     $work/console.txt"
 if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
 if ! grep -q "^Number of tests run:" console.txt; then
   echo "The program ended without its summary (status $status)."
+  case $status in
+    4) echo "Another program runs in $work (see console.txt); start again when it has ended." ;;
+    5) echo "A write was lost for lack of room (console.txt names the file, where it had room to): make room and" \
+            "run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped." ;;
+  esac
   exit $((status == 0 ? 1 : status))
 fi
 
 list="$root/verification/expected-failures/$set_name.txt"
 stream="$work/stream"
-mkdir -p "$stream"
+rm -rf -- "$stream"
+mkdir -- "$stream"
 "$root/scripts/read-stream.pl" "$stream" < console.txt > /dev/null
 : > "$stream/expected.all"
 if [ -f "$list" ]; then collect_expected "$list" > "$stream/expected.all"; fi

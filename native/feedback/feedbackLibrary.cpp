@@ -17,13 +17,13 @@
 
 #include "feedbackLibrary.h"
 
+#include "platform/fileUnits.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -122,15 +122,11 @@ void writeLine(LibraryState& s, std::string_view text, std::string_view indent =
 
 constexpr std::string_view entryIndent = "    ";
 
-// The log file, emptied, never through a symbolic link in its place (which would write the log
-// into a file elsewhere): a link there fails the open, as a file that cannot be made does.
-std::FILE* openLog(const std::string& name) {
-  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "w");
-  if (file == nullptr) ::close(descriptor);
-  return file;
-}
+// The log file, emptied, by the rule of outputs (platform/fileUnits.h): only a regular file of one
+// name, never through a link or a file of two names in its place (which would write the log into a
+// file elsewhere), and never waiting for the reader of a FIFO. Such a name fails the open, as a file
+// that cannot be made does, and is named on standard error.
+std::FILE* openLog(const std::string& name) { return platform::openOutputStream(name, false); }
 
 void closeLog(LibraryState& s) {
   if (s.logFile != nullptr) std::fclose(s.logFile);

@@ -102,6 +102,14 @@ fakeCheck "a listed failure between tests that did not happen" fail \
 fakeCheck "a summary that counts more failed tests than the stream" fail \
   "SUMMARY: 2 failed tests, but the TeamCity stream shows 1" disagree "$lists/table.txt"
 
+# A test that a stop cut short after a failure (an interruption, a lack of room) runs again at the
+# next start: the summary counts it by that run, and so does the check; here it then passes.
+{ started 'Reads a table'; failed 'Reads a table' 'value'
+  printf "##teamcity[testIgnored name='Reads a table' message='Interrupted: the test runs again when the program is started again']\n"
+  finished 'Reads a table'; started 'Reads a table'; finished 'Reads a table'; summary 1 0 0; } > "$tmp/again.console"
+fakeCheck "a failure of an attempt that a stop cut short" pass "failures are exactly the expected ones" \
+  again "$lists/none.txt"
+
 # A sanitizer's report fails the check, whether or not a test failed with it.
 { started 'Reads a table'; echo "==4711==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010"
   finished 'Reads a table'; summary 1 0 0; } > "$tmp/address.console"

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 # Runs a command in a pseudo-terminal, as a user at a terminal starts it, and stops it once its
-# output holds TEXT: by Ctrl-C (INT: the terminal sends SIGINT to all its foreground processes) or
-# by SIGTERM to the command alone (TERM). Prints what the terminal showed, then a last line
+# output holds TEXT: by Ctrl-C (INT: the terminal sends SIGINT to all its foreground processes), by
+# SIGTERM to the command alone (TERM), or by closing the terminal (HUP: the command, which leads the
+# terminal's session, gets SIGHUP, and whatever it writes to the terminal after that fails). Prints
+# what the terminal showed, then a last line
 #   status S seconds T
 # S as a shell shows it (128 + the signal that ended the command), T from the stop to its end.
 # Ends with status 1 when TEXT did not come within 120 seconds or the command did not end within
 # 10 seconds of the stop (it is then killed).
-#   run-in-terminal.py TEXT INT|TERM command [arguments...]
+#   run-in-terminal.py TEXT INT|TERM|HUP command [arguments...]
 import os
 import pty
 import select
@@ -25,7 +27,9 @@ shown = b""
 def read_until(seconds, done):
     global shown
     end = time.monotonic() + seconds
-    while not done() and time.monotonic() < end:
+    while terminal is None and not done() and time.monotonic() < end:
+        time.sleep(0.005)
+    while terminal is not None and not done() and time.monotonic() < end:
         ready, _, _ = select.select([terminal], [], [], 0.05)
         if not ready:
             continue
@@ -49,6 +53,9 @@ if text not in shown:
 stopped = time.monotonic()
 if how == "INT":
     os.write(terminal, b"\x03")
+elif how == "HUP":
+    os.close(terminal)
+    terminal = None
 else:
     os.kill(pid, signal.SIGTERM)
 ended = None

@@ -24,6 +24,7 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 root="$tmp/root"
 mkdir -p "$root/scripts" "$root/run/work" "$root/verification/expected-failures" "$tmp/tools"
 cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$root/scripts/"
+: > "$root/CMakePresets.json"
 printf '#!/usr/bin/env bash\n' > "$root/scripts/setup.sh"
 printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
 : > "$root/verification/expected-failures/QM.txt"
@@ -33,8 +34,14 @@ printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification
 cat > "$tmp/tools/cmake" <<STANDIN
 #!/usr/bin/env bash
 echo "\$*" >> "$tmp/cmake.log"
+# As cmake does, the presets are read from the folder it runs in.
+if [[ " \$* " == *" --preset "* ]] && [ ! -f CMakePresets.json ]; then
+  echo "CMake Error: Could not read presets from \$PWD" >&2
+  exit 1
+fi
 if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
   # A long build: two "compilers" of its own, whose process ids it notes, and waits for.
+  echo "building"
   sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
   sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
   wait
@@ -91,6 +98,8 @@ grep -q -- "--build --preset default -j 2 --target trialdeck" "$tmp/cmake.log" |
 expect "where the console and the report are" 0 "Console:     $work/console.txt
 HTML report: $work/trialdeck.html" env -u TRIALDECK_JOBS bash "$root/scripts/trialdeck.sh" CORE
 grep -q -- "--build --preset default -j $(nproc)" "$tmp/cmake.log" || fail "the build did not use every core by default"
+# Started from another folder than the checkout's root, it builds and runs all the same.
+expect "started from another folder" 0 "Summary of test set CORE" env -C "$tmp" bash "$root/scripts/trialdeck.sh" core
 # The program takes "core " for CORE: so does the script's summary.
 expect "a set name with blanks after it" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" "core  " 2
 # ... and " core" for nothing: the script refuses it before it builds, as the program would.
@@ -140,17 +149,20 @@ else
 fi
 
 # Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
-# while it waits between its tests 3 and 4: the script ends within two seconds with 130 or 143
-# and says how to go on; the same command then goes on, and the interrupted test runs again.
+# while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3:
+# the script ends within two seconds with 130, 143 or 129 and says how to go on (in console.txt,
+# where the terminal is gone); the same command then goes on, and the interrupted test runs again.
 if [ -n "$crash_child" ]; then
-  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143"; do
+  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143" "HUP interrupt-in-test 129"; do
     read -r how way wanted <<< "$stop"
     rm -f "$work/trialdeck.lst"  # start afresh
     output="$(env PATH="$tmp/tools:$PATH" STANDIN_CHILD="$way" \
               python3 "$repository/scripts/tests/run-in-terminal.py" waiting "$how" bash "$root/scripts/trialdeck.sh" core)"
     read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
+    said="$output"
+    [ "$how" = HUP ] && said="$(cat "$work/console.txt")"
     if [ "$status" != "$wanted" ] || ! awk -v s="$seconds" 'BEGIN { exit !(s < 2) }' ||
-       [[ "$output" != *"run-sequence.sh: stopped by SIG$how in $work."*"To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh core"*"to start afresh, remove $work/trialdeck.lst first."* ]]; then
+       [[ "$said" != *"run-sequence.sh: stopped by SIG$how in $work."*"To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh core"*"to start afresh, remove $work/trialdeck.lst first."* ]]; then
       fail "SIG$how to the script ($way):"; echo "$output" | sed 's/^/    /'
     else
       echo "ok: SIG$how to the script ($way) stops it in $seconds s with status $status"
@@ -202,6 +214,17 @@ else
   expect "a start after the stopped one" 0 "Summary of test set CORE" bash "$root/scripts/trialdeck.sh" core
 fi
 
+# The terminal closed while the script builds: the build stops, and the script ends with 129 (the word
+# it would say on how it stopped cannot reach the terminal that is gone).
+output="$(env PATH="$tmp/tools:$PATH" STANDIN_BUILD_SECONDS=60 \
+          python3 "$repository/scripts/tests/run-in-terminal.py" building HUP bash "$root/scripts/trialdeck.sh" core)"
+read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
+if [ "$status" != 129 ]; then
+  fail "the terminal closed during the build (status $status):"; echo "$output" | sed 's/^/    /'
+else
+  echo "ok: the terminal closed during the build ends the script with status 129 in $seconds s"
+fi
+
 # scripts/run-sequence.sh kills a run that hangs past its time limit, and tells the next start that
 # the death was the program's own: three in a row between the same two tests give the sequence up
 # (kills from outside would not), instead of starting it again until the runs run out.
@@ -221,10 +244,33 @@ if [ -n "$crash_child" ]; then
   fi
 fi
 
+# A second sequence started in the folder of one that runs ends at once with status 4, saying why,
+# and touches nothing there; the first goes on.
+if [ -n "$crash_child" ]; then
+  busy="$tmp/busy"
+  mkdir -p "$busy"
+  printf 'ALL\n' > "$busy/trialdeck.run"
+  (cd "$busy" && exec bash "$root/scripts/run-sequence.sh" "$crash_child" interrupt-in-test /s > "$tmp/busy.out" 2>&1) &
+  first=$!
+  for _ in $(seq 1000); do grep -q waiting "$tmp/busy.out" 2> /dev/null && break; sleep 0.02; done
+  before="$(cd "$busy" && find . -type f -print0 | sort -z | xargs -0 md5sum)"
+  output="$(cd "$busy" && timeout 60 bash "$root/scripts/run-sequence.sh" "$crash_child" none /s 2>&1)"
+  status=$?
+  real="$(cd "$busy" && pwd -P)"
+  if [ $status -ne 4 ] || [[ "$output" != *"another trialdeck runs in $real (it holds $real/trialdeck.lock locked)"* ]] ||
+     [ "$(cd "$busy" && find . -type f -print0 | sort -z | xargs -0 md5sum)" != "$before" ]; then
+    fail "a second sequence in the folder of a running one (status $status):"; echo "$output" | sed 's/^/    /'
+  else
+    echo "ok: a second sequence in the folder of a running one ends with status 4 and touches nothing"
+  fi
+  kill -TERM "$first" 2> /dev/null
+  wait "$first" 2> /dev/null
+fi
+
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
   # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
   for output in trialdeck.html trialdeck.run trialdeck.lst trialdeck.lst-new trialdeck.lst-returned \
-                trialdeck.lst-interrupted trialdeck.stop last_error.txt \
+                trialdeck.lst-timed-out trialdeck.lock trialdeck.stop last_error.txt \
                 fbtestBasic.log foreland.log log uniformTable.txt triangularTable.txt trekking.txt \
                 testWholeRangeQuantileBetaFromQ_q2beta_beta2q_Quad.txt testPQFromBetaWholeRange_BetaVcalBetaTableM.txt \
                 breakwaterInfluence.txt Input.txt InputEmpty.txt ringcomputation_report.txt \

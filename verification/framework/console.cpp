@@ -1,6 +1,11 @@
 #include "verification/framework/console.h"
 
+#include "platform/fileUnits.h"
+#include "verification/framework/testRun.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace framework {
 
@@ -37,9 +42,21 @@ void write_standard_output_line(std::string_view line) {
     captured->push_back('\n');
     return;
   }
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  write_standard_output(std::string(line) + '\n');
+}
+
+void write_standard_output(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return;
+  const int error = errno;
+  std::clearerr(stdout);
+  if (!platform::isRoomError(error)) return;  // a reader that is gone stops the run as SIGPIPE
+  char path[512] = {};
+  const ssize_t length = ::readlink("/proc/self/fd/1", path, sizeof path - 1);
+  output_lacks_room("standard output" + (length > 0 ? " (" + std::string(path, static_cast<std::size_t>(length)) + ")"
+                                                    : std::string()),
+                    error);
 }
 
 void console_line(std::string_view line) { write_standard_output_line(escapeConsole(line)); }

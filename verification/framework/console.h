@@ -30,6 +30,10 @@ void console_empty_line();
 
 // A line written exactly as given (the TeamCity writer escapes its own values).
 void write_standard_output_line(std::string_view line);
+// Text written to standard output as it is, and flushed. A write lost for lack of room (standard
+// output is a file on a full disk, or at the size limit of the process) stops the run
+// (output_lacks_room, testRun.h): the lines a console is missing would otherwise pass unseen.
+void write_standard_output(std::string_view text);
 
 // While `buffer` is set, the lines of standard output are appended to it (each with its newline)
 // instead of being written: the runner collects the lines of one change of its state, and writes

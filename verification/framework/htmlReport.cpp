@@ -9,10 +9,12 @@
 #include "verification/framework/console.h"
 #include "verification/framework/testRun.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -33,20 +35,17 @@ ReportWriter& writer() {
 // The unit that stands for the capture of the lines.
 constexpr int captureUnit = -2;
 
-// The report opened on a free unit, or 0 when it cannot be opened (said once).
-int openReport(platform::FileMode mode) {
-  if (ReportCapture* capture = writer().capture) {
-    if (mode == platform::FileMode::Replace) {
-      capture->text.clear();
-      capture->replace = true;
-    }
-    return captureUnit;
-  }
+// The report opened on a free unit to be appended to, or 0 when it cannot be opened (said once). It
+// is never made anew here: a report that is gone (removed while the run went on) would come back
+// without its head and its rows.
+int openReport() {
+  if (writer().capture) return captureUnit;
   if (writer().failed) return 0;
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
-  const int status = platform::openUnit(unit, runState().report_file, mode);
+  const int status = platform::openUnit(unit, runState().report_file, platform::FileMode::Extend);
   if (status != platform::ioOk) {
+    if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
     if (!writer().problemSaid) {
       console_line("Could not write the report file " + runState().report_file + ": " +
                    platform::ioErrorText(status));
@@ -58,11 +57,13 @@ int openReport(platform::FileMode mode) {
   return unit;
 }
 
-// A report that lacks lines (a full disk) would pass for one that holds every test: it is removed,
-// and no line is written to it any more in this run.
+// A write that failed. For lack of room the run stops, and the next start writes the lines again
+// (the progress file holds them). Otherwise the report, which lacks lines, would pass for one that
+// holds every test: it is removed, and no line is written to it any more in this run.
 void reportFailed(int unit, int status) {
   auto& w = writer();
   platform::closeUnit(unit);
+  if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
   if (!w.failed) {
     w.failed = true;
     platform::deleteFile(runState().report_file);
@@ -113,7 +114,6 @@ std::string escapeHtml(std::string_view text) {
 }
 
 void write_html_header() {
-  const int unit = openReport(platform::FileMode::Replace);
   const std::string title = escapeHtml(platform::trimRight(runState().report_title));
   const std::vector<std::string> lines = {
       "<html>", "<head>", "<meta charset=\"utf-8\">", "<title>" + title + "</title>", "<style type=\"text/css\">",
@@ -123,9 +123,11 @@ void write_html_header() {
       "span.yellow {", "   background: yellow;", "}",
       "span.orange {", "   background: orange;", "}",
       "</style>", "</head>", "<body>", "<h3>" + title + "</h3>", "<table>"};
-  for (const auto& line : lines)
-    write(unit, line);
-  close(unit);
+  ReportCapture head;
+  head.replace = true;
+  for (const auto& line : lines) head.text += line + '\n';
+  if (ReportCapture* capture = writer().capture) *capture = head;
+  else write_report_lines(head);
 }
 
 namespace {
@@ -157,7 +159,7 @@ void closePendingRow(int unit) {
 
 void write_test_row_start(std::string_view description) {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   closePendingRow(unit);
   s.failures_in_row = 0;
   write(unit, "<tr>");
@@ -188,7 +190,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
     write_test_row_start(outsideRowName);
     s.outside_row_open = true;
   }
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   s.failures_in_row += 1;
   write_failed_cell(unit);
   for (const auto& line : lines) write(unit, line);
@@ -198,7 +200,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
 
 void write_failed_status() {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   write(unit, failedCell);
   close(unit);
   s.failures_in_row = 1;
@@ -211,7 +213,7 @@ void write_timing_comment(double processorSeconds, std::int64_t wallCounts) {
       static_cast<double>(wallCounts) / static_cast<double>(static_cast<std::uint64_t>(rate));
   const std::string cpu = platform::trimLeft(platform::formatF(processorSeconds, 20, 3));
   const std::string wall = platform::trimLeft(platform::formatF(wallSeconds, 20, 3));
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   write(unit, " <!--  cpu time: " + cpu + " s. " + " wall time: " + wall + " s. -->");
   close(unit);
 }
@@ -225,7 +227,7 @@ std::string write_count_span(int count, std::string_view colour,
 }
 
 void write_stopped_row() {
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   write(unit, "<td><span class=\"green\">Stopped</span></td></tr>");
   // The note row stays open: the stopped test's pending status cell follows in it.
   write(unit,
@@ -236,7 +238,7 @@ void write_stopped_row() {
 
 void write_crashed_row(const std::optional<std::string>& crashText) {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   write(unit, "<td><span class=\"red\">Crashed</span></td></tr>");
   write(unit, "<tr><td><span class=\"indent\">Possible run-time failure: ");
   write(unit, crashText ? escapeHtml(platform::trimRight(*crashText)) : std::string("check the log file"));
@@ -248,7 +250,7 @@ void write_crashed_row(const std::optional<std::string>& crashText) {
 
 void write_note_row(std::string_view text) {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   closePendingRow(unit);
   write(unit, "<tr><td><span class=\"red\">" + escapeHtml(platform::trimRight(text)) + "</span></td>");
   close(unit);
@@ -260,8 +262,30 @@ void write_note_row(std::string_view text) {
 void capture_report(ReportCapture* capture) { writer().capture = capture; }
 
 void write_report_lines(const ReportCapture& lines) {
-  if (lines.text.empty() && !lines.replace) return;
-  const int unit = openReport(lines.replace ? platform::FileMode::Replace : platform::FileMode::Append);
+  if (lines.replace) {
+    // The report starts anew: written whole under another name and renamed over its own, so that
+    // whatever lay there (a link, a FIFO, a file of two names) is replaced, never written through.
+    std::vector<std::string> text;
+    std::string_view rest = lines.text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      text.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    const int status = platform::replaceWhole(runState().report_file, text);
+    if (status == platform::ioOk) {
+      writer().failed = false;
+      reached_write_point(WritePoint::ReportWritten);
+    } else if (platform::isRoomError(status)) {
+      output_lacks_room(runState().report_file, status);
+    } else {
+      writer().failed = true;
+      output_not_written(runState().report_file, platform::ioErrorText(status));
+    }
+    return;
+  }
+  if (lines.text.empty()) return;
+  const int unit = openReport();
   if (unit == 0) return;
   std::string_view text = lines.text;
   while (!text.empty()) {
@@ -272,28 +296,55 @@ void write_report_lines(const ReportCapture& lines) {
   close(unit);
 }
 
-long long report_length() {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(platform::portablePath(runState().report_file), error);
-  return error ? -1 : static_cast<long long>(size);
+ReportFile report_file_state() {
+  ReportFile report;
+  struct stat status = {};
+  if (::lstat(platform::portablePath(runState().report_file).c_str(), &status) != 0) {
+    report.why = "it is gone";
+    return report;
+  }
+  report.exists = true;
+  if (S_ISLNK(status.st_mode)) report.why = platform::ioErrorText(platform::ioOutputIsLink);
+  else if (!S_ISREG(status.st_mode)) report.why = platform::ioErrorText(platform::ioNotAFile);
+  else if (status.st_nlink > 1) report.why = platform::ioErrorText(platform::ioOutputHasOtherNames);
+  else report.length = static_cast<long long>(status.st_size);
+  return report;
 }
+
+std::string report_bytes(long long from, std::size_t count) {
+  std::string bytes;
+  const int descriptor = platform::openInput(platform::portablePath(runState().report_file));
+  if (descriptor < 0) return bytes;
+  bytes.resize(count);
+  const ssize_t read = ::pread(descriptor, bytes.data(), count, static_cast<off_t>(from));
+  ::close(descriptor);
+  bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+  return bytes;
+}
+
+long long report_length() { return report_file_state().length; }
 
 void cut_report_to(long long length) {
   if (length < 0 || report_length() <= length) return;
-  std::error_code error;
-  std::filesystem::resize_file(platform::portablePath(runState().report_file), static_cast<std::uintmax_t>(length),
-                               error);
-  if (error && !writer().problemSaid) {
-    console_line("Could not cut the report file " + runState().report_file + " back: " + error.message());
+  // Only the program's own report is cut (openOutput's rule), never a file a link leads to.
+  const int descriptor = platform::openOutput(platform::portablePath(runState().report_file), 0);
+  const bool cut = descriptor >= 0 && ::ftruncate(descriptor, static_cast<off_t>(length)) == 0;
+  const int error = cut ? 0 : errno;
+  if (descriptor >= 0) ::close(descriptor);
+  if (!cut && !writer().problemSaid) {
+    console_line("Could not cut the report file " + runState().report_file + " back: " +
+                 platform::ioErrorText(platform::outputStatus(error)));
     writer().problemSaid = true;
   }
 }
 
 void close_html_report() {
   auto& s = runState();
-  const int unit = openReport(platform::FileMode::Append);
+  const int unit = openReport();
   if (s.row_open) {
-    if ((s.test_started || s.ignore_test) && s.failures_in_row == 0) {
+    // The open row's pending status cell, also where this run started no test (a resumed run that
+    // only completed the end of the last test, or went on after it): its row is still a test's.
+    if (s.failures_in_row == 0) {
       if (s.previous_ignore) write_ignored_cell(unit);
       else write(unit, okCell);
     }

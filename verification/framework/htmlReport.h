@@ -21,8 +21,13 @@
 // text, file names and lines) goes through escapeHtml; numbers and the report's own markup do
 // not. Every row and cell that is opened is closed, so the report is a well-formed page.
 //
-// When the report cannot be opened for writing, the problem is said once on the console and the
-// run goes on without the lines.
+// The report is the program's own file: it starts anew written whole and renamed over its name
+// (whatever lay there, a link among them, is replaced, never written through), and is appended
+// to, and cut back, only while it is a regular file of one name (the rule of outputs,
+// platform/fileUnits.h); it is never made anew by an append. When it cannot be opened for
+// writing, the problem is said once on the console and on standard error, and the run goes on
+// without the lines (and ends with status 1). A write lost for lack of room stops the run
+// (output_lacks_room): the progress file holds the lines, and the next start writes them.
 
 #include <cstdint>
 #include <optional>
@@ -70,12 +75,24 @@ struct ReportCapture {
 // runner collects the lines of one change of its state, and writes them once the change is in its
 // progress file (testRun.h). Null writes to the report again.
 void capture_report(ReportCapture* capture);
-// Writes collected lines: appended to the report, or the report replaced by them.
+// Writes collected lines: appended to the report, or the report replaced by them (written whole
+// and renamed over it).
 void write_report_lines(const ReportCapture& lines);
 
-// The length of the report file in bytes; -1 when there is none.
+// What lies under the report's name: whether anything does, and its length when it is the
+// program's own report (a regular file of one name); otherwise `why` says what it is.
+struct ReportFile {
+  bool exists = false;
+  long long length = -1;  // -1: no report of the program's own
+  std::string why;        // empty when it is its own
+};
+ReportFile report_file_state();
+// Up to `count` bytes of the report from `from` on (fewer where it ends).
+std::string report_bytes(long long from, std::size_t count);
+// The length of the report file in bytes; -1 when there is none of the program's own.
 long long report_length();
-// Cuts the report back to `length` bytes when it is longer (a negative length: nothing).
+// Cuts the program's own report back to `length` bytes when it is longer (a negative length:
+// nothing).
 void cut_report_to(long long length);
 // The last status cell, the summary table and the end of the document.
 void close_html_report();

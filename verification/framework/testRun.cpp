@@ -6,6 +6,7 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -20,9 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,16 +33,20 @@ namespace framework {
 namespace {
 constexpr const char* runControlFile = "trialdeck.run";
 constexpr const char* progressFile = "trialdeck.lst";
-// The progress file's companions (see testRun.h): a test's procedure returned; the program was
-// stopped by SIGINT or SIGTERM.
+// The progress file's companions (see testRun.h): a test's procedure returned; the time limit of
+// the script that runs the program (run-sequence.sh) ended it; a test announced that it ends the
+// program; the crash text of a fatal error.
 constexpr const char* returnedMarkerFile = "trialdeck.lst-returned";
-constexpr const char* interruptMarkerFile = "trialdeck.lst-interrupted";
-// The program ended by itself: a fault (a signal the program's own code raised) or a stop by a fatal
-// error; and the time limit of the script that runs it (run-sequence.sh) ended it.
-constexpr const char* ownDeathMarkerFile = "trialdeck.lst-died";
 constexpr const char* timeLimitMarkerFile = "trialdeck.lst-timed-out";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
+// Every file beside the progress file that tells something about a run, and the progress file's
+// own replacement: the one list of what a start, the end of a recovery, each test and the end of a
+// run remove, so that no old mark explains a later death.
+constexpr const char* companionFiles[] = {"trialdeck.lst-new", returnedMarkerFile, timeLimitMarkerFile, stopMarkerFile,
+                                          crashTextFile};
+// The file the running program holds locked: one program at a time in a working folder.
+constexpr const char* lockFile = "trialdeck.lock";
 
 constexpr std::size_t reportTitleLength = 80;
 constexpr std::size_t runControlLineLength = 20;
@@ -99,11 +105,24 @@ struct Progress {
   long long streamInode = 0;
   long long streamAt = 0;
   int exitStatus = -1;      // the run is finished and ends with this status; -1: it is not
+  int ending = 0;           // how the run that wrote the record ended (Ending), changed in place
+  long long endingAt = 0;   // where that character stands in the file (as read)
   std::string description;  // the last test started
   std::string reason;       // the ignore reason of the open row
   std::string before;       // while a test runs: the record of the state before it (its lines)
   std::string reportLines;  // the report lines of the change this record makes
   std::string outputLines;  // the console and TeamCity lines of that change
+};
+
+// How the run that wrote a record ended, when it ended otherwise than by finishing: the last
+// character of the record's first line, written where it stands. It needs no room on the disk (a
+// mark of a file of its own would, and a full disk is one of the ends it records), and a signal
+// handler can write it (one pwrite on a descriptor kept open).
+enum Ending {
+  endingNone = 0,         // as written: the run goes on, or was killed from outside (SIGKILL)
+  endingInterrupted = 1,  // a signal from outside stopped it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE)
+  endingOwnDeath = 2,     // it died by itself: a fault, a fatal error, the time limit of run-sequence.sh
+  endingNoRoom = 3,       // it stopped: an output could not be written for lack of room
 };
 
 // A text as one line of the progress file: backslash, newline and return as \\, \n and \r.
@@ -151,7 +170,7 @@ std::string stateLines(const Progress& p) {
                                freeInteger(p.failuresAtStart), freeInteger(p.reportBeforeTest),
                                freeLogical(p.reportReplaced), freeLogical(p.streamKnown),
                                freeInteger(p.streamDevice), freeInteger(p.streamInode), freeInteger(p.streamAt),
-                               freeInteger(p.exitStatus)}) +
+                               freeInteger(p.exitStatus), freeInteger(p.ending)}) +
          "\n" + asOneLine(p.description) + "\n" + asOneLine(p.reason);
 }
 
@@ -183,6 +202,9 @@ bool readStateLines(std::string_view text, Progress& p) {
   reader.read(p.streamInode);
   reader.read(p.streamAt);
   reader.read(p.exitStatus);
+  reader.read(p.ending);
+  // The ending is written in place: it must be the first line's last character.
+  p.endingAt = first > 0 && text[first - 1] == static_cast<char>('0' + p.ending) ? static_cast<long long>(first) - 1 : -1;
   p.description = std::string(text.substr(first + 1, second - first - 1));
   const std::size_t end = text.find('\n', second + 1);
   p.reason = std::string(text.substr(second + 1, end == std::string_view::npos ? end : end - second - 1));
@@ -195,8 +217,16 @@ struct Interruption {
   std::atomic<int> criticalDepth{0};  // > 0 while the runner changes its state (transitions)
   std::atomic<int> pending{0};        // a signal that came during such a change
   std::atomic<bool> active{false};    // a progress file of this run is in place
-  char serial[24] = {};               // the serial of the record in place, as text
+  // The record in place, open (one descriptor number for the whole run, so that a handler never
+  // writes through a number that another file has taken), and where its ending stands.
+  std::atomic<int> record{-1};
+  std::atomic<long long> endingAt{0};
   char note[600] = {};                // what the program says when it stops
+  // The size limit of the process's files (`ulimit -f`), and the file found at it when a write met
+  // it (SIGXFSZ); the signal is caught, so that the write fails instead of ending the program.
+  long long sizeLimit = -1;
+  std::atomic<bool> sizeLimitMet{false};
+  char sizeLimitFile[512] = {};
 };
 Interruption interruptionState;
 Interruption& interruption() { return interruptionState; }
@@ -247,19 +277,15 @@ void writeError(const char* text) {
   }
 }
 
-// Leaves a mark beside the progress file: the serial of the record in place, which the next start
-// matches against the record it finds (a mark of another record means nothing). Async-signal-safe.
-void writeMark(const char* file) {
+// Records in the record in place how the run ended (Ending). Async-signal-safe.
+void writeEnding(Ending ending) {
   auto& i = interruption();
-  if (!i.active.load()) return;
-  const int marker = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (marker < 0) return;
-  const std::size_t length = std::strlen(i.serial);
-  if (::write(marker, i.serial, length) != static_cast<ssize_t>(length)) {
-    // A mark that cannot be written matches no record: the start after it reports a death from
-    // outside.
+  const int record = i.record.load();
+  if (!i.active.load() || record < 0) return;
+  const char digit = static_cast<char>('0' + ending);
+  if (::pwrite(record, &digit, 1, static_cast<off_t>(i.endingAt.load())) != 1) {
+    // Not recorded: the start after it reports a death from outside.
   }
-  ::close(marker);
 }
 
 // Ends the program as the signal does by default. Async-signal-safe.
@@ -293,22 +319,46 @@ const char* stoppedText(int signal) {
   auto& i = interruption();
   ::signal(SIGPIPE, SIG_IGN);  // standard error may be a pipe whose reader is gone
   if (i.active.load()) {
-    writeMark(interruptMarkerFile);
+    writeEnding(endingInterrupted);
     writeError(stoppedText(signal));
     writeError(i.note);
   }
   endBySignal(signal);
 }
 
-// A fault of the program's own: the mark says so (a death by itself, which counts towards giving
+// A fault of the program's own: the record says so (a death by itself, which counts towards giving
 // the sequence up), then the program dies of it as it would have.
 extern "C" void onFault(int signal) {
-  writeMark(ownDeathMarkerFile);
+  writeEnding(endingOwnDeath);
   endBySignal(signal);
 }
 
 // A fatal error stops the program (status -1): a death by itself too.
-void onProgramStop() { writeMark(ownDeathMarkerFile); }
+void onProgramStop() { writeEnding(endingOwnDeath); }
+
+// A write met the size limit of the process's files: the write fails (EFBIG) rather than ending the
+// program, and the file is noted, for the runner to stop the run at its next step (a test that lost
+// a write holds no result). The file is the open one that reached the limit. Async-signal-safe.
+extern "C" void onFileSizeLimit(int) {
+  auto& i = interruption();
+  if (i.sizeLimitMet.exchange(true)) return;
+  for (int descriptor = 0; descriptor < 4096 && i.sizeLimit >= 0; ++descriptor) {
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < i.sizeLimit) continue;
+    char link[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (int d = descriptor; n == 0 || d > 0; d /= 10) digits[n++] = static_cast<char>('0' + d % 10);
+    std::size_t at = std::strlen(link);
+    while (n > 0) link[at++] = digits[--n];
+    link[at] = '\0';
+    const ssize_t length = ::readlink(link, i.sizeLimitFile, sizeof i.sizeLimitFile - 1);
+    if (length > 0) {
+      i.sizeLimitFile[length] = '\0';
+      return;
+    }
+  }
+}
 
 // An interruption: the program stops at once, unless the runner is changing its state, which it
 // then finishes first (a few milliseconds: the lines of one change and one progress file).
@@ -353,6 +403,98 @@ void handleInterruptions() {
   feedback::setProgramStopHook(onProgramStop);
 }
 
+// A write at the size limit of the process's files is caught, not fatal (onFileSizeLimit): the write
+// fails, and the run stops at its next step, naming the file. Caught even when the program was
+// started with the signal ignored, which gives the same failed write.
+void catchFileSizeLimit() {
+  auto& i = interruption();
+  rlimit limit = {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    i.sizeLimit = static_cast<long long>(limit.rlim_cur);
+  struct sigaction action = {};
+  action.sa_handler = onFileSizeLimit;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
+// A write lost for lack of room since the run started (by the runner, a test or the suite's code
+// between tests; noted by the platform's writers, or met at the size limit of the process): the run
+// stops, so that no result stands on it.
+void stopIfRoomWasLacking() {
+  const platform::RoomFailure failure = platform::firstRoomFailure();
+  if (!failure.file.empty()) output_lacks_room(failure.file, failure.error);
+  const auto& i = interruption();
+  if (i.sizeLimitMet.load())
+    output_lacks_room(i.sizeLimitFile[0] != '\0' ? std::string(i.sizeLimitFile) : std::string("a file"), EFBIG);
+}
+
+// An output refused for what lies under its name (openOutput's rule): named on standard error, and
+// the run does not pass.
+void refusedOutput(const std::string& name, int status) { output_not_written(name, platform::ioErrorText(status)); }
+
+[[noreturn]] void cannotHoldFolder(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "trialdeck: %s\n", text.c_str());
+  std::fflush(stderr);
+  std::exit(statusFolderInUse);
+}
+
+// Puts a new, empty file of the program's own in place of what lies under the lock file's name (a
+// link, a FIFO, a file of two names), renamed over it; false when it cannot (a folder of that name).
+bool replaceLockFile(std::string& error) {
+  const platform::FolderInUse folder({lockFile});
+  std::string staged;
+  const int descriptor = platform::createStagingFile(lockFile, staged);
+  if (descriptor < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  ::close(descriptor);
+  if (std::rename(staged.c_str(), lockFile) == 0) return true;
+  error = std::strerror(errno);
+  ::unlink(staged.c_str());
+  return false;
+}
+
+// One program at a time in a working folder: two would write one progress file, one report and
+// one console between them, run tests twice and report false crashes. The running program holds
+// the lock file of its folder locked (flock(2)) until it ends, whatever ends it; a second program
+// started there says so and ends before it writes anything. The lock file is an empty file that
+// stays; only a regular file of one name is locked (anything else under its name is replaced first),
+// and the file locked must be the one under the name, or another program could lock the new one.
+void holdWorkingFolder() {
+  platform::setOutputRefusalHook(refusedOutput);
+  catchFileSizeLimit();
+  const std::string folder = platform::currentFolder();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int descriptor = ::open(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int opened = descriptor < 0 ? errno : 0;
+    struct stat held = {};
+    if (descriptor < 0 || ::fstat(descriptor, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1) {
+      if (descriptor >= 0) ::close(descriptor);
+      // A folder that takes no new file takes no output either: the run says so as it writes them.
+      if (descriptor < 0 && opened != ELOOP && opened != EISDIR && opened != ENXIO && opened != ENODEV) return;
+      std::string error;
+      if (!replaceLockFile(error))
+        cannotHoldFolder(std::string(lockFile) + " in " + folder + " is not a file the program can lock (" + error +
+                         "), so it cannot keep a second program out of the folder: no test is run");
+      continue;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(descriptor);
+      if (error != EWOULDBLOCK) return;  // a file system without locks
+      cannotHoldFolder("another trialdeck runs in " + folder + " (it holds " + folder + "/" + lockFile +
+                       " locked): this one ends without touching the folder's files");
+    }
+    struct stat named = {};
+    if (::lstat(lockFile, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      return;  // held until the process ends: the descriptor stays open
+    ::close(descriptor);
+  }
+}
+
 // A change of the runner's state that an interruption must not cut in two.
 class Uninterrupted {
 public:
@@ -364,17 +506,6 @@ public:
   Uninterrupted(const Uninterrupted&) = delete;
   Uninterrupted& operator=(const Uninterrupted&) = delete;
 };
-
-// The serial of the record that was in place when a mark was left (an interruption stopped the
-// program, it died by itself); -1 when there is no mark or it cannot be read.
-long long markedSerial(const char* file) {
-  std::ifstream in(file);
-  std::string text;
-  std::getline(in, text);
-  platform::FreeReader reader(text);
-  long long serial = -1;
-  return reader.read(serial) ? serial : -1;
-}
 
 // ---- Standard output -----------------------------------------------------------------------------
 
@@ -396,7 +527,8 @@ void streamPosition(Progress& p) {
 // Whether the record's console and TeamCity lines went out. Where standard output is the same file
 // as when the record was written, the file says; elsewhere (a terminal, a pipe, another file) they
 // are taken as written, since they follow the record within microseconds and the record stays in
-// place long after them.
+// place long after them. Where the file holds only the start of them and then ends (their write was
+// cut short for lack of room), that start is cut off, so that they go out whole.
 bool linesWentOut(const Progress& p) {
   if (p.outputLines.empty() || !p.streamKnown) return true;
   struct stat status = {};
@@ -409,19 +541,49 @@ bool linesWentOut(const Progress& p) {
   std::string found(p.outputLines.size(), '\0');
   const ssize_t read = ::pread(descriptor, found.data(), found.size(), static_cast<off_t>(p.streamAt));
   ::close(descriptor);
-  return read == static_cast<ssize_t>(found.size()) && found == p.outputLines;
+  if (read == static_cast<ssize_t>(found.size()) && found == p.outputLines) return true;
+  if (read > 0 && static_cast<long long>(status.st_size) == p.streamAt + read &&
+      p.outputLines.compare(0, static_cast<std::size_t>(read), found, 0, static_cast<std::size_t>(read)) == 0 &&
+      ::ftruncate(1, static_cast<off_t>(p.streamAt)) != 0) {
+    // Not cut: the lines then follow what is there.
+  }
+  return false;
+}
+
+// A line of standard output that a run left unfinished (its write was cut short for lack of room)
+// goes: where standard output is the file of the record, and the unfinished line follows the
+// record's lines (a test's own lines), it is cut off; elsewhere the line is ended, so that what
+// follows starts a line of its own.
+void cutUnfinishedOutputLine(const Progress& p) {
+  struct stat status = {};
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return;
+  const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  const bool recorded = p.streamKnown && static_cast<long long>(status.st_dev) == p.streamDevice &&
+                        static_cast<long long>(status.st_ino) == p.streamInode;
+  const long long after = recorded ? p.streamAt + static_cast<long long>(p.outputLines.size()) : status.st_size - 1;
+  std::string tail(static_cast<std::size_t>(std::max(0LL, static_cast<long long>(status.st_size) - after)), '\0');
+  const ssize_t read = ::pread(descriptor, tail.data(), tail.size(), static_cast<off_t>(after));
+  ::close(descriptor);
+  if (read != static_cast<ssize_t>(tail.size()) || tail.empty() || tail.back() == '\n') return;
+  const std::size_t lastLine = tail.rfind('\n');
+  const long long cutAt = after + (lastLine == std::string::npos ? 0 : static_cast<long long>(lastLine) + 1);
+  if (!recorded || ::ftruncate(1, static_cast<off_t>(cutAt)) != 0) write_standard_output("\n");
 }
 
 void writeOutputLines(const std::string& lines) {
   if (lines.empty()) return;
-  std::fwrite(lines.data(), 1, lines.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(lines);
   reached_write_point(WritePoint::StreamWritten);
 }
 
 // ---- The progress file -----------------------------------------------------------------------------
 
-void progressProblemOnce(int status) {
+// A progress file that cannot be written: for lack of room the run stops (the record in place
+// still agrees with the outputs, and the next start goes on from it); otherwise (a folder in its
+// place, no right to write) it goes on, said once, but a run that dies cannot be resumed.
+void progressNotWritten(int status) {
+  if (platform::isRoomError(status)) output_lacks_room(progressFile, status);
   auto& r = runner();
   if (r.progressProblemSaid) return;
   console_line(std::string("Could not write the progress file ") + progressFile + ": " + platform::ioErrorText(status) +
@@ -460,24 +622,37 @@ Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReaso
   return p;
 }
 
-// Puts the record in place of the progress file: written beside it, synced, renamed over it.
+// Puts the record in place of the progress file: written beside it, synced, renamed over it. The
+// record's descriptor stays open, for the ending to be written into it where it stands.
 void writeRecord(Progress& p) {
   auto& r = runner();
   p.serial = ++r.serial;
-  const int staged = platform::stageReplacement(
-      progressFile, {stateLines(p), asEscapedLine(p.before), asEscapedLine(p.reportLines), asEscapedLine(p.outputLines)});
-  if (staged != platform::ioOk) {
-    progressProblemOnce(staged);
+  const std::string state = stateLines(p);
+  int staged = -1;
+  const int status = platform::stageReplacement(
+      progressFile, {state, asEscapedLine(p.before), asEscapedLine(p.reportLines), asEscapedLine(p.outputLines)},
+      &staged);
+  if (status != platform::ioOk) {
+    progressNotWritten(status);
     return;
   }
   reached_write_point(WritePoint::ProgressStaged);
   const int committed = platform::commitReplacement(progressFile);
   if (committed != platform::ioOk) {
-    progressProblemOnce(committed);
+    ::close(staged);
+    progressNotWritten(committed);
     return;
   }
   auto& i = interruption();
-  std::snprintf(i.serial, sizeof i.serial, "%lld", p.serial);
+  // The ending is the last character of the first line. It is placed before the descriptor, so
+  // that a handler in between writes at most into the record just replaced.
+  i.endingAt.store(static_cast<long long>(state.find('\n')) - 1);
+  if (i.record.load() < 0) {
+    i.record.store(staged);
+  } else {
+    ::dup3(staged, i.record.load(), O_CLOEXEC);
+    ::close(staged);
+  }
   i.active.store(true);
   reached_write_point(WritePoint::ProgressWritten);
 }
@@ -530,6 +705,8 @@ void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pending
   const Uninterrupted uninterrupted;
   Progress p = snapshot(ended, pendingIgnored, pendingReason);
   p.reportBefore = std::max(report_length(), 0LL);
+  // Where standard output stands: a line after it that a stop cut short is cut off at the next start.
+  streamPosition(p);
   writeRecord(p);
 }
 
@@ -549,7 +726,9 @@ std::string progressProblem(const Progress& p) {
   // earlier run whose progress file could not be used.
   if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
     return "it counts more failed and ignored tests than tests run";
-  if (p.exitStatus < -1 || p.exitStatus > 1 || (p.exitStatus >= 0 && !p.ended)) return "the end it records cannot be";
+  if (p.exitStatus < -1 || p.exitStatus > 1 || (p.exitStatus >= 0 && !p.ended) || p.ending < endingNone ||
+      p.ending > endingNoRoom || p.endingAt < 0)
+    return "the end it records cannot be";
   Progress before;
   if (!p.ended && (p.lastTestStarted < 1 || p.ignored || p.deaths != 0 || p.failuresAtStart > p.failedAssertions ||
                    !readStateLines(p.before, before) || !before.ended))
@@ -641,6 +820,46 @@ void completeRecord(const Progress& p) {
   if (p.ended) cut_report_to(whole);
 }
 
+// Why the report does not hold what the record says it holds; empty when it does. A record that
+// starts the report anew (its head) agrees with any report, which its lines replace. Otherwise the
+// report must be the program's own file, at least as long as it was before the record's lines,
+// and hold those lines where they go, as far as it reaches: a report that lost lines, or that is
+// another file, cannot be completed into the report of the sequence.
+std::string outputsDisagree(const Progress& p) {
+  if (p.reportReplaced) return "";
+  const ReportFile report = report_file_state();
+  const std::string name = "the report " + runner().state.report_file;
+  if (!report.exists) return name + " is gone";
+  if (report.length < 0) return name + " is not the program's own: " + report.why;
+  if (report.length < p.reportBefore)
+    return name + " is shorter than it recorded (" + std::to_string(report.length) + " bytes, not " +
+           std::to_string(p.reportBefore) + ")";
+  const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
+  const std::string held = report_bytes(p.reportBefore, static_cast<std::size_t>(std::min(report.length, whole) -
+                                                                                  p.reportBefore));
+  if (p.reportLines.compare(0, held.size(), held) != 0) return name + " does not hold the lines it recorded";
+  return "";
+}
+
+// Writes `ending` into the record in place, where it stands (the record `p` read from it); true
+// when it is there.
+bool endRecordFound(const Progress& p, Ending ending) {
+  const int descriptor = platform::openOutput(platform::portablePath(progressFile), 0);
+  if (descriptor < 0) return false;
+  const char digit = static_cast<char>('0' + ending);
+  const bool written = ::pwrite(descriptor, &digit, 1, static_cast<off_t>(p.endingAt)) == 1;
+  ::close(descriptor);
+  return written;
+}
+
+// A mark counts only as a file of the program's own: a link or a folder of its name says nothing.
+bool isMark(const char* file) { return platform::outputNameStatus(file) == platform::ioOk; }
+
+// Removes the progress file's companions (companionFiles).
+void removeCompanions() {
+  for (const char* file : companionFiles) platform::deleteFile(file);
+}
+
 // Takes over the state of a record.
 void takeOver(const Progress& p) {
   auto& r = runner();
@@ -697,18 +916,19 @@ void reportDeathBetweenTests(bool own) {
   change.commit(true, false, "");
 }
 
-// The previous run was stopped by SIGINT or SIGTERM between two tests: no test failed, and the run
-// goes on where it stopped.
-void reportInterruptionBetweenTests() {
+// The previous run was stopped between two tests, by a signal from outside or for lack of room
+// (`how`): no test failed, and the run goes on where it stopped.
+void reportInterruptionBetweenTests(std::string_view how) {
   const auto& s = runner().state;
   StateChange change;
-  console_line("    Note: the program was interrupted " + placeNamed() + "; it goes on from there");
+  console_line("    Note: the program was " + std::string(how) + " " + placeNamed() + "; it goes on from there");
   change.commit(true, s.previous_ignore, s.previous_reason);
 }
 
-// The previous run was stopped by SIGINT or SIGTERM inside a test: the test is closed as
-// interrupted, and the state goes back to that before it, so that this run runs it again.
-void reportInterruptionInTest(const Progress& p) {
+// The previous run was stopped inside a test, by a signal from outside or for lack of room (`how`):
+// the test is closed as interrupted, and the state goes back to that before it, so that this run
+// runs it again.
+void reportInterruptionInTest(const Progress& p, std::string_view how) {
   auto& s = runner().state;
   Progress before;
   readStateLines(p.before, before);
@@ -717,8 +937,8 @@ void reportInterruptionInTest(const Progress& p) {
   countUp(s.run_count);
   cut_report_to(p.reportBeforeTest);
   StateChange change;
-  console_line("    Note: the program was interrupted in test " + std::to_string(p.lastTestStarted) + " \"" +
-               p.description + "\"; the test runs again");
+  console_line("    Note: the program was " + std::string(how) + " in test " + std::to_string(p.lastTestStarted) +
+               " \"" + p.description + "\"; the test runs again");
   teamcity_test_ignored(p.description, interruptedReason);
   teamcity_test_finished(p.description);
   change.commit(true, s.previous_ignore, s.previous_reason);
@@ -750,7 +970,11 @@ int recoverEarlierRun() {
   const Uninterrupted uninterrupted;
   Progress p;
   std::string problem;
-  const ProgressRead read = readProgressFile(p, problem);
+  ProgressRead read = readProgressFile(p, problem);
+  if (read == ProgressRead::Read) {
+    problem = outputsDisagree(p);
+    if (!problem.empty()) read = ProgressRead::Unusable;
+  }
   if (read != ProgressRead::Read) {
     // The counts restart and no test is reported as crashed; an earlier run whose file could be
     // opened still counts one failed test. The tests run from the first, so the report starts
@@ -759,9 +983,7 @@ int recoverEarlierRun() {
     const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
                              "): the counts of the earlier runs are lost and the tests run from the first";
     countUp(s.run_count);
-    // Marks of the earlier runs could match a record of this one, which numbers its records anew.
-    for (const char* file : {returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile, timeLimitMarkerFile})
-      platform::deleteFile(file);
+    removeCompanions();
     StateChange change;
     write_html_header();
     console_line("    Note: " + text);
@@ -769,42 +991,47 @@ int recoverEarlierRun() {
     change.commit(true, false, "");
     return 0;
   }
+  // A kill by the time limit of the script that runs the program, which the script marks beside the
+  // record, goes into the record itself before anything else: a death before this recovery is
+  // recorded then finds the same record with the same ending, and a death after it a new record
+  // that the mark no longer explains.
+  if (isMark(timeLimitMarkerFile) && p.ending == endingNone && endRecordFound(p, endingOwnDeath)) {
+    p.ending = endingOwnDeath;
+    platform::deleteFile(timeLimitMarkerFile);
+  }
   r.serial = p.serial;
   completeRecord(p);
   if (p.exitStatus >= 0) {
     // The previous run had finished, all but removing the progress file: nothing is left to do.
     console_line("    Note: the run before this one had completed the tests; nothing is left to run");
-    for (const std::string& file : {std::string(progressFile), platform::replacementName(progressFile),
-                                    std::string(stopMarkerFile), std::string(returnedMarkerFile),
-                                    std::string(interruptMarkerFile), std::string(ownDeathMarkerFile),
-                                    std::string(timeLimitMarkerFile)})
-      platform::deleteFile(file);
+    platform::deleteFile(progressFile);
+    removeCompanions();
     std::fflush(stdout);
     std::exit(p.exitStatus);
   }
+  cutUnfinishedOutputLine(p);
   takeOver(p);
   // This run is counted before the recovery is written back, so that a further death of it is
   // a run of its own.
   countUp(s.run_count);
-  const bool interrupted = markedSerial(interruptMarkerFile) == p.serial;
-  const bool own = markedSerial(ownDeathMarkerFile) == p.serial || platform::fileExists(timeLimitMarkerFile);
-  const bool returned = !p.ended && platform::fileExists(returnedMarkerFile);
+  const bool interrupted = p.ending == endingInterrupted || p.ending == endingNoRoom;
+  const bool own = p.ending == endingOwnDeath;
+  const char* const stopped = p.ending == endingNoRoom ? "stopped for lack of room" : "interrupted";
+  const bool returned = !p.ended && isMark(returnedMarkerFile);
   if (returned) {
     completeReturnedTest(p);
-    if (interrupted) reportInterruptionBetweenTests();
+    if (interrupted) reportInterruptionBetweenTests(stopped);
     else reportDeathBetweenTests(own);
   } else if (!p.ended && interrupted) {
-    reportInterruptionInTest(p);
+    reportInterruptionInTest(p, stopped);
   } else if (!p.ended) {
     reportDeathInTest(p);
   } else if (interrupted) {
-    reportInterruptionBetweenTests();
+    reportInterruptionBetweenTests(stopped);
   } else {
     reportDeathBetweenTests(own);
   }
-  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile,
-                           timeLimitMarkerFile})
-    platform::deleteFile(file);
+  removeCompanions();
   return (p.ended || returned) && !interrupted && own ? r.deathsHere : 0;
 }
 
@@ -867,6 +1094,8 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
   auto& r = runner();
   auto& s = r.state;
   if (!platform::fileExists(runControlFile)) return;
+  // The run's closing counts stand only on writes that were made.
+  stopIfRoomWasLacking();
   // An interruption waits for the end of the run (the program then ends as it would have).
   const Uninterrupted uninterrupted;
   // A run in which every test was ignored (at a negative run level, say) tested nothing: it must
@@ -917,10 +1146,7 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
     fileToolFailure(*failure, progressFile);
     close_html_report();
   }
-  for (const std::string& file : {platform::replacementName(progressFile), std::string(stopMarkerFile),
-                                  std::string(returnedMarkerFile), std::string(interruptMarkerFile),
-                                  std::string(ownDeathMarkerFile), std::string(timeLimitMarkerFile)})
-    platform::deleteFile(file);
+  removeCompanions();
   if (s.mode == 0 && !silent_switch_given()) open_html_report();
   r.finishing = false;
 
@@ -955,6 +1181,10 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
 TestRunState& runState() { return runner().state; }
 
 void count_failed_assertion() {
+  // A write lost for lack of room before it most likely made the failure (a test or the suite's code
+  // checks what it wrote): the run stops before the failure is counted or shown, and the test, or the
+  // suite's code between tests, runs again at the next start.
+  stopIfRoomWasLacking();
   countUp(runner().state.failed_assertions);
   save_progress_after_failure();
 }
@@ -1072,14 +1302,19 @@ void init_test_run() {
     platform::closeUnit(unit);
   }
 
-  if (!platform::fileExists(progressFile)) {
+  const int progressName = platform::outputNameStatus(progressFile);
+  if (progressName != platform::ioOk) {
     // A fresh start: the report starts anew. From here on the run leaves a progress file when it
-    // dies, also before its first test. Marks of an earlier sequence mean nothing to this one.
-    for (const char* file : {returnedMarkerFile, interruptMarkerFile, ownDeathMarkerFile, timeLimitMarkerFile})
-      platform::deleteFile(file);
+    // dies, also before its first test. Marks of an earlier sequence mean nothing to this one. What
+    // lies under the progress file's name but a regular file of one name (a link, a folder) is no
+    // progress file of the program's: it is not read, and the record is renamed over it.
+    removeCompanions();
     countUp(s.run_count);
     StateChange change;
     write_html_header();
+    if (progressName != ENOENT)
+      console_line(std::string("    Note: ") + progressFile + " is not a progress file of the program's own (" +
+                   platform::ioErrorText(progressName) + "): it is not read, and the run starts afresh");
     change.commit(true, false, "");
     return;
   }
@@ -1122,8 +1357,11 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
   if (s.test_number <= s.last_test_started) return;  // handled by an earlier run
   if (s.mode == 1 && s.test_number != s.selected_test) return;
 
+  // A write lost for lack of room since the last test (by the suite's code between tests) stops the
+  // run before the next test.
+  stopIfRoomWasLacking();
   // A marker or crash text left from before this test must not explain a later death.
-  for (const char* file : {stopMarkerFile, crashTextFile, returnedMarkerFile}) platform::deleteFile(file);
+  removeCompanions();
 
   // The start of every started test: counted, its row opened, its console line.
   const auto startTest = [&] {
@@ -1170,8 +1408,12 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     const Uninterrupted uninterrupted;
     const double cpuEnd = platform::processorSeconds();
     platform::systemClock(wallEnd, rate);
-    // The first step after the test: from here on a death no longer fails the test.
-    const int marker = ::open(returnedMarkerFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A test that lost a write for lack of room has no result: it runs again at the next start.
+    stopIfRoomWasLacking();
+    // The first step after the test: from here on a death no longer fails the test. The mark is a
+    // new, empty file of its own.
+    platform::deleteFile(returnedMarkerFile);
+    const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
     reached_write_point(WritePoint::TestReturned);
     endOfTest(std::make_pair(cpuEnd - cpuStart, wallEnd - wallStart));
@@ -1189,7 +1431,9 @@ void finish_test_run(std::optional<bool> stop) { finishRun(stop, std::nullopt); 
 
 void expect_program_stop() {
   console_free_line("Warning: the feature \"expect_program_stop\" is incomplete!");
-  platform::replaceWhole(stopMarkerFile, {platform::freeRecord({platform::freeLogical(true)})});
+  const int status = platform::replaceWhole(stopMarkerFile, {platform::freeRecord({platform::freeLogical(true)})});
+  // Without its marker the stop would be taken for a crash.
+  if (platform::isRoomError(status)) output_lacks_room(stopMarkerFile, status);
 }
 
 bool silent_switch_given() {
@@ -1219,25 +1463,32 @@ void change_to_path_switch() {
       stopBeforeRunning("Could not enter the folder \"" + folder + "\" given with " + text + " (" + error +
                         "): no test is run");
   }
+  holdWorkingFolder();
 }
 
 void write_run_control_file(std::string_view line) {
   change_to_path_switch();
-  const int unit = freeUnit();
-  const int status = platform::openUnit(unit, runControlFile, platform::FileMode::Replace);
-  if (status != platform::ioOk) {
-    console_line(std::string("Could not write the run-control file ") + runControlFile + ": " +
-                 platform::ioErrorText(status));
-    output_not_written(runControlFile, platform::ioErrorText(status));
-    return;
-  }
-  const int written = platform::writeLine(unit, line);
-  const int closed = platform::closeUnit(unit);
-  if (written != platform::ioOk || closed != platform::ioOk) {
-    // A run-control file left empty would run every test as if it said "ALL": none is left.
-    platform::deleteFile(runControlFile);
-    output_not_written(runControlFile, platform::ioErrorText(written != platform::ioOk ? written : closed));
-  }
+  // Written whole and renamed over its name: never through a link or a file of two names there.
+  const int status = platform::replaceWhole(runControlFile, {std::string(line)});
+  if (status == platform::ioOk) return;
+  if (platform::isRoomError(status)) output_lacks_room(runControlFile, status);
+  console_line(std::string("Could not write the run-control file ") + runControlFile + ": " +
+               platform::ioErrorText(status));
+  output_not_written(runControlFile, platform::ioErrorText(status));
+}
+
+void output_lacks_room(std::string_view file, int error) {
+  writeEnding(endingNoRoom);
+  const std::string folder = platform::currentFolder();
+  const std::string text =
+      "trialdeck: could not write " + std::string(file) + " in " + folder + ": " + platform::ioErrorText(error) +
+      (error == EFBIG ? " (the size limit of the process's files, ulimit -f)" : "") +
+      ". The run stops here. Started again in " + folder +
+      " once there is room, the program goes on where it stopped (the test it was in runs again); to start "
+      "afresh, remove " + folder + "/" + progressFile + " first.\n";
+  writeError(text.c_str());
+  // Nothing more goes out: what standard output still holds is what could not be written.
+  ::_exit(statusNoRoom);
 }
 
 void output_not_written(std::string_view file, std::string_view reason) {

@@ -17,11 +17,21 @@
 //                     tests_ignored ' ' row_open  ended failures_in_row ignored deaths
 //                     tests_called report_before serial failures_at_start report_before_test
 //                     report_replaced stream_known stream_device stream_inode stream_at
+//                     exit_status ending
 //                   (the first seven values are those every reader of the file knows; `ended`
 //                   is F while a test runs and T otherwise; `failures_in_row` and `ignored`
 //                   restore the pending status cell of the open report row; `deaths` counts the
 //                   recovered deaths outside any test since that test; `tests_called` the tests
-//                   whose procedure was called; `serial` numbers the records of a sequence);
+//                   whose procedure was called; `serial` numbers the records of a sequence;
+//                   `exit_status` is that of a run whose end the record holds, -1 before;
+//                   `ending`, the line's last character, is how the run that wrote the record
+//                   ended when it did not finish: 0 as written (it goes on, or something killed it
+//                   from outside), 1 a signal from outside stopped it, 2 it died by itself (a fault
+//                   of its own code, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, where
+//                   no other handler such as a sanitizer's is in place; a stop by a fatal error; the
+//                   time limit of run-sequence.sh), 3 it stopped for lack of room. The run writes it
+//                   into the record in place, through a descriptor it keeps open: one byte where it
+//                   stands needs no room on a full disk, and a signal handler can write it);
 //                   line 2: the last test's description; line 3: the pending row's ignore
 //                   reason; line 4, while a test runs: the record of the state before it (three
 //                   lines in one), with `failures_at_start` and `report_before_test`, for a start
@@ -34,23 +44,22 @@
 //                   is replaced whole (written beside it as trialdeck.lst-new, synced, renamed
 //                   over it), so a death at any moment leaves the old file or the new one. A file
 //                   with a missing, negative or impossible value is not used at all (the counts
-//                   restart).
+//                   restart), nor is one that the report does not agree with (below).
 //   trialdeck.lst-returned   made as the first step after a test's procedure returns, removed
 //                   once the test's end is recorded: a death in between does not fail the test.
-//   trialdeck.lst-interrupted   made when a signal from outside stops the program (SIGINT,
-//                   SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: its reader is gone): the serial of the record
-//                   then in place.
-//   trialdeck.lst-died   made when the program dies by itself: a fault of its own code (SIGSEGV,
-//                   SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, where no other handler, such
-//                   as a sanitizer's, is in place) or a stop by a fatal error; the serial too.
 //   trialdeck.lst-timed-out   made by the script that runs the program (run-sequence.sh) when it
-//                   killed it for its time limit: a death of its own as well.
-//   (A death that leaves none of these marks, SIGKILL by another process, is one from outside.)
+//                   killed it for its time limit: a death of its own as well. The next start puts
+//                   it into the record's ending before anything else, and removes it.
+//   (A death that leaves ending 0 and no mark, SIGKILL by another process, is one from outside.)
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
+//   trialdeck.lock  the lock file of the folder: the running program holds it locked (flock)
+//                   until it ends, and a second program started in the folder says so and ends
+//                   with statusFolderInUse before it writes anything. An empty file that stays.
 //
-//   fresh start (no trialdeck.lst)  -> new report head, counters from 0, run_count 1,
+//   fresh start (no trialdeck.lst, or none of the program's own under that name: a link, a
+//   folder, which the start says)   -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst-returned,
 //                                      trialdeck.lst (ended T)
@@ -61,20 +70,20 @@
 //                                      out; counters restored, run_count + 1;
 //      ended F, trialdeck.lst-returned: the test ends with its own result (no timing comment),
 //                                        then as for ended T
-//      ended F, interrupted:             the state goes back to that before the test, which is
+//      ended F, ending 1 or 3 (stopped): the state goes back to that before the test, which is
 //                                        closed as ignored ("Interrupted: ...") and runs again
 //      ended F, trialdeck.stop holds T: "Note: the program correctly stopped", Stopped row,
 //                                        the test fails (tests_failed + 1)
 //      ended F otherwise:                "Note: the program crashed", Crashed row naming the
 //                                        test, with the first line of last_error.txt; the test
 //                                        fails
-//      ended T, interrupted:             a note, and the run goes on; nothing fails
+//      ended T, ending 1 or 3 (stopped): a note, and the run goes on; nothing fails
 //      ended T otherwise (died between tests, or before the first test):
 //                                        "Note: the program crashed", the finished test keeps
 //                                        its own status and the death is a test of its own,
 //                                        "Crashed between tests", run and failed
-//      ended T, the third death of the program's own in a row at that place (marked died or
-//                                        timed-out): reported as above, then the sequence is
+//      ended T, the third death of the program's own in a row at that place (ending 2):
+//                                        reported as above, then the sequence is
 //                                        given up (summary, report closed, trialdeck.lst deleted,
 //                                        status 1), since every further start would most likely
 //                                        die there too. Deaths from outside neither count nor
@@ -84,13 +93,25 @@
 //      death, never the same one reported twice.
 //   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
-//   trialdeck.stop, last_error.txt and trialdeck.lst-returned are deleted before each test
-//   starts, so that an old mark or message never explains a later death.
+//   The marks (trialdeck.lst-new, -returned and -timed-out, trialdeck.stop, last_error.txt) are
+//   removed, one list of them, at a fresh start, after a recovery, before each test starts and
+//   when a run finishes, so that an old mark or message never explains a later death.
+//   A record is taken up only where the report agrees with it: the program's own file, at least
+//   as long as the record says it was before the record's lines, and holding those lines as far
+//   as it reaches; otherwise the start says why, and the record is not used at all.
 //
-// No file is written through a link in its place: the progress file and the stop marker are
-// renamed over it, the report, the run-control file and the marks refuse it. An output that cannot
-// be written (a link, a full disk) is named on standard error once and makes the status 1; a
-// report that lost lines is removed rather than left cut short.
+// No output is written through a name that is not the program's own file (the rule of outputs,
+// platform/fileUnits.h: openOutput): the progress file, the run-control file, the stop marker and
+// a new report head are written whole and renamed over whatever lies under their names; the report
+// is appended to and cut back, and the marks made, only while the name is a regular file of one
+// name (never a link, a file that has another name too, a FIFO, which is never waited for, or a
+// folder). An output that cannot be written (refused so) is named on standard error once and makes
+// the status 1; a report that lost lines for another reason than room is removed rather than left
+// cut short. A write lost for lack of room (a full disk, `ulimit -f`: SIGXFSZ is caught, so that
+// the write fails instead of ending the program) stops the run at once (output_lacks_room): the
+// runner's own writes at the write, a test's or the suite's at the runner's next step (the test
+// then runs again at the next start); the record in place gets ending 3, and the next start goes
+// on as after an interruption.
 //
 // What the file says and what the outputs hold agree whatever the moment of death. Every change
 // of state (a test starts, a test ends, a recovery) is made in this order:
@@ -111,9 +132,9 @@
 // procedure returned keeps its result, whatever the moment of death. A failed assertion is counted
 // in the file before it is shown: the count can be one more than the lines show, never less.
 //
-// SIGINT and SIGTERM stop the program at once (after the change of state under way, if any):
-// it makes trialdeck.lst-interrupted, says on standard error how to go on and how to start
-// afresh, and ends as the signal ends a program (a shell sees status 130 or 143). A signal that
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE stop the program at once (after the change of state
+// under way, if any): it writes ending 1 into the record, says on standard error how to go on and
+// how to start afresh, and ends as the signal ends a program (a shell sees status 130, 143, ...). A signal that
 // the program inherited as ignored stays ignored. The next start in the folder runs the
 // interrupted test again instead of counting it as crashed.
 //
@@ -171,7 +192,8 @@ struct TestRunState {
 TestRunState& runState();
 
 // One more failed assertion (of the running test, or made outside any test). The count stops at
-// the largest integer.
+// the largest integer. After a write lost for lack of room the run stops instead (output_lacks_room):
+// the failure most likely stems from it.
 void count_failed_assertion();
 // The TeamCity side of a failed assertion: a testFailed line of the running test while a test is
 // open, otherwise a build problem "Failed outside a test: MESSAGE (DETAILS)".
@@ -228,7 +250,9 @@ bool silent_switch_given();
 // Changes the working folder to the argument after "-p", "/p", "-path" or "/path", once per
 // process (a later call does nothing). A folder that cannot be entered, or that is longer than
 // 255 characters, ends the program with a message and status 1: the run would otherwise happen
-// in another folder than the one asked for.
+// in another folder than the one asked for. Then the program holds the folder (its lock file,
+// trialdeck.lock): a second program there says so on standard error and ends with
+// statusFolderInUse, before it writes anything.
 void change_to_path_switch();
 // Writes `line` as the run-control file of the folder where the run happens (the path switch is
 // applied first).
@@ -241,9 +265,24 @@ bool run_control_found();
 bool next_test_started_earlier();
 
 // An output of the run that cannot be written (the report, the progress file, the run-control
-// file): named on standard error, once per file, and the run then ends with status 1 even when
-// every test passed, since what it leaves is not what it reports.
+// file, and every output that the rule of outputs refuses: a link, a file of two names, a FIFO or a
+// folder in its place): named on standard error, once per file, and the run then ends with status 1
+// even when every test passed, since what it leaves is not what it reports.
 void output_not_written(std::string_view file, std::string_view reason);
+// A write lost for lack of room (a full disk or quota, or the size limit of the process's files,
+// `ulimit -f`): the file is named on standard error with how to go on, the progress file in place
+// records the stop, and the program ends at once with statusNoRoom. The record in place still
+// agrees with the outputs (every change is recorded before its lines are written, and the next
+// start writes what a change could not), so the next start, with room, goes on as after an
+// interruption: a test the stop cut short runs again, and the counts and rows are those of a run
+// that had room.
+[[noreturn]] void output_lacks_room(std::string_view file, int error);
+
+// The statuses the program ends with besides those of finish_test_run (0, 1): another program runs
+// in the working folder (nothing is written); a write lost for lack of room stopped the run (it goes
+// on at the next start).
+constexpr int statusFolderInUse = 4;
+constexpr int statusNoRoom = 5;
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

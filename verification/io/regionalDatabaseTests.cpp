@@ -563,15 +563,11 @@ void readCurrent(io::allData& data, Selection selection) {
 bool backUpReferenceDatabase(ReferenceBackup& reference) {
   const std::string from = platform::portablePath(reference.database);
   reference.original = fileBytes(from);
-  std::error_code error;
-  if (reference.original) {
-    std::filesystem::copy_file(from, platform::portablePath(reference.backup),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) reference.original.reset();
-  }
+  std::string error = "the file cannot be read";
+  if (reference.original && !platform::copyFile(reference.database, reference.backup, &error))
+    reference.original.reset();
   const bool made = reference.original.has_value();
-  assert_true(made, "Backup of " + reference.database + " to " + reference.backup + " failed: " +
-                        (error ? error.message() : std::string("the file cannot be read")) +
+  assert_true(made, "Backup of " + reference.database + " to " + reference.backup + " failed: " + error +
                         "; the test leaves it unchanged");
   return made;
 }
@@ -579,12 +575,9 @@ bool backUpReferenceDatabase(ReferenceBackup& reference) {
 void restoreReferenceDatabase(const ReferenceBackup& reference) {
   if (!reference.original) return;
   const std::string to = platform::portablePath(reference.database);
-  std::error_code error;
-  std::filesystem::copy_file(platform::portablePath(reference.backup), to,
-                             std::filesystem::copy_options::overwrite_existing, error);
-  if (error) {
-    assert_true(false, "Restore of " + reference.database + " from " + reference.backup + " failed: " +
-                           error.message());
+  std::string error;
+  if (!platform::copyFile(reference.backup, reference.database, &error)) {
+    assert_true(false, "Restore of " + reference.database + " from " + reference.backup + " failed: " + error);
     return;
   }
   assert_true(fileBytes(to) == reference.original,

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -625,7 +626,7 @@ TEST(CrashRecovery, AnInterruptedRunGoesOnWhereItStoppedAndRunsTheInterruptedTes
     EXPECT_EQ(htmlProblems(report), "") << report;
     EXPECT_EQ(countOf(report, "<td><b>\nDies\n</b></td>"), 1u) << report;
     EXPECT_FALSE(contains(report, "Crashed")) << report;
-    for (const char* left : {"trialdeck.lst", "trialdeck.lst-interrupted", "waited"})
+    for (const char* left : {"trialdeck.lst", "waited"})
       EXPECT_EQ(fs::exists(folder / left), std::string(left) == "waited") << left;
   }
 }
@@ -726,36 +727,61 @@ TEST(CrashRecovery, EverySignalFromOutsideIsAnInterruption) {
 
 // A sequence gives up only on deaths of the program's own: kills from outside (SIGKILL by another
 // process) that land between the same two tests again and again are each reported, and the
-// sequence goes on until every test ran. A kill by the time limit of the script that runs it
-// (which leaves trialdeck.lst-timed-out) is the program's own, as a fault or a fatal error is.
+// sequence goes on until every test ran; they neither count towards giving up nor break a row of
+// deaths of its own. A kill by the time limit of the script that runs it (which leaves
+// trialdeck.lst-timed-out) is the program's own, as a fault or a fatal error is, and that mark
+// explains no later death: a start killed from outside right after its recovery of such a death was
+// recorded is killed from outside.
 TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
-  for (const bool timeLimit : {false, true}) {
-    SCOPED_TRACE(timeLimit ? "killed by its time limit" : "killed from outside");
+  enum class Death { OutsideKill, TimeLimit, Abort, KillAfterRecovery };
+  const struct {
+    const char* name;
+    std::vector<Death> deaths;  // between tests 3 and 4, one per run
+    bool givenUp;
+    Summary summary;
+  } cases[] = {
+      {"four kills from outside", {Death::OutsideKill, Death::OutsideKill, Death::OutsideKill, Death::OutsideKill},
+       false, {10, 1, 5, 1, 5}},
+      {"three kills by the time limit", {Death::TimeLimit, Death::TimeLimit, Death::TimeLimit}, true, {6, 0, 4, 1, 4}},
+      {"two kills from outside, then a death of its own", {Death::OutsideKill, Death::OutsideKill, Death::Abort}, false,
+       {9, 1, 4, 1, 4}},
+      {"a death of its own between kills from outside", {Death::TimeLimit, Death::OutsideKill, Death::Abort}, false,
+       {9, 1, 4, 1, 4}},
+      {"a kill from outside right after the recovery of a kill by the time limit",
+       {Death::TimeLimit, Death::KillAfterRecovery, Death::TimeLimit}, false, {9, 1, 4, 1, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TestFolder folder("killedBetween");
     writeFile(folder / "trialdeck.run", "ALL\n");
-    writeFile(folder / "keep-waiting", "");
     const fs::path console = folder.path().parent_path() / "killedBetween.console";
     std::error_code ignored;
     fs::remove(console, ignored);
-    const int kills = timeLimit ? 3 : 4;
-    for (int k = 0; k < kills; ++k) {
-      const auto [killed, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, SIGKILL);
-      ASSERT_EQ(howItEnded(killed), "signal 9") << k << errors;
-      if (timeLimit) writeFile(folder / "trialdeck.lst-timed-out", "");
+    for (const Death death : c.deaths) {
+      writeFile(folder / (death == Death::Abort              ? "abort-between"
+                          : death == Death::KillAfterRecovery ? "kill-in-recovery"
+                                                              : "keep-waiting"),
+                "");
+      const bool byItself = death == Death::Abort || death == Death::KillAfterRecovery;
+      const auto [died, errors] =
+          runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, byItself ? 0 : SIGKILL);
+      ASSERT_EQ(howItEnded(died), death == Death::Abort ? "signal 6" : "signal 9") << errors;
+      if (death == Death::TimeLimit) writeFile(folder / "trialdeck.lst-timed-out", "");
+      for (const char* marker : {"keep-waiting", "abort-between", "kill-in-recovery"}) fs::remove(folder / marker, ignored);
+      if (c.givenUp && !fs::exists(folder / "trialdeck.lst")) break;
     }
-    fs::remove(folder / "keep-waiting");
-    const auto [last, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, 0);
-    EXPECT_EQ(howItEnded(last), "exit 1") << errors;
+    if (fs::exists(folder / "trialdeck.lst")) {
+      const auto [last, errors] = runSignalled(folder.path(), {"wait-between-while-marked", "/s"}, console, 0);
+      EXPECT_EQ(howItEnded(last), "exit 1") << errors;
+    }
     const std::string stream = readFile(console);
     EXPECT_EQ(teamcityProblems(stream), "") << stream;
-    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='Crashed between tests']"), static_cast<std::size_t>(kills));
-    EXPECT_EQ(contains(stream, givenUp), timeLimit) << stream;
-    if (timeLimit) {
-      EXPECT_TRUE(contains(last.console, summaryLines({6, 0, 4, 1, 4}))) << last.console;
-    } else {
+    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='Crashed between tests']"), c.deaths.size());
+    EXPECT_EQ(contains(stream, givenUp), c.givenUp) << stream;
+    EXPECT_TRUE(contains(stream, summaryLines(c.summary))) << stream;
+    if (!c.givenUp) {
       for (const auto& test : suiteTests)
         EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test;
-      EXPECT_TRUE(contains(last.console, summaryLines({10, 1, 5, 1, 5}))) << last.console;
     }
     EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
     EXPECT_FALSE(fs::exists(folder / "trialdeck.lst-timed-out"));
@@ -763,22 +789,28 @@ TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
   }
 }
 
-// One run of the program with the size of the files it may write bounded (what a full disk does to
-// its writes: they fail), its standard output thrown away; its standard error beside the run.
-std::pair<ChildRun, std::string> runWithFileSizeLimit(const fs::path& folder, const std::vector<std::string>& arguments,
-                                                      rlim_t limit) {
+// One run of the program in `folder`, its standard output appended to `console`, the size of the
+// files it writes bounded by `sizeLimit` (`ulimit -f`: a write past it fails, and SIGXFSZ comes as
+// the shell leaves it), and SIGALRM ending it after `seconds` (a run that waits for a FIFO for good
+// ends so, instead of the test). Its standard error (a pipe, which no size limit bounds) is returned
+// beside the run.
+std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::vector<std::string>& arguments,
+                                            const fs::path& console, rlim_t sizeLimit = RLIM_INFINITY,
+                                            unsigned seconds = 60) {
+  const auto from = fs::exists(console) ? fs::file_size(console) : 0;
   int errors[2];
   EXPECT_EQ(pipe(errors), 0);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     close(errors[0]);
-    const rlimit bound{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &bound) != 0) _exit(126);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the bound fails, as on a full disk, instead of ending it
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
     dup2(errors[1], 2);
+    const rlimit bound{sizeLimit, sizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &bound) != 0) _exit(126);
+    signal(SIGXFSZ, SIG_DFL);
+    alarm(seconds);
     execChild(folder, arguments);
   }
   close(errors[1]);
@@ -792,48 +824,128 @@ std::pair<ChildRun, std::string> runWithFileSizeLimit(const fs::path& folder, co
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (fs::exists(console)) run.console = readFile(console).substr(std::min<std::size_t>(from, fs::file_size(console)));
   return {run, text};
 }
 
-// An output the run cannot write (here every write past a bound fails, as on a full disk) is named
-// on standard error, and the run ends with status 1 although every test passed; a report that lost
-// lines is not left behind, empty or cut short, looking like a written one.
-TEST(RunControl, AnOutputThatCannotBeWrittenIsNamedAndFailsTheRun) {
-  const struct {
-    const char* name;
-    rlim_t limit;
-    int exitStatus;
-    std::vector<std::string> named;  // the files standard error names
-  } cases[] = {
-      {"room for everything", RLIM_INFINITY, 0, {}},
-      {"no room at all", 0, 1, {"trialdeck.html", "trialdeck.lst"}},
-      {"room for part of the report", 1200, 1, {"trialdeck.html"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestFolder folder("fullDisk");
-    writeFile(folder / "trialdeck.run", "ALL\n");
-    const auto [run, errors] = runWithFileSizeLimit(folder.path(), {"passing", "/s"}, c.limit);
-    EXPECT_EQ(howItEnded(run), "exit " + std::to_string(c.exitStatus)) << errors;
-    for (const auto& file : c.named)
-      EXPECT_TRUE(contains(errors, "trialdeck: could not write " + file + " in ")) << errors;
-    if (c.named.empty()) {
-      EXPECT_EQ(errors, "");
-      EXPECT_EQ(htmlProblems(readFile(folder / "trialdeck.html")), "");
-    } else {
-      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
-    }
-    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+// The report with its timing comments left out (a test whose end a later start completes has
+// none), and without the count of tests that are work in progress, which only the run that met them
+// counts (a resumed run does not know of those before it).
+std::string reportRows(const fs::path& folder) {
+  return std::regex_replace(readFile(folder / "trialdeck.html"),
+                            std::regex(R"(( <!--  cpu time: [0-9.]+ s.  wall time: [0-9.]+ s. -->|<tr><td>Number of tests work-in-progress: .*)\n)"),
+                            "");
+}
+
+// The rows of a run with room, as a sequence of `runs` runs shows them.
+std::string rowsAfterRuns(const std::string& rows, int runs) {
+  return std::regex_replace(rows, std::regex(R"(class="green">1</span></td></tr></table>)"),
+                            std::string("class=\"") + (runs > 1 ? "red" : "green") + "\">" + std::to_string(runs) +
+                                "</span></td></tr></table>");
+}
+
+// The failed tests of a stream by their last attempt: an attempt that a stop cut short (closed as
+// ignored, "Interrupted: ...") runs again, and the run again is the test's result.
+std::map<std::string, int> failedInLastAttempts(const std::string& stream) {
+  static const std::regex line(R"(##teamcity\[(testStarted|testFailed|testIgnored|testFinished) name='((?:[^|']|\|.)*)')");
+  std::map<std::string, int> failed;
+  bool failedHere = false, cutShort = false;
+  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::string kind = (*it)[1];
+    if (kind == "testStarted") failedHere = cutShort = false;
+    else if (kind == "testFailed") failedHere = true;
+    else if (kind == "testIgnored") cutShort = true;
+    else if (failedHere && !cutShort) ++failed[(*it)[2]];
   }
+  return failed;
+}
+
+// A write that fails for lack of room ends the run at once, wherever it comes: the runner's own
+// outputs (the progress file, the report, its standard output, here a file in the same folder), a
+// test's own file ("Passes after" writes one) and one the suite writes between tests, before the
+// failure its check makes is counted. The size limit of the process's files stands for a
+// full disk (a write past it fails, with SIGXFSZ, which the shell would let end the program without
+// a word), tried at every 131 bytes from nothing at all to more than the run writes, so that each
+// output meets it at many places; and standard output meets it first, at every 37th byte of its
+// lines, where it appends to the console of earlier runs. The run names the file on standard error, ends with status 5 and leaves its
+// progress file as it was, marked; the next start, with room, goes on where it stopped: the summary
+// and the report rows are those of a run that had room, nothing is "Crashed", a test the stop cut
+// short runs again and every test ends once.
+TEST(RunControl, AWriteLostForLackOfRoomStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
+  TestFolder clean("roomClean");
+  writeFile(clean / "trialdeck.run", "ALL\n");
+  const auto [cleanRun, cleanErrors] = runBounded(clean.path(), {"none", "/s"}, clean / "console.txt");
+  ASSERT_EQ(howItEnded(cleanRun), "exit 1") << cleanErrors;
+  const std::string cleanRows = reportRows(clean.path());
+  const auto largest = std::max({fs::file_size(clean / "console.txt"), fs::file_size(clean / "trialdeck.html"),
+                                 fs::file_size(clean / "suite-output.txt")});
+  static const std::regex said(R"(^trialdeck: could not write (.*) in \S*: File too large \(the size limit of the process's files, ulimit -f\)\. The run stops here\.)");
+  std::set<std::string> named;
+  const auto tryLimit = [&](rlim_t limit, const std::string& earlier) {
+    TestFolder folder("room");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const fs::path console = folder / "console.txt";
+    writeFile(console, earlier);
+    const auto [stopped, errors] = runBounded(folder.path(), {"none", "/s"}, console, limit);
+    if (stopped.exited && stopped.exitStatus == 1) {
+      EXPECT_GE(limit, largest) << errors;  // room for everything
+      return;
+    }
+    ASSERT_EQ(howItEnded(stopped), "exit 5") << errors;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(errors, m, said)) << errors;
+    const std::string file = std::regex_replace(m[1].str(), std::regex(R"(\(.*\))"), "(...)");
+    EXPECT_TRUE(file == "trialdeck.lst" || file == "trialdeck.html" || file == "suite-output.txt" ||
+                file == "suite-setup.txt" || file == "standard output (...)")
+        << file;
+    named.insert(file);
+    const bool resumed = fs::exists(folder / "trialdeck.lst");
+    for (int run = 0; run < 3 && (run == 0 || fs::exists(folder / "trialdeck.lst")); ++run) {
+      const auto [next, nextErrors] = runBounded(folder.path(), {"none", "/s"}, console);
+      EXPECT_EQ(nextErrors, "");
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+    }
+    const std::string stream = readFile(console);
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    for (const auto& test : suiteTests) {
+      EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']") -
+                    countOf(stream, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
+                1u)
+          << test;
+    }
+    EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u);
+    // A run stopped after it recorded its end is only completed by the next start.
+    const int runs = resumed && !contains(stream, "    Note: the run before this one had completed the tests") ? 2 : 1;
+    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, runs}))) << stream;
+    EXPECT_EQ(reportRows(folder.path()), rowsAfterRuns(cleanRows, runs));
+  };
+  for (rlim_t limit = 0; limit <= largest + 131; limit += 131) {
+    SCOPED_TRACE("files of at most " + std::to_string(limit) + " bytes");
+    tryLimit(limit, "");
+  }
+  // Standard output meets the limit first, at every 37th byte of what the run writes there.
+  constexpr rlim_t limit = 65536;
+  for (std::uintmax_t room = 0; room <= fs::file_size(clean / "console.txt") + 37; room += 37) {
+    SCOPED_TRACE("standard output a file with the console of earlier runs, and room for " + std::to_string(room) +
+                 " bytes more");
+    tryLimit(limit, std::string(limit - room - 1, '-') + "\n");
+  }
+  // Each output met the limit at some size.
+  EXPECT_EQ(named, (std::set<std::string>{"trialdeck.lst", "trialdeck.html", "suite-output.txt", "suite-setup.txt",
+                                          "standard output (...)"}));
 }
 
 // Links in place of the runner's outputs, to files of the user's elsewhere (one that does not exist
-// yet among them): whatever the run and however it dies, no file elsewhere is written or made. An
-// output that cannot be written for a link is named, and the run does not end as a pass.
+// yet among them): whatever the run and however it dies, no file elsewhere is written or made; the
+// outputs are written whole under their names, and a progress file that is a link is none of the
+// program's.
 TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
-  const std::vector<std::string> outputs{"trialdeck.html",          "trialdeck.lst",      "trialdeck.lst-new",
-                                         "trialdeck.lst-returned",  "trialdeck.lst-died", "trialdeck.lst-interrupted",
-                                         "trialdeck.stop",          "last_error.txt"};
+  const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.lst",           "trialdeck.lst-new",
+                                         "trialdeck.lst-returned", "trialdeck.lst-timed-out", "trialdeck.lock",
+                                         "trialdeck.stop",         "last_error.txt"};
   for (const char* way : {"fatal", "stop", "signal"}) {
     SCOPED_TRACE(way);
     TestFolder folder("links");
@@ -846,19 +958,289 @@ TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
       fs::create_symlink(own, folder / "run" / outputs[i]);
     }
     // Started again, as a user would, while a progress file is left (the first start finds the
-    // link in its place, which is no progress file of its).
+    // link in its place, which is no progress file of its, and starts afresh).
     std::string errors;
     for (int run = 0; run < 6; ++run) {
       errors += runSignalled(folder / "run", {way, "/s"}, folder / "console", 0).second;
       if (!fs::exists(fs::symlink_status(folder / "run" / "trialdeck.lst"))) break;
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "run" / "trialdeck.lst")));
-    EXPECT_TRUE(contains(errors, "trialdeck: could not write trialdeck.html in ")) << errors;
+    const std::string console = readFile(folder / "console");
+    EXPECT_TRUE(contains(console, "    Note: trialdeck.lst is not a progress file of the program's own (the name is a "
+                                  "link, and an output is never written through a link): it is not read, and the run "
+                                  "starts afresh\n"))
+        << console;
+    EXPECT_TRUE(contains(console, summaryLines({6, 1, 2, 1, 2}))) << console << errors;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
       const fs::path own = folder / "users" / ("file" + std::to_string(i));
       if (i == 2) EXPECT_FALSE(fs::exists(own)) << outputs[i];
       else EXPECT_EQ(readFile(own), "the user's own file " + std::to_string(i) + "\n") << outputs[i];
     }
+  }
+}
+
+// The same on a disk that is really full: a file system of a few pages of its own (tmpfs, mounted
+// in a user and mount namespace of the test's, where the system allows one; the test is skipped
+// where it does not), on which the program runs with its standard output, until the run stops. What
+// the file system then holds is the working folder of the next start, which has room.
+TEST(RunControl, AFullDiskStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  TestFolder clean("fullClean");
+  writeFile(clean / "trialdeck.run", "ALL\n");
+  ASSERT_EQ(howItEnded(runBounded(clean.path(), {"none", "/s"}, clean / "console.txt").first), "exit 1");
+  const std::string cleanRows = reportRows(clean.path());
+  int stops = 0;
+  for (int pages = 1; pages <= 8; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    TestFolder folder("full");
+    const fs::path work = folder / "work";
+    const fs::path disk = folder / "disk";
+    fs::create_directories(work);
+    fs::create_directories(disk);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path errors = folder / "errors";
+    // In the namespace: the small file system, the working folder copied onto it, one run there,
+    // and what it left copied back.
+    const std::string script =
+        "mount -t tmpfs -o size=$2 tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
+        "cd \"$1\" && \"$4\" none /s >> console.txt 2> \"$5\"; status=$?; cd / && "
+        "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
+    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' " +
+                                std::to_string(pages * 4096) + " '" + work.string() + "' '" + TRIALDECK_CRASH_CHILD +
+                                "' '" + errors.string() + "'";
+    std::fflush(nullptr);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+    const std::string said = readFile(errors);
+    if (WEXITSTATUS(status) == 1) continue;  // room for everything
+    ++stops;
+    ASSERT_EQ(WEXITSTATUS(status), 5) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(^trialdeck: could not write .* in \S*: No space left on device\. The run stops here\.)")))
+        << said;
+    const bool resumed = fs::exists(work / "trialdeck.lst");
+    for (int run = 0; run < 3 && (run == 0 || fs::exists(work / "trialdeck.lst")); ++run) {
+      const auto [next, nextErrors] = runBounded(work, {"none", "/s"}, work / "console.txt");
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+    }
+    const std::string stream = readFile(work / "console.txt");
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    const int runs = resumed && !contains(stream, "    Note: the run before this one had completed the tests") ? 2 : 1;
+    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, runs}))) << stream;
+    EXPECT_EQ(reportRows(work), rowsAfterRuns(cleanRows, runs));
+  }
+  EXPECT_GE(stops, 3);
+}
+
+// What can lie under the name of each output the runner and a test write, in place of each: a
+// symbolic link and a hard link to a file of the user's outside the folder, a FIFO (whose open
+// would wait for a reader for good) and a folder (holding a file of the user's). Whatever lies
+// there, the user's files stay as they were and no run waits. A file the program writes whole (the
+// report's head, the run-control file, the progress file, the lock file) is renamed over the name,
+// and a mark it makes is made anew, which leaves what lay there alone: the sequence is then that of
+// a clean run. A name it writes in place (a test's output) is refused and named on standard
+// error, and so is a folder where a file must go; the run does not pass then, or, where it cannot
+// go on (a folder in place of the lock file), ends before it writes anything.
+TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
+  enum Shape { SymbolicLink, HardLink, Fifo, Folder };
+  const char* const shapeNames[] = {"a symbolic link", "a hard link", "a FIFO", "a folder"};
+  struct Expected {
+    std::vector<std::string> named;  // what standard error names ("could not write NAME in")
+    std::optional<Summary> summary;  // the closing counts; none: the run does not reach them
+    int exitStatus = 1;
+  };
+  const Summary clean{6, 1, 1, 1, 1};
+  const auto expected = [&](const std::string& output, Shape shape) -> Expected {
+    if (output == "suite-output.txt") return {{output}, Summary{6, 1, 2, 2, 1}};
+    if (output == "suite-setup.txt") return {{output}, Summary{6, 1, 1, 2, 1}};
+    if (shape != Folder) return {{}, clean};
+    if (output == "trialdeck.html" || output == "trialdeck.lst") return {{output}, clean};
+    if (output == "trialdeck.lst-new") return {{output, "trialdeck.lst"}, clean};
+    if (output == "trialdeck.run") return {{output}, std::nullopt};
+    if (output == "trialdeck.lock") return {{}, std::nullopt, 4};
+    return {{}, clean};  // a mark: not made, and nothing needs it
+  };
+  const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.run",  "trialdeck.lst",
+                                         "trialdeck.lst-new",      "trialdeck.lst-returned", "trialdeck.stop",
+                                         "last_error.txt",         "trialdeck.lock", "suite-output.txt",
+                                         "suite-setup.txt"};
+  for (const auto& output : outputs) {
+    for (const Shape shape : {SymbolicLink, HardLink, Fifo, Folder}) {
+      SCOPED_TRACE(shapeNames[shape] + std::string(" in place of ") + output);
+      TestFolder folder("shapes");
+      const fs::path work = folder / "work";
+      const fs::path users = folder / "users";
+      fs::create_directories(work);
+      fs::create_directories(users);
+      const std::string text = "the user's own file, in place of " + output + "\n";
+      const fs::path own = users / "file";
+      if (shape == SymbolicLink || shape == HardLink) writeFile(own, text);
+      if (shape == SymbolicLink) fs::create_symlink(own, work / output);
+      if (shape == HardLink) fs::create_hard_link(own, work / output);
+      if (shape == Fifo) {
+        ASSERT_EQ(mkfifo((work / output).c_str(), 0644), 0);
+      }
+      if (shape == Folder) {
+        fs::create_directories(work / output);
+        writeFile(work / output / "keep.txt", text);
+      }
+      std::string errors;
+      std::vector<ChildRun> runs;
+      for (int run = 0; run < 4 && (run == 0 || fs::is_regular_file(fs::symlink_status(work / "trialdeck.lst"))); ++run) {
+        const auto [ran, said] = runBounded(work, {"none", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
+        runs.push_back(ran);
+        errors += said;
+      }
+      const Expected e = expected(output, shape);
+      for (const auto& run : runs) EXPECT_TRUE(run.exited) << howItEnded(run) << " (a run that waited is ended by SIGALRM)";
+      EXPECT_EQ(howItEnded(runs.back()), "exit " + std::to_string(e.exitStatus)) << errors;
+      if (shape == SymbolicLink || shape == HardLink) {
+        EXPECT_EQ(readFile(own), text);
+      }
+      if (shape == Folder) {
+        EXPECT_EQ(readFile(work / output / "keep.txt"), text);
+      }
+      for (const auto& name : e.named) EXPECT_TRUE(contains(errors, "could not write " + name + " in ")) << errors;
+      if (e.named.empty() && e.exitStatus != 4) {
+        EXPECT_EQ(errors, "");
+      }
+      if (e.exitStatus == 4) {
+        EXPECT_TRUE(contains(errors, "trialdeck: trialdeck.lock in " + fs::canonical(work).string() +
+                                         " is not a file the program can lock"))
+            << errors;
+        EXPECT_FALSE(fs::exists(work / "trialdeck.run"));
+      }
+      const std::string console = readFile(folder / "console");
+      if (e.summary) {
+        EXPECT_TRUE(contains(console, summaryLines(*e.summary))) << console << errors;
+      } else {
+        EXPECT_FALSE(contains(console, "Number of tests run:")) << console;
+      }
+      EXPECT_EQ(teamcityProblems(console), "") << console;
+      EXPECT_FALSE(contains(console, "Crashed")) << console;
+    }
+  }
+}
+
+// A second program started in the working folder of one that runs (there, or with /p from elsewhere)
+// says so on standard error, naming the folder and its lock file, and ends with status 4 before it
+// writes anything: the folder's files stay as they were, byte for byte. The first one goes on; its
+// sequence runs every test once, with the counts of a run alone.
+TEST(RunControl, ASecondProgramInTheFolderOfARunningOneIsRefused) {
+  TestFolder folder("twoPrograms");
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  writeFile(work / "trialdeck.run", "ALL\n");
+  const fs::path console = folder / "console";
+  const fs::path err = folder / "first.stderr";
+  std::fflush(nullptr);
+  const pid_t first = fork();
+  if (first == 0) {
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(e, 2);
+    execChild(work, {"interrupt-in-test", "/s"});
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(contains(readFile(err), "waiting\n"));
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+      files[entry.path().string()] = entry.is_regular_file() ? readFile(entry.path()) : "(not a file)";
+    files["(console)"] = readFile(console);
+    return files;
+  };
+  const auto before = snapshot();
+  const std::string name = fs::canonical(work).string();
+  for (const auto& [start, arguments] :
+       {std::pair<fs::path, std::vector<std::string>>{work, {"none", "/s"}},
+        {work, {"none", "prepare", "/s"}},
+        {folder.path(), {"none", "prepare", "/p", "work", "/s"}}}) {
+    const auto [second, errors] = runBounded(start, arguments, console, RLIM_INFINITY, 20);
+    EXPECT_EQ(howItEnded(second), "exit 4") << errors;
+    EXPECT_EQ(errors, "trialdeck: another trialdeck runs in " + name + " (it holds " + name +
+                          "/trialdeck.lock locked): this one ends without touching the folder's files\n");
+    EXPECT_TRUE(snapshot() == before);
+  }
+  ::kill(first, SIGTERM);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const auto [last, errors] = runBounded(work, {"interrupt-in-test", "/s"}, console);
+  EXPECT_EQ(howItEnded(last), "exit 1") << errors;
+  const std::string stream = readFile(console);
+  EXPECT_EQ(teamcityProblems(stream), "") << stream;
+  EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+  for (const auto& test : suiteTests)
+    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), test == "Dies" ? 2u : 1u) << test;
+  EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
+  const std::string report = reportWithoutTimes(work);
+  EXPECT_EQ(htmlProblems(report), "") << report;
+  for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+}
+
+// A start takes up a progress file only where the report agrees with it: the program's own file,
+// as long as the record says it was, holding the lines the record says it wrote. Otherwise it says
+// why, does not use the record, and runs the tests from the first under a new report; a file of
+// the user's that a link leads to, or that shares the report's file, stays as it was.
+TEST(CrashRecovery, AProgressFileTheReportDoesNotAgreeWithIsNotTakenUp) {
+  enum Change { Removed, SymbolicLink, HardLink, Shorter, OtherLines };
+  const struct {
+    Change change;
+    const char* why;
+  } cases[] = {
+      {Removed, "the report trialdeck.html is gone"},
+      {SymbolicLink, "the report trialdeck.html is not the program's own: the name is a link, and an output is never "
+                     "written through a link"},
+      {HardLink, "the report trialdeck.html is not the program's own: the file has another name too (a hard link), "
+                 "and an output is never written through a name another file shares"},
+      {Shorter, "the report trialdeck.html is shorter than it recorded"},
+      {OtherLines, "the report trialdeck.html does not hold the lines it recorded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestFolder folder("disagrees");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path console = folder / "console";
+    const auto [died, dying] = runBounded(work, {"signal", "/s"}, console);
+    ASSERT_EQ(howItEnded(died), "signal 6") << dying;
+    const std::string report = readFile(work / "trialdeck.html");
+    // A file of the user's, larger than the report, that begins as the report does.
+    const fs::path own = folder / "users-file";
+    const std::string users = report + std::string(200000, 'u');
+    switch (c.change) {
+      case Removed: fs::remove(work / "trialdeck.html"); break;
+      case SymbolicLink:
+        writeFile(own, users);
+        fs::remove(work / "trialdeck.html");
+        fs::create_symlink(own, work / "trialdeck.html");
+        break;
+      case HardLink: fs::create_hard_link(work / "trialdeck.html", own); break;
+      case Shorter: fs::resize_file(work / "trialdeck.html", report.size() / 2); break;
+      case OtherLines: writeFile(work / "trialdeck.html", report.substr(0, report.size() - 8) + "changed\n"); break;
+    }
+    const std::string kept = fs::exists(own) ? readFile(own) : "";
+    const auto [next, errors] = runBounded(work, {"signal", "/s"}, console);
+    EXPECT_EQ(howItEnded(next), "signal 6") << errors;  // "Dies" runs again, from the first test
+    const auto [last, lastErrors] = runBounded(work, {"signal", "/s"}, console);
+    EXPECT_EQ(howItEnded(last), "exit 1") << lastErrors;
+    EXPECT_TRUE(next.console.starts_with(std::string("    Note: The progress file trialdeck.lst cannot be used (") +
+                                         c.why))
+        << next.console;
+    if (fs::exists(own)) {
+      EXPECT_EQ(readFile(own), kept);
+    }
+    const std::string fresh = reportWithoutTimes(work);
+    EXPECT_EQ(htmlProblems(fresh), "") << fresh;
+    EXPECT_EQ(countOf(fresh, "<html>"), 1u);
+    for (const auto& test : suiteTests) EXPECT_EQ(countOf(fresh, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+    EXPECT_TRUE(contains(last.console, summaryLines({6, 1, 3, 1, 2}))) << last.console;
   }
 }
 
@@ -869,19 +1251,20 @@ TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
   };
   // The record's values (testRun.h), with the description "Dies" and empty further lines.
   const auto record = [](const std::string& values) { return values + "\nDies\n\n\n\n\n"; };
-  const std::string endedTail = " 0 3 0 5 0 0 F F 0 0 0 -1";
-  const std::string before = "  2 0 1 2 0 0   T T 0 F 0 2 0 4 0 0 F F 0 0 0 -1\\nFails once\\n";
+  const std::string endedTail = " 0 3 0 5 0 0 F F 0 0 0 -1 0";
+  const std::string before = "  2 0 1 2 0 0   T T 0 F 0 2 0 4 0 0 F F 0 0 0 -1 0\\nFails once\\n";
   const BadFile cases[] = {
       {"not a progress file\n", "a value is missing or is not a number"},
       {"", "a value is missing or is not a number"},
       {" 3 0 1 125\n", "a value is missing or is not a number"},                // partly readable
       {" 3 0 1 3 0 0   T\n", "a value is missing or is not a number"},          // the seven values only
-      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1\n", "a value is missing or is not a number"},  // one line
-      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1\nDies\n\n", "a value is missing or is not a number"},
+      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 0\n", "a value is missing or is not a number"},  // one line
+      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 0\nDies\n\n", "a value is missing or is not a number"},
       {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5"), "a value is missing or is not a number"},  // an older file
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1"), "a value is missing or is not a number"},
       {record(" 3 99999999999 1 3 0 0   T T 0 F" + endedTail), "a value is missing or is not a number"},
       {record(" 3 -15 1 3 0 0   T T 0 F" + endedTail), "a count is negative"},
-      {record(" 3 0 1 3 0 0   T T 0 F -1 3 0 5 0 0 F F 0 0 0 -1"), "a count is negative"},
+      {record(" 3 0 1 3 0 0   T T 0 F -1 3 0 5 0 0 F F 0 0 0 -1 0"), "a count is negative"},
       {record(" 3 0 0 3 0 0   T T 0 F" + endedTail), "it counts no run"},
       {record(" 3 0 1 3 0 0   F T 0 F" + endedTail), "it holds no open report row"},
       {record(" 3 0 1 3 4 1   T T 0 F" + endedTail), "it counts more failed and ignored tests than tests run"},
@@ -889,9 +1272,12 @@ TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
       // A test running without the record of the state before it, or with more failed assertions
       // at its start than now.
       {record(" 3 0 1 3 0 0   T F 0 F" + endedTail), "the running test it names cannot be"},
-      {" 3 0 1 3 0 0   T F 0 F 0 3 0 5 1 0 F F 0 0 0 -1\nDies\n\n" + before + "\n\n\n",
+      {" 3 0 1 3 0 0   T F 0 F 0 3 0 5 1 0 F F 0 0 0 -1 0\nDies\n\n" + before + "\n\n\n",
        "the running test it names cannot be"},
-      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 2"), "the end it records cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 2 0"), "the end it records cannot be"},
+      // How the run ended: one of four, and the first line's last character, where a run writes it.
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 4"), "the end it records cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 1 "), "the end it records cannot be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -920,7 +1306,9 @@ TEST(CrashRecovery, CountsNearTheLargestIntegerDoNotWrapAround) {
   TestFolder folder("largeCounts");
   writeFile(folder / "trialdeck.run", "ALL\n");
   // The first test had ended: the run goes on with "Fails once", whose failure is one too many.
-  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 0 1 0 0 F F 0 0 0 -1\nPasses\n\n\n\n\n");
+  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 0 1 0 0 F F 0 0 0 -1 0\nPasses\n\n\n\n\n");
+  // The report of the earlier run, with the row of its test still open.
+  writeFile(folder / "trialdeck.html", "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nPasses\n</b></td>\n");
   const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
   ASSERT_EQ(sequence.runs.size(), 1u);
   EXPECT_TRUE(contains(sequence.console, "Number of failed assertions:           2147483647\n")) << sequence.console;

@@ -44,7 +44,8 @@ protected:
 
   template <class Body>
   Outcome run(Body body) {
-    fs::remove("trialdeck.html");
+    // A report of its own for each comparison (a run's report is there from its start).
+    write("trialdeck.html", "");
     const int before = runState().failed_assertions;
     ::testing::internal::CaptureStdout();
     body();

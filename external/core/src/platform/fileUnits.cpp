@@ -9,7 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,6 +27,10 @@ struct UnitTable {
   };
   std::mutex lock;
   std::array<Entry, lastUnit + 1> units{};
+  // A stream buffer per unit, made at its first open and kept: the stream then has no size of its
+  // own to look up (a file status call) at every open.
+  static constexpr std::size_t bufferSize = 4096;
+  std::array<std::unique_ptr<char[]>, lastUnit + 1> buffers{};
 };
 UnitTable& table() {
   static UnitTable t;
@@ -35,7 +42,66 @@ constexpr int errorUnitInUse = 1002;
 constexpr int errorNotOpen = 1003;
 
 bool validUnit(int unit) { return unit >= firstUnit && unit <= lastUnit; }
+
+// What the process noted of its outputs: the names refused (each said once), where they are said,
+// and the first write lost for lack of room.
+struct OutputNotes {
+  std::mutex lock;
+  std::set<std::string> refused;
+  OutputRefusalHook hook = nullptr;
+  RoomFailure room;
+};
+OutputNotes& notes() {
+  static OutputNotes n;
+  return n;
+}
+
+// A name refused for what lies there (a link, a file of two names, no file at all), as opposed to
+// a folder that is missing or a disk that is full.
+bool refusedForWhatItIs(int error) {
+  return error == ELOOP || error == EMLINK || error == EISDIR || error == ENXIO || error == ENODEV;
+}
+
+void sayRefused(const std::string& name, int error) {
+  auto& n = notes();
+  OutputRefusalHook hook = nullptr;
+  {
+    std::lock_guard guard(n.lock);
+    if (!n.refused.insert(name).second) return;
+    hook = n.hook;
+  }
+  const int status = outputStatus(error);
+  if (hook) {
+    hook(name, status);
+    return;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: could not write %s in %s: %s\n", program_invocation_short_name, name.c_str(),
+               currentFolder().c_str(), ioErrorText(status).c_str());
+  std::fflush(stderr);
+}
+
+// The status of a failed write; a lack of room is noted with the file's name.
+int writeFailure(std::string_view file, int error) {
+  const int status = error > 0 ? error : EIO;
+  if (isRoomError(status)) noteRoomFailure(file, status);
+  return status;
+}
 } // namespace
+
+int openInput(const std::string& portable) {
+  const int descriptor = ::open(portable.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  struct stat status = {};
+  int error = 0;
+  if (::fstat(descriptor, &status) != 0) error = errno;
+  else if (!S_ISREG(status.st_mode)) error = ENXIO;
+  // O_NONBLOCK stays: a regular file's reads do not heed it.
+  if (error == 0) return descriptor;
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
 
 int openUnit(int unit, std::string_view path, FileMode mode) {
   if (!validUnit(unit)) return errorBadUnit;
@@ -46,9 +112,31 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
   if (isNetworkPath(trimRight(path))) return ioNetworkPath;
   const std::string portable = portablePath(path);
   errno = 0;
-  std::FILE* file = mode == FileMode::Read ? std::fopen(portable.c_str(), "rb")
-                                           : openOutputStream(portable, mode == FileMode::Append);
-  if (!file) return errno == ELOOP ? ioOutputIsLink : errno > 0 ? errno : EIO;
+  std::FILE* file = nullptr;
+  if (mode != FileMode::Read) {
+    const int descriptor = openOutput(portable, mode == FileMode::Replace  ? O_CREAT | O_TRUNC
+                                                : mode == FileMode::Append ? O_CREAT | O_APPEND
+                                                                           : O_APPEND);
+    if (descriptor < 0) return outputStatus(errno);
+    file = ::fdopen(descriptor, mode == FileMode::Replace ? "wb" : "ab");
+    if (!file) {
+      const int error = errno;
+      ::close(descriptor);
+      return error > 0 ? error : EIO;
+    }
+  } else {
+    const int descriptor = openInput(portable);
+    if (descriptor < 0) return errno == ENXIO ? ioNotAFile : errno > 0 ? errno : EIO;
+    file = ::fdopen(descriptor, "rb");
+    if (!file) {
+      const int error = errno;
+      ::close(descriptor);
+      return error > 0 ? error : EIO;
+    }
+  }
+  auto& buffer = t.buffers[static_cast<std::size_t>(unit)];
+  if (!buffer) buffer = std::make_unique<char[]>(UnitTable::bufferSize);
+  std::setvbuf(file, buffer.get(), _IOFBF, UnitTable::bufferSize);
   entry.file = file;
   entry.name = std::string(path);
   entry.portable = portable;
@@ -90,8 +178,8 @@ int closeUnit(int unit, bool deleteFile) {
   auto& entry = t.units[static_cast<std::size_t>(unit)];
   if (!entry.file) return ioOk;
   errno = 0;
-  int status = std::fclose(entry.file) == 0 ? ioOk : errno > 0 ? errno : EIO;
-  if (deleteFile) std::remove(entry.portable.c_str());
+  const int status = std::fclose(entry.file) == 0 ? ioOk : writeFailure(entry.name, errno);
+  if (deleteFile) ::unlink(entry.portable.c_str());
   entry = {};
   return status;
 }
@@ -100,11 +188,13 @@ int writeLine(int unit, std::string_view line) {
   if (!validUnit(unit)) return errorBadUnit;
   auto& t = table();
   std::lock_guard guard(t.lock);
-  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
+  const auto& entry = t.units[static_cast<std::size_t>(unit)];
+  std::FILE* file = entry.file;
   if (!file) return errorNotOpen;
   errno = 0;
-  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size()) return errno > 0 ? errno : EIO;
-  if (std::fputc('\n', file) == EOF) return errno > 0 ? errno : EIO;
+  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size())
+    return writeFailure(entry.name, errno);
+  if (std::fputc('\n', file) == EOF) return writeFailure(entry.name, errno);
   return ioOk;
 }
 
@@ -112,9 +202,10 @@ int flushUnit(int unit) {
   if (!validUnit(unit)) return errorBadUnit;
   auto& t = table();
   std::lock_guard guard(t.lock);
-  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
-  if (!file) return errorNotOpen;
-  return std::fflush(file) == 0 ? ioOk : EIO;
+  const auto& entry = t.units[static_cast<std::size_t>(unit)];
+  if (!entry.file) return errorNotOpen;
+  errno = 0;
+  return std::fflush(entry.file) == 0 ? ioOk : writeFailure(entry.name, errno);
 }
 
 int readLine(int unit, std::string& line) {
@@ -138,7 +229,63 @@ int readLine(int unit, std::string& line) {
 }
 
 int openOutput(const std::string& portable, int flags) {
-  return ::open(portable.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | flags, 0666);
+  // O_TRUNC waits for the checks: a name that is refused is never cut.
+  const int descriptor =
+      ::open(portable.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (flags & ~O_TRUNC), 0666);
+  int error = descriptor < 0 ? errno : 0;
+  if (descriptor >= 0) {
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0) error = errno;
+    else if (!S_ISREG(status.st_mode)) error = ENXIO;
+    else if (status.st_nlink > 1) error = EMLINK;
+    else if ((flags & O_TRUNC) && ::ftruncate(descriptor, 0) != 0) error = errno;
+    // O_NONBLOCK stays: a regular file's reads and writes do not heed it.
+    if (error == 0) return descriptor;
+    ::close(descriptor);
+  }
+  if (refusedForWhatItIs(error)) sayRefused(portable, error);
+  else if (isRoomError(error)) noteRoomFailure(portable, error);
+  errno = error;
+  return -1;
+}
+
+int outputNameStatus(std::string_view path) {
+  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
+  struct stat status = {};
+  if (::lstat(portablePath(path).c_str(), &status) != 0) return errno > 0 ? errno : EIO;
+  if (S_ISLNK(status.st_mode)) return ioOutputIsLink;
+  if (!S_ISREG(status.st_mode)) return ioNotAFile;
+  if (status.st_nlink > 1) return ioOutputHasOtherNames;
+  return ioOk;
+}
+
+int outputStatus(int error) {
+  switch (error) {
+    case ELOOP: return ioOutputIsLink;
+    case EMLINK: return ioOutputHasOtherNames;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV: return ioNotAFile;
+    default: return error > 0 ? error : EIO;
+  }
+}
+
+void setOutputRefusalHook(OutputRefusalHook hook) {
+  std::lock_guard guard(notes().lock);
+  notes().hook = hook;
+}
+
+bool isRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+RoomFailure firstRoomFailure() {
+  std::lock_guard guard(notes().lock);
+  return notes().room;
+}
+
+void noteRoomFailure(std::string_view file, int error) {
+  auto& n = notes();
+  std::lock_guard guard(n.lock);
+  if (n.room.file.empty()) n.room = {std::string(file.empty() ? "(a file without a name)" : file), error};
 }
 
 std::FILE* openOutputStream(const std::string& portable, bool append) {
@@ -155,7 +302,7 @@ std::FILE* openOutputStream(const std::string& portable, bool append) {
 
 std::string replacementName(std::string_view path) { return std::string(trimRight(path)) + "-new"; }
 
-int stageReplacement(std::string_view path, const std::vector<std::string>& lines) {
+int stageReplacement(std::string_view path, const std::vector<std::string>& lines, int* keep) {
   if (isNetworkPath(trimRight(path))) return ioNetworkPath;
   const std::string temporary = portablePath(replacementName(path));
   std::string content;
@@ -163,11 +310,16 @@ int stageReplacement(std::string_view path, const std::vector<std::string>& line
     content += line;
     content += '\n';
   }
-  // The temporary name is the replacement's own: whatever lies there (a file left by a writer that
-  // died, a link to a file elsewhere) is removed, never written through.
-  if (std::remove(temporary.c_str()) != 0 && errno != ENOENT) return errno > 0 ? errno : EIO;
+  // The temporary name is the replacement's own: whatever file lies there (one left by a writer
+  // that died, a link to a file elsewhere, a FIFO) is removed, never written through; a folder is not
+  // removed, and the replacement then fails.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno > 0 ? errno : EIO;
+    if (refusedForWhatItIs(error)) sayRefused(temporary, error);
+    return outputStatus(error);
+  }
   const int descriptor = openOutput(temporary, O_CREAT | O_EXCL);
-  if (descriptor < 0) return errno == ELOOP ? ioOutputIsLink : errno > 0 ? errno : EIO;
+  if (descriptor < 0) return outputStatus(errno);
   int status = ioOk;
   for (std::size_t done = 0; done < content.size() && status == ioOk;) {
     const ssize_t written = ::write(descriptor, content.data() + done, content.size() - done);
@@ -175,8 +327,15 @@ int stageReplacement(std::string_view path, const std::vector<std::string>& line
     else if (written < 0 && errno != EINTR) status = errno;
   }
   if (status == ioOk && ::fsync(descriptor) != 0) status = errno;
+  if (status == ioOk && keep) {
+    *keep = descriptor;
+    return ioOk;
+  }
   if (::close(descriptor) != 0 && status == ioOk) status = errno;
-  if (status != ioOk) std::remove(temporary.c_str());
+  if (status != ioOk) {
+    ::unlink(temporary.c_str());
+    return writeFailure(trimRight(path), status);
+  }
   return status;
 }
 
@@ -185,7 +344,7 @@ int commitReplacement(std::string_view path) {
   const std::string temporary = portablePath(replacementName(path));
   if (std::rename(temporary.c_str(), portablePath(path).c_str()) == 0) return ioOk;
   const int status = errno > 0 ? errno : EIO;
-  std::remove(temporary.c_str());
+  ::unlink(temporary.c_str());
   return status;
 }
 
@@ -203,6 +362,10 @@ std::string ioErrorText(int status) {
     case errorNotOpen: return "unit not open";
     case ioNetworkPath: return networkPathRefusal();
     case ioOutputIsLink: return "the name is a link, and an output is never written through a link";
+    case ioOutputHasOtherNames:
+      return "the file has another name too (a hard link), and an output is never written through a name another "
+             "file shares";
+    case ioNotAFile: return "the name is not that of a regular file (a folder, a FIFO, a device or a socket)";
     default: return std::strerror(status);
   }
 }

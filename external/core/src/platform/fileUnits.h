@@ -18,9 +18,14 @@ constexpr int ioOk = 0;          // success
 constexpr int ioEndOfFile = -1;  // a read met the end of the file
 // Positive values: an error (see ioErrorText), among them:
 constexpr int ioNetworkPath = 1004;  // a network path ("\\server\share"), which is refused
-// A file opened for writing whose name is a symbolic link: refused, since writing through it would
-// change a file elsewhere (a user's file the link points to) in place of the output.
+// An output whose name is not the program's own file (openOutput refuses it): writing through a
+// symbolic link, or through a name that a file elsewhere shares (a hard link), would change that
+// file in place of the output.
 constexpr int ioOutputIsLink = 1005;
+constexpr int ioOutputHasOtherNames = 1007;
+// A name of a folder, a FIFO (whose open would wait for a reader, or a writer, for good), a device
+// or a socket, where a file is read or written.
+constexpr int ioNotAFile = 1006;
 
 constexpr int firstUnit = 1;
 constexpr int lastUnit = 99;
@@ -29,11 +34,12 @@ enum class FileMode {
   Read,     // an existing file, read from its start
   Replace,  // created or emptied, written from its start
   Append,   // created when missing, written at its end
+  Extend,   // an existing file, written at its end (never made anew)
 };
 
 // Opens `path` on `unit`. Fails when the unit is out of range or already open, or the file
-// cannot be opened in that mode; for writing, also when the name is a symbolic link
-// (ioOutputIsLink).
+// cannot be opened in that mode: for writing, by the rule of openOutput; for reading, also when the
+// name is not that of a regular file (ioNotAFile; a FIFO is never waited for).
 int openUnit(int unit, std::string_view path, FileMode mode);
 bool isUnitOpen(int unit);
 // True when a file of this name is open on some unit.
@@ -50,20 +56,57 @@ int flushUnit(int unit);
 // Reads the next line into `line`; ioEndOfFile at the end.
 int readLine(int unit, std::string& line);
 
-// Opens a file for writing as `open(2)` does with `flags` (O_CREAT, O_TRUNC, O_APPEND, ...), never
-// through a symbolic link in its place: -1 with errno ELOOP then. Every writer of an output opens
-// it so (or writes it under a staging name and renames it).
+// The rule of outputs: every output written in place is opened here, and written only when its
+// name is the program's own file. Opens `portable` for writing as `open(2)` does with `flags`
+// (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...), without waiting (a FIFO has no reader to wait for)
+// and without following a symbolic link in its place, then checks what was opened: a regular file
+// with one name. Only then is it emptied (O_TRUNC), so that a refused name is never cut. Returns
+// the descriptor, or -1 with errno set: ELOOP for a symbolic link, EMLINK for a file with another
+// name (a hard link), EISDIR or ENXIO for a folder, a FIFO, a device or a socket (outputStatus
+// turns these into the statuses above). Each name refused for what it is (not for a missing
+// folder or a lack of room) is named once per process, to the hook of setOutputRefusalHook or on
+// standard error. Files written whole are not opened here: they are written under a new name and
+// renamed over theirs (stageReplacement, createStagingFile), which leaves whatever lay there alone.
 int openOutput(const std::string& portable, int flags);
 // An `openOutput` as a C stream: "w" (emptied) or "a" (appended to).
 std::FILE* openOutputStream(const std::string& portable, bool append);
+// Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
+// of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).
+int openInput(const std::string& portable);
+// What lies under an output's name, by the rule of outputs, without opening it: ioOk for a regular
+// file of one name (the program's own), ENOENT for nothing, otherwise ioOutputIsLink,
+// ioOutputHasOtherNames or ioNotAFile (or the error of looking).
+int outputNameStatus(std::string_view path);
+// The status of a failed openOutput from its errno.
+int outputStatus(int error);
+// Where the names that openOutput refuses are said: `hook(name, status)`, once per name; nothing
+// set: a line on standard error.
+using OutputRefusalHook = void (*)(const std::string& name, int status);
+void setOutputRefusalHook(OutputRefusalHook hook);
+
+// Writes that failed for lack of room (a full disk or quota, ENOSPC and EDQUOT, or the size limit
+// of the process, EFBIG: `ulimit -f`) are noted by the unit writers and the replacements: the first
+// such failure of the process, with the name of its file. A run that lost a write for lack of room
+// holds results that a run with room would not give.
+bool isRoomError(int error);
+struct RoomFailure {
+  std::string file;
+  int error = 0;
+};
+// The first failure noted; an empty file name when there was none.
+RoomFailure firstRoomFailure();
+void noteRoomFailure(std::string_view file, int error);
 
 // Replacing a file whole, so that a process killed at any moment leaves either the old file or
 // the new one, never an empty or half-written one. The new lines go to a temporary file beside it
-// (replacementName; whatever lies under that name, a link included, is removed first), which is
-// written, flushed and synced to the disk; renaming it over the file
-// then puts it in place in one step. The two steps are apart so that a caller can finish other
-// outputs in between and put the file in place right after them.
-int stageReplacement(std::string_view path, const std::vector<std::string>& lines);
+// (replacementName; whatever lies under that name but a folder, a link included, is removed first),
+// which is written, flushed and synced to the disk; renaming it over the file then puts it in
+// place in one step (over a link in its place too, which leaves the link's file alone). The two
+// steps are apart so that a caller can finish other outputs in between and put the file in place
+// right after them. With `keep`, the descriptor of the staged file is left open and handed back
+// there (the caller closes it): after the commit it is the file in place, whose bytes the caller
+// may still change where they stand.
+int stageReplacement(std::string_view path, const std::vector<std::string>& lines, int* keep = nullptr);
 int commitReplacement(std::string_view path);
 // Both steps.
 int replaceWhole(std::string_view path, const std::vector<std::string>& lines);

@@ -1,8 +1,12 @@
 #include "platform/paths.h"
 
+#include "platform/fileUnits.h"
 #include "platform/fixedText.h"
+#include "platform/stagingFiles.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -117,8 +121,9 @@ bool deleteFile(std::string_view path) {
   if (isNetworkPath(trimRight(path))) return false;
   std::error_code ec;
   const std::string p = portablePath(path);
-  fs::remove(p, ec);
-  return !fs::exists(p, ec);
+  // A file's name only: a folder of that name is not the file, and stays.
+  ::unlink(p.c_str());
+  return !fs::exists(fs::symlink_status(p, ec));
 }
 
 bool createFolder(std::string_view path) {
@@ -205,15 +210,49 @@ bool changeFolder(std::string_view path, std::string* error) {
 
 bool copyFile(std::string_view from, std::string_view to, std::string* error) {
   if (refused(from, error) || refused(to, error)) return false;
-  std::error_code ec;
-  // The copy would be written through a link in its place, into a file elsewhere.
-  if (fs::is_symlink(fs::symlink_status(portablePath(to), ec))) {
-    if (error) *error = std::string(portablePath(to)) + " is a link, and an output is never written through a link";
+  const std::string source = portablePath(from);
+  const std::string target = portablePath(to);
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
     return false;
+  };
+  const int in = openInput(source);
+  if (in < 0) return fail(source + ": " + ioErrorText(errno == ENXIO ? ioNotAFile : errno));
+  // The copy is a new file, renamed over the target: whatever lies there (a link to a file
+  // elsewhere, a file that has another name too) is replaced, never written through.
+  const FolderInUse folder({target});
+  std::string staged;
+  const int out = createStagingFile(target, staged);
+  if (out < 0) {
+    const int status = errno;
+    ::close(in);
+    if (isRoomError(status)) noteRoomFailure(target, status);
+    return fail(std::strerror(status));
   }
-  fs::copy_file(portablePath(from), portablePath(to), fs::copy_options::overwrite_existing, ec);
-  if (ec && error) *error = ec.message();
-  return !ec;
+  int status = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      status = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < got && status == 0;) {
+      const ssize_t written = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (written > 0) done += written;
+      else if (written < 0 && errno != EINTR) status = errno;
+    }
+    if (status != 0) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && status == 0) status = errno;
+  if (status == 0 && std::rename(staged.c_str(), target.c_str()) != 0) status = errno;
+  if (status == 0) return true;
+  ::unlink(staged.c_str());
+  if (isRoomError(status)) noteRoomFailure(target, status);
+  return fail(std::strerror(status));
 }
 
 std::string createUniqueFile(std::string_view prefix, std::string_view suffix) {

@@ -33,8 +33,9 @@ bool fileExists(std::string_view path);
 bool nameExists(std::string_view path);
 // Whether the path names a folder (false for a file and for a network path).
 bool folderExists(std::string_view path);
-// Deletes a file; true when it is gone afterwards (also when it never existed; false for a
-// network path).
+// Deletes a file (its name: a link, not the file it leads to; a folder of that name stays); true
+// when nothing of that name is left afterwards (also when it never existed; false for a network
+// path).
 bool deleteFile(std::string_view path);
 // Creates a folder and its parents; true when it exists afterwards.
 bool createFolder(std::string_view path);
@@ -53,7 +54,10 @@ bool inPreparedLayout(const std::string& folder);
 bool createFolderWithinRun(std::string_view path, std::string* error = nullptr);
 // Changes the working folder of the process; false, with the reason in `error`, when that fails.
 bool changeFolder(std::string_view path, std::string* error = nullptr);
-// Copies a file, replacing the target; false with the reason in `error` when that fails.
+// Copies a regular file, replacing the target: the copy is written under a staging name beside the
+// target (stagingFiles.h) and renamed over it, so that a link in its place, or a file that has
+// another name too, is replaced rather than written through. False with the reason in `error` when
+// that fails.
 bool copyFile(std::string_view from, std::string_view to, std::string* error = nullptr);
 // Creates a new, empty file named `prefix`, six characters that make the name new, and `suffix`
 // ("temp" and ".sqlite" give "tempa8Kz2Q.sqlite"), and returns its name; an existing file is never

@@ -1,5 +1,6 @@
 #include "probabilistic/latticeMap.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/fileUnits.h"
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "probabilistic/betaConversions.h"
@@ -230,9 +232,14 @@ bool writeLatticeTable(const std::string& path, std::string& error) {
   std::vector<double> entries(entryCount);
   for (std::uint32_t c = 0; c <= middle; ++c) entries[c] = searched(c);
 
+  // A new file of its own under the temporary name (whatever lay there is removed, never written
+  // through), renamed over the table's name when it is whole.
   const std::string temporary = path + ".partial";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  ::unlink(temporary.c_str());
+  const int descriptor = platform::openOutput(temporary, O_CREAT | O_EXCL);
+  std::FILE* out = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
   if (out == nullptr) {
+    if (descriptor >= 0) ::close(descriptor);
     error = "cannot create " + temporary;
     return false;
   }

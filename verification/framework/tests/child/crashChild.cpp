@@ -16,7 +16,10 @@
 //     fatal-always-between the suite raises a fatal error that nothing expects between tests 3 and
 //                          4 at every start
 //     wait-between-while-marked  the suite waits between tests 3 and 4 until a signal stops the
-//                          program, at every start while the file "keep-waiting" exists
+//                          program, at every start while the file "keep-waiting" exists; while the
+//                          file "abort-between" exists it aborts there instead; while the file
+//                          "kill-in-recovery" exists, a start that recovers an earlier death kills
+//                          itself (SIGKILL) once its recovery is in the progress file, once
 //     crash-always-between test 3 aborts, once; the suite aborts between tests 3 and 4 at every
 //                          start after that
 //     assert-between       the suite makes a failing assertion between tests 1 and 2
@@ -47,7 +50,11 @@
 //   3 "Dies"                   level 1, dies as asked
 //   4 "Ignored by level"       level 5
 //   5 "Work in progress"       level 1, marked work in progress
-//   6 "Passes after"           level 1
+//   6 "Passes after"           level 1, writes the file "suite-output.txt" (40 lines of 100
+//                              characters) and asserts that it was written, as a test that writes
+//                              an output of its own does
+// Between tests 1 and 2 the suite writes the file "suite-setup.txt" (8 lines of 100 characters)
+// and asserts that it was written, as a suite that makes a test database for its tests does.
 
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
@@ -116,10 +123,24 @@ void dies() {
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
+// Writes a file of `lines` lines of 100 characters and asserts that it was written.
+void writeOwnFile(const std::string& name, int lines) {
+  int unit = utilities::noFreeUnit;
+  utilities::getFreeLuNumber(unit);
+  int status = platform::openUnit(unit, name, platform::FileMode::Replace);
+  for (int line = 1; line <= lines && status == platform::ioOk; ++line)
+    status = platform::writeLine(unit, std::string(99, static_cast<char>('a' + line % 26)));
+  const int closed = platform::closeUnit(unit);
+  framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
+}
+
+void passesAfter() { writeOwnFile("suite-output.txt", 40); }
+
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
+  if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
   if (way == "fatal-always-between") feedback::fatalErrorTxt("Unknown calculation scheme: XYZ");
   if (way == "assert-then-die") {
     framework::assert_equal_integer(0, 1, "Create test database 490");
@@ -158,13 +179,14 @@ void suite() {
   using framework::run_test;
   if (way == "before-first" && firstTime("died-between")) std::abort();
   run_test(passes, "Passes", 1);
+  writeOwnFile("suite-setup.txt", 8);
   if (way == "assert-between") framework::assert_equal_integer(0, 1, "Create test database 490");
   run_test(failsOnce, "Fails once", 1);
   run_test(dies, "Dies", 1);
   betweenThreeAndFour();
   run_test(neverCalled, "Ignored by level", 5);
   run_test(neverCalled, "Work in progress", 1, true);
-  run_test(passes, "Passes after", 1);
+  run_test(passesAfter, "Passes after", 1);
 }
 
 } // namespace
@@ -183,6 +205,11 @@ int main(int argc, char** argv) {
     killAt = std::atoi(way.c_str() + prefix.size());
     // A recovery is killed in the run after the death of test 3.
     if (test != 0 || platform::fileExists("died-in-test")) framework::set_write_hook(killAtWritePoint);
+  }
+  if (way == "wait-between-while-marked" && platform::fileExists("kill-in-recovery")) {
+    killTest = 0;
+    killAt = 2;  // the progress file of the recovery, in place
+    framework::set_write_hook(killAtWritePoint);
   }
   framework::start_test_run();
   framework::set_run_level(way == "all-ignored" ? -5 : 3);

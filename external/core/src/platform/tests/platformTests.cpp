@@ -19,6 +19,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -207,6 +209,124 @@ TEST_F(InTempFolder, UnitErrorsAreReported) {
   EXPECT_GT(flushUnit(15), 0);
   EXPECT_EQ(closeUnit(15), ioOk) << "closing a unit that is not open is no error";
   EXPECT_FALSE(ioErrorText(openUnit(16, "no/such/folder/x.txt", FileMode::Replace)).empty());
+}
+
+// The rule of outputs, at every shape that can lie under an output's name: a symbolic link and a
+// hard link to a file elsewhere, a FIFO (no reader: its open would wait for good; SIGALRM ends the
+// test instead) and a folder. A file written in place (each mode of a unit) refuses them, says so
+// (to the hook), and leaves the other file's bytes as they were; a file written whole (a
+// replacement, a copy) is renamed over the name instead, which leaves them too; a read reads only a
+// regular file, and never waits; a deletion removes a name only, never a folder.
+TEST_F(InTempFolder, AnOutputIsWrittenOnlyWhereItsNameIsItsOwnFile) {
+  enum Shape { SymbolicLink, HardLink, Fifo, Folder };
+  const char* const names[] = {"a symbolic link", "a hard link", "a FIFO", "a folder"};
+  static std::vector<std::pair<std::string, int>> said;
+  setOutputRefusalHook([](const std::string& name, int status) { said.emplace_back(name, status); });
+  const std::string users = "the user's own file\n";
+  alarm(60);
+  for (const Shape shape : {SymbolicLink, HardLink, Fifo, Folder}) {
+    SCOPED_TRACE(names[shape]);
+    const auto lay = [&](const std::string& name) {
+      fs::remove_all(name);
+      fs::remove_all("elsewhere");
+      unitTesting::writeFile("elsewhere", users);
+      if (shape == SymbolicLink) fs::create_symlink("elsewhere", name);
+      if (shape == HardLink) fs::create_hard_link("elsewhere", name);
+      if (shape == Fifo) {
+        ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+      }
+      if (shape == Folder) fs::create_directory(name);
+    };
+    const int refused = shape == SymbolicLink ? ioOutputIsLink : shape == HardLink ? ioOutputHasOtherNames : ioNotAFile;
+    for (const FileMode mode : {FileMode::Replace, FileMode::Append, FileMode::Extend}) {
+      const std::string name = "out" + std::to_string(static_cast<int>(mode)) + "-" + std::to_string(shape) + ".txt";
+      lay(name);
+      said.clear();
+      EXPECT_EQ(openUnit(21, name, mode), refused);
+      EXPECT_FALSE(isUnitOpen(21));
+      EXPECT_EQ(said, (std::vector<std::pair<std::string, int>>{{name, refused}}));
+      EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
+      // Said once per name.
+      said.clear();
+      EXPECT_EQ(openUnit(21, name, mode), refused);
+      EXPECT_TRUE(said.empty());
+    }
+
+    lay("read.txt");
+    const int reads = openUnit(22, "read.txt", FileMode::Read);
+    closeUnit(22);
+    EXPECT_EQ(reads == ioOk, shape == SymbolicLink || shape == HardLink) << reads;
+    if (shape == Fifo || shape == Folder) {
+      EXPECT_EQ(reads, ioNotAFile);
+    }
+
+    lay("whole.txt");
+    EXPECT_EQ(replaceWhole("whole.txt", {"new"}) == ioOk, shape != Folder);
+    EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
+    if (shape != Folder) {
+      EXPECT_EQ(outputNameStatus("whole.txt"), ioOk);
+    }
+
+    lay(replacementName("staged.txt"));
+    EXPECT_EQ(replaceWhole("staged.txt", {"new"}) == ioOk, shape != Folder);
+    EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
+
+    lay("copy.txt");
+    unitTesting::writeFile("source.txt", "the copy\n");
+    std::string error;
+    EXPECT_EQ(copyFile("source.txt", "copy.txt", &error), shape != Folder) << error;
+    EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
+    if (shape != Folder) {
+      EXPECT_EQ(unitTesting::readFile("copy.txt"), "the copy\n");
+    }
+
+    lay("gone.txt");
+    EXPECT_EQ(deleteFile("gone.txt"), shape != Folder);
+    EXPECT_EQ(fs::is_directory(fs::symlink_status("gone.txt")), shape == Folder);
+    EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
+  }
+  alarm(0);
+  setOutputRefusalHook(nullptr);
+  // A file of the program's own is written as before: emptied only once it is found to be one.
+  unitTesting::writeFile("own.txt", "old contents\n");
+  EXPECT_EQ(outputNameStatus("own.txt"), ioOk);
+  ASSERT_EQ(openUnit(23, "own.txt", FileMode::Replace), ioOk);
+  EXPECT_EQ(writeLine(23, "new"), ioOk);
+  EXPECT_EQ(closeUnit(23), ioOk);
+  EXPECT_EQ(unitTesting::readFile("own.txt"), "new\n");
+  EXPECT_EQ(openUnit(23, "missing.txt", FileMode::Extend), ENOENT) << "an extension makes no file";
+  EXPECT_EQ(outputNameStatus("missing.txt"), ENOENT);
+}
+
+// A write lost for lack of room (here the size limit of the process's files, in a child process) is
+// noted with the name of its file: the first one of the process.
+TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
+  EXPECT_TRUE(isRoomError(ENOSPC) && isRoomError(EDQUOT) && isRoomError(EFBIG) && !isRoomError(EIO));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit bound{100, 100};
+    setrlimit(RLIMIT_FSIZE, &bound);
+    const bool noneYet = firstRoomFailure().file.empty();
+    openUnit(24, "small.txt", FileMode::Replace);
+    const int written = writeLine(24, "fits");
+    const int closed = closeUnit(24);
+    const bool stillNone = firstRoomFailure().file.empty();
+    openUnit(25, "large.txt", FileMode::Replace);
+    for (int i = 0; i < 10; ++i) writeLine(25, std::string(50, 'x'));
+    const int lost = closeUnit(25);
+    const int staged = replaceWhole("whole.txt", {std::string(500, 'y')});
+    const RoomFailure first = firstRoomFailure();
+    _exit(noneYet && written == ioOk && closed == ioOk && stillNone && lost == EFBIG && staged == EFBIG &&
+                  first.file == "large.txt" && first.error == EFBIG
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fileExists("whole.txt")) << "a replacement that did not fit is not put in place";
 }
 
 TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
