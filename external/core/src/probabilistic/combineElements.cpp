@@ -69,9 +69,10 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 
 // The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent:
 // U is the element with the larger index (element 2 for equal ones), V the other;
-// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. The index of p
-// is held within the bound of its system (withinSystemBound), here where it is formed, so that the
-// differences of the alphas see the same index as the combination.
+// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. p is held within
+// the bound of its system in probabilities (at least max(q1, q2) for OR, at most min(q1, q2) for
+// AND), and its index in indices (withinSystemBound, for the round trip through q), here where they
+// are formed, so that the differences of the alphas see the same index as the combination.
 double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
   const double q1 = QFromBeta(b1);
   const double q2 = QFromBeta(b2);
@@ -85,7 +86,16 @@ double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
   }
   double pVgivenU = 0.0;
   Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
-  const double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
+  double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
+  // The same bound in probabilities: an OR fails at least as often as either element, an AND at
+  // most as often. Only rounding crosses it, but near 1 it decides the index: an element whose q
+  // rounds to 1 (a beta below about -8.3) ORed with any other gave 1 or 1 - 2^-53 by the rounding
+  // of q1 + q2 - q2, the floor -37.05 or -8.21; the OR is 1, whose index is the floor.
+  if (code == combinationOr) {
+    if (p < std::max(q1, q2)) p = std::max(q1, q2);
+  } else if (p > std::min(q1, q2)) {
+    p = std::min(q1, q2);
+  }
   return withinSystemBound(indexFromQ(p), b1, b2, code);
 }
 

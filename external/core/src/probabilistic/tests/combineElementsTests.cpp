@@ -263,28 +263,35 @@ TEST(CombineTwoElements, EverySystemStaysWithinTheBoundsOfItsElements) {
 }
 
 // The cases of the review: a section that always fails (beta -10, or the floor -37.05) in series
-// with one of 2.5725 read back as -8.2109 (the beta of 1 - 2^-53); the series fails at least as
-// often as that section (its q of 1 - 7.6e-24 rounds to 1, and 1 gives the floor), and its alphas
-// are those of the element that governs it.
-TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsThatElement) {
+// with one of 2.5725 read back as -8.2109: its q of 1 - 7.6e-24 rounds to 1, and 1 + q2 - q2, the
+// OR of the formula, to 1 - 2^-53 for about a quarter of the partners' betas from 2 to 3 (to 1 for
+// the rest, whose index is the floor). The series fails at least as often as that section, with
+// that section's alphas, whatever the partner and the correlation.
+TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) {
   const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
   const Array<double> alpha1{0.6, 0.8}, alpha2{0.0, 1.0};
+  int cases = 0;
   for (const double failing : {-10.0, -floorBeta}) {
     for (const double rho : {0.0, 0.5, 1.0}) {
-      SCOPED_TRACE(std::to_string(failing) + ", rho " + std::to_string(rho));
-      Array<double> alphaC(2);
-      double betaC = 0.0;
-      combineTwoElementsPartialCorrelation(failing, alpha1, 2.5725, alpha2, Array<double>{rho, rho}, betaC, alphaC,
-                                           combinationOr);
-      EXPECT_LE(betaC, failing);
-      EXPECT_GE(betaC, -floorBeta);
-      EXPECT_NEAR(alphaC(1), 0.6, 1e-6);
-      EXPECT_NEAR(alphaC(2), 0.8, 1e-6);
-      combineTwoElementsPartialCorrelation(2.5725, alpha2, failing, alpha1, Array<double>{rho, rho}, betaC, alphaC,
-                                           combinationOr);
-      EXPECT_LE(betaC, failing);
+      for (int k = 0; k <= 100; ++k) {
+        const double partner = 2.0 + 0.01 * k;
+        SCOPED_TRACE(std::to_string(failing) + ", rho " + std::to_string(rho) + ", partner " + std::to_string(partner));
+        Array<double> alphaC(2);
+        double betaC = 0.0;
+        combineTwoElementsPartialCorrelation(failing, alpha1, partner, alpha2, Array<double>{rho, rho}, betaC, alphaC,
+                                             combinationOr);
+        EXPECT_LE(betaC, failing);
+        EXPECT_GE(betaC, -floorBeta);
+        EXPECT_NEAR(alphaC(1), 0.6, 1e-6);
+        EXPECT_NEAR(alphaC(2), 0.8, 1e-6);
+        combineTwoElementsPartialCorrelation(partner, alpha2, failing, alpha1, Array<double>{rho, rho}, betaC, alphaC,
+                                             combinationOr);
+        EXPECT_LE(betaC, failing);
+        ++cases;
+      }
     }
   }
+  EXPECT_EQ(cases, 606);
 }
 
 TEST(CombineMultipleElements, PairSearch) {
