@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,55 +36,78 @@ std::string meanFor(double beta) {
          " WHERE VariableId = 26;";
 }
 
+// Each row: no result, with the warning that names the method and why (said), or the beta within
+// the method's accuracy. The numerics of a study keep their result: FORM's exact beta, numerical
+// integration's default grid (200 intervals over -10 .. 10) within half an interval along the
+// design point's direction, 0.05 (0.3 + 0.5) / sqrt(0.34), and crude Monte Carlo within four
+// standard errors of the exact probability of failure Q(2.5725) = 5.049e-3 for its 100 000
+// samples (dbeta = dpf / phi(2.5725), phi(2.5725) = 0.01459).
 TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
+  constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
+  const double pf = 5.0488e-3;
   const struct {
     const char* what;
-    std::string project;   // rows changed in the project database
+    std::string project;    // rows changed in the project database
     std::string hydraulic;  // and in the hydraulic database
-    std::string said;      // the warning, from its start
+    std::string said;       // the warning, from its start
+    double beta;            // NaN: no result
+    double tolerance;
   } rows[] = {
       {"FORM with one iteration", "UPDATE Numerics SET FormNumberOfIterations = 1;", "",
-       "Warning: No result of FORM: it did not converge in 1 iterations"},
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
       {"FORM with no iteration, corrected to one", "UPDATE Numerics SET FormNumberOfIterations = 0;", "",
-       "Warning: No result of FORM: it did not converge in 1 iterations"},
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
       // It took its two hundred million iterations (33 minutes) and stored 1.788e-10 before.
       {"FORM at relaxation factor 1e-300 with 2147483647 iterations",
        "UPDATE Numerics SET FormRelaxationFactor = 1e-300, FormNumberOfIterations = 2147483647;", "",
        "Warning: No result of FORM: it did not converge: its step no longer changes its point (relaxation factor "
-       "1e-300)"},
+       "1e-300)",
+       noResult, 0.0},
       {"crude Monte Carlo with 20 000 samples where beta is 6.7",
        meanFor(6.7) + "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 20000, "
                       "DsMaxNumberOfIterations = 20000;",
-       "", "Warning: No result of crude Monte Carlo: no sample of 20000 failed: an estimate of 0 only bounds"},
+       "", "Warning: No result of crude Monte Carlo: no sample of 20000 failed: an estimate of 0 only bounds",
+       noResult, 0.0},
       {"crude Monte Carlo with one sample where beta is 25",
        meanFor(25.0) + "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
-       "Warning: No result of crude Monte Carlo: no sample of 1 failed"},
+       "Warning: No result of crude Monte Carlo: no sample of 1 failed", noResult, 0.0},
       {"importance sampling with one sample where beta is 25",
        meanFor(25.0) + "UPDATE Numerics SET Method = 6, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
-       "Warning: No result of importance sampling: no sample of 1 failed"},
+       "Warning: No result of importance sampling: no sample of 1 failed", noResult, 0.0},
       {"directional sampling with one direction where beta is 25",
        meanFor(25.0) + "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
-       "Warning: No result of directional sampling: no direction of 1 met the limit state within 20"},
-      {"numerical integration with one interval", "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 1;", "",
-       "Warning: No result of numerical integration: no cell of its grid fails"},
+       "Warning: No result of directional sampling: no direction of 1 met the limit state within 20", noResult, 0.0},
+      {"numerical integration with one interval",
+       "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 1;", "",
+       "Warning: No result of numerical integration: no cell of its grid fails", noResult, 0.0},
       {"numerical integration over a range of no width",
        "UPDATE Numerics SET Method = 5, NiUMin = 0, NiUMax = 0, NiNumberOfIntervals = 200;", "",
-       "Warning: No result of numerical integration: no cell of its grid fails"},
+       "Warning: No result of numerical integration: no cell of its grid fails", noResult, 0.0},
       // 8.16 was stored, without a word.
-      {"numerical integration over u from 5 to 8", "UPDATE Numerics SET Method = 5, NiUMin = 5, NiUMax = 8, NiNumberOfIntervals = 200;", "",
-       "Warning: No result of numerical integration: its grid leaves a probability of"},
+      {"numerical integration over u from 5 to 8",
+       "UPDATE Numerics SET Method = 5, NiUMin = 5, NiUMax = 8, NiNumberOfIntervals = 200;", "",
+       "Warning: No result of numerical integration: its grid leaves a probability of", noResult, 0.0},
       // 0.67 was stored, without a word.
       {"numerical integration with two intervals over -8 .. 8",
        "UPDATE Numerics SET Method = 5, NiUMin = -8, NiUMax = 8, NiNumberOfIntervals = 2;", "",
-       "Warning: No result of numerical integration: its grid leaves a probability of"},
+       "Warning: No result of numerical integration: its grid leaves a probability of", noResult, 0.0},
       // Pf = 1/e, beta 0.337: FORM stored 11.667, seeing only Q = 0.
       {"a Weibull distribution of shape 1e-300, under FORM", "",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
        "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 takes the "
-       "value inf at u = 40"},
+       "value inf at u = 40",
+       noResult, 0.0},
       {"a Weibull distribution of shape 1e-300, under crude Monte Carlo", "UPDATE Numerics SET Method = 3;",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
-       "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)"},
+       "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)", noResult, 0.0},
+      {"FORM as E2 gives it", "", "", "", e2Beta, 1e-9 * e2Beta},
+      {"numerical integration over the default grid",
+       "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 200;", "", "", e2Beta,
+       0.05 * 0.8 / std::sqrt(0.34)},
+      {"crude Monte Carlo with 100 000 samples",
+       "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 100000, DsMaxNumberOfIterations = 100000, "
+       "DsVarCoefficient = 0.001;",
+       "", "", e2Beta, 4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0) / 0.01459},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -91,39 +115,15 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
     const io::calculationSettings settings = settingsFor(files, "methodResult", 1, 1);
     const calculationOutcome outcome = calculate(settings);
     EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    if (!std::isnan(row.beta)) {
+      EXPECT_NEAR(outcome.results.beta, row.beta, row.tolerance);
+      EXPECT_FALSE(logHolds(settings.logFile, "No result"));
+      continue;
+    }
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
     EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
     EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
     EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: nothing is written"));
-  }
-}
-
-// The numerics of a study keep their result: FORM's exact beta, numerical integration's default
-// grid (200 intervals over -10 .. 10) within half an interval along the design point's direction,
-// 0.05 (0.3 + 0.5) / sqrt(0.34), and crude Monte Carlo within four standard errors of the exact
-// probability of failure, Q(2.5725) = 5.049e-3, for its 100 000 samples.
-TEST(MethodResult, TheNumericsOfAStudyKeepTheirResult) {
-  const double pf = 5.0488e-3;
-  const struct {
-    const char* what;
-    std::string project;
-    double tolerance;
-  } rows[] = {
-      {"FORM", "", 1e-9 * e2Beta},
-      {"numerical integration", "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 200;", 0.05 * 0.8 / std::sqrt(0.34)},
-      {"crude Monte Carlo",
-       "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 100000, DsMaxNumberOfIterations = 100000, "
-       "DsVarCoefficient = 0.001;",
-       4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0) / 0.0175},  // dbeta = dpf / phi(2.5725)
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    const io::testing::databaseFiles files = buildCase("methodKept", {"e2.sql"}, {row.project, "", ""});
-    const io::calculationSettings settings = settingsFor(files, "methodKept", 1, 1);
-    const calculationOutcome outcome = calculate(settings);
-    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-    EXPECT_NEAR(outcome.results.beta, e2Beta, row.tolerance);
-    EXPECT_FALSE(logHolds(settings.logFile, "No result"));
   }
 }
 

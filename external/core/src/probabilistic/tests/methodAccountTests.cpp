@@ -105,8 +105,8 @@ void expectNoResultOrNoSaferThanTheState(const Outcome& outcome, const std::stri
 // from above: 0 failures in N samples put it below about 3/N), FORM that did not converge, one
 // direction (no estimate of its own spread) and a grid of one cell give no result; what a method
 // does store claims no more safety than the limit state has. Indices from -3 to 8 (the floor of the
-// failing side where a single sample fails).
-TEST(MethodAccount, SmallestCountsGiveNoResultOrNoMoreSafetyThanTheLimitState) {
+// failing side where a single sample fails). Then the counts of a study, which keep the result.
+TEST(MethodAccount, EachMethodGivesNoResultOrOneWithinItsAccuracy) {
   std::mt19937 generator(87);
   std::uniform_real_distribution<double> index(-3.0, 8.0);
   struct Smallest {
@@ -154,6 +154,32 @@ TEST(MethodAccount, SmallestCountsGiveNoResultOrNoMoreSafetyThanTheLimitState) {
   }
   EXPECT_GT(noResult, 100);
   EXPECT_GT(results, 10) << "where the origin fails, one failing sample or cell gives the floor of that side";
+
+  // At the counts of a study each method gives its result, within its accuracy: FORM exactly on a
+  // linear limit state; crude Monte Carlo within four standard errors of the exact probability;
+  // directional sampling stopped at its variation coefficient of 0.1 within four times that.
+  std::uniform_real_distribution<double> studied(0.5, 2.5);
+  for (int c = 0; c < 8; ++c) {
+    const double beta = studied(generator);
+    drawState(generator, beta);
+    const double pf = probabilistic::QFromBeta(beta);
+    SCOPED_TRACE("beta " + std::to_string(beta) + ", " + std::to_string(state.a.size()) + " variables");
+    ProbabilisticData data = standardNormals(static_cast<int>(state.a.size()));
+    data.epsBeta = 1e-8;
+    data.epsZ = 1e-8;
+    Outcome outcome = run(data, probabilistic::methodFORM);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(outcome.beta, beta, 1e-6);
+
+    data.cmcMinSamples = data.cmcMaxSamples = 100000;
+    outcome = run(data, probabilistic::methodCrudeMonteCarlo);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0));
+
+    outcome = run(data, probabilistic::methodDirectionalSampling);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 0.4 * pf);
+  }
 }
 
 // Counts that see no failure where the limit state is far: 20 000 samples where beta is 6.7
@@ -226,34 +252,4 @@ TEST(MethodAccount, NumericalIntegrationVouchesOnlyForWhatItsGridDecides) {
   EXPECT_NE(run(data, probabilistic::methodNumericalIntegration)
                 .account.noResult.find("outside u from 5 to 8, and"),
             std::string::npos);
-}
-
-// At the counts of a study each method stores its result, within its accuracy: FORM exactly on a
-// linear limit state; crude Monte Carlo and importance sampling within four standard errors of
-// the exact probability; directional sampling stopped at its variation coefficient of 0.1 within
-// four times that.
-TEST(MethodAccount, CountsOfAStudyGiveTheResult) {
-  std::mt19937 generator(7);
-  std::uniform_real_distribution<double> index(0.5, 2.5);
-  for (int c = 0; c < 8; ++c) {
-    const double beta = index(generator);
-    drawState(generator, beta);
-    const double pf = probabilistic::QFromBeta(beta);
-    SCOPED_TRACE("beta " + std::to_string(beta) + ", " + std::to_string(state.a.size()) + " variables");
-    ProbabilisticData data = standardNormals(static_cast<int>(state.a.size()));
-    data.epsBeta = 1e-8;
-    data.epsZ = 1e-8;
-    Outcome outcome = run(data, probabilistic::methodFORM);
-    EXPECT_EQ(outcome.account.noResult, "");
-    EXPECT_NEAR(outcome.beta, beta, 1e-6);
-
-    data.cmcMinSamples = data.cmcMaxSamples = 100000;
-    outcome = run(data, probabilistic::methodCrudeMonteCarlo);
-    EXPECT_EQ(outcome.account.noResult, "");
-    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0));
-
-    outcome = run(data, probabilistic::methodDirectionalSampling);
-    EXPECT_EQ(outcome.account.noResult, "");
-    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 0.4 * pf);
-  }
 }
