@@ -163,7 +163,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     feedback::warningMessageTxt(sign0 > 0.0 ? "No point with negative z-function found"
                                             : "No point with positive z-function found");
     // 0 failures in N samples: the probability of failure lies below 3/N with 95 % confidence.
-    giveAccount(account, "crude Monte Carlo",
+    if (account != nullptr) giveAccount(account, "crude Monte Carlo",
                 noFailureSeen("no sample of " + std::to_string(data.cmcMaxSamples) + " failed",
                               3.0 / static_cast<double>(data.cmcMaxSamples)));
   }

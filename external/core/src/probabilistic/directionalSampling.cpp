@@ -382,10 +382,12 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   if (errorCode != 0) feedback::fatalErrorTxt(message);
   // Beyond its line search's reach the estimate counts nothing: with the origin safe, the failure
   // there (at most the probability of |u| > dsMaxLength) is left out of it.
-  const double beyondReach = z0 > 0.0 && account != nullptr
-                                 ? Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0)
-                                 : 0.0;
-  if (!(pf > 0.0)) {
+  const double beyondReach =
+      z0 > 0.0 && account != nullptr ? Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0)
+                                     : 0.0;
+  if (account == nullptr) {
+    // No account asked for: the estimate stands as the method gives it.
+  } else if (!(pf > 0.0)) {
     giveAccount(account, "directional sampling",
                 noFailureSeen("no direction of " + std::to_string(used) + " met the limit state within " +
                               platform::shortestReal(data.dsMaxLength)));

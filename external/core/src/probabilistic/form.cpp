@@ -180,7 +180,7 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   }
   // What the last trial leaves a calculation: converged (also beyond the floor) a result, otherwise
   // none. One that left the finite range has said so already.
-  switch (convergenceFlag) {
+  switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
     giveAccount(account, "FORM", "it did not converge in " + std::to_string(maxIterations) + " iterations" +
                                      (data.maxTrials > 1 ? " of its last trial" : ""));

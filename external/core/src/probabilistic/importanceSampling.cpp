@@ -224,7 +224,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::warningMessageTxt(z0 > 0.0 ? "No point with negative z-function found"
                                          : "No point with positive z-function found");
   }
-  if (!(P > 0.0)) {
+  if (account != nullptr && !(P > 0.0)) {
     giveAccount(account, "importance sampling",
                 noFailureSeen(failures == 0 ? "no sample of " + std::to_string(data.isMaxSamples) + " failed"
                                             : "the weights of its " + std::to_string(failures) +

@@ -147,7 +147,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt("Probability of exceedance is equal to zero");
-    giveAccount(account, "numerical integration", noFailureSeen("no cell of its grid fails"));
+    if (account != nullptr) giveAccount(account, "numerical integration", noFailureSeen("no cell of its grid fails"));
   } else if (account != nullptr) {
     giveAccount(account, "numerical integration", undecidedBeyondTheEstimate(data, n, alpha, beta, pf));
   }

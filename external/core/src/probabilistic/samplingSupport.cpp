@@ -110,7 +110,7 @@ std::string roughly(double value) { return platform::trim(platform::formatES(val
 
 std::string noFailureSeen(const std::string& seen, double bound) {
   std::string text = seen + ": an estimate of 0 only bounds the probability of failure from above";
-  if (bound > 0.0) text += ", to about " + roughly(bound);
+  if (bound > 0.0 && bound < 1.0) text += ", to about " + roughly(bound);
   return text;
 }
 

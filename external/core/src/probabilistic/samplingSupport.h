@@ -65,7 +65,8 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
 
 // Why the estimate of a sampling method or numerical integration is none: it saw no failure
 // (`seen` says where: "no sample of 20000 failed"), and an estimate of 0 only bounds the
-// probability of failure from above. `bound`, when given, is that bound for the message.
+// probability of failure from above. `bound`, when given and below 1, is that bound for the
+// message.
 std::string noFailureSeen(const std::string& seen, double bound = 0.0);
 
 // A probability for such a message, to three digits ("1.50E-04").
