@@ -57,6 +57,13 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
        "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
       {"FORM with no iteration, corrected to one", "UPDATE Numerics SET FormNumberOfIterations = 0;", "",
        "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      // No result passes through every scheme to the calculation.
+      {"FORM with one iteration, scheme APT",
+       "UPDATE Numerics SET FormNumberOfIterations = 1; UPDATE HydraulicModels SET CalculationSchemeId = 2;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      {"FORM with one iteration, scheme NTI",
+       "UPDATE Numerics SET FormNumberOfIterations = 1; UPDATE HydraulicModels SET CalculationSchemeId = 3;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
       // It took its two hundred million iterations (33 minutes) and stored 1.788e-10 before.
       {"FORM at relaxation factor 1e-300 with 2147483647 iterations",
        "UPDATE Numerics SET FormRelaxationFactor = 1e-300, FormNumberOfIterations = 2147483647;", "",
