@@ -149,14 +149,19 @@ std::string variableBeyondTheFiniteRange(const io::allData& data, const probabil
     if (std::isfinite(ends[0]) && std::isfinite(ends[1])) continue;
     const io::distributionDomain* d = io::findDistributionDomain(type);
     const std::string name = d != nullptr ? std::string(d->name) : "type " + std::to_string(type);
-    const std::string subject =
-        load ? "load variable " + std::to_string(j) + " (" + platform::trim(data.loadVariables(j).name) +
-                   ") in wind direction " + std::to_string(w)
-             : "variable " + std::to_string(i) + " of the computation";
-    return "the " + name + " distribution of " + subject + " takes the value " +
-           platform::shortestReal(std::isfinite(ends[0]) ? ends[1] : ends[0]) + " at u = " +
-           platform::shortestReal(std::isfinite(ends[0]) ? methodsReach : -methodsReach) +
-           ": no method sees where a distribution puts its probability when its values within " +
+    std::string subject;
+    if (load) {
+      subject = "load variable " + std::to_string(j) + " (" + platform::trim(data.loadVariables(j).name) +
+                ") in wind direction " + std::to_string(w);
+    } else if (i <= nS && i <= data.variables.size()) {
+      subject = "strength variable " + std::to_string(i) + " (" + platform::trim(data.variables(i).name) + ")";
+    } else {
+      subject = "variable " + std::to_string(i) + " of the computation";
+    }
+    return "the " + name + " distribution of " + subject + " has no finite value at u = " +
+           platform::shortestReal(std::isfinite(ends[0]) ? methodsReach : -methodsReach) + " (" +
+           platform::shortestReal(std::isfinite(ends[0]) ? ends[1] : ends[0]) +
+           "): no method sees where a distribution puts its probability when its values within " +
            platform::shortestReal(methodsReach) + " standard deviations are not all finite";
   }
   return "";

@@ -40,7 +40,7 @@ namespace calculation {
 //   5. setProbabilisticMethod; a stochastic variable whose values within 40 standard deviations
 //      (the reach of the methods) are not all finite leaves the computation without a result: no
 //      method runs, beta stays NaN, and the warning "No result of <method>: the <type>
-//      distribution of <variable> takes the value <x> at u = <u>: ..." says why;
+//      distribution of <variable> has no finite value at u = <u> (<x>): ..." says why;
 //      calculateLimitStateFunction with the submechanism's method and an account: a result the
 //      method cannot vouch for within its accuracy is none (beta NaN, "No result of <method>:
 //      <why>");

@@ -101,8 +101,16 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
       // Pf = 1/e, beta 0.337: FORM stored 11.667, seeing only Q = 0.
       {"a Weibull distribution of shape 1e-300, under FORM", "",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
-       "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 takes the "
-       "value inf at u = 40",
+       "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 has no finite "
+       "value at u = 40 (inf)",
+       noResult, 0.0},
+      // sigma^2 overflows: no finite value anywhere.
+      {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200",
+       "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 2 "
+       "WHERE VariableId = 26;",
+       "",
+       "Warning: No result of FORM: the Rayleigh of the maximum of N distribution of strength variable 26 (R) has no "
+       "finite value at u = -40",
        noResult, 0.0},
       {"a Weibull distribution of shape 1e-300, under crude Monte Carlo", "UPDATE Numerics SET Method = 3;",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
