@@ -419,6 +419,99 @@ TEST_F(Form, TrialsHalveTheFactorAndDoubleTheLimit) {
   EXPECT_EQ(data.relaxationFactor, 0.75);
 }
 
+// A relaxation factor of 1e-300 moves the point by 1e-300 of its distance to the target: a step
+// within the rounding of the point, after which every iteration would be the same. The trial stops
+// at once and says so, instead of spending its limit (a million iterations here, seven million
+// evaluations); every further trial, with half that factor, alike. The median of the one length
+// (the start point at the origin) is the beta returned; a calculation gets no result.
+TEST_F(Form, AStepThatNoLongerChangesThePointEndsTheTrial) {
+  for (const int trials : {1, 3}) {
+    SCOPED_TRACE(trials);
+    observed.reset();
+    ProbabilisticData data = linearData();
+    data.relaxationFactor = 1e-300;
+    data.maxIterations = 1000000;
+    data.maxTrials = trials;
+    FormRun s;
+    probabilistic::MethodAccount account;
+    CapturedLog log;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    const auto lines = log.lines();
+    EXPECT_EQ(s.flag, 1);
+    EXPECT_EQ(s.beta, 0.0);
+    EXPECT_EQ(observed.evaluations, trials * 7 + trials) << "one iteration and the design point per trial";
+    EXPECT_EQ(countLines(lines, "Warning: FORM makes no progress: its step no longer changes its point (relaxation "
+                                "factor 1e-300, iteration 1)"),
+              1);
+    EXPECT_EQ(countLines(lines, "Warning: No convergence achieved with FORM"), 1);
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "it did not converge: its step no longer changes its point (relaxation factor " +
+                                    std::string(trials == 1 ? "1e-300" : "2.5e-301") + ")");
+  }
+}
+
+// The tests of convergence hold but for |beta| < 40 on a limit state of beta 50 (z = 150 - (x1 +
+// 2 x3 + 2 x4)): never converged by the specified flag, but a result for a calculation, which
+// stores the floor of its side. No later iteration could converge: the trial ends at the first
+// whose tests hold (the point 50 (1 - 0.25^(k-1)) from the origin, within 1e-6 of the limit state
+// from k = 14 on), with the beta of that iteration.
+TEST_F(Form, ConvergedBeyondTheFloorIsAResult) {
+  ProbabilisticData data = linearData();
+  data.maxIterations = 1000000;
+  data.epsBeta = 1e-6;
+  data.epsZ = 1e-6;
+  FormRun s;
+  probabilistic::MethodAccount account;
+  CapturedLog log;
+  probabilistic::performFORM(
+      data,
+      [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+        observe(x, loggingSwitch);
+        z = 150.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4));
+        errorCode = 0;
+      },
+      3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
+  const auto lines = log.lines();
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_NEAR(s.beta, 50.0, 1e-9);
+  EXPECT_EQ(observed.evaluations, 14 * 7 + 1) << "it stops at the first iteration whose tests hold";
+  EXPECT_EQ(countLines(lines, "FORM makes no progress"), 0);
+  EXPECT_EQ(account.noResult, "");
+}
+
+// What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
+// vanished gradient.
+TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
+  {
+    ProbabilisticData data = linearData();
+    data.maxIterations = 1;
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
+  }
+  {
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zFlat, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.noResult,
+              "it did not converge: its gradient vanished, the limit-state function does not change around its point");
+  }
+  {
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account{"stale", "stale"};
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "");
+  }
+}
+
 TEST_F(Form, VanishingGradientEndsTheTrial) {
   ProbabilisticData data = linearData();
   FormRun s;
