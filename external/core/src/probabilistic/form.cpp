@@ -308,7 +308,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       // z where the gradient vanished, so that a limit state that fails all around that point does
       // not come out as one that never fails.
       if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
-      convergenceFlag = formGradientVanished;
+      const bool lostInRounding =
+          it == 1 && std::abs(beta) == betaNotComputed && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
+      convergenceFlag = lostInRounding ? formGradientLostInRounding : formGradientVanished;
       break;
     }
 

@@ -512,6 +512,33 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
   }
 }
 
+// A gradient lost in the rounding of a z of 1e300 at the start point (z = +-1e300 + 9 - x1 - 2 x3
+// - 2 x4: the differences of the central steps vanish in z's rounding, whose closed-form beta is
+// 1e300 / 3 on z's side): the trial cannot go on, but its beta, 39.999 on z's side, is a result
+// for a calculation; a z of 1 that does not change at all stays none.
+double farOffset = 0.0;
+void zFar(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = farOffset + (9.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4)));
+  errorCode = 0;
+}
+
+TEST_F(Form, AGradientLostInTheRoundingOfAHugeZIsTheFloorOfItsSide) {
+  for (const double offset : {1e300, -1e300}) {
+    farOffset = offset;
+    SCOPED_TRACE(offset);
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zFar, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(s.flag, 1);
+    EXPECT_EQ(s.beta, std::copysign(39.999, offset));
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "");
+  }
+}
+
 TEST_F(Form, VanishingGradientEndsTheTrial) {
   ProbabilisticData data = linearData();
   FormRun s;
