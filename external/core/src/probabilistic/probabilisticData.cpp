@@ -242,7 +242,7 @@ std::string methodName(int methodId) {
 //         design point (startMethod 3, start vector u = -alpha*beta); beta stays the sampling
 //         method's, the alphas become FORM's when FORM converged, x is what FORM left;
 //   4. with an account: a result whose method says it is none becomes no result (NaN, and the
-//      warning "No result of <method>: <why>");
+//      warning "No result of <method>: <why>"); so does the 0 of no stochastic variable;
 //   5. alpha := 0 for every variable, alpha(index(k)) := the method's alpha(k).
 // The account is that of the method whose beta is returned: for 11 directional sampling's when it
 // replaced FORM; for 12 to 14 the sampling method's (FORM after it only gives the alphas, and only
@@ -281,9 +281,10 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
   };
 
   // Without stochastic variables (a fatal error above, returned in the expected-fatal-error mode)
-  // no method runs: beta is 0 and every alpha 0.
+  // no method runs: beta is 0 and every alpha 0, which is no result of any method.
   if (nStochastic == 0) {
     beta = 0.0;
+    giveAccount(&own, methodName(methodId), "no variable of its limit state is stochastic");
   } else {
     switch (methodId) {
       case methodFORM:

@@ -186,7 +186,8 @@ std::string methodName(int methodId);
 // method can vouch for, here where it is formed: a result whose method says it is none (its
 // MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic variables
 // NaN, with the warning "No result of <method>: <why>" (endWithoutResult), and the account says
-// why. Without one (the suites) the methods' values stand as specified.
+// why; so does the 0 left where no variable is stochastic ("no variable of its limit state is
+// stochastic"). Without one (the suites) the methods' values stand as specified.
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
                                  double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
                                  MethodAccount* account = nullptr);

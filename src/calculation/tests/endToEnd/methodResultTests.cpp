@@ -142,5 +142,26 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
   }
 }
 
+// A limit state of which no variable is stochastic (E2 with R and Q deterministic): the fatal error
+// "No stochastic parameters found", returned in the expected-fatal-error mode, leaves no method to
+// run; the 0 left in beta is no result (a beta of 1.788e-10 was stored), under every method.
+TEST(MethodResult, ALimitStateWithoutStochasticVariablesStoresNothing) {
+  for (const char* method : {"1", "3", "4", "5", "6"}) {
+    SCOPED_TRACE(method);
+    const io::testing::databaseFiles files = buildCase(
+        "deterministic", {"e2.sql"},
+        {std::string("UPDATE Numerics SET Method = ") + method + ";",
+         "UPDATE StrengthVariables SET IsStochast = 0; UPDATE LoadVariables SET IsStochast = 0;", ""});
+    const io::calculationSettings settings = settingsFor(files, "deterministic", 1, 1);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_TRUE(outcome.fatal.occurred);
+    EXPECT_TRUE(logHolds(settings.logFile, "Fatal error: No stochastic parameters found"));
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_TRUE(logHolds(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
+                                               ": no variable of its limit state is stochastic"));
+  }
+}
+
 }  // namespace
 }  // namespace calculation::endToEnd
