@@ -120,7 +120,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   }
   // The iterations over all trials within the bound on limit-state evaluations (evaluationBound.h):
   // first fewer trials, then fewer iterations.
-  if (formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations) {
+  const bool boundedByWork = formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations;
+  if (boundedByWork) {
     int trials = 1;
     while (trials < data.maxTrials && formEvaluations(data.maxIterations, trials + 1, n) <= maxLimitStateEvaluations) {
       ++trials;
@@ -182,8 +183,12 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   // none. One that left the finite range has said so already.
   switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
-    giveAccount(account, "FORM", "it did not converge in " + std::to_string(maxIterations) + " iterations" +
-                                     (data.maxTrials > 1 ? " of its last trial" : ""));
+    giveAccount(account, "FORM",
+                "it did not converge in " + std::to_string(maxIterations) + " iterations" +
+                    (data.maxTrials > 1 ? " of its last trial" : "") +
+                    (boundedByWork ? ", the most that the bound of " + std::to_string(maxLimitStateEvaluations) +
+                                         " limit-state evaluations on a method's work allows"
+                                   : ""));
     break;
   case formGradientVanished:
     giveAccount(account, "FORM", "it did not converge: its gradient vanished, the limit-state function does not "

@@ -419,6 +419,37 @@ TEST_F(Form, TrialsHalveTheFactorAndDoubleTheLimit) {
   EXPECT_EQ(data.relaxationFactor, 0.75);
 }
 
+// Evaluations of z = 9 - (x1 + 2 x3 + 2 x4), counted on their own.
+std::atomic<long long> countedEvaluations{0};
+void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
+  countedEvaluations.fetch_add(1, std::memory_order_relaxed);
+  z = 9.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4));
+  errorCode = 0;
+}
+
+// A relaxation factor of 1e-12 still moves the point each step (by 1e-12 of its distance to the
+// target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
+// 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
+// on a method's work allows, floor(1e8 / 7) = 14285714, and ends there without a result, saying
+// why. The evaluations counted: those iterations and the design point, within the bound.
+TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
+  ProbabilisticData data = linearData();
+  data.relaxationFactor = 1e-12;
+  data.maxIterations = 2147483647;
+  data.maxTrials = 1;
+  FormRun s;
+  probabilistic::MethodAccount account;
+  countedEvaluations = 0;
+  probabilistic::performFORM(data, zCounted, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                             &account);
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_EQ(data.maxIterations, 14285714);
+  EXPECT_EQ(countedEvaluations.load(), 14285714LL * 7 + 1);
+  EXPECT_LE(countedEvaluations.load(), 100000000LL);
+  EXPECT_EQ(account.noResult, "it did not converge in 14285714 iterations, the most that the bound of 100000000 "
+                              "limit-state evaluations on a method's work allows");
+}
+
 // A relaxation factor of 1e-300 moves the point by 1e-300 of its distance to the target: a step
 // within the rounding of the point, after which every iteration would be the same. The trial stops
 // at once and says so, instead of spending its limit (a million iterations here, seven million
