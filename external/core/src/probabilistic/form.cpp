@@ -179,8 +179,9 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
       maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
     }
   }
-  // What the last trial leaves a calculation: converged (also beyond the floor) a result, otherwise
-  // none. One that left the finite range has said so already.
+  // What the last trial leaves a calculation: converged (also beyond the floor), or with its
+  // gradient lost in the rounding of a huge z at its start point, a result; otherwise none. One
+  // that left the finite range has said so already.
   switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
     giveAccount(account, "FORM",
@@ -208,7 +209,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 // iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
 // Per iteration, at the current point u:
 //   1. z at the 2n+1 points u -/+ du/2 in each variable and u itself (one parallel loop);
-//   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial;
+//   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial
+//      (formGradientLostInRounding at the start point when |z| eps >= du, else formGradientVanished);
 //   3. beta = (z(u) - sum g(i)*u(i)) / |g|, alpha = g / |g|;
 //   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
 //      |beta| < 40; the first three at |beta| >= 40 end the trial too, converged beyond the floor;
