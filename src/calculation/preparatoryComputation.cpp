@@ -210,6 +210,8 @@ void calculatePreparatory(io::allData& data, int sectionId, int mechanismId, int
       if (!evaluatePreparatoryLimitState(m, z, x, setUp)) break;
       previous = x;
       condenseDesignPoint(m, data.preparatoryVariables, data.currentPreparatoryWaterLevel, entry, x);
+      // A pass without a result (its method said why) leaves no design point to start the next from.
+      if (std::isnan(entry.beta)) break;
       // Sums in index order, kept so.
       double lengthSquared = 0.0;
       double moveSquared = 0.0;

@@ -41,6 +41,7 @@ namespace calculation {
 //           their values at u = -1.65); a failed evaluation ends the water level (its record keeps
 //           beta NaN);
 //        b. previous := x; condenseDesignPoint fills record i and leaves x at the design point;
+//           a pass without a result (beta NaN) ends the passes: there is no point to go on from;
 //        c. S = sum previous(j)^2, D = sum (x(j) - previous(j))^2: the pass has converged when
 //           0.0001 S > D (the design point moved by less than 1 % of the length of the previous x);
 //        d. otherwise, before the next pass, the plug-in is initialised again;

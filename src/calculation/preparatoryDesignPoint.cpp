@@ -90,8 +90,10 @@ void calculatePreparatoryDesignPoint(int n, probabilistic::RealVector alphas, do
 
   int formFlag = 0;           // the flags say nothing the condensation uses
   bool samplingConverged = true;
+  // The stored stability results hold only a result the method vouches for (beta NaN otherwise).
+  probabilistic::MethodAccount account;
   probabilistic::calculateLimitStateFunction(probabilistic, ZFuncPreparatory, data->submechanisms(1).numerics.method,
-                                             alphas, beta, xValues, formFlag, samplingConverged);
+                                             alphas, beta, xValues, formFlag, samplingConverged, &account);
   probabilistic::deallocateProbabilisticData(probabilistic);
 }
 

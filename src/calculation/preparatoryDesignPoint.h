@@ -25,7 +25,9 @@ void setPreparatoryStochasts(probabilistic::ProbabilisticData& probabilistic, pr
 // calculation (setProbabilisticMethod), then start vector 0 and FORM with start method 1, at most
 // 30 iterations, epsilon beta and epsilon z 0.001, relaxation 0.75. alphas(1..n), beta and
 // xValues(1..n) out. Without a submechanism 1 the fatal error "The preparatory computation takes
-// its method from the first submechanism, and there is none"; beta NaN, alphas 0.
+// its method from the first submechanism, and there is none"; beta NaN, alphas 0. The result is
+// stored with the stability results: one the method cannot vouch for within its accuracy (FORM
+// that did not converge, ...) is none, beta NaN with the warning "No result of <method>: <why>".
 void calculatePreparatoryDesignPoint(int n, probabilistic::RealVector alphas, double& beta,
                                      probabilistic::RealVector xValues);
 

@@ -1,6 +1,7 @@
 #include "calculation/submechanismComputation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,7 +11,13 @@
 #include "calculation/pluginLimitState.h"
 #include "calculation/qvariantLimitStates.h"
 #include "feedback/feedback.h"
+#include "hydraulics/hydraulicStatistics.h"
+#include "io/inputChecks.h"
+#include "platform/fixedText.h"
+#include "platform/textFormat.h"
+#include "probabilistic/distributionFunctions.h"
 #include "probabilistic/evaluationBound.h"
+#include "probabilistic/samplingSupport.h"
 #include "reports/computationLog.h"
 
 namespace calculation {
@@ -106,6 +113,58 @@ void setLoadVariables(probabilistic::ProbabilisticData& probabilistic, const io:
     reports::setOutputVariableName(v->name, i);
     probabilistic::setStochasticParameter(probabilistic, i, normal, 0.0, 1.0, 0.0, 0.0);
   }
+}
+
+// The distance from the origin in u-space within which a method may look for a design point: FORM
+// counts no |beta| of 40 or more (the reach the input checks give a normal distribution).
+constexpr double methodsReach = 40.0;
+
+// Why no method can vouch for a result of this computation, or "": a stochastic variable whose
+// values within the methods' reach are not all finite. Such a distribution is degenerate though
+// its parameters lie in their domains (a Weibull distribution of shape 1e-300 takes 0 below
+// u = 0.34 and no finite value above): a sampling method meets its infinite values, FORM finds a
+// design point where it takes none and misses where it puts its probability. The strength
+// variables are taken as the computation has them, the load variables (standard normal there) by
+// the transform of the limit-state functions. The transforms are monotone: the two ends suffice.
+std::string variableBeyondTheFiniteRange(const io::allData& data, const probabilistic::ProbabilisticData& p) {
+  const int nS = data.nrStrengthVariables;
+  const int w = data.currentWindDirection;
+  for (int i = 1; i <= p.nVariables; ++i) {
+    if (p.isStochastic(i) != probabilistic::variableStochastic) continue;
+    const int j = i - nS;
+    const bool load = j >= 1 && j <= data.loadVariables.size() && w >= 1 && w <= data.loadVariableData.rows() &&
+                      j <= data.loadVariableData.columns() && data.loadVariables(j).loadVariableType != 3;
+    int type = p.distributionType(i);
+    std::array<double, 2> ends{};
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+      const double u = e == 0 ? -methodsReach : methodsReach;
+      if (load) {
+        type = data.loadVariableData(w, j).distributionType;
+        hydraulics::calculateLoadXFromU(u, ends[e], data.loadVariableData(w, j), 1.0);
+      } else {
+        probabilistic::calculateSingleXFromU(u, ends[e], type, p.parameters(i, 1), p.parameters(i, 2),
+                                             p.parameters(i, 3), p.parameters(i, 4));
+      }
+    }
+    if (std::isfinite(ends[0]) && std::isfinite(ends[1])) continue;
+    const io::distributionDomain* d = io::findDistributionDomain(type);
+    const std::string name = d != nullptr ? std::string(d->name) : "type " + std::to_string(type);
+    std::string subject;
+    if (load) {
+      subject = "load variable " + std::to_string(j) + " (" + platform::trim(data.loadVariables(j).name) +
+                ") in wind direction " + std::to_string(w);
+    } else if (i <= nS && i <= data.variables.size()) {
+      subject = "strength variable " + std::to_string(i) + " (" + platform::trim(data.variables(i).name) + ")";
+    } else {
+      subject = "variable " + std::to_string(i) + " of the computation";
+    }
+    return "the " + name + " distribution of " + subject + " has no finite value at u = " +
+           platform::shortestReal(std::isfinite(ends[0]) ? methodsReach : -methodsReach) + " (" +
+           platform::shortestReal(std::isfinite(ends[0]) ? ends[1] : ends[0]) +
+           "): no method sees where a distribution puts its probability when its values within " +
+           platform::shortestReal(methodsReach) + " standard deviations are not all finite";
+  }
+  return "";
 }
 
 bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& context) {
@@ -245,12 +304,25 @@ void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction
   setSubmechanismVariables(data, submechanismIndex, probabilistic);
   setProbabilisticMethod(data, submechanismIndex, probabilistic);
 
+  if (const std::string why = variableBeyondTheFiniteRange(data, probabilistic); !why.empty()) {
+    probabilistic::warnNoResult(probabilistic::methodName(entry.numerics.method), why);
+    probabilistic::deallocateProbabilisticData(probabilistic);
+    clearLimitStateContext();
+    return;
+  }
+
   int formConvergence = 0;
   bool samplingConverged = true;
+  // With an account: a result the method cannot vouch for is no result (beta NaN, said why).
+  probabilistic::MethodAccount account;
   probabilistic::calculateLimitStateFunction(probabilistic, zFunction, entry.numerics.method, alphaValues, beta, x,
-                                             formConvergence, samplingConverged);
+                                             formConvergence, samplingConverged, &account);
   data.converged = formConvergence == 0;
-  if (entry.isBetaCorrectionWavesOffLand && data.waveAngleToNormal >= wavesOffLandAngle) beta = betaWavesOffLand;
+  // The correction reads the waves of the final evaluation: a computation without a result has no
+  // design point whose waves it could read.
+  if (!std::isnan(beta) && entry.isBetaCorrectionWavesOffLand && data.waveAngleToNormal >= wavesOffLandAngle) {
+    beta = betaWavesOffLand;
+  }
 
   const platform::Array<double> durations = currentBlockDurations(data, nVar);
   platform::Array<double> alphaCopy(nVar), xCopy(nVar);

@@ -37,10 +37,16 @@ namespace calculation {
 //      not stochastic: named, left unset; a duration (type 3): uniform on [0, 1] in scheme APT,
 //      deterministic 1.0 otherwise; 201 and 202 only for load types 3 to 6; every other standard
 //      normal;
-//   5. setProbabilisticMethod; calculateLimitStateFunction with the submechanism's method;
-//   6. converged := the FORM flag is 0; beta := 39.99 when the submechanism has the correction for
-//      waves off the land and its final evaluation put the waves at 97.5 degrees or more to the
-//      dike normal (the alphas stay);
+//   5. setProbabilisticMethod; a stochastic variable whose values within 40 standard deviations
+//      (the reach of the methods) are not all finite leaves the computation without a result: no
+//      method runs, beta stays NaN, and the warning "No result of <method>: the <type>
+//      distribution of <variable> has no finite value at u = <u> (<x>): ..." says why;
+//      calculateLimitStateFunction with the submechanism's method and an account: a result the
+//      method cannot vouch for within its accuracy is none (beta NaN, "No result of <method>:
+//      <why>");
+//   6. converged := the FORM flag is 0; on a result, beta := 39.99 when the submechanism has the
+//      correction for waves off the land and its final evaluation put the waves at 97.5 degrees or
+//      more to the dike normal (the alphas stay);
 //   7. writeSubmechanismDesignPoint at designPointLevel (currentEvaluation), kind 7, with the block
 //      durations (currentClosingSituation, currentWindDirection, ...) (zeros where the schemes have
 //      set none).

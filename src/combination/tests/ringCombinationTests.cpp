@@ -214,6 +214,33 @@ TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
   EXPECT_EQ(*ring.alpha, (Array<double>{0.8, 0.6}));
 }
 
+// A section that always fails (beta -10, or the floor -37.05) combined with one of 2 to 3 over the
+// sections, mechanisms or layers of a tree: a series never safer than its weakest element, so at
+// or below the failing section's beta (the formula read back -8.2109, the beta of 1 - 2^-53, for
+// about a quarter of those partners), with its alphas.
+TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
+  const double floorBeta = indexFromQ(1e-300);
+  using F = io::failureItem;
+  for (int F::*level : {&F::sectionId, &F::mechanismId, &F::layerId}) {
+    for (const double rhoX : {0.0, 0.5, 1.0}) {
+      for (const double failing : {-10.0, -floorBeta}) {
+        for (int k = 0; k <= 20; ++k) {
+          const double partner = 2.0 + 0.05 * k;
+          SCOPED_TRACE("rhoX " + std::to_string(rhoX) + ", " + std::to_string(failing) + ", partner " +
+                       std::to_string(partner));
+          io::allData data;
+          setSuiteVariables(data, 2, rhoX);
+          F root = rootOver(level, {makeFailureItem(partner, {0.0, 1.0}), makeFailureItem(failing, {0.6, 0.8})});
+          combineAll(root, data);
+          EXPECT_LE(root.beta, failing);
+          EXPECT_NEAR((*root.alpha)(1), 0.6, 1e-6);
+          EXPECT_NEAR((*root.alpha)(2), 0.8, 1e-6);
+        }
+      }
+    }
+  }
+}
+
 TEST(RingCombination, WhatCombineAllLeavesAlone) {
   io::allData data;
   setSuiteVariables(data, 2, 0.0);

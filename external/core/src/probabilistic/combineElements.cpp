@@ -1,5 +1,6 @@
 #include "probabilistic/combineElements.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -52,6 +53,15 @@ double indexFromQ(double q) {
   return beta;
 }
 
+// betaFromQ(q) for a q it takes without an error.
+double indexOf(double q) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromQ(q, beta, errorCode, message);
+  return beta;
+}
+
 // Column-major row copy helpers: the alphas of element i are row i of the list's matrix.
 void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::Matrix<double>& to, std::ptrdiff_t k) {
   for (std::ptrdiff_t j = 1; j <= from.columns(); ++j) to(k, j) = from(i, j);
@@ -59,7 +69,10 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 
 // The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent:
 // U is the element with the larger index (element 2 for equal ones), V the other;
-// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here.
+// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. p is held within
+// the bound of its system in probabilities (at least max(q1, q2) for OR, at most min(q1, q2) for
+// AND), and its index in indices (withinSystemBound, for the round trip through q), here where they
+// are formed, so that the differences of the alphas see the same index as the combination.
 double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
   const double q1 = QFromBeta(b1);
   const double q2 = QFromBeta(b2);
@@ -73,8 +86,17 @@ double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
   }
   double pVgivenU = 0.0;
   Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
-  const double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
-  return indexFromQ(p);
+  double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
+  // The same bound in probabilities: an OR fails at least as often as either element, an AND at
+  // most as often. Only rounding crosses it, but near 1 it decides the index: an element whose q
+  // rounds to 1 (a beta below about -8.3) ORed with any other gave 1 or 1 - 2^-53 by the rounding
+  // of q1 + q2 - q2, the floor -37.05 or -8.21; the OR is 1, whose index is the floor.
+  if (code == combinationOr) {
+    if (p < std::max(q1, q2)) p = std::max(q1, q2);
+  } else if (p > std::min(q1, q2)) {
+    p = std::min(q1, q2);
+  }
+  return withinSystemBound(indexFromQ(p), b1, b2, code);
 }
 
 // Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
@@ -148,6 +170,20 @@ void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, Con
 }
 
 } // namespace
+
+double withinSystemBound(double combined, double beta1, double beta2, int code) {
+  if (std::isnan(beta1) || std::isnan(beta2)) return combined;
+  // The indices of the probabilities 1 and 1e-300: no index the kernel forms lies beyond them, so
+  // neither does a bound (an element of beta 66.5 in parallel gives the floor 37.05).
+  static const double failingFloor = indexOf(1.0);
+  static const double safeFloor = indexOf(probabilityFloor);
+  if (code == combinationOr) {
+    const double weakest = std::clamp(std::min(beta1, beta2), failingFloor, safeFloor);
+    return combined > weakest ? weakest : combined;
+  }
+  const double strongest = std::clamp(std::max(beta1, beta2), failingFloor, safeFloor);
+  return combined < strongest ? strongest : combined;
+}
 
 void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   z = zFuncHohenbichlerValue(x(1), x(2), x(3), x(4), x(5), errorCode, message);

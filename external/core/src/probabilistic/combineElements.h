@@ -25,6 +25,19 @@ namespace probabilistic {
 constexpr int combinationAnd = 0;
 constexpr int combinationOr = 1;
 
+// The bound every system of two elements obeys, whatever their correlation: a series (OR) fails at
+// least as often as its weaker element, so its index is at most the smaller of the two; a parallel
+// system (AND) fails at most as often as its stronger element, so its index is at least the larger.
+// `combined` is the index a formula gave the system; where the arithmetic carried it past that
+// bound (an index read back from its q a bit above the element's), the bound is returned. Every
+// index of a series or parallel system the kernel forms passes through it: two elements combined,
+// and a series of equal elements upscaled in time or over length (with beta1 = beta2); the
+// combination of two elements holds the same bound in probabilities first (an element whose q
+// rounds to 1 ORed with one of 2.57 was read back as -8.21, the beta of 1 - 2^-53). A bound beyond
+// the indices of the probabilities 1 and 1e-300 (about -37.05 and 37.05), which no index the kernel
+// forms passes, is held at them. A NaN stays NaN. code is combinationOr or combinationAnd.
+double withinSystemBound(double combined, double beta1, double beta2, int code);
+
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);

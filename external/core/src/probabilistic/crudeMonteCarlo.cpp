@@ -39,8 +39,9 @@ CrudeMonteCarloState state;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
 //   4. beta from pf; the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
-                            RealVector alpha, double& beta, bool& samplingConverged) {
+                            RealVector alpha, double& beta, bool& samplingConverged, MethodAccount* account) {
   feedback::feedbackEnter("performCrudeMonteCarlo");
+  giveAccount(account, "crude Monte Carlo");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Crude Monte Carlo");
 
   checkSamplingSettings(data.cmcMinSamples, data.cmcMaxSamples, data.cmcVarCoefFailure, data.cmcVarCoefNonFailure);
@@ -161,6 +162,10 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt(sign0 > 0.0 ? "No point with negative z-function found"
                                             : "No point with positive z-function found");
+    // 0 failures in N samples: the probability of failure lies below 3/N with 95 % confidence.
+    if (account != nullptr) giveAccount(account, "crude Monte Carlo",
+                noFailureSeen("no sample of " + std::to_string(data.cmcMaxSamples) + " failed",
+                              3.0 / static_cast<double>(data.cmcMaxSamples)));
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "feedback/feedback.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/distributionFunctions.h"
@@ -213,8 +214,10 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 // Because the numbers are drawn in a fixed order on one thread and consumed in direction order,
 // the result after N directions does not depend on the thread count, batch size or schedule.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged) {
+                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
+                                MethodAccount* account) {
   feedback::feedbackEnter("performDirectionalSampling");
+  giveAccount(account, "directional sampling");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Directional Sampling");
 
   checkSamplingSettings(data.dsMinDirections, data.dsMaxDirections, data.dsVarCoefFailure, data.dsVarCoefNonFailure);
@@ -267,6 +270,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   const double limitB = z0 >= 0.0 ? data.dsVarCoefNonFailure : data.dsVarCoefFailure;
 
   double estimate = 0.0;
+  int used = 0;  // the directions consumed
   bool aborted = false;
   bool notFinite = !std::isfinite(z0);
   if (notFinite) {
@@ -284,7 +288,6 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     double sum = 0.0;
     double sumOfSquares = 0.0;
     double smallestDistance = std::numeric_limits<double>::max();
-    int used = 0;
     // One direction of the batch: it writes only its own column and entries. The line
     // search works on locals, and the entries are written once at the end: neighbouring
     // entries belong to other threads, and a line they share would pass between cores at
@@ -377,6 +380,27 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   const double pf = z0 < 0.0 ? 1.0 - estimate : estimate;
   betaFromQ(pf, beta, errorCode, message);
   if (errorCode != 0) feedback::fatalErrorTxt(message);
+  // Beyond its line search's reach the estimate counts nothing: with the origin safe, the failure
+  // there (at most the probability of |u| > dsMaxLength) is left out of it.
+  const double beyondReach =
+      z0 > 0.0 && account != nullptr ? Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0)
+                                     : 0.0;
+  if (account == nullptr) {
+    // No account asked for: the estimate stands as the method gives it.
+  } else if (!(pf > 0.0)) {
+    giveAccount(account, "directional sampling",
+                noFailureSeen("no direction of " + std::to_string(used) + " met the limit state within " +
+                              platform::shortestReal(data.dsMaxLength)));
+  } else if (beyondReach > pf) {
+    giveAccount(account, "directional sampling",
+                "the probability beyond the reach of its line search (" + platform::shortestReal(data.dsMaxLength) +
+                    "), " + roughly(beyondReach) + ", exceeds its estimate " + roughly(pf));
+  } else if (z0 != 0.0 && used < 2) {
+    // The spread of the directions' probabilities says how far the estimate may lie from the
+    // probability; one direction has none.
+    giveAccount(account, "directional sampling",
+                "an estimate from one direction has no spread to say its accuracy by");
+  }
 
   // After a failed direction the design point is not evaluated: x keeps the origin's values.
   if (!aborted) {

@@ -30,8 +30,14 @@ namespace probabilistic {
 // thread in a fixed order and the directions are consumed in that order. A z at the origin or along
 // a consumed direction that is not finite ends the run without a result (endWithoutFiniteResult,
 // samplingConverged false).
+// account (when given): an estimate of 0 (no direction met the limit state within dsMaxLength,
+// the origin safe) is no result (noFailureSeen); so is, with the origin safe, an estimate below
+// the probability beyond the line search's reach (the chi-square tail at dsMaxLength^2, which the
+// estimate leaves out: 1.4e-87 for two variables and the reach 20), and an estimate from fewer
+// than two directions, which has no spread to say its accuracy by.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged);
+                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
+                                MethodAccount* account = nullptr);
 
 // The line search along one direction: u in is the standard-normal sample whose direction is
 // searched, u out the last point evaluated, x its x-values (all variables, contiguous); r the

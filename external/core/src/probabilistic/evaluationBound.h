@@ -7,19 +7,23 @@
 //   FORM                                     2n + 1 per iteration (the point and the central
 //                                            differences of its gradient), over all its trials;
 //   numerical integration                    one per cell: intervals^n.
-// A thousand million evaluations take minutes with a built-in limit state and days with a slow
-// plug-in, and hold every count a study sets: the importance samples a two-branch limit state of
-// beta 5 needs for its accuracy (some fifteen million), a grid of 2 000 intervals over two
-// variables, FORM's iterations. What asks for more (2 147 483 647 iterations at a tiny
-// relaxation factor, 100 000 intervals over two variables) would not end: the methods take such
-// settings down to the bound. A count a method stops short of by convergence (FORM's iterations,
-// the most samples or directions) is a cap and only corrected; a calculation whose input requires
-// more work than the bound (the fewest samples or directions, the cells of numerical integration)
-// is refused before it starts (README.md, "Input a calculation refuses").
+// A hundred million evaluations hold every count a study sets, several times over: the 14.3
+// million importance samples a two-branch limit state of beta 5 needs for its accuracy, the ten
+// million crude Monte Carlo samples of the largest case of the suites, a grid of 2 000 intervals
+// over two variables (4 million cells), FORM's few hundred iterations. Yet they end a calculation
+// within minutes: some 200 seconds at the 2 microseconds an evaluation of E2 takes. What asks for
+// more (2 147 483 647 iterations at a relaxation factor of 1e-12, whose steps still move the point
+// but would need some 7 10^12 iterations to converge; 100 000 intervals over two variables) would
+// not end in a time anyone waits for: the methods take such settings down to the bound. A count a
+// method stops short of by convergence (FORM's iterations, the most samples or directions) is a
+// cap and only corrected, and a method that reaches it without converging has no result; a
+// calculation whose input requires more work than the bound (the fewest samples or directions,
+// the cells of numerical integration) is refused before it starts (README.md, "Input a
+// calculation refuses").
 
 namespace probabilistic {
 
-constexpr long long maxLimitStateEvaluations = 1'000'000'000;
+constexpr long long maxLimitStateEvaluations = 100'000'000;
 
 // The counts below saturate: anything above the bound counts as maxLimitStateEvaluations + 1.
 constexpr long long beyondTheBound = maxLimitStateEvaluations + 1;

@@ -13,6 +13,7 @@
 
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
+#include "platform/textFormat.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilistic/heldLoop.h"
 #include "probabilistic/samplingSupport.h"
@@ -86,8 +87,9 @@ VectorView<T> columnPart(platform::Matrix<T>& m, std::ptrdiff_t j, std::ptrdiff_
 //      trial converges: the warning "No convergence achieved with FORM".
 // The record keeps the corrected settings, not the halved factor or the doubled limit.
 void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
-                 RealVector alpha, double& beta, int& formConvergenceFlag) {
+                 RealVector alpha, double& beta, int& formConvergenceFlag, MethodAccount* account) {
   feedback::feedbackEnter("performFORM");
+  giveAccount(account, "FORM");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with FORM");
 
   // A setting that is NaN or infinite is as invalid as one out of range: an infinite tolerance
@@ -118,7 +120,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   }
   // The iterations over all trials within the bound on limit-state evaluations (evaluationBound.h):
   // first fewer trials, then fewer iterations.
-  if (formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations) {
+  const bool boundedByWork = formEvaluations(data.maxIterations, data.maxTrials, n) > maxLimitStateEvaluations;
+  if (boundedByWork) {
     int trials = 1;
     while (trials < data.maxTrials && formEvaluations(data.maxIterations, trials + 1, n) <= maxLimitStateEvaluations) {
       ++trials;
@@ -157,11 +160,12 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
   int maxIterations = data.maxIterations;
   double relaxationFactor = data.relaxationFactor;
+  int convergenceFlag = formNotConverged;  // of the last trial
   for (int trial = 1; trial <= data.maxTrials; ++trial) {
     feedback::progressReportDouble(feedback::verboseDetailed, "FORM: trial with relaxation factor", relaxationFactor);
     for (int i = 1; i <= n; ++i) point(i) = startPoint(i);
 
-    int convergenceFlag = formNotConverged;
+    convergenceFlag = formNotConverged;
     double zValue = 0.0;
     iterationProcedureForm(data, zFunction, maxIterations, convergenceFlag, n, alpha, beta, relaxationFactor, x,
                            point, zValue, index);
@@ -169,9 +173,34 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
       formConvergenceFlag = 0;
       break;
     }
-    relaxationFactor = relaxationFactor / 2.0;
-    maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
     if (trial == data.maxTrials) feedback::warningMessageTxt("No convergence achieved with FORM");
+    if (trial < data.maxTrials) {
+      relaxationFactor = relaxationFactor / 2.0;
+      maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
+    }
+  }
+  // What the last trial leaves a calculation: converged (also beyond the floor), or with its
+  // gradient lost in the rounding of a huge z at its start point, a result; otherwise none. One
+  // that left the finite range has said so already.
+  switch (account != nullptr ? convergenceFlag : formConverged) {
+  case formNotConverged:
+    giveAccount(account, "FORM",
+                "it did not converge in " + std::to_string(maxIterations) + " iterations" +
+                    (data.maxTrials > 1 ? " of its last trial" : "") +
+                    (boundedByWork ? ", the most that the bound of " + std::to_string(maxLimitStateEvaluations) +
+                                         " limit-state evaluations on a method's work allows"
+                                   : ""));
+    break;
+  case formGradientVanished:
+    giveAccount(account, "FORM", "it did not converge: its gradient vanished, the limit-state function does not "
+                                 "change around its point");
+    break;
+  case formNoProgress:
+    giveAccount(account, "FORM", "it did not converge: its step no longer changes its point (relaxation factor " +
+                                     platform::shortestReal(relaxationFactor) + ")");
+    break;
+  default:
+    break;
   }
 
   feedback::feedbackLeave();
@@ -180,13 +209,16 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 // iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
 // Per iteration, at the current point u:
 //   1. z at the 2n+1 points u -/+ du/2 in each variable and u itself (one parallel loop);
-//   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial;
+//   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial
+//      (formGradientLostInRounding at the start point when |z| eps >= du, else formGradientVanished);
 //   3. beta = (z(u) - sum g(i)*u(i)) / |g|, alpha = g / |g|;
 //   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
-//      |beta| < 40;
-//   5. otherwise u := r*(-alpha*beta) + (1-r)*u.
-// When the limit is reached beta is the median of |u| over the last ten iterations, with the sign
-// of the last beta computed. The design point is then made by the design-point option.
+//      |beta| < 40; the first three at |beta| >= 40 end the trial too, converged beyond the floor;
+//   5. otherwise u := r*(-alpha*beta) + (1-r)*u; a step within the rounding of the point ends the
+//      trial without progress.
+// When the limit is reached (or no progress made) beta is the median of |u| over the last ten
+// iterations, with the sign of the last beta computed. The design point is then made by the
+// design-point option.
 void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
                             int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
                             RealVector x, RealVector u, double& zValue, IndexVector index) {
@@ -229,9 +261,12 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   const double du = data.du;
   const double halfStep = du / 2.0;
   long long it = 1;  // wide enough to step past an iteration limit of INT_MAX
+  long long iterationsRun = 0;
   for (; it <= maxIterations; ++it) {
     const double uLength = lengthOf(u, n);
-    if (it >= maxIterations - (lengthBufferSize - 1)) lengths(it - maxIterations + lengthBufferSize) = uLength;
+    // The lengths of the last ten iterations, in turn: at the limit the last ten allowed.
+    lengths((it - 1) % lengthBufferSize + 1) = uLength;
+    iterationsRun = it;
 
     for (int j = 1; j <= nPoints; ++j) {
       for (int i = 1; i <= n; ++i) uPoints(i, j) = u(i);
@@ -280,7 +315,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       // z where the gradient vanished, so that a limit state that fails all around that point does
       // not come out as one that never fails.
       if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
-      convergenceFlag = formGradientVanished;
+      const bool lostInRounding =
+          it == 1 && std::abs(beta) == betaNotComputed && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
+      convergenceFlag = lostInRounding ? formGradientLostInRounding : formGradientVanished;
       break;
     }
 
@@ -295,15 +332,29 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
 
     const double beta2 = beta * beta;
     const double u2 = uLength * uLength;
+    // Beyond |beta| 40 the tests holding is no convergence, but no later iteration can give one:
+    // the point is where it will stay.
     if (std::abs(zValue / gLength) <= data.epsZ && (1.0 - data.epsBeta) * u2 <= beta2 &&
-        beta2 <= (1.0 + data.epsBeta) * u2 && std::abs(beta) < betaLimit) {
-      convergenceFlag = formConverged;
+        beta2 <= (1.0 + data.epsBeta) * u2) {
+      convergenceFlag = std::abs(beta) < betaLimit ? formConverged : formConvergedBeyondTheFloor;
       break;
     }
 
+    double stepSquared = 0.0;
     for (int i = 1; i <= n; ++i) {
-      u(i) = relaxationFactor * (-alpha(i) * beta) + (1.0 - relaxationFactor) * u(i);
+      const double next = relaxationFactor * (-alpha(i) * beta) + (1.0 - relaxationFactor) * u(i);
+      stepSquared += (next - u(i)) * (next - u(i));
+      u(i) = next;
     }
+    // A step within the rounding of the point's scale moves nothing the iteration computes.
+    if (std::sqrt(stepSquared) <= std::numeric_limits<double>::epsilon() * std::max(uLength, std::abs(beta))) {
+      convergenceFlag = formNoProgress;
+      break;
+    }
+  }
+  if (convergenceFlag == formNoProgress) {
+    feedback::warningMessageTxt("FORM makes no progress: its step no longer changes its point (relaxation factor " +
+                                platform::shortestReal(relaxationFactor) + ", iteration " + std::to_string(it) + ")");
   }
 
   if (convergenceFlag == formConverged) {
@@ -311,19 +362,19 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
                                   static_cast<int>(it));
   } else {
     feedback::progressReportTxt(feedback::verboseDetailed, "No convergence reached");
-    if (convergenceFlag == formNotConverged && maxIterations >= 1) {
-      // The median of |u| over the last iterations. The buffer holds the last ten lengths, in its
-      // slots 1..10; with a limit below ten only the last `stored` slots were filled, and the
-      // median is taken over those. A length has no sign: the median takes that of the last beta
-      // computed, which says on which side of the limit state the origin lies (a point that always
-      // fails, beyond the |beta| < 40 of convergence, would otherwise come out as one that never
-      // does). Before any beta was computed it keeps the preset's positive sign.
+    if ((convergenceFlag == formNotConverged || convergenceFlag == formNoProgress) && iterationsRun >= 1) {
+      // The median of |u| over the last iterations. The buffer holds the lengths of the last ten
+      // iterations that ran; with fewer iterations only the first `stored` slots were filled, and
+      // the median is taken over those (the order of the slots does not matter: they are sorted).
+      // A length has no sign: the median takes that of the last beta computed, which says on which
+      // side of the limit state the origin lies (a point that always fails, beyond the |beta| < 40
+      // of convergence, would otherwise come out as one that never does). Before any beta was
+      // computed it keeps the preset's positive sign.
       const bool originFails = std::signbit(beta);
-      const int stored = std::min(maxIterations, lengthBufferSize);
-      const int first = lengthBufferSize - stored + 1;
+      const int stored = static_cast<int>(std::min<long long>(iterationsRun, lengthBufferSize));
       std::vector<int> order(static_cast<std::size_t>(stored));
       for (int k = 0; k < stored; ++k) order[static_cast<std::size_t>(k)] = k + 1;
-      std::span<double> filled(&lengths(first), static_cast<std::size_t>(stored));
+      std::span<double> filled(&lengths(1), static_cast<std::size_t>(stored));
       utilities::sortVectorWithIndex(filled, order, stored, 1);
       if (stored % 2 == 0) {
         beta = (filled[stored / 2 - 1] + filled[stored / 2]) / 2.0;

@@ -21,10 +21,24 @@
 namespace probabilistic {
 
 // Values of the convergence flag of iterationProcedureForm.
+constexpr int formNoProgress = -3;        // the step no longer changes the point: the trial cannot go on
 constexpr int formNotFinite = -2;         // z, the gradient or beta left the finite range: no result
 constexpr int formGradientVanished = -1;  // |gradient| < 1e-8: the trial cannot go on
+// The gradient vanished at the start point where z is so large that its rounding is at least the
+// step of the central differences (|z| eps >= du): a change that a gradient of any size the
+// iteration could follow would make is lost in z's rounding, and the linear estimate |z| / |g|
+// of beta exceeds du / eps (1.35e15 at du 0.3), far beyond the floor. The trial cannot go on,
+// as for formGradientVanished, but its beta (39.999 on z's side: the origin fails when z < 0) is
+// a result for a calculation, which stores the floor of that side.
+constexpr int formGradientLostInRounding = -4;
 constexpr int formNotConverged = 0;       // the iteration limit was reached
 constexpr int formConverged = 1;
+// The tests of convergence hold but for |beta| < 40: the point lies beyond the largest index the
+// probabilities tell apart (a limit state that cannot fail, or that always fails), and no later
+// iteration can converge. The trial ends there with the beta of that iteration: not converged for
+// the convergence flag of performFORM, but a result for a calculation, which stores the floor of
+// that side.
+constexpr int formConvergedBeyondTheFloor = 2;
 
 // The whole method: corrects invalid settings in the record (each reported as an error), finds
 // the start point (initializeFORM) and runs up to maxTrials trials from it, each with half the
@@ -32,13 +46,23 @@ constexpr int formConverged = 1;
 //   alpha(1..n), beta   the design point of the last trial (39.999 and sqrt(1/n) when no trial
 //                       computed one; NaN when its z or gradient left the finite range);
 //   x                   the x-values chosen by the design-point option;
-//   formConvergenceFlag 0 when a trial converged, 1 otherwise.
+//   formConvergenceFlag 0 when a trial converged, 1 otherwise;
+//   account (when given) no result, saying why, where the last trial did not converge: it reached
+//                       its iteration limit, its gradient vanished, or its step no longer changed
+//                       its point; a last trial converged beyond the floor, or whose gradient was
+//                       lost in the rounding of z at its start point, is a result.
 void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
-                 RealVector alpha, double& beta, int& formConvergenceFlag);
+                 RealVector alpha, double& beta, int& formConvergenceFlag, MethodAccount* account = nullptr);
 
 // One trial from the point u with the given iteration limit and relaxation factor. On return u,
 // alpha, beta, zValue and x describe the design point (by data.designPointOption) and
-// convergenceFlag is formConverged, formNotConverged, formGradientVanished or formNotFinite. A z or
+// convergenceFlag is formConverged, formConvergedBeyondTheFloor, formNotConverged,
+// formGradientVanished, formGradientLostInRounding, formNoProgress or formNotFinite. A step that moves the point by no more
+// than the rounding of its scale (max(|u|, |beta|) times the machine epsilon: a relaxation factor
+// of 1e-300) leaves it where it was, so the iterations left cannot bring it nearer convergence:
+// the trial stops there, its beta taken as at its limit (the median of |u| over its last ten
+// iterations at most), with the warning "FORM makes no progress: its step no longer changes its
+// point (relaxation factor <r>, iteration <k>)" (formNoProgress). A z or
 // gradient length that is not finite (an overflow, or an input that is not a number) ends the
 // trial with formNotFinite and no design point: beta, alpha and the stochastic x-values NaN
 // (endWithoutFiniteResult).

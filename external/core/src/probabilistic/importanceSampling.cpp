@@ -62,8 +62,10 @@ double integerPower(double f, int e) {
 //      variation coefficients are below their limits;
 //   5. P = 1 where every sample failed; beta from P; the design point by designPointOption.
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                               RealVector x, RealVector alpha, double& beta, bool& samplingConverged) {
+                               RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
+                               MethodAccount* account) {
   feedback::feedbackEnter("performImportanceSampling");
+  giveAccount(account, "importance sampling");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Monte Carlo Importance Sampling");
 
   checkSamplingSettings(data.isMinSamples, data.isMaxSamples, data.isVarCoefFailure, data.isVarCoefNonFailure);
@@ -221,6 +223,12 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     for (int i = 1; i <= n; ++i) alpha(i) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt(z0 > 0.0 ? "No point with negative z-function found"
                                          : "No point with positive z-function found");
+  }
+  if (account != nullptr && !(P > 0.0)) {
+    giveAccount(account, "importance sampling",
+                noFailureSeen(failures == 0 ? "no sample of " + std::to_string(data.isMaxSamples) + " failed"
+                                            : "the weights of its " + std::to_string(failures) +
+                                                  " failing samples are 0"));
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, u, x, state.message);

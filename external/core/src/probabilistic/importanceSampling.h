@@ -17,7 +17,10 @@ namespace probabilistic {
 // Runs on the calling thread; the module's generator is seeded anew at every run. A z or an
 // estimate that is not finite ends the run without a result (endWithoutFiniteResult,
 // samplingConverged false).
+// account (when given): an estimate of 0 (no sample failed, or the weights of those that did are
+// 0) is no result (noFailureSeen).
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                               RealVector x, RealVector alpha, double& beta, bool& samplingConverged);
+                               RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
+                               MethodAccount* account = nullptr);
 
 } // namespace probabilistic

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "feedback/feedback.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
@@ -22,6 +24,30 @@ struct NumericalIntegrationState {
   long long cellsNotFailing = 0;
 };
 NumericalIntegrationState state;
+
+// Why the grid cannot vouch for its estimate pf (of index beta, with the alphas of its nearest
+// midpoint beyond the limit state), or "" when it can: the probability it leaves undecided on the
+// side of failure, outside its range and in the band of cells the limit state may cross, must
+// not exceed pf (numericalIntegration.h).
+std::string undecidedBeyondTheEstimate(const ProbabilisticData& data, int n, ConstRealVector alpha, double beta,
+                                       double pf) {
+  double pLow = 0.0, qLow = 0.0, pHigh = 0.0, qHigh = 0.0;
+  PQFromBeta(data.niUMin, pLow, qLow);
+  PQFromBeta(data.niUMax, pHigh, qHigh);
+  // 1 - (1 - t)^n for the probability t outside the range on one axis, without losing a small t.
+  const double outsideOneAxis = std::min(pLow + qHigh, 1.0);
+  const double outside = -std::expm1(static_cast<double>(n) * std::log1p(-outsideOneAxis));
+  const double width = (data.niUMax - data.niUMin) / static_cast<double>(data.niNumberOfIntervals);
+  double sumOfMagnitudes = 0.0;
+  for (int k = 1; k <= n; ++k) sumOfMagnitudes += std::fabs(alpha(k));
+  const double reach = width / 2.0 * sumOfMagnitudes;
+  const double band = std::max(QFromBeta(beta - reach) - QFromBeta(beta), 0.0);
+  if (outside + band <= pf) return "";
+  return "its grid leaves a probability of " + roughly(outside + band) + " undecided, more than its estimate " +
+         roughly(pf) + ": " + roughly(outside) + " outside u from " + platform::shortestReal(data.niUMin) + " to " +
+         platform::shortestReal(data.niUMax) + ", and " + roughly(band) + " in the cells of width " +
+         platform::shortestReal(width) + " that the limit state may cross";
+}
 
 } // namespace
 
@@ -66,8 +92,9 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
 //   5. pf = 1 where every cell failed; beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
 // The probability outside [niUMin, niUMax] on every axis is left out.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                                 RealVector x, RealVector alpha, double& beta) {
+                                 RealVector x, RealVector alpha, double& beta, MethodAccount* account) {
   feedback::feedbackEnter("performNumericalIntegration");
+  giveAccount(account, "numerical integration");
   feedback::progressReportTxt(feedback::verboseDebugging, "Start computation with Numerical Integration");
 
   checkNumericalIntegrationSettings(data, n);
@@ -120,6 +147,9 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt("Probability of exceedance is equal to zero");
+    if (account != nullptr) giveAccount(account, "numerical integration", noFailureSeen("no cell of its grid fails"));
+  } else if (account != nullptr) {
+    giveAccount(account, "numerical integration", undecidedBeyondTheEstimate(data, n, alpha, beta, pf));
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);

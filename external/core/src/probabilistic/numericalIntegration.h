@@ -20,8 +20,20 @@ namespace probabilistic {
 // intervals within it; a bound that is not finite -> -10 or 10; niUMax below niUMin -> niUMin.
 void checkNumericalIntegrationSettings(ProbabilisticData& data, int n);
 
+//
+// account (when given): the estimate pf is no result where the grid cannot vouch for it:
+//   - no cell fails (pf = 0): an estimate of 0 only bounds the probability of failure from above;
+//   - the probability the grid leaves undecided on the side of failure exceeds pf, so that the
+//     probability of failure may be more than twice the estimate. Undecided are the probability
+//     outside [niUMin, niUMax] on some axis, 1 - (Phi(niUMax) - Phi(niUMin))^n, which the sum
+//     leaves out, and the band of cells that the limit state may cross on the safe side of the
+//     estimate's index beta: a cell is counted whole by its midpoint, and a limit state linear
+//     across a cell of width h with influence coefficients alpha lies within
+//     w = h/2 * sum_k |alpha(k)| of its midpoint, so the band holds Q(beta - w) - Q(beta). A grid
+//     too coarse for the index (two intervals over -8 .. 8) or a range that misses the design
+//     point (u from 5 to 8) gives no result, with the two parts in the message.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
-                                 RealVector x, RealVector alpha, double& beta);
+                                 RealVector x, RealVector alpha, double& beta, MethodAccount* account = nullptr);
 
 // The recursion over the axes k .. n of the grid. weight is the probability of the cell's first
 // k - 1 coordinates, sumOfSquares = u(1)^2 + ... + u(k-1)^2; a complete cell (k > n) is evaluated

@@ -1,6 +1,7 @@
 #include "probabilistic/probabilisticData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "feedback/feedback.h"
@@ -9,6 +10,7 @@
 #include "probabilistic/form.h"
 #include "probabilistic/importanceSampling.h"
 #include "probabilistic/numericalIntegration.h"
+#include "probabilistic/samplingSupport.h"
 
 namespace probabilistic {
 
@@ -215,6 +217,21 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x) {
   }
 }
 
+std::string methodName(int methodId) {
+  switch (methodId) {
+  case methodFORM: return "FORM";
+  case methodCrudeMonteCarlo: return "crude Monte Carlo";
+  case methodDirectionalSampling: return "directional sampling";
+  case methodNumericalIntegration: return "numerical integration";
+  case methodImportanceSampling: return "importance sampling";
+  case methodFORMThenDirectionalSampling: return "FORM with directional sampling";
+  case methodDirectionalSamplingThenFORM: return "directional sampling with FORM";
+  case methodCrudeMonteCarloThenFORM: return "crude Monte Carlo with FORM";
+  case methodImportanceSamplingThenFORM: return "importance sampling with FORM";
+  default: return "method " + std::to_string(methodId);
+  }
+}
+
 // The whole computation:
 //   1. samplingConverged := true, formConvergenceFlag := 0;
 //   2. the stochastic index list and the deterministic values of x;
@@ -224,9 +241,15 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x) {
 //      12/13/14 directional sampling / crude Monte Carlo / importance sampling, then FORM from their
 //         design point (startMethod 3, start vector u = -alpha*beta); beta stays the sampling
 //         method's, the alphas become FORM's when FORM converged, x is what FORM left;
-//   4. alpha := 0 for every variable, alpha(index(k)) := the method's alpha(k).
+//   4. with an account: a result whose method says it is none becomes no result (NaN, and the
+//      warning "No result of <method>: <why>"); so does the 0 of no stochastic variable;
+//   5. alpha := 0 for every variable, alpha(index(k)) := the method's alpha(k).
+// The account is that of the method whose beta is returned: for 11 directional sampling's when it
+// replaced FORM; for 12 to 14 the sampling method's (FORM after it only gives the alphas, and only
+// when it converged).
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
-                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged) {
+                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
+                                 MethodAccount* account) {
   feedback::feedbackEnter("calculateLimitStateFunction");
 
   samplingConverged = true;
@@ -245,6 +268,7 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
   const IndexVector stochastic(index.data(), nStochastic);
 
   initDeterministicValue(data, x);
+  MethodAccount own;  // the account of the method whose beta stands
 
   // Runs FORM from the design point of the sampling method that ran before it.
   auto formFromSamplingDesignPoint = [&]() {
@@ -252,52 +276,55 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
     data.startVector.fill(0.0);
     for (int k = 1; k <= nStochastic; ++k) data.startVector(stochastic(k)) = -alphaMethod(k) * beta;
     double betaForm = 0.0;
-    performFORM(data, zFunction, nStochastic, stochastic, x, alphaForm, betaForm, formConvergenceFlag);
+    performFORM(data, zFunction, nStochastic, stochastic, x, alphaForm, betaForm, formConvergenceFlag, nullptr);
     if (formConvergenceFlag != 1) alphaMethod = alphaForm;
   };
 
   // Without stochastic variables (a fatal error above, returned in the expected-fatal-error mode)
-  // no method runs: beta is 0 and every alpha 0.
+  // no method runs: beta is 0 and every alpha 0, which is no result of any method.
   if (nStochastic == 0) {
     beta = 0.0;
+    giveAccount(&own, methodName(methodId), "no variable of its limit state is stochastic");
   } else {
     switch (methodId) {
       case methodFORM:
-        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, &own);
         break;
       case methodCrudeMonteCarlo:
-        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
+        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged,
+                               &own);
         break;
       case methodDirectionalSampling:
         performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                   samplingConverged);
+                                   samplingConverged, &own);
         break;
       case methodNumericalIntegration:
-        performNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta);
+        performNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, &own);
         break;
       case methodImportanceSampling:
         performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                  samplingConverged);
+                                  samplingConverged, &own);
         break;
       case methodFORMThenDirectionalSampling:
-        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag);
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, &own);
         if (formConvergenceFlag != 0 || data.formBetaThreshold > beta) {
           performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                     samplingConverged);
+                                     samplingConverged, &own);
         }
         break;
       case methodDirectionalSamplingThenFORM:
         performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                   samplingConverged);
+                                   samplingConverged, &own);
         formFromSamplingDesignPoint();
         break;
       case methodCrudeMonteCarloThenFORM:
-        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged);
+        performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged,
+                               &own);
         formFromSamplingDesignPoint();
         break;
       case methodImportanceSamplingThenFORM:
         performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                  samplingConverged);
+                                  samplingConverged, &own);
         formFromSamplingDesignPoint();
         break;
       default:
@@ -313,6 +340,15 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
     feedback::progressReportTxt(feedback::verboseDebugging, "Convergence reached");
   } else {
     feedback::progressReportTxt(feedback::verboseDebugging, "Method does not use a convergence criterium");
+  }
+
+  // What a calculation may store: only a result its method vouches for. One that ended without a
+  // finite result has said so already.
+  if (account != nullptr) {
+    if (!own.noResult.empty() && !std::isnan(beta)) {
+      endWithoutResult(own.method, own.noResult, nStochastic, stochastic, x, alphaMethod, beta);
+    }
+    *account = own;
   }
 
   for (std::ptrdiff_t i = 1; i <= alpha.size(); ++i) alpha(i) = 0.0;

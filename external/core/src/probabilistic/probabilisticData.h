@@ -155,6 +155,22 @@ void initPointerToStochast(const ProbabilisticData& data, int& nStochastic, plat
 // x(i) := parameter 1 of every variable i whose distributionType is 0; other elements unchanged.
 void initDeterministicValue(const ProbabilisticData& data, RealVector x);
 
+// The account a method gives of its result beside the result itself: the method whose result
+// stands, and why that result is not one the method can vouch for within its accuracy (empty when
+// it is). A method that did not converge (FORM at its iteration limit, with a vanished gradient or
+// a step that no longer changes its point), a sampling method or numerical integration that saw
+// no failure (an estimate of 0 only bounds the probability of failure from above), numerical
+// integration whose grid leaves more probability undecided than its estimate: each returns its
+// specified values and warnings, and says here why they are no result.
+struct MethodAccount {
+  std::string method;    // as messages name it: "FORM", "crude Monte Carlo", ...
+  std::string noResult;  // why the result is none within the method's accuracy; empty: it is one
+};
+
+// The name of a method id as messages give it ("FORM", "crude Monte Carlo", ...; the combined
+// methods by both: "FORM with directional sampling"); "method <id>" for an unknown id.
+std::string methodName(int methodId);
+
 // Runs the method methodId on zFunction and returns the design point:
 //   alpha(i)   influence coefficient of variable i (0 for non-stochastic variables); u = -alpha*beta;
 //   beta       the reliability index;
@@ -165,8 +181,16 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x);
 // alpha and x have nVariables elements. The record is in/out: methods correct invalid settings,
 // and methods 12 to 14 leave startMethod 3 and the start vector at the sampling design point.
 // An unknown method id is the fatal error "Unknown computational method - method ID" with the id.
+//
+// With an account (a calculation, which stores what it returns) the result is held to what the
+// method can vouch for, here where it is formed: a result whose method says it is none (its
+// MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic variables
+// NaN, with the warning "No result of <method>: <why>" (endWithoutResult), and the account says
+// why; so does the 0 left where no variable is stochastic ("no variable of its limit state is
+// stochastic"). Without one (the suites) the methods' values stand as specified.
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
-                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged);
+                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
+                                 MethodAccount* account = nullptr);
 
 // The random generator of Marsaglia, Zaman and Tsang: a lagged Fibonacci sequence (lags 97 and 33)
 // combined with an arithmetic sequence, on 24-bit fractions. A state is used by one thread only

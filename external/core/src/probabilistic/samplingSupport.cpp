@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
+#include "platform/fixedText.h"
+#include "platform/textFormat.h"
 #include "probabilistic/distributionFunctions.h"
 
 namespace probabilistic {
@@ -76,16 +79,39 @@ void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFail
   }
 }
 
-void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, RealVector x, RealVector alpha,
-                            double& beta) {
+void warnNoResult(std::string_view method, std::string_view why) {
+  feedback::warningMessageTxt("No result of " + std::string(method) + ": " + std::string(why));
+}
+
+void endWithoutResult(std::string_view method, std::string_view why, int n, IndexVector index, RealVector x,
+                      RealVector alpha, double& beta) {
   constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
   beta = notANumber;
   for (int k = 1; k <= n; ++k) {
     alpha(k) = notANumber;
     x(index(k)) = notANumber;
   }
-  feedback::warningMessageTxt("No result of " + std::string(method) +
-                              ": a value of the limit-state function, its gradient or the probability is not finite");
+  warnNoResult(method, why);
+}
+
+void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, RealVector x, RealVector alpha,
+                            double& beta) {
+  endWithoutResult(method, "a value of the limit-state function, its gradient or the probability is not finite", n,
+                   index, x, alpha, beta);
+}
+
+void giveAccount(MethodAccount* account, std::string_view method, std::string why) {
+  if (account == nullptr) return;
+  account->method = std::string(method);
+  account->noResult = std::move(why);
+}
+
+std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
+
+std::string noFailureSeen(const std::string& seen, double bound) {
+  std::string text = seen + ": an estimate of 0 only bounds the probability of failure from above";
+  if (bound > 0.0 && bound < 1.0) text += ", to about " + roughly(bound);
+  return text;
 }
 
 } // namespace probabilistic

@@ -42,13 +42,34 @@ void seedRandomGenerator(int seedOption, RandomGeneratorState& state);
 //   varCoefNonFailure not positive or not finite -> 0.1
 void checkSamplingSettings(int& minSamples, int& maxSamples, double& varCoefFailure, double& varCoefNonFailure);
 
+// The warning "No result of <method>: <why>".
+void warnNoResult(std::string_view method, std::string_view why);
+
+// No result of `method`: beta and the alphas become NaN, as do the x-values of the stochastic
+// variables (there is no design point), and the warning "No result of <method>: <why>" says why.
+// A NaN beta is never written as a result.
+void endWithoutResult(std::string_view method, std::string_view why, int n, IndexVector index, RealVector x,
+                      RealVector alpha, double& beta);
+
 // A value of the limit-state function that is not finite (an overflow, or an input that is not a
 // number) has no sign to count and no distance to measure, and a gradient or probability made
-// from such values is no result either. The method that meets one stops: beta and the alphas
-// become NaN, as do the x-values of the stochastic variables (there is no design point), and the
-// warning "No result of <method>: a value of the limit-state function, its gradient or the
-// probability is not finite" says why. A NaN beta is never written as a result.
+// from such values is no result either. The method that meets one stops without a result
+// (endWithoutResult): "No result of <method>: a value of the limit-state function, its gradient or
+// the probability is not finite".
 void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, RealVector x, RealVector alpha,
                             double& beta);
+
+// The account of a method's result (MethodAccount), when the caller asked for one: `method` is the
+// method whose result stands, `why` the reason it is none within its accuracy ("" when it is one).
+void giveAccount(MethodAccount* account, std::string_view method, std::string why = "");
+
+// Why the estimate of a sampling method or numerical integration is none: it saw no failure
+// (`seen` says where: "no sample of 20000 failed"), and an estimate of 0 only bounds the
+// probability of failure from above. `bound`, when given and below 1, is that bound for the
+// message.
+std::string noFailureSeen(const std::string& seen, double bound = 0.0);
+
+// A probability for such a message, to three digits ("1.50E-04").
+std::string roughly(double value);
 
 } // namespace probabilistic

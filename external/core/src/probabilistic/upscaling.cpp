@@ -66,14 +66,15 @@ double integratedSeriesIndex(double beta, double rho, double N, double limit) {
 
 // One upscaling step of a series of N equal elements with equivalent correlation rhoZ:
 // above 0.001 the integral (index limited to `limit`), else the Hohenbichler estimate
-// Pf = q + (N - 1) (q - P(2 | 1) q), at most 1.
+// Pf = q + (N - 1) (q - P(2 | 1) q), at most 1, whose index is held at beta where its round trip
+// through q carries it above (a series is never safer than its element: withinSystemBound).
 double seriesIndex(double beta, double rhoZ, double N, double limit) {
   if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N, limit);
   const double q = QFromBeta(beta);
   double pc = 0.0;
   Hohenbichler(beta, q, rhoZ, pc);
   const double pf = std::min(q + (N - 1.0) * (q - pc * q), 1.0);
-  return indexFromQ(pf, state().hohenbichlerMessage);
+  return withinSystemBound(indexFromQ(pf, state().hohenbichlerMessage), beta, beta, combinationOr);
 }
 
 // The alphas that an upscaling step forms from the response A of the index tell where the design
@@ -166,7 +167,8 @@ double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ,
     for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed
     pf = std::max(pf, q);
   }
-  return indexFromQ(pf, state().lengthMessage);
+  // The section is a series of its cross sections: never safer than one of them.
+  return withinSystemBound(indexFromQ(pf, state().lengthMessage), beta, beta, combinationOr);
 }
 
 } // namespace

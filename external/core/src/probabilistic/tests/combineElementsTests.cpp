@@ -3,7 +3,11 @@
 
 #include "probabilistic/combineElements.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +173,125 @@ TEST(CombineTwoElements, FatalErrorsReturnWithoutAResult) {
       [&] { combineTwoElementsPartialCorrelation(3.0, alpha1, 2.5, alpha2, shortRho, betaC, alphaC, 1); });
   EXPECT_TRUE(outcome.occurred);
   EXPECT_NE(outcome.message.find("Array size not correct:"), std::string::npos) << outcome.message;
+}
+
+// A series fails at least as often as its weakest element and a parallel system at most as often
+// as its strongest, whatever the correlation (P(A or B) >= max(P(A), P(B)) and P(A and B) <=
+// min(P(A), P(B))): an OR never has a larger index than the smaller of its elements', an AND never
+// a smaller one than the larger. Random trees of OR and AND over elements that include the floors
+// of the probabilities (beta -37.05 and 37.05), an element that always fails (-10) and the betas
+// where 1 - q rounds (about -8.3), with random alphas and correlations: each node against its two
+// children, the root of a tree of one kind against all its leaves, and lists combined at once.
+TEST(CombineTwoElements, EverySystemStaysWithinTheBoundsOfItsElements) {
+  const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
+  std::mt19937 generator(87);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::vector<double> special = {-floorBeta, floorBeta, -10.0, 10.0, -8.3, -6.0, 0.0, 2.5725};
+  constexpr int m = 3;
+  const auto element = [&](double& beta, Array<double>& alpha) {
+    beta = unit(generator) < 0.5 ? special[static_cast<std::size_t>(unit(generator) * special.size())]
+                                 : -9.0 + 18.0 * unit(generator);
+    double length = 0.0;
+    for (int k = 1; k <= m; ++k) {
+      alpha(k) = unit(generator) < 0.2 ? 0.0 : 2.0 * unit(generator) - 1.0;
+      length += alpha(k) * alpha(k);
+    }
+    if (length == 0.0) alpha(1) = length = 1.0;
+    for (int k = 1; k <= m; ++k) alpha(k) /= std::sqrt(length);
+  };
+  int violations = 0, nodes = 0;
+  std::string first;
+  const auto check = [&](bool holds, const std::string& what) {
+    ++nodes;
+    if (holds) return;
+    if (violations++ == 0) first = what;
+  };
+  for (int tree = 0; tree < 150; ++tree) {
+    Array<double> rho(m);
+    for (int k = 1; k <= m; ++k) {
+      const double r = unit(generator);
+      rho(k) = r < 0.3 ? 0.0 : r < 0.6 ? 1.0 : unit(generator);
+    }
+    const int kind = tree % 3;  // 0 all OR, 1 all AND, 2 mixed
+    struct Result {
+      double beta;
+      Array<double> alpha;
+      double lowest, highest;  // over the leaves
+    };
+    std::function<Result(int)> grow = [&](int depth) -> Result {
+      Result r{0.0, Array<double>(m), 0.0, 0.0};
+      if (depth == 0 || unit(generator) < 0.25) {
+        element(r.beta, r.alpha);
+        r.lowest = r.highest = r.beta;
+        return r;
+      }
+      const Result a = grow(depth - 1);
+      const Result b = grow(depth - 1);
+      const int code = kind == 0 ? combinationOr : kind == 1 ? combinationAnd
+                                                             : (unit(generator) < 0.5 ? combinationOr : combinationAnd);
+      combineTwoElementsPartialCorrelation(a.beta, a.alpha, b.beta, b.alpha, rho, r.beta, r.alpha, code);
+      const std::string what = std::string(code == combinationOr ? "OR" : "AND") + " of " + std::to_string(a.beta) +
+                               " and " + std::to_string(b.beta) + " gave " + std::to_string(r.beta);
+      check(code == combinationOr ? r.beta <= std::min(a.beta, b.beta) : r.beta >= std::max(a.beta, b.beta), what);
+      r.lowest = std::min(a.lowest, b.lowest);
+      r.highest = std::max(a.highest, b.highest);
+      return r;
+    };
+    const Result root = grow(4);
+    if (kind == 0) check(root.beta <= root.lowest, "OR tree " + std::to_string(root.beta));
+    if (kind == 1) check(root.beta >= root.highest, "AND tree " + std::to_string(root.beta));
+
+    // A list of two to six elements combined at once.
+    const int n = 2 + tree % 5;
+    Array<double> betas(n);
+    Matrix<double> alphas(n, m);
+    for (int i = 1; i <= n; ++i) {
+      Array<double> alpha(m);
+      element(betas(i), alpha);
+      for (int k = 1; k <= m; ++k) alphas(i, k) = alpha(k);
+    }
+    const auto [lowest, highest] = std::minmax_element(betas.begin(), betas.end());
+    Array<double> alphaC(m);
+    double betaC = 0.0;
+    combineMultipleElements(betas, alphas, rho, betaC, alphaC, combinationOr);
+    check(betaC <= *lowest, "OR list gave " + std::to_string(betaC));
+    combineMultipleElements(betas, alphas, rho, betaC, alphaC, combinationAnd);
+    check(betaC >= *highest, "AND list gave " + std::to_string(betaC));
+  }
+  EXPECT_EQ(violations, 0) << "of " << nodes << " systems; the first: " << first;
+  EXPECT_GT(nodes, 600);
+}
+
+// The cases of the review: a section that always fails (beta -10, or the floor -37.05) in series
+// with one of 2.5725 read back as -8.2109: its q of 1 - 7.6e-24 rounds to 1, and 1 + q2 - q2, the
+// OR of the formula, to 1 - 2^-53 for about a quarter of the partners' betas from 2 to 3 (to 1 for
+// the rest, whose index is the floor). The series fails at least as often as that section, with
+// that section's alphas, whatever the partner and the correlation.
+TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) {
+  const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
+  const Array<double> alpha1{0.6, 0.8}, alpha2{0.0, 1.0};
+  int cases = 0;
+  for (const double failing : {-10.0, -floorBeta}) {
+    for (const double rho : {0.0, 0.5, 1.0}) {
+      for (int k = 0; k <= 100; ++k) {
+        const double partner = 2.0 + 0.01 * k;
+        SCOPED_TRACE(std::to_string(failing) + ", rho " + std::to_string(rho) + ", partner " + std::to_string(partner));
+        Array<double> alphaC(2);
+        double betaC = 0.0;
+        combineTwoElementsPartialCorrelation(failing, alpha1, partner, alpha2, Array<double>{rho, rho}, betaC, alphaC,
+                                             combinationOr);
+        EXPECT_LE(betaC, failing);
+        EXPECT_GE(betaC, -floorBeta);
+        EXPECT_NEAR(alphaC(1), 0.6, 1e-6);
+        EXPECT_NEAR(alphaC(2), 0.8, 1e-6);
+        combineTwoElementsPartialCorrelation(partner, alpha2, failing, alpha1, Array<double>{rho, rho}, betaC, alphaC,
+                                             combinationOr);
+        EXPECT_LE(betaC, failing);
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 606);
 }
 
 TEST(CombineMultipleElements, PairSearch) {

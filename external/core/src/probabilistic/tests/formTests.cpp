@@ -419,6 +419,157 @@ TEST_F(Form, TrialsHalveTheFactorAndDoubleTheLimit) {
   EXPECT_EQ(data.relaxationFactor, 0.75);
 }
 
+// Evaluations of z = 9 - (x1 + 2 x3 + 2 x4), counted on their own.
+std::atomic<long long> countedEvaluations{0};
+void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
+  countedEvaluations.fetch_add(1, std::memory_order_relaxed);
+  z = 9.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4));
+  errorCode = 0;
+}
+
+// A relaxation factor of 1e-12 still moves the point each step (by 1e-12 of its distance to the
+// target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
+// 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
+// on a method's work allows, floor(1e8 / 7) = 14285714, and ends there without a result, saying
+// why. The evaluations counted: those iterations and the design point, within the bound.
+TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
+  ProbabilisticData data = linearData();
+  data.relaxationFactor = 1e-12;
+  data.maxIterations = 2147483647;
+  data.maxTrials = 1;
+  FormRun s;
+  probabilistic::MethodAccount account;
+  countedEvaluations = 0;
+  probabilistic::performFORM(data, zCounted, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                             &account);
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_EQ(data.maxIterations, 14285714);
+  EXPECT_EQ(countedEvaluations.load(), 14285714LL * 7 + 1);
+  EXPECT_LE(countedEvaluations.load(), 100000000LL);
+  EXPECT_EQ(account.noResult, "it did not converge in 14285714 iterations, the most that the bound of 100000000 "
+                              "limit-state evaluations on a method's work allows");
+}
+
+// A relaxation factor of 1e-300 moves the point by 1e-300 of its distance to the target: a step
+// within the rounding of the point, after which every iteration would be the same. The trial stops
+// at once and says so, instead of spending its limit (a million iterations here, seven million
+// evaluations); every further trial, with half that factor, alike. The median of the one length
+// (the start point at the origin) is the beta returned; a calculation gets no result.
+TEST_F(Form, AStepThatNoLongerChangesThePointEndsTheTrial) {
+  for (const int trials : {1, 3}) {
+    SCOPED_TRACE(trials);
+    observed.reset();
+    ProbabilisticData data = linearData();
+    data.relaxationFactor = 1e-300;
+    data.maxIterations = 1000000;
+    data.maxTrials = trials;
+    FormRun s;
+    probabilistic::MethodAccount account;
+    CapturedLog log;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    const auto lines = log.lines();
+    EXPECT_EQ(s.flag, 1);
+    EXPECT_EQ(s.beta, 0.0);
+    EXPECT_EQ(observed.evaluations, trials * 7 + trials) << "one iteration and the design point per trial";
+    EXPECT_EQ(countLines(lines, "Warning: FORM makes no progress: its step no longer changes its point (relaxation "
+                                "factor 1e-300, iteration 1)"),
+              1);
+    EXPECT_EQ(countLines(lines, "Warning: No convergence achieved with FORM"), 1);
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "it did not converge: its step no longer changes its point (relaxation factor " +
+                                    std::string(trials == 1 ? "1e-300" : "2.5e-301") + ")");
+  }
+}
+
+// The tests of convergence hold but for |beta| < 40 on a limit state of beta 50 (z = 150 - (x1 +
+// 2 x3 + 2 x4)): never converged by the specified flag, but a result for a calculation, which
+// stores the floor of its side. No later iteration could converge: the trial ends at the first
+// whose tests hold (the point 50 (1 - 0.25^(k-1)) from the origin, within 1e-6 of the limit state
+// from k = 14 on), with the beta of that iteration.
+TEST_F(Form, ConvergedBeyondTheFloorIsAResult) {
+  ProbabilisticData data = linearData();
+  data.maxIterations = 1000000;
+  data.epsBeta = 1e-6;
+  data.epsZ = 1e-6;
+  FormRun s;
+  probabilistic::MethodAccount account;
+  CapturedLog log;
+  probabilistic::performFORM(
+      data,
+      [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+        observe(x, loggingSwitch);
+        z = 150.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4));
+        errorCode = 0;
+      },
+      3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
+  const auto lines = log.lines();
+  EXPECT_EQ(s.flag, 1);
+  EXPECT_NEAR(s.beta, 50.0, 1e-9);
+  EXPECT_EQ(observed.evaluations, 14 * 7 + 1) << "it stops at the first iteration whose tests hold";
+  EXPECT_EQ(countLines(lines, "FORM makes no progress"), 0);
+  EXPECT_EQ(account.noResult, "");
+}
+
+// What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
+// vanished gradient.
+TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
+  {
+    ProbabilisticData data = linearData();
+    data.maxIterations = 1;
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
+  }
+  {
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zFlat, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.noResult,
+              "it did not converge: its gradient vanished, the limit-state function does not change around its point");
+  }
+  {
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account{"stale", "stale"};
+    probabilistic::performFORM(data, zLinear, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "");
+  }
+}
+
+// A gradient lost in the rounding of a z of 1e300 at the start point (z = +-1e300 + 9 - x1 - 2 x3
+// - 2 x4: the differences of the central steps vanish in z's rounding, whose closed-form beta is
+// 1e300 / 3 on z's side): the trial cannot go on, but its beta, 39.999 on z's side, is a result
+// for a calculation; a z of 1 that does not change at all stays none.
+double farOffset = 0.0;
+void zFar(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = farOffset + (9.0 - (x(1) + 2.0 * x(3) + 2.0 * x(4)));
+  errorCode = 0;
+}
+
+TEST_F(Form, AGradientLostInTheRoundingOfAHugeZIsTheFloorOfItsSide) {
+  for (const double offset : {1e300, -1e300}) {
+    farOffset = offset;
+    SCOPED_TRACE(offset);
+    ProbabilisticData data = linearData();
+    FormRun s;
+    probabilistic::MethodAccount account;
+    probabilistic::performFORM(data, zFar, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                               &account);
+    EXPECT_EQ(s.flag, 1);
+    EXPECT_EQ(s.beta, std::copysign(39.999, offset));
+    EXPECT_EQ(account.method, "FORM");
+    EXPECT_EQ(account.noResult, "");
+  }
+}
+
 TEST_F(Form, VanishingGradientEndsTheTrial) {
   ProbabilisticData data = linearData();
   FormRun s;

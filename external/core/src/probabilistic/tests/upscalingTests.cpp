@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,50 @@ TEST(Upscaling, IntegrateEqualElements) {
   integrateEqualElements(3.0, 0.5, 1.0, betaN);
   EXPECT_LE(betaN, 3.0) << "never above beta";
   EXPECT_NEAR(betaN, 3.0, 1e-4);
+}
+
+// Upscaling in time and over length forms a series of one element (blocks, cross sections): never
+// safer than the element, whatever the index, the number of blocks, the length or the
+// correlations, the floors of the probabilities included. Random cases of both branches of each
+// (correlation 0.001 and below: the Hohenbichler estimate; above: the integral).
+TEST(Upscaling, ASeriesOfOneElementIsNeverSaferThanTheElement) {
+  const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
+  std::mt19937 generator(87);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double special[] = {-floorBeta, floorBeta, -10.0, -8.3, 0.0, 2.5725, 8.3, 10.0};
+  int violations = 0, cases = 0;
+  std::string first;
+  for (int c = 0; c < 400; ++c) {
+    const double beta = c % 3 == 0 ? special[c / 3 % 8] : -12.0 + 24.0 * unit(generator);
+    const int n = 1 + c % 4;
+    Array<double> alpha(n), rho(n), dX(n);
+    double length = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      alpha(i) = 2.0 * unit(generator) - 1.0;
+      length += alpha(i) * alpha(i);
+      const double r = unit(generator);
+      rho(i) = r < 0.3 ? 0.0 : r < 0.4 ? 0.0005 : r < 0.5 ? 1.0 : unit(generator);
+      dX(i) = 10.0 + 1000.0 * unit(generator);
+    }
+    for (int i = 1; i <= n; ++i) alpha(i) /= std::sqrt(length);
+    const double N = c % 5 == 0 ? 1.0 : 1.0 + 100.0 * unit(generator);
+    Array<double> a = alpha;
+    double upscaled = beta;
+    upscaleInTime(N, upscaled, a, rho);
+    ++cases;
+    if (!(upscaled <= beta) && violations++ == 0) {
+      first = "in time, beta " + std::to_string(beta) + ", N " + std::to_string(N) + ": " + std::to_string(upscaled);
+    }
+    Array<double> alphaOut(n);
+    double section = 0.0;
+    const double covered = c % 4 == 0 ? 1e6 : 0.0;  // the whole section covered: its cross section alone
+    upscaleLength(beta, alpha, rho, dX, 2000.0 * unit(generator), section, alphaOut, c % 2 == 0 ? &covered : nullptr);
+    ++cases;
+    if (!(section <= beta) && violations++ == 0) {
+      first = "over length, beta " + std::to_string(beta) + ": " + std::to_string(section);
+    }
+  }
+  EXPECT_EQ(violations, 0) << "of " << cases << "; the first: " << first;
 }
 
 TEST(Upscaling, InTimeLimitingCorrelations) {

@@ -1,0 +1,255 @@
+// What a calculation may store of a method's result: a result the method can vouch for within its
+// accuracy, or none, with the warning "No result of <method>: <why>" (calculateLimitStateFunction
+// with an account). On linear limit states z = b - sum a(k) u(k) over n standard-normal variables,
+// whose reliability index b/|a| and failure probability Q(b/|a|) are known exactly, each method at
+// its smallest sample, direction, interval and iteration counts gives no result or one that claims
+// no more safety than the limit state has; at the counts of a study it gives its result within
+// its accuracy.
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
+
+namespace {
+
+using platform::Array;
+using probabilistic::MethodAccount;
+using probabilistic::ProbabilisticData;
+using probabilistic::RealVector;
+
+// The linear limit state of the running case (the methods run on one thread here).
+struct LinearState {
+  std::vector<double> a;  // per variable
+  double b = 0.0;
+  double beta() const {
+    double length = 0.0;
+    for (double ak : a) length += ak * ak;
+    return b / std::sqrt(length);
+  }
+};
+LinearState state;
+
+void zLinear(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = state.b;
+  for (std::size_t k = 0; k < state.a.size(); ++k) z -= state.a[k] * x(static_cast<std::ptrdiff_t>(k) + 1);
+}
+
+struct Outcome {
+  double beta = 0.0;
+  MethodAccount account;
+  std::string log;  // what the run printed
+};
+
+Outcome run(ProbabilisticData& data, int method) {
+  const int n = data.nVariables;
+  Array<double> alpha(n, 0.0), x(n, 0.0);
+  Outcome outcome;
+  int flag = 0;
+  bool converged = true;
+  outcome.log = probabilistic::testing::printedBy("methodAccount.log", [&] {
+                  probabilistic::calculateLimitStateFunction(data, zLinear, method, alpha, outcome.beta, x, flag,
+                                                             converged, &outcome.account);
+                }).log;
+  return outcome;
+}
+
+ProbabilisticData standardNormals(int n) {
+  ProbabilisticData data;
+  probabilistic::initProbabilisticData(data, n);
+  for (int i = 1; i <= n; ++i) probabilistic::setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
+  data.cmcSeedOption = 1234;
+  data.dsSeedOption = 1234;
+  data.isSeedOption = 1234;
+  data.maxIterations = 50;
+  return data;
+}
+
+// A random linear state of 1 to 4 variables with reliability index `beta`.
+void drawState(std::mt19937& generator, double beta) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int n = 1 + static_cast<int>(generator() % 4);
+  state.a.assign(static_cast<std::size_t>(n), 0.0);
+  double length = 0.0;
+  for (double& ak : state.a) {
+    ak = unit(generator);
+    if (std::fabs(ak) < 0.1) ak = 0.5;
+    length += ak * ak;
+  }
+  state.b = beta * std::sqrt(length);
+}
+
+// "No result of <method>: <why>", with beta NaN, or a result.
+void expectNoResultOrNoSaferThanTheState(const Outcome& outcome, const std::string& method) {
+  if (!outcome.account.noResult.empty()) {
+    EXPECT_TRUE(std::isnan(outcome.beta)) << outcome.beta;
+    EXPECT_EQ(outcome.account.method, method);
+    EXPECT_NE(outcome.log.find("Warning: No result of " + method + ": " + outcome.account.noResult), std::string::npos)
+        << outcome.log;
+    return;
+  }
+  EXPECT_LE(outcome.beta, state.beta()) << method << " claims more safety than the limit state has";
+}
+
+} // namespace
+
+// The smallest counts: one FORM iteration, one sample, one direction, one interval or a range of
+// no width. A method that saw no failure (an estimate of 0 bounds the probability of failure only
+// from above: 0 failures in N samples put it below about 3/N), FORM that did not converge, one
+// direction (no estimate of its own spread) and a grid of one cell give no result; what a method
+// does store claims no more safety than the limit state has. Indices from -3 to 8 (the floor of the
+// failing side where a single sample fails). Then the counts of a study, which keep the result.
+TEST(MethodAccount, EachMethodGivesNoResultOrOneWithinItsAccuracy) {
+  std::mt19937 generator(87);
+  std::uniform_real_distribution<double> index(-3.0, 8.0);
+  struct Smallest {
+    int method;
+    const char* name;
+    void (*set)(ProbabilisticData&);
+  };
+  const Smallest methods[] = {
+      {probabilistic::methodFORM, "FORM", [](ProbabilisticData& d) { d.maxIterations = 1; }},
+      {probabilistic::methodCrudeMonteCarlo, "crude Monte Carlo",
+       [](ProbabilisticData& d) { d.cmcMinSamples = d.cmcMaxSamples = 1; }},
+      {probabilistic::methodDirectionalSampling, "directional sampling",
+       [](ProbabilisticData& d) { d.dsMinDirections = d.dsMaxDirections = 1; }},
+      {probabilistic::methodImportanceSampling, "importance sampling",
+       [](ProbabilisticData& d) { d.isMinSamples = d.isMaxSamples = 1; }},
+      {probabilistic::methodNumericalIntegration, "numerical integration",
+       [](ProbabilisticData& d) { d.niNumberOfIntervals = 1; }},
+      {probabilistic::methodNumericalIntegration, "numerical integration",
+       [](ProbabilisticData& d) {
+         d.niUMin = d.niUMax = 0.0;
+         d.niNumberOfIntervals = 2;
+       }},
+  };
+  int noResult = 0, results = 0;
+  for (int c = 0; c < 40; ++c) {
+    double beta = index(generator);
+    if (std::fabs(beta) < 0.5) beta = 0.5;  // at 0 the origin lies on the limit state
+    drawState(generator, beta);
+    for (const Smallest& m : methods) {
+      SCOPED_TRACE(std::string(m.name) + ", beta " + std::to_string(beta) + ", " + std::to_string(state.a.size()) +
+                   " variables");
+      ProbabilisticData data = standardNormals(static_cast<int>(state.a.size()));
+      m.set(data);
+      const Outcome outcome = run(data, m.method);
+      expectNoResultOrNoSaferThanTheState(outcome, m.name);
+      (outcome.account.noResult.empty() ? results : noResult) += 1;
+      // FORM does not converge in one iteration from the origin, one direction has no spread, and
+      // a safe origin leaves one sample, one cell or none without a failure.
+      if (m.method == probabilistic::methodFORM || m.method == probabilistic::methodDirectionalSampling ||
+          (beta > 0.0 && m.method != probabilistic::methodCrudeMonteCarlo &&
+           m.method != probabilistic::methodImportanceSampling)) {
+        EXPECT_NE(outcome.account.noResult, "");
+      }
+    }
+  }
+  EXPECT_GT(noResult, 100);
+  EXPECT_GT(results, 10) << "where the origin fails, one failing sample or cell gives the floor of that side";
+
+  // At the counts of a study each method gives its result, within its accuracy: FORM exactly on a
+  // linear limit state; crude Monte Carlo within four standard errors of the exact probability;
+  // directional sampling stopped at its variation coefficient of 0.1 within four times that.
+  std::uniform_real_distribution<double> studied(0.5, 2.5);
+  for (int c = 0; c < 8; ++c) {
+    const double beta = studied(generator);
+    drawState(generator, beta);
+    const double pf = probabilistic::QFromBeta(beta);
+    SCOPED_TRACE("beta " + std::to_string(beta) + ", " + std::to_string(state.a.size()) + " variables");
+    ProbabilisticData data = standardNormals(static_cast<int>(state.a.size()));
+    data.epsBeta = 1e-8;
+    data.epsZ = 1e-8;
+    Outcome outcome = run(data, probabilistic::methodFORM);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(outcome.beta, beta, 1e-6);
+
+    data.cmcMinSamples = data.cmcMaxSamples = 100000;
+    outcome = run(data, probabilistic::methodCrudeMonteCarlo);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0));
+
+    outcome = run(data, probabilistic::methodDirectionalSampling);
+    EXPECT_EQ(outcome.account.noResult, "");
+    EXPECT_NEAR(probabilistic::QFromBeta(outcome.beta), pf, 0.4 * pf);
+  }
+}
+
+// Counts that see no failure where the limit state is far: 20 000 samples where beta is 6.7
+// (Q(6.7) = 1e-11), 10 000 directions that reach no further than 20 where beta is 25.
+TEST(MethodAccount, NoFailureSeenIsNoResult) {
+  state.a = {1.0, 2.0};
+  state.b = 6.7 * std::sqrt(5.0);
+  ProbabilisticData data = standardNormals(2);
+  data.cmcMinSamples = data.cmcMaxSamples = 20000;
+  Outcome outcome = run(data, probabilistic::methodCrudeMonteCarlo);
+  EXPECT_TRUE(std::isnan(outcome.beta));
+  EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
+                                      "failure from above, to about 1.50E-04");
+  data.isMinSamples = data.isMaxSamples = 20000;
+  data.isMultiplicationFactor = 1.2;
+  outcome = run(data, probabilistic::methodImportanceSampling);
+  EXPECT_TRUE(std::isnan(outcome.beta));
+  EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
+                                      "failure from above");
+
+  state.b = 25.0 * std::sqrt(5.0);
+  outcome = run(data, probabilistic::methodDirectionalSampling);
+  EXPECT_TRUE(std::isnan(outcome.beta));
+  EXPECT_EQ(outcome.account.noResult, "no direction of 10000 met the limit state within 20: an estimate of 0 only "
+                                      "bounds the probability of failure from above");
+  // Without an account the methods keep their specified values: the floor of the safe side.
+  Array<double> alpha(2), x(2);
+  double beta = 0.0;
+  int flag = 0;
+  bool converged = true;
+  probabilistic::calculateLimitStateFunction(data, zLinear, probabilistic::methodDirectionalSampling, alpha, beta, x,
+                                             flag, converged);
+  EXPECT_NEAR(beta, probabilistic::testing::indexFromQ(1e-300), 1e-9);
+}
+
+// Numerical integration whose grid leaves more probability undecided on the side of failure than
+// its estimate: a range that misses the design point (u from 5 to 8 holds almost none of the
+// probability), a grid too coarse for the index (two intervals over -8 .. 8 count a quarter of
+// the plane as failing: beta 0.67). The default grid (200 intervals over -10 .. 10) resolves beta
+// 2.5725 of E2's limit state to within half an interval along the design point's direction.
+TEST(MethodAccount, NumericalIntegrationVouchesOnlyForWhatItsGridDecides) {
+  state.a = {-0.3, 0.5};  // E2: z = 1.5 + 0.3 u_R - 0.5 u_Q
+  state.b = 1.5;
+  const double exact = state.beta();
+  struct Grid {
+    double low, high;
+    int intervals;
+    bool result;
+  } grids[] = {{5.0, 8.0, 200, false}, {-8.0, 8.0, 2, false}, {-10.0, 10.0, 200, true}, {-10.0, 10.0, 1, false},
+               {0.0, 0.0, 200, false}};
+  for (const Grid& g : grids) {
+    SCOPED_TRACE(std::to_string(g.low) + " .. " + std::to_string(g.high) + ", " + std::to_string(g.intervals));
+    ProbabilisticData data = standardNormals(2);
+    data.niUMin = g.low;
+    data.niUMax = g.high;
+    data.niNumberOfIntervals = g.intervals;
+    const Outcome outcome = run(data, probabilistic::methodNumericalIntegration);
+    if (g.result) {
+      EXPECT_EQ(outcome.account.noResult, "");
+      // Half an interval along the design point's direction: 0.05 (0.3 + 0.5) / sqrt(0.34).
+      EXPECT_NEAR(outcome.beta, exact, 0.05 * 0.8 / std::sqrt(0.34));
+    } else {
+      EXPECT_TRUE(std::isnan(outcome.beta)) << outcome.beta;
+      EXPECT_NE(outcome.account.noResult, "");
+    }
+  }
+  ProbabilisticData data = standardNormals(2);
+  data.niUMin = 5.0;
+  data.niUMax = 8.0;
+  EXPECT_NE(run(data, probabilistic::methodNumericalIntegration)
+                .account.noResult.find("outside u from 5 to 8, and"),
+            std::string::npos);
+}

@@ -1,0 +1,167 @@
+// A method's own failure is not a result, over whole calculations of E2 (z = R - Q/1000 with
+// R ~ N(m, 0.3), Q ~ N(2000, 500): beta = (m - 2) / sqrt(0.34), 2.5725 as given): numerics a
+// method cannot vouch for a result with, and a degenerate distribution, store nothing, and the
+// log names the method and why; the numerics of a study keep E2's beta. The sampling methods are
+// seeded (DsStartMethod 1); numerical integration takes its grid from the numerics record (E2's
+// leaves it at the schema's 0 .. 0 with no interval: every row sets it).
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculation/tests/endToEnd/endToEndSupport.h"
+#include "platform/textFormat.h"
+
+namespace calculation::endToEnd {
+namespace {
+
+constexpr double e2Beta = 2.5724787771;  // expectedValues.py
+
+bool logHolds(const std::string& log, const std::string& text) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The rows that give R the mean of beta `beta`.
+std::string meanFor(double beta) {
+  const std::string m = platform::formatES(2.0 + std::sqrt(0.34) * beta, 24, 16, 3);
+  return "UPDATE StrengthDistributions SET Parameter1 = " + m + ", DeterministicValue = " + m +
+         " WHERE VariableId = 26;";
+}
+
+// Each row: no result, with the warning that names the method and why (said), or the beta within
+// the method's accuracy. The numerics of a study keep their result: FORM's exact beta, numerical
+// integration's default grid (200 intervals over -10 .. 10) within half an interval along the
+// design point's direction, 0.05 (0.3 + 0.5) / sqrt(0.34), and crude Monte Carlo within four
+// standard errors of the exact probability of failure Q(2.5725) = 5.049e-3 for its 100 000
+// samples (dbeta = dpf / phi(2.5725), phi(2.5725) = 0.01459).
+TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
+  constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
+  const double pf = 5.0488e-3;
+  const struct {
+    const char* what;
+    std::string project;    // rows changed in the project database
+    std::string hydraulic;  // and in the hydraulic database
+    std::string said;       // the warning, from its start
+    double beta;            // NaN: no result
+    double tolerance;
+  } rows[] = {
+      {"FORM with one iteration", "UPDATE Numerics SET FormNumberOfIterations = 1;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      {"FORM with no iteration, corrected to one", "UPDATE Numerics SET FormNumberOfIterations = 0;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      // No result passes through every scheme to the calculation.
+      {"FORM with one iteration, scheme APT",
+       "UPDATE Numerics SET FormNumberOfIterations = 1; UPDATE HydraulicModels SET CalculationSchemeId = 2;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      {"FORM with one iteration, scheme NTI",
+       "UPDATE Numerics SET FormNumberOfIterations = 1; UPDATE HydraulicModels SET CalculationSchemeId = 3;", "",
+       "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
+      // It took its two hundred million iterations (33 minutes) and stored 1.788e-10 before.
+      {"FORM at relaxation factor 1e-300 with 2147483647 iterations",
+       "UPDATE Numerics SET FormRelaxationFactor = 1e-300, FormNumberOfIterations = 2147483647;", "",
+       "Warning: No result of FORM: it did not converge: its step no longer changes its point (relaxation factor "
+       "1e-300)",
+       noResult, 0.0},
+      {"crude Monte Carlo with 20 000 samples where beta is 6.7",
+       meanFor(6.7) + "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 20000, "
+                      "DsMaxNumberOfIterations = 20000;",
+       "", "Warning: No result of crude Monte Carlo: no sample of 20000 failed: an estimate of 0 only bounds",
+       noResult, 0.0},
+      {"crude Monte Carlo with one sample where beta is 25",
+       meanFor(25.0) + "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
+       "Warning: No result of crude Monte Carlo: no sample of 1 failed", noResult, 0.0},
+      {"importance sampling with one sample where beta is 25",
+       meanFor(25.0) + "UPDATE Numerics SET Method = 6, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
+       "Warning: No result of importance sampling: no sample of 1 failed", noResult, 0.0},
+      {"directional sampling with one direction where beta is 25",
+       meanFor(25.0) + "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 1, DsMaxNumberOfIterations = 1;", "",
+       "Warning: No result of directional sampling: no direction of 1 met the limit state within 20", noResult, 0.0},
+      {"numerical integration with one interval",
+       "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 1;", "",
+       "Warning: No result of numerical integration: no cell of its grid fails", noResult, 0.0},
+      {"numerical integration over a range of no width",
+       "UPDATE Numerics SET Method = 5, NiUMin = 0, NiUMax = 0, NiNumberOfIntervals = 200;", "",
+       "Warning: No result of numerical integration: no cell of its grid fails", noResult, 0.0},
+      // 8.16 was stored, without a word.
+      {"numerical integration over u from 5 to 8",
+       "UPDATE Numerics SET Method = 5, NiUMin = 5, NiUMax = 8, NiNumberOfIntervals = 200;", "",
+       "Warning: No result of numerical integration: its grid leaves a probability of", noResult, 0.0},
+      // 0.67 was stored, without a word.
+      {"numerical integration with two intervals over -8 .. 8",
+       "UPDATE Numerics SET Method = 5, NiUMin = -8, NiUMax = 8, NiNumberOfIntervals = 2;", "",
+       "Warning: No result of numerical integration: its grid leaves a probability of", noResult, 0.0},
+      // Pf = 1/e, beta 0.337: FORM stored 11.667, seeing only Q = 0.
+      {"a Weibull distribution of shape 1e-300, under FORM", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
+       "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 has no finite "
+       "value at u = 40 (inf)",
+       noResult, 0.0},
+      // sigma^2 overflows: no finite value anywhere.
+      {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200",
+       "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 2 "
+       "WHERE VariableId = 26;",
+       "",
+       "Warning: No result of FORM: the Rayleigh of the maximum of N distribution of strength variable 26 (R) has no "
+       "finite value at u = -40",
+       noResult, 0.0},
+      {"a Weibull distribution of shape 1e-300, under crude Monte Carlo", "UPDATE Numerics SET Method = 3;",
+       "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
+       "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)", noResult, 0.0},
+      {"FORM as E2 gives it", "", "", "", e2Beta, 1e-9 * e2Beta},
+      {"numerical integration over the default grid",
+       "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 200;", "", "", e2Beta,
+       0.05 * 0.8 / std::sqrt(0.34)},
+      {"crude Monte Carlo with 100 000 samples",
+       "UPDATE Numerics SET Method = 3, DsMinNumberOfIterations = 100000, DsMaxNumberOfIterations = 100000, "
+       "DsVarCoefficient = 0.001;",
+       "", "", e2Beta, 4.0 * std::sqrt(pf * (1.0 - pf) / 100000.0) / 0.01459},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const io::testing::databaseFiles files = buildCase("methodResult", {"e2.sql"}, {row.project, "", row.hydraulic});
+    const io::calculationSettings settings = settingsFor(files, "methodResult", 1, 1);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    if (!std::isnan(row.beta)) {
+      EXPECT_NEAR(outcome.results.beta, row.beta, row.tolerance);
+      EXPECT_FALSE(logHolds(settings.logFile, "No result"));
+      continue;
+    }
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
+    EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: nothing is written"));
+  }
+}
+
+// A limit state of which no variable is stochastic (E2 with R and Q deterministic): the fatal error
+// "No stochastic parameters found", returned in the expected-fatal-error mode, leaves no method to
+// run; the 0 left in beta is no result (a beta of 1.788e-10 was stored), under every method.
+TEST(MethodResult, ALimitStateWithoutStochasticVariablesStoresNothing) {
+  for (const char* method : {"1", "3", "4", "5", "6"}) {
+    SCOPED_TRACE(method);
+    const io::testing::databaseFiles files = buildCase(
+        "deterministic", {"e2.sql"},
+        {std::string("UPDATE Numerics SET Method = ") + method + ";",
+         "UPDATE StrengthVariables SET IsStochast = 0; UPDATE LoadVariables SET IsStochast = 0;", ""});
+    const io::calculationSettings settings = settingsFor(files, "deterministic", 1, 1);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_TRUE(outcome.fatal.occurred);
+    EXPECT_TRUE(logHolds(settings.logFile, "Fatal error: No stochastic parameters found"));
+    EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_TRUE(logHolds(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
+                                               ": no variable of its limit state is stochastic"));
+  }
+}
+
+}  // namespace
+}  // namespace calculation::endToEnd
