@@ -14,12 +14,14 @@ namespace probabilistic {
 
 namespace {
 
-// Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run, so runs do not depend on one another. Used by the calling
-// thread only: the threads of a block evaluate the limit state and nothing else.
+// Module state. The generator, the message buffer and the samples' storage outlive a run; the
+// generator is seeded anew at the start of every run and a run writes the storage before it reads
+// it, so runs do not depend on one another. Used by the calling thread only: the threads of a block
+// evaluate the limit state and nothing else.
 struct CrudeMonteCarloState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
+  SampleStorage samples;           // the storage of the runs' samples, kept from run to run
 };
 CrudeMonteCarloState state;
 
@@ -71,7 +73,8 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     feedback::feedbackLeave();
     return;
   }
-  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, x, samples)) {
+  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, data.cmcMinSamples, x, state.samples,
+                      samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -89,15 +92,13 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   bool notFinite = false;
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
-    if (j == 1) {
-      const SampleBlock& drawn = nextSampleBlock(samples);
-      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
-    }
+    if (j == 1) nextSampleBlock(samples);
+    if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     const SampleBlock& block = sampleBlock(samples);
     for (int k = 1; k <= n; ++k) u(k) = block.u(k, j);
 
     evaluateSample(data, zFunction, index, j, samples);
-    const PointResult& result = samples.results(j);
+    const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
     if (!std::isfinite(z)) {  // a sample without a side of the limit state

@@ -316,7 +316,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         for (int j = 1; j <= c; ++j) {
           for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
         }
-        batch.startBlock(c);
+        // The run stops no sooner than at direction dsMinDirections (and never at the first).
+        batch.startBlock(c, N - 1, std::max(data.dsMinDirections, 2) - static_cast<long>(N - 1));
       }
       batch.use(k, directionTeam(), threads, searchDirection, failed);
 

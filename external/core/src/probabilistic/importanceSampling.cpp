@@ -14,12 +14,14 @@ namespace probabilistic {
 
 namespace {
 
-// Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run. Used by the calling thread only (the threads of a block evaluate
-// the limit state and nothing else), and two runs must not overlap.
+// Module state. The generator, the message buffer and the samples' storage outlive a run; the
+// generator is seeded anew at the start of every run and a run writes the storage before it reads
+// it. Used by the calling thread only (the threads of a block evaluate the limit state and nothing
+// else), and two runs must not overlap.
 struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
+  SampleStorage samples;           // the storage of the runs' samples, kept from run to run
 };
 ImportanceSamplingState state;
 
@@ -95,7 +97,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::feedbackLeave();
     return;
   }
-  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, x, samples)) {
+  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, data.isMinSamples, x, state.samples, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -121,10 +123,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   bool notFinite = false;
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
-    if (j == 1) {
-      const SampleBlock& drawn = nextSampleBlock(samples);
-      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
-    }
+    if (j == 1) nextSampleBlock(samples);
+    if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     const SampleBlock& block = sampleBlock(samples);
     for (int i = 1; i <= n; ++i) {
       v(i) = block.v(i, j);
@@ -132,7 +132,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
 
     evaluateSample(data, zFunction, index, j, samples);
-    const PointResult& result = samples.results(j);
+    const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
     if (!std::isfinite(z)) {  // a sample without a side of the limit state

@@ -63,6 +63,8 @@ public:
 
   // The rate of a team size in items per second; 0 while not measured.
   double rate(int threads) const;
+  // The work of an item in seconds, as learnt from the loops; 0 while unknown.
+  double itemSeconds() const { return itemSeconds_; }
   // The size a loop of many items takes when no probe runs: the best measured.
   int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
   // The size being probed; 0 when none is.
