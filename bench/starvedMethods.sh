@@ -80,7 +80,7 @@ awk -v counts="$threadCounts" '
   { key = $1 " " $2; wall[key, $3] += $4; method[$1, $3] += $4; total[$3] += $4
     if (!(key in seen)) { seen[key] = 1; order[++n] = key }
     if (!($1 in seenMethod)) { seenMethod[$1] = 1; methods[++m] = $1 }
-    if ($3 == 1) beta[key] = $5; else if (key in beta && beta[key] != $5) differs[key] = 1 }
+    if ($3 == 1) beta[key] = $7; else if (key in beta && beta[key] != $7) differs[key] = 1 }
   function row(name, array, index1,    i, r) {
     printf "%-10s", name
     for (i = 1; i <= nc; ++i) if (c[i] != 1) { r = array[index1, c[i]] / array[index1, 1]; printf " %8.2f", r }
