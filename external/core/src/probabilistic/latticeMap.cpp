@@ -1,5 +1,6 @@
 #include "probabilistic/latticeMap.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,10 @@ bool writeLatticeTable(const std::string& path, std::string& error) {
   const bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
                        std::fwrite(entries.data(), sizeof(double), entries.size(), out) == entries.size() &&
                        std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  // The pages written leave the system's cache: the first program that maps the table reads them
+  // back in the large pages its mapping asks for (platform/mappedFile.h), which every program after
+  // it maps with few page faults, instead of the pages the writing left.
+  if (written) posix_fadvise(fileno(out), 0, 0, POSIX_FADV_DONTNEED);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
     std::remove(temporary.c_str());
