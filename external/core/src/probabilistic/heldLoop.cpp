@@ -5,6 +5,8 @@
 namespace probabilistic {
 
 int threadCountOf(const ProbabilisticData& data) {
+  // One thread asked for needs no count of the processors (the first count reads the CPU quota).
+  if (data.maxThreads <= 1) return 1;
   return std::max(1, std::min(platform::processorCount(), data.maxThreads));
 }
 
