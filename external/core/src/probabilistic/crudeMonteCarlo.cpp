@@ -54,7 +54,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   seedRandomGenerator(data.cmcSeedOption, state.generator);
 
   samplingConverged = false;
-  platform::Array<double> u, nearestU, nearestX;
+  platform::Array<double> u, nearestU, nearestX;  // u: the origin, then work storage of the design point
   SampleRun samples;
   // nearestU stays the origin until a sample lies on the other side.
   if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
@@ -94,9 +94,6 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     const int j = (i - 1) % samplesPerBlock + 1;
     if (j == 1) nextSampleBlock(samples);
     if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
-    const SampleBlock& block = sampleBlock(samples);
-    for (int k = 1; k <= n; ++k) u(k) = block.u(k, j);
-
     evaluateSample(data, zFunction, index, j, samples);
     const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
@@ -105,19 +102,20 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
       notFinite = true;
       break;
     }
-    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {
+      const ConstRealVector uSample(sampleBlock(samples).u.column(j), n);
       double sumOfSquares = 0.0;
-      for (int k = 1; k <= n; ++k) sumOfSquares += u(k) * u(k);
+      for (int k = 1; k <= n; ++k) sumOfSquares += uSample(k) * uSample(k);
       const double d = std::sqrt(sumOfSquares);
       if (d < nearestDistance) {
         nearestDistance = d;
+        const RealVector xSample = sampleX(samples, j);
         for (int k = 1; k <= n; ++k) {
-          alpha(k) = -(u(k) / d) * sign0;
-          nearestU(k) = u(k);
+          alpha(k) = -(uSample(k) / d) * sign0;
+          nearestU(k) = uSample(k);
           nearestX(k) = xSample(index(k));
         }
       }

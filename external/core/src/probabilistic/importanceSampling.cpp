@@ -79,10 +79,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   seedRandomGenerator(data.isSeedOption, state.generator);
 
   samplingConverged = false;
-  platform::Array<double> v, u, closestU, closestX;
+  platform::Array<double> u, closestU, closestX;  // u: the origin, then work storage of the design point
   SampleRun samples;
   // closestU stays the origin until a failing sample becomes a candidate.
-  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
+  if (!allocateWorkVectors(n, {&u, &closestU, &closestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -125,12 +125,6 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     const int j = (N - 1) % samplesPerBlock + 1;
     if (j == 1) nextSampleBlock(samples);
     if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
-    const SampleBlock& block = sampleBlock(samples);
-    for (int i = 1; i <= n; ++i) {
-      v(i) = block.v(i, j);
-      u(i) = block.u(i, j);
-    }
-
     evaluateSample(data, zFunction, index, j, samples);
     const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
@@ -139,15 +133,17 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
       notFinite = true;
       break;
     }
-    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) {
       ++failures;
+      const SampleBlock& block = sampleBlock(samples);
+      const ConstRealVector uSample(block.u.column(j), n);
+      const ConstRealVector vSample(block.v.column(j), n);
       double uSquared = 0.0;
       double vSquared = 0.0;
-      for (int i = 1; i <= n; ++i) uSquared += u(i) * u(i);
-      for (int i = 1; i <= n; ++i) vSquared += v(i) * v(i);
+      for (int i = 1; i <= n; ++i) uSquared += uSample(i) * uSample(i);
+      for (int i = 1; i <= n; ++i) vSquared += vSample(i) * vSample(i);
       const double w = std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
       sumOfWeights = sumOfWeights + w;
       sumOfSquaredWeights = sumOfSquaredWeights + w * w;
@@ -156,9 +152,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
         if (d < closestDistance) {
           closestDistance = d;
           W = w;
+          const RealVector xSample = sampleX(samples, j);
           for (int i = 1; i <= n; ++i) {
-            alpha(i) = -s * u(i) / d;
-            closestU(i) = u(i);
+            alpha(i) = -s * uSample(i) / d;
+            closestU(i) = uSample(i);
             closestX(i) = xSample(index(i));
           }
         }

@@ -177,11 +177,11 @@ void mapStretch(const double* entries, double* values, const std::uint32_t* ks, 
   }
 }
 
-// Maps `values` in place a stretch at a time, after obtain(value) on each value of a stretch (which
-// draws it, or leaves it). Each value's entry is asked for as soon as the value is there, so that
-// its read is under way while the values after it are obtained. (Mapping a stretch only after the
-// next one is obtained, for a longer lead, gains nothing: the reads are then as many as the
-// processor can have under way.)
+// Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
+// (which draws them, or leaves them). Each value's entry is asked for before any is read, so that
+// the reads of a stretch are under way together. (Mapping a stretch only after the next one is
+// obtained, for a longer lead, gains nothing: the reads are then as many as the processor can have
+// under way.)
 template <class Obtain>
 void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
   const double* const entries = table();
@@ -190,8 +190,8 @@ void mapInStretches(std::span<double> values, int& errorCode, std::string& messa
   for (std::size_t first = 0; first < values.size(); first += stretch) {
     const std::size_t count = std::min(stretch, values.size() - first);
     double* const numbers = values.data() + first;
+    obtain(std::span<double>(numbers, count));
     for (std::size_t i = 0; i < count; ++i) {
-      obtain(numbers[i]);
       ks[i] = latticeIndex(numbers[i]);
       prefetchEntry(entries, ks[i]);
     }
@@ -206,12 +206,12 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
 }
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
-  mapInStretches(values, errorCode, message, [](double&) {});
+  mapInStretches(values, errorCode, message, [](std::span<double>) {});
 }
 
 void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
                          std::string& message) {
-  mapInStretches(values, errorCode, message, [&](double& r) { generateRandomValue(generator, r); });
+  mapInStretches(values, errorCode, message, [&](std::span<double> numbers) { generateRandomValues(generator, numbers); });
 }
 
 bool useLatticeTable(const std::string& path) {
