@@ -20,9 +20,10 @@
 #                thread unless THREADS gives thread counts, e.g. THREADS="1 8"). Per case the
 #                medians over the rounds of the CPU time of the first run of a process and of the
 #                runs after it (the median of a process's later runs), after over before, then per
-#                method the median of the ratios and the worst case by name; at more threads than
-#                one, per build and case the wall time against one thread's, run by run (medians
-#                of the rounds), and the evaluations made against those of one thread. Choose with
+#                method the median of the ratios and the worst case by name, and whether every run
+#                of a case gave the same bits (beta, alphas, x); at more threads than one, per
+#                build and case the wall time against one thread's, run by run (medians of the
+#                rounds), and the evaluations made against those of one thread. Choose with
 #                METHODS="FORM CMC DS NI IS" and STATES="1 2 ..." (all unless given); with
 #                VALGRIND=1 also the instructions of each case's first two runs (callgrind, one
 #                thread), which no load changes;
@@ -122,6 +123,8 @@ case "$what" in
         else { n[key]++; warm[key, n[key]] = $8; warmWall[key, n[key]] = $7 }
         if ($6 > 1 && $9 > laterEvals[key]) laterEvals[key] = $9
         c = $3 SUBSEP $4
+        if (!(c in digest)) digest[c] = $11
+        else if (digest[c] != $11) differs[c] = differs[c] " " $2 "/" $5 "/" $1
         if (!(c in seen)) { seen[c] = 1; order[++cases] = c }
         if ($1 > rounds) rounds = $1
       }
@@ -169,6 +172,10 @@ case "$what" in
         }
         printf "worst of all: first run %.3f (%s), later runs %.3f (%s)\n", top["all" SUBSEP 1], topCase["all" SUBSEP 1],
                top["all" SUBSEP 2], topCase["all" SUBSEP 2]
+        # Beta, alphas and x of every run, of both builds and every thread count, bit for bit.
+        d = 0
+        for (c in differs) { split(c, mc, SUBSEP); printf "RESULTS DIFFER: %s %s (build/threads/round:%s)\n", mc[1], mc[2], differs[c]; d++ }
+        if (d == 0) printf "results: the same bits in every run of every case, both builds and every thread count\n"
         if (k < 2) exit
         for (b = 1; b <= 2; b++) {
           build = b == 1 ? "before" : "after"

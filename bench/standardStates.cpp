@@ -1,7 +1,8 @@
 // One method on one of the standard limit states of the probabilistic test set, with the settings
 // that set gives it, on at most THREADS threads, RUNS times in a process of its own (1 unless
 // given). Prints one line per run: its wall time and the CPU time of the process in seconds, the
-// limit-state evaluations it made and its beta. The first run of a process pays what a process pays
+// limit-state evaluations it made, its beta and a digest of the bits of its results (beta, the
+// alphas and the x-values: equal digests, equal bits). The first run of a process pays what a process pays
 // once (its first touch of the memory and of the lattice map's table, its threads made); the runs
 // after it show what a run costs in a process that has run the method before.
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
@@ -20,7 +21,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "feedback/feedback.h"
@@ -63,6 +66,18 @@ long takeEvaluations() {
   long total = 0;
   for (Counter& c : counters) total += c.count.exchange(0, std::memory_order_relaxed);
   return total;
+}
+
+// FNV-1a over the bits of the values.
+std::uint64_t digestOf(std::uint64_t digest, const double* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, values + i, sizeof bits);
+    for (int byte = 0; byte < 8; ++byte) {
+      digest = (digest ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211u;
+    }
+  }
+  return digest;
 }
 
 double processSeconds() {
@@ -116,7 +131,11 @@ int main(int argc, char** argv) {
                                                samplingConverged);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuSeconds = processSeconds() - cpuBefore;
-    std::printf("%.6f %.6f %ld %.10g\n", seconds, cpuSeconds, takeEvaluations(), beta);
+    std::uint64_t digest = digestOf(14695981039346656037u, &beta, 1);
+    digest = digestOf(digest, alpha.data(), static_cast<std::size_t>(alpha.size()));
+    digest = digestOf(digest, x.data(), static_cast<std::size_t>(x.size()));
+    std::printf("%.6f %.6f %ld %.17g %016llx\n", seconds, cpuSeconds, takeEvaluations(), beta,
+                static_cast<unsigned long long>(digest));
     probabilistic::deallocateProbabilisticData(data);
   }
   feedback::feedbackClose();
