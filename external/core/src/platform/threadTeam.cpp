@@ -385,6 +385,18 @@ int processorCount() {
   return quota > 0 ? std::min(count, quota) : count;
 }
 
+int recentProcessorCount() {
+  // The count and when it was taken; a thread that never took one took it long ago.
+  thread_local int count = 0;
+  thread_local double takenAt = 0.0;
+  const double now = wallSeconds();
+  if (count == 0 || now - takenAt > processorsAge) {
+    count = processorCount();
+    takenAt = now;
+  }
+  return count;
+}
+
 bool lastLoopHeldUp() { return lastHeldUp; }
 
 bool heldUp(double busySeconds, double tailSeconds, int items, int threads) {

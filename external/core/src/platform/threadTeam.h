@@ -31,8 +31,13 @@ namespace platform {
 
 // The processors the calling thread may run on (its affinity mask, which taskset and container
 // limits narrow), no more than a CPU quota of the process's control groups allows (cpuQuota.h), at
-// least 1.
+// least 1. Asks the system (a microsecond and more; the quota is read once a process).
 int processorCount();
+// processorCount() as the calling thread took it at most processorsAge seconds ago (taken now when
+// it took none since): for the thread counts of the loops, which a short run starts many of. A
+// change of the affinity from outside the process counts within that time.
+constexpr double processorsAge = 0.1;
+int recentProcessorCount();
 
 // The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the
 // loop, 1 to teamThreads() - 1 for the workers; 0 outside a loop.

@@ -4,32 +4,10 @@
 
 namespace probabilistic {
 
-namespace {
-
-// The calling thread's calculation: whether one runs, and its processors (0 until counted).
-thread_local bool inCalculation = false;
-thread_local int processorsOfCalculation = 0;
-
-} // namespace
-
 int threadCountOf(const ProbabilisticData& data) {
   // One thread asked for needs no count of the processors.
   if (data.maxThreads <= 1) return 1;
-  int processors = inCalculation ? processorsOfCalculation : 0;
-  if (processors == 0) {
-    processors = platform::processorCount();
-    if (inCalculation) processorsOfCalculation = processors;
-  }
-  return std::max(1, std::min(processors, data.maxThreads));
-}
-
-CalculationProcessors::CalculationProcessors() : outer_(processorsOfCalculation), inCalculation_(inCalculation) {
-  inCalculation = true;
-}
-
-CalculationProcessors::~CalculationProcessors() {
-  inCalculation = inCalculation_;
-  processorsOfCalculation = outer_;
+  return std::max(1, std::min(platform::recentProcessorCount(), data.maxThreads));
 }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }

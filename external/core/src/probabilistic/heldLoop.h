@@ -20,26 +20,10 @@
 namespace probabilistic {
 
 // The thread count of a method's parallel loops: the smaller of the processors the process may
-// run on (platform::processorCount) and data.maxThreads, at least 1. More threads than processors
-// would only take turns on them. Within a calculation (CalculationProcessors) the processors are
-// counted once: counting asks the system (a microsecond and more), and the loops of a short run
-// of FORM come many to a calculation.
+// run on (platform::recentProcessorCount: asking the system each time would cost a third of a short
+// FORM run on a cheap limit state) and data.maxThreads, at least 1. More threads than processors
+// would only take turns on them.
 int threadCountOf(const ProbabilisticData& data);
-
-// While one lives, the calling thread's calculation counts its processors at most once (on the
-// first threadCountOf of more than one thread), and the calculations it starts inside use that
-// count too; the count before is restored after.
-class CalculationProcessors {
-public:
-  CalculationProcessors();
-  ~CalculationProcessors();
-  CalculationProcessors(const CalculationProcessors&) = delete;
-  CalculationProcessors& operator=(const CalculationProcessors&) = delete;
-
-private:
-  int outer_;
-  bool inCalculation_;
-};
 
 // Storage of a parallel loop holds one item per column, each written by the thread that evaluates
 // the item. Columns are padded to whole cache lines with one line to spare, so that two threads

@@ -7,7 +7,6 @@
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/directionalSampling.h"
 #include "probabilistic/form.h"
-#include "probabilistic/heldLoop.h"
 #include "probabilistic/importanceSampling.h"
 #include "probabilistic/numericalIntegration.h"
 
@@ -229,7 +228,6 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x) {
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
                                  double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged) {
   feedback::feedbackEnter("calculateLimitStateFunction");
-  const CalculationProcessors processors;  // counted once for the whole calculation
 
   samplingConverged = true;
   formConvergenceFlag = 0;

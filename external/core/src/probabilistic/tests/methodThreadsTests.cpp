@@ -359,30 +359,33 @@ private:
 };
 
 // FORM (its gradient), directional sampling and crude Monte Carlo asked for eight threads on a
-// process that may run on one or two processors: the limit state is evaluated on at most that many.
+// process that may run on one or two processors (a thread narrowed before its first calculation, as
+// taskset narrows a process before it starts): the limit state is evaluated on at most that many.
 TEST(ThreadCount, NeverExceedsTheProcessorsOfTheAffinityMask) {
   for (int processors : {1, 2}) {
     if (platform::processorCount() < processors) continue;
-    AffinityLimit limit(processors);
-    ASSERT_TRUE(limit.applied());
-    for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {
-      SCOPED_TRACE(::testing::Message() << processors << " processors, method " << methodId);
-      ProbabilisticData data;
-      testing::setUpStandardNormals(data, 3);
-      data.maxThreads = 8;
-      data.dsMinDirections = data.dsMaxDirections = 600;
-      data.cmcMinSamples = data.cmcMaxSamples = 1500;
-      platform::Array<double> alpha(3, 0.0), x(3, 0.0);
-      double beta = 0.0;
-      int flag = 0;
-      bool converged = false;
-      seen.reset();
-      expectingFatalError(
-          [&] { calculateLimitStateFunction(data, zCostly, methodId, alpha, beta, x, flag, converged); });
-      EXPECT_GE(seen.threads.size(), 1u);
-      EXPECT_LE(seen.threads.size(), static_cast<std::size_t>(processors));
-      deallocateProbabilisticData(data);
-    }
+    std::thread([&] {
+      AffinityLimit limit(processors);
+      ASSERT_TRUE(limit.applied());
+      for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {
+        SCOPED_TRACE(::testing::Message() << processors << " processors, method " << methodId);
+        ProbabilisticData data;
+        testing::setUpStandardNormals(data, 3);
+        data.maxThreads = 8;
+        data.dsMinDirections = data.dsMaxDirections = 600;
+        data.cmcMinSamples = data.cmcMaxSamples = 1500;
+        platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+        double beta = 0.0;
+        int flag = 0;
+        bool converged = false;
+        seen.reset();
+        expectingFatalError(
+            [&] { calculateLimitStateFunction(data, zCostly, methodId, alpha, beta, x, flag, converged); });
+        EXPECT_GE(seen.threads.size(), 1u);
+        EXPECT_LE(seen.threads.size(), static_cast<std::size_t>(processors));
+        deallocateProbabilisticData(data);
+      }
+    }).join();
   }
 }
 
