@@ -69,8 +69,9 @@ private:
 //    (teamSizing.h) for the items from there on, as many as a loop may take ahead (below). A team
 //    evaluates them, or as many as the sizer gives it, over its threads, each item's reports held
 //    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
-//    under way finish. The calling thread then goes on using them, and whatever item it needs next
-//    that is not evaluated asks again.
+//    under way finish. Cheap items go out a few at a time (TeamSizer::chunkFor), in order. The
+//    calling thread then goes on using them, and whatever item it needs next that is not evaluated
+//    asks again.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), and beyond them no more
 //    than one in aheadShare of the items used by the time the loop starts. So a method that stops
@@ -171,13 +172,15 @@ private:
 
 // Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
 // `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
-// and tells `team` the loop's wall time.
+// and tells `team` the loop's wall time for its `items` items (last - first + 1 unless given: a
+// loop may hand out several items at a time).
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
-                 FirstThread&& onFirstThread) {
+                 FirstThread&& onFirstThread, int items = 0) {
   const double start = platform::wallSeconds();
   platform::runOnTeam(threads, first, last, body, onFirstThread);
-  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads, platform::lastLoopHeldUp());
+  team.record(items > 0 ? items : last - first + 1, threads, platform::wallSeconds() - start, maxThreads,
+              platform::lastLoopHeldUp());
 }
 
 template <class Evaluate, class Failed>
@@ -220,8 +223,17 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
         const int last = k - 1 + std::min(most, team.itemsFor(threads));
         prepare(last);
         LoopStop stop;
+        // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
+        // together, and the calling thread reads what one thread wrote, line after line.
+        const int chunk = team.chunkFor(last - k + 1, threads);
         runTeamLoop(
-            team, maxThreads, threads, k, last, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
+            team, maxThreads, threads, 1, (last - k + chunk) / chunk,
+            [&](int c) {
+              const int from = k + (c - 1) * chunk;
+              const int to = std::min(last, from + chunk - 1);
+              for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
+            },
+            onFirstThread, last - k + 1);
         aloneItems_ = 0;
       } else {
         aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);

@@ -230,6 +230,39 @@ TEST(HeldLoop, OnATeamHandsOnWhatTheItemsReportedInTheirOrder) {
   EXPECT_TRUE(firstOnCaller);
 }
 
+// Cheap items go out a few at a time; a loop of them still evaluates each item once, hands on what
+// the items up to the stop reported in their order, and starts none after the failed one once its
+// failure is known (a thread that took a run of items before it stops within the run).
+TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
+  const int threads = std::min(4, platform::processorCount());
+  if (threads < 2) GTEST_SKIP() << "one processor: no team";
+  testing::FixedTeams whole;
+  TeamSizer& team = evaluationTeam();
+  team.record(1000, 1, 1e-4, threads);  // items of 100 ns
+  ASSERT_GT(team.chunkFor(400, threads), 4);
+  HeldLoop loop;
+  loop.assign(400);
+  std::atomic<int> evaluations[401];
+  for (std::atomic<int>& e : evaluations) e = 0;
+  const int stop = 150;
+  const testing::PrintedOutput printed = testing::printedBy("heldLoopChunks.log", [&] {
+    loop.startBlock(400);
+    for (int k = 1; k <= stop; ++k) {
+      loop.use(
+          k, team, threads,
+          [&](int j) {
+            ++evaluations[j];
+            feedback::warningMessageInt("item", j);
+          },
+          [&](int j) { return j == stop; });
+    }
+    loop.startBlock(400);  // what items beyond the stop held is dropped
+  });
+  EXPECT_EQ(linesWith(printed.console, "Warning: item"), itemWarnings(1, stop));
+  for (int k = 1; k <= 400; ++k) EXPECT_LE(evaluations[k], 1) << "item " << k;
+  for (int k = 1; k <= stop; ++k) EXPECT_EQ(evaluations[k], 1) << "item " << k;
+}
+
 // A loop on a team that was held up at its end (a worker without a core kept its item; here every
 // loop says so) tells the sizer: its wall time says nothing of the work of its items, and the work
 // the sizer learnt before stays. Without the hold-up the loop's time is what the sizer learns.
