@@ -220,7 +220,7 @@ case "$what" in
               "${folders[$i]}/standardStates" "$method" "$state" 1 2 2>&1 >/dev/null | sed -n 's/.*Collected : //p')")
           done
           awk -v m="$method" -v s="$held" -v b="${counts[0]}" -v a="${counts[1]}" \
-            'BEGIN { sub(":.*", "", s); printf "%-7s %-40s before %12d after %12d  a/b %.3f\n", m, s, b, a, (b > 0 ? a / b : 0) }'
+            'BEGIN { sub(":.*", "", s); printf "%-7s %-40s before %13.0f after %13.0f  a/b %.3f\n", m, s, b, a, (b > 0 ? a / b : 0) }'
         done
       done
     fi
