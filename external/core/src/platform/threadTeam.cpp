@@ -274,7 +274,11 @@ void Team::join(int number) {
   // Raised before open_ is read, and open_ cleared before the caller reads active_: either the
   // caller waits for this worker, or this worker sees the loop closed and touches none of it.
   active_.fetch_add(1, std::memory_order_seq_cst);
-  if (open_.load(std::memory_order_seq_cst) && number < threads_.load(std::memory_order_relaxed)) {
+  // held_ is read again once the loop is seen open: a worker let go by one held loop may pass the
+  // wait above just before the next loop is held, and must not take that loop's items. Holding is
+  // said before a loop opens, so a worker that sees it open also sees it held.
+  if (open_.load(std::memory_order_seq_cst) && !held_.load(std::memory_order_seq_cst) &&
+      number < threads_.load(std::memory_order_relaxed)) {
     const InLoop inLoop(number, threads_.load(std::memory_order_relaxed));
     takeItems();
   }
