@@ -214,6 +214,11 @@ void drawStandardNormals(RandomGeneratorState& generator, std::span<double> valu
   mapInStretches(values, errorCode, message, [&](std::span<double> numbers) { generateRandomValues(generator, numbers); });
 }
 
+void askForEntries(std::span<const double> uniforms) {
+  const double* const entries = table();
+  for (const double r : uniforms) prefetchEntry(entries, latticeIndex(r));
+}
+
 bool useLatticeTable(const std::string& path) {
   std::lock_guard<std::mutex> guard(tableState.lock);
   const bool used = mapTable(path);

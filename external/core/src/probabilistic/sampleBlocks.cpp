@@ -12,29 +12,43 @@ namespace probabilistic {
 namespace {
 
 // The numbers drawn at a time where one thread evaluates: enough that the table reads of a stretch
-// overlap (latticeMap.h asks for 128 entries at a time), few enough that a run that stops has drawn
-// little beyond its last sample.
+// overlap (latticeMap.h), few enough that a run that stops has drawn little beyond its last sample.
 constexpr int stretchNumbers = 256;
 
 // Starts the block of the run's next min(samplesPerBlock, undrawn) samples in `block`; none drawn.
 void startBlockOfSamples(SampleRun& run, SampleBlock& block) {
   block.count = std::min(samplesPerBlock, run.undrawn);
   block.drawn = 0;
+  block.mapped = 0;
   block.errorCode = 0;
   run.undrawn -= block.count;
 }
 
-// Draws the samples of `block` up to `last` (at most its count), on the calling thread. Column j
-// holds sample j's numbers, variable after variable: the numbers are one run of memory in the order
-// they are drawn.
+// Draws the uniform numbers of the samples of `block` up to `last` (at most its count) on the
+// calling thread, and asks for their table entries. Column j holds sample j's numbers, variable
+// after variable: the numbers are one run of memory in the order they are drawn.
 void drawUpTo(SampleRun& run, SampleBlock& block, int last) {
   last = std::min(last, block.count);
   if (last <= block.drawn) return;
-  const int first = block.drawn + 1;
-  const std::size_t numbers = static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - block.drawn);
+  const std::span<double> numbers(block.v.column(block.drawn + 1),
+                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - block.drawn));
+  generateRandomValues(*run.generator, numbers);
+  askForEntries(numbers);
+  block.drawn = last;
+}
+
+// Maps the numbers of the samples of `block` up to `last` (drawn before) to their standard-normal
+// values v in place, and makes their points u = factor*v.
+void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
+  drawUpTo(run, block, last);
+  last = std::min(last, block.count);
+  if (last <= block.mapped) return;
+  const int first = block.mapped + 1;
   int errorCode = 0;
   std::string message;
-  drawStandardNormals(*run.generator, std::span<double>(block.v.column(first), numbers), errorCode, message);
+  uFromUniforms(std::span<double>(block.v.column(first),
+                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - block.mapped)),
+                errorCode, message);
   if (errorCode != 0 && block.errorCode == 0) {
     block.errorCode = errorCode;
     block.message = std::move(message);
@@ -42,11 +56,13 @@ void drawUpTo(SampleRun& run, SampleBlock& block, int last) {
   for (int j = first; j <= last; ++j) {
     for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
   }
-  block.drawn = last;
+  block.mapped = last;
 }
 
-// Samples of the block in use up to `last` ready to be evaluated: drawn (on one thread a stretch
-// ahead), and their columns as a run starts them: x the run's x, no message.
+// Samples of the block in use up to `last` ready to be evaluated, and their columns as a run starts
+// them: x the run's x, no message. One stretch at a time the samples drawn before are mapped and the
+// next stretch is drawn, its table entries asked for: they come in while the samples before them
+// are evaluated.
 void prepareSamples(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
   for (int j = run.columnsReady + 1; j <= last; ++j) {
@@ -55,22 +71,25 @@ void prepareSamples(SampleRun& run, int last) {
   }
   run.columnsReady = std::max(run.columnsReady, last);
   SampleBlock& block = storage.blocks[run.current];
-  if (last > block.drawn) drawUpTo(run, block, std::max(last, block.drawn + std::max(1, stretchNumbers / run.n)));
+  if (last <= block.mapped) return;
+  const int stretch = std::max(1, stretchNumbers / run.n);
+  mapUpTo(run, block, std::max(last, block.drawn));
+  drawUpTo(run, block, block.mapped + stretch);
 }
 
-// Draws the samples up to `last` of the block in use, and beyond its count those of the next block,
-// while a team evaluates the block's samples before them.
+// Draws and maps the samples up to `last` of the block in use, and beyond its count those of the
+// next block, while a team evaluates the block's samples before them.
 void drawAhead(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
   SampleBlock& block = storage.blocks[run.current];
-  drawUpTo(run, block, last);
+  mapUpTo(run, block, last);
   if (last <= block.count || (!run.nextStarted && run.undrawn == 0)) return;
   SampleBlock& next = storage.blocks[1 - run.current];
   if (!run.nextStarted) {
     startBlockOfSamples(run, next);
     run.nextStarted = true;
   }
-  drawUpTo(run, next, last - block.count);
+  mapUpTo(run, next, last - block.count);
 }
 
 } // namespace
@@ -125,7 +144,7 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
 
 int drawSample(SampleRun& run, int j, std::string& message) {
   SampleBlock& block = run.storage->blocks[run.current];
-  if (j > block.drawn) prepareSamples(run, j);
+  if (j > block.mapped) prepareSamples(run, j);
   const int errorCode = block.errorCode;
   if (errorCode != 0) {
     message = block.message;

@@ -4,13 +4,13 @@
 //
 // The samples are drawn on the calling thread only: the n uniform numbers of each sample, sample
 // after sample and within a sample variable after variable (the order in which the methods use
-// them), mapped to their standard-normal values v as they are drawn (drawStandardNormals, whose
-// table reads overlap the drawing); the point evaluated is u = factor*v (the factor is 1 for crude
-// Monte Carlo). They are drawn as the evaluations need them, a stretch of some hundred numbers
-// ahead on one thread, and as far as a team's loop reaches (and as far again while the team
-// evaluates). The method consumes the samples in order; numbers drawn for samples after the last
-// one it uses are never used, and the generator is seeded anew at the next run, so the results are
-// those of drawing and mapping one sample at a time.
+// them), mapped to their standard-normal values v (latticeMap.h); the point evaluated is u =
+// factor*v (the factor is 1 for crude Monte Carlo). They are drawn as the evaluations need them: on
+// one thread a stretch of some hundred numbers ahead, whose table entries are asked for when they
+// are drawn and read when the samples before them are evaluated; for a team as far as its loop
+// reaches (and as far again while the team evaluates). The method consumes the samples in order;
+// numbers drawn for samples after the last one it uses are never used, and the generator is seeded
+// anew at the next run, so the results are those of drawing and mapping one sample at a time.
 //
 // The samples fall into blocks of samplesPerBlock: sample j of a block is evaluated in column j of
 // the run's x, whose rows other than the stochastic ones keep what the caller's x held (and what
@@ -47,7 +47,8 @@ struct SampleBlock {
   platform::Matrix<double> v;  // the standard-normal values of its numbers (n rows)
   platform::Matrix<double> u;  // the points evaluated, factor*v
   int count = 0;               // samples in the block
-  int drawn = 0;               // of them drawn so far
+  int drawn = 0;               // of them drawn so far (their uniform numbers in v)
+  int mapped = 0;              // of those mapped (v and u hold their values)
   int errorCode = 0;           // of the first number whose map failed (never one the generator drew)
   std::string message;
 };
