@@ -106,7 +106,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {
-      const ConstRealVector uSample(sampleBlock(samples).u.column(j), n);
+      const ConstRealVector uSample = samplePoint(samples, sampleBlock(samples), j);
       double sumOfSquares = 0.0;
       for (int k = 1; k <= n; ++k) sumOfSquares += uSample(k) * uSample(k);
       const double d = std::sqrt(sumOfSquares);

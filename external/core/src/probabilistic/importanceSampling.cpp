@@ -138,7 +138,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     if (z < 0.0) {
       ++failures;
       const SampleBlock& block = sampleBlock(samples);
-      const ConstRealVector uSample(block.u.column(j), n);
+      const ConstRealVector uSample = samplePoint(samples, block, j);
       const ConstRealVector vSample(block.v.column(j), n);
       double uSquared = 0.0;
       double vSquared = 0.0;

@@ -38,7 +38,7 @@ void drawUpTo(SampleRun& run, SampleBlock& block, int last) {
 }
 
 // Maps the numbers of the samples of `block` up to `last` (drawn before) to their standard-normal
-// values v in place, and makes their points u = factor*v.
+// values v in place, and makes their points u = factor*v (samplePoint).
 void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
   drawUpTo(run, block, last);
   last = std::min(last, block.count);
@@ -53,8 +53,10 @@ void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
     block.errorCode = errorCode;
     block.message = std::move(message);
   }
-  for (int j = first; j <= last; ++j) {
-    for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
+  if (run.factor != 1.0) {
+    for (int j = first; j <= last; ++j) {
+      for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
+    }
   }
   block.mapped = last;
 }
@@ -103,7 +105,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   if (!allocateArrays(n, [&] {
         for (SampleBlock& block : storage.blocks) {
           block.v.reshape(n, columns);
-          block.u.reshape(n, columns);
+          if (factor != 1.0) block.u.reshape(n, columns);
         }
         storage.x.reshape(paddedRows(run.nVariables), columns);
         if (storage.results.size() < columns) storage.results.resize(columns);
@@ -161,7 +163,7 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
       j, evaluationTeam(), run.threads,
       [&](int k) {
         PointResult& result = storage.results(k);
-        evaluateZFunction(data, zFunction, ConstRealVector(block.u.column(k), run.n), index, run.n, sampleX(run, k),
+        evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k),
                           result.z, result.errorCode, result.message);
       },
       [&](int k) { return storage.results(k).errorCode != 0 || !std::isfinite(storage.results(k).z); },

@@ -45,7 +45,7 @@ constexpr int samplesPerBlock = 2048;
 // One block of samples, sample j in column j.
 struct SampleBlock {
   platform::Matrix<double> v;  // the standard-normal values of its numbers (n rows)
-  platform::Matrix<double> u;  // the points evaluated, factor*v
+  platform::Matrix<double> u;  // the points evaluated, factor*v (unused for a factor of 1: see samplePoint)
   int count = 0;               // samples in the block
   int drawn = 0;               // of them drawn so far (their uniform numbers in v)
   int mapped = 0;              // of those mapped (v and u hold their values)
@@ -91,6 +91,12 @@ const SampleBlock& nextSampleBlock(SampleRun& run);
 
 // The block in use.
 inline const SampleBlock& sampleBlock(const SampleRun& run) { return run.storage->blocks[run.current]; }
+
+// The point evaluated for sample j of `block`, factor*v: for a factor of 1 (crude Monte Carlo) v
+// itself, the same bits, so that its values are neither copied nor stored twice.
+inline ConstRealVector samplePoint(const SampleRun& run, const SampleBlock& block, int j) {
+  return ConstRealVector((run.factor == 1.0 ? block.v : block.u).column(j), run.n);
+}
 
 // Makes sure sample j of the block in use is drawn; the error code and message of a number whose
 // map failed since the last call (0: none).
