@@ -37,7 +37,7 @@
 // "generator", the draws alone.
 //
 // Run from any working folder (the logging library is found in the program folder):
-//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--output_folder=FOLDER]
+//   build/bench/run/bin/methodsBenchmark [--costly-iterations=N] [--fixed-teams=N] [--output_folder=FOLDER]
 //       [--benchmark_filter=...] [--benchmark_repetitions=3] [--benchmark_enable_random_interleaving=true]
 // The summary takes the fastest repetition of every case. bench/withBusyCores.sh runs the benchmark beside
 // processes that keep cores busy, as on a shared machine.
@@ -68,6 +68,7 @@
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
+#include "probabilistic/teamSizing.h"
 
 extern char** environ;
 
@@ -613,6 +614,13 @@ int main(int argc, char** argv) {
     --argc;
   } else {
     calibrateCostlyWork();
+  }
+  // --fixed-teams=N runs every loop of the methods on a team of N threads (at most a case's thread
+  // count), whatever the team sizer would choose: what a team does where the sizer does not go.
+  if (argc > 1 && std::string(argv[1]).rfind("--fixed-teams=", 0) == 0) {
+    setFixedTeams(std::stoi(std::string(argv[1]).substr(14)));
+    std::copy(argv + 2, argv + argc + 1, argv + 1);
+    --argc;
   }
 
   // A default-size run of crude Monte Carlo and of importance sampling in a fresh process, against

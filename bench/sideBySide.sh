@@ -1,12 +1,32 @@
 #!/usr/bin/env bash
 # Runs the same benchmark cases of two builds side by side, in turn, so that both see the same load,
-# and prints their summaries together. A build is given by its program folder (where the benchmark
-# programs live beside the libraries they load), for example build/bench/run/bin of this tree and of
-# a second tree checked out at an older commit:
+# and prints their summaries together:
 #
-#   bench/sideBySide.sh [-r repetitions] [-c costly-iterations] WHAT BEFORE_FOLDER AFTER_FOLDER
+#   bench/sideBySide.sh [-r rounds] [-c costly-iterations] WHAT BEFORE AFTER
+#
+# BEFORE and AFTER are each a build of the project, given as
+#   - a program folder, where the benchmark programs live beside the libraries they load
+#     (build/bench/run/bin of a tree built with the bench preset);
+#   - a source tree (a checkout of the project), or a commit of this repository, which is then
+#     cloned into build/sideBySide/<commit>: the programs that WHAT needs are built there with the
+#     bench preset (JOBS=3 jobs unless given). A tree gets this tree's bench/standardStates.cpp, and
+#     the matrix's entries for benchmarks and the program's target where it lacks them, so that
+#     both builds are measured by the same program.
 #
 # WHAT:
+#   states       every method on every standard limit state of the probabilistic test set, with
+#                the set's settings (bench/standardStates.cpp): per round and case one process of
+#                each build in turn, each running the case RUNS times (5 unless given; on one
+#                thread unless THREADS gives thread counts, e.g. THREADS="1 8"). Per case the
+#                medians over the rounds of the CPU time of the first run of a process and of the
+#                runs after it (the median of a process's later runs), after over before, then per
+#                method the median of the ratios and the worst case by name, and whether every run
+#                of a case gave the same bits (beta, alphas, x); at more threads than one, per
+#                build and case the wall time against one thread's, run by run (medians of the
+#                rounds), and the evaluations made against those of one thread. Choose with
+#                METHODS="FORM CMC DS NI IS" and STATES="1 2 ..." (all unless given); with
+#                VALGRIND=1 also the instructions of each case's first two runs (callgrind, one
+#                thread), which no load changes;
 #   draws        crude Monte Carlo and importance sampling on one thread, on the linear state (a
 #                default-size run, 100000 samples) and on the state of 26 variables, against their
 #                floors: the bare evaluations and the evaluations with the draws of their numbers
@@ -32,13 +52,29 @@ while getopts "r:c:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne 3 ]; then
-  sed -n '2,22p' "$0" >&2
+  sed -n '2,40p' "$0" >&2
   exit 2
 fi
 what="$1"
-folders=("$2" "$3")
 labels=(before after)
 here="$(cd "$(dirname "$0")" && pwd)"
+
+source "$here/programFolder.sh"
+
+case "$what" in
+  states) programs=(standardStates) ;;
+  draws | threads) programs=(methodsBenchmark) ;;
+  calculation) programs=(driverBenchmark) ;;
+  *)
+    echo "unknown: $what (states, draws, threads or calculation)" >&2
+    exit 2
+    ;;
+esac
+folders=()
+for build in "$2" "$3"; do
+  folder="$(programFolder "$build" "${programs[@]}")" || exit 2
+  folders+=("$folder")
+done
 
 methods() {  # folder filter output
   "$1/methodsBenchmark" --costly-iterations="$costly" --benchmark_filter="$2" \
@@ -50,6 +86,145 @@ summaryRows() {  # output state
 }
 
 case "$what" in
+  states)
+    # Rounds: -r (5 unless given). Every line of the processes is kept in sideBySide-states.txt:
+    #   round build method state threads run wall cpu evaluations beta
+    rounds="$repetitions"
+    runs="${RUNS:-5}"
+    threadCounts="${THREADS:-1}"
+    list="$("${folders[1]}/standardStates" list)"
+    stateList="${STATES:-$(echo "$list" | awk '{ print $1 }' | tr '\n' ' ')}"
+    out=sideBySide-states.txt
+    : > "$out"
+    echo "load before: $(uptime)"
+    for ((round = 1; round <= rounds; round++)); do
+      for state in $stateList; do
+        held="$(echo "$list" | awk -v s="$state" '$1 == s')"
+        for method in ${METHODS:-FORM CMC DS NI IS}; do
+          case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
+          for threads in $threadCounts; do
+            for i in 0 1; do
+              lines="$("${folders[$i]}/standardStates" "$method" "$state" "$threads" "$runs")" ||
+                { echo "sideBySide: ${labels[$i]} $method $state $threads failed" >&2; exit 1; }
+              echo "$lines" | awk -v r="$round" -v b="${labels[$i]}" -v m="$method" -v s="$state" -v t="$threads" \
+                '{ print r, b, m, s, t, NR, $0 }' >> "$out"
+            done
+          done
+        done
+      done
+    done
+    echo "load after:  $(uptime)"
+    echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); gsub(/ /, "_", line); print "name", $1, line }' |
+      cat - "$out" | awk -v counts="$threadCounts" '
+      $1 == "name" { name[$2] = $3; next }
+      {
+        key = $2 SUBSEP $3 SUBSEP $4 SUBSEP $5 SUBSEP $1
+        if ($6 == 1) { first[key] = $8; firstWall[key] = $7; evals[key] = $9 }
+        else { n[key]++; warm[key, n[key]] = $8; warmWall[key, n[key]] = $7 }
+        if ($6 > 1 && $9 > laterEvals[key]) laterEvals[key] = $9
+        c = $3 SUBSEP $4
+        if (!(c in digest)) digest[c] = $11
+        else if (digest[c] != $11) differs[c] = differs[c] " " $2 "/" $5 "/" $1
+        if (!(c in seen)) { seen[c] = 1; order[++cases] = c }
+        if ($1 > rounds) rounds = $1
+      }
+      function median(a, m,   i, j, v, tmp) {
+        for (i = 1; i <= m; i++) v[i] = a[i]
+        for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { tmp = v[j]; v[j] = v[j - 1]; v[j - 1] = tmp }
+        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+      }
+      # The median of a process`s later runs (their CPU time, or with wall set their wall time).
+      function warmOf(key, wall,   i, a) {
+        if (n[key] == 0) return wall ? firstWall[key] : first[key]
+        for (i = 1; i <= n[key]; i++) a[i] = wall ? warmWall[key, i] : warm[key, i]
+        return median(a, n[key])
+      }
+      # The median over the rounds of a case`s first run (which = 1) or later runs (which = 2).
+      function overRounds(build, c, t, which, wall,   r, a, key) {
+        for (r = 1; r <= rounds; r++) {
+          key = build SUBSEP c SUBSEP t SUBSEP r
+          a[r] = which == 1 ? (wall ? firstWall[key] : first[key]) : warmOf(key, wall)
+        }
+        return median(a, rounds)
+      }
+      function worst(label, ratio, what) {
+        if (!(label in top) || ratio > top[label]) { top[label] = ratio; topCase[label] = what }
+      }
+      END {
+        k = split(counts, threads, " "); one = threads[1]
+        printf "\n== CPU time on %d thread(s), ms: medians over %d rounds of the first run of a process and of the runs after it\n", one, rounds
+        printf "%-7s %-38s %10s %10s %7s   %10s %10s %7s\n", "method", "state", "first b", "first a", "a/b", "later b", "later a", "a/b"
+        for (i = 1; i <= cases; i++) {
+          split(order[i], mc, SUBSEP); m = mc[1]; s = mc[2]
+          fb = overRounds("before", order[i], one, 1, 0) * 1000; fa = overRounds("after", order[i], one, 1, 0) * 1000
+          wb = overRounds("before", order[i], one, 2, 0) * 1000; wa = overRounds("after", order[i], one, 2, 0) * 1000
+          rf = fb > 0 ? fa / fb : 0; rw = wb > 0 ? wa / wb : 0
+          printf "%-7s %-38s %10.3f %10.3f %7.3f   %10.3f %10.3f %7.3f\n", m, s " " name[s], fb, fa, rf, wb, wa, rw
+          nm[m]++; ratioFirst[m, nm[m]] = rf; ratioWarm[m, nm[m]] = rw
+          worst(m SUBSEP 1, rf, s " " name[s]); worst(m SUBSEP 2, rw, s " " name[s])
+          worst("all" SUBSEP 1, rf, m " " s " " name[s]); worst("all" SUBSEP 2, rw, m " " s " " name[s])
+        }
+        printf "\n== after / before per method: median of the cases, and the worst\n"
+        for (m in nm) {
+          for (j = 1; j <= nm[m]; j++) { af[j] = ratioFirst[m, j]; aw[j] = ratioWarm[m, j] }
+          printf "%-5s first run %6.3f (worst %6.3f, %s)   later runs %6.3f (worst %6.3f, %s)\n", m, median(af, nm[m]),
+                 top[m SUBSEP 1], topCase[m SUBSEP 1], median(aw, nm[m]), top[m SUBSEP 2], topCase[m SUBSEP 2]
+        }
+        printf "worst of all: first run %.3f (%s), later runs %.3f (%s)\n", top["all" SUBSEP 1], topCase["all" SUBSEP 1],
+               top["all" SUBSEP 2], topCase["all" SUBSEP 2]
+        # Beta, alphas and x of every run, of both builds and every thread count, bit for bit.
+        d = 0
+        for (c in differs) { split(c, mc, SUBSEP); printf "RESULTS DIFFER: %s %s (build/threads/round:%s)\n", mc[1], mc[2], differs[c]; d++ }
+        if (d == 0) printf "results: the same bits in every run of every case, both builds and every thread count\n"
+        if (k < 2) exit
+        for (b = 1; b <= 2; b++) {
+          build = b == 1 ? "before" : "after"
+          printf "\n== %s: wall time at more threads over one thread, medians (and the most) over the rounds; evaluations over one thread%s\n", build, "s (the most of any run)"
+          for (i = 1; i <= cases; i++) {
+            split(order[i], mc, SUBSEP)
+            line = sprintf("%-7s %-38s", mc[1], mc[2] " " name[mc[2]])
+            for (t = 2; t <= k; t++) {
+              for (r = 1; r <= rounds; r++) {
+                k1 = build SUBSEP order[i] SUBSEP one SUBSEP r; kt = build SUBSEP order[i] SUBSEP threads[t] SUBSEP r
+                f[r] = firstWall[kt] / firstWall[k1]; w[r] = warmOf(kt, 1) / warmOf(k1, 1)
+                e = evals[k1] > 0 ? (laterEvals[kt] > evals[kt] ? laterEvals[kt] : evals[kt]) / evals[k1] : 0
+                if (r == 1 || e > ev) ev = e
+              }
+              mf = median(f, rounds); mw = median(w, rounds)
+              line = line sprintf("  %d: first %5.2f later %5.2f evals %6.4f", threads[t], mf, mw, ev)
+              worst(build SUBSEP "first" SUBSEP threads[t], mf, order[i]); worst(build SUBSEP "later" SUBSEP threads[t], mw, order[i])
+              worst(build SUBSEP "evals" SUBSEP threads[t], ev, order[i])
+            }
+            gsub(SUBSEP, " ", line); print line
+          }
+          for (t = 2; t <= k; t++) {
+            split(topCase[build SUBSEP "first" SUBSEP threads[t]], w1, SUBSEP); split(topCase[build SUBSEP "later" SUBSEP threads[t]], w2, SUBSEP)
+            split(topCase[build SUBSEP "evals" SUBSEP threads[t]], w3, SUBSEP)
+            printf "worst at %d threads: first run %.2f (%s %s), later runs %.2f (%s %s), evaluations %.4f (%s %s)\n", threads[t],
+                   top[build SUBSEP "first" SUBSEP threads[t]], w1[1], w1[2], top[build SUBSEP "later" SUBSEP threads[t]], w2[1], w2[2],
+                   top[build SUBSEP "evals" SUBSEP threads[t]], w3[1], w3[2]
+          }
+        }
+      }'
+    if [ "${VALGRIND:-0}" = 1 ]; then
+      echo
+      echo "== instructions of the first two runs of a process on one thread (callgrind)"
+      for state in $stateList; do
+        held="$(echo "$list" | awk -v s="$state" '$1 == s')"
+        for method in ${METHODS:-FORM CMC DS NI IS}; do
+          case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
+          counts=()
+          for i in 0 1; do
+            counts+=("$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+              --toggle-collect='probabilistic::calculateLimitStateFunction*' \
+              "${folders[$i]}/standardStates" "$method" "$state" 1 2 2>&1 >/dev/null | sed -n 's/.*Collected : //p')")
+          done
+          awk -v m="$method" -v s="$held" -v b="${counts[0]}" -v a="${counts[1]}" \
+            'BEGIN { sub(":.*", "", s); printf "%-7s %-40s before %13.0f after %13.0f  a/b %.3f\n", m, s, b, a, (b > 0 ? a / b : 0) }'
+        done
+      done
+    fi
+    ;;
   draws)
     # Three rounds, the builds in turn; the fastest of every case over all rounds counts (other load
     # only ever adds time). Wall time is what the summary gives; CPU time (of the one thread that
@@ -129,9 +304,5 @@ case "$what" in
           "sideBySide-calculation-${labels[$i]}-$round.txt" | sed 's/\x1b\[[0-9;]*m//g; s/^/  /'
       done
     done
-    ;;
-  *)
-    echo "unknown: $what (draws, threads or calculation)" >&2
-    exit 2
     ;;
 esac

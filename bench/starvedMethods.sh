@@ -73,14 +73,15 @@ for state in $states; do
 done
 
 # Per case, per method and over all: the sum of the wall times at each thread count over that at
-# one thread, and whether every thread count gave the beta of one thread. A case of a few
-# milliseconds measures mostly when the process got a core at all (a process at nice 19 beside busy
-# cores can wait a second for one): its ratio is shown, but the method's sum is what counts.
+# one thread, and whether every thread count gave the bits of one thread (beta, alphas, x). A case
+# of a few milliseconds measures mostly when the process got a core at all (a process at nice 19
+# beside busy cores can wait a second for one): its ratio is shown, but the method's sum is what
+# counts.
 awk -v counts="$threadCounts" '
   { key = $1 " " $2; wall[key, $3] += $4; method[$1, $3] += $4; total[$3] += $4
     if (!(key in seen)) { seen[key] = 1; order[++n] = key }
     if (!($1 in seenMethod)) { seenMethod[$1] = 1; methods[++m] = $1 }
-    if ($3 == 1) beta[key] = $5; else if (key in beta && beta[key] != $5) differs[key] = 1 }
+    if ($3 == 1) beta[key] = $8; else if (key in beta && beta[key] != $8) differs[key] = 1 }
   function row(name, array, index1,    i, r) {
     printf "%-10s", name
     for (i = 1; i <= nc; ++i) if (c[i] != 1) { r = array[index1, c[i]] / array[index1, 1]; printf " %8.2f", r }
@@ -89,7 +90,7 @@ awk -v counts="$threadCounts" '
   END {
     nc = split(counts, c, " ")
     printf "%-10s", "case"; for (i = 1; i <= nc; ++i) if (c[i] != 1) printf " %8s", c[i] "/1"; printf "  %10s\n", "1 thread s"
-    for (k = 1; k <= n; ++k) { row(order[k], wall, order[k]); printf "%s\n", (order[k] in differs) ? "  BETA DIFFERS" : "" }
+    for (k = 1; k <= n; ++k) { row(order[k], wall, order[k]); printf "%s\n", (order[k] in differs) ? "  RESULTS DIFFER" : "" }
     for (k = 1; k <= m; ++k) { row(methods[k] " (all)", method, methods[k]); printf "\n" }
     for (i = 1; i <= nc; ++i) all["all", c[i]] = total[c[i]]
     row("all", all, "all"); printf "\n"

@@ -8,7 +8,10 @@
 #                              for the fuzzer of the native input/output library (the sanitizers
 #                              come with g++)
 #   scripts/setup.sh bench     and the benchmark library for the benchmarks in bench/
-# Groups may be combined ("tests bench"). gfortran is installed by none of them: only the by-hand
+#   scripts/setup.sh peer      and OpenTURNS for Debian's python3 (python3-openturns), the general
+#                              reliability library that bench/againstPeer.sh times the methods
+#                              against; run with /usr/bin/python3
+# Groups may be combined ("tests bench peer"). gfortran is installed by none of them: only the by-hand
 # script that remakes the formatted-output test table needs it (see its header).
 set -euo pipefail
 packages=(g++ cmake make libsqlite3-dev python3)
@@ -16,7 +19,8 @@ for group in "$@"; do
   case "$group" in
     tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev) ;;
-    *) echo "setup.sh: unknown group \"$group\" (known: tests, bench)" >&2; exit 2 ;;
+    peer) packages+=(python3-openturns) ;;
+    *) echo "setup.sh: unknown group \"$group\" (known: tests, bench, peer)" >&2; exit 2 ;;
   esac
 done
 missing=()

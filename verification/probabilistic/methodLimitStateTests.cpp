@@ -235,12 +235,13 @@ const LimitStateExpectation& expectation(int index) {
 
 // ---- Set-up -------------------------------------------------------------------------------------
 
-// The numerical-integration range and interval count of the current pair; nothing for other methods.
-void setTestIntegrationSettings(double& niUMin, double& niUMax, int& niNumberOfIntervals) {
-  if (state.currentMethodId != methodNumericalIntegration) return;
+// The numerical-integration range and interval count of a method on limit state `index`; nothing
+// for other methods.
+void setTestIntegrationSettings(int methodId, int index, double& niUMin, double& niUMax, int& niNumberOfIntervals) {
+  if (methodId != methodNumericalIntegration) return;
   niUMin = -5.0;
   niUMax = 5.0;
-  switch (state.currentLimitStateIndex) {
+  switch (index) {
     case noisyLimitStateIndex: niNumberOfIntervals = 10; break;
     case limitState10QuadraticTermsIndex:
     case oblateSpheroidIndex: niNumberOfIntervals = 3; break;
@@ -341,28 +342,6 @@ probabilistic::ZFunction setUpLimitState(int index, ProbabilisticData& data, pla
 void assertBeta(const ExpectedBeta& expected, double margin, double marginFactor, const std::string& stem) {
   const double relative = expected.regression ? regressionMargin : margin * marginFactor;
   assert_comparable_double(state.beta, expected.value, relative, stem + ": Beta");
-}
-
-// The settings of a method on limit state `index` in the matrix; `threads`: the method's thread
-// count, 0 for the matrix's own (4 for FORM and directional sampling, the default for the others).
-probabilistic::ZFunction setUpMethodOnLimitState(int methodId, int index, int threads, ProbabilisticData& data,
-                                                 platform::Array<double>& alpha, platform::Array<double>& x) {
-  if (methodId == methodFORM || methodId == methodDirectionalSampling) {
-    data.maxThreads = 4;
-    data.dsBatchSize = 200;
-  }
-  if (threads > 0) data.maxThreads = threads;
-  const probabilistic::ZFunction wrapper = setUpLimitState(index, data, alpha, x);
-  setTestIntegrationSettings(data.niUMin, data.niUMax, data.niNumberOfIntervals);
-  data.cmcSeedOption = 1;
-  data.dsSeedOption = 1;
-  data.isSeedOption = 1;
-  if (index == limitState25QuadraticTermsIndex || index == limitState25QuadraticTermsSparseIndex) {
-    data.dsVarCoefFailure = 0.01;
-    data.dsVarCoefNonFailure = 0.01;
-    data.dsMaxDirections = 75000;
-  }
-  return wrapper;
 }
 
 void testMethodOnLimitState() {
@@ -522,6 +501,26 @@ bool matrixHolds(int methodId, int index) {
   const bool twentyFiveTerms = index == limitState25QuadraticTermsIndex || index == limitState25QuadraticTermsSparseIndex;
   return !(methodId == methodNumericalIntegration && twentyFiveTerms) &&
          !(methodId == methodCrudeMonteCarlo && index == twoBranchesIndex);
+}
+
+probabilistic::ZFunction setUpMethodOnLimitState(int methodId, int index, int threads, ProbabilisticData& data,
+                                                 platform::Array<double>& alpha, platform::Array<double>& x) {
+  if (methodId == methodFORM || methodId == methodDirectionalSampling) {
+    data.maxThreads = 4;
+    data.dsBatchSize = 200;
+  }
+  if (threads > 0) data.maxThreads = threads;
+  const probabilistic::ZFunction wrapper = setUpLimitState(index, data, alpha, x);
+  setTestIntegrationSettings(methodId, index, data.niUMin, data.niUMax, data.niNumberOfIntervals);
+  data.cmcSeedOption = 1;
+  data.dsSeedOption = 1;
+  data.isSeedOption = 1;
+  if (index == limitState25QuadraticTermsIndex || index == limitState25QuadraticTermsSparseIndex) {
+    data.dsVarCoefFailure = 0.01;
+    data.dsVarCoefNonFailure = 0.01;
+    data.dsMaxDirections = 75000;
+  }
+  return wrapper;
 }
 
 double methodOnLimitState(int methodId, int index, int threads) {

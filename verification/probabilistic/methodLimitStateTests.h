@@ -14,11 +14,16 @@ void allMethodLimitStateTestsRepeated();
 void allMethodLimitStateTestsAtLevel(int level);
 
 // For benchmarks: the standard limit states (1 to standardLimitStates()), whether the matrix runs
-// a method on one in its default suite, and one run of it with the matrix's settings on at most
-// `threads` threads (its beta).
+// a method on one in its default suite, the matrix's settings of a method on one (its z-function;
+// `threads`: the method's thread count, 0 for the matrix's own: 4 for FORM and directional sampling,
+// the default for the others), and one run of it with those settings on at most `threads` threads
+// (its beta).
 int standardLimitStates();
 std::string standardLimitStateName(int index);
 bool matrixHolds(int methodId, int index);
+probabilistic::ZFunction setUpMethodOnLimitState(int methodId, int index, int threads,
+                                                 probabilistic::ProbabilisticData& data, platform::Array<double>& alpha,
+                                                 platform::Array<double>& x);
 double methodOnLimitState(int methodId, int index, int threads);
 
 void setTestStochast(probabilistic::ProbabilisticData& data, int i, int distributionType, double p1, double p2,

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -24,36 +24,49 @@ struct GroupMount {
   std::string mountPoint;
 };
 
+// The whole file; nothing when it cannot be read. Plain reads: the files are a few kilobytes, read
+// once by a process, and a stream costs more than all of its bytes.
 std::optional<std::string> readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  std::size_t read = 0;
+  while ((read = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, read);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return std::nullopt;
+  return text;
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
+// The parts of `text` between separators (an empty part where two meet).
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
   for (;;) {
-    const std::string::size_type end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
+    const std::string_view::size_type end = text.find(separator);
+    parts.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
   }
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> all;
-  for (std::string word; in >> word;) all.push_back(word);
+// The words of `text`, between blanks, tabs and line ends.
+std::vector<std::string_view> words(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  std::vector<std::string_view> all;
+  std::string_view::size_type i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && blank(text[i])) ++i;
+    const std::string_view::size_type start = i;
+    while (i < text.size() && !blank(text[i])) ++i;
+    if (i > start) all.push_back(text.substr(start, i - start));
+  }
   return all;
 }
 
 // The whole word as a number, or nothing (a sign other than "-", a fraction, digits beyond the
 // 64-bit range, or anything after the digits).
-std::optional<std::int64_t> wholeNumber(const std::string& word) {
+std::optional<std::int64_t> wholeNumber(std::string_view word) {
   std::int64_t value = 0;
   const char* end = word.data() + word.size();
   const auto [stop, error] = std::from_chars(word.data(), end, value);
@@ -74,7 +87,7 @@ int processorsOfQuota(std::int64_t quota, std::int64_t period) {
 int quotaOfGroupV2(const fs::path& group) {
   const std::optional<std::string> text = readText(group / "cpu.max");
   if (!text) return 0;
-  const std::vector<std::string> fields = words(*text);
+  const std::vector<std::string_view> fields = words(*text);
   if (fields.size() != 2) return 0;
   const std::optional<std::int64_t> quota = wholeNumber(fields[0]);
   const std::optional<std::int64_t> period = wholeNumber(fields[1]);
@@ -86,8 +99,8 @@ int quotaOfGroupV1(const fs::path& group) {
   const std::optional<std::string> quotaText = readText(group / "cpu.cfs_quota_us");
   const std::optional<std::string> periodText = readText(group / "cpu.cfs_period_us");
   if (!quotaText || !periodText) return 0;
-  const std::vector<std::string> quotaFields = words(*quotaText);
-  const std::vector<std::string> periodFields = words(*periodText);
+  const std::vector<std::string_view> quotaFields = words(*quotaText);
+  const std::vector<std::string_view> periodFields = words(*periodText);
   if (quotaFields.size() != 1 || periodFields.size() != 1) return 0;
   const std::optional<std::int64_t> quota = wholeNumber(quotaFields[0]);
   const std::optional<std::int64_t> period = wholeNumber(periodFields[0]);
@@ -102,9 +115,9 @@ int leastLimit(int a, int b) {
 }
 
 // A field of mountinfo with its octal escapes ("\040" for a blank) undone.
-std::string unescaped(const std::string& field) {
+std::string unescaped(std::string_view field) {
   std::string text;
-  for (std::string::size_type i = 0; i < field.size(); ++i) {
+  for (std::string_view::size_type i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
         field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
       text.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
@@ -119,19 +132,18 @@ std::string unescaped(const std::string& field) {
 // The mounts of the version 2 hierarchy (`v2`) or of the version 1 hierarchy that holds the cpu
 // controller. A line: "<id> <parent> <major:minor> <root> <mount point> <options> [optional
 // fields] - <type> <source> <super options>".
-std::vector<GroupMount> groupMounts(const std::string& mountinfo, bool v2) {
+std::vector<GroupMount> groupMounts(std::string_view mountinfo, bool v2) {
   std::vector<GroupMount> mounts;
-  std::istringstream lines(mountinfo);
-  for (std::string line; std::getline(lines, line);) {
-    const std::vector<std::string> fields = words(line);
+  for (const std::string_view line : split(mountinfo, '\n')) {
+    const std::vector<std::string_view> fields = words(line);
     const auto dash = std::find(fields.begin(), fields.end(), "-");
     if (dash - fields.begin() < 6 || fields.end() - dash < 2) continue;
-    const std::string& type = *(dash + 1);
+    const std::string_view type = *(dash + 1);
     bool wanted = false;
     if (v2) {
       wanted = type == "cgroup2";
     } else if (type == "cgroup" && fields.end() - dash >= 4) {
-      const std::vector<std::string> options = split(*(dash + 3), ',');
+      const std::vector<std::string_view> options = split(*(dash + 3), ',');
       wanted = std::find(options.begin(), options.end(), "cpu") != options.end();
     }
     if (wanted) mounts.push_back({unescaped(fields[3]), unescaped(fields[4])});
@@ -141,24 +153,23 @@ std::vector<GroupMount> groupMounts(const std::string& mountinfo, bool v2) {
 
 // The process's group in the version 2 hierarchy ("0::<path>", no controllers named) or in the version 1 hierarchy of
 // the cpu controller ("<id>:<controllers>:<path>", cpu among the controllers).
-std::optional<std::string> groupPath(const std::string& cgroups, bool v2) {
-  std::istringstream lines(cgroups);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string::size_type first = line.find(':');
-    const std::string::size_type second = first == std::string::npos ? first : line.find(':', first + 1);
-    if (second == std::string::npos) continue;
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::vector<std::string> names = split(controllers, ',');
+std::optional<std::string> groupPath(std::string_view cgroups, bool v2) {
+  for (const std::string_view line : split(cgroups, '\n')) {
+    const std::string_view::size_type first = line.find(':');
+    const std::string_view::size_type second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    const std::vector<std::string_view> names = split(controllers, ',');
     const bool wanted = v2 ? controllers.empty()
                            : std::find(names.begin(), names.end(), "cpu") != names.end();
-    if (wanted) return line.substr(second + 1);
+    if (wanted) return std::string(line.substr(second + 1));
   }
   return std::nullopt;
 }
 
-std::vector<std::string> pathParts(const std::string& path) {
-  std::vector<std::string> parts;
-  for (const std::string& part : split(path, '/')) {
+std::vector<std::string_view> pathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (const std::string_view part : split(path, '/')) {
     if (!part.empty()) parts.push_back(part);
   }
   return parts;
@@ -170,9 +181,9 @@ std::vector<std::string> pathParts(const std::string& path) {
 // mount point would be another group's.
 int leastQuotaOnPath(const std::string& root, const GroupMount& mount, const std::string& path,
                      int (*quotaOfGroup)(const fs::path&)) {
-  const std::vector<std::string> mountRoot = pathParts(mount.root);
-  const std::vector<std::string> group = pathParts(path);
-  if (std::find_if(group.begin(), group.end(), [](const std::string& part) { return part == "." || part == ".."; }) !=
+  const std::vector<std::string_view> mountRoot = pathParts(mount.root);
+  const std::vector<std::string_view> group = pathParts(path);
+  if (std::find_if(group.begin(), group.end(), [](std::string_view part) { return part == "." || part == ".."; }) !=
           group.end() ||
       group.size() < mountRoot.size() || !std::equal(mountRoot.begin(), mountRoot.end(), group.begin())) {
     return 0;

@@ -97,6 +97,14 @@ public:
     values_.assign(static_cast<std::size_t>(rows_ * columns_), init);
   }
   void fill(const T& value) { values_.assign(values_.size(), value); }
+  // The shape (rows, columns) on the storage the matrix has where it is large enough, which keeps
+  // what it held (grown storage holds T{}): for work storage kept from call to call, written
+  // before it is read, where assign would write every element at every call.
+  void reshape(std::ptrdiff_t rows, std::ptrdiff_t columns) {
+    rows_ = rows > 0 ? rows : 0;
+    columns_ = columns > 0 ? columns : 0;
+    if (values_.size() < static_cast<std::size_t>(rows_ * columns_)) values_.resize(static_cast<std::size_t>(rows_ * columns_));
+  }
 
   // Column j as contiguous storage of `rows()` elements.
   T* column(std::ptrdiff_t j) { return values_.data() + offset(1, j); }

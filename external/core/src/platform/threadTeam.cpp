@@ -11,7 +11,9 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -48,6 +50,37 @@ bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
   others = all;
   CPU_CLR(here, &others);
   return true;
+}
+
+std::atomic<bool> heldUpForTests{false};  // testing::HeldUpLoops
+
+// The processors of a CPU quota of the process's control groups (cpuQuota.h), 0 for none. A
+// container's quota is read once: it is set when the container starts, and reading it takes several
+// files. Read from the files under `root` ("/" but for testing::SystemFilesAt).
+struct Quota {
+  std::mutex lock;
+  std::string root = "/";
+  std::atomic<int> processors{-1};  // -1: not read yet
+};
+Quota& quota() {
+  static Quota* const shared = new Quota;  // never destroyed: a worker may count at the very end
+  return *shared;
+}
+int quotaProcessors() {
+  Quota& q = quota();
+  int processors = q.processors.load(std::memory_order_acquire);
+  if (processors < 0) {
+    const std::lock_guard<std::mutex> guard(q.lock);
+    processors = cpuQuotaProcessors(q.root);
+    q.processors.store(processors, std::memory_order_release);
+  }
+  return processors;
+}
+void readQuotaFrom(const std::string& root) {
+  Quota& q = quota();
+  const std::lock_guard<std::mutex> guard(q.lock);
+  q.root = root;
+  q.processors.store(-1, std::memory_order_release);
 }
 
 thread_local int threadNumber = 0;
@@ -331,7 +364,8 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
-  lastHeldUp = heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size);
+  lastHeldUp = heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size) ||
+               heldUpForTests.load(std::memory_order_relaxed);
   lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
   const std::exception_ptr error = std::exchange(error_, nullptr);
@@ -342,9 +376,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
 } // namespace
 
 int processorCount() {
-  // A container's quota is read once: it is set when the container starts, and reading it takes
-  // several files.
-  static const int quota = cpuQuotaProcessors();
+  const int quota = quotaProcessors();
   cpu_set_t set;
   CPU_ZERO(&set);
   int count = 0;
@@ -355,6 +387,18 @@ int processorCount() {
     count = all > 0 ? static_cast<int>(all) : 1;
   }
   return quota > 0 ? std::min(count, quota) : count;
+}
+
+int recentProcessorCount() {
+  // The count and when it was taken; a thread that never took one took it long ago.
+  thread_local int count = 0;
+  thread_local double takenAt = 0.0;
+  const double now = wallSeconds();
+  if (count == 0 || now - takenAt > processorsAge) {
+    count = processorCount();
+    takenAt = now;
+  }
+  return count;
 }
 
 bool lastLoopHeldUp() { return lastHeldUp; }
@@ -373,6 +417,10 @@ namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
 unsigned wakesOf(int number) { return team().wakesOf(number); }
+HeldUpLoops::HeldUpLoops() { heldUpForTests.store(true); }
+HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(false); }
+SystemFilesAt::SystemFilesAt(const std::string& root) { readQuotaFrom(root); }
+SystemFilesAt::~SystemFilesAt() { readQuotaFrom("/"); }
 } // namespace testing
 
 namespace detail {

@@ -6,8 +6,8 @@
 // asks first, and the loop ends when every item is handed out and every item handed out is
 // finished. It never waits for a worker that has not started: on a machine whose cores are all in
 // use a worker may get no core for a whole time slice (milliseconds), and the threads that did
-// start take its items, so that a loop costs no more than on the threads that ran it. (A parallel
-// region of the OpenMP run time ends only when every thread of its team has arrived.)
+// start take its items, so that a loop costs no more than on the threads that ran it (a loop that
+// waited for every thread of its team would wait for the one that gets no core).
 //
 // Only the workers a loop needs are woken. A worker that finds no more items spins for spinRounds
 // (tens of microseconds), so that it is awake for the method's next loop after a short serial step,
@@ -24,14 +24,20 @@
 // results are the same: which thread evaluates an item never changes what the item computes.
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace platform {
 
 // The processors the calling thread may run on (its affinity mask, which taskset and container
 // limits narrow), no more than a CPU quota of the process's control groups allows (cpuQuota.h), at
-// least 1.
+// least 1. Asks the system (a microsecond and more; the quota is read once a process).
 int processorCount();
+// processorCount() as the calling thread took it at most processorsAge seconds ago (taken now when
+// it took none since): for the thread counts of the loops, which a short run starts many of. A
+// change of the affinity from outside the process counts within that time.
+constexpr double processorsAge = 0.1;
+int recentProcessorCount();
 
 // The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the
 // loop, 1 to teamThreads() - 1 for the workers; 0 outside a loop.
@@ -68,6 +74,24 @@ public:
 };
 // How often worker `number` (1 and up) was woken for a loop so far.
 unsigned wakesOf(int number);
+// While one lives, every loop that runs on more than its calling thread says it was held up
+// (lastLoopHeldUp), as on a machine whose cores are taken: for tests of what follows from it.
+class HeldUpLoops {
+public:
+  HeldUpLoops();
+  ~HeldUpLoops();
+  HeldUpLoops(const HeldUpLoops&) = delete;
+  HeldUpLoops& operator=(const HeldUpLoops&) = delete;
+};
+// While one lives, processorCount() reads the CPU quota from the system's files under `root`
+// (cpuQuota.h) instead of the machine's: for tests of the quota's part in the count.
+class SystemFilesAt {
+public:
+  explicit SystemFilesAt(const std::string& root);
+  ~SystemFilesAt();
+  SystemFilesAt(const SystemFilesAt&) = delete;
+  SystemFilesAt& operator=(const SystemFilesAt&) = delete;
+};
 } // namespace testing
 
 namespace detail {

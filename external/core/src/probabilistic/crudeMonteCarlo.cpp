@@ -14,12 +14,14 @@ namespace probabilistic {
 
 namespace {
 
-// Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run, so runs do not depend on one another. Used by the calling
-// thread only: the threads of a block evaluate the limit state and nothing else.
+// Module state. The generator, the message buffer and the samples' storage outlive a run; the
+// generator is seeded anew at the start of every run and a run writes the storage before it reads
+// it, so runs do not depend on one another. Used by the calling thread only: the threads of a block
+// evaluate the limit state and nothing else.
 struct CrudeMonteCarloState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
+  SampleStorage samples;           // the storage of the runs' samples, kept from run to run
 };
 CrudeMonteCarloState state;
 
@@ -53,7 +55,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   seedRandomGenerator(data.cmcSeedOption, state.generator);
 
   samplingConverged = false;
-  platform::Array<double> u, nearestU, nearestX;
+  platform::Array<double> u, nearestU, nearestX;  // u: the origin, then work storage of the design point
   SampleRun samples;
   // nearestU stays the origin until a sample lies on the other side.
   if (!allocateWorkVectors(n, {&u, &nearestU, &nearestX})) {
@@ -72,7 +74,8 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     feedback::feedbackLeave();
     return;
   }
-  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, x, samples)) {
+  if (!startSampleRun(data, state.generator, n, 1.0, data.cmcMaxSamples, data.cmcMinSamples, x, state.samples,
+                      samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -90,34 +93,30 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   bool notFinite = false;
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
-    if (j == 1) {
-      const SampleBlock& drawn = nextSampleBlock(samples);
-      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
-    }
-    const SampleBlock& block = sampleBlock(samples);
-    for (int k = 1; k <= n; ++k) u(k) = block.u(k, j);
-
+    if (j == 1) nextSampleBlock(samples);
+    if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     evaluateSample(data, zFunction, index, j, samples);
-    const PointResult& result = samples.results(j);
+    const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
     if (!std::isfinite(z)) {  // a sample without a side of the limit state
       notFinite = true;
       break;
     }
-    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {
+      const ConstRealVector uSample = samplePoint(samples, sampleBlock(samples), j);
       double sumOfSquares = 0.0;
-      for (int k = 1; k <= n; ++k) sumOfSquares += u(k) * u(k);
+      for (int k = 1; k <= n; ++k) sumOfSquares += uSample(k) * uSample(k);
       const double d = std::sqrt(sumOfSquares);
       if (d < nearestDistance) {
         nearestDistance = d;
+        const RealVector xSample = sampleX(samples, j);
         for (int k = 1; k <= n; ++k) {
-          alpha(k) = -(u(k) / d) * sign0;
-          nearestU(k) = u(k);
+          alpha(k) = -(uSample(k) / d) * sign0;
+          nearestU(k) = uSample(k);
           nearestX(k) = xSample(index(k));
         }
       }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 
 #include "feedback/feedback.h"
@@ -22,6 +23,39 @@ namespace {
 
 // The u-, x- and direction matrices hold one direction of the batch per column, each written by
 // the thread that takes the direction, in columns padded to whole cache lines (paddedRows).
+
+// The work data of a run that outlive it, on the thread that runs it: a run shapes them to its
+// batch and writes what it reads (a direction's columns and entries by its search, the
+// deterministic rows of x and the origin's column at the start), so a short run costs no more than
+// its directions, and the memory is touched (and paid for by page faults) once by a thread. A run
+// started while another runs on the same thread (from inside a limit state) has work data of its
+// own.
+struct DirectionStorage {
+  platform::Matrix<double> uniforms, uMatrix, xMatrix, directions;
+  platform::Array<double> distance, contribution;
+  platform::Array<int> errorCodes;
+  platform::Array<std::string> messages;  // written only when a direction fails
+  HeldLoop batch;                         // the directions of a batch, searched ahead and used in order
+  bool inUse = false;
+};
+
+// The kept work data of the calling thread while a run has them, or `own` when another run has.
+class StorageOfRun {
+public:
+  StorageOfRun() {
+    thread_local DirectionStorage kept;
+    storage_ = kept.inUse ? &own_ : &kept;
+    storage_->inUse = true;
+  }
+  ~StorageOfRun() { storage_->inUse = false; }
+  StorageOfRun(const StorageOfRun&) = delete;
+  StorageOfRun& operator=(const StorageOfRun&) = delete;
+  DirectionStorage& operator*() { return *storage_; }
+
+private:
+  DirectionStorage own_;
+  DirectionStorage* storage_ = nullptr;
+};
 
 // The first `rows` elements of column j.
 RealVector column(platform::Matrix<double>& matrix, int j, int rows) { return RealVector(matrix.column(j), rows); }
@@ -234,20 +268,26 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   beta = 0.0;
 
   // Work data of the run.
-  platform::Matrix<double> uniforms, uMatrix, xMatrix, directions;
-  platform::Array<double> distance, contribution, closestU, closestX;
-  platform::Array<int> errorCodes;
-  platform::Array<std::string> messages;
-  HeldLoop batch;  // the directions of a batch, searched ahead and used in order
+  StorageOfRun kept;
+  DirectionStorage& work = *kept;
+  platform::Matrix<double>& uniforms = work.uniforms;
+  platform::Matrix<double>& uMatrix = work.uMatrix;
+  platform::Matrix<double>& xMatrix = work.xMatrix;
+  platform::Array<double>& distance = work.distance;
+  platform::Array<double>& contribution = work.contribution;
+  platform::Array<int>& errorCodes = work.errorCodes;
+  platform::Array<std::string>& messages = work.messages;
+  HeldLoop& batch = work.batch;
+  platform::Array<double> closestU, closestX;
   try {
-    uniforms.assign(n, B, 0.0);
-    uMatrix.assign(paddedRows(n), B, 0.0);
-    xMatrix.assign(paddedRows(m), B, 0.0);
-    directions.assign(paddedRows(n), B, 0.0);
-    distance.assign(B, 0.0);
-    contribution.assign(B, 0.0);
-    errorCodes.assign(B, 0);
-    messages.assign(B);  // written only when a direction fails
+    uniforms.reshape(n, B);
+    uMatrix.reshape(paddedRows(n), B);
+    xMatrix.reshape(paddedRows(m), B);
+    work.directions.reshape(paddedRows(n), B);
+    if (distance.size() < B) distance.resize(B);
+    if (contribution.size() < B) contribution.resize(B);
+    if (errorCodes.size() < B) errorCodes.resize(B);
+    if (messages.size() < B) messages.resize(B);
     batch.assign(B);
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
@@ -256,7 +296,10 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     feedback::feedbackLeave();
     return;
   }
-  for (int i = 1; i <= n; ++i) alpha(i) = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    alpha(i) = 0.0;
+    uMatrix(i, 1) = 0.0;  // the origin
+  }
   setDeterministicRows(data, xMatrix, x);
 
   std::string message;
@@ -302,7 +345,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       }
       if (directionError == 0) {
         IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
-                    directionMessage, column(directions, j, n));
+                    directionMessage, column(work.directions, j, n));
       }
       distance(j) = r;
       contribution(j) = (directionError == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
@@ -316,10 +359,10 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       const int k = (N - 1) % B + 1;
       if (k == 1) {
         const int c = std::min(B, maxDirections - N + 1);
-        for (int j = 1; j <= c; ++j) {
-          for (int i = 1; i <= n; ++i) generateRandomValue(generator, uniforms(i, j));
-        }
-        batch.startBlock(c);
+        // Direction after direction, variable after variable: the columns in their order in memory.
+        generateRandomValues(generator, std::span<double>(uniforms.column(1), static_cast<std::size_t>(n) * c));
+        // The run stops no sooner than at direction dsMinDirections (and never at the first).
+        batch.startBlock(c, N - 1, std::max(data.dsMinDirections, 2) - static_cast<long>(N - 1));
       }
       batch.use(k, directionTeam(), threads, searchDirection, failed);
 

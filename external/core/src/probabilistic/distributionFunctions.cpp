@@ -262,12 +262,22 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
   }
 }
 
+// The sampling methods transform millions of points: a normal variable (the most common) is
+// transformed here, x = p1 + u*p2 as calculateSingleXFromU computes it, without its call and
+// checks; every other code goes through calculateSingleXFromU.
 void calculateXFromU(const ProbabilisticData& data, ConstRealVector u, RealVector x, IndexVector index,
                      int nStochastic) {
+  const int* const codes = data.distributionType.data();      // code of variable i at i - 1
+  const double* const p = data.parameters.data();             // (i, j) at (j - 1)*rows + i - 1
+  const std::ptrdiff_t rows = data.parameters.rows();
   for (int k = 1; k <= nStochastic; ++k) {
     const int i = index(k);
-    calculateSingleXFromU(u(k), x(i), data.distributionType(i), data.parameters(i, 1), data.parameters(i, 2),
-                          data.parameters(i, 3), data.parameters(i, 4));
+    const std::ptrdiff_t at = i - 1;
+    if (codes[at] == distributionNormal) {
+      x(i) = p[at] + u(k) * p[rows + at];
+    } else {
+      calculateSingleXFromU(u(k), x(i), codes[at], p[at], p[rows + at], p[2 * rows + at], p[3 * rows + at]);
+    }
   }
 }
 

@@ -5,19 +5,28 @@
 namespace probabilistic {
 
 int threadCountOf(const ProbabilisticData& data) {
-  return std::max(1, std::min(platform::processorCount(), data.maxThreads));
+  // One thread asked for needs no count of the processors.
+  if (data.maxThreads <= 1) return 1;
+  return std::max(1, std::min(platform::recentProcessorCount(), data.maxThreads));
 }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
 
-void HeldLoop::startBlock(int count) {
-  for (int k = 1; k <= count_; ++k) {
-    Item& item = items_(k);
-    item.evaluated = false;
-    item.reports.clear();
-  }
+void HeldLoop::assign(int capacity) {
+  if (items_.size() < capacity) items_.resize(capacity);
+}
+
+void HeldLoop::startBlock(int count, long before, long sure) {
+  ++block_;
   count_ = count;
+  before_ = before;
+  sure_ = sure;
   aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays
+}
+
+int HeldLoop::aheadLimit(int k) const {
+  const long beyond = (before_ + k) / aheadShare;  // item k is the run's (before_ + k)th
+  return static_cast<int>(std::min<long>(count_, std::max(sure_, k + beyond)));
 }
 
 } // namespace probabilistic

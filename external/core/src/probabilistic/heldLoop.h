@@ -4,7 +4,9 @@
 // evaluation reports, hand it on in order, start nothing after a failed item.
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -18,7 +20,8 @@
 namespace probabilistic {
 
 // The thread count of a method's parallel loops: the smaller of the processors the process may
-// run on (platform::processorCount) and data.maxThreads, at least 1. More threads than processors
+// run on (platform::recentProcessorCount: asking the system each time would cost a third of a short
+// FORM run on a cheap limit state) and data.maxThreads, at least 1. More threads than processors
 // would only take turns on them.
 int threadCountOf(const ProbabilisticData& data);
 
@@ -63,37 +66,61 @@ private:
 // evaluation the method cannot go on from: an error code, a z that is not finite, a fatal error
 // raised inside the evaluation); a HeldLoop gives the same, whatever the team:
 //  - when the calling thread needs an item that is not evaluated, it asks the team sizer
-//    (teamSizing.h) for the rest of the block. A team evaluates the items from there on, to the
-//    block's end or as many as the sizer gives it, over its threads, each item's reports held
+//    (teamSizing.h) for the items from there on, as many as a loop may take ahead (below). A team
+//    evaluates them, or as many as the sizer gives it, over its threads, each item's reports held
 //    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
-//    under way finish. The calling thread then goes on using them, and whatever item it needs next
-//    that is not evaluated asks again.
+//    under way finish. Cheap items go out a few at a time (TeamSizer::chunkFor), in order. The
+//    calling thread then goes on using them, and whatever item it needs next that is not evaluated
+//    asks again.
+//  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
+//    the first at which it may stop; it says which when the block starts), and beyond them no more
+//    than one in aheadShare of the items used by the time the loop starts. So a method that stops
+//    where one thread would have stopped has evaluated at most that share more than one thread
+//    (and the items under way where an item fails). A loop so cut short takes a team only where
+//    each of its threads gets minItemsPerThread items: a run that stops after a few hundred items
+//    and surely uses only a few stays on the calling thread.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
 //    such run of items as a loop of one thread: a block is shared out soon after a team measures
 //    better, and a cheap limit state that stays on one thread is timed only now and then.
+//  - before items are evaluated, prepare(last) runs on the calling thread with the last of them
+//    (one item at a time on one thread, the loop's last before a team starts): the method makes
+//    what their evaluations read (crude Monte Carlo draws them there).
 //  - use(k) hands on what item k reported, on the calling thread, in the order of the items; what
 //    items beyond the stop reported is dropped with them when the next block starts.
 constexpr int probeItems = 8;
+constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
 
 class HeldLoop {
 public:
-  // Room for blocks of up to `capacity` items (std::bad_alloc when memory runs out).
-  void assign(int capacity) { items_.assign(capacity); }
+  // Room for blocks of up to `capacity` items (std::bad_alloc when memory runs out). A loop kept
+  // from run to run keeps its room.
+  void assign(int capacity);
   // Starts a block of `count` items: none is evaluated, and what earlier items held is dropped.
-  void startBlock(int count);
+  // `before` items of the run came before the block, and the method surely uses the block's items
+  // up to `sure` (it cannot stop before; all of them unless given).
+  void startBlock(int count, long before = 0, long sure = INT_MAX);
   int count() const { return count_; }
-  bool evaluated(int k) const { return items_(k).evaluated; }
+  bool evaluated(int k) const { return current(items_(k)).evaluated; }
+  // The last item a loop that starts at item k may evaluate (see above).
+  int aheadLimit(int k) const;
 
   // Makes item k evaluated, then hands on what it reported. Called for k = 1, 2, ... in order, as
   // the method uses the items (it may stop before the block's end). evaluate(j) evaluates item j
   // on any thread, writing only item j's own storage; failed(j), read after evaluate(j), whether
-  // the method ends (or, in the expected-fatal-error mode, would end) at item j. onFirstThread()
-  // runs on the calling thread once a team starts, while the other threads evaluate (crude Monte
-  // Carlo draws its next block there).
+  // the method ends (or, in the expected-fatal-error mode, would end) at item j. prepare(last) runs
+  // on the calling thread before items up to `last` are evaluated; onFirstThread() runs on the
+  // calling thread once a team starts, while the other threads evaluate (crude Monte Carlo draws
+  // ahead there).
+  template <class Evaluate, class Failed, class Prepare, class FirstThread>
+  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
+           FirstThread&& onFirstThread);
   template <class Evaluate, class Failed, class FirstThread>
-  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, FirstThread&& onFirstThread);
+  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, FirstThread&& onFirstThread) {
+    use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [](int) {},
+        std::forward<FirstThread>(onFirstThread));
+  }
   template <class Evaluate, class Failed>
   void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed) {
     use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [] {});
@@ -112,12 +139,31 @@ public:
   void take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed);
 
 private:
+  // An item of an earlier block is not evaluated, and what it held is dropped once the item is
+  // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
+    std::uint64_t block = 0;  // the block it was last used in
     bool evaluated = false;
     feedback::HeldReports reports;
   };
+  // Item k of the block in use; on the thread that evaluates it, or the calling thread.
+  Item& current(int k) {
+    Item& item = items_(k);
+    if (item.block != block_) {
+      item.block = block_;
+      item.evaluated = false;
+      item.reports.clear();
+    }
+    return item;
+  }
+  const Item& current(const Item& item) const { return item.block == block_ ? item : unused_; }
+
   platform::Array<Item> items_;
+  Item unused_;                // what an item of an earlier block reads as
+  std::uint64_t block_ = 1;    // the block in use, counted
   int count_ = 0;
+  long before_ = 0;            // items of the run before the block
+  long sure_ = INT_MAX;        // the method surely uses the items up to this one
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them
@@ -126,18 +172,20 @@ private:
 
 // Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
 // `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
-// and tells `team` the loop's wall time.
+// and tells `team` the loop's wall time for its `items` items (last - first + 1 unless given: a
+// loop may hand out several items at a time).
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
-                 FirstThread&& onFirstThread) {
+                 FirstThread&& onFirstThread, int items = 0) {
   const double start = platform::wallSeconds();
   platform::runOnTeam(threads, first, last, body, onFirstThread);
-  team.record(last - first + 1, threads, platform::wallSeconds() - start, maxThreads, platform::lastLoopHeldUp());
+  team.record(items > 0 ? items : last - first + 1, threads, platform::wallSeconds() - start, maxThreads,
+              platform::lastLoopHeldUp());
 }
 
 template <class Evaluate, class Failed>
 void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed) {
-  Item& item = items_(k);
+  Item& item = current(k);
   if (!item.evaluated && !stop.passed(k)) {
     feedback::ReportHold hold(item.reports);
     evaluate(k);
@@ -160,19 +208,32 @@ void HeldLoop::evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate)
   if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, maxThreads);
 }
 
-template <class Evaluate, class Failed, class FirstThread>
-void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed,
+template <class Evaluate, class Failed, class Prepare, class FirstThread>
+void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
                    FirstThread&& onFirstThread) {
-  Item& item = items_(k);
+  Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
-      const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_ - k + 1, maxThreads);
+      const int most = aheadLimit(k) - k + 1;
+      // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
+      // the method asks again soon, with more items.
+      const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
+      const int threads = maxThreads <= 1 ? 1 : std::min(teamMost, team.threadsFor(most, maxThreads));
       if (threads > 1) {
+        const int last = k - 1 + std::min(most, team.itemsFor(threads));
+        prepare(last);
         LoopStop stop;
-        const int items = team.itemsFor(threads);
-        const int last = count_ - k < items ? count_ : k - 1 + items;
+        // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
+        // together, and the calling thread reads what one thread wrote, line after line.
+        const int chunk = team.chunkFor(last - k + 1, threads);
         runTeamLoop(
-            team, maxThreads, threads, k, last, [&](int j) { take(j, stop, evaluate, failed); }, onFirstThread);
+            team, maxThreads, threads, 1, (last - k + chunk) / chunk,
+            [&](int c) {
+              const int from = k + (c - 1) * chunk;
+              const int to = std::min(last, from + chunk - 1);
+              for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
+            },
+            onFirstThread, last - k + 1);
         aloneItems_ = 0;
       } else {
         aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
@@ -184,6 +245,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       }
     }
     if (!item.evaluated) {
+      prepare(k);
       evaluate(k);
       item.evaluated = true;
       if (maxThreads > 1 && k == aloneUntil_) {

@@ -14,12 +14,14 @@ namespace probabilistic {
 
 namespace {
 
-// Module state. Only the generator and the message buffer outlive a run; the generator is seeded
-// anew at the start of every run. Used by the calling thread only (the threads of a block evaluate
-// the limit state and nothing else), and two runs must not overlap.
+// Module state. The generator, the message buffer and the samples' storage outlive a run; the
+// generator is seeded anew at the start of every run and a run writes the storage before it reads
+// it. Used by the calling thread only (the threads of a block evaluate the limit state and nothing
+// else), and two runs must not overlap.
 struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
+  SampleStorage samples;           // the storage of the runs' samples, kept from run to run
 };
 ImportanceSamplingState state;
 
@@ -79,10 +81,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   seedRandomGenerator(data.isSeedOption, state.generator);
 
   samplingConverged = false;
-  platform::Array<double> v, u, closestU, closestX;
+  platform::Array<double> u, closestU, closestX;  // u: the origin, then work storage of the design point
   SampleRun samples;
   // closestU stays the origin until a failing sample becomes a candidate.
-  if (!allocateWorkVectors(n, {&v, &u, &closestU, &closestX})) {
+  if (!allocateWorkVectors(n, {&u, &closestU, &closestX})) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -97,7 +99,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::feedbackLeave();
     return;
   }
-  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, x, samples)) {
+  if (!startSampleRun(data, state.generator, n, f, data.isMaxSamples, data.isMinSamples, x, state.samples, samples)) {
     beta = 0.0;
     feedback::feedbackLeave();
     return;
@@ -123,33 +125,27 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   bool notFinite = false;
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
-    if (j == 1) {
-      const SampleBlock& drawn = nextSampleBlock(samples);
-      if (drawn.errorCode != 0) feedback::fatalErrorTxt(drawn.message);
-    }
-    const SampleBlock& block = sampleBlock(samples);
-    for (int i = 1; i <= n; ++i) {
-      v(i) = block.v(i, j);
-      u(i) = block.u(i, j);
-    }
-
+    if (j == 1) nextSampleBlock(samples);
+    if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     evaluateSample(data, zFunction, index, j, samples);
-    const PointResult& result = samples.results(j);
+    const PointResult& result = sampleResult(samples, j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     const double z = result.z;
     if (!std::isfinite(z)) {  // a sample without a side of the limit state
       notFinite = true;
       break;
     }
-    const RealVector xSample = sampleX(samples, j);
     last = j;
 
     if (z < 0.0) {
       ++failures;
+      const SampleBlock& block = sampleBlock(samples);
+      const ConstRealVector uSample = samplePoint(samples, block, j);
+      const ConstRealVector vSample(block.v.column(j), n);
       double uSquared = 0.0;
       double vSquared = 0.0;
-      for (int i = 1; i <= n; ++i) uSquared += u(i) * u(i);
-      for (int i = 1; i <= n; ++i) vSquared += v(i) * v(i);
+      for (int i = 1; i <= n; ++i) uSquared += uSample(i) * uSample(i);
+      for (int i = 1; i <= n; ++i) vSquared += vSample(i) * vSample(i);
       const double w = std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
       sumOfWeights = sumOfWeights + w;
       sumOfSquaredWeights = sumOfSquaredWeights + w * w;
@@ -158,9 +154,10 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
         if (d < closestDistance) {
           closestDistance = d;
           W = w;
+          const RealVector xSample = sampleX(samples, j);
           for (int i = 1; i <= n; ++i) {
-            alpha(i) = -s * u(i) / d;
-            closestU(i) = u(i);
+            alpha(i) = -s * uSample(i) / d;
+            closestU(i) = uSample(i);
             closestX(i) = xSample(index(i));
           }
         }

@@ -178,11 +178,11 @@ void mapStretch(const double* entries, double* values, const std::uint32_t* ks, 
   }
 }
 
-// Maps `values` in place a stretch at a time, after obtain(value) on each value of a stretch (which
-// draws it, or leaves it). Each value's entry is asked for as soon as the value is there, so that
-// its read is under way while the values after it are obtained. (Mapping a stretch only after the
-// next one is obtained, for a longer lead, gains nothing: the reads are then as many as the
-// processor can have under way.)
+// Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
+// (which draws them, or leaves them). Each value's entry is asked for before any is read, so that
+// the reads of a stretch are under way together. (Mapping a stretch only after the next one is
+// obtained, for a longer lead, gains nothing: the reads are then as many as the processor can have
+// under way.)
 template <class Obtain>
 void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
   const double* const entries = table();
@@ -191,8 +191,8 @@ void mapInStretches(std::span<double> values, int& errorCode, std::string& messa
   for (std::size_t first = 0; first < values.size(); first += stretch) {
     const std::size_t count = std::min(stretch, values.size() - first);
     double* const numbers = values.data() + first;
+    obtain(std::span<double>(numbers, count));
     for (std::size_t i = 0; i < count; ++i) {
-      obtain(numbers[i]);
       ks[i] = latticeIndex(numbers[i]);
       prefetchEntry(entries, ks[i]);
     }
@@ -207,12 +207,17 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
 }
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
-  mapInStretches(values, errorCode, message, [](double&) {});
+  mapInStretches(values, errorCode, message, [](std::span<double>) {});
 }
 
 void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
                          std::string& message) {
-  mapInStretches(values, errorCode, message, [&](double& r) { generateRandomValue(generator, r); });
+  mapInStretches(values, errorCode, message, [&](std::span<double> numbers) { generateRandomValues(generator, numbers); });
+}
+
+void askForEntries(std::span<const double> uniforms) {
+  const double* const entries = table();
+  for (const double r : uniforms) prefetchEntry(entries, latticeIndex(r));
 }
 
 bool useLatticeTable(const std::string& path) {
@@ -246,6 +251,10 @@ bool writeLatticeTable(const std::string& path, std::string& error) {
   const bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
                        std::fwrite(entries.data(), sizeof(double), entries.size(), out) == entries.size() &&
                        std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  // The pages written leave the system's cache: the first program that maps the table reads them
+  // back in the large pages its mapping asks for (platform/mappedFile.h), which every program after
+  // it maps with few page faults, instead of the pages the writing left.
+  if (written) posix_fadvise(fileno(out), 0, 0, POSIX_FADV_DONTNEED);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
     std::remove(temporary.c_str());

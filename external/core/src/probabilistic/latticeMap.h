@@ -52,6 +52,11 @@ void uFromUniforms(std::span<double> values, int& errorCode, std::string& messag
 void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,
                          std::string& message);
 
+// Asks for the table entries that mapping `uniforms` will read, without waiting for them: a caller
+// that maps the numbers only after other work (evaluating the samples drawn before them) finds the
+// entries at hand instead of waiting for each stretch's reads.
+void askForEntries(std::span<const double> uniforms);
+
 // The table is found on first use, in the program folder. useLatticeTable takes the file at `path`
 // instead (the unit tests, whose programs live elsewhere): true when it is usable and the map
 // reads it from now on; false when it is not, and the map searches from now on. Not while a method

@@ -408,15 +408,31 @@ inline int previousLag(int p) { return p == 1 ? 97 : p - 1; }
 
 } // namespace
 
-// r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down cyclically; the
-// arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1).
 void generateRandomValue(RandomGeneratorState& state, double& value) {
-  const double r = wrappedBelowZero(state.u(state.I97) - state.u(state.J97), 1.0);
-  state.u(state.I97) = r;
-  state.I97 = previousLag(state.I97);
-  state.J97 = previousLag(state.J97);
-  state.C = wrappedBelowZero(state.C - state.CD, state.CM);
-  value = wrappedBelowZero(r - state.C, 1.0);
+  generateRandomValues(state, std::span<double>(&value, 1));
+}
+
+// Per value: r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down
+// cyclically; the arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1). The
+// state is held in locals from value to value.
+void generateRandomValues(RandomGeneratorState& state, std::span<double> values) {
+  double* const table = state.u.data();  // u(k) is table[k - 1]
+  int i = state.I97;
+  int j = state.J97;
+  double c = state.C;
+  const double cd = state.CD;
+  const double cm = state.CM;
+  for (double& value : values) {
+    const double r = wrappedBelowZero(table[i - 1] - table[j - 1], 1.0);
+    table[i - 1] = r;
+    i = previousLag(i);
+    j = previousLag(j);
+    c = wrappedBelowZero(c - cd, cm);
+    value = wrappedBelowZero(r - c, 1.0);
+  }
+  state.I97 = i;
+  state.J97 = j;
+  state.C = c;
 }
 
 } // namespace probabilistic

@@ -9,6 +9,7 @@
 // k-th stochastic variable; u- and alpha-vectors of a method have nStochastic elements, x-vectors
 // and the start vector are indexed by variable.
 
+#include <span>
 #include <string>
 
 #include "platform/indexedArray.h"
@@ -208,5 +209,7 @@ struct RandomGeneratorState {
 void initRandomGenerator(int seed1, int seed2, RandomGeneratorState& state);
 // value := the next number in [0, 1) (0 possible, 1 not).
 void generateRandomValue(RandomGeneratorState& state, double& value);
+// The next values.size() numbers, in order (the numbers of as many calls of generateRandomValue).
+void generateRandomValues(RandomGeneratorState& state, std::span<double> values);
 
 } // namespace probabilistic

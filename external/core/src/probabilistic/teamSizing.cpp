@@ -147,6 +147,13 @@ int TeamSizer::nextProbe(int maxThreads, int largest) {
   return takeSmaller ? smaller : larger;
 }
 
+int TeamSizer::chunkFor(int items, int threads) const {
+  if (itemSeconds_ <= 0.0 || threads < 1) return 1;
+  const double byWork = std::ceil(chunkSeconds / itemSeconds_);
+  const int byBalance = std::max(1, items / (minItemsPerThread * threads));
+  return byWork < static_cast<double>(byBalance) ? std::max(1, static_cast<int>(byWork)) : byBalance;
+}
+
 int TeamSizer::itemsFor(int threads) const {
   if (itemSeconds_ <= 0.0) return INT_MAX;
   // A size not measured yet: as if it sped the work up by its size.

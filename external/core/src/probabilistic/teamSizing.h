@@ -39,6 +39,7 @@ namespace probabilistic {
 
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
 constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
+constexpr double chunkSeconds = 2e-6;       // work a thread takes at a time from a loop of cheap items
 constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
 constexpr double maxProbeShare = 0.05;      // of the time, what probes may cost over the best size
 // The fewest items a loop on a team takes per thread: in a loop of few rounds the last round, where
@@ -49,6 +50,12 @@ class TeamSizer {
 public:
   // The threads for a loop of `items` items, with at most maxThreads.
   int threadsFor(int items, int maxThreads) const;
+  // The items a thread of a loop of `items` items on `threads` threads takes at a time: as many as
+  // take chunkSeconds by the work of an item, but no more than leave minItemsPerThread runs a
+  // thread; 1 while the work is unknown. Items taken apart cost each their hand-out and the lines
+  // of their storage passed between processors: measured on items of 20 to 100 nanoseconds, the
+  // calling thread spent longer reading them than it took to evaluate them alone.
+  int chunkFor(int items, int threads) const;
   // The most items a loop on `threads` threads takes: as many as that size finishes (by its rate,
   // or as if it sped the work up by its size) until the sizer decides again, at the end of a
   // probe's spell or when the next probe is due, and at least minItemsPerThread per thread. So a
@@ -63,6 +70,8 @@ public:
 
   // The rate of a team size in items per second; 0 while not measured.
   double rate(int threads) const;
+  // The work of an item in seconds, as learnt from the loops; 0 while unknown.
+  double itemSeconds() const { return itemSeconds_; }
   // The size a loop of many items takes when no probe runs: the best measured.
   int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
   // The size being probed; 0 when none is.

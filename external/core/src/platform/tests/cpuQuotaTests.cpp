@@ -146,18 +146,23 @@ std::vector<QuotaCase> quotaCases() {
   };
 }
 
+// The system files of a case under `root`.
+void writeSystemFiles(const unitTesting::TestFolder& root, const QuotaCase& c) {
+  fs::create_directories(root / "proc/self");
+  if (!c.mountinfo.empty()) unitTesting::writeFile(root / "proc/self/mountinfo", c.mountinfo);
+  if (!c.cgroups.empty()) unitTesting::writeFile(root / "proc/self/cgroup", c.cgroups);
+  for (const auto& [file, text] : c.files) {
+    const fs::path path = root.path() / fs::path(file).relative_path();
+    fs::create_directories(path.parent_path());
+    unitTesting::writeFile(path, text);
+  }
+}
+
 TEST(CpuQuota, ReadsTheLeastQuotaOfTheProcesssGroups) {
   for (const QuotaCase& c : quotaCases()) {
     SCOPED_TRACE(c.name);
     const unitTesting::TestFolder root("cpuQuota");
-    fs::create_directories(root / "proc/self");
-    if (!c.mountinfo.empty()) unitTesting::writeFile(root / "proc/self/mountinfo", c.mountinfo);
-    if (!c.cgroups.empty()) unitTesting::writeFile(root / "proc/self/cgroup", c.cgroups);
-    for (const auto& [file, text] : c.files) {
-      const fs::path path = root.path() / fs::path(file).relative_path();
-      fs::create_directories(path.parent_path());
-      unitTesting::writeFile(path, text);
-    }
+    writeSystemFiles(root, c);
     EXPECT_EQ(platform::cpuQuotaProcessors(root.path().string()), c.processors);
   }
 }
@@ -168,14 +173,20 @@ TEST(CpuQuota, AFolderWithoutSystemFilesHasNoQuota) {
   EXPECT_EQ(platform::cpuQuotaProcessors((root / "missing").string()), 0);
 }
 
-// The processor count is the affinity mask, no more than the machine's own quota.
+// The processor count is the affinity mask, no more than the quota of the process's groups: on a
+// machine whose system files give each case's quota (whole processors by the files' format).
 TEST(CpuQuota, TheProcessorCountKeepsToTheQuota) {
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  const int quota = platform::cpuQuotaProcessors();
   const int mask = CPU_COUNT(&set);
-  EXPECT_EQ(platform::processorCount(), quota > 0 ? std::min(mask, quota) : mask) << "quota " << quota;
+  for (const QuotaCase& c : quotaCases()) {
+    SCOPED_TRACE(c.name);
+    const unitTesting::TestFolder root("cpuQuotaCount");
+    writeSystemFiles(root, c);
+    const platform::testing::SystemFilesAt files(root.path().string());
+    EXPECT_EQ(platform::processorCount(), c.processors > 0 ? std::min(mask, c.processors) : mask);
+  }
 }
 
 } // namespace

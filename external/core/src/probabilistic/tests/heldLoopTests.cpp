@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,6 +83,42 @@ TEST(HeldLoop, StartsNoItemAfterTheFailureIsKnown) {
                             std::find(c.evaluated.begin(), c.evaluated.end(), k) != c.evaluated.end();
       EXPECT_EQ(loop.evaluated(k), expected) << "item " << k;
     }
+  }
+}
+
+// A method that stops at item s of a block has had evaluated the items it surely uses (up to
+// `sure`) and, beyond them, no more than one in aheadShare of the items of the run up to s: a loop
+// from item k takes no item past max(sure, k + (before + k)/aheadShare), and k <= s. Generated
+// blocks, on teams of two to four threads.
+TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  std::mt19937 random(90);
+  const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+  testing::FixedTeams teams;
+  for (int c = 0; c < 300; ++c) {
+    const int count = draw(1, 400);
+    const long before = draw(0, 1) == 0 ? 0 : draw(1, 20000);
+    const long sure = draw(-50, 450);
+    const int stop = draw(1, count);
+    const int threads = draw(2, 4);
+    SCOPED_TRACE(::testing::Message() << count << " items, " << before << " before, sure " << sure << ", stop "
+                                      << stop << ", " << threads << " threads");
+    HeldLoop loop;
+    loop.assign(count);
+    loop.startBlock(count, before, sure);
+    std::atomic<int> evaluations{0};
+    for (int k = 1; k <= stop; ++k) {
+      loop.use(k, evaluationTeam(), threads, [&](int) { ++evaluations; }, [](int) { return false; });
+    }
+    const long ahead = std::max<long>(sure, stop + (before + stop) / aheadShare);
+    const int most = static_cast<int>(std::min<long>(count, ahead));
+    int last = 0;
+    for (int k = 1; k <= count; ++k) {
+      if (loop.evaluated(k)) last = k;
+    }
+    EXPECT_GE(last, stop);
+    EXPECT_LE(last, most);
+    EXPECT_EQ(evaluations, last) << "each item once, none skipped";
   }
 }
 
@@ -188,6 +228,68 @@ TEST(HeldLoop, OnATeamHandsOnWhatTheItemsReportedInTheirOrder) {
   EXPECT_EQ(team, threads);
   EXPECT_EQ(firstThreadRuns, 2) << "once per team";
   EXPECT_TRUE(firstOnCaller);
+}
+
+// Cheap items go out a few at a time; a loop of them still evaluates each item once, hands on what
+// the items up to the stop reported in their order, and starts none after the failed one once its
+// failure is known (a thread that took a run of items before it stops within the run).
+TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
+  const int threads = std::min(4, platform::processorCount());
+  if (threads < 2) GTEST_SKIP() << "one processor: no team";
+  testing::FixedTeams whole;
+  TeamSizer& team = evaluationTeam();
+  team.record(1000, 1, 1e-4, threads);  // items of 100 ns
+  ASSERT_GT(team.chunkFor(400, threads), 4);
+  HeldLoop loop;
+  loop.assign(400);
+  std::atomic<int> evaluations[401];
+  for (std::atomic<int>& e : evaluations) e = 0;
+  const int stop = 150;
+  const testing::PrintedOutput printed = testing::printedBy("heldLoopChunks.log", [&] {
+    loop.startBlock(400);
+    for (int k = 1; k <= stop; ++k) {
+      loop.use(
+          k, team, threads,
+          [&](int j) {
+            ++evaluations[j];
+            feedback::warningMessageInt("item", j);
+          },
+          [&](int j) { return j == stop; });
+    }
+    loop.startBlock(400);  // what items beyond the stop held is dropped
+  });
+  EXPECT_EQ(linesWith(printed.console, "Warning: item"), itemWarnings(1, stop));
+  for (int k = 1; k <= 400; ++k) EXPECT_LE(evaluations[k], 1) << "item " << k;
+  for (int k = 1; k <= stop; ++k) EXPECT_EQ(evaluations[k], 1) << "item " << k;
+}
+
+// A loop on a team that was held up at its end (a worker without a core kept its item; here every
+// loop says so) tells the sizer: its wall time says nothing of the work of its items, and the work
+// the sizer learnt before stays. Without the hold-up the loop's time is what the sizer learns.
+TEST(HeldLoop, TellsTheSizerThatItsLoopWasHeldUp) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  const double learnt = 1e-6 * 1.0 / 1000.0;  // a loop of one thread: 1000 items in 1 us
+  for (const bool heldUp : {false, true}) {
+    SCOPED_TRACE(heldUp ? "held up" : "not held up");
+    TeamSizer sizer;
+    sizer.record(1000, 1, 1e-6, 2);
+    ASSERT_EQ(sizer.itemSeconds(), learnt);
+    testing::FixedTeams two(2);
+    HeldLoop loop;
+    loop.assign(16);
+    loop.startBlock(16);
+    std::optional<platform::testing::HeldUpLoops> held;
+    if (heldUp) held.emplace();
+    // Items of at least 100 us, on one thread or two.
+    loop.use(1, sizer, 2, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); },
+             [](int) { return false; });
+    ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
+    if (heldUp) {
+      EXPECT_EQ(sizer.itemSeconds(), learnt);
+    } else {
+      EXPECT_GE(sizer.itemSeconds(), 50e-6);
+    }
+  }
 }
 
 } // namespace

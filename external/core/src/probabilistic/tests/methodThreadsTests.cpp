@@ -6,11 +6,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/threadTeam.h"
+#include "probabilistic/heldLoop.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilisticTestSupport.h"
@@ -200,6 +203,135 @@ TEST(OneThreadOfMany, EvaluatesNothingBeyondTheStop) {
   }
 }
 
+// ---- Evaluations ahead of the use --------------------------------------------------------------
+
+// The directions a directional-sampling run searched: every point of a line search lies on its
+// direction, which (the variables standard normal, so x = u) is x/|x|; directions drawn at random
+// differ far beyond the rounding of the points along one.
+struct Directions {
+  std::mutex lock;
+  std::set<std::vector<long long>> seen;
+  long count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return static_cast<long>(seen.size());
+  }
+} directions;
+
+// z = b - (x1 + x2)/sqrt(2) with x1, x2 standard normal: pf = Phi(-b). b is set per case.
+double levelOfAhead = 1.0;
+void zAhead(RealVector x, double& z, int, int& errorCode, std::string&) {
+  seen.record();
+  const double length = std::sqrt(x(1) * x(1) + x(2) * x(2));
+  if (length > 0.0) {
+    std::lock_guard<std::mutex> guard(directions.lock);
+    directions.seen.insert({std::llround(1e9 * x(1) / length), std::llround(1e9 * x(2) / length)});
+  }
+  errorCode = 0;
+  z = levelOfAhead - (x(1) + x(2)) / std::sqrt(2.0);
+}
+
+// A run on a team evaluates the limit state no more than a few percent beyond one thread: the
+// samples (directions) the method surely uses, those up to its least number, and beyond them at
+// most one in aheadShare of those it used when a loop started (heldLoop.h), whatever the team. The
+// runs stop by convergence at many places, inside blocks, and give the bits of one thread.
+TEST(ThreadsOfARun, EvaluateNoMoreThanAFewPercentBeyondOneThread) {
+  std::mt19937 random(90);
+  for (int c = 0; c < 24; ++c) {
+    const int methodId = std::array<int, 3>{methodCrudeMonteCarlo, methodImportanceSampling,
+                                            methodDirectionalSampling}[static_cast<std::size_t>(c % 3)];
+    const int least = std::uniform_int_distribution<int>(5, 400)(random);
+    const double target = std::uniform_real_distribution<double>(0.05, 0.2)(random);
+    const int threads = std::uniform_int_distribution<int>(2, 4)(random);
+    const int seed = std::uniform_int_distribution<int>(1, 30000)(random);
+    levelOfAhead = std::uniform_real_distribution<double>(0.5, 2.0)(random);
+    SCOPED_TRACE(::testing::Message() << "method " << methodId << ", least " << least << ", target " << target
+                                      << ", " << threads << " threads, seed " << seed << ", level " << levelOfAhead);
+    struct Run {
+      double beta = 0.0;
+      bool converged = false;
+      long evaluations = 0;
+      long directions = 0;
+    };
+    const auto run = [&](int maxThreads) {
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 2);
+      data.maxThreads = maxThreads;
+      data.cmcSeedOption = data.isSeedOption = data.dsSeedOption = seed;
+      data.cmcMinSamples = data.isMinSamples = data.dsMinDirections = least;
+      data.cmcMaxSamples = data.isMaxSamples = 200000;
+      data.dsMaxDirections = 20000;
+      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = target;
+      data.isVarCoefFailure = data.isVarCoefNonFailure = target;
+      data.dsVarCoefFailure = data.dsVarCoefNonFailure = target;
+      platform::Array<double> alpha(2, 0.0), x(2, 0.0);
+      int flag = 0;
+      Run r;
+      seen.reset();
+      directions.seen.clear();
+      calculateLimitStateFunction(data, zAhead, methodId, alpha, r.beta, x, flag, r.converged);
+      r.evaluations = seen.evaluations;
+      r.directions = directions.count();
+      deallocateProbabilisticData(data);
+      return r;
+    };
+    const Run one = run(1);
+    ASSERT_TRUE(one.converged);
+    Run many;
+    {
+      testing::FixedTeams teams;  // every loop on a team, however busy the machine
+      many = run(threads);
+    }
+    EXPECT_TRUE(sameBits(many.beta, one.beta)) << many.beta << " against " << one.beta;
+    EXPECT_GE(many.evaluations, one.evaluations);
+    if (methodId == methodDirectionalSampling) {
+      // A direction's line search takes a varying number of evaluations: its directions count.
+      EXPECT_LE(many.directions - one.directions, one.directions / aheadShare);
+    } else {
+      // One evaluation per sample, beside those at the origin and the design point.
+      EXPECT_LE(many.evaluations - one.evaluations, one.evaluations / aheadShare);
+    }
+  }
+}
+
+// A run that stops early and surely uses only a few samples (directions) has loops that the rule
+// of evaluating ahead cuts short (heldLoop.h), and takes no team for a loop that gives a thread
+// fewer than minItemsPerThread items: such a run, a few hundred items long, stays on the calling
+// thread however well a team did before.
+TEST(ThreadsOfARun, ASmallRunTakesTheCallingThreadAlone) {
+  for (int methodId : {methodCrudeMonteCarlo, methodImportanceSampling, methodDirectionalSampling}) {
+    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+    // The sizer has seen items of a millisecond, and four threads evaluate them four times as fast.
+    TeamSizer& team = methodId == methodDirectionalSampling ? directionTeam() : evaluationTeam();
+    team.reset();
+    for (int threads : {1, 1, 4, 4}) team.record(10 * threads, threads, 10e-3, 4);
+    ASSERT_GT(team.threadsFor(1000, 4), 1);
+
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 2);
+    data.maxThreads = 4;
+    data.cmcMinSamples = data.isMinSamples = data.dsMinDirections = minItemsPerThread;
+    data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 0.25;
+    data.isVarCoefFailure = data.isVarCoefNonFailure = 0.25;
+    data.dsVarCoefFailure = data.dsVarCoefNonFailure = 0.25;
+    platform::Array<double> alpha(2, 0.0), x(2, 0.0);
+    double beta = 0.0;
+    int flag = 0;
+    bool converged = false;
+    levelOfAhead = 0.5;
+    seen.reset();
+    platform::resetLargestTeam();
+    calculateLimitStateFunction(data, zAhead, methodId, alpha, beta, x, flag, converged);
+    EXPECT_TRUE(converged);
+    EXPECT_LT(seen.evaluations, methodId == methodDirectionalSampling ? 20 * 2 * minItemsPerThread * aheadShare
+                                                                      : 2 * minItemsPerThread * aheadShare)
+        << "a run this short";
+    EXPECT_EQ(platform::largestTeam(), 1);
+    EXPECT_EQ(seen.threads.size(), 1u);
+    deallocateProbabilisticData(data);
+    team.reset();
+  }
+}
+
 // ---- Never more threads than processors --------------------------------------------------------
 
 // Narrows the calling thread's affinity to its first `count` processors for the life of the object.
@@ -227,30 +359,33 @@ private:
 };
 
 // FORM (its gradient), directional sampling and crude Monte Carlo asked for eight threads on a
-// process that may run on one or two processors: the limit state is evaluated on at most that many.
+// process that may run on one or two processors (a thread narrowed before its first calculation, as
+// taskset narrows a process before it starts): the limit state is evaluated on at most that many.
 TEST(ThreadCount, NeverExceedsTheProcessorsOfTheAffinityMask) {
   for (int processors : {1, 2}) {
     if (platform::processorCount() < processors) continue;
-    AffinityLimit limit(processors);
-    ASSERT_TRUE(limit.applied());
-    for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {
-      SCOPED_TRACE(::testing::Message() << processors << " processors, method " << methodId);
-      ProbabilisticData data;
-      testing::setUpStandardNormals(data, 3);
-      data.maxThreads = 8;
-      data.dsMinDirections = data.dsMaxDirections = 600;
-      data.cmcMinSamples = data.cmcMaxSamples = 1500;
-      platform::Array<double> alpha(3, 0.0), x(3, 0.0);
-      double beta = 0.0;
-      int flag = 0;
-      bool converged = false;
-      seen.reset();
-      expectingFatalError(
-          [&] { calculateLimitStateFunction(data, zCostly, methodId, alpha, beta, x, flag, converged); });
-      EXPECT_GE(seen.threads.size(), 1u);
-      EXPECT_LE(seen.threads.size(), static_cast<std::size_t>(processors));
-      deallocateProbabilisticData(data);
-    }
+    std::thread([&] {
+      AffinityLimit limit(processors);
+      ASSERT_TRUE(limit.applied());
+      for (int methodId : {methodFORM, methodDirectionalSampling, methodCrudeMonteCarlo}) {
+        SCOPED_TRACE(::testing::Message() << processors << " processors, method " << methodId);
+        ProbabilisticData data;
+        testing::setUpStandardNormals(data, 3);
+        data.maxThreads = 8;
+        data.dsMinDirections = data.dsMaxDirections = 600;
+        data.cmcMinSamples = data.cmcMaxSamples = 1500;
+        platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+        double beta = 0.0;
+        int flag = 0;
+        bool converged = false;
+        seen.reset();
+        expectingFatalError(
+            [&] { calculateLimitStateFunction(data, zCostly, methodId, alpha, beta, x, flag, converged); });
+        EXPECT_GE(seen.threads.size(), 1u);
+        EXPECT_LE(seen.threads.size(), static_cast<std::size_t>(processors));
+        deallocateProbabilisticData(data);
+      }
+    }).join();
   }
 }
 
