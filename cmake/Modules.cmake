@@ -56,8 +56,21 @@ function(trialdeck_add_test name)
   endif()
 endfunction()
 
+# Every unit-test program is a unity build: its test files are compiled a few at a time as one
+# translation unit, so that GoogleTest's headers and the standard ones, which took about half of a
+# test file's compile time, are parsed once a batch and GoogleTest's templates compiled once. A test
+# file whose helpers in the unnamed namespace share a name with another's of its folder is compiled
+# alone: name it in the module's ALONE list (trialdeck_module), or set its source property
+# SKIP_UNITY_BUILD_INCLUSION where the program is made. (A precompiled GoogleTest header was tried
+# first: GCC 12 then reports its warnings from inside the standard headers of a test file's inlined
+# code, which it keeps quiet otherwise.)
+set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
+function(trialdeck_unit_test_program target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
+endfunction()
+
 function(trialdeck_module name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;NEEDS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -72,12 +85,22 @@ function(trialdeck_module name dir)
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
     target_link_libraries(${name}_unittests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+    trialdeck_unit_test_program(${name}_unittests)
+    foreach(file ${ARG_ALONE})
+      set_source_files_properties("${dir}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
     target_compile_definitions(${name}_unittests PRIVATE
       TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     trialdeck_add_test(unit.${name} COMMAND ${name}_unittests LABELS unit)
-    add_dependencies(${name}_unittests trialdeck_native)
+    # What its tests load or read from the program folder: all of it unless the module says what
+    # (a tree that builds only some test programs, such as the thread sanitizer's, builds no more).
+    if(ARG_NEEDS)
+      add_dependencies(${name}_unittests ${ARG_NEEDS})
+    else()
+      add_dependencies(${name}_unittests trialdeck_native)
+    endif()
     add_dependencies(unit_tests ${name}_unittests)
   endif()
 endfunction()
@@ -98,6 +121,7 @@ function(trialdeck_native_library name dir file_stem)
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
     target_link_libraries(${name}_unittests PRIVATE platform GTest::gmock GTest::gtest_main)
+    trialdeck_unit_test_program(${name}_unittests)
     target_compile_definitions(${name}_unittests PRIVATE TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     add_dependencies(${name}_unittests ${name})
     add_dependencies(unit_tests ${name}_unittests)

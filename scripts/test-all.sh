@@ -15,7 +15,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh" tests || { echo "test-all: failed: scripts/setup.sh tests"; echo "test-all: 0 passed, 1 failed"; exit 1; }
+"$root/scripts/setup.sh" tests bench || { echo "test-all: failed: scripts/setup.sh tests bench"; echo "test-all: 0 passed, 1 failed"; exit 1; }
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
 logs="$root/build/test-all"
 mkdir -p "$logs"
@@ -53,16 +53,24 @@ run_ctest() {  # run_ctest <preset> [ctest arguments...]
 
 # Every build with line tables for its debug information only: the same code, in about two thirds
 # of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it).
-build() {  # build <preset> [build arguments...]
+build() {  # build <preset> [-D<cache variable>=<value>...] [build arguments...]
   local preset="$1"; shift
-  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON &&
+  local options=()
+  while [ $# -gt 0 ] && [[ "$1" == -D* ]]; do options+=("$1"); shift; done
+  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON "${options[@]}" &&
     cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
-build default
+# The default tree builds the benchmarks too (bench/): they are the bench preset's programs, whose
+# flags are the default tree's, so that the kernel is not compiled a second time for them; ctest
+# runs each once briefly (the tests bench.*, label "bench"), so that none breaks unseen. The bench
+# preset's own configuration is checked as well.
+build default -DTRIALDECK_BENCHMARKS=ON
 status=$?
 check "default build" $status
 [ $status -eq 0 ] && run_ctest default
+cmake --preset bench -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON >/dev/null
+check "bench configuration" $?
 
 # The sanitizer build: the unit tests and the program, for its unit tests and the sets "CORE" and
 # "QM" (the test preset chooses them).
