@@ -63,12 +63,19 @@ endfunction()
 # alone: name it in the module's ALONE list (trialdeck_module), or set its source property
 # SKIP_UNITY_BUILD_INCLUSION where the program is made. (A precompiled GoogleTest header was tried
 # first: GCC 12 then reports its warnings from inside the standard headers of a test file's inlined
-# code, which it keeps quiet otherwise.)
+# code, which it keeps quiet otherwise.) Which files meet in a batch moves as files are added, so a
+# folder's test files should build as one batch too: configure a tree with
+# -DTRIALDECK_UNIT_TEST_BATCH=0 to try that. The libraries are not unity builds: their modules keep
+# their state under the same names (state(), in an unnamed namespace each).
 set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
 function(trialdeck_unit_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
 endfunction()
 
+#   trialdeck_module(<name> <folder> [DEPENDS <module>...] [LIBS <library>...]
+#                    [NEEDS <target>...] [ALONE <test file>...])
+# NEEDS: what the module's tests load or read from the program folder (default: all of it,
+# trialdeck_native). ALONE: test files (tests/<file>.cpp) compiled on their own, not in a batch.
 function(trialdeck_module name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;NEEDS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
