@@ -65,37 +65,49 @@ endfunction()
 # first: GCC 12 then reports its warnings from inside the standard headers of a test file's inlined
 # code, which it keeps quiet otherwise.) Which files meet in a batch moves as files are added, so a
 # folder's test files should build as one batch too: configure a tree with
-# -DTRIALDECK_UNIT_TEST_BATCH=0 to try that. The libraries are not unity builds: their modules keep
-# their state under the same names (state(), in an unnamed namespace each).
+# -DTRIALDECK_UNIT_TEST_BATCH=0 to try that.
+# The kernel's libraries (the modules marked UNITY) are unity builds too, 8 sources a batch; a source
+# whose names in the unnamed namespace meet another's of its folder (a module's state(), its own
+# notANumber) is compiled alone, named in the ALONE list. The verification suites' libraries are not:
+# nearly every suite file keeps its state and margins under the same names.
 set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
+set(TRIALDECK_LIBRARY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a kernel module's library")
+function(trialdeck_unity_library target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_LIBRARY_BATCH})
+endfunction()
 function(trialdeck_unit_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
 endfunction()
 
-#   trialdeck_module(<name> <folder> [DEPENDS <module>...] [LIBS <library>...]
-#                    [NEEDS <target>...] [ALONE <test file>...])
+#   trialdeck_module(<name> <folder> [UNITY] [DEPENDS <module>...] [LIBS <library>...]
+#                    [NEEDS <target>...] [ALONE <file>...])
 # NEEDS: what the module's tests load or read from the program folder (default: all of it,
-# trialdeck_native). ALONE: test files (tests/<file>.cpp) compiled on their own, not in a batch.
+# trialdeck_native). UNITY: the library is a unity build. ALONE: sources (<file>.cpp) and test
+# files (tests/<file>.cpp) compiled on their own, not in a batch.
 function(trialdeck_module name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;NEEDS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPENDS;LIBS;NEEDS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
+    if(ARG_UNITY)
+      trialdeck_unity_library(${name})
+    endif()
   else()
     # Nothing built in this folder yet: an interface library keeps the dependency graph whole.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
   endif()
 
+  foreach(file ${ARG_ALONE})
+    set_source_files_properties("${dir}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
     target_link_libraries(${name}_unittests PRIVATE ${name} GTest::gmock GTest::gtest_main)
     trialdeck_unit_test_program(${name}_unittests)
-    foreach(file ${ARG_ALONE})
-      set_source_files_properties("${dir}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endforeach()
     target_compile_definitions(${name}_unittests PRIVATE
       TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"

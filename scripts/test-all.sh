@@ -72,12 +72,14 @@ run_ctest() {  # run_ctest <preset> [ctest arguments...]
 }
 
 # Every build with line tables for its debug information only: the same code, in about two thirds
-# of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it).
+# of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it), and
+# linked by lld (scripts/setup.sh tests installs it), which takes half the time of the default.
 build() {  # build <preset> [-D<cache variable>=<value>...] [build arguments...]
   local preset="$1"; shift
   local options=()
   while [ $# -gt 0 ] && [[ "$1" == -D* ]]; do options+=("$1"); shift; done
-  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON "${options[@]}" &&
+  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON -DTRIALDECK_LINKER=lld \
+      "${options[@]}" &&
     cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
