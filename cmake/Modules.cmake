@@ -56,28 +56,70 @@ function(trialdeck_add_test name)
   endif()
 endfunction()
 
+# Every unit-test program is a unity build: its test files are compiled a few at a time as one
+# translation unit, so that GoogleTest's headers and the standard ones, which took about half of a
+# test file's compile time, are parsed once a batch and GoogleTest's templates compiled once. A test
+# file whose helpers in the unnamed namespace share a name with another's of its folder is compiled
+# alone: name it in the module's ALONE list (trialdeck_module), or set its source property
+# SKIP_UNITY_BUILD_INCLUSION where the program is made. (A precompiled GoogleTest header was tried
+# first: GCC 12 then reports its warnings from inside the standard headers of a test file's inlined
+# code, which it keeps quiet otherwise.) Which files meet in a batch moves as files are added, so a
+# folder's test files should build as one batch too: configure a tree with
+# -DTRIALDECK_UNIT_TEST_BATCH=0 to try that.
+# The kernel's libraries (the modules marked UNITY) are unity builds too, 8 sources a batch; a source
+# whose names in the unnamed namespace meet another's of its folder (a module's state(), its own
+# notANumber) is compiled alone, named in the ALONE list. The verification suites' libraries are not:
+# nearly every suite file keeps its state and margins under the same names.
+set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
+set(TRIALDECK_LIBRARY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a kernel module's library")
+function(trialdeck_unity_library target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_LIBRARY_BATCH})
+endfunction()
+function(trialdeck_unit_test_program target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
+endfunction()
+
+#   trialdeck_module(<name> <folder> [UNITY] [DEPENDS <module>...] [LIBS <library>...]
+#                    [NEEDS <target>...] [ALONE <file>...])
+# NEEDS: what the module's tests load or read from the program folder (default: all of it,
+# trialdeck_native). UNITY: the library is a unity build. ALONE: sources (<file>.cpp) and test
+# files (tests/<file>.cpp) compiled on their own, not in a batch.
 function(trialdeck_module name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPENDS;LIBS;NEEDS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
+    if(ARG_UNITY)
+      trialdeck_unity_library(${name})
+    endif()
   else()
     # Nothing built in this folder yet: an interface library keeps the dependency graph whole.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE trialdeck_options ${ARG_DEPENDS} ${ARG_LIBS})
   endif()
 
+  foreach(file ${ARG_ALONE})
+    set_source_files_properties("${dir}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
     target_link_libraries(${name}_unittests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+    trialdeck_unit_test_program(${name}_unittests)
     target_compile_definitions(${name}_unittests PRIVATE
       TRIALDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TRIALDECK_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     trialdeck_add_test(unit.${name} COMMAND ${name}_unittests LABELS unit)
-    add_dependencies(${name}_unittests trialdeck_native)
+    # What its tests load or read from the program folder: all of it unless the module says what
+    # (a tree that builds only some test programs, such as the thread sanitizer's, builds no more).
+    if(ARG_NEEDS)
+      add_dependencies(${name}_unittests ${ARG_NEEDS})
+    else()
+      add_dependencies(${name}_unittests trialdeck_native)
+    endif()
     add_dependencies(unit_tests ${name}_unittests)
   endif()
 endfunction()
@@ -98,6 +140,7 @@ function(trialdeck_native_library name dir file_stem)
   if(test_sources AND TRIALDECK_UNIT_TESTS)
     add_executable(${name}_unittests ${test_sources})
     target_link_libraries(${name}_unittests PRIVATE platform GTest::gmock GTest::gtest_main)
+    trialdeck_unit_test_program(${name}_unittests)
     target_compile_definitions(${name}_unittests PRIVATE TRIALDECK_BIN_DIR="${TRIALDECK_BIN_DIR}")
     add_dependencies(${name}_unittests ${name})
     add_dependencies(unit_tests ${name}_unittests)

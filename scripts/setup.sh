@@ -6,7 +6,8 @@
 #   scripts/setup.sh tests     and what the tests add (what scripts/test-all.sh builds and runs):
 #                              GoogleTest and GoogleMock for the unit tests, clang and its runtimes
 #                              for the fuzzer of the native input/output library (the sanitizers
-#                              come with g++)
+#                              come with g++), and the linker lld, which links the test programs
+#                              faster
 #   scripts/setup.sh bench     and the benchmark library for the benchmarks in bench/
 #   scripts/setup.sh peer      and OpenTURNS for Debian's python3 (python3-openturns), the general
 #                              reliability library that bench/againstPeer.sh times the methods
@@ -17,7 +18,7 @@ set -euo pipefail
 packages=(g++ cmake make libsqlite3-dev python3)
 for group in "$@"; do
   case "$group" in
-    tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;
+    tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev lld) ;;
     bench) packages+=(libbenchmark-dev) ;;
     peer) packages+=(python3-openturns) ;;
     *) echo "setup.sh: unknown group \"$group\" (known: tests, bench, peer)" >&2; exit 2 ;;

@@ -6,7 +6,8 @@
 # sanitizer, then a short fuzzing of the native input/output library (scripts/fuzz.sh, when clang
 # is there). Every build treats warnings as errors. Every ctest test has a time limit (see
 # cmake/Modules.cmake), so that a test that hangs fails in minutes.
-# TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores).
+# TRIALDECK_JOBS: the number of build and test jobs (default: the number of cores). Each step's
+# wall and CPU time is printed after it, and all of them again at the end.
 #
 # A step that fails does not stop the script: the steps that do not need it still run, and the
 # script ends with two lines, what failed (the steps and tests by name) and the count of checks
@@ -15,10 +16,29 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh" tests || { echo "test-all: failed: scripts/setup.sh tests"; echo "test-all: 0 passed, 1 failed"; exit 1; }
+"$root/scripts/setup.sh" tests bench || { echo "test-all: failed: scripts/setup.sh tests bench"; echo "test-all: 0 passed, 1 failed"; exit 1; }
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
 logs="$root/build/test-all"
 mkdir -p "$logs"
+
+# What each step took: its wall time and the CPU time (user + system) of what it ran, from the
+# shell's own account of its finished children; printed after the step and again at the end.
+cpu_seconds() {  # sets cpu to the children's user + system time so far, in seconds
+  times > "$logs/times.txt"   # in this shell: a subshell would count only its own children
+  cpu=$(tail -n 1 "$logs/times.txt" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+}
+cpu=0
+cpu_seconds
+step_wall=$SECONDS
+step_cpu=$cpu
+step_times=()
+timed() {  # timed <step>: the time since the previous mark goes to <step>
+  cpu_seconds
+  step_times+=("$1: $((SECONDS - step_wall)) s, CPU $((cpu - step_cpu)) s")
+  echo "test-all: ${step_times[-1]}"
+  step_wall=$SECONDS
+  step_cpu=$cpu
+}
 
 passed=0
 failed=0
@@ -52,24 +72,39 @@ run_ctest() {  # run_ctest <preset> [ctest arguments...]
 }
 
 # Every build with line tables for its debug information only: the same code, in about two thirds
-# of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it).
-build() {  # build <preset> [build arguments...]
+# of the compile time (configure a tree with -DTRIALDECK_LINE_TABLES_ONLY=OFF for all of it), and
+# linked by lld (scripts/setup.sh tests installs it), which takes half the time of the default.
+build() {  # build <preset> [-D<cache variable>=<value>...] [build arguments...]
   local preset="$1"; shift
-  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON &&
+  local options=()
+  while [ $# -gt 0 ] && [[ "$1" == -D* ]]; do options+=("$1"); shift; done
+  cmake --preset "$preset" -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON -DTRIALDECK_LINKER=lld \
+      "${options[@]}" &&
     cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
-build default
+# The default tree builds the benchmarks too (bench/): they are the bench preset's programs, whose
+# flags are the default tree's, so that the kernel is not compiled a second time for them; ctest
+# runs each once briefly (the tests bench.*, label "bench"), so that none breaks unseen. The bench
+# preset's own configuration is checked as well.
+build default -DTRIALDECK_BENCHMARKS=ON
 status=$?
 check "default build" $status
+timed "default build"
 [ $status -eq 0 ] && run_ctest default
+timed "default tests"
+cmake --preset bench -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON >/dev/null
+check "bench configuration" $?
+timed "bench configuration"
 
 # The sanitizer build: the unit tests and the program, for its unit tests and the sets "CORE" and
 # "QM" (the test preset chooses them).
 build sanitize --target unit_tests trialdeck
 status=$?
 check "sanitize build" $status
+timed "sanitize build"
 [ $status -eq 0 ] && run_ctest sanitize
+timed "sanitize tests"
 
 # The thread sanitizer build: the unit tests of the platform and of the probabilistic methods
 # (the build preset chooses them). Its run time needs a memory layout that some kernels' address
@@ -78,6 +113,7 @@ check "sanitize build" $status
 build tsan
 status=$?
 check "tsan build" $status
+timed "tsan build"
 if [ $status -eq 0 ]; then
   if ! "$root/build/tsan/platform_unittests" --gtest_list_tests >/dev/null 2>&1 \
       && setarch "$(uname -m)" -R true 2>/dev/null; then
@@ -87,9 +123,12 @@ if [ $status -eq 0 ]; then
   run_ctest tsan
   ctest_prefix=()
 fi
+timed "tsan tests"
 
 FUZZ_JOBS="$jobs" TRIALDECK_WARNINGS_AS_ERRORS=ON "$root/scripts/fuzz.sh" 20
 check "fuzzing" $?
+timed "fuzzing"
+printf 'test-all: %s\n' "${step_times[@]}"
 
 if [ $failed -eq 0 ]; then
   echo "test-all: nothing failed"
