@@ -416,6 +416,13 @@ struct QvariantCalculation {
     data.loadVariables(3).loadVariableType = 6;
     io::testing::setSubmechanisms(data, {5});
     io::submechanism& entry = data.submechanisms(1);
+    // The submechanism links the strength variables its limit state reads (113 to 119): the set-up
+    // refuses one it would read as 0.
+    const std::vector<int> read{113, 114, 115, 116, 117, 118, 119};
+    entry.nrStrengthVariables = entry.nrVariableData = entry.nrVariableLinks = static_cast<int>(read.size());
+    entry.variableData = platform::Array<io::variableData*>(entry.nrVariableData);
+    entry.variableLinks = platform::Array<int>(read);
+    for (int i = 1; i <= entry.nrVariableData; ++i) entry.variableData(i) = &data.variableData(read[static_cast<std::size_t>(i - 1)]);
     entry.model = 70;
     entry.hydraulicLoadType = 4;
     entry.wavePeriodSequence = 4356;

@@ -15,8 +15,6 @@ namespace combination {
 
 namespace {
 
-constexpr int openLevel = -1;  // a level id of -1: the node combines its children over that level
-
 std::string row(const io::failureItem& node) { return "BetaResults row " + std::to_string(node.betaId); }
 
 std::string result(const io::failureItem& node) { return "stored result " + std::to_string(node.betaId); }

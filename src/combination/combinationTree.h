@@ -18,6 +18,8 @@
 
 namespace combination {
 
+inline constexpr int openLevel = -1;  // a level id of -1: the node combines its children over that level
+
 // How a node combines its children over the level.
 enum class levelCombination { largestBeta, correlationAlongPlaces, fullCorrelation, alternatives };
 

@@ -27,8 +27,6 @@ namespace combination {
 
 namespace {
 
-constexpr int openLevel = -1;  // a level id of -1: the node combines its children over that level
-
 // ---- The database routines this module uses --------------------------------------------------
 // Kept together: the only places where the combination reaches the databases.
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double e2Beta = 2.5724787771;  // expectedValues.py
 
-bool logHolds(const std::string& log, const std::string& text) {
+bool logMentions(const std::string& log, const std::string& text) {
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
     if (line.find(text) != std::string::npos) return true;
@@ -132,13 +132,13 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
     EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
     if (!std::isnan(row.beta)) {
       EXPECT_NEAR(outcome.results.beta, row.beta, row.tolerance);
-      EXPECT_FALSE(logHolds(settings.logFile, "No result"));
+      EXPECT_FALSE(logMentions(settings.logFile, "No result"));
       continue;
     }
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
     EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
-    EXPECT_TRUE(logHolds(settings.logFile, row.said)) << row.said;
-    EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: nothing is written"));
+    EXPECT_TRUE(logMentions(settings.logFile, row.said)) << row.said;
+    EXPECT_TRUE(logMentions(settings.logFile, "Warning: No result of the calculation: nothing is written"));
   }
 }
 
@@ -155,10 +155,10 @@ TEST(MethodResult, ALimitStateWithoutStochasticVariablesStoresNothing) {
     const io::calculationSettings settings = settingsFor(files, "deterministic", 1, 1);
     const calculationOutcome outcome = calculate(settings);
     EXPECT_TRUE(outcome.fatal.occurred);
-    EXPECT_TRUE(logHolds(settings.logFile, "Fatal error: No stochastic parameters found"));
+    EXPECT_TRUE(logMentions(settings.logFile, "Fatal error: No stochastic parameters found"));
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
     EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
-    EXPECT_TRUE(logHolds(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
+    EXPECT_TRUE(logMentions(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
                                                ": no variable of its limit state is stochastic"));
   }
 }

@@ -36,7 +36,7 @@ struct LinearState {
 };
 LinearState state;
 
-void zLinear(RealVector x, double& z, int, int& errorCode, std::string&) {
+void zOfLinearState(RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
   z = state.b;
   for (std::size_t k = 0; k < state.a.size(); ++k) z -= state.a[k] * x(static_cast<std::ptrdiff_t>(k) + 1);
@@ -55,7 +55,7 @@ Outcome run(ProbabilisticData& data, int method) {
   int flag = 0;
   bool converged = true;
   outcome.log = probabilistic::testing::printedBy("methodAccount.log", [&] {
-                  probabilistic::calculateLimitStateFunction(data, zLinear, method, alpha, outcome.beta, x, flag,
+                  probabilistic::calculateLimitStateFunction(data, zOfLinearState, method, alpha, outcome.beta, x, flag,
                                                              converged, &outcome.account);
                 }).log;
   return outcome;
@@ -210,7 +210,7 @@ TEST(MethodAccount, NoFailureSeenIsNoResult) {
   double beta = 0.0;
   int flag = 0;
   bool converged = true;
-  probabilistic::calculateLimitStateFunction(data, zLinear, probabilistic::methodDirectionalSampling, alpha, beta, x,
+  probabilistic::calculateLimitStateFunction(data, zOfLinearState, probabilistic::methodDirectionalSampling, alpha, beta, x,
                                              flag, converged);
   EXPECT_NEAR(beta, probabilistic::testing::indexFromQ(1e-300), 1e-9);
 }
