@@ -64,7 +64,8 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
       {"FORM with one iteration, scheme NTI",
        "UPDATE Numerics SET FormNumberOfIterations = 1; UPDATE HydraulicModels SET CalculationSchemeId = 3;", "",
        "Warning: No result of FORM: it did not converge in 1 iterations", noResult, 0.0},
-      // It took its two hundred million iterations (33 minutes) and stored 1.788e-10 before.
+      // Its step is lost in rounding at once: the calculation ends there, long before the bound on a
+      // method's work.
       {"FORM at relaxation factor 1e-300 with 2147483647 iterations",
        "UPDATE Numerics SET FormRelaxationFactor = 1e-300, FormNumberOfIterations = 2147483647;", "",
        "Warning: No result of FORM: it did not converge: its step no longer changes its point (relaxation factor "
