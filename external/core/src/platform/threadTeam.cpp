@@ -52,7 +52,8 @@ bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
   return true;
 }
 
-std::atomic<bool> heldUpForTests{false};  // testing::HeldUpLoops
+// What testing::HeldUpLoops makes every loop on a team say: 0 its own verdict, 1 held up, 2 not.
+std::atomic<int> heldUpForTests{0};
 
 // The processors of a CPU quota of the process's control groups (cpuQuota.h), 0 for none. A
 // container's quota is read once: it is set when the container starts, and reading it takes several
@@ -364,8 +365,8 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
-  lastHeldUp = heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size) ||
-               heldUpForTests.load(std::memory_order_relaxed);
+  const int verdict = heldUpForTests.load(std::memory_order_relaxed);
+  lastHeldUp = verdict == 0 ? heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size) : verdict == 1;
   lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
   const std::exception_ptr error = std::exchange(error_, nullptr);
@@ -417,8 +418,8 @@ namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
 unsigned wakesOf(int number) { return team().wakesOf(number); }
-HeldUpLoops::HeldUpLoops() { heldUpForTests.store(true); }
-HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(false); }
+HeldUpLoops::HeldUpLoops(bool heldUp) { heldUpForTests.store(heldUp ? 1 : 2); }
+HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(0); }
 SystemFilesAt::SystemFilesAt(const std::string& root) { readQuotaFrom(root); }
 SystemFilesAt::~SystemFilesAt() { readQuotaFrom("/"); }
 } // namespace testing

@@ -75,10 +75,11 @@ public:
 // How often worker `number` (1 and up) was woken for a loop so far.
 unsigned wakesOf(int number);
 // While one lives, every loop that runs on more than its calling thread says it was held up
-// (lastLoopHeldUp), as on a machine whose cores are taken: for tests of what follows from it.
+// (lastLoopHeldUp), as on a machine whose cores are taken, or with `heldUp` false that it was not,
+// whatever its timing on a busy machine: for tests of what follows from either.
 class HeldUpLoops {
 public:
-  HeldUpLoops();
+  explicit HeldUpLoops(bool heldUp = true);
   ~HeldUpLoops();
   HeldUpLoops(const HeldUpLoops&) = delete;
   HeldUpLoops& operator=(const HeldUpLoops&) = delete;

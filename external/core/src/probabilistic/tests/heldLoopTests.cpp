@@ -9,7 +9,6 @@
 #include <climits>
 #include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -278,8 +277,8 @@ TEST(HeldLoop, TellsTheSizerThatItsLoopWasHeldUp) {
     HeldLoop loop;
     loop.assign(16);
     loop.startBlock(16);
-    std::optional<platform::testing::HeldUpLoops> held;
-    if (heldUp) held.emplace();
+    // The team's own verdict depends on how the machine's cores are taken: the test sets it.
+    const platform::testing::HeldUpLoops verdict(heldUp);
     // Items of at least 100 us, on one thread or two.
     loop.use(1, sizer, 2, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); },
              [](int) { return false; });
