@@ -75,8 +75,18 @@ set(TRIALDECK_LIBRARY_BATCH 8 CACHE STRING "Sources compiled together in one uni
 function(trialdeck_unity_library target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_LIBRARY_BATCH})
 endfunction()
+# The unit-test programs' own files are compiled unoptimised: what they test, the libraries, keeps
+# its tree's optimisation, while a test file's code (GoogleTest's assertions, fixtures, expected
+# values) runs briefly and took a half of the default tree's compile time at -O2, and at -O1 with the
+# sanitizers, which instrument every check of it, two thirds of the sanitizer tree's. The arithmetic
+# is the same at every level (SSE2, -ffp-contract=off), so expected values do not move.
+set(TRIALDECK_UNIT_TEST_OPTIMISATION "-O0" CACHE STRING
+  "The optimisation of the unit-test programs' own files (empty: the tree's own)")
 function(trialdeck_unit_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
+  if(TRIALDECK_UNIT_TEST_OPTIMISATION)
+    target_compile_options(${target} PRIVATE ${TRIALDECK_UNIT_TEST_OPTIMISATION})
+  endif()
 endfunction()
 
 #   trialdeck_module(<name> <folder> [UNITY] [DEPENDS <module>...] [LIBS <library>...]

@@ -30,6 +30,7 @@
 #include "probabilistic/betaConversions.h"
 #include "platform/fixedText.h"
 #include "utilities/generalUtilities.h"
+#include "platform/tests/testFolder.h"
 
 namespace combination {
 namespace {
@@ -227,8 +228,7 @@ std::string printed(const io::allData& data, const failureItem& n, int level) {
   EXPECT_EQ(platform::openUnit(unit, file, platform::FileMode::Replace), platform::ioOk);
   printFailureItem(unit, data, n, level);
   platform::closeUnit(unit);
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return unitTesting::readFile(file);
 }
 
 // The lines of a text without their trailing blanks.

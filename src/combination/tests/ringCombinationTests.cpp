@@ -18,6 +18,7 @@
 #include "probabilistic/combineElements.h"
 #include "utilities/generalUtilities.h"
 #include "utilities/vectorUtilities.h"
+#include "platform/tests/testFolder.h"
 
 namespace combination {
 namespace {
@@ -359,8 +360,7 @@ std::string printed(const io::allData& data, const io::failureItem& node, int le
   EXPECT_EQ(platform::openUnit(unit, file, platform::FileMode::Replace), platform::ioOk);
   printFailureItem(unit, data, node, level);
   platform::closeUnit(unit);
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return unitTesting::readFile(file);
 }
 
 TEST(RingCombination, ReportOfATree) {

@@ -19,6 +19,7 @@
 #include "calculation/tests/endToEnd/endToEndSupport.h"
 #include "native/io/tests/rawDatabase.h"
 #include "platform/textFormat.h"
+#include "platform/tests/testFolder.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -34,10 +35,7 @@ constexpr double e2HugeWaterLevel = -4.0;                  // h = 1e304 Q: Q abo
 constexpr double closeForm = 1e-9;
 constexpr double refused = std::numeric_limits<double>::quiet_NaN();
 
-std::string fileBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fileBytes(const std::string& file) { return unitTesting::readFile(file); }
 
 bool logHolds(const std::string& log, const std::string& line) {
   std::ifstream in(log);

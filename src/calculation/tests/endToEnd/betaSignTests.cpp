@@ -18,6 +18,7 @@
 #include "calculation/tests/endToEnd/endToEndSupport.h"
 #include "platform/textFormat.h"
 #include "probabilistic/evaluationBound.h"
+#include "platform/tests/testFolder.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -134,10 +135,7 @@ TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
   }
 }
 
-std::string textOf(const std::string& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string textOf(const std::string& file) { return unitTesting::readFile(file); }
 
 // E2's water-level table over an axis whose points lie so far apart that their distance overflows:
 // the interpolation leaves the finite range, and the calculation ends without a result, as a method

@@ -26,6 +26,7 @@
 #include "io/calculationRecord.h"
 #include "platform/fixedText.h"
 #include "platform/threadTeam.h"
+#include "platform/tests/testFolder.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -502,8 +503,7 @@ TEST(EndToEnd, E3WithoutTheWindDirectionVariableStoresTheAlphasOfItsVariables) {
   const double alphaR = c.storedFour.alphas.at({26, 0});
   const double alphaQ = c.storedFour.alphas.at({0, 2});
   EXPECT_NEAR(alphaR * alphaR + alphaQ * alphaQ, 1.0, 1e-12);
-  std::ifstream log("e3wind.log");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string text = unitTesting::readFile("e3wind.log");
   EXPECT_NE(text.find("Warning: The calculation has no wind-direction variable (load variable 1): the wind "
                       "direction gets no alpha, and the alphas combined over the wind directions are kept"),
             std::string::npos);

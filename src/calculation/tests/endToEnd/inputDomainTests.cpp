@@ -49,6 +49,7 @@
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "platform/textFormat.h"
+#include "platform/tests/testFolder.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -554,10 +555,7 @@ TEST(InputDomains, TheDomainTableHoldsEveryEndWrittenBesideItsTest) {
 
 // ---- 3. Trials ----------------------------------------------------------------------------------
 
-std::string fileBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fileBytes(const std::string& file) { return unitTesting::readFile(file); }
 
 std::vector<std::string> logLines(const std::string& log) {
   std::vector<std::string> lines;

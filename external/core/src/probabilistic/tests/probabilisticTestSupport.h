@@ -19,6 +19,7 @@
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/teamSizing.h"
+#include "platform/tests/testFolder.h"
 
 namespace probabilistic::testing {
 
@@ -108,8 +109,7 @@ PrintedOutput printedBy(const char* logFile, Call call) {
   PrintedOutput printed;
   printed.console = ::testing::internal::GetCapturedStdout();
   feedback::feedbackClose();
-  std::ifstream in(logFile, std::ios::binary);
-  printed.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  printed.log = unitTesting::readFile(logFile);
   return printed;
 }
 
