@@ -82,11 +82,21 @@ endfunction()
 # is the same at every level (SSE2, -ffp-contract=off), so expected values do not move.
 set(TRIALDECK_UNIT_TEST_OPTIMISATION "-O0" CACHE STRING
   "The optimisation of the unit-test programs' own files (empty: the tree's own)")
+# A tree whose unit tests run in another tree builds its unit-test programs only when they are named
+# (or through the target unit_tests): scripts/test-all.sh runs every unit test in the sanitizer tree,
+# and in the optimised tree only those whose work the sanitizers' tree cuts.
+option(TRIALDECK_UNIT_TESTS_IN_ALL "Build the unit-test programs with the tree's other targets" ON)
+function(trialdeck_unit_test_target target)
+  if(NOT TRIALDECK_UNIT_TESTS_IN_ALL)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
 function(trialdeck_unit_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_UNIT_TEST_BATCH})
   if(TRIALDECK_UNIT_TEST_OPTIMISATION)
     target_compile_options(${target} PRIVATE ${TRIALDECK_UNIT_TEST_OPTIMISATION})
   endif()
+  trialdeck_unit_test_target(${target})
 endfunction()
 
 #   trialdeck_module(<name> <folder> [UNITY] [DEPENDS <module>...] [LIBS <library>...]

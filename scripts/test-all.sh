@@ -47,12 +47,12 @@ check() {  # check <name> <status>
   if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
 }
 
-# A ctest run: its output shown and kept; each test counted, each failed one named. Whatever
-# ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
+# A ctest run: its output shown and kept (build/test-all/ctest-<name>.txt); each test counted, each
+# failed one named. Whatever ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
 ctest_prefix=()
-run_ctest() {  # run_ctest <preset> [ctest arguments...]
-  local preset="$1"; shift
-  local log="$logs/ctest-$preset.txt"
+run_ctest() {  # run_ctest <preset>[:<name of its log>] [ctest arguments...]
+  local preset="${1%%:*}" name="${1#*:}"; shift
+  local log="$logs/ctest-$name.txt"
   "${ctest_prefix[@]}" ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   local summary
@@ -87,11 +87,21 @@ build() {  # build <preset> [-D<cache variable>=<value>...] [build arguments...]
 # flags are the default tree's, so that the kernel is not compiled a second time for them; ctest
 # runs each once briefly (the tests bench.*, label "bench"), so that none breaks unseen. The bench
 # preset's own configuration is checked as well.
-build default -DTRIALDECK_BENCHMARKS=ON
+# Every unit test runs in the sanitizer tree below. The optimised tree runs the program's checks
+# (test sets, scripts, benchmarks) and, of the unit tests, only the programs whose work the
+# sanitizers' tree cuts to keep its run short: the probabilistic methods' (every drawable number of
+# the lattice map, the wide samples of beta from q) and the native library's (200 kills of a writer,
+# 40 there); the other unit-test programs are not built in it.
+optimised_units="probabilistic nativeIo"
+build default -DTRIALDECK_BENCHMARKS=ON -DTRIALDECK_UNIT_TESTS_IN_ALL=OFF \
+  --target all $(printf '%s_unittests ' $optimised_units)
 status=$?
 check "default build" $status
 timed "default build"
-[ $status -eq 0 ] && run_ctest default
+if [ $status -eq 0 ]; then
+  run_ctest default -LE '^unit$'
+  run_ctest default:default-units -R "^unit\.($(tr ' ' '|' <<< "$optimised_units"))\$"
+fi
 timed "default tests"
 cmake --preset bench -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_ONLY=ON >/dev/null
 check "bench configuration" $?
