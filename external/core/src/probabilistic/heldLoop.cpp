@@ -28,8 +28,13 @@ void HeldLoop::startBlock(int count, long before, long sure) {
 }
 
 int HeldLoop::threadsFor(TeamSizer& team, int items, int maxThreads) {
-  if (maxThreads <= 1 || !team.mayShare(items)) return 1;
-  if (counted_ == 0) counted_ = std::max(1, platform::recentProcessorCount());
+  if (maxThreads <= 1) return 1;
+  if (counted_ == 0) {
+    // Until the sizer gives a team at the thread count asked, the loop stays on the calling thread
+    // and nothing is counted: a short run, or one whose items are too cheap to share, pays nothing.
+    if (team.threadsFor(items, maxThreads) <= 1) return 1;
+    counted_ = std::max(1, platform::recentProcessorCount());
+  }
   return team.threadsFor(items, sizedFor(maxThreads));
 }
 

@@ -90,9 +90,10 @@ private:
 //    such run of items as a loop of one thread: a block is shared out soon after a team measures
 //    better, and a cheap limit state that stays on one thread is timed only now and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
-//    process may run on, which the held loop counts (platform::recentProcessorCount) only when the sizer may give a
-//    loop more than one thread (TeamSizer::mayShare), once a block: a run whose loops all stay on
-//    the calling thread never counts them, whatever maxThreads says.
+//    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
+//    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
+//    for the count): a run whose loops all stay on the calling thread never counts them, whatever
+//    maxThreads says.
 //  - before items are evaluated, prepare(last) runs on the calling thread with the last of them
 //    (one item at a time on one thread, the loop's last before a team starts): the method makes
 //    what their evaluations read (crude Monte Carlo draws them there).
@@ -149,7 +150,7 @@ public:
 
 private:
   // The threads the sizer gives a loop of `items` items: at most maxThreads and the processors,
-  // counted the first time in the block that the sizer may give more than one.
+  // counted the first time in the block that the sizer gives more than one.
   int threadsFor(TeamSizer& team, int items, int maxThreads);
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
@@ -234,7 +235,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
       // the method asks again soon, with more items.
       const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
-      const int threads = std::min(teamMost, threadsFor(team, most, maxThreads));
+      const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
       if (threads > 1) {
         const int last = k - 1 + std::min(most, team.itemsFor(threads));
         prepare(last);

@@ -74,20 +74,14 @@ int TeamSizer::best(int maxThreads, int largest) const {
   return chosen;
 }
 
-bool TeamSizer::mayShare(int items) const {
-  if (items <= 1) return false;
-  if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) return fixed > 1;
-  // Two items or more at two threads or more: the largest team is one thread only where the work
-  // of the items is less than two threads' minWorkPerThread, whatever the thread count.
-  return itemSeconds_ > 0.0 && largestFor(items, INT_MAX, itemSeconds_) > 1;
-}
-
 int TeamSizer::threadsFor(int items, int maxThreads) const {
-  if (maxThreads <= 1 || !mayShare(items)) return 1;
+  if (maxThreads <= 1 || items <= 1) return 1;
   if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) {
     return std::min({fixed, maxThreads, items});
   }
+  if (itemSeconds_ <= 0.0) return 1;
   const int largest = largestFor(items, maxThreads, itemSeconds_);
+  if (largest <= 1) return 1;
   if (probe_ > 0 && probe_ <= largest && isSize(probe_, maxThreads)) return probe_;
   return best(maxThreads, largest);
 }

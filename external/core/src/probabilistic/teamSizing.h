@@ -50,11 +50,6 @@ class TeamSizer {
 public:
   // The threads for a loop of `items` items, with at most maxThreads.
   int threadsFor(int items, int maxThreads) const;
-  // Whether threadsFor may give a loop of `items` items more than one thread, at any maxThreads
-  // above one: the work of its items is known and enough for two threads (or the teams are fixed
-  // at more than one). Where it may not, the loop runs on the calling thread whatever the
-  // processors, and the held loop does not count them (heldLoop.h).
-  bool mayShare(int items) const;
   // The items a thread of a loop of `items` items on `threads` threads takes at a time: as many as
   // take chunkSeconds by the work of an item, but no more than leave minItemsPerThread runs a
   // thread; 1 while the work is unknown. Items taken apart cost each their hand-out and the lines

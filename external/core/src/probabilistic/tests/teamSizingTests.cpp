@@ -3,9 +3,7 @@
 // decides, loop after loop, without a thread or a clock.
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -294,35 +292,6 @@ TEST(TeamSizer, FixedTeamsTakeTheirSize) {
   EXPECT_EQ(team.threadsFor(41, 8), 1);
   setFixedTeams(0);
   EXPECT_EQ(team.threadsFor(41, 8), 1) << "adaptive again: the work of an item is not known";
-}
-
-// Whether a loop may be shared is known without the thread count (the held loop counts the
-// processors only where it may): wherever threadsFor gives a team at some thread count, mayShare
-// says so, and it says so exactly where the items' work gives two threads minWorkPerThread each.
-// Sizers that learnt on generated machines, loops of generated sizes, thread counts 2 to 16.
-TEST(TeamSizer, MayShareWhereverSomeThreadCountGivesATeam) {
-  std::mt19937 random(90);
-  const auto uniform = [&](double lowest, double highest) {
-    return std::uniform_real_distribution<double>(lowest, highest)(random);
-  };
-  for (int c = 0; c < 200; ++c) {
-    TeamSizer team;
-    const int maxThreads = std::uniform_int_distribution<int>(2, 16)(random);
-    const double itemSeconds = std::exp(uniform(std::log(1e-8), std::log(1e-3)));
-    SpeedUps speedUp{{1, 1.0}};
-    for (int size = 2; size <= 16; ++size) speedUp[size] = uniform(0.3, static_cast<double>(size));
-    simulate(team, speedUp, std::uniform_int_distribution<int>(0, 40)(random),
-             std::uniform_int_distribution<int>(1, 5000)(random), itemSeconds, maxThreads);
-    for (int items : {1, 2, 3, 7, 41, 100, 999, 5000, 100000}) {
-      SCOPED_TRACE(::testing::Message() << "case " << c << ", " << items << " items of " << team.itemSeconds() << " s");
-      const bool may = team.mayShare(items);
-      EXPECT_EQ(may, items >= 2 && team.itemSeconds() > 0.0 &&
-                         static_cast<double>(items) * team.itemSeconds() / minWorkPerThread >= 2.0);
-      for (int threads = 2; threads <= 16; ++threads) {
-        EXPECT_TRUE(may || team.threadsFor(items, threads) == 1) << threads << " threads";
-      }
-    }
-  }
 }
 
 } // namespace
