@@ -230,8 +230,9 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //   degrees of freedom at r_j^2), r_j the distance of the sign change along direction j (p_j = 0
 //   without one); with the origin failing the mean measures the safe domain and pf = 1 - mean.
 // Steps:
-//   1. correct the settings; seed the run's own generator; thread count T = min(processors,
-//      maxThreads); batch size B = 1 for one thread, else dsBatchSize;
+//   1. correct the settings; seed the run's own generator; thread count T = maxThreads (the held
+//      loop bounds a batch's team by the processors, and counts them only should it take a team:
+//      a short run counts nothing); batch size B = 1 for one thread, else dsBatchSize;
 //   2. z0 at the origin; z0 = 0 exactly gives the estimate 0.5 without drawing a direction;
 //   3. per batch of c directions: the calling thread draws c*n uniform numbers (direction after
 //      direction, variable after variable); the threads then take the directions one at a time
@@ -260,7 +261,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   seedRandomGenerator(data.dsSeedOption, generator);
 
   // A maximum below 1 is taken as 1: the loop then runs on the calling thread.
-  const int threads = threadCountOf(data);
+  const int threads = threadsAskedOf(data);
   const int B = threads <= 1 ? 1 : data.dsBatchSize;
 
   const int m = data.nVariables;

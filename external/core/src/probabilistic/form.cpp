@@ -255,7 +255,7 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
   setDeterministicRows(data, xPoints, x);
 
   // More threads than points would only be woken to find no work.
-  const int threads = std::min(threadCountOf(data), nPoints);
+  const int threads = std::min(threadsAskedOf(data), nPoints);
   convergenceFlag = formNotConverged;
 
   const double du = data.du;

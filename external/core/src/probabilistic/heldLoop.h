@@ -22,8 +22,13 @@ namespace probabilistic {
 // The thread count of a method's parallel loops: the smaller of the processors the process may
 // run on (platform::recentProcessorCount: asking the system each time would cost a third of a short
 // FORM run on a cheap limit state) and data.maxThreads, at least 1. More threads than processors
-// would only take turns on them.
+// would only take turns on them. For a loop whose storage is laid out by its thread count; a held
+// loop is given threadsAskedOf and counts the processors itself, only where it may take a team.
 int threadCountOf(const ProbabilisticData& data);
+// data.maxThreads, at least 1: the most threads a run's held loops may take. The first count of a
+// process reads its CPU quota from several files (a third of a millisecond, as long as a whole short
+// run), so a run whose loops all stay on the calling thread must not count.
+int threadsAskedOf(const ProbabilisticData& data);
 
 // Storage of a parallel loop holds one item per column, each written by the thread that evaluates
 // the item. Columns are padded to whole cache lines with one line to spare, so that two threads
@@ -84,6 +89,11 @@ private:
 //    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
 //    such run of items as a loop of one thread: a block is shared out soon after a team measures
 //    better, and a cheap limit state that stays on one thread is timed only now and then.
+//  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
+//    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
+//    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
+//    for the count): a run whose loops all stay on the calling thread never counts them, whatever
+//    maxThreads says.
 //  - before items are evaluated, prepare(last) runs on the calling thread with the last of them
 //    (one item at a time on one thread, the loop's last before a team starts): the method makes
 //    what their evaluations read (crude Monte Carlo draws them there).
@@ -139,6 +149,12 @@ public:
   void take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed);
 
 private:
+  // The threads the sizer gives a loop of `items` items: at most maxThreads and the processors,
+  // counted the first time in the block that the sizer gives more than one.
+  int threadsFor(TeamSizer& team, int items, int maxThreads);
+  // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
+  // they are counted.
+  int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
   // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
@@ -167,6 +183,7 @@ private:
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them
+  int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
 };
 
@@ -198,14 +215,14 @@ template <class Evaluate>
 void HeldLoop::evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate) {
   LoopStop never;
   const auto body = [&](int j) { take(j, never, evaluate, [](int) { return false; }); };
-  const int threads = maxThreads <= 1 ? 1 : team.threadsFor(count_, maxThreads);
+  const int threads = threadsFor(team, count_, maxThreads);
   if (threads > 1) {
-    runTeamLoop(team, maxThreads, threads, 1, count_, body, [] {});
+    runTeamLoop(team, sizedFor(maxThreads), threads, 1, count_, body, [] {});
     return;
   }
   const double start = maxThreads > 1 ? platform::wallSeconds() : 0.0;
   for (int j = 1; j <= count_; ++j) body(j);
-  if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, maxThreads);
+  if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, sizedFor(maxThreads));
 }
 
 template <class Evaluate, class Failed, class Prepare, class FirstThread>
@@ -218,7 +235,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
       // the method asks again soon, with more items.
       const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
-      const int threads = maxThreads <= 1 ? 1 : std::min(teamMost, team.threadsFor(most, maxThreads));
+      const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
       if (threads > 1) {
         const int last = k - 1 + std::min(most, team.itemsFor(threads));
         prepare(last);
@@ -227,7 +244,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
         // together, and the calling thread reads what one thread wrote, line after line.
         const int chunk = team.chunkFor(last - k + 1, threads);
         runTeamLoop(
-            team, maxThreads, threads, 1, (last - k + chunk) / chunk,
+            team, sizedFor(maxThreads), threads, 1, (last - k + chunk) / chunk,
             [&](int c) {
               const int from = k + (c - 1) * chunk;
               const int to = std::min(last, from + chunk - 1);
@@ -249,7 +266,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       evaluate(k);
       item.evaluated = true;
       if (maxThreads > 1 && k == aloneUntil_) {
-        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, maxThreads);
+        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, sizedFor(maxThreads));
       }
     }
   }

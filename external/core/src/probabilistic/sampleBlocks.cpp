@@ -125,7 +125,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.current = 0;
   run.nextStarted = false;
   run.columnsReady = 0;
-  run.threads = threadCountOf(data);
+  run.threads = threadsAskedOf(data);
   storage.blocks[0].count = 0;
   return true;
 }

@@ -80,8 +80,8 @@ struct SampleRun {
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread
 // only), n variables and points factor*v, in `storage`: the method surely uses its first `sure`
-// samples (it stops no sooner), every column of x starts as x, and the thread count is taken
-// (threadCountOf). A failed allocation is the fatal error "Allocation of an array failed - size:"
+// samples (it stops no sooner), every column of x starts as x, and the thread count asked is taken
+// (threadsAskedOf: the held loop counts the processors only should a block take a team). A failed allocation is the fatal error "Allocation of an array failed - size:"
 // with n, and the result false.
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
                     int maxSamples, int sure, ConstRealVector x, SampleStorage& storage, SampleRun& run);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/testFolder.h"
 #include "platform/threadTeam.h"
 #include "probabilistic/heldLoop.h"
 #include "probabilistic/probabilisticData.h"
@@ -386,6 +388,87 @@ TEST(ThreadCount, NeverExceedsTheProcessorsOfTheAffinityMask) {
         deallocateProbabilisticData(data);
       }
     }).join();
+  }
+}
+
+// ---- The CPU quota ------------------------------------------------------------------------------
+
+// The system files of a host whose control groups (version 2) give the process a quota of
+// `processors` CPUs, under `root` (platform::testing::SystemFilesAt).
+void writeQuota(const unitTesting::TestFolder& root, int processors) {
+  std::filesystem::create_directories(root / "proc/self");
+  std::filesystem::create_directories(root.path() / "sys/fs/cgroup/box");
+  unitTesting::writeFile(root / "proc/self/mountinfo",
+                         "31 22 0:28 / /sys/fs/cgroup rw,relatime shared:9 - cgroup2 cgroup2 rw,nsdelegate\n");
+  unitTesting::writeFile(root / "proc/self/cgroup", "0::/box\n");
+  unitTesting::writeFile(root.path() / "sys/fs/cgroup/box/cpu.max", std::to_string(processors * 100000) + " 100000\n");
+}
+
+int affinityCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// Runs `methodId` asked for maxThreads threads on a thread of its own, whose processor count
+// (platform::recentProcessorCount) is not taken yet, on the linear limit state recording its threads.
+void runOnAFreshThread(int methodId, int maxThreads) {
+  std::thread([&] {
+    ProbabilisticData data;
+    testing::setUpLinear(data);
+    data.maxThreads = maxThreads;
+    data.dsMinDirections = data.dsMaxDirections = 300;
+    data.cmcMinSamples = data.cmcMaxSamples = 3000;
+    data.isMinSamples = data.isMaxSamples = 3000;
+    platform::Array<double> alpha(3, 0.0), x(3, 0.0);
+    double beta = 0.0;
+    int flag = 0;
+    bool converged = false;
+    calculateLimitStateFunction(data, zCheap, methodId, alpha, beta, x, flag, converged);
+    deallocateProbabilisticData(data);
+  }).join();
+}
+
+const int heldLoopMethods[] = {methodFORM, methodCrudeMonteCarlo, methodImportanceSampling,
+                               methodDirectionalSampling};
+
+// A run whose loops the sizer keeps on the calling thread (fixed here; on a cheap state a short run
+// is kept there by the work of its items) counts no processors, however many threads it was asked
+// for: the quota of the process is not read. Seen through the files: a quota read during the run
+// is kept, so the count taken after the files changed would still be the quota the run read.
+TEST(ThreadCount, ARunOnTheCallingThreadReadsNoQuota) {
+  if (affinityCount() < 2) GTEST_SKIP() << "one processor: any quota gives one";
+  for (int methodId : heldLoopMethods) {
+    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+    const unitTesting::TestFolder root("quotaUnread");
+    writeQuota(root, 1);
+    const platform::testing::SystemFilesAt files(root.path().string());  // the quota not read yet
+    {
+      testing::FixedTeams one(1);
+      seen.reset();
+      runOnAFreshThread(methodId, 8);
+      EXPECT_EQ(seen.threads.size(), 1u);
+    }
+    writeQuota(root, 2);
+    EXPECT_EQ(platform::processorCount(), 2) << "the run read the quota of the files before";
+  }
+}
+
+// A run whose loops take a team keeps it to the CPU quota of the process: asked for eight threads
+// and given teams of eight, on a host whose quota is two processors, no loop runs on more than two.
+TEST(ThreadCount, ARunOnATeamKeepsToTheQuota) {
+  if (affinityCount() < 3) GTEST_SKIP() << "two processors or fewer: a quota of two changes nothing";
+  const unitTesting::TestFolder root("quotaTeams");
+  writeQuota(root, 2);
+  for (int methodId : heldLoopMethods) {
+    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+    const platform::testing::SystemFilesAt files(root.path().string());
+    testing::FixedTeams teams(8);
+    seen.reset();
+    platform::resetLargestTeam();
+    runOnAFreshThread(methodId, 8);
+    EXPECT_EQ(platform::largestTeam(), 2);
+    EXPECT_LE(seen.team, 2);
   }
 }
 
