@@ -68,8 +68,12 @@ endfunction()
 # -DTRIALDECK_UNIT_TEST_BATCH=0 to try that.
 # The kernel's libraries (the modules marked UNITY) are unity builds too, 8 sources a batch; a source
 # whose names in the unnamed namespace meet another's of its folder (a module's state(), its own
-# notANumber) is compiled alone, named in the ALONE list. The verification suites' libraries are not:
-# nearly every suite file keeps its state and margins under the same names.
+# notANumber) is compiled alone, named in the ALONE list. So are the verification program's libraries
+# (framework, testSupport and the suites'): every name in a suite file's unnamed namespace is its own
+# in the folder (its state, margins and helpers named after its suite: a batch shares one unnamed
+# namespace, where two helpers of one name would silently overload each other), what several suite
+# files share is declared once in a header of the folder, and no suite file opens a namespace with
+# a using-directive, which would reach the files after it in its batch.
 set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
 set(TRIALDECK_LIBRARY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a kernel module's library")
 function(trialdeck_unity_library target)
