@@ -66,12 +66,22 @@ endfunction()
 # code, which it keeps quiet otherwise.) Which files meet in a batch moves as files are added, so a
 # folder's test files should build as one batch too: configure a tree with
 # -DTRIALDECK_UNIT_TEST_BATCH=0 to try that.
-# The kernel's libraries (the modules marked UNITY) are unity builds too, 8 sources a batch; a source
-# whose names in the unnamed namespace meet another's of its folder (a module's state(), its own
-# notANumber) is compiled alone, named in the ALONE list. The verification suites' libraries are not:
-# nearly every suite file keeps its state and margins under the same names.
+# The kernel's libraries (the modules marked UNITY) are unity builds too, 8 sources a batch; a
+# source whose names in the unnamed namespace meet another's of its folder (a module's state(), its
+# own notANumber) is compiled alone, named in the ALONE list. So are the verification program's
+# libraries (framework, testSupport and the suites'; TRIALDECK_VERIFICATION_BATCH sources a unit):
+# every name in a suite file's unnamed namespace is its own in the folder (its state, margins and
+# helpers named after its suite: a batch shares one unnamed namespace, where two helpers of one name
+# would silently overload each other), what several suite files share is declared once in a header
+# of the folder, and no suite file opens a namespace with a using-directive, which would reach the
+# files after it in its batch.
 set(TRIALDECK_UNIT_TEST_BATCH 8 CACHE STRING "Test files compiled together in one unit of a unit-test program")
 set(TRIALDECK_LIBRARY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a kernel module's library")
+# The verification program's libraries are compiled whole, each as one unit (0): measured on a busy
+# machine, the eight took about 70 CPU s so, against about 87 in units of 16, 98 in units of 8 and
+# some 300 file by file.
+set(TRIALDECK_VERIFICATION_BATCH 0 CACHE STRING
+  "Sources compiled together in one unit of a verification library (0: the whole library)")
 function(trialdeck_unity_library target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRIALDECK_LIBRARY_BATCH})
 endfunction()

@@ -73,7 +73,7 @@ SuiteState suite;
 // 1/sqrt(2) as the tests write it: one unit in the last place below the double nearest to it.
 constexpr double c = 0.7071067811865475;
 
-void reportLine(std::string_view text) {
+void reportCombineAllLine(std::string_view text) {
   suite.ioStatus = platform::writeLine(suite.reportUnit, platform::trimRight(text));
 }
 
@@ -84,11 +84,11 @@ struct Banner {
 };
 
 void writeBanner(const Banner& banner) {
-  reportLine(std::string(74, '='));
-  reportLine("TEST: " + std::string(banner.title));
-  reportLine("DESCRIPTION: " + std::string(banner.description));
-  reportLine("");
-  for (std::string_view line : banner.explanation) reportLine(line);
+  reportCombineAllLine(std::string(74, '='));
+  reportCombineAllLine("TEST: " + std::string(banner.title));
+  reportCombineAllLine("DESCRIPTION: " + std::string(banner.description));
+  reportCombineAllLine("");
+  for (std::string_view line : banner.explanation) reportCombineAllLine(line);
 }
 
 // Load variables 1 .. n with these rhoX, named "Variable 1" .. "Variable n" (or keeping the
@@ -160,8 +160,8 @@ failureItem nodeOverIdenticalLeaves(int id, int n, int m, const Element& element
 }
 
 void reportTree(std::string_view heading, const io::allData& data, const failureItem& root) {
-  reportLine("");
-  reportLine(heading);
+  reportCombineAllLine("");
+  reportCombineAllLine(heading);
   combination::printFailureItem(suite.reportUnit, data, root, 0);
 }
 
@@ -1126,8 +1126,8 @@ void allCombineAllTests() {
   if (suite.ioStatus != platform::ioOk) {
     framework::console_line("Error occurred opening the report file - " + platform::trimRight(suite.reportFileName));
   }
-  if (unfinishedLine) reportLine("");
-  if (!titled) reportLine("Ring computation report");
+  if (unfinishedLine) reportCombineAllLine("");
+  if (!titled) reportCombineAllLine("Ring computation report");
 
   for (const Registration& r : registrations) {
     reportedTest = r.test;

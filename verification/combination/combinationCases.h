@@ -12,6 +12,9 @@
 
 namespace suites_combination {
 
+// 1/sqrt(2) as the cases write it, the double nearest to it: the equal alpha of two variables.
+inline constexpr double sqrtHalf = 0.7071067811865476;
+
 // How the alphas of the series are set.
 enum class AlphaPattern {
   equal,        // every alpha the same value

@@ -17,9 +17,8 @@ namespace {
 constexpr int timeBlocks = 60;
 constexpr double blockDuration = 12.0;
 constexpr double waveDuration = 720.0;
-constexpr double sqrtHalf = 0.7071067811865476;
 
-const CombinationCase cases[] = {
+const CombinationCase dischargeWaveCases[] = {
     {2, 0.95, 2.5, {}, AlphaPattern::equal, sqrtHalf, 1.762716, {sqrtHalf, sqrtHalf}, 1e-6, 1e-6},
     {4, 0.95, 2.5, {}, AlphaPattern::equal, 0.5, 1.762716, {0.5, 0.5, 0.5, 0.5}, 1e-6, 1e-6},
     {2, 0.999998, 2.5, {}, AlphaPattern::equal, sqrtHalf, 2.49994281264543, {sqrtHalf, sqrtHalf}, 1e-6, 1e-6},
@@ -33,8 +32,8 @@ const CombinationCase cases[] = {
 };
 
 // Every block duration 12.0 in a record of the case's variables.
-void runCase(int number) {
-  runCombinationCase(cases[number - 1], timeBlocks, &io::variable::rhoT,
+void runDischargeWaveCase(int number) {
+  runCombinationCase(dischargeWaveCases[number - 1], timeBlocks, &io::variable::rhoT,
                      [](io::allData& data, const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                         double& beta, platform::Array<double>& alpha) {
                        data.referencePeriods = platform::Array3<double>(1, 1, data.nrStrengthVariables, blockDuration);
@@ -42,13 +41,13 @@ void runCase(int number) {
                      });
 }
 
-void test1CombineToDischargeWave() { runCase(1); }
-void test2CombineToDischargeWave() { runCase(2); }
-void test3CombineToDischargeWave() { runCase(3); }
-void test4CombineToDischargeWave() { runCase(4); }
-void test5CombineToDischargeWave() { runCase(5); }
-void test6CombineToDischargeWave() { runCase(6); }
-void test7CombineToDischargeWave() { runCase(7); }
+void test1CombineToDischargeWave() { runDischargeWaveCase(1); }
+void test2CombineToDischargeWave() { runDischargeWaveCase(2); }
+void test3CombineToDischargeWave() { runDischargeWaveCase(3); }
+void test4CombineToDischargeWave() { runDischargeWaveCase(4); }
+void test5CombineToDischargeWave() { runDischargeWaveCase(5); }
+void test6CombineToDischargeWave() { runDischargeWaveCase(6); }
+void test7CombineToDischargeWave() { runDischargeWaveCase(7); }
 
 } // namespace
 

@@ -17,9 +17,8 @@ namespace suites_combination {
 namespace {
 
 constexpr int windDirections = 16;
-constexpr double sqrtHalf = 0.7071067811865476;
 
-const CombinationCase cases[] = {
+const CombinationCase windDirectionCases[] = {
     {2, 0.95, 2.5, {}, AlphaPattern::equal, sqrtHalf, 2.0051, {sqrtHalf, sqrtHalf}, 1e-6, 1e-6},
     {4, 0.95, 2.5, {}, AlphaPattern::equal, 0.5, 2.0051, {0.5, 0.5, 0.5, 0.5}, 1e-6, 1e-6},
     {2, 0.999998, 2.5, {}, AlphaPattern::equal, sqrtHalf, 2.49996187510985, {sqrtHalf, sqrtHalf}, 1e-6, 1e-6},
@@ -33,21 +32,21 @@ const CombinationCase cases[] = {
      1e-6, 1e-6},
 };
 
-void runCase(int number) {
-  runCombinationCase(cases[number - 1], windDirections, &io::variable::rhoW,
+void runWindDirectionCase(int number) {
+  runCombinationCase(windDirectionCases[number - 1], windDirections, &io::variable::rhoW,
                      [](io::allData& data, const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                         double& beta, platform::Array<double>& alpha) {
                        combination::combineWindDirections(data, betas, alphas, beta, alpha);
                      });
 }
 
-void test1CombineWindDirections() { runCase(1); }
-void test2CombineWindDirections() { runCase(2); }
-void test3CombineWindDirections() { runCase(3); }
-void test4CombineWindDirections() { runCase(4); }
-void test5CombineWindDirections() { runCase(5); }
-void test6CombineWindDirections() { runCase(6); }
-void test7CombineWindDirections() { runCase(7); }
+void test1CombineWindDirections() { runWindDirectionCase(1); }
+void test2CombineWindDirections() { runWindDirectionCase(2); }
+void test3CombineWindDirections() { runWindDirectionCase(3); }
+void test4CombineWindDirections() { runWindDirectionCase(4); }
+void test5CombineWindDirections() { runWindDirectionCase(5); }
+void test6CombineWindDirections() { runWindDirectionCase(6); }
+void test7CombineWindDirections() { runWindDirectionCase(7); }
 
 // Two strength and four load variables, the first load variable (alpha 3) being the wind
 // direction; sixteen wind directions of probability k / 544, which the result does not depend on.

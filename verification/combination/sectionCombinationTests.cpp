@@ -40,7 +40,7 @@ SectionCombinationState& state() {
   return s;
 }
 
-void reportLine(std::string_view line) {
+void reportSectionLine(std::string_view line) {
   if (state().reportIoStatus == platform::ioOk) platform::writeLine(state().integrationReportUnit, line);
 }
 
@@ -64,16 +64,16 @@ void combinationSettings(io::calculationSettings& settings) {
 }
 
 void banner(std::string_view title, const std::vector<std::string_view>& description) {
-  reportLine(std::string(74, '='));
-  reportLine(title);
-  reportLine("DESCRIPTION: ");
-  reportLine("");
-  for (std::string_view line : description) reportLine(line);
+  reportSectionLine(std::string(74, '='));
+  reportSectionLine(title);
+  reportSectionLine("DESCRIPTION: ");
+  reportSectionLine("");
+  for (std::string_view line : description) reportSectionLine(line);
 }
 
 // The combined tree printed after an empty line, and its beta against the earlier calculation's.
 void reportAndCheck(const io::allData& data, double expectedBeta) {
-  reportLine("");
+  reportSectionLine("");
   if (state().reportIoStatus == platform::ioOk) {
     combination::printFailureItem(state().integrationReportUnit, data, data.combinationRoot, 0);
   }
@@ -166,7 +166,7 @@ void sectionCombinationSuite(const DatabasePreparation* prepare) {
   if (s.reportIoStatus != platform::ioOk) {
     framework::console_line("Error occurred opening the report file - " + platform::trimRight(s.integrationReportFileName));
   }
-  reportLine("Ring computation report");
+  reportSectionLine("Ring computation report");
 
   s.programFolder = testSupport::testProgramFolder;
   // Without the reference folder (one failed assertion saying so) the database is not created.

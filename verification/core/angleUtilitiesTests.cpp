@@ -18,7 +18,7 @@ namespace suites_core {
 
 namespace {
 
-constexpr double margin = 1.0e-7;
+constexpr double angleMargin = 1.0e-7;
 
 // Module state: the failure message of the sweeps (256 characters) and the message text that
 // receives the kernel's error text (128 characters).
@@ -26,12 +26,12 @@ struct AngleTestState {
   std::string failure;
   std::string message;
 };
-AngleTestState state;
+AngleTestState angleState;
 
 double angle(double direction1, double direction2) {
   int errorFlag = 0;
-  state.message.assign(128, ' ');
-  return utilities::angleBetween2Directions(direction1, direction2, errorFlag, state.message);
+  angleState.message.assign(128, ' ');
+  return utilities::angleBetween2Directions(direction1, direction2, errorFlag, angleState.message);
 }
 
 // A direction brought once into [0, 360): below 0 plus 360, at 360 or above minus 360.
@@ -49,18 +49,18 @@ std::string sweepMessage(std::string_view text, double direction1, double direct
 }
 
 void testAngleUtilities1() {
-  framework::assert_comparable_double(20.0, angle(350.0, 10.0), margin,
+  framework::assert_comparable_double(20.0, angle(350.0, 10.0), angleMargin,
                                       "Computed and Expected Angle between two directions do not agree");
 }
 
 // 360 and 0 are the same direction: the angle is 0, not 360.
 void testAngleUtilities2() {
-  framework::assert_comparable_double(0.0, angle(360.0, 0.0), margin,
+  framework::assert_comparable_double(0.0, angle(360.0, 0.0), angleMargin,
                                       "Computed and Expected Angle between two directions do not agree");
 }
 
 void testAngleUtilities3() {
-  framework::assert_comparable_double(angle(350.0, 10.0), angle(10.0, 350.0), margin,
+  framework::assert_comparable_double(angle(350.0, 10.0), angle(10.0, 350.0), angleMargin,
                                       "Computed angle between two directions is sensitive for the order");
 }
 
@@ -76,10 +76,10 @@ void testAngleUtilities4() {
       const double second = folded(direction2);
       double twin = std::max(first, second) - std::min(first, second);
       if (twin > 180.0) twin = 360.0 - twin;
-      if (!(std::abs(computed - twin) <= margin)) {
-        state.failure = sweepMessage("Computed angle does not agree with expected angle for the directions ",
-                                     direction1, direction2);
-        framework::assert_comparable_double(twin, computed, margin, platform::trimRight(state.failure));
+      if (!(std::abs(computed - twin) <= angleMargin)) {
+        angleState.failure = sweepMessage("Computed angle does not agree with expected angle for the directions ",
+                                          direction1, direction2);
+        framework::assert_comparable_double(twin, computed, angleMargin, platform::trimRight(angleState.failure));
         return;
       }
     }
@@ -94,8 +94,8 @@ void testAngleUtilities5() {
       const double direction2 = j;
       const double result = angle(direction1, direction2);
       if (!(result >= 0.0 && result <= 180.0)) {
-        state.failure = sweepMessage("Computed angle out of range for the directions ", direction1, direction2);
-        framework::assert_in_range_double(result, 0.0, 180.0, platform::trimRight(state.failure));
+        angleState.failure = sweepMessage("Computed angle out of range for the directions ", direction1, direction2);
+        framework::assert_in_range_double(result, 0.0, 180.0, platform::trimRight(angleState.failure));
         return;
       }
     }

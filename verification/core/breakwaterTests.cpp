@@ -26,7 +26,7 @@ struct BreakwaterState {
   double margin = 1.0e-5;
   std::string tableFileName;
 };
-BreakwaterState state;
+BreakwaterState breakwaterState;
 
 double transmitted(int damType, double damHeight, double waterLevel, double waveHeight) {
   hydraulics::breakwaterTransmission(damType, damHeight, waterLevel, waveHeight);
@@ -41,8 +41,8 @@ constexpr std::array<int, 3> damTypes = {hydraulics::damTypeCaisson, hydraulics:
 // and the height behind each dam type of an incoming wave of 1.0. In the last row the dam stands
 // 2.5 above the water, and no wave passes any of the three types.
 void testBreakwaterTable1() {
-  state.tableFileName = platform::padTo("breakwaterInfluence.txt", 80);
-  const std::string name = platform::trimRight(state.tableFileName);
+  breakwaterState.tableFileName = platform::padTo("breakwaterInfluence.txt", 80);
+  const std::string name = platform::trimRight(breakwaterState.tableFileName);
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   if (platform::openUnit(unit, name, platform::FileMode::Replace) != platform::ioOk) {
@@ -75,7 +75,7 @@ void testBreakwaterTable1() {
 void checkScaling(int damType, double damHeight, double waterLevel, double k) {
   const double first = transmitted(damType, damHeight, waterLevel, 1.0);
   const double second = transmitted(damType, k * damHeight, k * waterLevel, k * 1.0);
-  framework::assert_comparable_double(k * first, second, state.margin, "unexpected return value Hs");
+  framework::assert_comparable_double(k * first, second, breakwaterState.margin, "unexpected return value Hs");
 }
 
 void testBreakwater1() { checkScaling(hydraulics::damTypeCaisson, 2.0, 2.5, 2.0); }

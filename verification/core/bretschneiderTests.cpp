@@ -14,7 +14,7 @@ namespace suites_core {
 
 namespace {
 
-constexpr double margin = 1.0e-6;
+constexpr double bretschneiderMargin = 1.0e-6;
 
 // Module state: the input record the tests hand to the kernel and its two results.
 struct BretschneiderState {
@@ -22,16 +22,19 @@ struct BretschneiderState {
   double waveHeight = 0.0;
   double wavePeriod = 0.0;
 };
-BretschneiderState state;
+BretschneiderState bretschneiderState;
 
 void compute(double windSpeed, double depth, double fetch) {
-  state.input = {windSpeed, depth, fetch, 1.0, 1.0};
-  hydraulics::computeBretschneider(state.input, state.waveHeight, state.wavePeriod);
+  bretschneiderState.input = {windSpeed, depth, fetch, 1.0, 1.0};
+  hydraulics::computeBretschneider(bretschneiderState.input, bretschneiderState.waveHeight,
+                                   bretschneiderState.wavePeriod);
 }
 
 void check(double expectedHeight, double expectedPeriod) {
-  framework::assert_comparable_double(state.waveHeight, expectedHeight, margin, "unexpected wave height");
-  framework::assert_comparable_double(state.wavePeriod, expectedPeriod, margin, "unexpected wave period");
+  framework::assert_comparable_double(bretschneiderState.waveHeight, expectedHeight, bretschneiderMargin,
+                                      "unexpected wave height");
+  framework::assert_comparable_double(bretschneiderState.wavePeriod, expectedPeriod, bretschneiderMargin,
+                                      "unexpected wave period");
 }
 
 void testBretschneiderSmall() {

@@ -23,13 +23,13 @@ namespace suites_core {
 
 namespace {
 
-constexpr double margin = 1.0e-6;
+constexpr double equalRealsMargin = 1.0e-6;
 
 // Element flags returned by the vector tests, one set of three per test.
 struct EqualRealsState {
   std::array<bool, 3> flags{};
 };
-EqualRealsState state;
+EqualRealsState equalRealsState;
 
 // Asserts the expected logical result, with assert_true or assert_false as the result should be.
 void assertExpected(bool result, bool expected, std::string_view message) {
@@ -41,11 +41,13 @@ void assertExpected(bool result, bool expected, std::string_view message) {
 }
 
 void pairRelative(double a, double b, bool expected) {
-  assertExpected(utilities::equalRealsRelative(a, b, margin), expected, "unexpected solution by comparing booleans");
+  assertExpected(utilities::equalRealsRelative(a, b, equalRealsMargin), expected,
+                 "unexpected solution by comparing booleans");
 }
 
 void pairAbsolute(double a, double b, bool expected) {
-  assertExpected(utilities::equalRealsAbsolute(a, b, margin), expected, "unexpected solution by comparing booleans");
+  assertExpected(utilities::equalRealsAbsolute(a, b, equalRealsMargin), expected,
+                 "unexpected solution by comparing booleans");
 }
 
 void TestEqualRealsRelative1() { pairRelative(0.5, 0.5, true); }
@@ -67,7 +69,7 @@ void TestEqualRealsAbsolute8() { pairAbsolute(1.234567, 1.23456, false); }
 
 // Equality of a vector is decided on its smallest and largest value only.
 void inVector(std::array<double, 3> values, bool expected) {
-  assertExpected(utilities::equalRealsInVector(3, values, margin), expected,
+  assertExpected(utilities::equalRealsInVector(3, values, equalRealsMargin), expected,
                  "unexpected solution by check on equal reals in a vector");
 }
 
@@ -76,12 +78,12 @@ void TestEqualRealsInVector2() { inVector({-9.9999999e-41, -1.0e-40, -1.0e-40}, 
 void TestEqualRealsInVector3() { inVector({-9.9999999e-41, -1.0e-40, 0.0}, false); }
 
 void vectors(std::array<double, 3> a, std::array<double, 3> b, bool expected, std::array<bool, 3> expectedFlags) {
-  state.flags.fill(false);
-  const bool result = utilities::equalVectorsWithReals(3, a, b, margin, state.flags);
+  equalRealsState.flags.fill(false);
+  const bool result = utilities::equalVectorsWithReals(3, a, b, equalRealsMargin, equalRealsState.flags);
   assertExpected(result, expected, "unexpected solution by check on equal vectors");
-  assertExpected(state.flags[0], expectedFlags[0], "unexpected solution for first elements");
-  assertExpected(state.flags[1], expectedFlags[1], "unexpected solution for second elements");
-  assertExpected(state.flags[2], expectedFlags[2], "unexpected solution for third elements");
+  assertExpected(equalRealsState.flags[0], expectedFlags[0], "unexpected solution for first elements");
+  assertExpected(equalRealsState.flags[1], expectedFlags[1], "unexpected solution for second elements");
+  assertExpected(equalRealsState.flags[2], expectedFlags[2], "unexpected solution for third elements");
 }
 
 void TestEqualVectorsWithReals1() { vectors({0.4, 0.5, 0.6}, {0.4, 0.5, 0.6}, true, {true, true, true}); }
@@ -100,7 +102,7 @@ platform::Matrix<double> table(std::ptrdiff_t rows, std::ptrdiff_t columns, std:
 }
 
 void tables(const platform::Matrix<double>& first, const platform::Matrix<double>& second, bool expected) {
-  assertExpected(utilities::equalTablesWithReals(first, second, margin), expected,
+  assertExpected(utilities::equalTablesWithReals(first, second, equalRealsMargin), expected,
                  "unexpected solution by check on equal tables");
 }
 

@@ -31,9 +31,9 @@ namespace suites_core {
 
 namespace {
 
-constexpr std::size_t dataDirLength = 128;   // the test-data folder, blank-padded
-constexpr std::size_t fileNameLength = 80;   // log and reference names are cut to this length
-constexpr float logMargin = 1.0e-6f;         // relative margin of numbers in the logs (4-byte)
+constexpr std::size_t dataDirLength = 128;           // the test-data folder, blank-padded
+constexpr std::size_t feedbackFileNameLength = 80;   // log and reference names are cut to this length
+constexpr float logMargin = 1.0e-6f;                 // relative margin of numbers in the logs (4-byte)
 
 // Module state: the folder of the reference logs, the values of the progress-report test, and
 // which tests the logging library has seen in this process.
@@ -43,21 +43,21 @@ struct FeedbackTestState {
   int testsSeen = 0;       // the tests, in registration order, whose calls the library has seen
   bool replaying = false;  // a test is run again for the state it leaves: no output, no assertion
 };
-FeedbackTestState state;
+FeedbackTestState feedbackState;
 
 // Initialises the logging; a test run again writes its log only, and not on the screen.
 void initialise(int output, std::string_view logFileName, int verbosity) {
-  feedback::feedbackInitialise(state.replaying ? feedback::outputLogFile : output, logFileName, verbosity);
+  feedback::feedbackInitialise(feedbackState.replaying ? feedback::outputLogFile : output, logFileName, verbosity);
 }
 
 void assertFalse(bool condition, std::string_view message) {
-  if (!state.replaying) framework::assert_false(condition, message);
+  if (!feedbackState.replaying) framework::assert_false(condition, message);
 }
 
 // Closes the logging and compares the log with its reference at the relative margin of the logs.
 void closeAndCompare(std::string_view logFileName, std::string_view message) {
   feedback::feedbackClose();
-  if (state.replaying) return;
+  if (feedbackState.replaying) return;
   framework::assert_files_comparable_default(logFileName, feedbackReferenceFileName(logFileName), message, logMargin);
 }
 
@@ -73,7 +73,7 @@ void testInitialiseFileOnly() {
 void testInitialiseScreenOnly() {
   const std::string logFileName = "feedbacktest.log";
   feedback::feedbackInitialise(feedback::outputScreen, logFileName, feedback::verboseBasic);
-  if (state.replaying) return;
+  if (feedbackState.replaying) return;
   const std::optional<bool> openInProcess = isFileOpenInProcess(logFileName);
   if (!openInProcess) {
     framework::assert_true(false, "Cannot tell whether the log file is open: /proc/self/fd cannot be read");
@@ -191,13 +191,15 @@ void testTerseFatalErrors() {
 
 void testProgressReports() {
   const std::string logFileName = "testreport.log";
-  for (std::size_t i = 0; i < state.reportValues.size(); ++i) state.reportValues[i] = static_cast<double>(i + 1);
-  const int count = static_cast<int>(state.reportValues.size());
+  for (std::size_t i = 0; i < feedbackState.reportValues.size(); ++i)
+    feedbackState.reportValues[i] = static_cast<double>(i + 1);
+  const int count = static_cast<int>(feedbackState.reportValues.size());
   initialise(feedback::outputScreenAndLogFile, logFileName, feedback::verboseDebugging);
   feedback::feedbackContextTxt("Used in test");
   feedback::feedbackEnter("Routine 3");
-  feedback::progressReportArray(feedback::verboseDebugging, "test msg", state.reportValues, count);
-  feedback::progressReportValueAndArray(feedback::verboseDebugging, "test msg", 4.123, state.reportValues, count);
+  feedback::progressReportArray(feedback::verboseDebugging, "test msg", feedbackState.reportValues, count);
+  feedback::progressReportValueAndArray(feedback::verboseDebugging, "test msg", 4.123, feedbackState.reportValues,
+                                        count);
   feedback::feedbackLeave();
   closeAndCompare(logFileName, "Print-out of error according to expectations");
 }
@@ -208,7 +210,7 @@ void testWorkInProgress() {}
 } // namespace
 
 std::string feedbackReferenceFileName(std::string_view logFileName) {
-  return platform::cutTo(platform::trimRight(state.dataDir) + std::string(logFileName), fileNameLength);
+  return platform::cutTo(platform::trimRight(feedbackState.dataDir) + std::string(logFileName), feedbackFileNameLength);
 }
 
 std::optional<bool> isFileOpenInProcess(std::string_view fileName) {
@@ -255,13 +257,13 @@ int registering = 0;
 // Runs again, quietly, the tests before this one that the library has not seen in this process,
 // then this one. (At a run level that ignores them none of them runs, this one included.)
 void afterTheTestsBefore() {
-  for (; state.testsSeen < registering; ++state.testsSeen) {
-    state.replaying = true;
-    registrations[state.testsSeen].test();
-    state.replaying = false;
+  for (; feedbackState.testsSeen < registering; ++feedbackState.testsSeen) {
+    feedbackState.replaying = true;
+    registrations[feedbackState.testsSeen].test();
+    feedbackState.replaying = false;
   }
   registrations[registering].test();
-  state.testsSeen = registering + 1;
+  feedbackState.testsSeen = registering + 1;
 }
 
 } // namespace
@@ -274,6 +276,6 @@ void allFeedbackTests() {
   }
 }
 
-void setFeedbackTestDataDir(std::string_view folder) { state.dataDir = platform::padTo(folder, dataDirLength); }
+void setFeedbackTestDataDir(std::string_view folder) { feedbackState.dataDir = platform::padTo(folder, dataDirLength); }
 
 } // namespace suites_core

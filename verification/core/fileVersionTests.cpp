@@ -21,7 +21,7 @@ namespace suites_core {
 namespace {
 
 constexpr std::size_t expectedVersionLength = 16;
-constexpr std::size_t fileNameLength = 80;
+constexpr std::size_t fileVersionNameLength = 80;
 constexpr std::size_t executableNameLength = 255;
 
 // What one test reads back, kept for the life of the process; each test has its own.
@@ -29,7 +29,7 @@ struct VersionTestData {
   platform::Array<int> fileVersionNumbers{4};  // major, minor, release, build
   std::string fileVersionText;                 // the four numbers joined by "." (stored, not asserted)
   std::string executableName = std::string(executableNameLength, ' ');
-  std::string fileName = std::string(fileNameLength, ' ');
+  std::string fileName = std::string(fileVersionNameLength, ' ');
 };
 
 // Module state: the expected version, which both version tests read, and each test's own data.
@@ -39,7 +39,7 @@ struct FileVersionTestState {
   VersionTestData nameOfCaller;     // canRetrieveNameOfCallingExecutable
   VersionTestData versionOfCaller;  // canRetrieveFileVersionOfCallingExecutable
 };
-FileVersionTestState state;
+FileVersionTestState fileVersionState;
 
 // An expected number that does not read. No file carries a negative version number, so the
 // comparison then fails, also against the zeros of a missing library.
@@ -47,7 +47,7 @@ constexpr int unreadableNumber = -1;
 
 // An integer read free-format from characters first..last (1-based) of the expected version.
 int expectedNumber(std::size_t first, std::size_t last) {
-  const std::string field = state.expectedFileVersion.substr(first - 1, last - first + 1);
+  const std::string field = fileVersionState.expectedFileVersion.substr(first - 1, last - first + 1);
   int value = unreadableNumber;
   platform::FreeReader reader(field);
   if (!reader.read(value)) value = unreadableNumber;
@@ -67,22 +67,22 @@ void compareWithExpectedVersion(const platform::Array<int>& fileVersionNumbers) 
 
 // The bare name, as a user would give it; the library finds the program beside the running one.
 void canRetrieveFileVersionFromExecutable() {
-  auto& data = state.fromExecutable;
-  data.fileName = platform::padTo("trialdeck.exe", fileNameLength);
+  auto& data = fileVersionState.fromExecutable;
+  data.fileName = platform::padTo("trialdeck.exe", fileVersionNameLength);
   data.fileVersionText = utilities::getFileVersion(data.fileName, data.fileVersionNumbers);
   compareWithExpectedVersion(data.fileVersionNumbers);
 }
 
 // Module 0 is the running program.
 void canRetrieveNameOfCallingExecutable() {
-  auto& data = state.nameOfCaller;
+  auto& data = fileVersionState.nameOfCaller;
   const int length = utilities::getFileNameModule(0, data.executableName, executableNameLength);
   framework::assert_true(length > 0, "Check length of filename");
 }
 
 // The running program's full name, as the library gives it, at its full 255 characters.
 void canRetrieveFileVersionOfCallingExecutable() {
-  auto& data = state.versionOfCaller;
+  auto& data = fileVersionState.versionOfCaller;
   utilities::getFileNameModule(0, data.executableName, executableNameLength);
   data.fileVersionText = utilities::getFileVersion(platform::padTo(data.executableName, executableNameLength),
                                                    data.fileVersionNumbers);
@@ -99,7 +99,7 @@ void allFileVersionTests() {
 }
 
 void setExpectedFileVersion(std::string_view version) {
-  state.expectedFileVersion = platform::padTo(version, expectedVersionLength);
+  fileVersionState.expectedFileVersion = platform::padTo(version, expectedVersionLength);
 }
 
 } // namespace suites_core

@@ -19,7 +19,7 @@ using framework::assert_equal_integer;
 using framework::assert_equal_string;
 using framework::assert_true;
 
-constexpr double margin = 1e-6;
+constexpr double hydraulicDataMargin = 1e-6;
 
 // How far a loop over `count` may go in arrays of these extents.
 int within(int count, std::initializer_list<std::ptrdiff_t> extents) {
@@ -47,7 +47,7 @@ const io::hydraulicResult& rawResultFor(const io::allData& record, const io::hyd
 void assertAngleAt(const io::allData& record, int w) {
   const auto& angles = record.allHydraulicData.windDirectionAngles;
   if (w >= 1 && w <= record.windDirections.size() && w <= angles.size()) {
-    assert_comparable_double(record.windDirections(w).angle, angles(w), margin,
+    assert_comparable_double(record.windDirections(w).angle, angles(w), hydraulicDataMargin,
                              "Angles of wind directions do not match");
   } else {
     assert_true(false, "Angles of wind directions do not match");
@@ -65,7 +65,7 @@ void assertAxes(const io::resultTable& raw, const io::resultTable& supplemented)
     assert_equal_integer(rawAxis.size, axis.size, "Incorrect size of axis");
     const int points = within(axis.size, {axis.values.size(), rawAxis.values.size()});
     for (int k = 1; k <= points; ++k) {
-      assert_comparable_double(rawAxis.values(k), axis.values(k), margin, "Incorrect value in axis");
+      assert_comparable_double(rawAxis.values(k), axis.values(k), hydraulicDataMargin, "Incorrect value in axis");
     }
   }
 }
@@ -122,7 +122,7 @@ void checkMissingWindDirectionsSupplemented(const io::allData& record) {
       for (int l = 1; l <= nLocations; ++l)
         for (int w = 1; w <= nDirections; ++w) {
           const io::hydraulicResult& result = h.results(r, c, l, w);
-          assert_comparable_double(record.windDirections(w).angle, result.windDirectionAngle, margin,
+          assert_comparable_double(record.windDirections(w).angle, result.windDirectionAngle, hydraulicDataMargin,
                                    "Angles of wind directions do not match");
           assert_equal_integer(h.locationIds(l), result.locationId, "Incorrect locationId");
           assert_equal_integer(h.closingSituationIds(c), result.closingSituationId, "Incorrect closingSituationId");

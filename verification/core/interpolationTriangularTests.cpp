@@ -15,7 +15,7 @@ namespace suites_core {
 
 namespace {
 
-struct Point {
+struct TrianglePoint {
   double x;
   double y;
   double z;
@@ -25,38 +25,39 @@ struct Point {
 struct TriangularTestState {
   std::string message;
 };
-TriangularTestState state;
+TriangularTestState triangularState;
 
-void interpolateAndCheck(Point p1, Point p2, Point p3, double x, double y, double expected) {
+void interpolateTriangleAndCheck(TrianglePoint p1, TrianglePoint p2, TrianglePoint p3, double x, double y,
+                                 double expected) {
   int errorFlag = 0;
-  state.message.assign(128, ' ');
+  triangularState.message.assign(128, ' ');
   const double result = utilities::triangularInterpolation(p1.x, p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z, x,
-                                                           y, errorFlag, state.message);
+                                                           y, errorFlag, triangularState.message);
   framework::assert_comparable_double(result, expected, 1.0e-6,
                                       "unexpected return value for the triangular interpolation");
 }
 
-void testTriangularInterpolation1() { interpolateAndCheck({0, 0, 0}, {6, 0, 0}, {3, 4, 1}, 3, 2, 0.5); }
+void testTriangularInterpolation1() { interpolateTriangleAndCheck({0, 0, 0}, {6, 0, 0}, {3, 4, 1}, 3, 2, 0.5); }
 void testTriangularInterpolation2() {
-  interpolateAndCheck({100000, 400000, 3}, {160000, 400000, 3}, {130000, 440000, 4}, 130000, 420000, 3.5);
+  interpolateTriangleAndCheck({100000, 400000, 3}, {160000, 400000, 3}, {130000, 440000, 4}, 130000, 420000, 3.5);
 }
 void testTriangularInterpolation3() {
-  interpolateAndCheck({100000, 400000, 3}, {160000, 400000, 3}, {130000, 440000, 4}, 130000, 440000, 4.0);
+  interpolateTriangleAndCheck({100000, 400000, 3}, {160000, 400000, 3}, {130000, 440000, 4}, 130000, 440000, 4.0);
 }
 void testTriangularInterpolation4() {
-  interpolateAndCheck({130000, 400000, 3}, {100000, 440000, 4}, {160000, 440000, 4}, 130000, 420000, 3.5);
+  interpolateTriangleAndCheck({130000, 400000, 3}, {100000, 440000, 4}, {160000, 440000, 4}, 130000, 420000, 3.5);
 }
 void testTriangularInterpolation5() {
-  interpolateAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 460000, 5}, 130000, 430000, 4.5);
+  interpolateTriangleAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 460000, 5}, 130000, 430000, 4.5);
 }
 void testTriangularInterpolation6() {
-  interpolateAndCheck({100000, 400000, -3}, {160000, 400000, -4}, {100000, 460000, -5}, 115000, 415000, -3.75);
+  interpolateTriangleAndCheck({100000, 400000, -3}, {160000, 400000, -4}, {100000, 460000, -5}, 115000, 415000, -3.75);
 }
 void testTriangularInterpolation7() {
-  interpolateAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 460000, 5}, 160000, 460000, 6.0);
+  interpolateTriangleAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 460000, 5}, 160000, 460000, 6.0);
 }
 void testTriangularInterpolation8() {
-  interpolateAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 430000, 5}, 160000, 430000, 6.0);
+  interpolateTriangleAndCheck({100000, 400000, 3}, {160000, 400000, 4}, {100000, 430000, 5}, 160000, 430000, 6.0);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 using framework::assert_comparable_double;
 
 // The single-precision margin 1.0E-6, widened: 9.999999974752427E-7.
-const double margin = static_cast<double>(1.0e-6f);
+const double profileMargin = static_cast<double>(1.0e-6f);
 
 // The eight values the profile analysis derives.
 struct DerivedProfile {
@@ -25,31 +25,32 @@ struct DerivedProfile {
       upperSlopeRoughness;
 };
 
-struct Point {
+struct ProfilePoint {
   double x, z;
 };
 
 // Replaces the profile by these points, roughness 1 everywhere, and analyses it.
-void analyseProfile(io::allData& data, std::initializer_list<Point> points) {
+void analyseProfile(io::allData& data, std::initializer_list<ProfilePoint> points) {
   data.profilePoints = platform::Array<io::profilePoint>(static_cast<std::ptrdiff_t>(points.size()));
   data.nrProfilePoints = static_cast<int>(points.size());
   int i = 0;
-  for (const Point& p : points) data.profilePoints(++i) = {p.x, p.z, 1.0};
+  for (const ProfilePoint& p : points) data.profilePoints(++i) = {p.x, p.z, 1.0};
   io::checkProfile(data);
 }
 
 void assertDerived(const io::allData& data, const DerivedProfile& expected) {
-  assert_comparable_double(data.toeHeight, expected.toeHeight, margin, "Correct value for toe height expected");
-  assert_comparable_double(data.crestHeight, expected.crestHeight, margin, "Correct value for crest height expected");
-  assert_comparable_double(data.crestShoulderDifference, expected.crestShoulderDifference, margin,
+  assert_comparable_double(data.toeHeight, expected.toeHeight, profileMargin, "Correct value for toe height expected");
+  assert_comparable_double(data.crestHeight, expected.crestHeight, profileMargin,
+                           "Correct value for crest height expected");
+  assert_comparable_double(data.crestShoulderDifference, expected.crestShoulderDifference, profileMargin,
                            "Correct difference in crest and shoulder height expected");
-  assert_comparable_double(data.upperSlope, expected.upperSlope, margin, "Correct upper slope expected");
-  assert_comparable_double(data.lowerSlope, expected.lowerSlope, margin, "Correct lower slope expected");
-  assert_comparable_double(data.shoulderHeight, expected.shoulderHeight, margin,
+  assert_comparable_double(data.upperSlope, expected.upperSlope, profileMargin, "Correct upper slope expected");
+  assert_comparable_double(data.lowerSlope, expected.lowerSlope, profileMargin, "Correct lower slope expected");
+  assert_comparable_double(data.shoulderHeight, expected.shoulderHeight, profileMargin,
                            "Correct value for shoulder height expected");
-  assert_comparable_double(data.shoulderWidth, expected.shoulderWidth, margin,
+  assert_comparable_double(data.shoulderWidth, expected.shoulderWidth, profileMargin,
                            "Correct value for shoulder width expected");
-  assert_comparable_double(data.upperSlopeRoughness, expected.upperSlopeRoughness, margin,
+  assert_comparable_double(data.upperSlopeRoughness, expected.upperSlopeRoughness, profileMargin,
                            "Correct value for roughness of upper slope expected");
 }
 
@@ -80,7 +81,7 @@ void testProfileProperties() {
       {data.shoulderWidth, 3, "Correct transfer of shoulder width"},
   };
   for (const auto& t : transfers) {
-    assert_comparable_double(t.derived, data.variableData(t.entry).parameter1, margin, t.message);
+    assert_comparable_double(t.derived, data.variableData(t.entry).parameter1, profileMargin, t.message);
   }
 
   analyseProfile(data, {{4, 1}, {10, 10}, {23.83, 10.91}, {38.5, 15.82}, {42.5, 15.82}, {60, 5}});

@@ -25,20 +25,20 @@ constexpr std::size_t reportLength = 132;
 struct RangeCheckTestState {
   std::string report;
 };
-RangeCheckTestState state;
+RangeCheckTestState rangeCheckState;
 
 // Checks the value against [lower, upper] with a blank report and a count of 0, then asserts the
 // count and, when given, the report.
 void checkRange(std::string_view routine, double value, double lower, double upper, int expectedCount,
                 std::optional<std::string_view> expectedReport = std::nullopt,
                 std::string_view reportWord = "error") {
-  state.report.assign(reportLength, ' ');
+  rangeCheckState.report.assign(reportLength, ' ');
   int errorCount = 0;
-  utilities::checkParameterRange(value, "X", lower, upper, errorCount, state.report, reportLength);
+  utilities::checkParameterRange(value, "X", lower, upper, errorCount, rangeCheckState.report, reportLength);
   framework::assert_true(errorCount == expectedCount,
                          std::string(routine) + ": unexpected error status on exit of checkParameterRange().");
   if (expectedReport) {
-    framework::assert_equal_string(state.report, *expectedReport,
+    framework::assert_equal_string(rangeCheckState.report, *expectedReport,
                                    std::string(routine) + ": " + std::string(reportWord) +
                                        " report from checkParameterRange() is not as expected.");
   }

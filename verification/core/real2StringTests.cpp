@@ -20,15 +20,15 @@ struct Real2StringTestState {
   std::string shortText = std::string(4, ' ');
   std::string longText = std::string(32, ' ');
 };
-Real2StringTestState state;
+Real2StringTestState real2StringState;
 
 void testReal2String() {
-  utilities::Real2String(-1.23456789E+101, state.shortText, 8);
-  framework::assert_equal_string(state.shortText, "-1", "print to short string");
-  utilities::Real2String(-1.23456789E+101, state.longText, 8);
-  framework::assert_equal_string(state.longText, "-1.2345678E+101", "print to long string");
-  utilities::Real2String(3.141592653589793, state.longText, 8);
-  framework::assert_equal_string(state.longText, "3.1415926", "print pi to long string");
+  utilities::Real2String(-1.23456789E+101, real2StringState.shortText, 8);
+  framework::assert_equal_string(real2StringState.shortText, "-1", "print to short string");
+  utilities::Real2String(-1.23456789E+101, real2StringState.longText, 8);
+  framework::assert_equal_string(real2StringState.longText, "-1.2345678E+101", "print to long string");
+  utilities::Real2String(3.141592653589793, real2StringState.longText, 8);
+  framework::assert_equal_string(real2StringState.longText, "3.1415926", "print pi to long string");
 }
 
 } // namespace

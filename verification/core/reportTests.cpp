@@ -36,21 +36,21 @@ struct ReportTestState {
   std::string referenceFileName;
   std::string designRowText;
 };
-ReportTestState state;
+ReportTestState reportState;
 
 void setReportFileName(std::string_view name) {
-  state.reportFileName = platform::cutTo(name, reportFileNameLength);
-  state.referenceFileName = platform::cutTo(std::string(reportTestDataFolder) + state.reportFileName,
-                                            referenceFileNameLength);
+  reportState.reportFileName = platform::cutTo(name, reportFileNameLength);
+  reportState.referenceFileName = platform::cutTo(std::string(reportTestDataFolder) + reportState.reportFileName,
+                                                  referenceFileNameLength);
 }
 
 // A report left by an earlier run is deleted first, so that the existence check proves that the
 // writer created the file.
 void removeOldReport() {
-  if (!platform::fileExists(state.reportFileName)) return;
+  if (!platform::fileExists(reportState.reportFileName)) return;
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
-  if (platform::openUnit(unit, state.reportFileName, platform::FileMode::Read) == platform::ioOk) {
+  if (platform::openUnit(unit, reportState.reportFileName, platform::FileMode::Read) == platform::ioOk) {
     platform::closeUnit(unit, true);
   }
 }
@@ -60,10 +60,10 @@ void testWriteInputDataStructure() {
   setReportFileName("Input.txt");
   fillTestInputData(record);
   removeOldReport();
-  reports::writeInputReport(state.reportFileName, record);
-  framework::assert_true(platform::fileExists(state.reportFileName), "Input dump file is not created");
+  reports::writeInputReport(reportState.reportFileName, record);
+  framework::assert_true(platform::fileExists(reportState.reportFileName), "Input dump file is not created");
   // The two header lines with the running program's name and version differ between builds.
-  framework::assert_files_comparable(state.reportFileName, state.referenceFileName,
+  framework::assert_files_comparable(reportState.reportFileName, reportState.referenceFileName,
                                      "Report does not match expected reference file",
                                      {"Executable name", "Executable version"}, 1.0e-6f);
   io::deallocateAllData(record);
@@ -76,8 +76,8 @@ void testWriteEmptyDataStructure() {
   setReportFileName("InputEmpty.txt");
   io::postProcessData(record);
   removeOldReport();
-  reports::writeInputReport(state.reportFileName, record);
-  framework::assert_true(platform::fileExists(state.reportFileName), "Input dump file is not created");
+  reports::writeInputReport(reportState.reportFileName, record);
+  framework::assert_true(platform::fileExists(reportState.reportFileName), "Input dump file is not created");
   io::deallocateAllData(record);
 }
 
@@ -100,7 +100,7 @@ void testWriteDesignSmallBeta() {
   }
 
   double value = 0.0;
-  state.designRowText.clear();
+  reportState.designRowText.clear();
   if (platform::openUnit(unit, fileName, platform::FileMode::Read) == platform::ioOk) {
     std::string line;
     platform::readLine(unit, line);
@@ -111,12 +111,12 @@ void testWriteDesignSmallBeta() {
     const bool complete = reader.read(section) && reader.read(mechanism) && reader.read(layer) &&
                           reader.read(alternative) && reader.read(xRead) && reader.read(yRead) && reader.read(value) &&
                           reader.read(text);
-    if (complete) state.designRowText = platform::cutTo(text, designRowTextLength);
+    if (complete) reportState.designRowText = platform::cutTo(text, designRowTextLength);
     platform::closeUnit(unit, true);
   }
 
   framework::assert_comparable_double(123.4, value, 1.0e-5, "difference in value");
-  framework::assert_true(state.designRowText.find('E') != std::string::npos,
+  framework::assert_true(reportState.designRowText.find('E') != std::string::npos,
                          "E not found in number (scientific notation)");
 }
 

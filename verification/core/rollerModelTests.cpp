@@ -36,8 +36,8 @@ constexpr double single(float value) { return value; }
 
 constexpr double missingValue = hydraulics::rollerModelMissingValue;  // -999.99: no value computed
 constexpr double notCompared = -999.0;  // an expected value of the result files that is not compared
-constexpr double margin = 1.0e-10;
-constexpr std::size_t fileNameLength = 64;
+constexpr double rollerMargin = 1.0e-10;
+constexpr std::size_t rollerFileNameLength = 64;
 
 // Module state.
 struct RollerState {
@@ -53,7 +53,7 @@ struct RollerState {
   std::vector<double> hm0Toe, tpToe, angleToe;
   std::string message;
 };
-RollerState state;
+RollerState rollerState;
 
 struct Foreshore {
   std::vector<double> x;
@@ -73,33 +73,33 @@ constexpr double defaultNormal = 270.0;
 
 // The waves of one time step; the defaults are those of most checks.
 void setOneStep(double hm0 = single(0.3f), double tp = 5.0, double level = single(0.15f), double direction = 222.0) {
-  state.hm0 = {hm0};
-  state.tp = {tp};
-  state.level = {level};
-  state.direction = {direction};
+  rollerState.hm0 = {hm0};
+  rollerState.tp = {tp};
+  rollerState.level = {level};
+  rollerState.direction = {direction};
 }
 
 // The three time steps of the time-series checks.
 void setTimeSeries(std::vector<double> directions) {
-  state.hm0 = {single(0.1f), single(0.3f), single(0.15f)};
-  state.tp = {5.0, 0.5, 1.0};
-  state.level = {0.25, single(0.1f), single(0.05f)};
-  state.direction = std::move(directions);
+  rollerState.hm0 = {single(0.1f), single(0.3f), single(0.15f)};
+  rollerState.tp = {5.0, 0.5, 1.0};
+  rollerState.level = {0.25, single(0.1f), single(0.05f)};
+  rollerState.direction = std::move(directions);
 }
 
 // The roller model on the module's inputs with the given grid and log settings; the outputs go to
 // the module's output arrays, one per time step.
 int callModel(int damType, double damHeight, double dikeNormal, const Foreshore& foreshore, double gridSetting1,
               double gridSetting2, int logFlag, std::string_view logFileName) {
-  const std::size_t n = state.hm0.size();
-  state.hm0Toe.assign(n, 0.0);
-  state.tpToe.assign(n, 0.0);
-  state.angleToe.assign(n, 0.0);
-  return hydraulics::callRollerModel(damType, damHeight, 1.0, 0.015, missingValue, static_cast<int>(n), state.hm0,
-                                     state.tp, state.level, state.direction, dikeNormal,
+  const std::size_t n = rollerState.hm0.size();
+  rollerState.hm0Toe.assign(n, 0.0);
+  rollerState.tpToe.assign(n, 0.0);
+  rollerState.angleToe.assign(n, 0.0);
+  return hydraulics::callRollerModel(damType, damHeight, 1.0, 0.015, missingValue, static_cast<int>(n), rollerState.hm0,
+                                     rollerState.tp, rollerState.level, rollerState.direction, dikeNormal,
                                      static_cast<int>(foreshore.x.size()), foreshore.x, gridSetting1, foreshore.z,
-                                     gridSetting2, logFlag, logFileName, state.hm0Toe, state.tpToe, state.angleToe,
-                                     state.message);
+                                     gridSetting2, logFlag, logFileName, rollerState.hm0Toe, rollerState.tpToe,
+                                     rollerState.angleToe, rollerState.message);
 }
 
 // The module's common call: both grid settings 0.5, no log ("foreland.log").
@@ -127,10 +127,11 @@ ValueMessages pattern(std::string_view label) {
 std::string codeMessage(std::string_view label) { return "IRollerModels integration test " + std::string(label); }
 
 // Hm0, Tp and refracted angle at the toe of time step i (from 0), in that order.
-void checkStep(std::size_t i, const Expected& expected, const ValueMessages& messages, double stepMargin = margin) {
-  framework::assert_comparable_double(state.hm0Toe[i], expected.hm0, stepMargin, messages.hm0);
-  framework::assert_comparable_double(state.tpToe[i], expected.tp, stepMargin, messages.tp);
-  framework::assert_comparable_double(state.angleToe[i], expected.angle, stepMargin, messages.angle);
+void checkStep(std::size_t i, const Expected& expected, const ValueMessages& messages,
+               double stepMargin = rollerMargin) {
+  framework::assert_comparable_double(rollerState.hm0Toe[i], expected.hm0, stepMargin, messages.hm0);
+  framework::assert_comparable_double(rollerState.tpToe[i], expected.tp, stepMargin, messages.tp);
+  framework::assert_comparable_double(rollerState.angleToe[i], expected.angle, stepMargin, messages.angle);
 }
 
 // One call of one time step with the default waves, expected code 0 and the given values.
@@ -198,7 +199,7 @@ void testRollerModelGridStep() {
     // Check 1b shows the model's whole message, all 1000 characters of it.
     const std::string message = std::string_view(c.label) == "1b"
                                     ? "IRollerModels integration test 1b: " +
-                                          platform::padTo(state.message, hydraulics::rollerModelMessageLength)
+                                          platform::padTo(rollerState.message, hydraulics::rollerModelMessageLength)
                                     : codeMessage(c.label);
     framework::assert_equal_integer(code, 0, message);
     checkStep(0, {c.hm0, 5.0, c.angle}, pattern(c.label));
@@ -223,7 +224,7 @@ void testRollerModelNoGrid() {
   setTimeSeries({222.0, 100.0, 300.0});
   const int code = runRollerModel(0, 0.0, defaultNormal, noPoints);
   framework::assert_equal_integer(code, -1, codeMessage("4"));
-  framework::assert_true(state.message.find("The size of the grid array equals 0. Must be at least 1") !=
+  framework::assert_true(rollerState.message.find("The size of the grid array equals 0. Must be at least 1") !=
                              std::string::npos,
                          "returns a message");
 }
@@ -248,8 +249,8 @@ void testRollerModelTimeSeriesNoForeshore() {
   const int code = runRollerModel(0, 0.0, defaultNormal, F1);
   framework::assert_equal_integer(code, 0, codeMessage("6a"));
   const char* labels[] = {"6a", "6b", "6c"};
-  for (std::size_t i = 0; i < state.hm0.size(); ++i) {
-    checkStep(i, {state.hm0[i], state.tp[i], state.direction[i]}, pattern(labels[i]));
+  for (std::size_t i = 0; i < rollerState.hm0.size(); ++i) {
+    checkStep(i, {rollerState.hm0[i], rollerState.tp[i], rollerState.direction[i]}, pattern(labels[i]));
   }
 }
 
@@ -272,21 +273,22 @@ void testRollerModelDxFormula() {
 
 // The file cases of the physics test-data folder: a case runs only when its three files exist.
 void testRollerModelPrflFiles() {
-  const std::string folder = platform::trimRight(state.physicsTestDataDir);
-  for (std::ptrdiff_t k = 1; k <= state.caseProfiles.size(); ++k) {
-    const int profile = state.caseProfiles(k);
+  const std::string folder = platform::trimRight(rollerState.physicsTestDataDir);
+  for (std::ptrdiff_t k = 1; k <= rollerState.caseProfiles.size(); ++k) {
+    const int profile = rollerState.caseProfiles(k);
     if (profile < 0) continue;
     const std::string caseFolder = folder + "\\Case" + platform::formatI(k, 1);
-    state.hydraulicFile = platform::padTo(caseFolder + "\\Hydro.txt", fileNameLength);
-    state.profileFile = platform::padTo(caseFolder + "\\Profiel_" + platform::formatI(profile, 4) + ".prfl",
-                                        fileNameLength);
-    state.resultFile = platform::padTo(caseFolder + "\\uit_Case" + platform::formatI(k, 1) + ".txt", fileNameLength);
+    rollerState.hydraulicFile = platform::padTo(caseFolder + "\\Hydro.txt", rollerFileNameLength);
+    rollerState.profileFile = platform::padTo(caseFolder + "\\Profiel_" + platform::formatI(profile, 4) + ".prfl",
+                                              rollerFileNameLength);
+    rollerState.resultFile =
+        platform::padTo(caseFolder + "\\uit_Case" + platform::formatI(k, 1) + ".txt", rollerFileNameLength);
     const struct {
       const char* label;
       const std::string& name;
-    } files[] = {{"hydrofile: ", state.hydraulicFile},
-                 {"prflfile: ", state.profileFile},
-                 {"resultfile: ", state.resultFile}};
+    } files[] = {{"hydrofile: ", rollerState.hydraulicFile},
+                 {"prflfile: ", rollerState.profileFile},
+                 {"resultfile: ", rollerState.resultFile}};
     bool allExist = true;
     for (const auto& file : files) {
       const std::string name = platform::trimRight(file.name);
@@ -294,7 +296,7 @@ void testRollerModelPrflFiles() {
       framework::assert_true(exists, file.label + name + " exists");
       allExist = allExist && exists;
     }
-    if (allExist) runRollerModelCase(state.hydraulicFile, state.profileFile, state.resultFile);
+    if (allExist) runRollerModelCase(rollerState.hydraulicFile, rollerState.profileFile, rollerState.resultFile);
   }
 }
 
@@ -394,16 +396,16 @@ bool readCaseProfile(int unit, const std::string& name, CaseProfile& profile) {
 // the model did not compute, or an expected value marked as not compared, is passed over, and so
 // is a zero Hm0; Hm0 has the wider margin.
 void compareWithResult(double expectedHm0, double expectedTp, double expectedAngle) {
-  if (state.angleToe[0] != missingValue && expectedAngle != notCompared) {
-    framework::assert_comparable_double(state.angleToe[0], expectedAngle, 0.1, "RefractedWaveAngle");
+  if (rollerState.angleToe[0] != missingValue && expectedAngle != notCompared) {
+    framework::assert_comparable_double(rollerState.angleToe[0], expectedAngle, 0.1, "RefractedWaveAngle");
   }
   // Tp is compared under the same rule as the angle, applied to the values of Tp.
-  if (state.tpToe[0] != missingValue && expectedTp != notCompared) {
-    framework::assert_comparable_double(state.tpToe[0], expectedTp, 0.1, "Tp");
+  if (rollerState.tpToe[0] != missingValue && expectedTp != notCompared) {
+    framework::assert_comparable_double(rollerState.tpToe[0], expectedTp, 0.1, "Tp");
   }
-  if (state.hm0Toe[0] != missingValue && state.hm0Toe[0] != 0.0 && expectedHm0 != notCompared &&
+  if (rollerState.hm0Toe[0] != missingValue && rollerState.hm0Toe[0] != 0.0 && expectedHm0 != notCompared &&
       expectedHm0 != 0.0) {
-    framework::assert_comparable_double(state.hm0Toe[0], expectedHm0, 1.0, "Hm0");
+    framework::assert_comparable_double(rollerState.hm0Toe[0], expectedHm0, 1.0, "Hm0");
   }
 }
 
@@ -430,7 +432,7 @@ void runCaseSteps(const CaseProfile& profile, int hydraulicUnit, const std::stri
     }
     setOneStep(hm0, tp, level, direction);
     const int code = runRollerModel(profile.damType, profile.damHeight, profile.dikeNormal, profile.foreshore);
-    framework::assert_equal_integer(code, 0, "error message foreland code: " + state.message);
+    framework::assert_equal_integer(code, 0, "error message foreland code: " + rollerState.message);
     if (expected != Record::read) {
       framework::assert_true(false, "resultfile: " + resultName + " holds no readable record for this time step");
       continue;
@@ -441,7 +443,7 @@ void runCaseSteps(const CaseProfile& profile, int hydraulicUnit, const std::stri
 
 } // namespace
 
-void setPhysicsTestDataDir(std::string_view folder) { state.physicsTestDataDir = platform::padTo(folder, 128); }
+void setPhysicsTestDataDir(std::string_view folder) { rollerState.physicsTestDataDir = platform::padTo(folder, 128); }
 
 void runRollerModelCase(std::string_view hydraulicFile, std::string_view profileFile, std::string_view resultFile) {
   const std::string hydraulicName = platform::trimRight(hydraulicFile);

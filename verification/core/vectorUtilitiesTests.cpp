@@ -37,7 +37,7 @@ struct VectorTestState {
   std::vector<double> gridF;
   std::string message;                          // 128 characters
 };
-VectorTestState state;
+VectorTestState vectorState;
 
 // The input of both sorting tests: ten values without ties.
 constexpr std::array<double, sortCount> sortInput = {1, -1, -2, 3, 2, 4, 5, -5, -4, -3};
@@ -45,13 +45,14 @@ constexpr std::array<double, sortCount> sortInput = {1, -1, -2, 3, 2, 4, 5, -5, 
 void sortAndCheck(int direction, const std::array<double, sortCount>& expectedValues,
                   const std::array<int, sortCount>& expectedIndex, std::string_view valuesMessage,
                   std::string_view indexMessage) {
-  state.values = sortInput;
-  for (int i = 0; i < sortCount; ++i) state.index[static_cast<std::size_t>(i)] = i + 1;
-  utilities::sortVectorWithIndex(state.values, state.index, sortCount, direction);
+  vectorState.values = sortInput;
+  for (int i = 0; i < sortCount; ++i) vectorState.index[static_cast<std::size_t>(i)] = i + 1;
+  utilities::sortVectorWithIndex(vectorState.values, vectorState.index, sortCount, direction);
   std::array<bool, sortCount> flags{};
-  framework::assert_true(utilities::equalVectorsWithReals(sortCount, state.values, expectedValues, 1.0e-6, flags),
+  framework::assert_true(utilities::equalVectorsWithReals(sortCount, vectorState.values, expectedValues, 1.0e-6, flags),
                          valuesMessage);
-  framework::assert_true(utilities::equalIntegerVectors(sortCount, expectedIndex, state.index, flags), indexMessage);
+  framework::assert_true(utilities::equalIntegerVectors(sortCount, expectedIndex, vectorState.index, flags),
+                         indexMessage);
 }
 
 // Each step takes the first occurrence of the smallest remaining value.
@@ -77,47 +78,48 @@ constexpr std::array<double, pointCount> points = {2.9, 3.4, 3.9, 4.4, 4.9, 5.34
 
 // Interpolates at every point and compares the results with the scaled relative margin: the
 // margin of an element is divided by 10^k, k its rounded decimal logarithm.
-void interpolateAndCheck(Interpolation routine, const std::array<double, pointCount>& expected, double margin,
-                         std::string_view message) {
+void interpolateVectorAndCheck(Interpolation routine, const std::array<double, pointCount>& expected, double margin,
+                               std::string_view message) {
   for (int i = 0; i < pointCount; ++i) {
     int errorFlag = 0;
-    state.message.assign(128, ' ');
-    state.results[static_cast<std::size_t>(i)] =
-        routine(dataX, dataY, points[static_cast<std::size_t>(i)], errorFlag, state.message);
+    vectorState.message.assign(128, ' ');
+    vectorState.results[static_cast<std::size_t>(i)] =
+        routine(dataX, dataY, points[static_cast<std::size_t>(i)], errorFlag, vectorState.message);
   }
   framework::assert_true(
-      utilities::equalVectorsWithRealsScaled(pointCount, state.results, expected, margin, state.flags), message);
+      utilities::equalVectorsWithRealsScaled(pointCount, vectorState.results, expected, margin, vectorState.flags),
+      message);
 }
 
 void TestlogLinearInterpolate() {
-  interpolateAndCheck(utilities::loglinearInterpolate,
-                      {0.01817414536944, 0.03001822898834, 0.06456222194442, 0.11981920679892, 0.16912240823821,
-                       0.2085127102891, 0.40487462648584, 0.64446301550786, 1.05758981755687, 1.80108146118623,
-                       4.35900892620199, -0.00409221586013, 5.82704292272441},
+  interpolateVectorAndCheck(utilities::loglinearInterpolate,
+                            {0.01817414536944, 0.03001822898834, 0.06456222194442, 0.11981920679892, 0.16912240823821,
+                             0.2085127102891, 0.40487462648584, 0.64446301550786, 1.05758981755687, 1.80108146118623,
+                             4.35900892620199, -0.00409221586013, 5.82704292272441},
                       1.0e-5, "TestlogLinearInterpolate: unexpected solution by check on equal vectors");
 }
 
 void TestLinearInterpolate() {
-  interpolateAndCheck(utilities::linearInterpolation,
-                      {0.01817414536944, 0.03000623906304, 0.06094308557092, 0.11218253859807, 0.16342199162521,
-                       0.2085127102891, 0.39867993758589, 0.63897654591166, 1.04917963571718, 1.77882036430823,
-                       4.35900892620199, 0.00016025407635, 5.99137311842049},
+  interpolateVectorAndCheck(utilities::linearInterpolation,
+                            {0.01817414536944, 0.03000623906304, 0.06094308557092, 0.11218253859807, 0.16342199162521,
+                             0.2085127102891, 0.39867993758589, 0.63897654591166, 1.04917963571718, 1.77882036430823,
+                             4.35900892620199, 0.00016025407635, 5.99137311842049},
                       1.0e-6, "TestLinearInterpolate: unexpected solution by check on equal vectors");
 }
 
 void TestlogLinearInterpolateCyclic() {
-  interpolateAndCheck(utilities::loglinearInterpolateCyclic,
-                      {0.01817414536944, 0.03001822898834, 0.06456222194442, 0.11981920679892, 0.16912240823821,
-                       0.2085127102891, 0.40487462648584, 0.64446301550786, 1.05758981755687, 1.80108146118623,
-                       4.35900892620199, -1.50179540805365, 4.65099220298776},
+  interpolateVectorAndCheck(utilities::loglinearInterpolateCyclic,
+                            {0.01817414536944, 0.03001822898834, 0.06456222194442, 0.11981920679892, 0.16912240823821,
+                             0.2085127102891, 0.40487462648584, 0.64446301550786, 1.05758981755687, 1.80108146118623,
+                             4.35900892620199, -1.50179540805365, 4.65099220298776},
                       1.0e-6, "TestLogLinearInterpolateCyclic: unexpected solution by check on equal vectors");
 }
 
 void TestLinearInterpolateCyclic() {
-  interpolateAndCheck(utilities::linearInterpolationCyclic,
-                      {0.01817414536944, 0.03000623906304, 0.06094308557092, 0.11218253859807, 0.16342199162521,
-                       0.2085127102891, 0.39867993758589, 0.63897654591166, 1.04917963571718, 1.77882036430823,
-                       4.35900892620199, -0.69473676424367, 4.85012527856286},
+  interpolateVectorAndCheck(utilities::linearInterpolationCyclic,
+                            {0.01817414536944, 0.03000623906304, 0.06094308557092, 0.11218253859807, 0.16342199162521,
+                             0.2085127102891, 0.39867993758589, 0.63897654591166, 1.04917963571718, 1.77882036430823,
+                             4.35900892620199, -0.69473676424367, 4.85012527856286},
                       1.0e-6, "TestLinearInterpolateCyclic: unexpected solution by check on equal vectors");
 }
 
@@ -126,19 +128,19 @@ void TestLinearInterpolateCyclic() {
 void TesttrapeziumRule() {
   constexpr double firstStep = 0.0038602937143803733;
   constexpr double growth = 1.0021766668226224;
-  state.gridX.assign(gridCount, 0.0);
-  state.gridF.assign(gridCount, 0.0);
-  state.gridX[1] = firstStep;
+  vectorState.gridX.assign(gridCount, 0.0);
+  vectorState.gridF.assign(gridCount, 0.0);
+  vectorState.gridX[1] = firstStep;
   for (int k = 3; k <= gridCount; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    state.gridX[i] = state.gridX[i - 1] + firstStep * std::pow(growth, k - 2);
+    vectorState.gridX[i] = vectorState.gridX[i - 1] + firstStep * std::pow(growth, k - 2);
   }
-  for (std::size_t i = 0; i < state.gridX.size(); ++i) {
-    state.gridF[i] = std::exp(-state.gridX[i] * state.gridX[i] / 2.0) / 2.506628274631;
+  for (std::size_t i = 0; i < vectorState.gridX.size(); ++i) {
+    vectorState.gridF[i] = std::exp(-vectorState.gridX[i] * vectorState.gridX[i] / 2.0) / 2.506628274631;
   }
   int errorFlag = 0;
-  state.message.assign(128, ' ');
-  const double result = utilities::trapeziumRule(state.gridX, state.gridF, errorFlag, state.message);
+  vectorState.message.assign(128, ' ');
+  const double result = utilities::trapeziumRule(vectorState.gridX, vectorState.gridF, errorFlag, vectorState.message);
   framework::assert_true(utilities::equalRealsRelative(result, 0.5, 1.0e-5), "TesttrapeziumRule: unexpected solution.");
 }
 

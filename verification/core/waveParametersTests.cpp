@@ -14,7 +14,7 @@ namespace suites_core {
 
 namespace {
 
-constexpr double margin = 1.0e-6;
+constexpr double waveMargin = 1.0e-6;
 
 // Module state: the message texts that receive the kernel's error text, 255 characters in the
 // error tests and 128 in the standard tests.
@@ -22,7 +22,7 @@ struct WaveTestState {
   std::string errorMessage;
   std::string message;
 };
-WaveTestState state;
+WaveTestState waveState;
 
 using WaveRoutine = double (*)(double, double, int&, std::string&);
 
@@ -30,22 +30,22 @@ using WaveRoutine = double (*)(double, double, int&, std::string&);
 void checkError(WaveRoutine routine, double waveHeight, double second, std::string_view flagMessage,
                 std::string_view expectedText, std::string_view textMessage) {
   int errorFlag = 0;
-  state.errorMessage.assign(255, ' ');
-  routine(waveHeight, second, errorFlag, state.errorMessage);
+  waveState.errorMessage.assign(255, ' ');
+  routine(waveHeight, second, errorFlag, waveState.errorMessage);
   framework::assert_true(errorFlag != 0, flagMessage);
-  framework::assert_equal_string(state.errorMessage, expectedText, textMessage);
+  framework::assert_equal_string(waveState.errorMessage, expectedText, textMessage);
 }
 
 double steepness(double waveHeight, double wavePeriod) {
   int errorFlag = 0;
-  state.message.assign(128, ' ');
-  return utilities::computeWaveSteepness(waveHeight, wavePeriod, errorFlag, state.message);
+  waveState.message.assign(128, ' ');
+  return utilities::computeWaveSteepness(waveHeight, wavePeriod, errorFlag, waveState.message);
 }
 
 double period(double waveHeight, double waveSteepness) {
   int errorFlag = 0;
-  state.message.assign(128, ' ');
-  return utilities::computeWavePeriod(waveHeight, waveSteepness, errorFlag, state.message);
+  waveState.message.assign(128, ' ');
+  return utilities::computeWavePeriod(waveHeight, waveSteepness, errorFlag, waveState.message);
 }
 
 void testWaveSteepnessNegativeHeight() {
@@ -74,35 +74,35 @@ void testWavePeriodZeroSteepness() {
 }
 
 void testComputeWaveSteepness1() {
-  framework::assert_comparable_double(0.04004416, steepness(1.0, 4.0), margin,
+  framework::assert_comparable_double(0.04004416, steepness(1.0, 4.0), waveMargin,
                                       "Computed and expected wave steepness do not agree");
 }
 void testComputeWaveSteepness2() {
-  framework::assert_comparable_double(0.04004416, steepness(4.0, 8.0), margin,
+  framework::assert_comparable_double(0.04004416, steepness(4.0, 8.0), waveMargin,
                                       "Computed and expected wave steepness do not agree");
 }
 // Four times the height at twice the period is the same steepness.
 void testComputeWaveSteepness3() {
   const double first = steepness(1.0, 4.0);
   const double second = steepness(4.0, 8.0);
-  framework::assert_comparable_double(first, second, margin, "Expected wave steepness do not agree");
+  framework::assert_comparable_double(first, second, waveMargin, "Expected wave steepness do not agree");
 }
 void testComputeWavePeriod1() {
-  framework::assert_comparable_double(4.002207, period(1.0, 0.04), margin,
+  framework::assert_comparable_double(4.002207, period(1.0, 0.04), waveMargin,
                                       "Computed and expected wave period do not agree");
 }
 // The period grows with the square root of the height.
 void testComputeWavePeriod2() {
-  framework::assert_comparable_double(8.004415, period(4.0, 0.04), margin,
+  framework::assert_comparable_double(8.004415, period(4.0, 0.04), waveMargin,
                                       "Computed and expected wave period do not agree");
 }
 
 void roundTrip(double waveHeight, double wavePeriod) {
   const double s = steepness(waveHeight, wavePeriod);
   const double t2 = period(waveHeight, s);
-  framework::assert_comparable_double(wavePeriod, t2, margin, "Computed and expected wave period do not agree");
+  framework::assert_comparable_double(wavePeriod, t2, waveMargin, "Computed and expected wave period do not agree");
   const double s2 = steepness(waveHeight, t2);
-  framework::assert_comparable_double(s, s2, margin, "Computed wave steepnesses do not agree");
+  framework::assert_comparable_double(s, s2, waveMargin, "Computed wave steepnesses do not agree");
 }
 
 void testComputingWaveParameters1() { roundTrip(1.0, 4.0); }

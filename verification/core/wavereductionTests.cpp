@@ -16,15 +16,16 @@ struct WaveReductionState {
   int flag = 0;
   double waveHeight = 0.0;
 };
-WaveReductionState state;
+WaveReductionState waveReductionState;
 
 // Half of the depth 2.0 - 1.0 is below the incoming 0.6.
 void testWaveHeightControl() {
-  state.input = {0.6, 2.0, 1.0};
-  state.flag = -1;
-  hydraulics::waveHeightControl(state.input, state.flag, state.waveHeight);
-  framework::assert_equal_integer(0, state.flag, "incorrect out of range detected");
-  framework::assert_comparable_double(state.waveHeight, 0.5, 1.0e-6, "unexpected wave height return value");
+  waveReductionState.input = {0.6, 2.0, 1.0};
+  waveReductionState.flag = -1;
+  hydraulics::waveHeightControl(waveReductionState.input, waveReductionState.flag, waveReductionState.waveHeight);
+  framework::assert_equal_integer(0, waveReductionState.flag, "incorrect out of range detected");
+  framework::assert_comparable_double(waveReductionState.waveHeight, 0.5, 1.0e-6,
+                                      "unexpected wave height return value");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 using failuremechanisms::reductionTypeCosine;
 using failuremechanisms::reductionTypeTrapezoidal;
 
-constexpr double margin = 1.0e-6;
+constexpr double qvariantMargin = 1.0e-6;
 constexpr double pi = 3.141592653589793;
 
 // Module state: the input and result records handed to the kernel.
@@ -28,11 +28,13 @@ struct QvariantState {
   failuremechanisms::qvariantInput input;
   failuremechanisms::qvariantOutput result;
 };
-QvariantState state;
+QvariantState qvariantState;
 
-bool equalWithinMargin(double a, double b) { return utilities::equalRealsAbsolute(a, b, margin); }
+bool equalWithinMargin(double a, double b) { return utilities::equalRealsAbsolute(a, b, qvariantMargin); }
 
-void compute(int reductionType) { failuremechanisms::computeLoadQvariant(state.input, state.result, reductionType); }
+void compute(int reductionType) {
+  failuremechanisms::computeLoadQvariant(qvariantState.input, qvariantState.result, reductionType);
+}
 
 // Every combination of six candidates per input and both reduction types: the routine must not
 // stop the program. Results that are not finite (a negative base with a broken exponent, a zero
@@ -41,7 +43,7 @@ void testQvariant1() {
   const std::vector<double> loads{-1.0, -1e-7, 0.0, 1e-7, 1.0, 100.0};
   const std::vector<double> angles{-1.0, 0.0, 1e-7, 80.0, 110.0, 181.0};
   const std::vector<double> exponents{-0.1, 0.0, 1e-7, 0.5, 1.5, 10.0};
-  auto& in = state.input;
+  auto& in = qvariantState.input;
   for (int type : {reductionTypeTrapezoidal, reductionTypeCosine})
     for (double q1 : loads)
       for (double q2 : loads)
@@ -65,16 +67,16 @@ void testQvariant2() {
   for (double beta : reductionAngles)
     for (double B1 : reductionAngles)
       for (double B2 : reductionAngles) {
-        state.input = {0.0, 0.0, beta, 0.0, 0.0, B1, B2, 0.0};
+        qvariantState.input = {0.0, 0.0, beta, 0.0, 0.0, B1, B2, 0.0};
         compute(reductionTypeTrapezoidal);
-        const double factor = state.result.reductionFactor;
+        const double factor = qvariantState.result.reductionFactor;
         const std::string message = "Unexpected redcution factor for wave angle " + angleText(beta) + " with B1= " +
                                     angleText(B1) + " and B2=" + angleText(B2);
         framework::assert_in_range_double(factor, 0.0, 1.0, message);
         if (beta > B2 || equalWithinMargin(beta, B2)) {
-          framework::assert_comparable_double(0.0, factor, margin, message);
+          framework::assert_comparable_double(0.0, factor, qvariantMargin, message);
         } else if (B1 > beta || equalWithinMargin(B1, beta)) {
-          framework::assert_comparable_double(1.0, factor, margin, message);
+          framework::assert_comparable_double(1.0, factor, qvariantMargin, message);
         }
       }
 }
@@ -85,18 +87,18 @@ void testQvariant3() {
   const std::vector<double> cosineExponents{-1.0, -0.1, 0.0, 0.1, 0.5, 1.0};
   for (double beta : reductionAngles)
     for (double c : cosineExponents) {
-      state.input = {0.0, 0.0, beta, 0.0, 0.0, 0.0, 0.0, c};
+      qvariantState.input = {0.0, 0.0, beta, 0.0, 0.0, 0.0, 0.0, c};
       compute(reductionTypeCosine);
-      const double factor = state.result.reductionFactor;
+      const double factor = qvariantState.result.reductionFactor;
       const std::string message =
           "Unexpected redcution factor for wave angle " + angleText(beta) + " with c= " + angleText(c);
       framework::assert_in_range_double(factor, 0.0, 1.0, message);
       if (c < 0.0 || equalWithinMargin(c, 0.0)) {
-        framework::assert_comparable_double(1.0, factor, margin, message);
+        framework::assert_comparable_double(1.0, factor, qvariantMargin, message);
       } else if (beta > 90.0) {
-        framework::assert_comparable_double(0.0, factor, margin, message);
+        framework::assert_comparable_double(0.0, factor, qvariantMargin, message);
       } else if (beta < 0.0) {
-        framework::assert_comparable_double(1.0, factor, margin, message);
+        framework::assert_comparable_double(1.0, factor, qvariantMargin, message);
       }
     }
 }
@@ -116,15 +118,16 @@ void testQvariant4() {
       {{0.5, 2.0, 45.0, 3.0, 3.0, 0.0, 0.0, 2.0}, reductionTypeCosine, 0.5},
   };
   for (const LoadCase& c : cases) {
-    state.input = c.input;
+    qvariantState.input = c.input;
     compute(c.type);
-    framework::assert_comparable_double(c.load, state.result.load, margin, "Unexpected load in Q-variant");
+    framework::assert_comparable_double(c.load, qvariantState.result.load, qvariantMargin,
+                                        "Unexpected load in Q-variant");
   }
 }
 
 void testQvariantCatchesIncorrectModel() {
   feedback::setFatalErrorExpected(true);
-  state.input = {pi, 4.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+  qvariantState.input = {pi, 4.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
   compute(-1);
   framework::assert_true(feedback::fatalErrorOccured(), "Incorrect reductionTypeQvariant not detected");
   std::string message;

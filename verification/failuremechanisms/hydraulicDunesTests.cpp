@@ -12,7 +12,7 @@ namespace suites_failuremechanisms {
 
 namespace {
 
-constexpr double margin = 1.0e-6;
+constexpr double dunesMargin = 1.0e-6;
 
 // The location and its load inputs, the same for both variants.
 constexpr double beta = 4.24044638984;
@@ -31,9 +31,9 @@ struct Loads {
 };
 
 void check(const Loads& loads, double waterLevel, double waveHeight, double wavePeriod) {
-  framework::assert_comparable_double(loads.waterLevel, waterLevel, margin, "Local water level incorrect");
-  framework::assert_comparable_double(loads.waveHeight, waveHeight, margin, "Local wave height incorrect");
-  framework::assert_comparable_double(loads.wavePeriod, wavePeriod, margin, "Local wave period incorrect");
+  framework::assert_comparable_double(loads.waterLevel, waterLevel, dunesMargin, "Local water level incorrect");
+  framework::assert_comparable_double(loads.waveHeight, waveHeight, dunesMargin, "Local wave height incorrect");
+  framework::assert_comparable_double(loads.wavePeriod, wavePeriod, dunesMargin, "Local wave period incorrect");
 }
 
 void testHydraulicDunes() {

@@ -19,32 +19,32 @@ namespace suites_failuremechanisms {
 
 namespace {
 
-constexpr double margin = 1.0e-6;
+constexpr double hydraulicLoadsMargin = 1.0e-6;
 
 // Module state: the corner block of the running interpolation test.
 struct InterpolationState {
   hydraulics::dataBlock block;
 };
-InterpolationState state;
+InterpolationState hydraulicLoadsState;
 
 // The block all 0.0 but its first corner, 1.0.
 void setUnitCorner() {
-  state.block.values.fill(0.0);
-  state.block(1, 1, 1, 1, 1) = 1.0;
+  hydraulicLoadsState.block.values.fill(0.0);
+  hydraulicLoadsState.block(1, 1, 1, 1, 1) = 1.0;
 }
 
 // Every corner a uniform random number in [0, 1); a fixed seed keeps a failure reproducible.
 void setRandomCorners() {
   static std::mt19937 generator(20240101u);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  for (double& value : state.block.values) value = uniform(generator);
+  for (double& value : hydraulicLoadsState.block.values) value = uniform(generator);
 }
 
 // Collapses the module's block (which the routine overwrites) and checks the result.
 void checkInterpolation(const hydraulics::blockWeights& weights, double expected, std::string_view message) {
   double result = 0.0;
-  hydraulics::interpolateDataBlock(state.block, weights, hydraulics::linearMode, result);
-  framework::assert_comparable_double(result, expected, margin, message);
+  hydraulics::interpolateDataBlock(hydraulicLoadsState.block, weights, hydraulics::linearMode, result);
+  framework::assert_comparable_double(result, expected, hydraulicLoadsMargin, message);
 }
 
 constexpr std::string_view independent = "Interpolation result should be independent of other dimensions";
@@ -58,7 +58,7 @@ void checkFirstDimensionsAlone(int dimensions, const hydraulics::blockWeights& w
   checkInterpolation(weights, expected, message);
   setRandomCorners();
   for (int i2 = 1; i2 <= (dimensions == 2 ? 2 : 1); ++i2) {
-    for (int i1 = 1; i1 <= 2; ++i1) state.block(i1, i2, 1, 1, 1) = i1 == 1 && i2 == 1 ? 1.0 : 0.0;
+    for (int i1 = 1; i1 <= 2; ++i1) hydraulicLoadsState.block(i1, i2, 1, 1, 1) = i1 == 1 && i2 == 1 ? 1.0 : 0.0;
   }
   checkInterpolation(weights, expected, independent);
 }
@@ -92,7 +92,8 @@ void testIndexAndWeight() {
     double weight = 0.0;
     hydraulics::getIndexAndWeight(axis, c.value, index, weight);
     framework::assert_equal_integer(index, c.index, "Computed index should match the expected index");
-    framework::assert_comparable_double(weight, c.weight, margin, "Computed weight should match the expected weight");
+    framework::assert_comparable_double(weight, c.weight, hydraulicLoadsMargin,
+                                        "Computed weight should match the expected weight");
   }
 }
 
@@ -116,31 +117,31 @@ void testExtractDataBlock() {
 
   constexpr std::string_view correct = "Correct value in extracted data block";
   hydraulics::dataBlock block = extract(table, {1, 1, 1, 1, 1});
-  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 11111.0, margin, correct);
-  framework::assert_comparable_double(block(2, 1, 1, 1, 1), 11112.0, margin, correct);
-  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 11121.0, margin, correct);
-  framework::assert_comparable_double(block(1, 1, 2, 1, 1), 11211.0, margin, correct);
-  framework::assert_comparable_double(block(1, 1, 1, 2, 1), 12111.0, margin, correct);
-  framework::assert_comparable_double(block(1, 1, 1, 1, 2), 21111.0, margin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 11111.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(2, 1, 1, 1, 1), 11112.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 11121.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 1, 2, 1, 1), 11211.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 2, 1), 12111.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 2), 21111.0, hydraulicLoadsMargin, correct);
 
   block = extract(table, {1, 1, 1, 1, 2});
-  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 21111.0, margin, correct);
-  framework::assert_comparable_double(block(1, 1, 1, 1, 2), 31111.0, margin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 21111.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 2), 31111.0, hydraulicLoadsMargin, correct);
 
   table.values.clear();
   table.values.assign({5, 5, 1, 1, 1});
   for (int i2 = 1; i2 <= 5; ++i2)
     for (int i1 = 1; i1 <= 5; ++i1) table.values(i1, i2, 1, 1, 1) = i1 + 10 * i2;
   block = extract(table, {1, 1, 1, 1, 1});
-  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 11.0, margin, correct);
-  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 21.0, margin, correct);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 11.0, hydraulicLoadsMargin, correct);
+  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 21.0, hydraulicLoadsMargin, correct);
 
   constexpr std::string_view incorrect = "Incorrect value in extracted data block";
   block = extract(table, {1, 4, 1, 1, 1});
-  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 41.0, margin, incorrect);
-  framework::assert_comparable_double(block(2, 1, 1, 1, 1), 42.0, margin, incorrect);
-  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 51.0, margin, incorrect);
-  framework::assert_comparable_double(block(2, 2, 1, 1, 1), 52.0, margin, incorrect);
+  framework::assert_comparable_double(block(1, 1, 1, 1, 1), 41.0, hydraulicLoadsMargin, incorrect);
+  framework::assert_comparable_double(block(2, 1, 1, 1, 1), 42.0, hydraulicLoadsMargin, incorrect);
+  framework::assert_comparable_double(block(1, 2, 1, 1, 1), 51.0, hydraulicLoadsMargin, incorrect);
+  framework::assert_comparable_double(block(2, 2, 1, 1, 1), 52.0, hydraulicLoadsMargin, incorrect);
 
   table = io::resultTable{};
 }
@@ -161,10 +162,12 @@ void checkNearestWinddirections(const std::vector<double>& directions, double an
     framework::assert_equal_integer(twoIndices[k], indices[k], "Incorrect value of the angle index");
   }
   for (std::size_t k = 0; k < 2; ++k) {
-    framework::assert_comparable_double(twoDirections[k], found[k], margin, "Incorrect value of the angle value");
+    framework::assert_comparable_double(twoDirections[k], found[k], hydraulicLoadsMargin,
+                                        "Incorrect value of the angle value");
   }
   for (std::size_t k = 0; k < 2; ++k) {
-    framework::assert_comparable_double(twoWeights[k], weights[k], margin, "Incorrect value of the angle weight");
+    framework::assert_comparable_double(twoWeights[k], weights[k], hydraulicLoadsMargin,
+                                        "Incorrect value of the angle weight");
   }
 }
 

@@ -17,7 +17,7 @@ struct IntegrationTestsState {
   IntegrationTestOptions options;
   DesignTableRunState run;
 };
-IntegrationTestsState& state() {
+IntegrationTestsState& integrationState() {
   static IntegrationTestsState s;
   return s;
 }
@@ -67,35 +67,35 @@ constexpr DesignTableChecks integrationChecks = {checkRow, checkReport};
 } // namespace
 
 void runIntegrationTest(int testId, int subId, std::string_view reportName, const IntegrationRunOptions& options) {
-  runDesignTable(testId, subId, reportName, options, &integrationChecks, state().run);
+  runDesignTable(testId, subId, reportName, options, &integrationChecks, integrationState().run);
 }
 
-const DesignTableRunState& lastIntegrationRun() { return state().run; }
+const DesignTableRunState& lastIntegrationRun() { return integrationState().run; }
 
-const IntegrationTestOptions& integrationTestOptions() { return state().options; }
+const IntegrationTestOptions& integrationTestOptions() { return integrationState().options; }
 
 void setIntegrationTestDirectory(std::string_view folder) {
-  state().options.rootFolder = platform::trimRight(platform::cutTo(folder, rootFolderLength));
+  integrationState().options.rootFolder = platform::trimRight(platform::cutTo(folder, rootFolderLength));
 }
 
 void setUncertaintyChoice(std::string_view choice) {
   const std::string text = platform::trimRight(choice);
-  if (text == "none") state().options.uncertaintyChoice = 0;
-  else if (text == "all") state().options.uncertaintyChoice = 1;
+  if (text == "none") integrationState().options.uncertaintyChoice = 0;
+  else if (text == "all") integrationState().options.uncertaintyChoice = 1;
 }
 
 void setCalculationScheme(std::string_view scheme) {
   const std::string first3 = platform::padTo(scheme, 3);
-  if (first3 == "FBC") state().options.calculationScheme = 1;
-  else if (first3 == "APT") state().options.calculationScheme = 2;
-  else if (first3 == "NTI") state().options.calculationScheme = 3;
+  if (first3 == "FBC") integrationState().options.calculationScheme = 1;
+  else if (first3 == "APT") integrationState().options.calculationScheme = 2;
+  else if (first3 == "NTI") integrationState().options.calculationScheme = 3;
 }
 
-void setDesignTableRowStep(int step) { state().options.designTableRowStep = step; }
+void setDesignTableRowStep(int step) { integrationState().options.designTableRowStep = step; }
 
 IntegrationTestOptions setIntegrationTestOptions(const IntegrationTestOptions& options) {
   IntegrationTestOptions before = options;
-  std::swap(before, state().options);
+  std::swap(before, integrationState().options);
   return before;
 }
 

@@ -49,7 +49,6 @@ constexpr MechanismTest macroStabilityTestTable[] = {
 // ---- Preparatory calls ---------------------------------------------------------------------------
 
 constexpr int preparatoryTestDatabase = 205;
-constexpr const char* ioLibraryName = "Quellmark.IO.Native.dll";
 constexpr const char* macroStabilityLibraryName = "macroStability.Native.dll";
 constexpr const char* sectionDataFile =
     "..\\..\\test\\io.net\\Quellmark.Database.TestUtils\\Data\\fast_cs_UpliftVan.orvel";

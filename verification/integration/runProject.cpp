@@ -28,7 +28,7 @@ struct RunProjectState {
   DesignTableRunRoutines routines = realDesignTableRunRoutines();
   DesignTableRunState projectRun;
 };
-RunProjectState& state() {
+RunProjectState& runProjectState() {
   static RunProjectState s;
   return s;
 }
@@ -76,11 +76,11 @@ DesignTableRunRoutines realDesignTableRunRoutines() {
   return {testSupport::createTestDatabaseF, io::updateDataF, calculation::performCalculation};
 }
 
-const DesignTableRunRoutines& designTableRunRoutines() { return state().routines; }
+const DesignTableRunRoutines& designTableRunRoutines() { return runProjectState().routines; }
 
 DesignTableRunRoutines setDesignTableRunRoutines(const DesignTableRunRoutines& routines) {
-  const DesignTableRunRoutines before = state().routines;
-  state().routines = routines;
+  const DesignTableRunRoutines before = runProjectState().routines;
+  runProjectState().routines = routines;
   return before;
 }
 
@@ -91,9 +91,9 @@ void createDatabases(int testId, int subId, io::calculationSettings& settings, i
   settings = io::calculationSettings{};
   settings.programFolder = "..\\..\\bin";
   settings.dataFolder = io::hydraulicDataPath(testId < 400 ? 0 : 1);
-  state().routines.createTestDatabase(testId, subId, settings.projectDbFileName, settings.configDbFileName,
-                                      settings.hydraulicDbFileName, settings.programFolder, settings.dataFolder,
-                                      status, io::settingsTextLength);
+  runProjectState().routines.createTestDatabase(testId, subId, settings.projectDbFileName, settings.configDbFileName,
+                                                settings.hydraulicDbFileName, settings.programFolder,
+                                                settings.dataFolder, status, io::settingsTextLength);
   for (std::string* name : {&settings.projectDbFileName, &settings.configDbFileName, &settings.hydraulicDbFileName}) {
     *name = platform::trimRight(platform::nulToBlanks(*name));
   }
@@ -174,7 +174,7 @@ std::vector<std::string> overrideStatements(const IntegrationRunOptions& options
 //  9. both files closed; 10. the checks after the last row.
 void runDesignTable(int testId, int subId, std::string_view reportName, const IntegrationRunOptions& options,
                     const DesignTableChecks* checks, DesignTableRunState& run) {
-  const DesignTableRunRoutines& routines = state().routines;
+  const DesignTableRunRoutines& routines = runProjectState().routines;
   if (options.rowStep && *options.rowStep < 1) {
     framework::assert_true(false, "The design-table row step must be at least 1, not " + std::to_string(*options.rowStep));
     return;
@@ -254,9 +254,9 @@ void runProjectWithDesignTable(int testId, int subId, std::string_view reportNam
                                          .beta = options.beta,
                                          .uncertaintyChoice = options.uncertaintyChoice,
                                          .numericsMethod = options.numericsMethod};
-  runDesignTable(testId, subId, reportName, runOptions, nullptr, state().projectRun);
+  runDesignTable(testId, subId, reportName, runOptions, nullptr, runProjectState().projectRun);
 }
 
-const DesignTableRunState& lastProjectRun() { return state().projectRun; }
+const DesignTableRunState& lastProjectRun() { return runProjectState().projectRun; }
 
 } // namespace suites_integration

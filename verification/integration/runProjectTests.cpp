@@ -13,8 +13,6 @@ namespace suites_integration {
 
 namespace {
 
-constexpr const char* ioLibraryName = "Quellmark.IO.Native.dll";
-
 void testProjectToetspeil() { runProjectThroughIoLibrary("toetspeil_50_01_extrapolatie"); }
 void testStructuresStontelerKeersluis() { runProjectThroughIoLibrary("Structures_StontelerKeersluis"); }
 void testOvertoppingOverslagAnalyse() { runProjectThroughIoLibrary("Overtopping_Overslagdebiet"); }

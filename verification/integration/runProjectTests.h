@@ -19,6 +19,9 @@ namespace suites_integration {
 void fillTestProjectSettings(io::calculationSettings& settings, int sectionId, int mechanismId,
                              std::string_view projectId);
 
+// The file name of the native input/output library, as the tests load it.
+inline constexpr const char* ioLibraryName = "Quellmark.IO.Native.dll";
+
 // A library that a test loads by its name, and an export it looks up in it: one that cannot be found
 // is one failed assertion naming it ("library <name> could not be loaded: <reason>", "export <name>
 // not found in <library>: <reason>"), and null, so that the test calls nothing.

@@ -44,9 +44,9 @@ using framework::assert_equal_logical;
 using framework::assert_equal_string;
 using framework::assert_true;
 
-DatabaseSuiteState suite;
+DatabaseSuiteState databaseSuite;
 
-constexpr double margin = 1.0e-6;  // relative margin of every real the reading tests compare
+constexpr double databaseMargin = 1.0e-6;  // relative margin of every real the reading tests compare
 
 // ---- The reading pattern ---------------------------------------------------------------------
 
@@ -54,14 +54,14 @@ constexpr double margin = 1.0e-6;  // relative margin of every real the reading 
 // configuration and hydraulic databases into `data`, which is in its default state or released.
 int readSelection(io::allData& data, std::string_view projectDatabase, int sectionId, int mechanismId) {
   int status = 0;
-  io::readAllDataF(data, projectDatabase, suite.configDbFileName, suite.hydraulicDbFileName, sectionId, mechanismId,
-                   1, 1, status);
+  io::readAllDataF(data, projectDatabase, databaseSuite.configDbFileName, databaseSuite.hydraulicDbFileName, sectionId,
+                   mechanismId, 1, 1, status);
   return status;
 }
 
 // The same from the current test database.
 int readTestDatabase(io::allData& data, int sectionId, int mechanismId) {
-  return readSelection(data, suite.projectDbFileName, sectionId, mechanismId);
+  return readSelection(data, databaseSuite.projectDbFileName, sectionId, mechanismId);
 }
 
 // True when `array` holds element `index`; otherwise one failed assertion with `text`.
@@ -106,12 +106,12 @@ void verifyReadForelandFromTestDatabase() {
   assert_equal_integer(5, foreland.nrPoints, "Foreland has incorrect number of points");
   assert_equal_integer(5, static_cast<int>(foreland.points.size()), "Foreland has incorrect number of points");
   if (holds(foreland.points, 1, "Foreland incorrect coordinate")) {
-    assert_comparable_double(-64.466, foreland.points(1).x, margin, "Foreland incorrect coordinate");
-    assert_comparable_double(17.343, foreland.points(1).z, margin, "Foreland incorrect coordinate");
+    assert_comparable_double(-64.466, foreland.points(1).x, databaseMargin, "Foreland incorrect coordinate");
+    assert_comparable_double(17.343, foreland.points(1).z, databaseMargin, "Foreland incorrect coordinate");
   }
   if (holds(foreland.points, 5, "Foreland incorrect coordinate")) {
-    assert_comparable_double(-19.901, foreland.points(5).x, margin, "Foreland incorrect coordinate");
-    assert_comparable_double(17.57, foreland.points(5).z, margin, "Foreland incorrect coordinate");
+    assert_comparable_double(-19.901, foreland.points(5).x, databaseMargin, "Foreland incorrect coordinate");
+    assert_comparable_double(17.57, foreland.points(5).z, databaseMargin, "Foreland incorrect coordinate");
   }
 }
 
@@ -124,13 +124,14 @@ void verifyReadCalculationProfileFromTestDatabase() {
   }
   const auto& points = data.profilePoints;
   if (holds(points, 1, "Database read failed: profile point 1 zcoordinate")) {
-    assert_comparable_double(8.0, points(1).z, margin, "Database read failed: profile point 1 zcoordinate");
+    assert_comparable_double(8.0, points(1).z, databaseMargin, "Database read failed: profile point 1 zcoordinate");
   }
   if (holds(points, 3, "Database read failed: profile point 3 xcoordinate")) {
-    assert_comparable_double(35.0, points(3).x, margin, "Database read failed: profile point 3 xcoordinate");
+    assert_comparable_double(35.0, points(3).x, databaseMargin, "Database read failed: profile point 3 xcoordinate");
   }
   if (holds(points, 1, "Database read failed: profile point 1 roughness")) {
-    assert_comparable_double(1.0, points(1).roughness, margin, "Database read failed: profile point 1 roughness");
+    assert_comparable_double(1.0, points(1).roughness, databaseMargin,
+                             "Database read failed: profile point 1 roughness");
   }
 }
 
@@ -159,16 +160,16 @@ void verifyStabilityResults(const StabilityExpectation& e) {
   assert_equal_integer(e.count, data.nrKelvastParameters, "Incorrect number of " + name + " parameters");
   const auto& records = data.kelvastParameters;
   if (holds(records, 1, "Incorrect water height in " + name + " parameter")) {
-    assert_comparable_double(e.waterLevel, records(1).waterLevel, margin,
+    assert_comparable_double(e.waterLevel, records(1).waterLevel, databaseMargin,
                              "Incorrect water height in " + name + " parameter");
   }
   if (!holds(records, 2, "Incorrect beta in " + name + " parameter")) return;
   const io::kelvastParameters& second = records(2);
-  assert_comparable_double(e.beta, second.beta, margin, "Incorrect beta in " + name + " parameter");
+  assert_comparable_double(e.beta, second.beta, databaseMargin, "Incorrect beta in " + name + " parameter");
   assert_equal_integer(e.nrAlphas, second.nrAlphas, "Incorrect number of alpha values in " + name + " parameter");
   const platform::Array<double> noAlphas;
   if (holds(second.alphas.value_or(noAlphas), e.alphaIndex, alphaText)) {
-    assert_comparable_double(e.alpha, (*second.alphas)(e.alphaIndex), margin, alphaText);
+    assert_comparable_double(e.alpha, (*second.alphas)(e.alphaIndex), databaseMargin, alphaText);
   }
   const platform::Array<int> noIds;
   for (std::size_t j = 0; j < e.variableIds.size(); ++j) {
@@ -222,20 +223,20 @@ void verifyWriteBetaAlphasForMacroStability2017FromTestDatabase() {
     for (int j = 1; j <= 3; ++j) (*record.alphas)(j) = written[i - 1].alphas[j - 1];
   }
   int status = 0;
-  io::writeBetaAlphasForWaterLevels(suite.projectDbFileName, mechanismId, sectionId, 1, 1, data.nrKelvastParameters,
-                                    data.kelvastParameters, status);
+  io::writeBetaAlphasForWaterLevels(databaseSuite.projectDbFileName, mechanismId, sectionId, 1, 1,
+                                    data.nrKelvastParameters, data.kelvastParameters, status);
   io::deallocateAllData(data);
 
   assert_true(readTestDatabase(data, sectionId, mechanismId) == 0, "Read database");
   assert_equal_integer(2, data.nrKelvastParameters, "Incorrect number of Macro Stability parameters");
   if (!holds(data.kelvastParameters, 2, "Incorrect waterlevel")) return;
   const io::kelvastParameters& second = data.kelvastParameters(2);
-  assert_comparable_double(2.1, second.waterLevel, margin, "Incorrect waterlevel");
+  assert_comparable_double(2.1, second.waterLevel, databaseMargin, "Incorrect waterlevel");
   if (holds(second.variableIds.value_or(platform::Array<int>()), 2, "Incorrect variableId")) {
     assert_equal_integer(12, (*second.variableIds)(2), "Incorrect variableId");
   }
   if (holds(second.alphas.value_or(platform::Array<double>()), 2, "Incorrect alpha")) {
-    assert_comparable_double(0.22, (*second.alphas)(2), margin, "Incorrect alpha");
+    assert_comparable_double(0.22, (*second.alphas)(2), databaseMargin, "Incorrect alpha");
   }
 }
 
@@ -419,26 +420,27 @@ void verifyReadQvariantFromTestDatabase() {
     const io::variable& v = data.variables(113);
     assert_equal_string("Waterlevel Q-variant", v.name, "Incorrect variable: name");
     assert_equal_logical(false, v.isStochast, "Incorrect variable: isStochast");
-    assert_comparable_double(1.0, v.rhoX, margin, "Incorrect variable: rhoX");
-    assert_comparable_double(1.0, v.rhoT, margin, "Incorrect variable: rhoT");
-    assert_comparable_double(1.0, v.rhoW, margin, "Incorrect variable: rhoW");
+    assert_comparable_double(1.0, v.rhoX, databaseMargin, "Incorrect variable: rhoX");
+    assert_comparable_double(1.0, v.rhoT, databaseMargin, "Incorrect variable: rhoT");
+    assert_comparable_double(1.0, v.rhoW, databaseMargin, "Incorrect variable: rhoW");
     assert_equal_string("m+NAP", v.unit, "Incorrect variable: unit");
   }
   if (!holds(data.variableData, 118, "Incorrect variabledata: distributionType")) return;
   const io::variableData& d = data.variableData(113);
   assert_equal_integer(0, d.distributionType, "Incorrect variabledata: distributionType");
   assert_equal_integer(0, d.deviationType, "Incorrect variabledata: deviationType");
-  assert_comparable_double(1.0, d.deterministicValue, margin, "Incorrect variabledata: deterministicValue");
-  assert_comparable_double(21.0, d.parameter1, margin, "Incorrect variabledata: meanValue");
-  assert_comparable_double(0.02, d.parameter2, margin, "Incorrect variabledata: standardDeviation");
-  assert_comparable_double(0.1, d.variationCoefficient, margin, "Incorrect variabledata: variationCoefficient");
-  assert_comparable_double(300.0, d.correlationLength, margin, "Incorrect variabledata: correlationLength");
+  assert_comparable_double(1.0, d.deterministicValue, databaseMargin, "Incorrect variabledata: deterministicValue");
+  assert_comparable_double(21.0, d.parameter1, databaseMargin, "Incorrect variabledata: meanValue");
+  assert_comparable_double(0.02, d.parameter2, databaseMargin, "Incorrect variabledata: standardDeviation");
+  assert_comparable_double(0.1, d.variationCoefficient, databaseMargin, "Incorrect variabledata: variationCoefficient");
+  assert_comparable_double(300.0, d.correlationLength, databaseMargin, "Incorrect variabledata: correlationLength");
   // Variables 114 to 118: deterministic values 2 to 6, means 22 to 26.
   for (int id = 114; id <= 118; ++id) {
     const double k = id - 112;
-    assert_comparable_double(k, data.variableData(id).deterministicValue, margin,
+    assert_comparable_double(k, data.variableData(id).deterministicValue, databaseMargin,
                              "Incorrect variabledata: deterministicValue");
-    assert_comparable_double(20.0 + k, data.variableData(id).parameter1, margin, "Incorrect variabledata: meanValue");
+    assert_comparable_double(20.0 + k, data.variableData(id).parameter1, databaseMargin,
+                             "Incorrect variabledata: meanValue");
   }
 }
 
@@ -455,16 +457,17 @@ void verifyReadNumericsFromTestDatabase() {
     assert_equal_integer(1, n.method, "Incorrect prob. method in submechanism");
     assert_equal_integer(4, n.formStartMethod, "Incorrect formStartMethod in submechanism");
     assert_equal_integer(50, n.formNumberOfIterations, "Incorrect formNumberOfIterations in submechanism");
-    assert_comparable_double(0.15, n.formRelaxationFactor, margin, "Incorrect formRelaxationFactor in submechanism");
-    assert_comparable_double(0.01, n.formEpsBeta, margin, "Incorrect formEpsBeta in submechanism");
-    assert_comparable_double(0.01, n.formEpsHOH, margin, "Incorrect formEpsHOH in submechanism");
-    assert_comparable_double(0.01, n.formEpsZfunc, margin, "Incorrect formEpsZfunc in submechanism");
+    assert_comparable_double(0.15, n.formRelaxationFactor, databaseMargin,
+                             "Incorrect formRelaxationFactor in submechanism");
+    assert_comparable_double(0.01, n.formEpsBeta, databaseMargin, "Incorrect formEpsBeta in submechanism");
+    assert_comparable_double(0.01, n.formEpsHOH, databaseMargin, "Incorrect formEpsHOH in submechanism");
+    assert_comparable_double(0.01, n.formEpsZfunc, databaseMargin, "Incorrect formEpsZfunc in submechanism");
     assert_equal_integer(1, n.dSIterationMethod, "Incorrect dSIterationMethod in submechanism");
     assert_equal_integer(500, n.dsMinNumberOfIterations, "Incorrect dsMinNumberOfIterations in submechanism");
     assert_equal_integer(50000, n.dsMaxNumberOfIterations, "Incorrect dsMaxNumberOfIterations in submechanism");
-    assert_comparable_double(0.1, n.dsVarCoefficient, margin, "Incorrect dsVarCoefficient in submechanism");
-    assert_comparable_double(-6.0, n.niUMin, margin, "Incorrect niUMin in submechanism");
-    assert_comparable_double(6.0, n.niUMax, margin, "Incorrect niUMax in submechanism");
+    assert_comparable_double(0.1, n.dsVarCoefficient, databaseMargin, "Incorrect dsVarCoefficient in submechanism");
+    assert_comparable_double(-6.0, n.niUMin, databaseMargin, "Incorrect niUMin in submechanism");
+    assert_comparable_double(6.0, n.niUMax, databaseMargin, "Incorrect niUMax in submechanism");
     assert_equal_integer(24, n.niNumberOfIntervals, "Incorrect niNumberOfIntervals in submechanism");
   }
 }
@@ -481,8 +484,8 @@ void verifyReadFetchesFromTestDatabase() {
     return;
   }
   const io::fetchArea& area = data.fetches(5).fetchAreas(1);
-  assert_comparable_double(2666.0, area.length, margin, "Database read failed: fetch 5 area 1 length");
-  assert_comparable_double(14.94, area.bottom, margin, "Database read failed: fetch 5 area 1 bottom");
+  assert_comparable_double(2666.0, area.length, databaseMargin, "Database read failed: fetch 5 area 1 length");
+  assert_comparable_double(14.94, area.bottom, databaseMargin, "Database read failed: fetch 5 area 1 bottom");
 }
 
 // Both support stations of section 1 are station 11, at the section's own coordinates.
@@ -499,18 +502,20 @@ void verifyReadSectionFromTestDatabase() {
   for (const auto& [station, name] : stations) {
     assert_equal_integer(11, station.id, "Incorrect section " + name + " Id");
     assert_equal_integer(2200011, station.code, "Incorrect section " + name + " code");
-    assert_comparable_double(204514.0, station.xCoordinate, margin, "Incorrect section " + name + " xCoordinate");
-    assert_comparable_double(429127.0, station.yCoordinate, margin, "Incorrect section " + name + " yCoordinate");
-    assert_comparable_double(0.0, station.waterLevelCorrection, margin,
+    assert_comparable_double(204514.0, station.xCoordinate, databaseMargin,
+                             "Incorrect section " + name + " xCoordinate");
+    assert_comparable_double(429127.0, station.yCoordinate, databaseMargin,
+                             "Incorrect section " + name + " yCoordinate");
+    assert_comparable_double(0.0, station.waterLevelCorrection, databaseMargin,
                              "Incorrect section " + name + " waterLevelCorrection");
   }
-  assert_comparable_double(123.0, s.ringCoordinateBegin, margin, "Incorrect section ringCoordinateBegin");
-  assert_comparable_double(321.0, s.ringCoordinateEnd, margin, "Incorrect section ringCoordinateEnd");
-  assert_comparable_double(204514.0, s.xCoordinate, margin, "Incorrect section xCoordinate");
-  assert_comparable_double(429127.0, s.yCoordinate, margin, "Incorrect section yCoordinate");
-  assert_comparable_double(100.0, s.relativePosition, margin, "Incorrect section relativePosition");
-  assert_comparable_double(80.0, s.normal, margin, "Incorrect section normal");
-  assert_comparable_double(1.0, s.length, margin, "Incorrect section length");
+  assert_comparable_double(123.0, s.ringCoordinateBegin, databaseMargin, "Incorrect section ringCoordinateBegin");
+  assert_comparable_double(321.0, s.ringCoordinateEnd, databaseMargin, "Incorrect section ringCoordinateEnd");
+  assert_comparable_double(204514.0, s.xCoordinate, databaseMargin, "Incorrect section xCoordinate");
+  assert_comparable_double(429127.0, s.yCoordinate, databaseMargin, "Incorrect section yCoordinate");
+  assert_comparable_double(100.0, s.relativePosition, databaseMargin, "Incorrect section relativePosition");
+  assert_comparable_double(80.0, s.normal, databaseMargin, "Incorrect section normal");
+  assert_comparable_double(1.0, s.length, databaseMargin, "Incorrect section length");
 }
 
 // ---- Variables and load variables ------------------------------------------------------------
@@ -529,9 +534,9 @@ struct VariableExpectation {
 void checkVariable(const io::variable& v, const VariableExpectation& e) {
   assert_equal_string(e.name, v.name, "Incorrect variable: name");
   assert_equal_logical(e.isStochast, v.isStochast, "Incorrect variable: isStochast");
-  assert_comparable_double(e.rhoX, v.rhoX, margin, "Incorrect variable: rhoX");
-  assert_comparable_double(e.rhoT, v.rhoT, margin, "Incorrect variable: rhoT");
-  if (e.rhoW) assert_comparable_double(*e.rhoW, v.rhoW, margin, "Incorrect variable: rhoW");
+  assert_comparable_double(e.rhoX, v.rhoX, databaseMargin, "Incorrect variable: rhoX");
+  assert_comparable_double(e.rhoT, v.rhoT, databaseMargin, "Incorrect variable: rhoT");
+  if (e.rhoW) assert_comparable_double(*e.rhoW, v.rhoW, databaseMargin, "Incorrect variable: rhoW");
   assert_equal_string(e.unit, v.unit, "Incorrect variable: unit");
 }
 
@@ -561,13 +566,13 @@ void verifyReadVariablesFromTestDatabase() {
   const io::variableData& d = data.variableData(26);
   assert_equal_integer(0, d.distributionType, "Incorrect variabledata: distributionType");
   assert_equal_integer(0, d.deviationType, "Incorrect variabledata: deviationType");
-  assert_comparable_double(17.94, d.deterministicValue, margin, "Incorrect variabledata: deterministicValue");
-  assert_comparable_double(10.0, d.parameter1, margin, "Incorrect variabledata: parameter1");
-  assert_comparable_double(0.02, d.parameter2, margin, "Incorrect variabledata: parameter2");
-  assert_comparable_double(0.12, d.parameter3, margin, "Incorrect variabledata: parameter3");
-  assert_comparable_double(0.22, d.parameter4, margin, "Incorrect variabledata: parameter4");
-  assert_comparable_double(0.1, d.variationCoefficient, margin, "Incorrect variabledata: variationCoefficient");
-  assert_comparable_double(300.0, d.correlationLength, margin, "Incorrect variabledata: correlationLength");
+  assert_comparable_double(17.94, d.deterministicValue, databaseMargin, "Incorrect variabledata: deterministicValue");
+  assert_comparable_double(10.0, d.parameter1, databaseMargin, "Incorrect variabledata: parameter1");
+  assert_comparable_double(0.02, d.parameter2, databaseMargin, "Incorrect variabledata: parameter2");
+  assert_comparable_double(0.12, d.parameter3, databaseMargin, "Incorrect variabledata: parameter3");
+  assert_comparable_double(0.22, d.parameter4, databaseMargin, "Incorrect variabledata: parameter4");
+  assert_comparable_double(0.1, d.variationCoefficient, databaseMargin, "Incorrect variabledata: variationCoefficient");
+  assert_comparable_double(300.0, d.correlationLength, databaseMargin, "Incorrect variabledata: correlationLength");
 }
 
 constexpr int loadVariableCount = 202;
@@ -620,9 +625,9 @@ void verifyReadLoadVariablesFromTestDatabase() {
   assert_equal_integer(1, discharge.inputVariable, "InputVariable incorrect in LoadVariableId 3");
   assert_equal_string("Discharge Lobith", discharge.name, "Name incorrect in LoadVariableId 3");
   assert_true(discharge.isStochast, "IsFraction parameter not read correctly for loadvariable 3");
-  assert_comparable_double(1.0, discharge.rhoX, margin, "rhoX incorrect in LoadVariableId 3");
-  assert_comparable_double(0.0, discharge.rhoT, margin, "rhoT incorrect in LoadVariableId 3");
-  assert_comparable_double(1.0, discharge.rhoW, margin, "rhoW incorrect in LoadVariableId 3");
+  assert_comparable_double(1.0, discharge.rhoX, databaseMargin, "rhoX incorrect in LoadVariableId 3");
+  assert_comparable_double(0.0, discharge.rhoT, databaseMargin, "rhoT incorrect in LoadVariableId 3");
+  assert_comparable_double(1.0, discharge.rhoW, databaseMargin, "rhoW incorrect in LoadVariableId 3");
   assert_equal_string("m3/s", discharge.unit, "unit incorrect in LoadVariableId 3");
   assert_equal_string("730.5 hours", discharge.timeScale, "TimeScale incorrect in LoadVariableId 3");
 }
@@ -659,8 +664,8 @@ void verifyReadWavesFromTestDatabase() {
     if (!holds(data.windWaves, e.w, "Incorrect winddirection: isUsed")) continue;
     const io::windWave& wave = data.windWaves(e.w);
     assert_equal_logical(true, wave.isUsed, "Incorrect winddirection: isUsed");
-    assert_comparable_double(e.setupHeight, wave.setupHeight, margin, "Incorrect windwave: setupHeight");
-    assert_comparable_double(e.waveReductionFactor, wave.waveReductionFactor, margin,
+    assert_comparable_double(e.setupHeight, wave.setupHeight, databaseMargin, "Incorrect windwave: setupHeight");
+    assert_comparable_double(e.waveReductionFactor, wave.waveReductionFactor, databaseMargin,
                              "Incorrect windwave: waveReductionFactor");
   }
 }
@@ -682,8 +687,9 @@ void verifyReadWindDirectionsFromTestDatabase() {
     if (!holds(data.windDirections, e.w, "Incorrect winddirection: name")) continue;
     const io::windDirection& direction = data.windDirections(e.w);
     assert_equal_string(e.name, direction.name, "Incorrect winddirection: name");
-    assert_comparable_double(e.angle, direction.angle, margin, "Incorrect winddirection: angle");
-    assert_comparable_double(e.probability, direction.probability, margin, "Incorrect winddirection: probability");
+    assert_comparable_double(e.angle, direction.angle, databaseMargin, "Incorrect winddirection: angle");
+    assert_comparable_double(e.probability, direction.probability, databaseMargin,
+                             "Incorrect winddirection: probability");
   }
 }
 
@@ -769,7 +775,8 @@ void verifyModelFactors(const io::allData& data, const ModelFactorTest& t) {
       }
       for (const ModelFactorValue& v : t.values) {
         const io::uncertaintyModelFactorRecord& factor = (*factors)(c, l, v.resultVariable);
-        assert_comparable_double(v.expected, v.isMean ? factor.mean : factor.standardDeviation, margin, v.message);
+        assert_comparable_double(v.expected, v.isMean ? factor.mean : factor.standardDeviation, databaseMargin,
+                                 v.message);
       }
     }
   }
@@ -831,8 +838,9 @@ constexpr RegionalDatabase regionalDatabases[] = {
 
 // Creates test database `number` into the three names of the current test database.
 void createCurrentTestDatabase(int number, int& status) {
-  testSupport::createTestDatabaseF(number, 0, suite.projectDbFileName, suite.configDbFileName,
-                                   suite.hydraulicDbFileName, suite.programFolder, suite.dataFolder, status);
+  testSupport::createTestDatabaseF(number, 0, databaseSuite.projectDbFileName, databaseSuite.configDbFileName,
+                                   databaseSuite.hydraulicDbFileName, databaseSuite.programFolder,
+                                   databaseSuite.dataFolder, status);
 }
 
 // The regional test databases 1 to 8 and 104, each asserted as created; of each only the project
@@ -843,8 +851,9 @@ void canCreateTestDatabase() {
   int k = 0;
   for (const RegionalDatabase& region : regionalDatabases) {
     int status = 0;
-    testSupport::createTestDatabaseF(region.number, 0, suite.regionProjectDbFileName(++k), suite.configDbFileName,
-                                     suite.hydraulicDbFileName, suite.programFolder, suite.dataFolder, status);
+    testSupport::createTestDatabaseF(region.number, 0, databaseSuite.regionProjectDbFileName(++k),
+                                     databaseSuite.configDbFileName, databaseSuite.hydraulicDbFileName,
+                                     databaseSuite.programFolder, databaseSuite.dataFolder, status);
     assert_equal_integer(0, status, std::string("Create database ") + region.name);
   }
   int status = 0;
@@ -954,21 +963,21 @@ const Registration projects2017Tests[] = {
 
 } // namespace
 
-const DatabaseSuiteState& databaseSuiteState() { return suite; }
+const DatabaseSuiteState& databaseSuiteState() { return databaseSuite; }
 
 bool regionalProjectDatabase(int k, std::string& name) {
-  if (suite.regionProjectDbFileName(k).empty()) {
+  if (databaseSuite.regionProjectDbFileName(k).empty()) {
     // The suite's first test did not run in this process (the run resumed after it): the test
     // database is created here as that test creates it. Its configuration and hydraulic names
     // are not kept, so that the current ones stay those of the generic test database.
     const RegionalDatabase& region = regionalDatabases[k - 1];
     std::string configuration, hydraulic;
     int status = 0;
-    testSupport::createTestDatabaseF(region.number, 0, suite.regionProjectDbFileName(k), configuration, hydraulic,
-                                     suite.programFolder, suite.dataFolder, status);
+    testSupport::createTestDatabaseF(region.number, 0, databaseSuite.regionProjectDbFileName(k), configuration,
+                                     hydraulic, databaseSuite.programFolder, databaseSuite.dataFolder, status);
     assert_equal_integer(0, status, std::string("Create database ") + region.name);
   }
-  name = suite.regionProjectDbFileName(k);
+  name = databaseSuite.regionProjectDbFileName(k);
   return !name.empty();
 }
 
@@ -981,16 +990,16 @@ bool regionalProjectDatabase(int k, std::string& name) {
 // 4. Rows 49 to 55.
 void allDatabaseTests() {
   int status = 0;
-  suite.programFolder = testSupport::testProgramFolder;
-  if (!testSupport::suiteHydraulicDataPath(0, suite.dataFolder)) return;
+  databaseSuite.programFolder = testSupport::testProgramFolder;
+  if (!testSupport::suiteHydraulicDataPath(0, databaseSuite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database ...");
   createCurrentTestDatabase(0, status);
   assert_equal_integer(0, status, "Create generic test database");
   registerTests(genericDatabaseTests);
 
-  suite.programFolder = testSupport::testProgramFolder;
-  if (!testSupport::suiteHydraulicDataPath(1, suite.dataFolder)) return;
+  databaseSuite.programFolder = testSupport::testProgramFolder;
+  if (!testSupport::suiteHydraulicDataPath(1, databaseSuite.dataFolder)) return;
   framework::console_empty_line();
   framework::console_line("Creating database for Orvel 2017 projects...");
   createCurrentTestDatabase(490, status);

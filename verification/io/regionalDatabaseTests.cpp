@@ -53,7 +53,7 @@ using framework::assert_equal_string;
 using framework::assert_false;
 using framework::assert_true;
 
-constexpr double margin = 1.0e-6;
+constexpr double regionalMargin = 1.0e-6;
 
 // The folder of the reference files, as the working folder reaches it.
 constexpr std::string_view testDataFolder = "../quellmark/testData/";
@@ -63,7 +63,7 @@ const std::vector<std::string> reportIgnoreList = {platform::padTo("Executable n
                                                    platform::padTo("Executable version", 80)};
 constexpr float reportMargin = 1.0e-6f;
 
-const DatabaseSuiteState& suite() { return databaseSuiteState(); }
+const DatabaseSuiteState& regionalSuite() { return databaseSuiteState(); }
 
 // The failure of an assertion whose value was not read.
 void notRead(std::string_view message) { assert_true(false, std::string(message) + ": not read"); }
@@ -133,7 +133,7 @@ void verifyHrdValue(const io::allData& data, int c, int l, int w, int p3, int p2
     notRead(message);
     return;
   }
-  assert_comparable_double(expected, *value, margin, message);
+  assert_comparable_double(expected, *value, regionalMargin, message);
 }
 
 // How many values of the tables of closing situation c and location l, over the wind directions
@@ -196,13 +196,13 @@ void verifyRegion1VariableIds(const io::allData& data) {
   const io::loadVariableData& d = table(1, 3);
   assert_equal_integer(13, static_cast<int>(d.VExcl.size()), "size Loadvariable VExcl");
   if (d.VExcl.size() == 2) {
-    assert_comparable_double(200.0, d.VExcl(1), margin, "Loadvariable VExcl(1)");
-    assert_comparable_double(16000.0, d.VExcl(2), margin, "Loadvariable VExcl(2)");
+    assert_comparable_double(200.0, d.VExcl(1), regionalMargin, "Loadvariable VExcl(1)");
+    assert_comparable_double(16000.0, d.VExcl(2), regionalMargin, "Loadvariable VExcl(2)");
   }
   assert_equal_integer(13, static_cast<int>(d.correctionFactor.size()), "size Loadvariable correctionFactor");
   if (d.correctionFactor.size() == 2) {
-    assert_comparable_double(1.1, d.correctionFactor(1), margin, "Loadvariable correctionFactor(1)");
-    assert_comparable_double(1.2, d.correctionFactor(2), margin, "Loadvariable correctionFactor(2)");
+    assert_comparable_double(1.1, d.correctionFactor(1), regionalMargin, "Loadvariable correctionFactor(1)");
+    assert_comparable_double(1.2, d.correctionFactor(2), regionalMargin, "Loadvariable correctionFactor(2)");
   }
   assert_equal_integer(59, d.uncertainty.variableId, "Loadvariable uncertainty variableId");
   assert_equal_integer(1, d.uncertainty.uncertaintyType, "Loadvariable uncertainty uncertaintyType");
@@ -215,11 +215,15 @@ void verifyRegion1VariableIds(const io::allData& data) {
     for (int e = 1; e <= 2; ++e) {
       const std::string element = " (" + std::to_string(e) + ")";
       const io::uncertaintyParameterRow& row = rows(e);
-      assert_comparable_double(expected[e - 1].VExcl, row.VExcl, margin, name + "VExcl" + element);
-      assert_comparable_double(expected[e - 1].parameter1, row.parameter1, margin, name + "Parameter 1" + element);
-      assert_comparable_double(expected[e - 1].parameter2, row.parameter2, margin, name + "Parameter 2" + element);
-      assert_comparable_double(expected[e - 1].parameter3, row.parameter3, margin, name + "Parameter 3" + element);
-      assert_comparable_double(expected[e - 1].parameter4, row.parameter4, margin, name + "Parameter 4" + element);
+      assert_comparable_double(expected[e - 1].VExcl, row.VExcl, regionalMargin, name + "VExcl" + element);
+      assert_comparable_double(expected[e - 1].parameter1, row.parameter1, regionalMargin,
+                               name + "Parameter 1" + element);
+      assert_comparable_double(expected[e - 1].parameter2, row.parameter2, regionalMargin,
+                               name + "Parameter 2" + element);
+      assert_comparable_double(expected[e - 1].parameter3, row.parameter3, regionalMargin,
+                               name + "Parameter 3" + element);
+      assert_comparable_double(expected[e - 1].parameter4, row.parameter4, regionalMargin,
+                               name + "Parameter 4" + element);
     }
   }
 }
@@ -345,7 +349,8 @@ void verifyReadHrdDataRegion1FromTestDatabase() {
   if (!regionalProjectDatabase(1, project)) return;
   io::allData data;
   int status = 0;
-  io::readAllDataF(data, project, suite().configDbFileName, suite().hydraulicDbFileName, 11, 1, 1, 1, status);
+  io::readAllDataF(data, project, regionalSuite().configDbFileName, regionalSuite().hydraulicDbFileName, 11, 1, 1, 1,
+                   status);
   assert_true(status == 0, "Read database");
   verifyRegion1VariableIds(data);
   verifyRegion1HrdDataValues(data);
@@ -380,15 +385,15 @@ void verifyClosingCriterionEntry(const io::allData& data, const ClosingCriterion
     for (const char* message : {betaMessage, variableMessage, alphaMessage, durationMessage}) notRead(message);
     return;
   }
-  assert_comparable_double(expected.beta, result->beta, margin, betaMessage);
+  assert_comparable_double(expected.beta, result->beta, regionalMargin, betaMessage);
   const io::closingCriterionAlpha* alpha = at(result->alphas, 1);
   if (alpha == nullptr) {
     for (const char* message : {variableMessage, alphaMessage, durationMessage}) notRead(message);
     return;
   }
   assert_equal_integer(expected.loadVariableId, alpha->variableId, variableMessage);
-  assert_comparable_double(expected.alpha, alpha->alpha, margin, alphaMessage);
-  assert_comparable_double(expected.duration, alpha->duration, margin, durationMessage);
+  assert_comparable_double(expected.alpha, alpha->alpha, regionalMargin, alphaMessage);
+  assert_comparable_double(expected.duration, alpha->duration, regionalMargin, durationMessage);
 }
 
 // The distribution of load variable L: the number of load variables; per wind direction the type
@@ -426,7 +431,7 @@ void verifyLoadVariableData(const io::allData& data, const LoadVariableExpectati
     if (i != 1) continue;
     const double parameters[4] = {d.parameter1, d.parameter2, d.parameter3, d.parameter4};
     for (int k = 0; k < 4; ++k) {
-      assert_comparable_double(expected.parameters[k], parameters[k], margin,
+      assert_comparable_double(expected.parameters[k], parameters[k], regionalMargin,
                                "Incorrect loadVariableData: parameter" + std::to_string(k + 1));
     }
     if (!expected.extras) continue;
@@ -434,7 +439,7 @@ void verifyLoadVariableData(const io::allData& data, const LoadVariableExpectati
     const auto& c = d.correlationParameter;
     const double correlation[4] = {c.c1, c.c2, c.c3, c.c4};
     for (int k = 0; k < 4; ++k) {
-      assert_comparable_double(extras.correlationParameters[k], correlation[k], margin,
+      assert_comparable_double(extras.correlationParameters[k], correlation[k], regionalMargin,
                                "Incorrect loadVariableData correlationParameter correlationParameter" +
                                    std::to_string(k + 1));
     }
@@ -491,12 +496,12 @@ void checkDataForProjectRegion(const RegionalTest& member) {
   if (!regionalProjectDatabase(member.region, project)) return;
   io::allData data;
   int status = 0;
-  io::checkDataF(project, suite().configDbFileName, suite().hydraulicDbFileName, member.integrityReport,
+  io::checkDataF(project, regionalSuite().configDbFileName, regionalSuite().hydraulicDbFileName, member.integrityReport,
                  member.sectionId, 1, 1, 1, status);
   assert_true(status == 0, "Integrity check");
   if (status == 0) {
-    io::readAllDataF(data, project, suite().configDbFileName, suite().hydraulicDbFileName, member.sectionId, 1, 1,
-                     1, status);
+    io::readAllDataF(data, project, regionalSuite().configDbFileName, regionalSuite().hydraulicDbFileName,
+                     member.sectionId, 1, 1, 1, status);
     reports::writeInputReport(platform::padTo(member.inputReport, 40), data);
   }
   if (!member.hrdValues.empty()) {
@@ -552,8 +557,8 @@ struct Selection {
 // the read is not asserted by the tests that use it.
 void readCurrent(io::allData& data, Selection selection) {
   int status = 0;
-  io::readAllDataF(data, suite().projectDbFileName, suite().configDbFileName, suite().hydraulicDbFileName,
-                   selection.sectionId, selection.mechanismId, 1, 1, status);
+  io::readAllDataF(data, regionalSuite().projectDbFileName, regionalSuite().configDbFileName,
+                   regionalSuite().hydraulicDbFileName, selection.sectionId, selection.mechanismId, 1, 1, status);
 }
 
 } // namespace
@@ -589,8 +594,8 @@ void restoreReferenceDatabase(const ReferenceBackup& reference) {
 void canGetLastErrorMessage() {
   io::allData data;
   int status = 0;
-  io::readAllDataF(data, suite().projectDbFileName, suite().configDbFileName, suite().hydraulicDbFileName, 1, 101,
-                   1, 1, status);
+  io::readAllDataF(data, regionalSuite().projectDbFileName, regionalSuite().configDbFileName,
+                   regionalSuite().hydraulicDbFileName, 1, 101, 1, 1, status);
   assert_true(status == 0, "Read database");
   std::string text;
   io::getLastErrorMessage(text, 255);
@@ -637,7 +642,7 @@ namespace {
 // of "Verify write of alpha" belongs to.
 void writeStoredResult1(int& status) {
   int resultId = 1;
-  io::writeBeta(suite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.2, -1, status);
+  io::writeBeta(regionalSuite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.2, -1, status);
 }
 
 // Whether "Verify write of beta" ran in this process. A run that resumed after it (the run before
@@ -662,7 +667,7 @@ void verifyWriteAlpha() {
     writeStoredResult1(status);
     assert_true(status == 0, "Write beta to database");
   }
-  io::writeAlpha(suite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1.15, -1, status);
+  io::writeAlpha(regionalSuite().projectDbFileName, resultId, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1.15, -1, status);
   assert_true(status == 0, "Write alpha to database");
 }
 
@@ -672,7 +677,7 @@ void verifyWriteAlpha() {
 // folder under its own name (not "HRD bovenrijn.sqlite", which no test writes), and a backup of
 // another file would leave it changed for every test after this one.
 void verifyWriteClosingCriterion() {
-  const std::string& database = suite().hydraulicDbFileName;
+  const std::string& database = regionalSuite().hydraulicDbFileName;
   ReferenceBackup backup{database, database + ".backup", std::nullopt};
   if (!backUpReferenceDatabase(backup)) return;
 
@@ -717,8 +722,8 @@ void verifyWriteClosingCriterion() {
 
 void verifyCheckData() {
   int status = 0;
-  io::checkDataF(suite().projectDbFileName, suite().configDbFileName, suite().hydraulicDbFileName,
-                 "quellmark_integrity.txt", 1, 2, 1, 1, status);
+  io::checkDataF(regionalSuite().projectDbFileName, regionalSuite().configDbFileName,
+                 regionalSuite().hydraulicDbFileName, "quellmark_integrity.txt", 1, 2, 1, 1, status);
   assert_true(status == 0, "Integrity check");
 }
 
@@ -727,12 +732,12 @@ void verifyCheckData() {
 void verifyUpdateData() {
   for (const char* name : {"Test", "Sprint"}) {
     int status = 0;
-    io::updateDataF(suite().projectDbFileName,
+    io::updateDataF(regionalSuite().projectDbFileName,
                     "Update Projects set Name = '" + std::string(name) + "' where ProjectId = 1", status);
     assert_true(status == 0, "Update database");
     io::allData data;
-    io::readAllDataF(data, suite().projectDbFileName, suite().configDbFileName, suite().hydraulicDbFileName, 1, 2, 1,
-                     1, status);
+    io::readAllDataF(data, regionalSuite().projectDbFileName, regionalSuite().configDbFileName,
+                     regionalSuite().hydraulicDbFileName, 1, 2, 1, 1, status);
     assert_true(status == 0, "Read database");
     assert_equal_string(name, data.projectName, "Update failed");
   }
@@ -791,12 +796,12 @@ void verifyReadRegion14SectionImplicData() {
   assert_equal_integer(9, first->implicStationId, "Incorrect implicData(1).implicStationId");
   assert_equal_integer(2, first->windDirectionId, "Incorrect implicData(1).windDirectionId");
   assert_equal_integer(0, first->uncertaintyChoice, "Incorrect implicData(1).uncertaintyChoice");
-  assert_comparable_double(10.0, first->windspeed, margin, "Incorrect implicData(1).windspeed");
-  assert_comparable_double(2.0, first->waterLevel, margin, "Incorrect implicData(1).waterLevel");
-  assert_comparable_double(0.0057216987640124, first->pf, margin, "Incorrect implicData(1).pf");
+  assert_comparable_double(10.0, first->windspeed, regionalMargin, "Incorrect implicData(1).windspeed");
+  assert_comparable_double(2.0, first->waterLevel, regionalMargin, "Incorrect implicData(1).waterLevel");
+  assert_comparable_double(0.0057216987640124, first->pf, regionalMargin, "Incorrect implicData(1).pf");
   if (const io::alphaEntry* alpha = at(first->alphas, 1)) {
     assert_equal_integer(41, alpha->loadVariableId, "Incorrect implicData(1).loadVariableId(1)");
-    assert_comparable_double(-0.805334126761595, alpha->alpha, margin, "Incorrect implicData(1).alpha(1)");
+    assert_comparable_double(-0.805334126761595, alpha->alpha, regionalMargin, "Incorrect implicData(1).alpha(1)");
   } else {
     notRead("Incorrect implicData(1).loadVariableId(1)");
     notRead("Incorrect implicData(1).alpha(1)");
@@ -828,8 +833,9 @@ void verifyReadRegion17SectionWithSeiches() {
     assert_equal_integer(expectedNumberOfSeiches, n, "Incorrect number of seiches");
     if (n != expectedNumberOfSeiches || s->seiches->columns() < 2) continue;
     for (int i = 1; i <= expectedNumberOfSeiches; ++i) {
-      assert_comparable_double(waterLevels[i - 1], (*s->seiches)(i, 1), margin, "Incorrect waterlevel for seiche");
-      assert_comparable_double(values[i - 1], (*s->seiches)(i, 2), margin, "Incorrect value for seiche");
+      assert_comparable_double(waterLevels[i - 1], (*s->seiches)(i, 1), regionalMargin,
+                               "Incorrect waterlevel for seiche");
+      assert_comparable_double(values[i - 1], (*s->seiches)(i, 2), regionalMargin, "Incorrect value for seiche");
     }
   }
 }

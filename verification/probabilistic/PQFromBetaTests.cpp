@@ -22,10 +22,10 @@ using Quad = __float128;
 using QuadColumn = std::vector<Quad>;
 
 // The message text handed to betaFromQQuad (it writes one only when it fails).
-struct ModuleState {
+struct PQFromBetaState {
   std::string message;  // 128 characters at most
 };
-ModuleState moduleState;
+PQFromBetaState moduleState;
 
 void checkPQ(double beta, double expectedP, double expectedQ) {
   double p = 0.0;
@@ -35,9 +35,9 @@ void checkPQ(double beta, double expectedP, double expectedQ) {
   framework::assert_comparable_double(q, expectedQ, 1e-6, "unexpected return value Q");
 }
 
-void testExpectedValueBeta() { checkPQ(0.0, 0.5, 0.5); }
-void test05precentQuantile() { checkPQ(-1.64485362695147, 0.05, 0.95); }
-void test95precentQuantile() { checkPQ(1.64485362695147, 0.95, 0.05); }
+void testExpectedValueBetaPQ() { checkPQ(0.0, 0.5, 0.5); }
+void test05precentQuantilePQ() { checkPQ(-1.64485362695147, 0.05, 0.95); }
+void test95precentQuantilePQ() { checkPQ(1.64485362695147, 0.95, 0.05); }
 
 // Forward differences per step of 0.1; the last element is 0.
 QuadColumn forwardDifferences(const QuadColumn& x) {
@@ -175,9 +175,9 @@ void testPQFromBetaWholeRange() {
 
 void allPQFromBetaTests() {
   using framework::run_test;
-  run_test(testExpectedValueBeta, "testExpectedValueBeta from module PQFromBetaTests", 1);
-  run_test(test05precentQuantile, "test05precentQuantile from module PQFromBetaTests", 1);
-  run_test(test95precentQuantile, "test95precentQuantile from module PQFromBetaTests", 1);
+  run_test(testExpectedValueBetaPQ, "testExpectedValueBeta from module PQFromBetaTests", 1);
+  run_test(test05precentQuantilePQ, "test05precentQuantile from module PQFromBetaTests", 1);
+  run_test(test95precentQuantilePQ, "test95precentQuantile from module PQFromBetaTests", 1);
   run_test(testPQFromBetaWholeRange,
            "testPQFromBetaWholeRange from module PQFromBetaTests; also check files testPQFromBetaWholeRange*.txt", 1);
 }

@@ -48,7 +48,7 @@ double betaShort(double q) { return betaAsserted(q, messages.shortText, 64); }
 // 1 - x computed in 16-byte reals, rounded to 8 bytes.
 double oneMinusQuad(double x) { return static_cast<double>(1.0Q - static_cast<__float128>(x)); }
 
-void testExpectedValueBeta() {
+void testExpectedValueBetaFromQ() {
   const double beta = betaLong(0.5);
   assert_comparable_double(beta, 0.0, 1e-6, "unexpected return value Beta");
 }
@@ -74,12 +74,12 @@ void testProbabilityEqualNaN() {
   framework::assert_true(std::isnan(beta), "Beta <> NaN");
 }
 
-void test05precentQuantile() {
+void test05precentQuantileFromQ() {
   const double beta = betaShort(0.95);
   assert_comparable_double(beta, -betaOfFivePercent, 1e-6, "unexpected return value Beta");
 }
 
-void test95precentQuantile() {
+void test95precentQuantileFromQ() {
   const double beta = betaShort(0.05);
   assert_comparable_double(beta, betaOfFivePercent, 1e-6, "unexpected return value Beta");
 }
@@ -199,12 +199,12 @@ void repetitiveBetaAndQTable() {
 
 void allBetaFromQTests() {
   using framework::run_test;
-  run_test(testExpectedValueBeta, "testExpectedValueBeta from module betaFromQTests", 1);
+  run_test(testExpectedValueBetaFromQ, "testExpectedValueBeta from module betaFromQTests", 1);
   run_test(testProbabilityEqual2, "testProbabilityEqual2 from module betaFromQTests", 1);
   run_test(testProbabilityEqualMinus1, "testProbabilityEqualMinus1 from module betaFromQTests", 1);
   run_test(testProbabilityEqualNaN, "testProbabilityEqualNaN from module betaFromQTests", 1);
-  run_test(test05precentQuantile, "test05precentQuantile from module betaFromQTests", 1);
-  run_test(test95precentQuantile, "test95precentQuantile from module betaFromQTests", 1);
+  run_test(test05precentQuantileFromQ, "test05precentQuantile from module betaFromQTests", 1);
+  run_test(test95precentQuantileFromQ, "test95precentQuantile from module betaFromQTests", 1);
   run_test(testTinyQuantileBetaFromPQMin, "testTinyQuantileBetaFromPQMin from module betaFromQTests", 1);
   run_test(testTinyQuantileBetafromQ, "testTinyQuantileBetafromQ from module betaFromQTests", 1);
   run_test(testWholeRangeQuantileBetaFromQ, "testWholeRangeQuantileBetaFromQ from module betaFromQTests", 1);

@@ -17,7 +17,7 @@ struct SolverState {
   std::array<double, 1> target{};
   std::array<__float128, 1> targetQuad{};
 };
-SolverState state;
+SolverState solverState;
 
 } // namespace
 
@@ -49,7 +49,7 @@ void betaFromPQmin(double p, double q, double& beta) {
     beta = 0.0;
     return;
   }
-  state.target[0] = std::log10(d);
+  solverState.target[0] = std::log10(d);
   double start;
   if (d < 0.15) {
     start = std::sqrt(-2.0 * std::log(5.0 * std::max(d, 1e-300)));
@@ -57,7 +57,7 @@ void betaFromPQmin(double p, double q, double& beta) {
     start = 1.464795 - 2.92959 * d;
   }
   double misfit = 0.0;
-  goldenSectionSearch(betaMisfit, 0.0, 38.39, start, 1e-20, beta, misfit, state.target);
+  goldenSectionSearch(betaMisfit, 0.0, 38.39, start, 1e-20, beta, misfit, solverState.target);
   if (q > p) beta = -beta;
 }
 
@@ -67,7 +67,7 @@ void betaFromPQminQuad(__float128 p, __float128 q, __float128& beta) {
     beta = 0;
     return;
   }
-  state.targetQuad[0] = log10q(d);
+  solverState.targetQuad[0] = log10q(d);
   __float128 start;
   if (d < 0.15Q) {
     start = sqrtq(-2.0Q * logq(5.0Q * std::max(d, 1e-300Q)));
@@ -76,7 +76,7 @@ void betaFromPQminQuad(__float128 p, __float128 q, __float128& beta) {
   }
   __float128 misfit = 0;
   goldenSectionSearchQuad(betaMisfitQuad, 0.0Q, 38.39Q, start, 1e-20Q, beta, misfit,
-                          state.targetQuad);
+                          solverState.targetQuad);
   if (q > p) beta = -beta;
 }
 

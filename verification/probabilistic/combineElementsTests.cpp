@@ -19,7 +19,7 @@ namespace {
 
 using framework::assert_comparable_double;
 using framework::assert_equal_integer;
-using Vector = std::vector<double>;
+using Values = std::vector<double>;
 
 constexpr int codeOr = probabilistic::combinationOr;
 constexpr int codeAnd = probabilistic::combinationAnd;
@@ -39,24 +39,24 @@ enum class Checks { betaAndAlphas, betaOnly, nothing };
 // before anything else.
 struct TwoElementCase {
   double beta1;
-  Vector alpha1;
+  Values alpha1;
   bool normaliseAlpha1;
   double beta2;
-  Vector alpha2;
+  Values alpha2;
   bool normaliseAlpha2;
-  Vector rho;
+  Values rho;
   int code;
   ExpectedBetaKind kind;
   double expectedBeta;  // for ExpectedBetaKind::constant
-  Vector expectedAlphas;
+  Values expectedAlphas;
   double margin;
   Checks checks = Checks::betaAndAlphas;
 };
 
-Vector normalised(const Vector& v) { return utilities::normaliseVector(std::span<const double>(v)); }
+Values normalised(const Values& v) { return utilities::normaliseVector(std::span<const double>(v)); }
 
-Vector negated(const Vector& v) {
-  Vector w(v.size());
+Values negated(const Values& v) {
+  Values w(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) w[i] = -v[i];
   return w;
 }
@@ -76,8 +76,8 @@ std::string alphaMessage(std::size_t i) {
          ")  of the combined elements";
 }
 
-void assertCombined(double betaCombined, const Vector& alphaCombined, double expectedBeta,
-                    const Vector& expectedAlphas, double margin, bool withAlphas) {
+void assertCombined(double betaCombined, const Values& alphaCombined, double expectedBeta,
+                    const Values& expectedAlphas, double margin, bool withAlphas) {
   assert_comparable_double(betaCombined, expectedBeta, margin,
                            "An unexpected value is found for the beta of the combined elements");
   if (!withAlphas) return;
@@ -87,8 +87,8 @@ void assertCombined(double betaCombined, const Vector& alphaCombined, double exp
   }
 }
 
-void combineTwo(double beta1, Vector& alpha1, double beta2, Vector& alpha2, Vector& rho, double& betaCombined,
-                Vector& alphaCombined, int code) {
+void combineTwo(double beta1, Values& alpha1, double beta2, Values& alpha2, Values& rho, double& betaCombined,
+                Values& alphaCombined, int code) {
   alphaCombined.assign(alpha1.size(), 0.0);
   probabilistic::combineTwoElementsPartialCorrelation(
       beta1, probabilistic::ConstRealVector(alpha1.data(), static_cast<std::ptrdiff_t>(alpha1.size())), beta2,
@@ -117,7 +117,7 @@ void runTwoElementCase(TwoElementCase c) {
   }
 
   double betaCombined = 0.0;
-  Vector alphaCombined;
+  Values alphaCombined;
   combineTwo(c.beta1, c.alpha1, c.beta2, c.alpha2, c.rho, betaCombined, alphaCombined, c.code);
   if (c.checks == Checks::nothing) return;
   assertCombined(betaCombined, alphaCombined, expectedBeta, c.expectedAlphas, c.margin,
@@ -175,7 +175,7 @@ const TwoElementCase case20{3.5, {0.6, 0.8, 0}, false, 3.8, {0.6, 0, 0.8}, false
 const TwoElementCase case21{3.5, {0.8, 0.6}, false, 9.5, {0.8, 0.6}, false, {1, 0}, codeOr, K::constant, 0.0, {}, 0.0,
                             Checks::nothing};
 const TwoElementCase case22{3.0, {0.6, 0.8, 0.4, 0, 0.2, 0.7, 0.3, 0.8, 0.9, 1.0}, true, 3.5,
-                            {0.1, 0, 0.7, 0.9, 0.8, 0.1, 0.9, 0.5, 0.3, 0}, true, Vector(10, 1.0), codeOr,
+                            {0.1, 0, 0.7, 0.9, 0.8, 0.1, 0.9, 0.5, 0.3, 0}, true, Values(10, 1.0), codeOr,
                             K::constant, 2.95369220100359,
                             {0.276718484722571, 0.355992578625044, 0.246929500663167, 0.08934246282493763,
                              0.168082000877036, 0.321229137047491, 0.222421540240202, 0.404946735567986,
@@ -222,7 +222,7 @@ void testCombineElements26() { runTwoElementCase(case26); }
 
 // Variants that no suite registers: the inputs and expected beta of a registered test with other
 // expected alphas (and margin).
-TwoElementCase variant(TwoElementCase c, Vector expectedAlphas, double margin) {
+TwoElementCase variant(TwoElementCase c, Values expectedAlphas, double margin) {
   c.expectedAlphas = std::move(expectedAlphas);
   c.margin = margin;
   return c;
@@ -257,13 +257,13 @@ TwoElementCase variant(TwoElementCase c, Vector expectedAlphas, double margin) {
 
 struct Element {
   double beta;
-  Vector alpha;
+  Values alpha;
 };
 
 // (a with b) with c, all with OR and the same rho.
-Element chain(const Element& a, const Element& b, const Element& c, Vector rho) {
+Element chain(const Element& a, const Element& b, const Element& c, Values rho) {
   Element ab{0.0, {}};
-  Vector alphaA = a.alpha, alphaB = b.alpha, alphaC = c.alpha;
+  Values alphaA = a.alpha, alphaB = b.alpha, alphaC = c.alpha;
   combineTwo(a.beta, alphaA, b.beta, alphaB, rho, ab.beta, ab.alpha, codeOr);
   Element abc{0.0, {}};
   combineTwo(ab.beta, ab.alpha, c.beta, alphaC, rho, abc.beta, abc.alpha, codeOr);
@@ -309,7 +309,7 @@ void testCombineElements30() {
   const Element e1{3.3, normalised({0.8, 0.5, 0.33})};
   const Element e2{3.3, normalised({0.6, 0.7, 0.39})};
   const Element e3{3.5, normalised({0.6, 0.5, 0.63})};
-  const Vector rho{1.0, 0.7, 0.0};
+  const Values rho{1.0, 0.7, 0.0};
   Element combined = chain(e1, e2, e3, rho);
   combined = chain(e1, e3, e2, rho);
   combined = chain(e2, e3, e1, rho);

@@ -20,8 +20,6 @@ using framework::assert_equal_integer;
 using probabilistic::ProbabilisticData;
 
 constexpr int nTableVariables = 6;
-constexpr int typeDeterministic = 0;
-constexpr int typeNormal = 2;
 
 // One input table: mean and deviation of six variables; a deviation of exactly 0 makes the
 // variable deterministic, any other value a normal one.
@@ -35,7 +33,7 @@ constexpr VariableTable fourDeterminists = {{3.0, 1.0, -2.0, 1.2, -3.2, 10.0}, {
 // Module state, zero at program start. ipoint(5) and ipoint(6) are never written by a test: the
 // kernel fills only as many elements as there are stochastic variables, and the test expects the
 // zeros of program start there.
-struct ModuleState {
+struct InitProbabilisticState {
   std::array<int, nTableVariables> typesFourStochasts{};
   std::array<int, nTableVariables> typesFourDeterminists{};
   platform::Array<int> ipoint = platform::Array<int>(nTableVariables);
@@ -44,7 +42,7 @@ struct ModuleState {
   platform::Array<double> x = platform::Array<double>(5);
   std::string message;  // 132 characters when written
 };
-ModuleState state;
+InitProbabilisticState initState;
 
 // Steps 1 to 4 of both table tests: the types of the table's variables, the record initialised for
 // six variables, each variable set by setTestStochast and the deterministic values copied into x.
@@ -56,7 +54,7 @@ void setUpTable(const VariableTable& table, std::array<int, nTableVariables>& ty
       types[i] = typeDeterministic;
     } else {
       types[i] = typeNormal;
-      if (countStochastic) ++state.nStochastic;
+      if (countStochastic) ++initState.nStochastic;
     }
   }
   initTestProbabilisticData(data, nTableVariables, alpha, x);
@@ -67,8 +65,8 @@ void setUpTable(const VariableTable& table, std::array<int, nTableVariables>& ty
 }
 
 void CheckIfInitDeterministicValueReturnsCorrectVector() {
-  state.expected = {5.0, -4.0, 0.0, -2.0, 1.0};
-  for (int i = 1; i <= 5; ++i) state.x(i) = 2.5;
+  initState.expected = {5.0, -4.0, 0.0, -2.0, 1.0};
+  for (int i = 1; i <= 5; ++i) initState.x(i) = 2.5;
 
   ProbabilisticData data;  // built by hand: only the three fields initDeterministicValue reads
   data.nVariables = 5;
@@ -76,16 +74,16 @@ void CheckIfInitDeterministicValueReturnsCorrectVector() {
   const std::array<int, 5> types = {0, 5, 0, 0, 0};  // only variable 2 (exponential) is not deterministic
   for (int i = 1; i <= 5; ++i) data.distributionType(i) = types[i - 1];
   data.parameters = platform::Matrix<double>(5, 4);
-  for (int i = 1; i <= 5; ++i) data.parameters(i, 1) = state.expected[i - 1];
+  for (int i = 1; i <= 5; ++i) data.parameters(i, 1) = initState.expected[i - 1];
 
-  probabilistic::initDeterministicValue(data, state.x);
+  probabilistic::initDeterministicValue(data, initState.x);
 
   for (int i = 1; i <= 5; ++i) {
     if (data.distributionType(i) != typeDeterministic) continue;
-    state.message = "On exit value " + platform::formatG(state.x(i), 15, 7) +
+    initState.message = "On exit value " + platform::formatG(initState.x(i), 15, 7) +
                     " is found for deterministic variable Nr. " + platform::formatI(i, 0) + ", while" +
-                    platform::formatG(state.expected[i - 1], 15, 7) + " was expected";
-    assert_comparable_double(state.x(i), state.expected[i - 1], 1e-7, state.message);
+                    platform::formatG(initState.expected[i - 1], 15, 7) + " was expected";
+    assert_comparable_double(initState.x(i), initState.expected[i - 1], 1e-7, initState.message);
   }
 }
 
@@ -93,7 +91,7 @@ void testInitDeterministicValueWith4Determinists() {
   ProbabilisticData data;
   platform::Array<double> alpha;
   platform::Array<double> x;
-  setUpTable(fourDeterminists, state.typesFourDeterminists, false, data, alpha, x);
+  setUpTable(fourDeterminists, initState.typesFourDeterminists, false, data, alpha, x);
 
   assert_comparable_double(x(1), 3.0, 1e-12, "unexpected return value mu(1)");
   assert_comparable_double(data.parameters(2, 1), 1.0, 1e-12, "unexpected return value mu(2)");
@@ -110,9 +108,9 @@ void testInitPointerToStochastWith4Stochasts() {
   ProbabilisticData data;
   platform::Array<double> alpha;
   platform::Array<double> x;
-  setUpTable(fourStochasts, state.typesFourStochasts, true, data, alpha, x);
+  setUpTable(fourStochasts, initState.typesFourStochasts, true, data, alpha, x);
   // The kernel overwrites the counter and fills the first nStochastic elements of ipoint.
-  probabilistic::initPointerToStochast(data, state.nStochastic, state.ipoint);
+  probabilistic::initPointerToStochast(data, initState.nStochastic, initState.ipoint);
 
   assert_comparable_double(data.parameters(1, 1), 1.0, 1e-12, "unexpected return value mu(1)");
   assert_comparable_double(data.parameters(1, 2), 1.5, 1e-12, "unexpected return value sigma(1)");
@@ -127,7 +125,7 @@ void testInitPointerToStochastWith4Stochasts() {
 
   const std::array<int, nTableVariables> expectedIpoint = {1, 3, 4, 6, 0, 0};
   for (int k = 1; k <= nTableVariables; ++k) {
-    assert_equal_integer(state.ipoint(k), expectedIpoint[k - 1],
+    assert_equal_integer(initState.ipoint(k), expectedIpoint[k - 1],
                          "unexpected return value ipoint(" + std::to_string(k) + ")");
   }
   probabilistic::deallocateProbabilisticData(data);

@@ -21,7 +21,6 @@ namespace {
 
 using framework::assert_comparable_double;
 using framework::assert_comparable_double_array;
-using namespace probabilistic;
 
 // The folder of the reference tables; set once by the main program before the suites run.
 struct Settings {
@@ -127,27 +126,27 @@ bool readReferenceTable(const std::string& name, int nColumns, int fixedRows,
 // ---- Point tests --------------------------------------------------------------------------------
 
 void testUniformInverseProbabilityOne() {
-  assert_comparable_double(3.0, uniformInverse(1.0, 2.0, 3.0), marginPoint,
+  assert_comparable_double(3.0, probabilistic::uniformInverse(1.0, 2.0, 3.0), marginPoint,
                            "output should be the second parameter for a probability = 1");
 }
 
 void testUniformInverseProbabilityZero() {
-  assert_comparable_double(2.0, uniformInverse(0.0, 2.0, 3.0), marginPoint,
+  assert_comparable_double(2.0, probabilistic::uniformInverse(0.0, 2.0, 3.0), marginPoint,
                            "output should be the first parameter for a probability = 0");
 }
 
 void testUniformInverseProbabilityHalf() {
-  assert_comparable_double(0.5 * (2.0 + 3.0), uniformInverse(0.5, 2.0, 3.0), marginPoint,
+  assert_comparable_double(0.5 * (2.0 + 3.0), probabilistic::uniformInverse(0.5, 2.0, 3.0), marginPoint,
                            "output should be 1/2*(par1+par2) for a probability = 1/2");
 }
 
 void testExponentialInverseProbabilityZero() {
-  assert_comparable_double(3.0, exponentialInverse(0.0, 2.0, 3.0, 1.0), marginPoint,
+  assert_comparable_double(3.0, probabilistic::exponentialInverse(0.0, 2.0, 3.0, 1.0), marginPoint,
                            "output should be equal to the second parameter for non-exceedance probability p = 0");
 }
 
 void testLognormalInverseMedian() {
-  assert_comparable_double(std::exp(2.0), logNormalInverse(0.0, 2.0, 1.0, 0.0), marginPoint,
+  assert_comparable_double(std::exp(2.0), probabilistic::logNormalInverse(0.0, 2.0, 1.0, 0.0), marginPoint,
                            "output should be equal to exp(par1) for non-exceedance probability p = 0.5");
 }
 
@@ -155,8 +154,9 @@ void testLognormalInverseIIMedian() {
   const double e = 2.718281828459045;
   const double e5 = 148.4131591025766;
   const double standardDeviation = std::sqrt((e - 1.0) * e5);
-  assert_comparable_double(7.38905609893065, logNormalInverseII(0.0, lognormalMean, standardDeviation, 0.0),
-                           marginPoint, "output should be equal to exp(par1) for non-exceedance probability p = 0.5");
+  assert_comparable_double(7.38905609893065,
+                           probabilistic::logNormalInverseII(0.0, lognormalMean, standardDeviation, 0.0), marginPoint,
+                           "output should be equal to exp(par1) for non-exceedance probability p = 0.5");
 }
 
 // u of x = 0.1 i for the lognormal type II of mean e^2.5 and standard deviation sqrt((e - 1) e^5),
@@ -169,7 +169,8 @@ void testLognormalIIUFromX() {
   double u[10] = {};
   for (int i = 1; i <= 10; ++i) {
     const double x = 0.1 * static_cast<double>(i);
-    calculateUFromX(x, u[i - 1], distributionLogNormalII, lognormalMean, lognormalStandardDeviation, 0.0, 0.0);
+    probabilistic::calculateUFromX(x, u[i - 1], probabilistic::distributionLogNormalII, lognormalMean,
+                                   lognormalStandardDeviation, 0.0, 0.0);
   }
   for (int i = 0; i < 10; ++i) {
     assert_comparable_double(expected[i], u[i], marginPoint,
@@ -179,7 +180,7 @@ void testLognormalIIUFromX() {
 
 void testGumbelInverseLocation() {
   const double p = 0.36787945234315383;  // one divided by the single-precision value of e
-  assert_comparable_double(1.0, gumbelInverse(-0.34, 1.0, 2.0, p, 1.0 - p), marginPoint,
+  assert_comparable_double(1.0, probabilistic::gumbelInverse(-0.34, 1.0, 2.0, p, 1.0 - p), marginPoint,
                            "output should be equal to rate parameter (par1) for p = 1/exp(1)");
 }
 
@@ -190,29 +191,29 @@ void testGumbelInverseFinite() {
   for (int k = 0; k < 2; ++k) {
     double p = 0.0;
     double q = 0.0;
-    PQFromBeta(us[k], p, q);
-    const double x = gumbelInverse(us[k], 0.0, 0.3333333333333333, p, q);
+    probabilistic::PQFromBeta(us[k], p, q);
+    const double x = probabilistic::gumbelInverse(us[k], 0.0, 0.3333333333333333, p, q);
     framework::assert_true(std::fabs(x + x) > std::fabs(x), messages[k]);
   }
 }
 
 void testTriangularInverseProbabilityZero() {
-  assert_comparable_double(2.0, triangularInverse(2.0, 5.0, 10.0, 0.0, 1.0), marginPoint,
+  assert_comparable_double(2.0, probabilistic::triangularInverse(2.0, 5.0, 10.0, 0.0, 1.0), marginPoint,
                            "output should be equal to par1 for non-exceedance probability p = 0");
 }
 
 void testTriangularInverseProbabilityOne() {
-  assert_comparable_double(10.0, triangularInverse(2.0, 5.0, 10.0, 1.0, 0.0), marginPoint,
+  assert_comparable_double(10.0, probabilistic::triangularInverse(2.0, 5.0, 10.0, 1.0, 0.0), marginPoint,
                            "output should be equal to par3 for non-exceedance probability p = 1");
 }
 
 // Just above and just below the mode, at p = 0.375 +- about 1e-9, the two branches agree.
 void testTriangularInverseContinuity() {
-  const double x1 = triangularInverse(2.0, 5.0, 10.0, 0.375000001, 0.624999999);
+  const double x1 = probabilistic::triangularInverse(2.0, 5.0, 10.0, 0.375000001, 0.624999999);
   const double d = static_cast<double>(1e-9f);
   const double p2 = (5.0 - 2.0) / (10.0 - 2.0) - d;
   const double q2 = 1.0 - p2;
-  const double x2 = triangularInverse(2.0, 5.0, 10.0, p2, q2);
+  const double x2 = probabilistic::triangularInverse(2.0, 5.0, 10.0, p2, q2);
   assert_comparable_double(x1, x2, marginContinuity, "output should be equal at x = b");
 }
 
@@ -229,15 +230,15 @@ void testConditionalWeibullInverseReference() {
                                     {0.9995001249554324, 4.541758606},
                                     {0.9900498339704614, 3.640516417}};
   for (const auto& c : cases) {
-    const double x = conditionalWeibullInverse(0.0157, 0.57, 1.97, 7.237, c.p, 1.0 - c.p);
+    const double x = probabilistic::conditionalWeibullInverse(0.0157, 0.57, 1.97, 7.237, c.p, 1.0 - c.p);
     assert_comparable_double(x, c.expected, marginPoint, excelDiffer);
   }
 }
 
 void testModifiedGumbelInverseReference() {
-  const double x1 = modifiedGumbelInverse(0.0, 0.0007292, 0.2536, -0.6351, 0.9999, 0.0001);
+  const double x1 = probabilistic::modifiedGumbelInverse(0.0, 0.0007292, 0.2536, -0.6351, 0.9999, 0.0001);
   assert_comparable_double(x1, 35.2497173680827, marginPoint, excelDiffer);
-  const double x2 = modifiedGumbelInverse(0.0, 0.0005896, 0.3107, -1.786, 1.0 - 0.0001, 0.0001);
+  const double x2 = probabilistic::modifiedGumbelInverse(0.0, 0.0005896, 0.3107, -1.786, 1.0 - 0.0001, 0.0001);
   assert_comparable_double(x2, static_cast<double>(33.28908157348633f), marginPoint, excelDiffer);
 }
 
@@ -247,7 +248,8 @@ void testExponentialInverseReference() {
   std::vector<std::vector<double>> c;  // u, p, lambda, x
   if (!readReferenceTable("expinvMLTest.dat", 4, 0, c)) return;
   std::vector<double> x(c[0].size());
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = exponentialInverse(c[1][i], c[2][i], 0.0, 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = probabilistic::exponentialInverse(c[1][i], c[2][i], 0.0, 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[3], marginGrid, matlabDiffer);
 }
 
@@ -255,7 +257,7 @@ void testLognormalInverseReference() {
   std::vector<std::vector<double>> c;  // u, x
   if (!readReferenceTable("logninvMLTest.dat", 2, 0, c)) return;
   std::vector<double> x(c[0].size());
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = logNormalInverse(c[0][i], 2.0, 1.0, 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = probabilistic::logNormalInverse(c[0][i], 2.0, 1.0, 0.0);
   assert_comparable_double_array(x, c[1], marginGridSingle, matlabDiffer);
 }
 
@@ -264,7 +266,7 @@ void testLognormalInverseIIReference() {
   if (!readReferenceTable("logninvMLTest.dat", 2, 0, c)) return;
   std::vector<double> x(c[0].size());
   for (std::size_t i = 0; i < x.size(); ++i) {
-    x[i] = logNormalInverseII(c[0][i], lognormalMean, lognormalStandardDeviation, 0.0);
+    x[i] = probabilistic::logNormalInverseII(c[0][i], lognormalMean, lognormalStandardDeviation, 0.0);
   }
   assert_comparable_double_array(x, c[1], marginGridSingle, matlabDiffer);
 }
@@ -276,11 +278,12 @@ void testGumbelInverseTwoMethods() {
   if (!readReferenceTable("gumbelinvMLTest.dat", 8, 0, c)) return;
   const std::size_t n = c[0].size();
   std::vector<double> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = gumbelInverse(c[0][i], c[2][i], c[4][i], c[1][i], 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < n; ++i)
+    x[i] = probabilistic::gumbelInverse(c[0][i], c[2][i], c[4][i], c[1][i], 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[7], marginGrid, matlabDiffer);
   std::vector<double> xII(n);
   for (std::size_t i = 0; i < n; ++i) {
-    xII[i] = gumbelInverseII(c[0][i], c[5][i], c[6][i], c[1][i], 1.0 - c[1][i]);
+    xII[i] = probabilistic::gumbelInverseII(c[0][i], c[5][i], c[6][i], c[1][i], 1.0 - c[1][i]);
   }
   assert_comparable_double_array(x, xII, marginGrid,
                                  "Quellmark gumbel inverse and alternate gumbel inverse code output differ");
@@ -290,7 +293,7 @@ void testWeibullInverseReference() {
   std::vector<std::vector<double>> c;  // u, p, scale, shape, x
   if (!readReferenceTable("weibinvMLTest.dat", 5, 0, c)) return;
   std::vector<double> x(c[0].size());
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = weibullInverse(c[2][i], c[3][i], 0.0, 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = probabilistic::weibullInverse(c[2][i], c[3][i], 0.0, 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[4], marginGrid, matlabDiffer);
 }
 
@@ -299,9 +302,9 @@ void testParetoInverseReference() {
   if (!readReferenceTable("gpinvMLTest.dat", 8, 0, c)) return;
   const std::size_t n = c[0].size();
   std::vector<double> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = paretoInverse(c[5][i], c[4][i], c[2][i], 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < n; ++i) x[i] = probabilistic::paretoInverse(c[5][i], c[4][i], c[2][i], 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[6], marginGrid, matlabDiffer);
-  for (std::size_t i = 0; i < n; ++i) x[i] = paretoInverse(c[5][i], c[4][i], c[3][i], 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < n; ++i) x[i] = probabilistic::paretoInverse(c[5][i], c[4][i], c[3][i], 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[7], marginGrid, matlabDiffer);
 }
 
@@ -309,7 +312,7 @@ void testRayleighNInverseReference() {
   std::vector<std::vector<double>> c;  // u, p, sigma, x
   if (!readReferenceTable("raylNinvMLTest.dat", 4, 0, c)) return;
   std::vector<double> x(c[0].size());
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = rayleighNInverse(c[2][i], 1.0, 1.0 - c[1][i]);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = probabilistic::rayleighNInverse(c[2][i], 1.0, 1.0 - c[1][i]);
   assert_comparable_double_array(x, c[3], marginGrid, matlabDiffer);
 }
 

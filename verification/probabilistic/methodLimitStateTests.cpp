@@ -9,6 +9,7 @@
 #include "probabilistic/distributionFunctions.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
+#include "verification/probabilistic/simpleZFunctions.h"
 #include "verification/probabilistic/standardLimitStates.h"
 
 namespace suites_probabilistic {
@@ -21,8 +22,6 @@ using probabilistic::ProbabilisticData;
 using probabilistic::RealVector;
 
 constexpr int nLimitStates = 14;
-constexpr int typeDeterministic = 0;
-constexpr int typeNormal = 2;
 constexpr int typeLogNormalII = 4;  // lognormal by mean and standard deviation, with a shift
 
 constexpr int methodFORM = probabilistic::methodFORM;
@@ -81,7 +80,7 @@ std::string methodName(int methodId) {
 
 // Module state, main thread only; the suites set it before each registration and the generic
 // test reads it while it runs.
-struct ModuleState {
+struct LimitStateTestState {
   int repeatCount = 0;              // runs averaged per pair; 1 or 5 by the suite, 0 before any
   int currentMethodId = 0;          // method of the pair being registered
   int currentLimitStateIndex = 0;   // 1 .. 14, index into limitStateNames
@@ -91,7 +90,7 @@ struct ModuleState {
   double beta = 0.0;                // result of the last run
   int formConvergenceFlag = 0;      // result of the last run
 };
-ModuleState state;
+LimitStateTestState limitStateState;
 
 constexpr double regressionMargin = 1e-12;
 
@@ -106,71 +105,66 @@ std::array<double, N> slice(RealVector x, int first) {
   return v;
 }
 
-void finish(int loggingSwitch, int& errorCode, std::string& message) {
-  errorCode = 0;
-  if (loggingSwitch == probabilistic::loggingFinalEvaluation) message.clear();
-}
-
 void zLinearResistanceSolicitation(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = linearResistanceSolicitation(x(1), x(2));
 }
 void zNoisyLimitState(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = noisyLimitState(slice<6>(x, 1));
 }
 void zResistanceSolicitation1QuadraticTerm(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = resistanceSolicitation1QuadraticTerm(x(1), x(2));
 }
 void zLimitState10QuadraticTerms(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = limitState10QuadraticTerms(x(1), slice<10>(x, 2));
 }
 void zLimitState25QuadraticTerms(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = limitState25QuadraticTerms(x(1), slice<25>(x, 2));
 }
 // Variables 1, 2, 28 and 29 are never set up and never read.
 void zLimitState25QuadraticTermsSparse(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = limitState25QuadraticTerms(x(30), slice<25>(x, 3));
 }
 void zConvexFailureDomain(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = convexFailureDomain(x(1), x(2));
 }
 void zOblateSpheroid(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = oblateSpheroid(x(1), slice<10>(x, 2));
 }
 void zSaddleSurface(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = saddleSurface(x(1), x(2));
 }
 void zDiscontinuousLimitState(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = discontinuousLimitStateFunction(x(1), x(2));
 }
 void zTwoBranches(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = twoBranches(x(1), x(2), x(3));
 }
 void zConcaveFailureDomain(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = concaveFailureDomain(x(1), x(2));
 }
 void zSeriesSystem(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = seriesSystem(x(1), x(2));
 }
 void zParallelSystem(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = parallelSystem(x(1), x(2), x(3), x(4), x(5));
 }
 // The resistance is the deterministic value 5.0, written into the function.
 void zDeterministicResistance(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = linearResistanceSolicitation(5.0, x(1));
 }
 
@@ -341,40 +335,42 @@ probabilistic::ZFunction setUpLimitState(int index, ProbabilisticData& data, pla
 
 void assertBeta(const ExpectedBeta& expected, double margin, double marginFactor, const std::string& stem) {
   const double relative = expected.regression ? regressionMargin : margin * marginFactor;
-  assert_comparable_double(state.beta, expected.value, relative, stem + ": Beta");
+  assert_comparable_double(limitStateState.beta, expected.value, relative, stem + ": Beta");
 }
 
 void testMethodOnLimitState() {
-  const int index = state.currentLimitStateIndex;
+  const int index = limitStateState.currentLimitStateIndex;
   if (index < 1 || index > nLimitStates) return;
-  const double marginFactor = state.repeatCount <= 1 ? 1.0 : 0.5;
+  const double marginFactor = limitStateState.repeatCount <= 1 ? 1.0 : 0.5;
 
   ProbabilisticData data;
   platform::Array<double> alpha;
   platform::Array<double> x;
-  const probabilistic::ZFunction wrapper = setUpMethodOnLimitState(state.currentMethodId, index, 0, data, alpha, x);
+  const probabilistic::ZFunction wrapper =
+      setUpMethodOnLimitState(limitStateState.currentMethodId, index, 0, data, alpha, x);
 
   // Crude Monte Carlo on TwoBranches needs up to ten million samples: one run, and only in the
   // repeated suite.
-  const int keptRepeatCount = state.repeatCount;
+  const int keptRepeatCount = limitStateState.repeatCount;
   bool run = true;
-  if (index == twoBranchesIndex && state.currentMethodId == methodCrudeMonteCarlo) {
+  if (index == twoBranchesIndex && limitStateState.currentMethodId == methodCrudeMonteCarlo) {
     data.cmcMaxSamples = 10000000;
-    state.repeatCount = 1;
+    limitStateState.repeatCount = 1;
     run = keptRepeatCount > 1;
   }
 
   if (run) {
-    repeatedLimitStateCalculation(data, wrapper, state.currentMethodId, alpha, state.beta, x,
-                                  state.formConvergenceFlag);
+    repeatedLimitStateCalculation(data, wrapper, limitStateState.currentMethodId, alpha, limitStateState.beta, x,
+                                  limitStateState.formConvergenceFlag);
 
     const LimitStateExpectation& expected = expectation(index);
-    const std::string stem = expected.stem.empty() ? platform::trimRight(state.currentLimitStateName) : expected.stem;
-    switch (state.currentMethodId) {
+    const std::string stem =
+        expected.stem.empty() ? platform::trimRight(limitStateState.currentLimitStateName) : expected.stem;
+    switch (limitStateState.currentMethodId) {
       case methodFORM:
         if (index == parallelSystemIndex) {
           // FORM does not converge on the parallel system; only that is checked.
-          assert_equal_integer(1, state.formConvergenceFlag, stem + ": Beta");
+          assert_equal_integer(1, limitStateState.formConvergenceFlag, stem + ": Beta");
         } else {
           assertBeta(expected.form, expected.margin, marginFactor, stem);
         }
@@ -396,7 +392,7 @@ void testMethodOnLimitState() {
       default: break;
     }
   }
-  if (index == twoBranchesIndex) state.repeatCount = keptRepeatCount;
+  if (index == twoBranchesIndex) limitStateState.repeatCount = keptRepeatCount;
   probabilistic::deallocateProbabilisticData(data);
 }
 
@@ -441,18 +437,18 @@ template <class LevelOf>
 void registerMatrix(LevelOf levelOf) {
   for (int methodId = methodFORM; methodId <= methodImportanceSampling; ++methodId) {
     if (methodId == 2) continue;
-    state.currentMethodId = methodId;
-    state.currentMethodName = platform::cutTo(methodName(methodId), 40);
+    limitStateState.currentMethodId = methodId;
+    limitStateState.currentMethodName = platform::cutTo(methodName(methodId), 40);
     for (int j = 1; j <= nLimitStates; ++j) {
-      state.currentLimitStateIndex = j;
-      state.currentLimitStateName = platform::cutTo(limitStateNames[j - 1], 40);
-      state.description = platform::cutTo(platform::trimRight(state.currentMethodName) + " + " +
-                                              platform::trimRight(state.currentLimitStateName),
+      limitStateState.currentLimitStateIndex = j;
+      limitStateState.currentLimitStateName = platform::cutTo(limitStateNames[j - 1], 40);
+      limitStateState.description = platform::cutTo(platform::trimRight(limitStateState.currentMethodName) + " + " +
+                                              platform::trimRight(limitStateState.currentLimitStateName),
                                           80);
       const int level = levelOf(methodId, platform::trimRight(limitStateNames[j - 1]));
       const bool twentyFiveTerms = limitStateNames[j - 1].find("LimitState 25 quadratic terms") != std::string::npos;
       if (methodId == methodNumericalIntegration && twentyFiveTerms) continue;
-      framework::run_test(testMethodOnLimitState, state.description, level);
+      framework::run_test(testMethodOnLimitState, limitStateState.description, level);
     }
   }
 }
@@ -477,13 +473,13 @@ void initTestProbabilisticData(ProbabilisticData& data, int n, platform::Array<d
 void repeatedLimitStateCalculation(ProbabilisticData& data, probabilistic::ZFunction zFunction, int methodId,
                                    RealVector alpha, double& meanBeta, RealVector x, int& convergenceFlag) {
   meanBeta = 0.0;
-  for (int k = 1; k <= state.repeatCount; ++k) {
+  for (int k = 1; k <= limitStateState.repeatCount; ++k) {
     double beta = 0.0;
     bool samplingConverged = true;
     probabilistic::calculateLimitStateFunction(data, zFunction, methodId, alpha, beta, x, convergenceFlag,
                                                samplingConverged);
     // Each run's beta is divided before it is added.
-    meanBeta = meanBeta + beta / state.repeatCount;
+    meanBeta = meanBeta + beta / limitStateState.repeatCount;
   }
 }
 
@@ -537,13 +533,13 @@ double methodOnLimitState(int methodId, int index, int threads) {
 }
 
 void allMethodLimitStateTests() {
-  state.repeatCount = 1;
+  limitStateState.repeatCount = 1;
   registerMatrix([](int, const std::string&) { return 3; });
   framework::run_test(DeterministicParameterHasNoInfluenceTest, "DeterministicParameterHasNoInfluenceTest", 3);
 }
 
 void allMethodLimitStateTestsRepeated() {
-  state.repeatCount = 5;
+  limitStateState.repeatCount = 5;
   registerMatrix([](int, const std::string&) { return 3; });
 }
 

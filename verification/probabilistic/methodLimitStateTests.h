@@ -26,6 +26,10 @@ probabilistic::ZFunction setUpMethodOnLimitState(int methodId, int index, int th
                                                  platform::Array<double>& x);
 double methodOnLimitState(int methodId, int index, int threads);
 
+// The distribution types that the suites give their test variables (setTestStochast).
+inline constexpr int typeDeterministic = 0;
+inline constexpr int typeNormal = 2;
+
 void setTestStochast(probabilistic::ProbabilisticData& data, int i, int distributionType, double p1, double p2,
                      double p3, double p4);
 void initTestProbabilisticData(probabilistic::ProbabilisticData& data, int n, platform::Array<double>& alpha,

@@ -8,6 +8,7 @@
 #include "probabilistic/form.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
+#include "verification/probabilistic/simpleZFunctions.h"
 
 namespace suites_probabilistic {
 
@@ -18,12 +19,12 @@ using framework::assert_comparable_double_array;
 using probabilistic::ProbabilisticData;
 using probabilistic::RealVector;
 
-constexpr double margin = 1e-6;  // relative, every assertion of the module
+constexpr double formMargin = 1e-6;  // relative, every assertion of the module
 constexpr std::array<int, 3> threeIndices = {1, 4, 5};
 constexpr std::array<int, 5> fiveIndices = {1, 4, 5, 6, 9};
 
 // Module arrays: each test's output, and the expected arrays.
-struct ModuleState {
+struct FormTestState {
   std::array<double, 6> uArrayLengths{};
   std::array<double, 3> uSimple{};
   std::array<double, 3> zeros{};  // never written
@@ -32,29 +33,24 @@ struct ModuleState {
   std::array<double, 5> uSphereSearch{};
   int lastCount = 0;  // count of the last call of initFORMTestData
 };
-ModuleState state;
-
-void finish(int loggingSwitch, int& errorCode, std::string& message) {
-  errorCode = 0;
-  if (loggingSwitch == probabilistic::loggingFinalEvaluation) message.clear();
-}
+FormTestState formState;
 
 void zSixSquares(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = 0.5 - (x(1) * x(1) + x(2) * x(2) + x(3) * x(3) + x(4) * x(4) + x(5) * x(5) + x(6) * x(6));
 }
 // The squares are taken off 0.5 one by one.
 void zFiveSquares(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = 0.5 - x(1) * x(1) - x(4) * x(4) - x(5) * x(5) - x(6) * x(6) - x(9) * x(9);
 }
 void zThreeSquares(RealVector x, double& z, int logging, int& ierr, std::string& message) {
-  finish(logging, ierr, message);
+  finishZEvaluation(logging, ierr, message);
   z = 0.5 - (x(1) * x(1) + x(4) * x(4) + x(5) * x(5));
 }
 
 template <std::size_t N>
-RealVector view(std::array<double, N>& a) {
+RealVector arrayView(std::array<double, N>& a) {
   return RealVector(a.data(), static_cast<std::ptrdiff_t>(N));
 }
 template <std::size_t N>
@@ -70,15 +66,16 @@ void testFORMArrayLengths() {
   initFORMTestData(data, x, threeIndices.data(), 3);
   data.maxThreads = 4;
   data.startMethod = 1;
-  state.uArrayLengths.fill(-999.0);
+  formState.uArrayLengths.fill(-999.0);
   const std::array<double, 3> expected = {-999.0, -999.0, -999.0};
   for (int startMethod : {1, 2, 3, 4, 5, 7, 8, 9}) {
     data.startMethod = startMethod;
     if (startMethod == 5) {
       for (int i = 1; i <= data.startVector.size(); ++i) data.startVector(i) = 1.0;
     }
-    probabilistic::initializeFORM(data, zThreeSquares, view(state.uArrayLengths), 3, x, indexView(threeIndices));
-    assert_comparable_double_array(std::span<const double>(state.uArrayLengths).subspan(3), expected, margin,
+    probabilistic::initializeFORM(data, zThreeSquares, arrayView(formState.uArrayLengths), 3, x,
+                                  indexView(threeIndices));
+    assert_comparable_double_array(std::span<const double>(formState.uArrayLengths).subspan(3), expected, formMargin,
                                    "Expected three times -999");
   }
   releaseFORMTestData(data, x);
@@ -88,21 +85,21 @@ void testFORMSimpleInitialization() {
   ProbabilisticData data;
   platform::Array<double> x;
   initFORMTestData(data, x, threeIndices.data(), 3);
-  state.expectedStartVector = {1.0, 4.0, 5.0};
+  formState.expectedStartVector = {1.0, 4.0, 5.0};
   const std::array<double, 3> ones = {1.0, 1.0, 1.0};
 
   data.startMethod = 1;
-  probabilistic::initializeFORM(data, zSixSquares, view(state.uSimple), 3, x, indexView(threeIndices));
-  assert_comparable_double_array(state.uSimple, state.zeros, margin, "Expected three zeroes");
+  probabilistic::initializeFORM(data, zSixSquares, arrayView(formState.uSimple), 3, x, indexView(threeIndices));
+  assert_comparable_double_array(formState.uSimple, formState.zeros, formMargin, "Expected three zeroes");
 
   data.startMethod = 2;
-  probabilistic::initializeFORM(data, zSixSquares, view(state.uSimple), 3, x, indexView(threeIndices));
-  assert_comparable_double_array(state.uSimple, ones, margin, "Expected three ones");
+  probabilistic::initializeFORM(data, zSixSquares, arrayView(formState.uSimple), 3, x, indexView(threeIndices));
+  assert_comparable_double_array(formState.uSimple, ones, formMargin, "Expected three ones");
 
   // The given start vector is indexed by variable: startVector(index(k)).
   data.startMethod = 3;
-  probabilistic::initializeFORM(data, zSixSquares, view(state.uSimple), 3, x, indexView(threeIndices));
-  assert_comparable_double_array(state.uSimple, state.expectedStartVector, margin, "Expected (1,4,5)");
+  probabilistic::initializeFORM(data, zSixSquares, arrayView(formState.uSimple), 3, x, indexView(threeIndices));
+  assert_comparable_double_array(formState.uSimple, formState.expectedStartVector, formMargin, "Expected (1,4,5)");
   releaseFORMTestData(data, x);
 }
 
@@ -112,12 +109,12 @@ void testFORMRaySearch() {
   initFORMTestData(data, x, fiveIndices.data(), 5);
   data.startMethod = 4;
   data.startVector(4) = 0.0;  // (1, 2, 3, 0, 5, 6, 7, 8, 9, 10)
-  probabilistic::initializeFORM(data, zFiveSquares, view(state.uRaySearch), 5, x, indexView(fiveIndices));
-  const auto& u = state.uRaySearch;
-  assert_comparable_double(u[0], u[2], margin, "Expected u(1) and u(3) to be equal");
-  assert_comparable_double(u[0], u[3], margin, "Expected u(1) and u(4) to be equal");
-  assert_comparable_double(u[0], u[4], margin, "Expected u(1) and u(5) to be equal");
-  assert_comparable_double(u[1], 0.0, margin, "Expected u(2) to be zero");
+  probabilistic::initializeFORM(data, zFiveSquares, arrayView(formState.uRaySearch), 5, x, indexView(fiveIndices));
+  const auto& u = formState.uRaySearch;
+  assert_comparable_double(u[0], u[2], formMargin, "Expected u(1) and u(3) to be equal");
+  assert_comparable_double(u[0], u[3], formMargin, "Expected u(1) and u(4) to be equal");
+  assert_comparable_double(u[0], u[4], formMargin, "Expected u(1) and u(5) to be equal");
+  assert_comparable_double(u[1], 0.0, formMargin, "Expected u(2) to be zero");
   releaseFORMTestData(data, x);
 }
 
@@ -127,11 +124,11 @@ void testFORMSphereSearch() {
   initFORMTestData(data, x, fiveIndices.data(), 5);
   data.startMethod = 5;
   data.startVector(4) = 0.0;
-  probabilistic::initializeFORM(data, zFiveSquares, view(state.uSphereSearch), 5, x, indexView(fiveIndices));
+  probabilistic::initializeFORM(data, zFiveSquares, arrayView(formState.uSphereSearch), 5, x, indexView(fiveIndices));
   for (int k = 1; k <= 4; ++k) {
-    assert_comparable_double(state.uSphereSearch[k - 1], 0.0, margin, "Expected u(1-4) to be zero");
+    assert_comparable_double(formState.uSphereSearch[k - 1], 0.0, formMargin, "Expected u(1-4) to be zero");
   }
-  assert_comparable_double(state.uSphereSearch[4], 0.376308904503191, margin, "Expected u(5) to be 0.3763");
+  assert_comparable_double(formState.uSphereSearch[4], 0.376308904503191, formMargin, "Expected u(5) to be 0.3763");
   releaseFORMTestData(data, x);
 }
 
@@ -144,7 +141,7 @@ void testFORMSphereSearch() {
     sumOfSquares += c * c;
   }
   framework::assert_true(nonNegative, "Components should be non-negative");
-  assert_comparable_double(sumOfSquares, 1.0, margin, "Non-scaled vector should lie on unit sphere");
+  assert_comparable_double(sumOfSquares, 1.0, formMargin, "Non-scaled vector should lie on unit sphere");
 }
 
 } // namespace
@@ -160,7 +157,7 @@ void initFORMTestData(ProbabilisticData& data, platform::Array<double>& x, const
   data.parameters = platform::Matrix<double>(size, 4, 0.0);
   data.distributionTables = platform::Array<platform::Matrix<double>>(nIndex < 1 ? 0 : nIndex);
   x = platform::Array<double>(size);
-  state.lastCount = nIndex;
+  formState.lastCount = nIndex;
 }
 
 void releaseFORMTestData(ProbabilisticData& data, platform::Array<double>& x) {

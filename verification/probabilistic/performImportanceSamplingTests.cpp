@@ -16,12 +16,12 @@ namespace suites_probabilistic {
 namespace {
 
 constexpr double knownBeta = 2.82842712474619;  // 2*sqrt(2): z = 4 - u1 - u2
-constexpr double margin = 0.1;                  // relative
+constexpr double samplingMargin = 0.1;          // relative
 
-struct ModuleState {
+struct ImportanceSamplingState {
   double beta = 0.0;  // the computed beta
 };
-ModuleState state;
+ImportanceSamplingState samplingState;
 
 // Importance sampling with the initialised settings, its seed 0 included: the generator is seeded
 // from the clock, so the samples differ from run to run and beta varies within the margin.
@@ -39,14 +39,15 @@ void testPerformImportanceSampling() {
   probabilistic::initDeterministicValue(data, x);
 
   bool converged = false;  // not read
-  probabilistic::performImportanceSampling(data, simpleZFunction, nStochastic, index, x, alpha, state.beta, converged);
+  probabilistic::performImportanceSampling(data, simpleZFunction, nStochastic, index, x, alpha, samplingState.beta,
+                                           converged);
 
-  std::cout << platform::freeRecord({std::string("Beta computed"), platform::freeReal(state.beta)}) << '\n';
+  std::cout << platform::freeRecord({std::string("Beta computed"), platform::freeReal(samplingState.beta)}) << '\n';
   std::cout << platform::freeRecord({std::string("Beta known"), platform::freeReal(knownBeta)}) << '\n';
   std::cout << platform::freeRecord({std::string("Alpha: "), platform::freeReal(alpha(1)), platform::freeReal(alpha(2))})
             << '\n';
 
-  framework::assert_comparable_double(state.beta, knownBeta, margin,
+  framework::assert_comparable_double(samplingState.beta, knownBeta, samplingMargin,
                                       "The computed beta deviates from the analytically computed value");
   probabilistic::deallocateProbabilisticData(data);
 }

@@ -15,6 +15,7 @@
 #include "utilities/tableFileUtilities.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
+#include "verification/probabilistic/methodLimitStateTests.h"
 
 namespace suites_probabilistic {
 
@@ -23,7 +24,6 @@ namespace {
 using framework::assert_comparable_double;
 using probabilistic::CorrelationModelData;
 
-constexpr int typeNormal = 2;
 constexpr int typeLogNormal = 3;
 constexpr int typeConditionalWeibull = 14;
 

@@ -50,30 +50,30 @@ constexpr double expectedTableSeeds10000[97] = {
 };
 
 // Each test owns its generator state.
-struct ModuleState {
+struct GeneratorTestStates {
   RandomGeneratorState initState;
   RandomGeneratorState firstValueState;
   RandomGeneratorState sequenceState;
 };
-ModuleState state;
+GeneratorTestStates generatorStates;
 
 void testInitRandomGeneratorWithTwo10000() {
-  probabilistic::initRandomGenerator(10000, 10000, state.initState);
-  framework::assert_comparable_double_array(std::span<const double>(state.initState.u.data(), state.initState.u.size()),
-                                            std::span<const double>(expectedTableSeeds10000), 1e-11,
-                                            "unexpected return value u");
+  probabilistic::initRandomGenerator(10000, 10000, generatorStates.initState);
+  framework::assert_comparable_double_array(
+      std::span<const double>(generatorStates.initState.u.data(), generatorStates.initState.u.size()),
+      std::span<const double>(expectedTableSeeds10000), 1e-11, "unexpected return value u");
   // The published constants 362436/2^24, 7654321/2^24 and 16777213/2^24.
-  assert_comparable_double(state.initState.C, 0.02160286903381348, 1e-11, "unexpected return value C");
-  assert_comparable_double(state.initState.CD, 0.456233084201813, 1e-11, "unexpected return value CD");
-  assert_comparable_double(state.initState.CM, 0.999999821186066, 1e-11, "unexpected return value CM");
-  assert_equal_integer(state.initState.I97, 97, "unexpected return value I97");
-  assert_equal_integer(state.initState.J97, 33, "unexpected return value J97");
+  assert_comparable_double(generatorStates.initState.C, 0.02160286903381348, 1e-11, "unexpected return value C");
+  assert_comparable_double(generatorStates.initState.CD, 0.456233084201813, 1e-11, "unexpected return value CD");
+  assert_comparable_double(generatorStates.initState.CM, 0.999999821186066, 1e-11, "unexpected return value CM");
+  assert_equal_integer(generatorStates.initState.I97, 97, "unexpected return value I97");
+  assert_equal_integer(generatorStates.initState.J97, 33, "unexpected return value J97");
 }
 
 void testFirstRandomValue() {
-  probabilistic::initRandomGenerator(10000, 10000, state.firstValueState);
+  probabilistic::initRandomGenerator(10000, 10000, generatorStates.firstValueState);
   double r = 0.0;
-  probabilistic::generateRandomValue(state.firstValueState, r);
+  probabilistic::generateRandomValue(generatorStates.firstValueState, r);
   assert_comparable_double(r, 0.755450129508972, 1e-11, "unexpected return value randomValue");
 }
 
@@ -81,13 +81,13 @@ void testFirstRandomValue() {
 // checks the last one.
 void testGenerateRandomValues() {
   constexpr int nValues = 100000;
-  probabilistic::initRandomGenerator(177, 177, state.sequenceState);
+  probabilistic::initRandomGenerator(177, 177, generatorStates.sequenceState);
   int unit = 0;
   utilities::getFreeLuNumber(unit);
   const bool open = platform::openUnit(unit, "trekking.txt", platform::FileMode::Replace) == 0;
   double r = 0.0;
   for (int k = 1; k <= nValues; ++k) {
-    probabilistic::generateRandomValue(state.sequenceState, r);
+    probabilistic::generateRandomValue(generatorStates.sequenceState, r);
     if (open) platform::writeLine(unit, platform::formatF(r, 25, 16));
   }
   assert_comparable_double(r, 0.7785768508911, 1e-11, "unexpected return value randomValue");
