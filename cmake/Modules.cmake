@@ -32,6 +32,11 @@ set(TRIALDECK_TEST_TIMEOUT_FACTOR ${trialdeck_timeout_factor_default} CACHE STRI
 # thread at the fork; the thread team's test of a fork's child does just that, and the run time
 # takes its own locks around a fork (die_after_fork=0 lets the child go on).
 set(trialdeck_tsan_options "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 die_after_fork=0")
+# The address sanitizer keeps freed memory from reuse (its quarantine) to find a use after free; at
+# its 256 MB some test programs took a fifth longer than at 64 MB, touching fresh pages long after
+# their memory had settled. 64 MB still finds a use unless as much was freed in between.
+# A test that sets ASAN_OPTIONS itself adds to these.
+set(trialdeck_asan_options "quarantine_size_mb=64")
 
 function(trialdeck_test_folder variable name)
   set(${variable} "${CMAKE_BINARY_DIR}/testwork/${name}" PARENT_SCOPE)
@@ -45,6 +50,9 @@ function(trialdeck_add_test name)
   set(environment "TMPDIR=${folder}/tmp" ${ARG_ENVIRONMENT})
   if(TRIALDECK_SANITIZE_THREAD)
     list(APPEND environment "${trialdeck_tsan_options}")
+  endif()
+  if(TRIALDECK_SANITIZE)
+    list(APPEND environment "ASAN_OPTIONS=${trialdeck_asan_options}")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${TRIALDECK_TEST_TIMEOUT})
