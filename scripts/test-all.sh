@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build (unit tests and the test-set checks of the
-# verification program), then the unit tests and the test sets "CORE" and "QM" again under the
-# address and undefined-behaviour sanitizers, then the unit tests of the platform and of the
+# Builds and runs every test: the optimised build (the test-set checks and the scripts' tests of
+# the verification program, the benchmarks, and the unit tests whose work the sanitizer build cuts),
+# then every unit test and the test sets "CORE" and "QM" under the address and undefined-behaviour
+# sanitizers, then the unit tests of the platform and of the
 # probabilistic methods (the thread team and the methods' parallel loops) under the thread
 # sanitizer, then a short fuzzing of the native input/output library (scripts/fuzz.sh, when clang
 # is there). Every build treats warnings as errors. Every ctest test has a time limit (see
