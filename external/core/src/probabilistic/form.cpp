@@ -453,35 +453,35 @@ void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVect
 //   4, 7  d(i) = 1 where s is not 0, else 0 (not normalised);
 //   8     d = s normalised (an all-zero s gives 1/sqrt(n) in every element);
 //   9     d = s divided by its largest value.
-// The points are a held loop of rounds (heldLoop.h): while the team sizer keeps the scan on the
-// calling thread (a cheap limit state, and always on one thread) each point is evaluated just before
-// the scan reaches it, so exactly the scanned points are; a costly limit state is evaluated a round
-// ahead, a point per thread of the team the sizer gives, so fewer points than the team has threads
-// are evaluated beyond the stop. No point is started after one that stops the scan. What a point
-// reports is held and handed on when the scan reaches it, and dropped with the points beyond the
-// stop.
+// The points are held loops of rounds (heldLoop.h), a batch of maxThreads points (at most the 61)
+// each: while the team sizer keeps the scan on the calling thread (a cheap limit state, and always on
+// one thread) each point is evaluated just before the scan reaches it, so exactly the scanned points
+// are; a costly limit state is evaluated a round ahead, a point per thread of the team the sizer
+// gives, so fewer points than the team has threads are evaluated beyond the stop. No point is
+// started after one that stops the scan. What a point reports is held and handed on when the scan
+// reaches it, and dropped with the points beyond the stop.
 void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                IndexVector index) {
   const int threads = threadsAskedOf(data);
   const int nAll = static_cast<int>(x.size());
   const int m = static_cast<int>(u.size());
-  // A round takes at most `threads` points and starts once every point before it is used: point s
-  // owns column (s - 1) % columns + 1 of uRay and xRay and that entry of results.
+  // The points are scanned in batches of `columns`: point p of a batch owns column p of uBatch and
+  // xBatch and entry p of results. A round takes at most `threads` points.
   const int columns = std::min(threads, rayStepCount);
 
   platform::Array<double> d;
   platform::Array<double> best;
-  platform::Matrix<double> uRay;
-  platform::Matrix<double> xRay;
+  platform::Matrix<double> uBatch;
+  platform::Matrix<double> xBatch;
   platform::Array<PointResult> results;
-  HeldLoop points;
+  HeldLoop batch;
   if (!allocated([&] {
         d.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
-        uRay.assign(paddedRows(n), columns);
-        xRay.assign(paddedRows(nAll), columns);
+        uBatch.assign(paddedRows(n), columns);
+        xBatch.assign(paddedRows(nAll), columns);
         results.assign(columns);
-        points.assign(rayStepCount);
+        batch.assign(columns);
       })) {
     const long long size = static_cast<long long>(nAll + m + 1) * columns + 2LL * n;
     feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
@@ -515,32 +515,31 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 
   double smallest = largestReal;
   double lastZ = 0.0;
-  const auto columnOf = [columns](int s) { return (s - 1) % columns + 1; };
-  const auto evaluatePoint = [&](int s) {
-    const int p = columnOf(s);
-    const double r = 0.1 + 0.3 * (s - 1);
-    for (int i = 1; i <= n; ++i) uRay(i, p) = r * d(i);
-    for (int i = 1; i <= nAll; ++i) xRay(i, p) = x(i);
+  int batchStart = 1;  // the step of the batch's first point
+  const auto evaluatePoint = [&](int p) {
+    const double r = 0.1 + 0.3 * (batchStart + p - 2);
+    for (int i = 1; i <= n; ++i) uBatch(i, p) = r * d(i);
+    for (int i = 1; i <= nAll; ++i) xBatch(i, p) = x(i);
     PointResult& result = results(p);
-    evaluateZFunction(data, zFunction, columnPart(uRay, p, n), index, n, columnPart(xRay, p, nAll), result.z,
+    evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
                       result.errorCode, result.message);
   };
   // The scan ends at a failing point, and (but where the fatal error returns) at one with an error.
-  const auto stopsScan = [&](int s) {
-    const PointResult& result = results(columnOf(s));
-    return result.errorCode != 0 || result.z < 0.0;
-  };
-  points.startRounds(rayStepCount);
+  const auto stopsScan = [&](int p) { return results(p).errorCode != 0 || results(p).z < 0.0; };
   for (int s = 1; s <= rayStepCount; ++s) {
-    points.use(s, evaluationTeam(), threads, evaluatePoint, stopsScan);
+    const int j = (s - 1) % columns + 1;
+    if (j == 1) {
+      batchStart = s;
+      batch.startRounds(std::min(columns, rayStepCount + 1 - s));
+    }
+    batch.use(j, evaluationTeam(), threads, evaluatePoint, stopsScan);
 
-    const int j = columnOf(s);
     PointResult& result = results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
     lastZ = result.z;
     if (std::abs(result.z) <= smallest) {
       smallest = std::abs(result.z);
-      for (int i = 1; i <= n; ++i) best(i) = uRay(i, j);
+      for (int i = 1; i <= n; ++i) best(i) = uBatch(i, j);
     }
     if (result.z < 0.0) break;
   }
@@ -688,7 +687,8 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
         const int t = taskOf(item);
         // Alone on the calling thread, the number is that of whatever loop runs the search (0 outside
         // any), and any slot is the thread's own.
-        const int s = platform::teamThreadNumber() < slots ? platform::teamThreadNumber() : 0;
+        const int number = platform::teamThreadNumber();
+        const int s = number < slots ? number : 0;
         std::string& message = slotStates(s).message;
         getTasks(t, n, f, uSlot.column(s + 1));
         double zt = z(t);

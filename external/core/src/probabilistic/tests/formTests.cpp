@@ -798,7 +798,7 @@ TEST_F(StartPoint, RaySearchDirections) {
         EXPECT_NEAR(u(2), r * c.d2, 1e-12);
         if (t.team == 8 && round > 1) {
           EXPECT_GE(observed.evaluations, scanned);
-          EXPECT_LE(observed.evaluations, std::min(61, (scanned + round - 1) / round * round));
+          EXPECT_LE(observed.evaluations, std::min(61, scanned + round - 1));
         } else {
           EXPECT_EQ(observed.evaluations, scanned);
         }
