@@ -453,17 +453,22 @@ void initializeFORM(const ProbabilisticData& data, ZFunction zFunction, RealVect
 //   4, 7  d(i) = 1 where s is not 0, else 0 (not normalised);
 //   8     d = s normalised (an all-zero s gives 1/sqrt(n) in every element);
 //   9     d = s divided by its largest value.
-// The points are evaluated in batches of T (the thread count) ahead of the scan, whole, so up to
-// T-1 points beyond the stopping point are evaluated too; with one thread exactly the scanned ones.
-// What a point reports is held and handed on when the scan reaches it (heldLoop.h), and dropped
-// with the points beyond the stop.
+// The points are held loops of rounds (heldLoop.h), a batch of maxThreads points (at most the 61)
+// each: while the team sizer keeps the scan on the calling thread (a cheap limit state, and always on
+// one thread) each point is evaluated just before the scan reaches it, so exactly the scanned points
+// are; a costly limit state is evaluated a round ahead, a point per thread of the team the sizer
+// gives, so fewer points than the team has threads are evaluated beyond the stop. No point is
+// started after one that stops the scan. What a point reports is held and handed on when the scan
+// reaches it, and dropped with the points beyond the stop.
 void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                IndexVector index) {
-  const int threads = threadCountOf(data);
+  const int threads = threadsAskedOf(data);
   const int nAll = static_cast<int>(x.size());
   const int m = static_cast<int>(u.size());
+  // The points are scanned in batches of `columns`: point p of a batch owns column p of uBatch and
+  // xBatch and entry p of results. A round takes at most `threads` points.
+  const int columns = std::min(threads, rayStepCount);
 
-  // Point p of a batch owns column p of uBatch and xBatch and entry p of results.
   platform::Array<double> d;
   platform::Array<double> best;
   platform::Matrix<double> uBatch;
@@ -473,12 +478,12 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
   if (!allocated([&] {
         d.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
-        uBatch.assign(paddedRows(n), threads);
-        xBatch.assign(paddedRows(nAll), threads);
-        results.assign(threads);
-        batch.assign(threads);
+        uBatch.assign(paddedRows(n), columns);
+        xBatch.assign(paddedRows(nAll), columns);
+        results.assign(columns);
+        batch.assign(columns);
       })) {
-    const long long size = static_cast<long long>(nAll + m + 1) * threads + 2LL * n;
+    const long long size = static_cast<long long>(nAll + m + 1) * columns + 2LL * n;
     feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
     return;
   }
@@ -519,15 +524,15 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
     evaluateZFunction(data, zFunction, columnPart(uBatch, p, n), index, n, columnPart(xBatch, p, nAll), result.z,
                       result.errorCode, result.message);
   };
+  // The scan ends at a failing point, and (but where the fatal error returns) at one with an error.
+  const auto stopsScan = [&](int p) { return results(p).errorCode != 0 || results(p).z < 0.0; };
   for (int s = 1; s <= rayStepCount; ++s) {
-    if ((s - 1) % threads == 0) {
+    const int j = (s - 1) % columns + 1;
+    if (j == 1) {
       batchStart = s;
-      batch.startBlock(std::min(threads, rayStepCount + 1 - s));
-      batch.evaluateAll(evaluationTeam(), threads, evaluatePoint);
+      batch.startRounds(std::min(columns, rayStepCount + 1 - s));
     }
-    // A point left out of the batch (after a fatal error raised inside another) is evaluated now.
-    const int j = (s - 1) % threads + 1;
-    batch.use(j, evaluationTeam(), threads, evaluatePoint, [](int) { return false; });
+    batch.use(j, evaluationTeam(), threads, evaluatePoint, stopsScan);
 
     PointResult& result = results(j);
     if (result.errorCode != 0) feedback::fatalErrorTxt(result.message);
@@ -553,7 +558,9 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 // limit state when the stepped-back point also fails. Nothing failing: the point of smallest |z|.
 //
 // Storage per thread number: a thread writes only its own slot (u, x and the message buffer of its
-// evaluations), and the z-value and error of the tasks it takes.
+// evaluations), and the z-value and error of the tasks it takes. The slots are made for the loop
+// about to evaluate (heldLoop.h, preparedThreads): a search the team sizer keeps on the calling
+// thread has one slot and counts no processors, whatever maxThreads says.
 //
 // The tasks of a multiple are evaluated as one thread takes them one after the other: up to the
 // first that fails (z < 0) or cannot be evaluated, after which one thread skips every further task
@@ -572,9 +579,8 @@ void raySearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u,
 // scan reaches the same decision as when every repeat is evaluated.
 void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector u, int n, RealVector x,
                   IndexVector index) {
-  const int threads = threadCountOf(data);
+  const int threads = threadsAskedOf(data);
   const int nAll = static_cast<int>(x.size());
-  const int slots = threads + 1;  // thread numbers 0 .. threads
 
   // A thread's message buffer, beside its u- and x-columns; each fills cache lines of its own.
   struct alignas(cacheLineBytes) SlotState {
@@ -587,19 +593,28 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
   platform::Matrix<double> uSlot;
   platform::Matrix<double> xSlot;
   platform::Array<SlotState> slotStates;
+  int slots = 0;  // for thread numbers 0 .. slots - 1
+  // Slots for `wanted` threads, those made before kept as they are (std::bad_alloc when memory runs
+  // out): a new slot's x-column holds x, whose deterministic rows no evaluation writes.
+  const auto makeSlots = [&](int wanted) {
+    if (wanted <= slots) return;
+    uSlot.reshape(paddedRows(n), wanted);
+    xSlot.reshape(paddedRows(nAll), wanted);
+    slotStates.resize(wanted);
+    for (int s = slots + 1; s <= wanted; ++s) {
+      for (int i = 1; i <= nAll; ++i) xSlot(i, s) = x(i);
+    }
+    slots = wanted;
+  };
   if (!allocated([&] {
         w.assign(n);
         best.assign(n, 0.0);  // the origin, should no point ever have a comparable |z|
         candidate.assign(n);
-        uSlot.assign(paddedRows(n), slots);
-        xSlot.assign(paddedRows(nAll), slots);
-        slotStates.assign(slots, SlotState{}, 0);
+        slotStates.assign(0, SlotState{}, 0);  // indexed by thread number
+        makeSlots(1);
       })) {
     feedback::fatalErrorInt("Allocation of an array failed - size:", 3 * n);
     return;
-  }
-  for (int s = 1; s <= slots; ++s) {
-    for (int i = 1; i <= nAll; ++i) xSlot(i, s) = x(i);
   }
 
   // The start direction, scaled to length 10. An all-zero start vector has no direction; it is
@@ -670,7 +685,10 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
       // evaluation works on a local and writes z(t) once.
       const auto evaluateTask = [&](int item) {
         const int t = taskOf(item);
-        const int s = platform::teamThreadNumber();
+        // Alone on the calling thread, the number is that of whatever loop runs the search (0 outside
+        // any), and any slot is the thread's own.
+        const int number = platform::teamThreadNumber();
+        const int s = number < slots ? number : 0;
         std::string& message = slotStates(s).message;
         getTasks(t, n, f, uSlot.column(s + 1));
         double zt = z(t);
@@ -684,13 +702,21 @@ void sphereSearch(const ProbabilisticData& data, ZFunction zFunction, RealVector
         }
       };
       const auto taskFailed = [&](int item) { return z(taskOf(item)) < 0.0 || taskErrors(item) != 0; };
-      for (; e <= nEvaluated && !skipping; ++e) {
-        tasks.use(e, evaluationTeam(), threads, evaluateTask, taskFailed);
-        if (taskErrors(e) != 0) {
-          errorRaised = true;
-          errorMessage = taskMessages(e);
+      const auto prepareSlots = [&](int) { makeSlots(tasks.preparedThreads()); };
+      try {
+        for (; e <= nEvaluated && !skipping; ++e) {
+          tasks.use(e, evaluationTeam(), threads, evaluateTask, taskFailed, prepareSlots, [] {});
+          if (taskErrors(e) != 0) {
+            errorRaised = true;
+            errorMessage = taskMessages(e);
+          }
+          skipping = errorRaised || z(taskOf(e)) < 0.0;
         }
-        skipping = errorRaised || z(taskOf(e)) < 0.0;
+      } catch (const std::bad_alloc&) {
+        const long long size = static_cast<long long>(paddedRows(n) + paddedRows(nAll)) * tasks.preparedThreads();
+        feedback::fatalErrorInt("Allocation of an array failed - size:", static_cast<int>(std::min<long long>(size, INT_MAX)));
+        deallocateTasks();
+        return;
       }
     }
     // Tasks after the one that ended the search: one thread skips them.

@@ -4,12 +4,6 @@
 
 namespace probabilistic {
 
-int threadCountOf(const ProbabilisticData& data) {
-  // One thread asked for needs no count of the processors.
-  if (data.maxThreads <= 1) return 1;
-  return std::max(1, std::min(platform::recentProcessorCount(), data.maxThreads));
-}
-
 int threadsAskedOf(const ProbabilisticData& data) { return std::max(1, data.maxThreads); }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
@@ -25,6 +19,12 @@ void HeldLoop::startBlock(int count, long before, long sure) {
   sure_ = sure;
   aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays
   counted_ = 0;     // counted again (recentProcessorCount), should the block take a team
+  rounds_ = false;
+}
+
+void HeldLoop::startRounds(int count) {
+  startBlock(count);
+  rounds_ = true;
 }
 
 int HeldLoop::threadsFor(TeamSizer& team, int items, int maxThreads) {
@@ -36,6 +36,28 @@ int HeldLoop::threadsFor(TeamSizer& team, int items, int maxThreads) {
     counted_ = std::max(1, platform::recentProcessorCount());
   }
   return team.threadsFor(items, sizedFor(maxThreads));
+}
+
+int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last) {
+  if (rounds_) {
+    // A round of `width` items on as many threads: narrowed to the team the sizer gives a loop of
+    // that many items until it gives one thread an item (or the calling thread alone).
+    int width = std::min(count_ - k + 1, maxThreads);
+    int threads = threadsFor(team, width, maxThreads);
+    while (threads > 1 && threads < width) {
+      width = threads;
+      threads = threadsFor(team, width, maxThreads);
+    }
+    last = k - 1 + width;
+    return threads;
+  }
+  const int most = aheadLimit(k) - k + 1;
+  // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
+  // the method asks again soon, with more items.
+  const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
+  const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
+  if (threads > 1) last = k - 1 + std::min(most, team.itemsFor(threads));
+  return threads;
 }
 
 int HeldLoop::aheadLimit(int k) const {

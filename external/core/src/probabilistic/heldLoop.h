@@ -19,12 +19,11 @@
 
 namespace probabilistic {
 
-// The thread count of a method's parallel loops: the smaller of the processors the process may
-// run on (platform::recentProcessorCount: asking the system each time would cost a third of a short
-// FORM run on a cheap limit state) and data.maxThreads, at least 1. More threads than processors
-// would only take turns on them. For a loop whose storage is laid out by its thread count; a held
-// loop is given threadsAskedOf and counts the processors itself, only where it may take a team.
-int threadCountOf(const ProbabilisticData& data);
+// A method's parallel loops are held loops (below), given threadsAskedOf: a loop counts the
+// processors the process may run on (platform::recentProcessorCount: asking the system each time
+// would cost a third of a short FORM run on a cheap limit state) itself, and only where it may take
+// a team. More threads than processors would only take turns on them.
+//
 // data.maxThreads, at least 1: the most threads a run's held loops may take. The first count of a
 // process reads its CPU quota from several files (a third of a millisecond, as long as a whole short
 // run), so a run whose loops all stay on the calling thread must not count.
@@ -99,6 +98,11 @@ private:
 //    what their evaluations read (crude Monte Carlo draws them there).
 //  - use(k) hands on what item k reported, on the calling thread, in the order of the items; what
 //    items beyond the stop reported is dropped with them when the next block starts.
+//  - a block of rounds (startRounds) is for a scan that may stop at any of its items, none of them
+//    sure, whose items may still be worth a team each: a team takes one round, an item per thread,
+//    as many threads as the sizer gives a loop of that many items (at most maxThreads and the
+//    processors). So a team evaluates fewer items beyond the stop than it has threads, and a scan
+//    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
 constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
 
@@ -111,9 +115,16 @@ public:
   // `before` items of the run came before the block, and the method surely uses the block's items
   // up to `sure` (it cannot stop before; all of them unless given).
   void startBlock(int count, long before = 0, long sure = INT_MAX);
+  // Starts a block of `count` items whose team loops take one round (above).
+  void startRounds(int count);
   int count() const { return count_; }
+  // The threads of the loop that evaluates the items prepare(last) was last called for: 1 when the
+  // calling thread evaluates them alone. For a method whose storage is laid out per thread, which
+  // it sizes in prepare.
+  int preparedThreads() const { return preparedThreads_; }
   bool evaluated(int k) const { return current(items_(k)).evaluated; }
-  // The last item a loop that starts at item k may evaluate (see above).
+  // The last item a loop that starts at item k may evaluate (see above); for a block of rounds the
+  // round's width bounds it instead.
   int aheadLimit(int k) const;
 
   // Makes item k evaluated, then hands on what it reported. Called for k = 1, 2, ... in order, as
@@ -136,12 +147,6 @@ public:
     use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [] {});
   }
 
-  // Evaluates every item of the block ahead of its use, each item's reports held, on the team the
-  // sizer gives (on one thread too), whatever the items give: for a method whose batches are
-  // evaluated whole (the ray search). use(k) then hands on what item k reported.
-  template <class Evaluate>
-  void evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate);
-
   // Item k taken by a thread of a team: evaluated with its reports held, unless it is evaluated
   // already or comes after an item that failed; an item that failed (also one evaluated already)
   // stops the loop there.
@@ -152,6 +157,9 @@ private:
   // The threads the sizer gives a loop of `items` items: at most maxThreads and the processors,
   // counted the first time in the block that the sizer gives more than one.
   int threadsFor(TeamSizer& team, int items, int maxThreads);
+  // The threads of the loop that evaluates the items from k on, which it asks for when it needs item
+  // k; 1 when the calling thread goes on alone. With more than one, `last` is the loop's last item.
+  int teamFrom(int k, TeamSizer& team, int maxThreads, int& last);
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
@@ -184,6 +192,8 @@ private:
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them
   int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
+  bool rounds_ = false;        // a block of rounds (startRounds)
+  int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
 };
 
@@ -211,33 +221,16 @@ void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed)
   if (item.evaluated && (item.reports.fatal || failed(k))) stop.failedAt(k);
 }
 
-template <class Evaluate>
-void HeldLoop::evaluateAll(TeamSizer& team, int maxThreads, Evaluate&& evaluate) {
-  LoopStop never;
-  const auto body = [&](int j) { take(j, never, evaluate, [](int) { return false; }); };
-  const int threads = threadsFor(team, count_, maxThreads);
-  if (threads > 1) {
-    runTeamLoop(team, sizedFor(maxThreads), threads, 1, count_, body, [] {});
-    return;
-  }
-  const double start = maxThreads > 1 ? platform::wallSeconds() : 0.0;
-  for (int j = 1; j <= count_; ++j) body(j);
-  if (maxThreads > 1) team.record(count_, 1, platform::wallSeconds() - start, sizedFor(maxThreads));
-}
-
 template <class Evaluate, class Failed, class Prepare, class FirstThread>
 void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
                    FirstThread&& onFirstThread) {
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
-      const int most = aheadLimit(k) - k + 1;
-      // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
-      // the method asks again soon, with more items.
-      const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
-      const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
+      int last = k;
+      const int threads = teamFrom(k, team, maxThreads, last);
       if (threads > 1) {
-        const int last = k - 1 + std::min(most, team.itemsFor(threads));
+        preparedThreads_ = threads;
         prepare(last);
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
@@ -262,6 +255,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       }
     }
     if (!item.evaluated) {
+      preparedThreads_ = 1;
       prepare(k);
       evaluate(k);
       item.evaluated = true;

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -141,10 +142,11 @@ void zCurved(RealVector x, double& z, int loggingSwitch, int& errorCode, std::st
   if (loggingSwitch == 0) message = " ";
 }
 
-// z = 1.5 - x1 (two variables).
+// z = level - x1 (two variables); the level is 1.5 but where a test draws others.
+double halfPlaneLevel = 1.5;
 void zHalfPlane(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
   observe(x, loggingSwitch);
-  z = 1.5 - x(1);
+  z = halfPlaneLevel - x(1);
   errorCode = 0;
 }
 
@@ -735,8 +737,11 @@ TEST_F(StartPoint, SearchesOnDataWithoutStochasticTransforms) {
   }
 }
 
-// z = 1.5 - x1 along the ray d: the scan stops at the first failing point and takes the point of
-// smallest |z|; with four threads the batch of four is evaluated whole.
+// z = level - x1 along the ray d: the scan stops at the first failing point and takes the point of
+// smallest |z|. Levels drawn over the whole ray (and beyond its last point, 18.1 d1), on one thread,
+// and at eight threads with the loops kept on the calling thread (as the team sizer keeps a cheap
+// limit state) or shared out: alone, exactly the points scanned are evaluated; a team evaluates a
+// round ahead, a point per thread, so fewer points beyond the stop than it has threads.
 TEST_F(StartPoint, RaySearchDirections) {
   struct Case {
     int method;
@@ -751,26 +756,24 @@ TEST_F(StartPoint, RaySearchDirections) {
       {9, 2.0, 1.0, 1.0, 0.5},           // divided by the largest value
       {9, -2.0, -4.0, 1.0, 2.0},         // the largest by value, not by magnitude
   };
+  struct Threads {
+    int maxThreads;
+    int team;  // the team of every loop (testing::FixedTeams)
+  };
+  const Threads runs[] = {{1, 1}, {8, 1}, {8, 8}};
+  const int round = std::min(8, platform::processorCount());
+  std::mt19937 random(4789);
   for (const auto& c : cases) {
-    for (int threads : {1, 4}) {
-      SCOPED_TRACE(::testing::Message() << "method " << c.method << ", threads " << threads);
-      observed.reset();
-      ProbabilisticData data = twoNormals(threads);
-      data.startMethod = c.method;
-      data.startVector(1) = c.s1;
-      data.startVector(2) = c.s2;
-      platform::Array<int> index{1, 2};
-      platform::Array<double> x(2, 0.0);
-      platform::Array<double> u(2, 0.0);
-      probabilistic::initializeFORM(data, zHalfPlane, u, 2, x, IndexVector(index.data(), 2));
-
-      // Steps r = 0.1 + 0.3(s-1); the first with r*d1 > 1.5, or the one before when nearer.
+    for (int draw = 0; draw < 8; ++draw) {
+      halfPlaneLevel = draw == 0 ? 1.5 : std::uniform_real_distribution<double>(0.05, 19.0 * c.d1)(random);
+      // Steps r = 0.1 + 0.3(s-1); the first with r*d1 > level, or the one before when nearer.
       int best = 0;
       double smallest = 1e300;
-      int s = 1;
-      for (; s <= 61; ++s) {
+      int scanned = 0;
+      for (int s = 1; s <= 61; ++s) {
         const double r = 0.1 + 0.3 * (s - 1);
-        const double z = 1.5 - r * c.d1;
+        const double z = halfPlaneLevel - r * c.d1;
+        scanned = s;
         if (std::abs(z) <= smallest) {
           smallest = std::abs(z);
           best = s;
@@ -778,12 +781,31 @@ TEST_F(StartPoint, RaySearchDirections) {
         if (z < 0.0) break;
       }
       const double r = 0.1 + 0.3 * (best - 1);
-      EXPECT_NEAR(u(1), r * c.d1, 1e-12);
-      EXPECT_NEAR(u(2), r * c.d2, 1e-12);
-      const int batch = std::min(platform::processorCount(), threads);  // the thread count the search uses
-      EXPECT_EQ(observed.evaluations, (s + batch - 1) / batch * batch);
+      for (const Threads& t : runs) {
+        SCOPED_TRACE(::testing::Message() << "method " << c.method << ", level " << halfPlaneLevel << ", "
+                                          << t.maxThreads << " threads, team " << t.team);
+        const probabilistic::testing::FixedTeams fixed(t.team);
+        observed.reset();
+        ProbabilisticData data = twoNormals(t.maxThreads);
+        data.startMethod = c.method;
+        data.startVector(1) = c.s1;
+        data.startVector(2) = c.s2;
+        platform::Array<int> index{1, 2};
+        platform::Array<double> x(2, 0.0);
+        platform::Array<double> u(2, 0.0);
+        probabilistic::initializeFORM(data, zHalfPlane, u, 2, x, IndexVector(index.data(), 2));
+        EXPECT_NEAR(u(1), r * c.d1, 1e-12);
+        EXPECT_NEAR(u(2), r * c.d2, 1e-12);
+        if (t.team == 8 && round > 1) {
+          EXPECT_GE(observed.evaluations, scanned);
+          EXPECT_LE(observed.evaluations, std::min(61, scanned + round - 1));
+        } else {
+          EXPECT_EQ(observed.evaluations, scanned);
+        }
+      }
     }
   }
+  halfPlaneLevel = 1.5;
 }
 
 TEST_F(StartPoint, RaySearchWithoutSignChangeReturnsTheSmallestZ) {
@@ -904,8 +926,8 @@ TEST(FormThreads, ResultsDoNotDependOnTheThreadCount) {
       EXPECT_FALSE(observed.sharedSlot);
       EXPECT_FALSE(observed.wrongDeterministic);
       EXPECT_EQ(observed.team, std::min(4, platform::processorCount())) << "the loops were not given to a team";
-      // The fixed start points evaluate the same points; the searches evaluate ahead (whole ray
-      // batches) or skip after a failure (sphere), depending on the thread count.
+      // The fixed start points evaluate the same points; on a team the searches evaluate ahead (a
+      // round of the ray) or skip after a failure (sphere), depending on the thread count.
       if (method <= 3) {
         EXPECT_EQ(observed.evaluations, 2 * serialEvaluations);
       }

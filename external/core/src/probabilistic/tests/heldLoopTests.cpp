@@ -121,6 +121,48 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) {
   }
 }
 
+// A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
+// here), maxThreads and the processors allow, so a method that stops at item s has had evaluated
+// the items up to s and beyond them only those of the round s falls in; on one thread none. What
+// prepare(last) is told is the loop's team: one thread per item up to `last`. Generated blocks,
+// stops and teams.
+TEST(HeldLoop, ARoundTakesAnItemPerThreadOfItsTeam) {
+  std::mt19937 random(61);
+  const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+  for (int c = 0; c < 200; ++c) {
+    const int count = draw(1, 80);
+    const int stop = draw(1, count);
+    const int maxThreads = draw(1, 12);
+    const int fixed = draw(1, 8);
+    const int round = std::min({fixed, maxThreads, platform::processorCount()});
+    SCOPED_TRACE(::testing::Message() << count << " items, stop " << stop << ", " << maxThreads
+                                      << " threads, teams of " << fixed);
+    const testing::FixedTeams teams(fixed);
+    HeldLoop loop;
+    loop.assign(count);
+    loop.startRounds(count);
+    std::vector<std::atomic<int>> evaluations(static_cast<std::size_t>(count + 1));
+    for (int k = 1; k <= stop; ++k) {
+      loop.use(
+          k, evaluationTeam(), maxThreads, [&](int j) { ++evaluations[static_cast<std::size_t>(j)]; },
+          [&](int j) { return j == stop; },
+          [&](int last) {
+            EXPECT_EQ(last - k + 1, std::min(round, count - k + 1)) << "item " << k;
+            EXPECT_EQ(loop.preparedThreads(), last - k + 1) << "item " << k;
+          },
+          [] {});
+    }
+    const int roundEnd = std::min(count, (stop + round - 1) / round * round);
+    for (int j = 1; j <= count; ++j) {
+      const int expectedMost = j <= roundEnd ? 1 : 0;
+      EXPECT_LE(evaluations[static_cast<std::size_t>(j)], expectedMost) << "item " << j;
+      if (j <= stop) {
+        EXPECT_EQ(evaluations[static_cast<std::size_t>(j)], 1) << "item " << j;
+      }
+    }
+  }
+}
+
 // A fatal error raised inside an item's evaluation stops the loop there too.
 TEST(HeldLoop, AFatalErrorInsideAnEvaluationStopsTheLoop) {
   HeldLoop loop;

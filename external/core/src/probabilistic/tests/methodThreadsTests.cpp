@@ -163,21 +163,34 @@ void zCheap(RealVector x, double& z, int loggingSwitch, int& errorCode, std::str
   testing::zLinear(x, z, loggingSwitch, errorCode, message);
 }
 
+// A method and, for FORM, the start method that finds its start point: the gradient alone (1), the
+// ray search (4, 8) or the sphere search (5).
+struct MethodRun {
+  int methodId;
+  int startMethod = 1;
+};
+
 // While a method's loops get one thread however many the method has (the team sizer's choice on a
-// busy machine, fixed here), it evaluates each sample or direction just before it uses it: the
-// same evaluations as with one thread, none beyond the stop.
+// busy machine or a cheap limit state, fixed here), it evaluates each sample, direction or point
+// of a start-point search just before it uses it: the same evaluations as with one thread, none
+// beyond the stop.
 TEST(OneThreadOfMany, EvaluatesNothingBeyondTheStop) {
   struct Run {
     double beta = 0.0;
     bool converged = false;
     long evaluations = 0;
   };
-  for (int methodId : {methodDirectionalSampling, methodCrudeMonteCarlo, methodImportanceSampling}) {
-    SCOPED_TRACE(::testing::Message() << "method " << methodId);
-    auto run = [methodId](int maxThreads) {
+  const MethodRun methodRuns[] = {{methodDirectionalSampling}, {methodCrudeMonteCarlo}, {methodImportanceSampling},
+                                  {methodFORM, 4}, {methodFORM, 8}, {methodFORM, 5}};
+  for (const MethodRun& m : methodRuns) {
+    const int methodId = m.methodId;
+    SCOPED_TRACE(::testing::Message() << "method " << methodId << ", start method " << m.startMethod);
+    auto run = [&](int maxThreads) {
       ProbabilisticData data;
       testing::setUpLinear(data);
       data.maxThreads = maxThreads;
+      data.startMethod = m.startMethod;
+      for (int i = 1; i <= 3; ++i) data.startVector(i) = 1.0;
       data.dsMinDirections = 20;
       data.dsMaxDirections = 1000;
       data.dsVarCoefFailure = data.dsVarCoefNonFailure = 0.2;
@@ -198,7 +211,7 @@ TEST(OneThreadOfMany, EvaluatesNothingBeyondTheStop) {
     testing::FixedTeams one(1);
     const Run single = run(1);
     ASSERT_TRUE(single.converged);
-    const Run many = run(4);
+    const Run many = run(8);
     EXPECT_TRUE(sameBits(many.beta, single.beta)) << many.beta << " against " << single.beta;
     EXPECT_TRUE(many.converged);
     EXPECT_EQ(many.evaluations, single.evaluations);
@@ -410,13 +423,15 @@ int affinityCount() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-// Runs `methodId` asked for maxThreads threads on a thread of its own, whose processor count
+// Runs a method asked for maxThreads threads on a thread of its own, whose processor count
 // (platform::recentProcessorCount) is not taken yet, on the linear limit state recording its threads.
-void runOnAFreshThread(int methodId, int maxThreads) {
+void runOnAFreshThread(const MethodRun& m, int maxThreads) {
   std::thread([&] {
     ProbabilisticData data;
     testing::setUpLinear(data);
     data.maxThreads = maxThreads;
+    data.startMethod = m.startMethod;
+    for (int i = 1; i <= 3; ++i) data.startVector(i) = 1.0;
     data.dsMinDirections = data.dsMaxDirections = 300;
     data.cmcMinSamples = data.cmcMaxSamples = 3000;
     data.isMinSamples = data.isMaxSamples = 3000;
@@ -424,29 +439,33 @@ void runOnAFreshThread(int methodId, int maxThreads) {
     double beta = 0.0;
     int flag = 0;
     bool converged = false;
-    calculateLimitStateFunction(data, zCheap, methodId, alpha, beta, x, flag, converged);
+    calculateLimitStateFunction(data, zCheap, m.methodId, alpha, beta, x, flag, converged);
     deallocateProbabilisticData(data);
   }).join();
 }
 
-const int heldLoopMethods[] = {methodFORM, methodCrudeMonteCarlo, methodImportanceSampling,
-                               methodDirectionalSampling};
+const MethodRun heldLoopMethods[] = {{methodFORM},
+                                     {methodFORM, 4},
+                                     {methodFORM, 5},
+                                     {methodCrudeMonteCarlo},
+                                     {methodImportanceSampling},
+                                     {methodDirectionalSampling}};
 
 // A run whose loops the sizer keeps on the calling thread (fixed here; on a cheap state a short run
 // is kept there by the work of its items) counts no processors, however many threads it was asked
-// for: the quota of the process is not read. Seen through the files: a quota read during the run
+// for, FORM's start-point searches included: the quota of the process is not read. Seen through the files: a quota read during the run
 // is kept, so the count taken after the files changed would still be the quota the run read.
 TEST(ThreadCount, ARunOnTheCallingThreadReadsNoQuota) {
   if (affinityCount() < 2) GTEST_SKIP() << "one processor: any quota gives one";
-  for (int methodId : heldLoopMethods) {
-    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+  for (const MethodRun& m : heldLoopMethods) {
+    SCOPED_TRACE(::testing::Message() << "method " << m.methodId << ", start method " << m.startMethod);
     const unitTesting::TestFolder root("quotaUnread");
     writeQuota(root, 1);
     const platform::testing::SystemFilesAt files(root.path().string());  // the quota not read yet
     {
       testing::FixedTeams one(1);
       seen.reset();
-      runOnAFreshThread(methodId, 8);
+      runOnAFreshThread(m, 8);
       EXPECT_EQ(seen.threads.size(), 1u);
     }
     writeQuota(root, 2);
@@ -460,13 +479,13 @@ TEST(ThreadCount, ARunOnATeamKeepsToTheQuota) {
   if (affinityCount() < 3) GTEST_SKIP() << "two processors or fewer: a quota of two changes nothing";
   const unitTesting::TestFolder root("quotaTeams");
   writeQuota(root, 2);
-  for (int methodId : heldLoopMethods) {
-    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+  for (const MethodRun& m : heldLoopMethods) {
+    SCOPED_TRACE(::testing::Message() << "method " << m.methodId << ", start method " << m.startMethod);
     const platform::testing::SystemFilesAt files(root.path().string());
     testing::FixedTeams teams(8);
     seen.reset();
     platform::resetLargestTeam();
-    runOnAFreshThread(methodId, 8);
+    runOnAFreshThread(m, 8);
     EXPECT_EQ(platform::largestTeam(), 2);
     EXPECT_LE(seen.team, 2);
   }
