@@ -5,8 +5,9 @@
 #                              which writes the report test's reference input report at build time
 #   scripts/setup.sh tests     and what the tests add (what scripts/test-all.sh builds and runs):
 #                              GoogleTest and GoogleMock for the unit tests, clang and its runtimes
-#                              for the fuzzer of the native input/output library (the sanitizers
-#                              come with g++), and the linker lld, which links the test programs
+#                              for the address and undefined-behaviour sanitizer build and the
+#                              fuzzer of the native input/output library (the thread sanitizer
+#                              comes with g++), and the linker lld, which links the test programs
 #                              faster
 #   scripts/setup.sh bench     and the benchmark library for the benchmarks in bench/
 #   scripts/setup.sh peer      and OpenTURNS for Debian's python3 (python3-openturns), the general

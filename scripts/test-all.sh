@@ -108,8 +108,8 @@ cmake --preset bench -DTRIALDECK_WARNINGS_AS_ERRORS=ON -DTRIALDECK_LINE_TABLES_O
 check "bench configuration" $?
 timed "bench configuration"
 
-# The sanitizer build: the unit tests and the program, for its unit tests and the sets "CORE" and
-# "QM" (the test preset chooses them).
+# The sanitizer build (clang's, see the preset): the unit tests and the program, for its unit tests
+# and the sets "CORE" and "QM" (the test preset chooses them).
 build sanitize --target unit_tests trialdeck
 status=$?
 check "sanitize build" $status

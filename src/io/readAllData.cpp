@@ -32,6 +32,14 @@ namespace {
 
 using nativeIo::field;  // a field of the shared layout table, found while compiling
 
+// The field of a table that a decoder template takes as its argument: looked up inside a consteval
+// function of its own, as clang 14 (the sanitizer build's compiler) does not evaluate a consteval
+// call whose arguments name a template parameter. A name the table lacks still does not compile.
+template <int Table>
+consteval const nativeIo::Field& tableField(std::string_view name) {
+  return field(Table, name);
+}
+
 
 // Table ids, named once.
 constexpr int areaTable = NATIVEIO_TABLE_AREA;
@@ -103,19 +111,19 @@ bool truncatedId(double value, int& id) {
 template <int Table>
 variable decodeVariable(const libraryRecord& r) {
   variable v;
-  v.id = r.integer(field(Table, "id"));
-  v.inputVariable = r.integer(field(Table, "inputVariable"));
-  v.name = r.text(field(Table, "name"));
-  if constexpr (Table == loadTable) v.loadVariableType = r.integer(field(Table, "loadVariableType"));
-  v.isStochast = r.logical(field(Table, "isStochast"));
-  v.rhoX = r.real(field(Table, "rhoX"));
-  v.rhoT = r.real(field(Table, "rhoT"));
-  v.rhoW = r.real(field(Table, "rhoW"));
-  v.unit = r.text(field(Table, "unit"));
-  v.timeScale = r.text(field(Table, "timeScale"));
+  v.id = r.integer(tableField<Table>("id"));
+  v.inputVariable = r.integer(tableField<Table>("inputVariable"));
+  v.name = r.text(tableField<Table>("name"));
+  if constexpr (Table == loadTable) v.loadVariableType = r.integer(tableField<Table>("loadVariableType"));
+  v.isStochast = r.logical(tableField<Table>("isStochast"));
+  v.rhoX = r.real(tableField<Table>("rhoX"));
+  v.rhoT = r.real(tableField<Table>("rhoT"));
+  v.rhoW = r.real(tableField<Table>("rhoW"));
+  v.unit = r.text(tableField<Table>("unit"));
+  v.timeScale = r.text(tableField<Table>("timeScale"));
   if constexpr (Table == loadTable) {
-    v.supportX = r.real(field(Table, "supportX"));
-    v.supportY = r.real(field(Table, "supportY"));
+    v.supportX = r.real(tableField<Table>("supportX"));
+    v.supportY = r.real(tableField<Table>("supportY"));
   }
   return v;
 }
@@ -123,57 +131,63 @@ variable decodeVariable(const libraryRecord& r) {
 // The five texts of a submechanism (tables 6 and 56).
 template <int Table>
 void decodeSubmechanismTexts(const libraryRecord& r, submechanism& s) {
-  s.name = r.text(field(Table, "name"));
-  s.dllName = r.text(field(Table, "dllName"));
-  s.zFunctionName = r.text(field(Table, "zFunctionName"));
-  s.initializeFunctionName = r.text(field(Table, "initializeFunctionName"));
-  s.finalizeFunctionName = r.text(field(Table, "finalizeFunctionName"));
+  s.name = r.text(tableField<Table>("name"));
+  s.dllName = r.text(tableField<Table>("dllName"));
+  s.zFunctionName = r.text(tableField<Table>("zFunctionName"));
+  s.initializeFunctionName = r.text(tableField<Table>("initializeFunctionName"));
+  s.finalizeFunctionName = r.text(tableField<Table>("finalizeFunctionName"));
 }
 
 // The distribution fields of tables 19 and 51 (the variable id aside).
 template <int Table>
 void decodeDistribution(const libraryRecord& r, variableData& d) {
-  d.deterministicValue = r.real(field(Table, "deterministicValue"));
-  d.distributionType = r.integer(field(Table, "distributionType"));
-  d.parameter1 = r.real(field(Table, "parameter1"));
-  d.parameter2 = r.real(field(Table, "parameter2"));
-  d.parameter3 = r.real(field(Table, "parameter3"));
-  d.parameter4 = r.real(field(Table, "parameter4"));
-  d.deviationType = r.integer(field(Table, "deviationType"));
-  d.variationCoefficient = r.real(field(Table, "variationCoefficient"));
-  d.correlationLength = r.real(field(Table, "correlationLength"));
+  d.deterministicValue = r.real(tableField<Table>("deterministicValue"));
+  d.distributionType = r.integer(tableField<Table>("distributionType"));
+  d.parameter1 = r.real(tableField<Table>("parameter1"));
+  d.parameter2 = r.real(tableField<Table>("parameter2"));
+  d.parameter3 = r.real(tableField<Table>("parameter3"));
+  d.parameter4 = r.real(tableField<Table>("parameter4"));
+  d.deviationType = r.integer(tableField<Table>("deviationType"));
+  d.variationCoefficient = r.real(tableField<Table>("variationCoefficient"));
+  d.correlationLength = r.real(tableField<Table>("correlationLength"));
 }
 
 // Tables 22 and 23.
 template <int Table>
 void decodeHydraulicVariable(const libraryRecord& r, hlcdVariable& v) {
-  v.variableId = r.integer(field(Table, "variableId"));
-  v.name = r.text(field(Table, "name"));
-  v.label = r.text(field(Table, "label"));
+  v.variableId = r.integer(tableField<Table>("variableId"));
+  v.name = r.text(tableField<Table>("name"));
+  v.label = r.text(tableField<Table>("label"));
 }
 
-// Station block S (0: the first station, 1: the second) of table 9.
+// Field i of station block S (0: the first station, 1: the second) of table 9, found as tableField
+// finds a table's.
+template <int S>
+consteval const nativeIo::Field& stationField(int i) {
+  return field(sectionTable, nativeIo::layoutFields::stationFieldNames[S][i]);
+}
+
+// Station block S of table 9.
 template <int S>
 void decodeStation(const libraryRecord& r, station& st) {
-  constexpr const std::string_view(&name)[16] = nativeIo::layoutFields::stationFieldNames[S];
-  st.id = r.integer(field(sectionTable, name[0]));
-  st.code = r.integer(field(sectionTable, name[1]));
-  st.name = r.text(field(sectionTable, name[2]));
-  st.xCoordinate = r.real(field(sectionTable, name[3]));
-  st.yCoordinate = r.real(field(sectionTable, name[4]));
-  st.type = r.text(field(sectionTable, name[5]));
-  st.waterLevelCorrection = r.real(field(sectionTable, name[6]));
-  st.hrdLocationId = r.integer(field(sectionTable, name[7]));
-  st.trackNumber = r.integer(field(sectionTable, name[8]));
-  st.trackName = r.text(field(sectionTable, name[9]));
-  st.regionNumber = r.integer(field(sectionTable, name[10]));
-  st.regionName = r.text(field(sectionTable, name[11]));
+  st.id = r.integer(stationField<S>(0));
+  st.code = r.integer(stationField<S>(1));
+  st.name = r.text(stationField<S>(2));
+  st.xCoordinate = r.real(stationField<S>(3));
+  st.yCoordinate = r.real(stationField<S>(4));
+  st.type = r.text(stationField<S>(5));
+  st.waterLevelCorrection = r.real(stationField<S>(6));
+  st.hrdLocationId = r.integer(stationField<S>(7));
+  st.trackNumber = r.integer(stationField<S>(8));
+  st.trackName = r.text(stationField<S>(9));
+  st.regionNumber = r.integer(stationField<S>(10));
+  st.regionName = r.text(stationField<S>(11));
   for (int k = 1; k <= 3; ++k) {
-    st.waterLevelVariableIds(k) = r.integer(field(sectionTable, name[12]), k);
-    st.implicLocationIds(k) = r.integer(field(sectionTable, name[13]), k);
-    st.implicPerformanceLevelSupports(k) = r.integer(field(sectionTable, name[14]), k);
+    st.waterLevelVariableIds(k) = r.integer(stationField<S>(12), k);
+    st.implicLocationIds(k) = r.integer(stationField<S>(13), k);
+    st.implicPerformanceLevelSupports(k) = r.integer(stationField<S>(14), k);
   }
-  for (int k = 1; k <= 6; ++k) st.implicLocationCoordinates(k) = r.real(field(sectionTable, name[15]), k);
+  for (int k = 1; k <= 6; ++k) st.implicLocationCoordinates(k) = r.real(stationField<S>(15), k);
 }
 
 void decodeSection(const libraryRecord& r, section& s) {

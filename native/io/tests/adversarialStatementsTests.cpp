@@ -176,8 +176,8 @@ std::string statementOf(const Shape& shape, bool small) {
     const char* const queries[] = {"SELECT max(k) FROM (SELECT x * 7919 % {n} AS k FROM e ORDER BY k)",
                                    "SELECT count(*) FROM (SELECT x % ({n} / 3 + 1) AS k, count(*) FROM e GROUP BY k)",
                                    "SELECT count(*) FROM (SELECT DISTINCT x * 7919 % {n} FROM e)",
-                                   "SELECT max(r) FROM (SELECT row_number() OVER (ORDER BY x * 7919 % {n}) AS r "
-                                   "FROM e)"};
+                                   ("SELECT max(r) FROM (SELECT row_number() OVER (ORDER BY x * 7919 % {n}) AS r "
+                                    "FROM e)")};
     const std::string n = std::to_string(small ? 3 : shape.count);
     return "WITH RECURSIVE e(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM e WHERE x < " + n + ") " +
            replaced(queries[shape.kind % 4], "{n}", n);

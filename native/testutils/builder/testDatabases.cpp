@@ -167,7 +167,7 @@ Catalogue sortOut() {
   }
   for (auto& [number, scripts] : catalogue.projectScripts) {
     sortScripts(scripts);
-    const auto listedIn = [&](std::string_view list) {
+    const auto listedIn = [&, number = number](std::string_view list) {
       catalogue.problems.push_back(std::to_string(number) + " has project scripts and is listed in " + std::string(list));
     };
     if (catalogue.withoutContent.count(number)) listedIn(withoutContentList);

@@ -124,7 +124,7 @@ TEST(BreakwaterTransmission, ScalesWithTheDam) {
 TEST(BreakwaterTransmission, UnknownDamType) {
   for (const auto& [damHeight, expected] : {std::pair{0.1, 0.0}, std::pair{0.0, 1.0}, std::pair{-0.1, 1.0}}) {
     double height = 1.0;
-    const auto outcome = expectingFatalError([&] { breakwaterTransmission(4, damHeight, 0.0, height); });
+    const auto outcome = expectingFatalError([&, damHeight = damHeight] { breakwaterTransmission(4, damHeight, 0.0, height); });
     EXPECT_TRUE(outcome.occurred);
     EXPECT_EQ(outcome.message, "Fatal error: Unknown breakwater type");
     EXPECT_EQ(height, expected) << damHeight;

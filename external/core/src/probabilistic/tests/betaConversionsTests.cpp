@@ -75,7 +75,7 @@ TEST(BetaConversions, BetaFromQOfNaNReportsTheError) {
   __float128 betaQuad = 0;
   errorCode = 0;
   message.clear();
-  betaFromQQuad(__builtin_nanq(""), betaQuad, errorCode, message);
+  betaFromQQuad(std::numeric_limits<double>::quiet_NaN(), betaQuad, errorCode, message);
   EXPECT_EQ(errorCode, -1);
   EXPECT_EQ(message, "betaFromQ: q = NaN");
   EXPECT_TRUE(betaQuad != betaQuad);
