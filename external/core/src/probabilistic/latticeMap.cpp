@@ -203,9 +203,18 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
     mapEach(entries, values, count, errorCode, message);
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  const auto read = [&](std::size_t i) {
     values[i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[at[i]]) ^ signs[i]);
+  };
+  // Four reads a round: fewer instructions of the loop's own between them.
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    read(i);
+    read(i + 1);
+    read(i + 2);
+    read(i + 3);
   }
+  for (; i < count; ++i) read(i);
 }
 
 // Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
