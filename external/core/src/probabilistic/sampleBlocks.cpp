@@ -163,9 +163,12 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
     evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k), result.z,
                       result.errorCode, result.message);
   };
-  if (run.threads <= 1) {
+  if (run.threads <= 1 && run.factor == 1.0) {
     // What the held loop does on one thread, without its bookkeeping: each sample evaluated just
-    // before it is used, its reports made as it makes them (none held, none to hand on).
+    // before it is used, its reports made as it makes them (none held, none to hand on). For crude
+    // Monte Carlo only: importance sampling (a factor other than 1), whose every sample ends in the
+    // divisions and square roots of its convergence check, measured a tenth to a fifth slower on
+    // one thread with it, crude Monte Carlo several per cent faster.
     prepareSamples(run, j);
     evaluate(j);
     return;
