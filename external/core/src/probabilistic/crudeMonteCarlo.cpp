@@ -25,6 +25,12 @@ struct CrudeMonteCarloState {
 };
 CrudeMonteCarloState state;
 
+// The variation coefficients of the failure fraction pf of i samples (0 < pf < 1).
+void variationCoefficients(double pf, int i, double& varPf, double& varNP) {
+  varPf = std::sqrt((1.0 / pf - 1.0) / static_cast<double>(i));
+  varNP = std::sqrt((1.0 / (1.0 - pf) - 1.0) / static_cast<double>(i));
+}
+
 } // namespace
 
 // Crude Monte Carlo.
@@ -89,6 +95,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
+  int uncomputedAt = 0;  // the sample of the last check, when its coefficients were not computed
   int last = 0;  // the block's last sample consumed
   bool notFinite = false;
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
@@ -123,11 +130,21 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     }
 
     if (i >= data.cmcMinSamples) {
+      // 0 < pf < 1 exactly when 0 < failures < i. A check whose coefficients are surely not both
+      // below their targets is not computed: only the last check's coefficients are reported,
+      // and they are computed after the loop should that check be one of these.
+      if (failures > 0 && failures < i &&
+          (coefficientSurelyAbove(i, failures, data.cmcVarCoefFailure) ||
+           coefficientSurelyAbove(i, i - failures, data.cmcVarCoefNonFailure))) {
+        varianceComputed = true;
+        uncomputedAt = i;
+        continue;
+      }
       pf = static_cast<double>(failures) / static_cast<double>(i);
       if (pf > 0.0 && pf < 1.0) {
-        varPf = std::sqrt((1.0 / pf - 1.0) / static_cast<double>(i));
-        varNP = std::sqrt((1.0 / (1.0 - pf) - 1.0) / static_cast<double>(i));
+        variationCoefficients(pf, i, varPf, varNP);
         varianceComputed = true;
+        uncomputedAt = 0;
         if (varPf < data.cmcVarCoefFailure && varNP < data.cmcVarCoefNonFailure) {
           feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
           samplingConverged = true;
@@ -144,7 +161,12 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   }
 
   if (!samplingConverged) {
-    // The coefficients are reported only when a check computed them (pf stayed 0 or 1 otherwise).
+    // The coefficients are reported only when a check computed them (pf stayed 0 or 1 otherwise),
+    // those of the last check. The failures then were the failures now: the loop ended there.
+    if (uncomputedAt > 0) {
+      variationCoefficients(static_cast<double>(failures) / static_cast<double>(uncomputedAt), uncomputedAt, varPf,
+                            varNP);
+    }
     if (varianceComputed) {
       feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varPf:", varPf);
       feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varNP:", varNP);

@@ -20,4 +20,15 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
                             RealVector alpha, double& beta, bool& samplingConverged,
                             MethodAccount* account = nullptr);
 
+// Whether a variation coefficient sqrt((1/p - 1)/N) of a fraction p = count/N (0 < count < N) is
+// surely not below `target` (positive): its square is 1/count - 1/N, and when N*target^2 >= 4 and
+// count*target^2 <= 1/4 that is at least 3.75*target^2, far beyond what rounding in computing it
+// (or in this test) can bring below target^2. False where it may be below (or the test cannot
+// tell): the coefficient must then be computed. A few multiplications in place of three divisions
+// and a square root, for the samples of a run that cannot yet stop.
+inline bool coefficientSurelyAbove(double samples, double count, double target) {
+  const double square = target * target;
+  return samples * square >= 4.0 && count * square <= 0.25;
+}
+
 } // namespace probabilistic

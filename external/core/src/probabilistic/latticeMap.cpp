@@ -121,6 +121,15 @@ inline std::uint32_t latticeIndex(double r) {
 // 2^24 - k above it, whose value betaFromQ negates.
 inline std::uint32_t entryIndex(std::uint32_t k) { return k <= middle ? k : allCells - k; }
 
+// All ones when lattice number k lies above the middle, else 0.
+inline std::uint32_t aboveMiddle(std::uint32_t k) { return 0u - static_cast<std::uint32_t>(k > middle); }
+
+// entryIndex(k), given above = aboveMiddle(k), in arithmetic and not a choice: a compiler makes a
+// choice a branch, and for drawn numbers the half is a coin toss that no processor predicts.
+inline std::uint32_t entryIndexBelow(std::uint32_t k, std::uint32_t above) {
+  return ((k ^ above) - above) + (above & allCells);  // k, or -k + 2^24
+}
+
 // The table's value of lattice number k: its entry, with the sign bit turned above the middle (as
 // negation does). No branch on the half: for drawn numbers it is a coin toss that no processor
 // predicts. Entry 2^23 is betaFromQ(0.5) = +0 (the table is checked against betaFromQ there).
@@ -148,10 +157,9 @@ inline void mapOne(const double* entries, double r, double& u, int& errorCode, s
   u = latticeValue(entries, k);
 }
 
-// Numbers are mapped a stretch at a time: the table entries of a whole stretch are asked for
-// first, and read after, so that the reads of entries spread over the whole table overlap instead
-// of waiting for one another. 128 entries are 8 KiB of table lines, well inside the first-level
-// cache, and more reads than a processor has under way at once.
+// Numbers are mapped a stretch at a time, so that the reads of entries spread over the whole table
+// overlap instead of waiting for one another. 128 entries are 8 KiB of table lines, well inside the
+// first-level cache, and more reads than a processor has under way at once.
 constexpr std::size_t stretch = 128;
 
 // Asks for the table entry of lattice index k (allCells: none) ahead of its read.
@@ -159,18 +167,13 @@ inline void prefetchEntry(const double* entries, std::uint32_t k) {
   if (entries != nullptr && k != allCells) __builtin_prefetch(entries + entryIndex(k));
 }
 
-// values[i] := the map of values[i], whose lattice index is ks[i], for i < count; errorCode and
-// message those of the first value that fails, unless an earlier one failed.
-void mapStretch(const double* entries, double* values, const std::uint32_t* ks, std::size_t count, int& errorCode,
-                std::string& message) {
+// values[i] := the map of values[i] for i < count (at most a stretch), one value at a time;
+// errorCode and message those of the first value that fails, unless an earlier one failed.
+void mapEach(const double* entries, double* values, std::size_t count, int& errorCode, std::string& message) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (ks[i] != allCells) {
-      values[i] = latticeValue(entries, ks[i]);
-      continue;
-    }
     int valueErrorCode = 0;
     std::string valueMessage;
-    betaFromQ(values[i], values[i], valueErrorCode, valueMessage);
+    mapOne(entries, values[i], values[i], valueErrorCode, valueMessage);
     if (valueErrorCode != 0 && errorCode == 0) {
       errorCode = valueErrorCode;
       message = valueMessage;
@@ -178,25 +181,58 @@ void mapStretch(const double* entries, double* values, const std::uint32_t* ks, 
   }
 }
 
+// mapEach, with the table at hand, in two passes: first each value's entry and sign bit (and
+// whether any value lies off the lattice: the generator draws none), then the reads, each an
+// entry's bits with the sign bit turned, as tableValue gives them. The reads do not depend on one
+// another, and how many the processor has under way is set by how many fit in the instructions it
+// looks ahead: a read that takes a few instructions, without a branch, has the most under way.
+// (Asks for the entries made ahead, a stretch or a few samples before their reads, were measured
+// slower: they wait for room among the reads under way as the reads would.)
+void mapStretch(const double* entries, double* values, std::size_t count, int& errorCode, std::string& message) {
+  std::uint32_t at[stretch];
+  std::uint64_t signs[stretch];
+  bool offLattice = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t k = latticeIndex(values[i]);
+    offLattice = offLattice || k == allCells;
+    const std::uint32_t above = aboveMiddle(k & (allCells - 1));
+    at[i] = entryIndexBelow(k & (allCells - 1), above);
+    signs[i] = static_cast<std::uint64_t>(above & 1u) << 63;
+  }
+  if (offLattice) {
+    mapEach(entries, values, count, errorCode, message);
+    return;
+  }
+  const auto read = [&](std::size_t i) {
+    values[i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[at[i]]) ^ signs[i]);
+  };
+  // Four reads a round: fewer instructions of the loop's own between them.
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    read(i);
+    read(i + 1);
+    read(i + 2);
+    read(i + 3);
+  }
+  for (; i < count; ++i) read(i);
+}
+
 // Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
-// (which draws them, or leaves them). Each value's entry is asked for before any is read, so that
-// the reads of a stretch are under way together. (Mapping a stretch only after the next one is
-// obtained, for a longer lead, gains nothing: the reads are then as many as the processor can have
-// under way.)
+// (which draws them, or leaves them), so that the numbers a stretch draws are at hand when they
+// are mapped.
 template <class Obtain>
 void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
   const double* const entries = table();
   errorCode = 0;
-  std::uint32_t ks[stretch];
   for (std::size_t first = 0; first < values.size(); first += stretch) {
     const std::size_t count = std::min(stretch, values.size() - first);
     double* const numbers = values.data() + first;
     obtain(std::span<double>(numbers, count));
-    for (std::size_t i = 0; i < count; ++i) {
-      ks[i] = latticeIndex(numbers[i]);
-      prefetchEntry(entries, ks[i]);
+    if (entries != nullptr) {
+      mapStretch(entries, numbers, count, errorCode, message);
+    } else {
+      mapEach(entries, numbers, count, errorCode, message);
     }
-    mapStretch(entries, numbers, ks, count, errorCode, message);
   }
 }
 

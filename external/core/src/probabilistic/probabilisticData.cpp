@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "feedback/feedback.h"
@@ -412,27 +413,69 @@ void generateRandomValue(RandomGeneratorState& state, double& value) {
   generateRandomValues(state, std::span<double>(&value, 1));
 }
 
-// Per value: r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down
-// cyclically; the arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1). The
-// state is held in locals from value to value.
-void generateRandomValues(RandomGeneratorState& state, std::span<double> values) {
-  double* const table = state.u.data();  // u(k) is table[k - 1]
-  int i = state.I97;
-  int j = state.J97;
-  double c = state.C;
-  const double cd = state.CD;
-  const double cm = state.CM;
+namespace {
+
+// The draws of `values`, with nextC() the arithmetic sequence's next value.
+template <class NextC>
+void drawValues(double* table, int& i, int& j, std::span<double> values, NextC&& nextC) {
   for (double& value : values) {
     const double r = wrappedBelowZero(table[i - 1] - table[j - 1], 1.0);
     table[i - 1] = r;
     i = previousLag(i);
     j = previousLag(j);
-    c = wrappedBelowZero(c - cd, cm);
-    value = wrappedBelowZero(r - c, 1.0);
+    value = wrappedBelowZero(r - nextC(), 1.0);
+  }
+}
+
+constexpr double latticeCells = 16777216.0;  // 2^24: the generator's numbers are whole multiples of 2^-24
+
+// units := v*2^24 when that is whole and at most 2^24 in size (v a 24-bit fraction of at most 1).
+bool latticeUnits(double v, std::int32_t& units) {
+  const double scaled = v * latticeCells;
+  if (!(scaled >= -latticeCells && scaled <= latticeCells)) return false;
+  units = static_cast<std::int32_t>(scaled);
+  return static_cast<double>(units) == scaled;
+}
+
+} // namespace
+
+// Per value: r := u(I97) - u(J97) (mod 1) replaces u(I97); both lag pointers step down
+// cyclically; the arithmetic sequence C steps down by CD (mod CM); the value is r - C (mod 1). The
+// state is held in locals from value to value.
+//
+// C, CD and CM are 24-bit fractions (initRandomGenerator makes them so), and then every step of C
+// is exact: C - CD and C - CD + CM are again such fractions, which a double holds without
+// rounding. So C steps as a whole number of 2^-24 units, bit for bit the value the steps in
+// doubles give, but without their chain of dependent floating-point operations (a subtraction,
+// a comparison and an addition, some dozen cycles a number) from one number to the next. A state
+// whose C, CD or CM is no such fraction (or whose CD is negative or above CM) steps in doubles.
+void generateRandomValues(RandomGeneratorState& state, std::span<double> values) {
+  double* const table = state.u.data();  // u(k) is table[k - 1]
+  int i = state.I97;
+  int j = state.J97;
+  std::int32_t c = 0;
+  std::int32_t cd = 0;
+  std::int32_t cm = 0;
+  // With 0 <= CD <= CM, C stays within [-2^24, max(C, CM)]: the units never overflow.
+  if (latticeUnits(state.C, c) && latticeUnits(state.CD, cd) && latticeUnits(state.CM, cm) && 0 <= cd && cd <= cm) {
+    drawValues(table, i, j, values, [&] {
+      c -= cd;
+      c += c < 0 ? cm : 0;
+      return static_cast<double>(c) / latticeCells;
+    });
+    state.C = static_cast<double>(c) / latticeCells;
+  } else {
+    double cReal = state.C;
+    const double cdReal = state.CD;
+    const double cmReal = state.CM;
+    drawValues(table, i, j, values, [&] {
+      cReal = wrappedBelowZero(cReal - cdReal, cmReal);
+      return cReal;
+    });
+    state.C = cReal;
   }
   state.I97 = i;
   state.J97 = j;
-  state.C = c;
 }
 
 } // namespace probabilistic

@@ -158,14 +158,24 @@ int drawSample(SampleRun& run, int j, std::string& message) {
 void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVector index, int j, SampleRun& run) {
   SampleStorage& storage = *run.storage;
   const SampleBlock& block = storage.blocks[run.current];
+  const auto evaluate = [&](int k) {
+    PointResult& result = storage.results(k);
+    evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k), result.z,
+                      result.errorCode, result.message);
+  };
+  if (run.threads <= 1 && run.factor == 1.0) {
+    // What the held loop does on one thread, without its bookkeeping: each sample evaluated just
+    // before it is used, its reports made as it makes them (none held, none to hand on). For crude
+    // Monte Carlo only: importance sampling (a factor other than 1), whose every sample ends in the
+    // divisions and square roots of its convergence check, measured a tenth to a fifth slower on
+    // one thread with it, crude Monte Carlo several per cent faster.
+    prepareSamples(run, j);
+    evaluate(j);
+    return;
+  }
   int aheadTo = 0;  // what the calling thread draws while a team evaluates
   storage.loop.use(
-      j, evaluationTeam(), run.threads,
-      [&](int k) {
-        PointResult& result = storage.results(k);
-        evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k),
-                          result.z, result.errorCode, result.message);
-      },
+      j, evaluationTeam(), run.threads, evaluate,
       [&](int k) { return storage.results(k).errorCode != 0 || !std::isfinite(storage.results(k).z); },
       [&](int last) {
         prepareSamples(run, last);

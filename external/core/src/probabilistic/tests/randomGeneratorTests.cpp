@@ -1,5 +1,6 @@
 // The random generator of Marsaglia, Zaman and Tsang, its seeding and the check of the sampling
 // settings.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,75 @@ TEST(RandomGenerator, PublishedCheckSequence) {
   std::vector<double> next = draws(state, 6);
   for (double& value : next) value *= 4096.0 * 4096.0;
   EXPECT_EQ(next, expected);
+}
+
+// The generator's steps as they are defined, in doubles, one number at a time: the reference for
+// generateRandomValues, whatever way it steps.
+struct ReferenceGenerator {
+  std::vector<double> u;
+  double c, cd, cm;
+  int i, j;
+  explicit ReferenceGenerator(const RandomGeneratorState& state)
+      : u(state.u.data(), state.u.data() + 97), c(state.C), cd(state.CD), cm(state.CM), i(state.I97), j(state.J97) {}
+  double next() {
+    double r = u[i - 1] - u[j - 1];
+    if (r < 0.0) r = r + 1.0;
+    u[i - 1] = r;
+    i = i == 1 ? 97 : i - 1;
+    j = j == 1 ? 97 : j - 1;
+    c = c - cd;
+    if (c < 0.0) c = c + cm;
+    r = r - c;
+    if (r < 0.0) r = r + 1.0;
+    return r;
+  }
+};
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Drawn in spans of many lengths, the numbers and the state left behind are bit for bit those of
+// the steps in doubles: for generated seeds, and for states whose arithmetic sequence was set by
+// hand (other 24-bit fractions, fractions of no 24 bits, a decrement above the modulus or below 0).
+TEST(RandomGenerator, SpansGiveTheBitsOfTheDefinedSteps) {
+  struct Sequence {
+    double c, cd, cm;
+  };
+  const Sequence sequences[] = {{-1.0, 0.0, 0.0},  // as seeded
+                                {0.0, 7654321.0 / 16777216.0, 16777213.0 / 16777216.0},
+                                {1.0, 1.0, 1.0},
+                                {0.1, 7654321.0 / 16777216.0, 16777213.0 / 16777216.0},
+                                {0.5, 0.3, 0.9},
+                                {0.25, 0.75, 0.5},
+                                {0.25, -0.125, 0.5},
+                                {-0.5, 0.125, 0.5}};
+  long compared = 0;
+  for (int seed = 0; seed < 40; ++seed) {
+    const int seed1 = (seed * 7919) % 31329;
+    const int seed2 = (seed * 104729 + 13) % 30082;
+    for (const Sequence& sequence : sequences) {
+      RandomGeneratorState state;
+      initRandomGenerator(seed1, seed2, state);
+      if (sequence.c >= -0.75) {
+        state.C = sequence.c;
+        state.CD = sequence.cd;
+        state.CM = sequence.cm;
+      }
+      ReferenceGenerator reference(state);
+      for (const std::size_t length : {1u, 2u, 96u, 97u, 98u, 255u, 1000u}) {
+        std::vector<double> values(length, -1.0);
+        generateRandomValues(state, values);
+        for (const double value : values) {
+          ASSERT_TRUE(sameBits(value, reference.next())) << "seeds " << seed1 << ", " << seed2 << ", C " << sequence.c;
+          ++compared;
+        }
+        ASSERT_TRUE(sameBits(state.C, reference.c));
+        ASSERT_EQ(state.I97, reference.i);
+        ASSERT_EQ(state.J97, reference.j);
+        for (int k = 1; k <= 97; ++k) ASSERT_TRUE(sameBits(state.u(k), reference.u[k - 1]));
+      }
+    }
+  }
+  EXPECT_EQ(compared, 40L * 8L * (1 + 2 + 96 + 97 + 98 + 255 + 1000));
 }
 
 TEST(RandomGenerator, TableAfterSeeding) {

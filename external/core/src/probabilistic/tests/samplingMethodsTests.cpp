@@ -537,5 +537,104 @@ TEST(LimitStateError, IsAFatalErrorWithTheFunctionsMessage) {
   }
 }
 
+
+// ---- Variation coefficients of crude Monte Carlo ---------------------------------------------
+
+// Whenever the cheap test says a coefficient is surely not below its target, the coefficient as the
+// method computes it is not; and the test says so for every count up to a quarter of 1/target^2
+// once N*target^2 reaches 4 (so that the checks a run cannot pass are indeed left out).
+TEST(CrudeMonteCarloCoefficients, SurelyAboveOnlyWhereTheCoefficientIsNotBelowItsTarget) {
+  long said = 0;
+  for (const double target : {1e-3, 0.007, 0.02, 0.05, 0.1, 0.25, 0.5, 1.0, 3.0}) {
+    const double square = target * target;
+    for (const int samples : {1, 2, 7, 100, 1000, 1601, 4000, 40000, 123457, 2000000, 100000000}) {
+      const long most = std::min<long>(samples - 1, 2000);
+      for (long count = 1; count <= samples - 1; count = count < most ? count + 1 : count * 3 + 1) {
+        const double pf = static_cast<double>(count) / static_cast<double>(samples);
+        const double coefficient = std::sqrt((1.0 / pf - 1.0) / static_cast<double>(samples));
+        const bool above = coefficientSurelyAbove(samples, static_cast<double>(count), target);
+        if (above) {
+          ++said;
+          EXPECT_GE(coefficient, target) << count << " of " << samples << ", target " << target;
+        }
+        if (samples * square >= 4.0 * (1.0 + 1e-12) && count * square <= 0.25 * (1.0 - 1e-12)) {
+          EXPECT_TRUE(above) << count << " of " << samples << ", target " << target;
+        }
+      }
+    }
+  }
+  EXPECT_GT(said, 1000);
+}
+
+// A run that does not converge reports the coefficients of its last check, computed from the
+// failures it counted, also where the checks before were left out as surely failing.
+// The failures among the samples: the calls after the origin's, up to the run's last sample (the
+// design point may call again after).
+long failuresSeen = 0;
+long calls = 0;
+long lastSampleCall = 0;
+void countFailure(double z) {
+  ++calls;
+  if (calls > 1 && calls <= lastSampleCall && z < 0.0) ++failuresSeen;
+}
+void zCountingFailures(RealVector x, double& z, int logging, int& errorCode, std::string& message) {
+  testing::zLinear(x, z, logging, errorCode, message);
+  countFailure(z);
+}
+void zOriginFailsCounting(RealVector x, double& z, int logging, int& errorCode, std::string& message) {
+  testing::zOriginFails(x, z, logging, errorCode, message);
+  countFailure(z);
+}
+
+double printedValue(const std::string& output, const std::string& text) {
+  const std::size_t at = output.rfind(text);
+  if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
+  return std::stod(output.substr(at + text.size()));
+}
+
+TEST(CrudeMonteCarloCoefficients, UnconvergedRunReportsThoseOfItsLastSample) {
+  struct Case {
+    bool originFails;
+    int samples;
+    double targetFailure;
+    double targetNonFailure;
+  };
+  // Targets that the runs' checks surely fail through the failure fraction, through the other
+  // one, through both, and (the last) through neither: computed at every check.
+  const Case cases[] = {{false, 20000, 0.02, 0.5}, {true, 20000, 0.5, 0.02}, {false, 20000, 0.01, 0.01},
+                        {false, 3000, 0.0001, 0.0001}, {false, 500, 0.1, 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples);
+    ProbabilisticData data;
+    if (c.originFails) {
+      testing::setUpStandardNormals(data, 2);
+    } else {
+      testing::setUpLinear(data);
+    }
+    data.maxThreads = 1;
+    data.cmcMinSamples = 1;
+    data.cmcMaxSamples = c.samples;
+    data.cmcVarCoefFailure = c.targetFailure;
+    data.cmcVarCoefNonFailure = c.targetNonFailure;
+    failuresSeen = 0;
+    calls = 0;
+    lastSampleCall = c.samples + 1;
+    Result r;
+    const testing::PrintedOutput printed = testing::printedBy("cmcCoefficients.log", [&] {
+      r = run(data, c.originFails ? zOriginFailsCounting : zCountingFailures, methodCrudeMonteCarlo);
+    });
+    ASSERT_FALSE(r.samplingConverged);
+    ASSERT_GE(calls, lastSampleCall);
+    ASSERT_GT(failuresSeen, 0);
+    ASSERT_LT(failuresSeen, c.samples);
+    const double pf = static_cast<double>(failuresSeen) / static_cast<double>(c.samples);
+    EXPECT_NEAR(printedValue(printed.console, "Variation coefficient varPf:"),
+                std::sqrt((1.0 - pf) / pf / static_cast<double>(c.samples)), 1e-6 * c.targetFailure + 1e-9);
+    EXPECT_NEAR(printedValue(printed.console, "Variation coefficient varNP:"),
+                std::sqrt(pf / (1.0 - pf) / static_cast<double>(c.samples)), 1e-6 * c.targetNonFailure + 1e-9);
+    deallocateProbabilisticData(data);
+  }
+}
+
 } // namespace
 } // namespace probabilistic
