@@ -91,8 +91,9 @@ build() {  # build <preset> [-D<cache variable>=<value>...] [build arguments...]
 # Every unit test runs in the sanitizer tree below. The optimised tree runs the program's checks
 # (test sets, scripts, benchmarks) and, of the unit tests, only the programs whose work the
 # sanitizers' tree cuts to keep its run short: the probabilistic methods' (every drawable number of
-# the lattice map, the wide samples of beta from q) and the native library's (200 kills of a writer,
-# 40 there); the other unit-test programs are not built in it.
+# the lattice map, the wide samples of beta from q, FORM run to the bound on a method's work) and
+# the native library's (200 kills of a writer, 40 there); the other unit-test programs are not built
+# in it.
 optimised_units="probabilistic nativeIo"
 build default -DTRIALDECK_BENCHMARKS=ON -DTRIALDECK_UNIT_TESTS_IN_ALL=OFF \
   --target all $(printf '%s_unittests ' $optimised_units)

@@ -6,6 +6,7 @@
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
+#include "platform/tests/checkedBuild.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -379,17 +380,9 @@ TEST_F(Transactions, AWriterKilledAtAnyMomentLeavesTheLastCommittedState) {
 // The kills of the test below: 200, or more when NATIVEIO_KILLS asks for them in a run by hand.
 // Under the address sanitizer every fork copies the mappings of its shadow memory, which makes a
 // kill some ten times dearer: that build, which CI runs beside the optimised one, checks the
-// recovery paths under the sanitizers with 40. (GCC says it builds with the address sanitizer by a
-// macro, clang by a feature.)
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool underAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
+// recovery paths under the sanitizers with 40.
 int killRounds() {
-  constexpr int rounds = underAddressSanitizer ? 40 : 200;
+  constexpr int rounds = unitTesting::underAddressSanitizer ? 40 : 200;
   const char* text = std::getenv("NATIVEIO_KILLS");
   const int asked = text != nullptr ? std::atoi(text) : 0;
   return asked > rounds ? asked : rounds;

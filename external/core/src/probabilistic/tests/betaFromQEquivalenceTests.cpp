@@ -25,6 +25,7 @@
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
+#include "platform/tests/checkedBuild.h"
 #include "platform/tests/testFolder.h"
 #include "platform/threadTeam.h"
 #include "utilities/equalReals.h"
@@ -157,11 +158,7 @@ class Comparison {
 };
 
 // Under the sanitizers and without optimisation the large samples are cut to keep the run short.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
-constexpr long sampleScale = 10;
-#else
-constexpr long sampleScale = 1;
-#endif
+constexpr long sampleScale = unitTesting::checkedBuild ? 10 : 1;
 
 TEST(BetaFromQEquivalence, SameBitsAsTheStepwiseSearchOverWideSamples) {
   Comparison comparison;
@@ -296,11 +293,7 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   ASSERT_TRUE(latticeTableInUse()) << "the table file of the program folder is missing or unusable";
   constexpr long cells = 1L << 24;
   constexpr long middle = cells / 2;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
-  constexpr long stride = 61;
-#else
-  constexpr long stride = 1;
-#endif
+  constexpr long stride = unitTesting::checkedBuild ? 61 : 1;
   const auto start = std::chrono::steady_clock::now();
   const long references = middle / stride + 1;
   long checked = 0;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "platform/tests/checkedBuild.h"
 #include "platform/threadTeam.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
@@ -433,8 +434,11 @@ void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
 // target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
 // 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
 // on a method's work allows, floor(1e8 / 7) = 14285714, and ends there without a result, saying
-// why. The evaluations counted: those iterations and the design point, within the bound.
+// why. The evaluations counted: those iterations and the design point, within the bound. A
+// hundred million evaluations take some five seconds optimised and ten times as long under the
+// sanitizers, doing the same iteration over: the test runs in the optimised build only.
 TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
+  if (unitTesting::checkedBuild) GTEST_SKIP() << "10^8 evaluations: run in the optimised build";
   ProbabilisticData data = linearData();
   data.relaxationFactor = 1e-12;
   data.maxIterations = 2147483647;
