@@ -30,8 +30,13 @@ programFolder() {
   # The measuring program of this tree, and what it needs where the tree lacks it.
   if [ "$tree" != "$root" ]; then
     cp "$root/bench/standardStates.cpp" "$tree/bench/standardStates.cpp"
+    # The standard states' definitions, with the helper every z-function of the suites calls, which
+    # older trees defined in each file.
     grep -q setUpMethodOnLimitState "$tree/verification/probabilistic/methodLimitStateTests.h" ||
       cp "$root/verification/probabilistic/methodLimitStateTests.h" "$root/verification/probabilistic/methodLimitStateTests.cpp" \
+        "$tree/verification/probabilistic/"
+    grep -q finishZEvaluation "$tree/verification/probabilistic/simpleZFunctions.h" ||
+      cp "$root/verification/probabilistic/simpleZFunctions.h" "$root/verification/probabilistic/simpleZFunctions.cpp" \
         "$tree/verification/probabilistic/"
     grep -q 'add_executable(standardStates' "$tree/bench/CMakeLists.txt" ||
       sed -n '/^# One method on one standard limit state/,$p' "$root/bench/CMakeLists.txt" >> "$tree/bench/CMakeLists.txt"
