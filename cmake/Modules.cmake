@@ -169,6 +169,10 @@ function(trialdeck_native_library name dir file_stem)
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   add_library(${name} SHARED ${sources})
   target_link_libraries(${name} PRIVATE trialdeck_options ${ARGN})
+  # Only the functions the library calls: the platform library is compiled a function a section
+  # (CMakeLists.txt), so that a stand-in loaded at run time carries, relocates and binds no more
+  # of it than it uses, whichever of its units the used functions lie in.
+  target_link_options(${name} PRIVATE "LINKER:--gc-sections")
   set_target_properties(${name} PROPERTIES
     PREFIX "" OUTPUT_NAME "${file_stem}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${TRIALDECK_BIN_DIR}"
