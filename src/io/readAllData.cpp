@@ -40,7 +40,6 @@ consteval const nativeIo::Field& tableField(std::string_view name) {
   return field(Table, name);
 }
 
-
 // Table ids, named once.
 constexpr int areaTable = NATIVEIO_TABLE_AREA;
 constexpr int projectTable = NATIVEIO_TABLE_PROJECT;

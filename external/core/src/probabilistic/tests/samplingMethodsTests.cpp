@@ -537,7 +537,6 @@ TEST(LimitStateError, IsAFatalErrorWithTheFunctionsMessage) {
   }
 }
 
-
 // ---- Variation coefficients of crude Monte Carlo ---------------------------------------------
 
 // Whenever the cheap test says a coefficient is surely not below its target, the coefficient as the
