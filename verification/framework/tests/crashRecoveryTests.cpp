@@ -1058,8 +1058,9 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
     if (output == "trialdeck.html" || output == "trialdeck.lst") return {{output}, clean};
     if (output == "trialdeck.lst-new") return {{output, "trialdeck.lst"}, clean};
     if (output == "trialdeck.run") return {{output}, std::nullopt};
-    if (output == "trialdeck.lock") return {{}, std::nullopt, 4};
-    return {{}, clean};  // a mark: not made, and nothing needs it
+    // A mark: not made, and nothing needs it. trialdeck.lock is no name of the program's (it locks
+    // the folder itself).
+    return {{}, clean};
   };
   const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.run",  "trialdeck.lst",
                                          "trialdeck.lst-new",      "trialdeck.lst-returned", "trialdeck.stop",
@@ -1092,7 +1093,9 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
         runs.push_back(ran);
         errors += said;
       }
-      const Expected e = expected(output, shape);
+      Expected e = expected(output, shape);
+      // A lost output has a status of its own, whatever the tests' results.
+      if (!e.named.empty() && e.summary) e.exitStatus = 6;
       for (const auto& run : runs) EXPECT_TRUE(run.exited) << howItEnded(run) << " (a run that waited is ended by SIGALRM)";
       EXPECT_EQ(howItEnded(runs.back()), "exit " + std::to_string(e.exitStatus)) << errors;
       if (shape == SymbolicLink || shape == HardLink) {
@@ -1102,14 +1105,8 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
         EXPECT_EQ(readFile(work / output / "keep.txt"), text);
       }
       for (const auto& name : e.named) EXPECT_TRUE(contains(errors, "could not write " + name + " in ")) << errors;
-      if (e.named.empty() && e.exitStatus != 4) {
+      if (e.named.empty()) {
         EXPECT_EQ(errors, "");
-      }
-      if (e.exitStatus == 4) {
-        EXPECT_TRUE(contains(errors, "trialdeck: trialdeck.lock in " + fs::canonical(work).string() +
-                                         " is not a file the program can lock"))
-            << errors;
-        EXPECT_FALSE(fs::exists(work / "trialdeck.run"));
       }
       const std::string console = readFile(folder / "console");
       if (e.summary) {
@@ -1162,8 +1159,8 @@ TEST(RunControl, ASecondProgramInTheFolderOfARunningOneIsRefused) {
         {folder.path(), {"none", "prepare", "/p", "work", "/s"}}}) {
     const auto [second, errors] = runBounded(start, arguments, console, RLIM_INFINITY, 20);
     EXPECT_EQ(howItEnded(second), "exit 4") << errors;
-    EXPECT_EQ(errors, "trialdeck: another trialdeck runs in " + name + " (it holds " + name +
-                          "/trialdeck.lock locked): this one ends without touching the folder's files\n");
+    EXPECT_EQ(errors, "trialdeck: another trialdeck runs in " + name +
+                          " (it holds the folder locked): this one ends without touching the folder's files\n");
     EXPECT_TRUE(snapshot() == before);
   }
   ::kill(first, SIGTERM);
@@ -1475,6 +1472,7 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   const ChildRun run = runChild(folder.path(), {"none", "/s"});
   EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: ")) << run.console;
   EXPECT_TRUE(contains(run.console, summaryLines({6, 1, 1, 1, 1}) +
+                                        "Output lost: could not write trialdeck.lst (Is a directory)\n"
                                         "    Could not open file for removal: trialdeck.lst\n"
                                         "##teamcity[buildProblem description='Failed outside a test: Could not "
                                         "open file for removal: trialdeck.lst (File operation failed)']\n"))
@@ -1483,14 +1481,16 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   // Its report row comes above the closing, whose counts include it.
   const std::string report = reportWithoutTimes(folder.path());
   EXPECT_TRUE(contains(report, "Passes after\n</b></td>\n <!-- timing -->\n<td><span class=\"green\">OK</span></td>\n"
-                               "</tr>\n<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span>"
+                               "</tr>\n<tr><td><span class=\"red\">Output lost: could not write trialdeck.lst (Is a "
+                               "directory)</span></td>\n</tr>\n<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span>"
                                "</td>\n</tr><tr>\n<td><span class=\"indent\">Could not open file for removal: "
                                "trialdeck.lst</span></td>\n<td>File operation failed</td>\n</tr>\n</table>\n"))
       << report;
   EXPECT_TRUE(contains(report, "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
   EXPECT_EQ(htmlProblems(report), "") << report;
   EXPECT_EQ(countOf(report, "</html>"), 1u);
-  EXPECT_EQ(howItEnded(run), "exit 1");
+  // The progress file could not be written: a lost output.
+  EXPECT_EQ(howItEnded(run), "exit 6");
 }
 
 // A run in which every test is ignored tested nothing: it says so and does not end as a pass.

@@ -158,6 +158,8 @@ int killAt = 0;
 int writePoints = 0;
 int returnedTest = 0;  // the last test whose procedure returned
 void killAtWritePoint(framework::WritePoint point) {
+  // The point of the run's closing is where the changes of names are made (way "change"), not a write.
+  if (point == framework::WritePoint::ClosingCollected) return;
   const int test = framework::runState().test_number;
   if (point == framework::WritePoint::TestReturned) returnedTest = test;
   if (killTest != 0 && test != killTest) return;
