@@ -31,10 +31,25 @@ struct ReportWriter {
   bool identityKnown = false;
   dev_t device = 0;
   ino_t inode = 0;
+  // The report held open (read only) while it is known: a file that is removed keeps its inode
+  // while it is open, so no new file under the name can come with the same one.
+  int held = -1;
 };
+
 ReportWriter& writer() {
   static ReportWriter w;
   return w;
+}
+
+// Knows the report on `descriptor` (kept open) as the program's from here on.
+void holdReport(int descriptor) {
+  auto& w = writer();
+  struct stat made = {};
+  if (w.held >= 0) ::close(w.held);
+  w.held = descriptor;
+  w.identityKnown = descriptor >= 0 && ::fstat(descriptor, &made) == 0;
+  w.device = made.st_dev;
+  w.inode = made.st_ino;
 }
 
 // The unit that stands for the capture of the lines.
@@ -322,18 +337,16 @@ void write_report_lines(const ReportCapture& lines) {
     }
     // The new report is known by its device and inode from here on (the descriptor of the file
     // staged is the file put in place).
-    auto& w = writer();
     int staged = -1;
     int status = platform::stageReplacement(runState().report_file, text, &staged);
-    struct stat made = {};
-    w.identityKnown = false;
     if (status == platform::ioOk) {
-      const bool known = ::fstat(staged, &made) == 0;
-      ::close(staged);
       status = platform::commitReplacement(runState().report_file);
-      w.identityKnown = status == platform::ioOk && known;
-      w.device = made.st_dev;
-      w.inode = made.st_ino;
+      if (status == platform::ioOk) {
+        holdReport(staged);
+      } else {
+        ::close(staged);
+        holdReport(-1);
+      }
     }
     if (status == platform::ioOk) {
       writer().failed = false;
@@ -387,11 +400,7 @@ std::string report_bytes(long long from, std::size_t count) {
 long long report_length() { return report_file_state().length; }
 
 void adopt_report() {
-  auto& w = writer();
-  struct stat named = {};
-  w.identityKnown = report_length() >= 0 && ::lstat(reportPath().c_str(), &named) == 0;
-  w.device = named.st_dev;
-  w.inode = named.st_ino;
+  holdReport(report_length() >= 0 ? platform::openInput(reportPath()) : -1);
 }
 
 void cut_report_to(long long length) {

@@ -824,7 +824,9 @@ std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::v
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  if (fs::exists(console)) run.console = readFile(console).substr(std::min<std::size_t>(from, fs::file_size(console)));
+  // (Only a file: a FIFO put in the console's place would keep the read waiting for good.)
+  if (fs::is_regular_file(console))
+    run.console = readFile(console).substr(std::min<std::size_t>(from, fs::file_size(console)));
   return {run, text};
 }
 
@@ -1553,6 +1555,181 @@ TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
       EXPECT_EQ(readFile(folder / "trialdeck.lst"), "stale\n");
       EXPECT_FALSE(fs::exists(folder / "trialdeck.run"));
       EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+    }
+  }
+}
+
+// The name of each of the program's files changed as a user would change it, in each way, at each
+// phase of a run: between two tests and while the run's closing is under way (the crash-test
+// program makes the change itself, at that point of the run, way "change"), and between a stop
+// (SIGTERM) and the next start. Files: a lock file an older program left (the program locks the
+// folder itself now), the run-control file, the progress file, the report and the console (standard
+// output, a file). Ways: removed, a second name (a hard link, as `cp -al` makes), a symbolic link to
+// a file of the user's, a FIFO, another file, a file renamed over it (an editor's save). Whatever
+// happens: every file of the user's keeps its bytes, a second program started meanwhile is refused
+// (status 4), no run waits, no crash is reported, and each output lost is named on standard error
+// and ends the run with its own status (6), never as a pass; a run-control file gone ends the run
+// in words (status 7) and the next start goes on. The counts and rows are those of a clean run
+// (with a note row per output lost), of a clean run in two runs where the next start goes on, and of
+// a fresh start where the record or the report it needs is no longer the program's (the earlier run
+// then counts one failed test where a file it could open held no record of its).
+TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
+  const Summary clean{6, 1, 1, 1, 1};
+  const Summary resumed{6, 1, 1, 1, 2};
+  // The counts restart where the record cannot be used, and the earlier run counts one failed test.
+  const Summary unusable{6, 1, 2, 1, 1};
+  struct Outcome {
+    int status = 1;             // of the run in which the name changed (stopped phase: of the next start)
+    std::string named;          // what standard error names; empty: it says nothing
+    Summary summary{};          // the closing counts of the sequence
+    bool goesOn = false;        // the run stops, and the next start goes on (run-control file gone)
+  };
+  const auto outcome = [&](const std::string& phase, const std::string& file, const std::string& kind) -> Outcome {
+    const bool sameFileStays = kind == "hardlink";
+    if (phase == "stopped") {
+      if (file == "lst" && (kind == "removed" || kind == "symlink" || kind == "fifo")) return {1, "", clean};
+      if (file == "lst" && (kind == "other" || kind == "rename")) return {1, "", unusable};
+      if (file == "report") return {1, "", unusable};
+      return {1, "", resumed};
+    }
+    if (file == "lock") return {1, "", clean};
+    if (file == "run") {
+      // Read when the run began: only a name that is no readable file any more stops the run, at
+      // the run's end (the next check after the change); during the closing it is no longer read.
+      if (phase == "between" && (kind == "removed" || kind == "fifo"))
+        return {7, "trialdeck: the run-control file trialdeck.run in ", resumed, true};
+      return {1, "", clean};
+    }
+    if (file == "lst" && sameFileStays) return {1, "", clean};  // replaced whole, never written through
+    if (file == "console") return {6, "could not write standard output (", clean};
+    return {6, "could not write " + std::string(file == "lst" ? "trialdeck.lst" : "trialdeck.html") + " in ", clean};
+  };
+  TestFolder cleanFolder("namesClean");
+  ASSERT_EQ(howItEnded(runBounded(cleanFolder.path(), {"none", "prepare", "/s"}, cleanFolder / "console").first),
+            "exit 1");
+  const std::string cleanRows = reportRows(cleanFolder.path());
+  const auto withoutLostNotes = [](const std::string& rows) {
+    return std::regex_replace(rows, std::regex("<tr><td><span class=\"red\">Output lost: [^\n]*</span></td>\n</tr>\n"),
+                              "");
+  };
+
+  for (const std::string phase : {"between", "closing", "stopped"}) {
+    for (const std::string file : {"lock", "run", "lst", "report", "console"}) {
+      for (const std::string kind : {"removed", "hardlink", "symlink", "fifo", "other", "rename"}) {
+        SCOPED_TRACE(phase + " " + file + " " + kind);
+        const Outcome e = outcome(phase, file, kind);
+        TestFolder folder("names");
+        const fs::path work = folder / "work";
+        const fs::path users = folder / "users";
+        fs::create_directories(work);
+        fs::create_directories(users);
+        writeFile(work / "trialdeck.lock", "");  // what an older program left
+        const fs::path console = folder / "console";
+        ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
+        ::setenv("TRIALDECK_CHANGE", (phase + " " + file + " " + kind).c_str(), 1);
+        std::string errors, streams;
+        ChildRun last;
+        if (phase != "stopped") {
+          const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, console, RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+          EXPECT_EQ(readFile(users / "second.status"), "4");
+          if (file != "console") streams = run.console;
+        } else {
+          // The run waits between tests 3 and 4 (in the folder it holds: a second program is
+          // refused), is stopped, and the name changes before the next start.
+          const fs::path err = folder / "first.stderr";
+          std::fflush(nullptr);
+          const pid_t first = fork();
+          if (first == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(e2, 2);
+            execChild(work, {"interrupt-between", "prepare", "/s"});
+          }
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          const auto [second, secondSaid] = runBounded(work, {"none", "/s"}, folder / "second.console", RLIM_INFINITY, 20);
+          EXPECT_EQ(howItEnded(second), "exit 4") << secondSaid;
+          ::kill(first, SIGTERM);
+          int status = 0;
+          waitpid(first, &status, 0);
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+          streams = readFile(console);
+          writeFile(folder / "console2", "");
+          const auto [changed, changeSaid] = runBounded(work, {"change-only"}, folder / "change.console");
+          ASSERT_EQ(howItEnded(changed), "exit 0") << changeSaid;
+          // The next start writes to a console of its own (the old one's name is the user's now),
+          // made before the change: a file made after a removal may get the removed file's inode,
+          // which the record of the stopped run names.
+          const auto [run, said] =
+              runBounded(work, {"interrupt-between", "prepare", "/s"}, folder / "console2", RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          streams += run.console;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+        }
+        EXPECT_TRUE(last.exited) << "a run that waited is ended by SIGALRM";
+        if (e.named.empty()) {
+          EXPECT_EQ(errors, "");
+        } else {
+          EXPECT_TRUE(contains(errors, e.named)) << errors;
+        }
+        // Every file of the user's keeps its bytes (a file put under the program's name, until a
+        // start replaces what lies there as a fresh start or the run-control file's writer does).
+        for (const auto& entry : fs::directory_iterator(users)) {
+          const fs::path expected = entry.path();
+          if (expected.extension() != ".expected") continue;
+          const fs::path own = expected.stem() == "at-name" ? fs::path(readFile(users / "at-name.path"))
+                                                            : users / expected.stem();
+          if (expected.stem() == "at-name" && phase == "stopped" && file != "console" && file != "lock") continue;
+          EXPECT_EQ(readFile(own), readFile(expected)) << own;
+        }
+        std::string all = streams;
+        if (e.goesOn) {
+          // The next start goes on after the last test: no test runs again, none fails.
+          const auto [next, nextSaid] = runBounded(work, {"change", "prepare", "/s"}, folder / "console2");
+          EXPECT_EQ(howItEnded(next), "exit 1") << nextSaid;
+          EXPECT_EQ(nextSaid, "");
+          EXPECT_TRUE(contains(next.console, "    Note: the program was interrupted after test 6")) << next.console;
+          all += next.console;
+          streams += next.console;
+        }
+        EXPECT_FALSE(contains(all, "Crashed")) << all;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "trialdeck.lst")) &&
+                     fs::is_regular_file(fs::symlink_status(work / "trialdeck.lst")) &&
+                     !(file == "lst" && (kind == "other" || kind == "rename") && phase != "stopped"))
+            << "a progress file is left where the sequence is complete";
+        if (file != "console" || phase == "stopped") {
+          EXPECT_TRUE(contains(streams, summaryLines(e.summary))) << streams;
+          EXPECT_EQ(teamcityProblems(streams), "") << streams;
+        }
+        if (e.status == 6) {
+          // The report names what was lost, where the report is not what was lost and the loss was
+          // found before the closing lines were collected.
+          if (file != "report" && phase == "between") {
+            EXPECT_TRUE(contains(readFile(work / "trialdeck.html"), "<tr><td><span class=\"red\">Output lost: "));
+          }
+          if (file != "console") {
+            EXPECT_TRUE(contains(streams, "##teamcity[buildProblem description='Output lost: could not write ")) << streams;
+          }
+        }
+        if (file == "report" && phase != "stopped") {
+          // A report that lost rows is gone, or what lies under its name is the user's, never the
+          // report cut short.
+          const auto status = fs::symlink_status(work / "trialdeck.html");
+          if (kind == "removed" || kind == "hardlink") EXPECT_FALSE(fs::exists(status));
+          else EXPECT_FALSE(contains(fs::is_regular_file(status) ? readFile(work / "trialdeck.html") : "", "<html>"));
+        } else if (e.summary.failed == 1) {
+          const std::string rows = withoutLostNotes(reportRows(work));
+          EXPECT_EQ(rows, rowsAfterRuns(cleanRows, e.summary.runs));
+        }
+        ::unsetenv("TRIALDECK_CHANGE");
+        ::unsetenv("TRIALDECK_CONSOLE");
+      }
     }
   }
 }
