@@ -304,12 +304,23 @@ void writeEnding(Ending ending) {
   }
   static char copy[8192];
   const char* const staged = "trialdeck.lst-new";
+  // The record's descriptor is open for writing only: its bytes are read through its name, which
+  // names the same file (checked on the descriptor opened).
+  const int source = ::open(progressFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat read = {};
+  if (source < 0 || ::fstat(source, &read) != 0 || read.st_dev != opened.st_dev || read.st_ino != opened.st_ino) {
+    if (source >= 0) ::close(source);
+    return;
+  }
   ::unlink(staged);
   const int aside = ::open(staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (aside < 0) return;
+  if (aside < 0) {
+    ::close(source);
+    return;
+  }
   bool whole = true;
   for (off_t from = 0; whole;) {
-    const ssize_t got = ::pread(record, copy, sizeof copy, from);
+    const ssize_t got = ::pread(source, copy, sizeof copy, from);
     if (got <= 0) {
       whole = got == 0;
       break;
@@ -320,6 +331,7 @@ void writeEnding(Ending ending) {
   }
   whole = whole && ::fsync(aside) == 0;
   ::close(aside);
+  ::close(source);
   if (!whole || ::rename(staged, progressFile) != 0) ::unlink(staged);
 }
 

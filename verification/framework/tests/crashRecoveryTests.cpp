@@ -1560,7 +1560,8 @@ TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
 }
 
 // The name of each of the program's files changed as a user would change it, in each way, at each
-// phase of a run: between two tests and while the run's closing is under way (the crash-test
+// phase of a run: between two tests, between two tests just before a stop (SIGTERM: the ending
+// is written into the record in place) and while the run's closing is under way (the crash-test
 // program makes the change itself, at that point of the run, way "change"), and between a stop
 // (SIGTERM) and the next start. Files: a lock file an older program left (the program locks the
 // folder itself now), the run-control file, the progress file, the report and the console (standard
@@ -1584,8 +1585,16 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
     Summary summary{};          // the closing counts of the sequence
     bool goesOn = false;        // the run stops, and the next start goes on (run-control file gone)
   };
-  const auto outcome = [&](const std::string& phase, const std::string& file, const std::string& kind) -> Outcome {
+  const auto outcome = [&](std::string phase, const std::string& file, const std::string& kind) -> Outcome {
     const bool sameFileStays = kind == "hardlink";
+    if (phase == "stopping") {
+      // The stop comes before any write after the change: the next start finds what a change
+      // between a stop and a start leaves, but for the progress file, whose record the stop's
+      // ending went to. A record of two names goes on (the ending never went through the user's
+      // name); a record removed is none: a fresh start.
+      if (file == "lst" && kind == "removed") return {1, "", clean};
+      phase = "stopped";
+    }
     if (phase == "stopped") {
       if (file == "lst" && (kind == "removed" || kind == "symlink" || kind == "fifo")) return {1, "", clean};
       if (file == "lst" && (kind == "other" || kind == "rename")) return {1, "", unusable};
@@ -1613,7 +1622,7 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
                               "");
   };
 
-  for (const std::string phase : {"between", "closing", "stopped"}) {
+  for (const std::string phase : {"between", "stopping", "closing", "stopped"}) {
     for (const std::string file : {"lock", "run", "lst", "report", "console"}) {
       for (const std::string kind : {"removed", "hardlink", "symlink", "fifo", "other", "rename"}) {
         SCOPED_TRACE(phase + " " + file + " " + kind);
@@ -1629,7 +1638,36 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
         ::setenv("TRIALDECK_CHANGE", (phase + " " + file + " " + kind).c_str(), 1);
         std::string errors, streams;
         ChildRun last;
-        if (phase != "stopped") {
+        if (phase == "stopping") {
+          // Changed between tests 3 and 4, then stopped there; the next start goes on, with a console
+          // of its own made beforehand (a file made after a removal may get the removed file's
+          // inode, which the record of the stopped run names).
+          writeFile(folder / "console2", "");
+          const fs::path err = folder / "first.stderr";
+          std::fflush(nullptr);
+          const pid_t first = fork();
+          if (first == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(e2, 2);
+            execChild(work, {"change", "prepare", "/s"});
+          }
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          ::kill(first, SIGTERM);
+          int status = 0;
+          waitpid(first, &status, 0);
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+          EXPECT_EQ(readFile(users / "second.status"), "4");
+          if (file != "console") streams = readFile(console);
+          const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console2", RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          streams += run.console;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+        } else if (phase != "stopped") {
           const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, console, RLIM_INFINITY, 20);
           last = run;
           errors = said;
@@ -1685,7 +1723,9 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
           if (expected.extension() != ".expected") continue;
           const fs::path own = expected.stem() == "at-name" ? fs::path(readFile(users / "at-name.path"))
                                                             : users / expected.stem();
-          if (expected.stem() == "at-name" && phase == "stopped" && file != "console" && file != "lock") continue;
+          if (expected.stem() == "at-name" && (phase == "stopped" || phase == "stopping") && file != "console" &&
+              file != "lock")
+            continue;
           EXPECT_EQ(readFile(own), readFile(expected)) << own;
         }
         std::string all = streams;
@@ -1701,9 +1741,10 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
         EXPECT_FALSE(contains(all, "Crashed")) << all;
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "trialdeck.lst")) &&
                      fs::is_regular_file(fs::symlink_status(work / "trialdeck.lst")) &&
-                     !(file == "lst" && (kind == "other" || kind == "rename") && phase != "stopped"))
+                     !(file == "lst" && (kind == "other" || kind == "rename") &&
+                       (phase == "between" || phase == "closing")))
             << "a progress file is left where the sequence is complete";
-        if (file != "console" || phase == "stopped") {
+        if (file != "console" || phase == "stopped" || phase == "stopping") {
           EXPECT_TRUE(contains(streams, summaryLines(e.summary))) << streams;
           EXPECT_EQ(teamcityProblems(streams), "") << streams;
         }
@@ -1717,7 +1758,7 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
             EXPECT_TRUE(contains(streams, "##teamcity[buildProblem description='Output lost: could not write ")) << streams;
           }
         }
-        if (file == "report" && phase != "stopped") {
+        if (file == "report" && (phase == "between" || phase == "closing")) {
           // A report that lost rows is gone, or what lies under its name is the user's, never the
           // report cut short.
           const auto status = fs::symlink_status(work / "trialdeck.html");

@@ -39,8 +39,9 @@
 //     interrupt-between    the suite waits between tests 3 and 4 until a signal stops the
 //                          program, once
 //     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
-//                          and 4; "closing": once the run's closing lines are collected, before they
-//                          and their record go out), the name of one of the program's files is
+//                          and 4; "stopping": there too, and then the suite waits until a signal
+//                          stops the program, before the next write; "closing": once the run's
+//                          closing lines are collected, before they and their record go out), the name of one of the program's files is
 //                          changed as a user would change it (changeName below), and a second
 //                          program is started in the folder, whose status goes into
 //                          ../users/second.status; every test returns
@@ -234,6 +235,7 @@ void changeAt(const std::string& phase) {
   if (way != "change" || phase != changePhase || !firstTime("changed")) return;
   changeName();
   startASecondProgram();
+  if (phase == "stopping") waitForASignal();
 }
 
 void changeAtClosing(framework::WritePoint point) {
@@ -243,6 +245,7 @@ void changeAtClosing(framework::WritePoint point) {
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
   changeAt("between");
+  changeAt("stopping");
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
   if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
