@@ -1775,4 +1775,94 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
   }
 }
 
+// The boundary of taking a record up: a report exactly as long as the record says it was before
+// the record's lines is taken up (the lines go out again, and the run goes on with the death it
+// records); one byte shorter lost what the record stands on, and is not.
+TEST(CrashRecovery, AReportOneByteShorterThanItsRecordIsNotTakenUp) {
+  for (const int shorter : {0, 1}) {
+    SCOPED_TRACE(std::to_string(shorter) + " byte(s) shorter than recorded");
+    TestFolder folder("oneByte");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path console = folder / "console";
+    const auto [died, dying] = runBounded(work, {"signal", "/s"}, console);
+    ASSERT_EQ(howItEnded(died), "signal 6") << dying;
+    // The length of the report before the record's lines: the thirteenth value of its first line.
+    std::istringstream values(readFile(work / "trialdeck.lst"));
+    std::string value;
+    for (int i = 0; i <= 12; ++i) values >> value;
+    const long long recorded = std::stoll(value);
+    ASSERT_GT(static_cast<long long>(fs::file_size(work / "trialdeck.html")), recorded);
+    fs::resize_file(work / "trialdeck.html", static_cast<std::uintmax_t>(recorded - shorter));
+    const auto [next, errors] = runBounded(work, {"signal", "/s"}, console);
+    const std::string refused = "    Note: The progress file trialdeck.lst cannot be used (the report trialdeck.html is "
+                                "shorter than it recorded (" + std::to_string(recorded - 1) + " bytes, not " +
+                                std::to_string(recorded) + ")";
+    if (shorter == 0) {
+      EXPECT_EQ(howItEnded(next), "exit 1") << errors;
+      EXPECT_FALSE(contains(next.console, "cannot be used")) << next.console;
+      EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 2, 1, 2}))) << next.console;
+      const std::string report = reportWithoutTimes(work);
+      EXPECT_EQ(htmlProblems(report), "") << report;
+      for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+    } else {
+      EXPECT_EQ(howItEnded(next), "signal 6") << errors;  // from the first test again
+      EXPECT_TRUE(next.console.starts_with(refused)) << next.console;
+    }
+  }
+}
+
+// A lack of room met where an output is made (no inode left on the disk: the open fails, not a
+// write) stops the run as any write lost for lack of room does, with status 5, whatever output it
+// is (the runner's own or a file a test writes): never a test failed for it, nor an output silently
+// missing. The next start, with room, gives the counts of a clean run. A file system of a few inodes
+// of its own (tmpfs, in a user and mount namespace of the test's; skipped where the system allows
+// none), each size in turn.
+TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  int stops = 0;
+  for (int inodes = 3; inodes <= 14; ++inodes) {
+    SCOPED_TRACE(std::to_string(inodes) + " inodes");
+    TestFolder folder("noInode");
+    const fs::path work = folder / "work";
+    const fs::path disk = folder / "disk";
+    fs::create_directories(work);
+    fs::create_directories(disk);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path errors = folder / "errors";
+    const fs::path console = folder / "console";
+    const std::string script =
+        "mount -t tmpfs -o size=4m,nr_inodes=$2 tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
+        "cd \"$1\" && \"$4\" none /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
+        "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
+    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' " +
+                                std::to_string(inodes) + " '" + work.string() + "' '" + TRIALDECK_CRASH_CHILD + "' '" +
+                                errors.string() + "' '" + console.string() + "'";
+    std::fflush(nullptr);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+    const std::string said = readFile(errors);
+    if (WEXITSTATUS(status) != 5) {
+      // Room for everything: a clean run.
+      EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+      EXPECT_TRUE(contains(readFile(console), summaryLines({6, 1, 1, 1, 1}))) << readFile(console) << said;
+      continue;
+    }
+    ++stops;
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(^trialdeck: could not write .* in \S*: No space left on device\. The run stops here\.)")))
+        << said;
+    for (int run = 0; run < 3 && (run == 0 || fs::exists(work / "trialdeck.lst")); ++run) {
+      const auto [next, nextErrors] = runBounded(work, {"none", "/s"}, console);
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+    }
+    const std::string stream = readFile(console);
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    EXPECT_TRUE(std::regex_search(stream, std::regex(R"(Number of failed assertions: +1\n)"))) << stream;
+  }
+  EXPECT_GE(stops, 3);
+}
+
 } // namespace
