@@ -1863,6 +1863,30 @@ TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
     EXPECT_TRUE(std::regex_search(stream, std::regex(R"(Number of failed assertions: +1\n)"))) << stream;
   }
   EXPECT_GE(stops, 3);
+
+  // A test's own output made on a file system with no inode left (the runner's files have room): the
+  // open fails for lack of room, and the run stops at the runner's next step; the test runs again at
+  // the next start, with room, and passes.
+  TestFolder folder("noInodeForATest");
+  const fs::path work = folder / "work";
+  fs::create_directories(work / "full");
+  writeFile(work / "trialdeck.run", "ALL\n");
+  const fs::path errors = folder / "errors";
+  const fs::path console = folder / "console";
+  const std::string script = "mount -t tmpfs -o size=1m,nr_inodes=1 tmpfs \"$1\"/full || exit 125; "
+                             "cd \"$1\" && \"$2\" own-file-in-full /s >> \"$4\" 2> \"$3\"";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + work.string() + "' '" +
+                              TRIALDECK_CRASH_CHILD + "' '" + errors.string() + "' '" + console.string() + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 5) << readFile(errors);
+  EXPECT_TRUE(contains(readFile(errors), "trialdeck: could not write full/suite-output.txt in ")) << readFile(errors);
+  const auto [next, nextErrors] = runBounded(work, {"own-file-in-full", "/s"}, console);
+  EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+  const std::string stream = readFile(console);
+  EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+  EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
 }
 
 } // namespace

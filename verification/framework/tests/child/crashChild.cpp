@@ -45,6 +45,8 @@
 //                          changed as a user would change it (changeName below), and a second
 //                          program is started in the folder, whose status goes into
 //                          ../users/second.status; every test returns
+//     own-file-in-full     every test returns; test 6 writes its file into the folder "full" (where
+//                          the tests mount a file system that has no room for a new file)
 //     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
 //                          between a stop and the next start)
 //   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
@@ -154,7 +156,7 @@ void writeOwnFile(const std::string& name, int lines) {
   framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
 }
 
-void passesAfter() { writeOwnFile("suite-output.txt", 40); }
+void passesAfter() { writeOwnFile(way == "own-file-in-full" ? "full/suite-output.txt" : "suite-output.txt", 40); }
 
 // ---- Changes of names (way "change") ----------------------------------------------------------
 
