@@ -216,13 +216,15 @@ class Outcome:
         self.design = None        # the last design value row's Value (None: none or NULL), or an error text
         self.design_case = False
         self.root = None          # the combination's root beta (a number, NaN, or None)
+        self.earlier = []         # the earlier steps that ended with a status other than 0
 
     def happened(self):
+        earlier = f" (after {', '.join(self.earlier)})" if self.earlier else ""
         if self.kind == "timeout":
-            return "timed out"
+            return "timed out" + earlier
         if self.kind == "signal":
-            return f"crashed (signal {-self.status})"
-        parts = [f"status {self.status}"]
+            return f"crashed (signal {-self.status})" + earlier
+        parts = [f"status {self.status}{earlier}"]
         if self.status != 0:
             parts.append(f"fatal error: {short(self.fatal) if self.fatal else 'no message'}")
             parts.append("files unchanged" if not self.changed else f"changed: {', '.join(self.changed)}")
@@ -276,6 +278,13 @@ class Outcome:
         return False
 
 
+def timed_case(runner, case, folder):
+    """(passed, what happened, seconds) of one case, in a fresh `folder`."""
+    start = time.monotonic()
+    passed, happened = run_case(runner, case, folder)
+    return passed, happened, time.monotonic() - start
+
+
 def run_case(runner, case, folder):
     """(passed, what happened) of one case, in a fresh `folder`."""
     stem = case["stem"]
@@ -288,6 +297,7 @@ def run_case(runner, case, folder):
     files = [folder / f"{stem}.{d}.sqlite" for d in DATABASES]
     log = folder / f"{stem}.log"
     steps = case["steps"]
+    earlier = []
     for index, step in enumerate(steps, 1):
         (name, body), = step.items()
         last = index == len(steps)
@@ -313,10 +323,13 @@ def run_case(runner, case, folder):
             if kind != "exit":
                 what = "timed out" if kind == "timeout" else f"crashed (signal {-status})"
                 return False, f"step {index} ({name}) {what}"
+            if status != 0:
+                earlier.append(f"step {index} ({name}) ended with status {status}")
             continue
 
         outcome = Outcome()
         outcome.kind, outcome.status, outcome.step, outcome.output = kind, status, name, output
+        outcome.earlier = earlier
         outcome.changed = [d for d, f, b in zip(DATABASES, files, before)
                            if (f.read_bytes() if f.exists() else None) != b]
         if log.exists():
@@ -365,7 +378,7 @@ def main():
                         help="the known-failing cases (default: knownFailing.txt beside this script)")
     parser.add_argument("--work", type=Path, default=ROOT / "build/default/earlierInputs",
                         help="the folder of the cases' folders (default: build/default/earlierInputs)")
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("TRIALDECK_JOBS") or 0) or None,
+    parser.add_argument("--jobs", type=int, default=None,
                         help="cases at once (default: TRIALDECK_JOBS, else the cores this process may use)")
     parser.add_argument("--id", action="append", default=[], help="run only this case (repeatable)")
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds per process (default 120)")
@@ -385,7 +398,13 @@ def main():
     if unknown:
         fail(f"no case of the corpus has the id {', '.join(repr(i) for i in unknown)}")
     chosen = [(n, c) for n, c in enumerate(cases, 1) if not arguments.id or c["id"] in arguments.id]
-    jobs = arguments.jobs or len(os.sched_getaffinity(0))
+    jobs = arguments.jobs
+    if jobs is None and os.environ.get("TRIALDECK_JOBS"):
+        if not os.environ["TRIALDECK_JOBS"].isdigit():
+            fail(f"TRIALDECK_JOBS is no number of jobs: {os.environ['TRIALDECK_JOBS']!r}")
+        jobs = int(os.environ["TRIALDECK_JOBS"])
+    if jobs is None or jobs < 1:
+        jobs = len(os.sched_getaffinity(0))
     work = arguments.work.resolve()
     work.mkdir(parents=True, exist_ok=True)
 
@@ -393,7 +412,7 @@ def main():
     start = time.monotonic()
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = {pool.submit(run_case, runner, case, work / folder_name(n, case["id"])): (n, case)
+        futures = {pool.submit(timed_case, runner, case, work / folder_name(n, case["id"])): (n, case)
                    for n, case in chosen}
         try:
             for future in concurrent.futures.as_completed(futures):
@@ -407,16 +426,17 @@ def main():
 
     unexpected, listed_passing, passed = [], [], 0
     for n, case in chosen:
-        ok, happened = results[case["id"]]
+        ok, happened, seconds = results[case["id"]]
         expected = " or ".join(describe_expected(o) for o in case["expect"])
         if ok:
             passed += 1
             if not arguments.keep:
                 shutil.rmtree(work / folder_name(n, case["id"]), ignore_errors=True)
         if arguments.id:
-            print(f"{'PASS' if ok else 'FAIL'} {case['id']}: {case.get('what', '')}\n"
-                  f"  expected: {expected}\n  got:      {happened}\n"
-                  f"  folder:   {work / folder_name(n, case['id'])}" +
+            print(f"{'PASS' if ok else 'FAIL'} {case['id']} ({seconds:.1f} s): {case.get('what', '')}\n"
+                  f"  expected: {expected}\n  got:      {happened}\n" +
+                  (f"  folder:   {work / folder_name(n, case['id'])}" if not ok or arguments.keep else
+                   "  folder:   removed (--keep keeps it)") +
                   (f"\n  listed as known failing: {known[case['id']]}" if case["id"] in known else ""))
         if not ok and case["id"] not in known:
             unexpected.append(f"FAIL {case['id']}: expected {expected}; got {happened}")
@@ -430,6 +450,9 @@ def main():
     print(f"runEarlierInputs: {len(chosen)} cases in {time.monotonic() - start:.0f} s on {jobs} jobs; "
           f"{listed_failing} failed as listed in {arguments.known.name}, {len(unexpected)} failed unlisted, "
           f"{len(listed_passing)} listed passed; the folders of failed cases are in {work}")
+    slowest = sorted(chosen, key=lambda nc: -results[nc[1]["id"]][2])[:3]
+    print("runEarlierInputs: the slowest cases: " +
+          ", ".join(f"{c['id']} {results[c['id']][2]:.1f} s" for n, c in slowest))
     print(f"{passed} passed, {failed} failed")
     return 1 if unexpected or listed_passing else 0
 
