@@ -457,5 +457,17 @@ def main():
     return 1 if unexpected or listed_passing else 0
 
 
+def interrupted(signum, frame):
+    raise KeyboardInterrupt
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    # Stopped (Ctrl-C, a time limit's SIGTERM, a closed terminal): the steps under way are killed
+    # with their process groups, no case is started any more.
+    for stop in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(stop, interrupted)
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        print("runEarlierInputs: interrupted: the steps under way were killed", file=sys.stderr)
+        sys.exit(130)
