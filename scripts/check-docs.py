@@ -8,7 +8,8 @@ in). TREE: a tree configured (and built) with the default preset, which the comm
 build/default stand for; the ctest tests, labels and build targets are read from it. Without it,
 every command that needs a tree is reported as not checked, and the check fails.
 
-Every fenced block must be marked: ```sh for commands, ```text for output and usage. Each line of an
+Commands in running text (`scripts/...`, `cmake ...`, a code span that starts a script, a program or
+CMake and holds no placeholder) are checked as those of a block. Every fenced block must be marked: ```sh for commands, ```text for output and usage. Each line of an
 sh block (a line ending in a backslash goes on) is split into simple commands at &&, ||, ; and |,
 and each is checked:
   - a script or program of the checkout (scripts/..., bench/..., .ci/run) must exist and be
@@ -357,6 +358,18 @@ def check_command(checkout, where, command):
         fault(where, f"the checker does not know the command {name}")
 
 
+def is_inline_command(span):
+    """A command in running text: one that starts a script, a program or CMake, with no placeholder
+    (<file>, [optional], ..., {a,b}, or a word in capitals other than a test set)."""
+    if not re.match(r"([A-Z_]+=\S+ )*(scripts/|bench/|build/|cmake |ctest |trialdeck )", span):
+        return False
+    if re.search(r"[<>\[\]{}]|\.\.\.", span):
+        return False
+    words = [w for w in span.split() if "=" not in w]
+    return not any(re.fullmatch(r"[A-Z][A-Z_]+", w) and w not in ("ALL", "QM", "CORE", "PROB", "PROBABILISTIC")
+                   for w in words)
+
+
 def heading_slugs(path):
     slugs = set()
     in_fence = False
@@ -413,6 +426,10 @@ def check_file(checkout, path, readme_links):
                 readme_links.add(resolved)
             if anchor and resolved.endswith(".md") and anchor not in heading_slugs(resolved):
                 fault(where, f"the link {target}: {os.path.relpath(resolved, checkout.root)} has no heading #{anchor}")
+        for span in re.findall(r"`([^`]+ [^`]+)`", line):
+            if is_inline_command(span):
+                for command in simple_commands(words_of(span)):
+                    check_command(checkout, where, command)
         for span in re.findall(r"`([^`\s]+)`", line):
             if not span.startswith(ROOT_FOLDERS) or re.search(r"[<>{}*]|\.\.\.", span):
                 continue

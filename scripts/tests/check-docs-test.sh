@@ -75,6 +75,7 @@ edit "ctest label that does not exist" docs/testing.md 's|^ctest --preset defaul
 edit "argument the program refuses" docs/running.md 's|\.\./\.\./bin/trialdeck CORE|../../bin/trialdeck CROE|' "takes no argument \"CROE\""
 edit "benchmark that does not exist" docs/testing.md 's|^build/bench/run/bin/reportBenchmark |build/bench/run/bin/reportsBenchmark |' "reportsBenchmark: no target"
 edit "switch no benchmark reads" docs/testing.md 's|--output_folder=/tmp/bench-output|--output_dir=/tmp/bench-output|' "no source of the benchmarks reads the switch --output_dir"
+edit "command in running text" docs/testing.md 's|`ctest -R kills`|`ctest -R killing`|' "ctest -R 'killing' selects no test"
 edit "unmarked block" README.md '0,/^```sh$/s//```/' "mark commands"
 edit "unknown command" README.md 's|^rm -f build|remove -f build|' "does not know the command remove"
 edit "path in backticks that is gone" docs/running.md 's|`scripts/prepare-workdir.sh`|`scripts/prepare-working-folder.sh`|' "names no file or folder"
