@@ -281,7 +281,10 @@ class Outcome:
 def timed_case(runner, case, folder):
     """(passed, what happened, seconds) of one case, in a fresh `folder`."""
     start = time.monotonic()
-    passed, happened = run_case(runner, case, folder)
+    try:
+        passed, happened = run_case(runner, case, folder)
+    except OSError as error:  # a folder or file of the case that cannot be made or read
+        passed, happened = False, f"the runner could not run it: {error}"
     return passed, happened, time.monotonic() - start
 
 
