@@ -105,14 +105,23 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
        "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 has no finite "
        "value at u = 40 (inf)",
        noResult, 0.0},
-      // sigma^2 overflows: no finite value anywhere.
+      // The distribution of the maximum of N judged by its own tail: finite at u = +-40 where the
+      // rounded Phi(40) = 1 gave inf, also where sigma^2 overflows. A strength of the order of
+      // 1e200 fails only where Phi(u) is below 1e-800, far beyond FORM's reach: its own failure,
+      // not the distribution's, is why there is no result.
       {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200",
        "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 2 "
        "WHERE VariableId = 26;",
-       "",
-       "Warning: No result of FORM: the Rayleigh of the maximum of N distribution of strength variable 26 (R) has no "
-       "finite value at u = -40",
-       noResult, 0.0},
+       "", "Warning: No result of FORM: it did not converge in 50 iterations", noResult, 0.0},
+      // R = sqrt(-2 ln(1 - Phi(u)^(1/10))) against Q: FORM's beta from its own minimisation.
+      {"a strength of the Rayleigh distribution of the maximum of N, sigma 1, N 10",
+       "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1, Parameter2 = 10 "
+       "WHERE VariableId = 26;",
+       "", "", 0.4769111705, 1e-6},
+      {"a load of the Rayleigh distribution of the maximum of N, sigma 500, N 1e6", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 18, Parameter1 = 500.0, Parameter2 = 1000000.0, "
+       "Parameter3 = 0.0, Parameter4 = 0.0 WHERE LoadVariableId = 2;",
+       "", 2.56147, 1e-3},
       {"a Weibull distribution of shape 1e-300, under crude Monte Carlo", "UPDATE Numerics SET Method = 3;",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
        "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)", noResult, 0.0},
