@@ -382,6 +382,23 @@ TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
        rejected(31, 1, 1, "partnerVariable = 2, the partner of load variable 2 (Q) in wind direction 1, is the variable "
                           "itself"),
        refused},
+      // Correlation model 0 (independent) reads no partner: whatever the partner field holds, Q
+      // keeps its own standard-normal value and beta is E2's (model 1 with the same partners is
+      // refused, rows around these).
+      {"model 0 with the variable itself as partner", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 2;\n"}, "",
+       expected::e2Beta},
+      {"model 0 with the wind-direction variable as partner", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 1;\n"}, "",
+       expected::e2Beta},
+      {"model 0 with a partner that does not exist", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 9;\n"}, "",
+       expected::e2Beta},
+      {"model 1 with a partner that does not exist", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 9;\n"},
+       rejected(31, 1, 1, "partnerVariable = 9, the partner of load variable 2 (Q) in wind direction 1, is no load "
+                          "variable of the configuration database"),
+       refused},
       // A table of one point would give its value at every probability (Q = 1000, h = 1, beta
       // (3.5 - 1) / 0.3 was stored): one probability is no distribution.
       {"an exceedance table of one row", e5,
