@@ -31,6 +31,12 @@ constexpr double betaNotComputed = 39.999;
 constexpr double betaLimit = 40.0;          // |beta| at or above this never counts as converged
 constexpr double gradientFloor = 1e-8;      // a shorter gradient has vanished
 constexpr int lengthBufferSize = 10;        // |u| of the last ten iterations, for the median
+// Where beta is 0 the point and beta both settle on the rounding of z near the origin (1e-15 for a
+// z of order 1), and a relative test of |u|^2 against beta^2 compares two roundings: it cannot
+// hold. Within this distance of the origin, on both, the point and beta agree as far as a beta
+// can say anything (Pf within 4e-9 of one half), and the test of beta is taken as held. Every
+// point farther out keeps the relative test alone.
+constexpr double betaAbsoluteFloor = 1e-8;
 
 // Ray search: 61 steps of 0.3 from 0.1, so multiples 0.1, 0.4, ..., 18.1 of the direction.
 constexpr int rayStepCount = 61;
@@ -212,8 +218,9 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 //   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial
 //      (formGradientLostInRounding at the start point when |z| eps >= du, else formGradientVanished);
 //   3. beta = (z(u) - sum g(i)*u(i)) / |g|, alpha = g / |g|;
-//   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
-//      |beta| < 40; the first three at |beta| >= 40 end the trial too, converged beyond the floor;
+//   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 (or both
+//      |u| and |beta| within 1e-8 of 0) and |beta| < 40; the first three at |beta| >= 40 end the
+//      trial too, converged beyond the floor;
 //   5. otherwise u := r*(-alpha*beta) + (1-r)*u; a step within the rounding of the point ends the
 //      trial without progress.
 // When the limit is reached (or no progress made) beta is the median of |u| over the last ten
@@ -334,8 +341,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     const double u2 = uLength * uLength;
     // Beyond |beta| 40 the tests holding is no convergence, but no later iteration can give one:
     // the point is where it will stay.
-    if (std::abs(zValue / gLength) <= data.epsZ && (1.0 - data.epsBeta) * u2 <= beta2 &&
-        beta2 <= (1.0 + data.epsBeta) * u2) {
+    const bool betaAgrees = ((1.0 - data.epsBeta) * u2 <= beta2 && beta2 <= (1.0 + data.epsBeta) * u2) ||
+                            (std::abs(beta) <= betaAbsoluteFloor && uLength <= betaAbsoluteFloor);
+    if (std::abs(zValue / gLength) <= data.epsZ && betaAgrees) {
       convergenceFlag = std::abs(beta) < betaLimit ? formConverged : formConvergedBeyondTheFloor;
       break;
     }

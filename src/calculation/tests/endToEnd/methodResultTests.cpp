@@ -126,6 +126,7 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
        "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)", noResult, 0.0},
       {"FORM as E2 gives it", "", "", "", e2Beta, 1e-9 * e2Beta},
+      {"FORM at beta 0", meanFor(0.0), "", "", 0.0, 1e-9},
       {"numerical integration over the default grid",
        "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 200;", "", "", e2Beta,
        0.05 * 0.8 / std::sqrt(0.34)},

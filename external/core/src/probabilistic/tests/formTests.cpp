@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -515,6 +516,71 @@ TEST_F(Form, ConvergedBeyondTheFloorIsAResult) {
   EXPECT_EQ(observed.evaluations, 14 * 7 + 1) << "it stops at the first iteration whose tests hold";
   EXPECT_EQ(countLines(lines, "FORM makes no progress"), 0);
   EXPECT_EQ(account.noResult, "");
+}
+
+// A plane in three normal variables x(i) ~ N(m(i), s(i)): z = c0 + sum c(i) x(i), with
+// beta = (c0 + sum c(i) m(i)) / sqrt(sum (c(i) s(i))^2), drawn so that beta is a given target.
+struct Plane {
+  double c0 = 0.0;
+  std::array<double, 3> c{};
+};
+Plane plane;
+void zPlane(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = plane.c0 + plane.c[0] * x(1) + plane.c[1] * x(2) + plane.c[2] * x(3);
+  errorCode = 0;
+}
+
+// FORM at and near beta 0, the case E2 gives with R of mean 2: the point and beta settle on the
+// rounding of z (1e-15 and less), where a relative test of |u|^2 against beta^2 cannot hold. Drawn
+// planes, means up to 1000 (so that z is a difference of large terms), start points at the origin,
+// at all ones and at a drawn vector, targets 0 and +-1e-12 .. +-1e-6 on both sides: each converges,
+// beta within 1e-8 of the target with the target's sign beyond that, and the account says nothing.
+TEST_F(Form, ConvergesAtAndNearBetaZero) {
+  std::mt19937_64 generator(95u);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int runs = 0;
+  for (const double target : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 3e-7, -3e-7, 1e-6, -1e-6}) {
+    for (const int startMethod : {1, 2, 3}) {
+      for (int draw = 0; draw < 4; ++draw) {
+        ProbabilisticData data;
+        probabilistic::initProbabilisticData(data, 3);
+        double mean = 0.0;
+        double spread = 0.0;
+        for (int i = 1; i <= 3; ++i) {
+          const double m = 1000.0 * unit(generator);
+          const double sd = std::pow(10.0, unit(generator));
+          plane.c[static_cast<std::size_t>(i - 1)] = std::pow(10.0, unit(generator)) * (unit(generator) < 0 ? -1 : 1);
+          probabilistic::setStochasticParameter(data, i, 2, m, sd, 0.0, 0.0);
+          mean += plane.c[static_cast<std::size_t>(i - 1)] * m;
+          spread += std::pow(plane.c[static_cast<std::size_t>(i - 1)] * sd, 2);
+        }
+        plane.c0 = target * std::sqrt(spread) - mean;
+        data.maxThreads = 1;
+        data.epsBeta = 1e-6;
+        data.epsZ = 1e-6;
+        data.startMethod = startMethod;
+        data.startVector = platform::Array<double>{2.0 * unit(generator), 2.0 * unit(generator), 2.0 * unit(generator)};
+        platform::Array<int> index{1, 2, 3};
+        platform::Array<double> x(3);
+        platform::Array<double> alpha(3);
+        double beta = 99.0;
+        int flag = -99;
+        probabilistic::MethodAccount account;
+        probabilistic::performFORM(data, zPlane, 3, IndexVector(index.data(), 3), x, alpha, beta, flag, &account);
+        SCOPED_TRACE(::testing::Message() << "target " << target << ", start method " << startMethod << ", draw "
+                                          << draw << ", beta " << beta);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(account.noResult, "");
+        EXPECT_NEAR(beta, target, 1e-8);
+        if (std::abs(target) > 1e-8) {
+          EXPECT_EQ(std::signbit(beta), std::signbit(target));
+        }
+        ++runs;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 9 * 3 * 4);
 }
 
 // What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
