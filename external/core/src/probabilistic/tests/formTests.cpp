@@ -434,12 +434,12 @@ void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
 // A relaxation factor of 1e-12 still moves the point each step (by 1e-12 of its distance to the
 // target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
 // 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
-// on a method's work allows, floor(1e8 / 7) = 14285714, and ends there without a result, saying
-// why. The evaluations counted: those iterations and the design point, within the bound. A
-// hundred million evaluations take some five seconds optimised and ten times as long under the
+// on a method's work allows, floor(2.5e8 / 7) = 35714285, and ends there without a result, saying
+// why. The evaluations counted: those iterations and the design point, within the bound. 250
+// million evaluations take some twelve seconds optimised and ten times as long under the
 // sanitizers, doing the same iteration over: the test runs in the optimised build only.
 TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
-  if (unitTesting::checkedBuild) GTEST_SKIP() << "10^8 evaluations: run in the optimised build";
+  if (unitTesting::checkedBuild) GTEST_SKIP() << "2.5 10^8 evaluations: run in the optimised build";
   ProbabilisticData data = linearData();
   data.relaxationFactor = 1e-12;
   data.maxIterations = 2147483647;
@@ -450,10 +450,10 @@ TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
   probabilistic::performFORM(data, zCounted, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
                              &account);
   EXPECT_EQ(s.flag, 1);
-  EXPECT_EQ(data.maxIterations, 14285714);
-  EXPECT_EQ(countedEvaluations.load(), 14285714LL * 7 + 1);
-  EXPECT_LE(countedEvaluations.load(), 100000000LL);
-  EXPECT_EQ(account.noResult, "it did not converge in 14285714 iterations, the most that the bound of 100000000 "
+  EXPECT_EQ(data.maxIterations, 35714285);
+  EXPECT_EQ(countedEvaluations.load(), 35714285LL * 7 + 1);
+  EXPECT_LE(countedEvaluations.load(), 250000000LL);
+  EXPECT_EQ(account.noResult, "it did not converge in 35714285 iterations, the most that the bound of 250000000 "
                               "limit-state evaluations on a method's work allows");
 }
 
