@@ -212,6 +212,36 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   feedback::feedbackLeave();
 }
 
+namespace {
+
+// Whether z does not change, judged by what FORM has seen at its start point: every point of the
+// central differences gave exactly the z of the point itself, and so does the origin (evaluated
+// here, on the calling thread, when the start point lies elsewhere: its z decides on which side
+// of the limit state the origin lies). A z that is equal only in its rounding near the point
+// differs somewhere among them, or at the origin.
+bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platform::Array<PointResult>& results,
+                ConstRealVector u, int n, IndexVector index, RealVector x) {
+  const double z = results(results.size()).z;
+  for (std::ptrdiff_t j = 1; j <= results.size(); ++j) {
+    if (results(j).z != z) return false;
+  }
+  bool atOrigin = true;
+  for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
+  if (atOrigin) return true;
+  platform::Array<double> origin(n, 0.0);
+  double zOrigin = 0.0;
+  int errorCode = 0;
+  std::string message;
+  evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
+  if (errorCode != 0) {
+    feedback::fatalErrorTxt(message);
+    return false;
+  }
+  return zOrigin == z;
+}
+
+} // namespace
+
 // iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
 // Per iteration, at the current point u:
 //   1. z at the 2n+1 points u -/+ du/2 in each variable and u itself (one parallel loop);
@@ -322,9 +352,15 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       // z where the gradient vanished, so that a limit state that fails all around that point does
       // not come out as one that never fails.
       if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
-      const bool lostInRounding =
-          it == 1 && std::abs(beta) == betaNotComputed && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
-      convergenceFlag = lostInRounding ? formGradientLostInRounding : formGradientVanished;
+      const bool atStart = it == 1 && std::abs(beta) == betaNotComputed;
+      const bool lostInRounding = atStart && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
+      if (lostInRounding) {
+        convergenceFlag = formGradientLostInRounding;
+      } else if (atStart && zUnchanged(data, zFunction, results, u, n, index, columnPart(xPoints, current, nAll))) {
+        convergenceFlag = formZConstant;
+      } else {
+        convergenceFlag = formGradientVanished;
+      }
       break;
     }
 

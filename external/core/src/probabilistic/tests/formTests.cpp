@@ -596,11 +596,18 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
     EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
   }
   {
+    // z = 1 + 1e-12 x1: a gradient below the floor though z changes: no z that does not change.
     ProbabilisticData data = linearData();
     FormRun s;
     probabilistic::MethodAccount account;
-    probabilistic::performFORM(data, zFlat, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
-                               &account);
+    probabilistic::performFORM(
+        data,
+        [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+          observe(x, loggingSwitch);
+          z = 1.0 + 1e-12 * x(1);
+          errorCode = 0;
+        },
+        3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
     EXPECT_EQ(account.noResult,
               "it did not converge: its gradient vanished, the limit-state function does not change around its point");
   }
@@ -618,7 +625,7 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
 // A gradient lost in the rounding of a z of 1e300 at the start point (z = +-1e300 + 9 - x1 - 2 x3
 // - 2 x4: the differences of the central steps vanish in z's rounding, whose closed-form beta is
 // 1e300 / 3 on z's side): the trial cannot go on, but its beta, 39.999 on z's side, is a result
-// for a calculation; a z of 1 that does not change at all stays none.
+// for a calculation.
 double farOffset = 0.0;
 void zFar(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
   observe(x, loggingSwitch);
@@ -639,6 +646,70 @@ TEST_F(Form, AGradientLostInTheRoundingOfAHugeZIsTheFloorOfItsSide) {
     EXPECT_EQ(s.beta, std::copysign(39.999, offset));
     EXPECT_EQ(account.method, "FORM");
     EXPECT_EQ(account.noResult, "");
+  }
+}
+
+// A limit state whose z does not change: a branch that never fails (z >= 0; failure is z < 0,
+// so z = 0 everywhere never fails) or always fails (z < 0) has no design point, and its beta is
+// the floor of its side, 39.999 on z's side, a result (the calculation stores +-37.05). The
+// evidence is z itself: every point FORM evaluated at its start and the origin give the same z.
+// A z that only looks flat around the start point (it differs at the origin, or at one point of
+// the central differences) stays no result. Constants drawn on both signs and over magnitudes,
+// start points at the origin, at all ones and at a drawn vector.
+double flatValue = 0.0;
+double flatRadius = 0.0;  // z = flatValue from this distance from the origin on, else -flatValue
+double flatRipple = 0.0;  // |z| times this added where u4 > 1.05 (one point of the differences around all ones)
+void zFlatAway(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  const double r2 = x(1) * x(1) + x(3) * x(3) + x(4) * x(4);
+  z = r2 >= flatRadius * flatRadius ? flatValue : -flatValue;
+  if (x(4) > 1.05) z += flatRipple * std::abs(flatValue);
+  errorCode = 0;
+}
+
+TEST_F(Form, AZThatDoesNotChangeIsTheFloorOfItsSide) {
+  std::mt19937_64 generator(37u);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  struct Case {
+    const char* what;
+    bool drawn;    // a constant drawn on either sign, 1e-6 .. 1e6; else `value`
+    double value;
+    double radius;
+    double ripple;
+    int startMethod;
+    bool result;
+  };
+  const Case cases[] = {
+      {"constant, start at the origin", true, 0.0, 0.0, 0.0, 1, true},
+      {"constant, start at all ones", true, 0.0, 0.0, 0.0, 2, true},
+      {"constant, start at a drawn vector", true, 0.0, 0.0, 0.0, 3, true},
+      {"zero everywhere, start at the origin", false, 0.0, 0.0, 0.0, 1, true},
+      {"minus zero everywhere, start at a drawn vector", false, -0.0, 0.0, 0.0, 3, true},
+      {"flat around all ones, the other side at the origin", true, 0.0, 1.0, 0.0, 2, false},
+      {"flat around all ones but at one point of its differences", true, 0.0, 0.0, 1e-15, 2, false},
+  };
+  for (const Case& c : cases) {
+    for (int draw = 0; draw < 6; ++draw) {
+      flatValue = c.drawn ? (draw % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, 6.0 * unit(generator)) : c.value;
+      flatRadius = c.radius;
+      flatRipple = c.ripple;
+      ProbabilisticData data = linearData();
+      data.startMethod = c.startMethod;
+      data.startVector = platform::Array<double>{2.0 * unit(generator), 7.0, 2.0 * unit(generator), 2.0 + unit(generator)};
+      FormRun s;
+      probabilistic::MethodAccount account;
+      probabilistic::performFORM(data, zFlatAway, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                                 &account);
+      SCOPED_TRACE(::testing::Message() << c.what << ", z " << flatValue << ", beta " << s.beta);
+      EXPECT_EQ(s.flag, 1) << "no design point: not converged";
+      if (c.result) {
+        EXPECT_EQ(account.noResult, "");
+        EXPECT_EQ(s.beta, flatValue < 0.0 ? -39.999 : 39.999);
+      } else {
+        EXPECT_EQ(account.noResult, "it did not converge: its gradient vanished, the limit-state function does not "
+                                    "change around its point");
+      }
+    }
   }
 }
 
