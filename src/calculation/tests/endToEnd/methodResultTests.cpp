@@ -153,6 +153,64 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
   }
 }
 
+// A limit state whose z does not change (E6: z = a0 + a1 X1 in branch A, z = X2 + 1.5 in branch B,
+// X1, X2 ~ N(0, 1)): with a1 = 0, or X1 of standard deviation 0, branch A never fails (a0 >= 0;
+// failure is z < 0, so a z of 0 everywhere never fails) or always fails (a0 < 0), and its beta is
+// the floor of that side, not "no result". Alone it is +-37.05; in the fault tree it is what the
+// tree makes of it: AND with a branch that never fails never fails (37.05), with one that always
+// fails is branch B (1.5); OR the other way round. The pristine tree is E6's 2.9637046.
+TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
+  constexpr double floor = 37.0510873559;
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423;";
+  const struct {
+    const char* what;
+    std::string project;
+    double beta;
+  } rows[] = {
+      {"E6 as it is (AND)", "", 2.9637046},
+      {"a1 = 0, a0 = 2: never fails, AND", "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 "
+                                            "WHERE VariableId = 51;",
+       floor},
+      {"a1 = 0, a0 = 2: never fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       1.5},
+      {"a1 = 0, a0 = -2: always fails, AND",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50;",
+       1.5},
+      {"a1 = 0, a0 = -2: always fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50; "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       -floor},
+      {"a1 = 0, a0 = 0: z = 0 everywhere never fails, AND",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId IN (50, 51);", floor},
+      {"a1 = 0, a0 = 0: z = 0 everywhere never fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId IN (50, 51); "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       1.5},
+      {"sd(X1) = 0: never fails, AND", "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;",
+       floor},
+      {"branch A alone", alone, 2.0},
+      {"branch A alone, a1 = 0: never fails",
+       alone + "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51;", floor},
+      {"branch A alone, a1 = 0, a0 = -2: always fails",
+       alone + "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+               "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50;",
+       -floor},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const io::testing::databaseFiles files = buildCase("constantZ", {"e6.sql"}, {row.project, "", ""});
+    const io::calculationSettings settings = settingsFor(files, "constantZ", 110, 1);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_NEAR(outcome.results.beta, row.beta, 1e-6);
+    EXPECT_FALSE(logMentions(settings.logFile, "No result"));
+  }
+}
+
 // A limit state of which no variable is stochastic (E2 with R and Q deterministic): the fatal error
 // "No stochastic parameters found", returned in the expected-fatal-error mode, leaves no method to
 // run; the 0 left in beta is no result (a beta of 1.788e-10 was stored), under every method.
