@@ -185,9 +185,9 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
       maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
     }
   }
-  // What the last trial leaves a calculation: converged (also beyond the floor), or with its
-  // gradient lost in the rounding of a huge z at its start point, a result; otherwise none. One
-  // that left the finite range has said so already.
+  // What the last trial leaves a calculation: converged (also beyond the floor), with its gradient
+  // lost in the rounding of a huge z at its start point, or with a z that does not change, a
+  // result; otherwise none. One that left the finite range has said so already.
   switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
     giveAccount(account, "FORM",
