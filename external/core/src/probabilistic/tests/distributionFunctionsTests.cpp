@@ -385,6 +385,11 @@ TEST(DistributionFunctions, RayleighOfTheMaximumOfNFollowsItsOwnTailOnBothSides)
   }
   // The value the formula cannot give: 40.17 sigma at u = 40 for N 10.
   EXPECT_NEAR(xOf(40.0, 18, 1.0, 10.0), 40.1685, 1e-4);
+  // The inverse function, given q alone, takes the same logarithms where its formula rounds away:
+  // sigma sqrt(2 (ln N - ln q)) for a q far below 1e-16, and sigma beyond 1.3e154.
+  EXPECT_NEAR(rayleighNInverse(1.0, 10.0, 1e-300), std::sqrt(2.0 * (std::log(10.0) - std::log(1e-300))), 1e-12);
+  EXPECT_NEAR(rayleighNInverse(-2.0, 1e6, 1e-20), 2.0 * std::sqrt(2.0 * (std::log(1e6) - std::log(1e-20))), 1e-11);
+  EXPECT_NEAR(rayleighNInverse(1e200, 2.0, 0.5) / 1e200, std::sqrt(-2.0 * std::log(1.0 - std::sqrt(0.5))), 1e-14);
   // Where 1 - q, its root and sigma^2 are all representable, the formula itself, to the bit.
   int compared = 0;
   for (double u : {-8.0, -2.0, 0.0, 1.3, 5.0, 7.0}) {
