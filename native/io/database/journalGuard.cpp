@@ -34,6 +34,7 @@
 
 #include "native/io/database/journalGuard.h"
 
+#include "native/io/database/fileImage.h"
 #include "native/io/database/ownFiles.h"
 
 #include <sqlite3.h>
@@ -279,6 +280,7 @@ std::string foreignJournal(const OpenFile& journal, const std::string& journalNa
   const std::int64_t recordSize = pageSize + 8;
   const auto notAPage = static_cast<std::uint32_t>(pendingByte / pageSize + 1);
   std::vector<std::uint32_t> held;
+  FileImage image;  // the file as the rollback leaves it: the records played in order, the last one of a page holds
   std::optional<std::string> earlier;  // the first page as the rollback leaves it
   std::string page(pageSize, '\0');
   std::int64_t segment = 0, searched = 0;
@@ -313,6 +315,7 @@ std::string foreignJournal(const OpenFile& journal, const std::string& journalNa
                " pages it restores the file to";
       }
       held.push_back(pageNumber);
+      image.laidOver[pageNumber] = at + 4;
       if (pageNumber == 1) earlier = page;
     }
     segment = (at + sector - 1) / sector * sector;
@@ -334,6 +337,12 @@ std::string foreignJournal(const OpenFile& journal, const std::string& journalNa
       return why;
     }
   }
+  image.file = database.file;
+  image.companion = journal.file;
+  image.pages = restored;
+  image.pageSize = pageSize;
+  const std::int64_t filePages = isDatabase ? std::max<std::int64_t>(database.size(), 0) / pageSize : 0;
+  if (std::string why = unsoundImage(image, filePages, "the file it makes"); !why.empty()) return why;
   const std::string superJournal = superJournalNamed(journal, longestName());
   return superJournal.empty() ? std::string() : notItsSuperJournal(superJournal, journalName);
 }
@@ -346,6 +355,8 @@ struct WalContent {
   std::optional<std::string> firstPage; // the first page as the last commit left it
   std::int64_t pages = 0;               // the size in pages the last commit gives the file
   std::vector<std::uint32_t> held;      // the pages that the frames up to the last commit hold, sorted
+  // Page -> the offset of its bytes in the last frame of it up to the last commit.
+  std::unordered_map<std::uint32_t, std::int64_t> latest;
   bool tooLong = false;                 // more frames than are judged
 };
 
@@ -377,6 +388,7 @@ WalContent readWal(const OpenFile& wal, bool whole) {
   std::vector<unsigned char> frame(24 + pageSize);
   std::optional<std::string> firstPage;
   std::vector<std::uint32_t> held;
+  std::vector<std::int64_t> offsets;  // of the frames in `held`, in order
   std::size_t heldAtCommit = 0;
   std::int64_t frames = 0;
   for (std::int64_t at = 32; at + static_cast<std::int64_t>(frame.size()) <= size; at += frame.size()) {
@@ -391,6 +403,7 @@ WalContent readWal(const OpenFile& wal, bool whole) {
     if (page == 0 || sums[0] != bigEndian32(frame.data() + 16) || sums[1] != bigEndian32(frame.data() + 20)) break;
     if (page == 1) firstPage = std::string(reinterpret_cast<const char*>(frame.data() + 24), pageSize);
     held.push_back(page);
+    offsets.push_back(at + 24);
     if (const std::uint32_t commitPages = bigEndian32(frame.data() + 4); commitPages != 0) {
       content.committed = true;
       content.pages = commitPages;
@@ -400,6 +413,7 @@ WalContent readWal(const OpenFile& wal, bool whole) {
     }
   }
   held.resize(heldAtCommit);
+  for (std::size_t f = 0; f < heldAtCommit; ++f) content.latest[held[f]] = offsets[f];
   std::sort(held.begin(), held.end());
   content.held = std::move(held);
   return content;
@@ -549,6 +563,16 @@ std::string judgeWal(const Guard& guard, const char* name, const OpenFile& wal) 
     if (why.empty() && !after.empty()) {
       why = notWholeAfter(content.pages, after, std::max<std::int64_t>(database.size(), 0) / content.pageSize,
                           content.held, content.pageSize, "its last commit makes the file");
+    }
+    if (why.empty()) {
+      FileImage image;
+      image.file = database.file;
+      image.companion = wal.file;
+      image.laidOver = content.latest;
+      image.pages = content.pages;
+      image.pageSize = content.pageSize;
+      why = unsoundImage(image, std::max<std::int64_t>(database.size(), 0) / content.pageSize,
+                         "the file its last commit makes");
     }
   }
   if (why.empty()) return {};

@@ -2,6 +2,7 @@
 
 #include "native/io/database/sqliteDatabase.h"
 
+#include "native/io/database/fileImage.h"
 #include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
 
@@ -653,8 +654,8 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   // SQLite's heap is bounded for the whole process, once.
   static const bool heapBounded = (sqlite3_hard_heap_limit64(b.heapBytes), true);
   (void)heapBounded;
-  const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal;
-  int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal || mode == Mode::image;
+  int flags = mode == Mode::readOnly || mode == Mode::image ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   // A file is never reached through a link (and neither is a file attached to it): a caller's
   // name is resolved to the file's real place before it comes here (ownFiles.h), so that a link
@@ -663,7 +664,8 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3* database = nullptr;
   forgetRefusal();
   const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
-                                   guardedVfs(reading ? FileUse::read : FileUse::write));
+                                   mode == Mode::image ? imageVfs()
+                                                       : guardedVfs(reading ? FileUse::read : FileUse::write));
   if (code != SQLITE_OK) {
     SqlStatus status = failureOf(database, code);
     sqlite3_close_v2(database);

@@ -200,6 +200,8 @@ public:
                   // removes the -wal and -shm files it makes, while the reading VFS and the access
                   // rules keep every change away
     readWrite,    // the file must exist
+    image,      // the file that a rollback or a checkpoint would make, read through the image VFS
+                // (fileImage.h): nothing can be written, no other file is opened
     newFile     // a file that nobody else sees yet (built under a temporary name): created, no
                 // journal and no syncs; its builder syncs it once before renaming it into place
   };
