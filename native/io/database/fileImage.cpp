@@ -3,12 +3,14 @@
 
 #include "native/io/database/fileImage.h"
 
+#include "native/io/database/bTreePages.h"
 #include "native/io/database/schemaClass.h"
 #include "native/io/database/sqliteDatabase.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,11 +164,10 @@ std::string kindOf(Connection& connection) {
   return std::string(statement.text(0));
 }
 
-// Opens the image served now, in a read transaction; the failure when SQLite cannot read it.
+// Opens the image served now, in a read transaction.
 SqlStatus openImage(Connection& connection) {
   SqlStatus status = connection.open("/image", Connection::Mode::image, readOnlyRules);
   if (status.ok()) status = connection.beginRead();
-  if (status.ok()) status = connection.execute("SELECT count(*) FROM main.sqlite_schema");
   return status;
 }
 
@@ -182,10 +183,19 @@ std::string unsoundImage(const FileImage& image, std::int64_t filePages, const s
     const Serving serving(image);
     Connection connection;
     SqlStatus status = openImage(connection);
+    // The schema's own b-tree first, which SQLite must read before anything else: a fault in it
+    // is named by the walk rather than by SQLite's "malformed".
+    if (status.ok()) {
+      const std::optional<std::string> fault = bTreeFault(connection, "main", {}, PageDepth::interior);
+      if (fault && !fault->empty()) return what + " is damaged: " + *fault;
+    }
     if (status.ok()) status = checkPagesForWriting(connection, "main", what);
     if (status.ok()) status = checkFileOfItsKind(connection, "main", what);
     if (!status.ok()) {
-      std::string why = status.message.starts_with(what) ? status.message : what + " cannot be read: " + status.message;
+      // Every reason names the image as `what` and says what is wrong with it.
+      std::string why = status.message;
+      if (why.starts_with(what + ": ")) why.erase(0, what.size() + 2);
+      if (!why.starts_with(what + " ")) why = what + " cannot be read: " + why;
       constexpr std::string_view writeNote = "; a write could destroy what the file holds";
       if (why.ends_with(writeNote)) why.resize(why.size() - writeNote.size());
       return why;

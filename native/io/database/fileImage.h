@@ -10,9 +10,9 @@
 // laid over them, cut at the size restored (the image). The image is read through a VFS of its
 // own that writes nothing and opens no other file, and checked as the library checks any file it
 // writes:
+//   - the schema's own b-tree, by the library's page walk (bTreePages.h), before SQLite reads it;
 //   - SQLite can read its schema;
-//   - every b-tree, its overflow pages and the free list, by the library's page walk
-//     (bTreePages.h, PageDepth::whole);
+//   - every b-tree, its overflow pages and the free list, by the same walk (PageDepth::whole);
 //   - the schema class of the kind its SchemaInfo row names (checkFileOfItsKind, schemaClass.h);
 //   - that kind is the kind the file's SchemaInfo row names now, where the file names one.
 // The image's header is shown in rollback-journal mode (a file in WAL mode reads its pages from

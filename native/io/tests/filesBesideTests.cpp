@@ -38,6 +38,12 @@ using nativeIoTests::readAllData;
 using nativeIoTests::selected;
 using nativeIoTests::updateData;
 
+std::uint32_t headerWord(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
 std::uint32_t headerNumber(const std::string& path, std::size_t offset) {
   const std::string bytes = unitTesting::readFile(path);
   std::uint32_t value = 0;
@@ -515,6 +521,146 @@ TEST_F(FilesBeside, AJournalIsRolledBackOnlyWhenItAgreesWithTheFileItRestores) {
     EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
     EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
     EXPECT_TRUE(unitTesting::readFile(journal) == c.journal) << "the journal changed";
+  }
+}
+
+// A WAL as SQLite's format lays it out, of one commit: a header (big-endian checksums, the page
+// size, salts), then a frame per page (its number; the file's size in pages after the commit on the
+// last frame, else 0; the salts; the running checksums over the frame's first 8 bytes and the page).
+std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages,
+                  const std::vector<std::pair<std::uint32_t, std::string>>& frames) {
+  std::uint32_t sums[2] = {0, 0};
+  const auto add = [&](const std::string& bytes) {
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      sums[0] += headerWord(bytes, i) + sums[1];
+      sums[1] += headerWord(bytes, i + 4) + sums[0];
+    }
+  };
+  std::string wal = bigEndian4(0x377f0683) + bigEndian4(3007000) + bigEndian4(pageSize) + bigEndian4(0) +
+                    bigEndian4(0x11223344) + bigEndian4(0x55667788);
+  add(wal);
+  wal += bigEndian4(sums[0]) + bigEndian4(sums[1]);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::string head = bigEndian4(frames[f].first) + bigEndian4(f + 1 == frames.size() ? commitPages : 0);
+    add(head);
+    add(frames[f].second);
+    wal += head + bigEndian4(0x11223344) + bigEndian4(0x55667788) + bigEndian4(sums[0]) + bigEndian4(sums[1]) +
+           frames[f].second;
+  }
+  return wal;
+}
+
+// A journal or a WAL is applied only where the whole file it would make is a sound database of the
+// file's kind. Every field that the earlier checks compare can be made to agree with a forged size:
+// the journal's or the WAL's copy of the project's first page, as it is now but counting fewer pages
+// (its schema's b-tree then points past the end); the project's own first page over the pages of
+// another database; another database's first page made to agree with the project's header (change
+// counter, schema cookie, page count) over its own pages. None is applied, by a write or by the
+// calculation's read (which would have cut the project, or made it a configuration file): every file
+// stays as it was, byte for byte. The file's own journal and WAL, whole, are applied.
+TEST_F(FilesBeside, AJournalOrAWalIsAppliedOnlyWhereTheFileItMakesIsSoundAndOfTheFilesKind) {
+  const Pages project(nativeIoTests::builtFixture().project);
+  const Pages configuration(nativeIoTests::builtFixture().configuration);
+  const Pages hydraulic(nativeIoTests::builtFixture().hydraulic);
+  const std::uint32_t n = project.count, size = project.pageSize;
+  ASSERT_GE(n, 8u) << "a project whose schema needs more than its first page";
+  ASSERT_EQ(project.counted, n);
+  ASSERT_EQ(configuration.pageSize, size);
+  ASSERT_EQ(hydraulic.pageSize, size);
+  // A first page that counts `pages`, every other field as `page1`'s.
+  const auto counting = [](std::string page1, std::uint32_t pages) { return page1.replace(28, 4, bigEndian4(pages)); };
+  // In WAL mode (the versions at 18 and 19 are 2).
+  const auto inWalMode = [](std::string page1) { return page1.replace(18, 2, std::string(2, '\x02')); };
+  // Another file's first page made to agree with the project's header: its change counter (at 24 and
+  // 92), its page count, and a schema cookie one below the project's (an earlier schema, as a
+  // journal holds it) or one above (a later one, as a WAL holds it).
+  const auto agreeing = [&](const Pages& other, std::uint32_t pages, int cookieRise) {
+    std::string page1 = other.page(1);
+    const std::string own = project.page(1);
+    page1.replace(24, 4, own.substr(24, 4));
+    page1.replace(92, 4, own.substr(24, 4));
+    page1.replace(28, 4, bigEndian4(pages));
+    page1.replace(40, 4, bigEndian4(headerWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
+    return page1;
+  };
+  using Records = std::vector<std::pair<std::uint32_t, std::string>>;
+  const auto pagesOf = [](const Pages& file, std::uint32_t from, std::uint32_t to, const std::string& first) {
+    Records records;
+    if (!first.empty()) records.emplace_back(1, first);
+    for (std::uint32_t p = from; p <= to && p <= file.count; ++p) records.emplace_back(p, file.page(p));
+    return records;
+  };
+  struct Case {
+    std::string what;
+    bool wal = false;
+    std::string content;
+    bool sound = false;  // the file's own: applied
+  };
+  std::vector<Case> cases;
+  for (const std::uint32_t forged : {1u, 2u, 3u, n / 2, n - 1}) {
+    const std::string count = std::to_string(forged);
+    cases.push_back({"a journal of the first page counting " + count + " pages", false,
+                     journalOf(size, forged, {{1, counting(project.page(1), forged)}})});
+    cases.push_back({"a journal of the first pages up to " + count + ", the first counting so", false,
+                     journalOf(size, forged, pagesOf(project, 2, forged, counting(project.page(1), forged)))});
+    cases.push_back({"a WAL committing the first page counting " + count + " pages", true,
+                     walOf(size, forged, {{1, inWalMode(counting(project.page(1), forged))}})});
+  }
+  for (const Pages* other : {&configuration, &hydraulic}) {
+    const std::string name = other == &configuration ? "configuration" : "hydraulic";
+    const std::uint32_t last = std::min(n, other->count);
+    cases.push_back({"a journal of the " + name + " file's pages under the project's first page", false,
+                     journalOf(size, n, pagesOf(*other, 2, last, project.page(1)))});
+    cases.push_back({"a journal of the " + name + " file's first page made to agree, and its pages", false,
+                     journalOf(size, n, pagesOf(*other, 2, last, agreeing(*other, n, -1)))});
+    cases.push_back({"a WAL of the " + name + " file's pages under the project's first page", true,
+                     walOf(size, n, pagesOf(*other, 2, last, inWalMode(project.page(1))))});
+    cases.push_back({"a WAL of the " + name + " file's first page made to agree, and its pages", true,
+                     walOf(size, n, pagesOf(*other, 2, last, inWalMode(agreeing(*other, n, 1))))});
+  }
+  cases.push_back({"the file's own journal of its first page", false, journalOf(size, n, {{1, project.page(1)}}), true});
+  cases.push_back({"the file's own journal of every page", false, journalOf(size, n, pagesOf(project, 2, n, project.page(1))),
+                   true});
+  cases.push_back({"the file's own WAL of its first page", true, walOf(size, n, {{1, inWalMode(project.page(1))}}), true});
+  cases.push_back({"the file's own WAL of every page", true, walOf(size, n, pagesOf(project, 2, n, inWalMode(project.page(1)))),
+                   true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool byTheRead : {false, true}) {
+      SCOPED_TRACE(byTheRead ? "by the read" : "by a write");
+      const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+      if (c.wal) {
+        ASSERT_EQ(rawExecute(files.project, "PRAGMA journal_mode = WAL;"), "");
+      }
+      const std::string name = selected(files.project, "SELECT Name FROM Projects");
+      const std::string companion = files.project + (c.wal ? "-wal" : "-journal");
+      unitTesting::writeFile(companion, c.content);
+      const std::string before[3] = {unitTesting::readFile(files.project), unitTesting::readFile(files.configuration),
+                                     unitTesting::readFile(files.hydraulic)};
+      const int status = byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                   : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+      if (c.sound) {
+        EXPECT_EQ(status, 0) << lastError();
+        EXPECT_FALSE(fs::exists(companion));
+        EXPECT_EQ(selected(files.project, "SELECT Name FROM Projects"), byTheRead ? name : "Written");
+        continue;
+      }
+      const std::string lead = (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+                               (c.wal ? ": the WAL beside it (project.sqlite-wal) is not the file's own (the file its "
+                                        "last commit makes "
+                                      : ": the journal beside it (project.sqlite-journal) is not the file's own (the "
+                                        "file it makes ");
+      // (The reason that follows names what the walk or the kind check found; the error text is cut
+      // at 255 characters.)
+      EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+      EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
+      EXPECT_TRUE(unitTesting::readFile(files.project) == before[0]) << "the project changed";
+      EXPECT_TRUE(unitTesting::readFile(files.configuration) == before[1]) << "the configuration file changed";
+      EXPECT_TRUE(unitTesting::readFile(files.hydraulic) == before[2]) << "the hydraulic file changed";
+      EXPECT_TRUE(unitTesting::readFile(companion) == c.content) << "the journal or the WAL changed";
+      fs::remove(companion);
+      fs::remove(files.project + "-shm");
+    }
   }
 }
 
