@@ -3,6 +3,7 @@
 // super-journals, names of things that are no regular file, files in WAL mode, and the files of the
 // attacks that changed what a file claims to hold.
 
+#include "native/io/database/databaseFiles.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -304,22 +305,102 @@ TEST_F(FilesBeside, FilesInWalModeAreReadWithoutLeavingWalFilesBehind) {
       << "a file changed";
 }
 
-// The library removes only super-journals of its own commits (a list of journals, the file's
-// first) that no journal needs any more; a file of another's that merely has such a name stays.
+// The library removes only super-journals of its own commits (a list of journals, the file's own
+// first and whole) that no journal needs any more; a file of another's that merely has such a name
+// stays, and so does one that is empty or holds only the start of the journal's name or of the
+// path (a kill as the list was written leaves the same as a user's file may hold).
 TEST_F(FilesBeside, OnlyTheLibrarysOwnOrphanedSuperJournalsAreRemoved) {
-  const std::string notes = files_.project + "-mj0123ABCDE", emptyOne = files_.project + "-mj000000001";
-  const std::string orphan = files_.project + "-mj0000000AB", ofAnother = files_.project + "-mj0000000CD";
-  unitTesting::writeFile(notes, "my notes\n");
-  unitTesting::writeFile(emptyOne, "");
-  unitTesting::writeFile(orphan, fs::canonical(files_.project).string() + "-journal" + std::string(1, '\0') +
-                                     fs::canonical(files_.configuration).string() + "-journal" +
-                                     std::string(1, '\0'));
-  unitTesting::writeFile(ofAnother, fs::path(files_.hydraulic).filename().string() + "-journal" + std::string(1, '\0'));
+  const std::string journal = fs::canonical(files_.project).string() + "-journal";
+  const std::string nul(1, '\0');
+  const struct {
+    const char* what;
+    std::string content;
+    bool removed;
+  } cases[] = {
+      {"a user's notes", "my notes\n", false},
+      {"an empty file", "", false},
+      {"the start of the path", fs::canonical(files_.project).string().substr(0, 10), false},
+      {"the whole path", fs::canonical(files_.project).string(), false},
+      {"the journal's name but its last letter", journal.substr(0, journal.size() - 1), false},
+      {"the journal's name whole, without its NUL", journal, false},
+      {"the journal's name with its NUL, after another's", "/elsewhere/other.sqlite-journal" + nul + journal + nul,
+       false},
+      {"another file's journal", fs::path(files_.hydraulic).filename().string() + "-journal" + nul, false},
+      {"the journal's name whole and another cut", journal + nul + "/elsewhere/oth", true},
+      {"the journal's name whole", journal + nul, true},
+      {"the list of a commit over two files",
+       journal + nul + fs::canonical(files_.configuration).string() + "-journal" + nul, true},
+  };
+  const std::string names[] = {"-mj0123ABCDE", "-mj000000001", "-mj0A1B2C3D4", "-mj0000000AB", "-mj0000000CD",
+                               "-mjFFFFFFFFF", "-mj00000000e", "-mj123456789", "-mj0000000f0", "-mjabcdef012",
+                               "-mj0a0a0a0a0"};
+  static_assert(std::size(names) == std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    unitTesting::writeFile(files_.project + names[i], cases[i].content);
+  }
   EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Written'"), 0) << lastError();
-  EXPECT_EQ(unitTesting::readFile(notes), "my notes\n");
-  EXPECT_TRUE(fs::exists(ofAnother)) << "a super-journal of another file's commit";
-  EXPECT_FALSE(fs::exists(emptyOne));
-  EXPECT_FALSE(fs::exists(orphan));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string name = files_.project + names[i];
+    if (cases[i].removed) {
+      EXPECT_FALSE(fs::exists(name));
+    } else {
+      EXPECT_TRUE(fs::exists(name) && unitTesting::readFile(name) == cases[i].content) << "the file changed or went";
+    }
+  }
+}
+
+// Only the file that was judged is removed: a file that takes the super-journal's name between its
+// judgement and its removal (a user's file swapped in, or the name's file replaced by a copy) is
+// left under the name, and said so; with nothing swapped, the orphan is removed.
+TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
+  const std::string journal = fs::canonical(files_.project).string() + "-journal";
+  const std::string list = journal + std::string(1, '\0');
+  const std::string superJournal = files_.project + "-mj0A1B2C3D4", aside = (folder_ / "aside.txt").string();
+  const struct {
+    const char* what;
+    std::function<void()> between;  // what happens to the name between the judgement and the removal
+    std::string leftContent;        // what the name holds after; "": nothing (removed)
+  } cases[] = {
+      {"nothing swapped", [] {}, ""},
+      {"a user's file swapped in",
+       [&] {
+         fs::rename(superJournal, aside);
+         unitTesting::writeFile(superJournal, "the user's file\n");
+       },
+       "the user's file\n"},
+      {"a copy of the list put in its place",
+       [&] {
+         fs::rename(superJournal, aside);
+         unitTesting::writeFile(superJournal, list);
+       },
+       list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unitTesting::writeFile(superJournal, list);
+    nativeIo::setSuperJournalJudgedHook([&](const std::string& judged) {
+      if (judged == superJournal) c.between();
+    });
+    const nativeIo::OrphanRemoval removal = nativeIo::removeOrphanedSuperJournals(files_.project);
+    nativeIo::setSuperJournalJudgedHook({});
+    if (c.leftContent.empty()) {
+      EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
+      EXPECT_TRUE(removal.left.empty());
+      EXPECT_FALSE(fs::exists(superJournal));
+      continue;
+    }
+    EXPECT_TRUE(removal.removed.empty());
+    EXPECT_EQ(removal.left, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4: another file took its name after it "
+                                                     "was judged; that file is left"});
+    EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
+        << "the file under the name changed or went";
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".removed-"), std::string::npos) << "a file left aside";
+    }
+    fs::remove(superJournal);
+    fs::remove(aside);
+  }
 }
 
 // A name of a folder, a FIFO or a device is refused at once as what it is (a FIFO is never opened,
