@@ -36,6 +36,7 @@
 
 #include "native/io/database/fileImage.h"
 #include "native/io/database/ownFiles.h"
+#include "platform/fileRule.h"
 
 #include <sqlite3.h>
 
@@ -466,6 +467,15 @@ sqlite3_file* databaseOf(const char* companion) {
   return found == databases.byName.end() ? nullptr : &found->second->base;
 }
 
+// The mount of the database file that the journal or WAL `companion` lies beside, from the
+// descriptor through which SQLite reads it; nullopt when the library does not know it.
+std::optional<platform::FileMount> mountOfDatabase(const char* companion) {
+  sqlite3_file* database = databaseOf(companion);
+  if (database == nullptr) return std::nullopt;
+  const int descriptor = reinterpret_cast<const GuardedFile*>(database)->descriptor;
+  return descriptor >= 0 ? platform::mountOf(descriptor) : std::nullopt;
+}
+
 // A journal or a WAL as a refusal names it: by its name alone, since it lies beside the file.
 std::string nameBeside(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -481,13 +491,16 @@ struct Opening {
   bool met = false;     // SQLite's VFS opened the name (not a descriptor of it that it kept)
   int descriptor = -1;  // the descriptor the rule gave it last
   std::string refused;  // why the rule refused the file; empty: it did not
+  std::optional<platform::FileMount> mount;  // the mount it must lie on (its database's), when known
 };
 thread_local Opening opening;
 
-// The names of a file's opens that the rule judges while it lives on this thread.
+// The names of a file's opens that the rule judges while it lives on this thread; a file beside a
+// database must lie on the database's mount.
 class JudgedOpen {
 public:
-  explicit JudgedOpen(const char* name) : saved_(std::exchange(opening, Opening{name, false, -1, {}})) {}
+  explicit JudgedOpen(const char* name, std::optional<platform::FileMount> mount = std::nullopt)
+      : saved_(std::exchange(opening, Opening{name, false, -1, {}, mount})) {}
   ~JudgedOpen() { opening = std::move(saved_); }
   JudgedOpen(const JudgedOpen&) = delete;
   JudgedOpen& operator=(const JudgedOpen&) = delete;
@@ -505,7 +518,8 @@ int judgedOpen(const char* path, int flags, int mode) {
     return previousOpen(path, flags, mode);
   }
   opening.met = true;
-  const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused);
+  const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused,
+                                    opening.mount ? &*opening.mount : nullptr);
   if (descriptor >= 0) opening.descriptor = descriptor;
   return descriptor;
 }
@@ -642,7 +656,7 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   const auto& guarded = *reinterpret_cast<GuardedFile*>(file);
   sqlite3_file* own = ownFileOf(file);
   const std::string shm = std::string(guarded.name) + "-shm";
-  const JudgedOpen judged(shm.c_str());
+  const JudgedOpen judged(shm.c_str(), guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt);
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
   return code;
@@ -739,7 +753,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   bool met = false;
   std::string refused;
   {
-    const JudgedOpen judged(name);
+    const JudgedOpen judged(name, journal || wal ? mountOfDatabase(name) : std::nullopt);
     code = system->xOpen(system, name, own, flags, outFlags);
     met = opening.met;
     guarded.descriptor = opening.descriptor;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -945,6 +948,82 @@ TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
   EXPECT_EQ(status, 0) << lastError();
   EXPECT_FALSE(fs::is_symlink(output));
   EXPECT_EQ(unitTesting::readFile(diary), "my diary\n");
+}
+
+// A user's file mounted over a name (a bind mount) passes every other test: a regular file of one
+// name that the name names. Over a file beside a database SQLite would write it (a journal, a WAL,
+// the shared-memory file of a file in WAL mode, even on a read), and a project mounted over another
+// name would have that name's journal rolled back into it. Each is refused by name, and the user's
+// file stays as it was. The mounts are made in a mount namespace of a child process; where the
+// system permits none, the test is skipped.
+TEST_F(FilesBeside, AFileMountedOverANameIsRefused) {
+  const std::string user = (folder_ / "user.txt").string();
+  struct Case {
+    std::string what;
+    std::string name;     // the name the user's file is mounted over (after the folder's)
+    std::string content;  // the user's file
+    bool walMode;         // the files are in WAL mode
+    bool byTheRead;       // the calculation's read; else a write to the file
+    std::string refusal;  // after "<call>: <file>: "
+    const std::string* file;
+  };
+  const std::string beside = "; it is refused, not opened";
+  const std::vector<Case> cases = {
+      {"an empty file over the project's journal", "project.sqlite-journal", "", false, false,
+       "project.sqlite-journal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a text over the project's journal", "project.sqlite-journal", "my notes\n", false, true,
+       "project.sqlite-journal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"an empty file over the project's WAL", "project.sqlite-wal", "", true, false,
+       "project.sqlite-wal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"an empty file over the project's WAL, read", "project.sqlite-wal", "", true, true,
+       "project.sqlite-wal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a text over the configuration file's shared memory, read", "config.sqlite-shm", std::string(40000, 'u'), true,
+       true, "config.sqlite-shm beside it is a mount point (a file mounted over its name)" + beside,
+       &files_.configuration},
+      {"a copy of the project over the project", "project.sqlite", "", false, true,
+       "it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a copy of the project over the project, written", "project.sqlite", "", false, false,
+       "it is a mount point (a file mounted over its name)" + beside, &files_.project},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+    if (c.walMode) {
+      for (const std::string* file : {&files.project, &files.configuration, &files.hydraulic}) {
+        ASSERT_EQ(rawExecute(*file, "PRAGMA journal_mode = WAL;"), "");
+      }
+    }
+    const std::string target = (folder_ / c.name).string();
+    const bool overTheFile = fs::exists(target);
+    if (overTheFile) {
+      fs::copy_file(target, user, fs::copy_options::overwrite_existing);
+    } else {
+      unitTesting::writeFile(user, c.content);
+      unitTesting::writeFile(target, "");
+    }
+    const std::string userBefore = unitTesting::readFile(user);
+    const std::string fileBefore = unitTesting::readFile(*c.file);
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(user.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        return "skip: no bind mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      const int status = c.byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                     : updateData(*c.file, c.file == &files_.project
+                                                               ? "UPDATE Projects SET Name = 'Written'"
+                                                               : "UPDATE LoadVariables SET RhoX = 0.75");
+      return std::to_string(status) + " " + lastError();
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported((c.byTheRead ? "_ReadAllData: " : "_UpdateData: ") + *c.file +
+                                                    ": " + c.refusal));
+    EXPECT_TRUE(unitTesting::readFile(user) == userBefore) << "the user's file changed";
+    EXPECT_TRUE(unitTesting::readFile(*c.file) == fileBefore) << "the database changed";
+    fs::remove(user);
+    if (!overTheFile) fs::remove(target);
+  }
 }
 
 // Another process swaps the name of the hydraulic file's journal between a regular file and a FIFO
