@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -40,7 +41,14 @@ MountFacts mountFacts(int descriptor) {
   return facts;
 }
 
+std::function<void(const char*)>& openedHook() {
+  static std::function<void(const char*)> hook;
+  return hook;
+}
+
 } // namespace
+
+void setFileRuleOpenedHook(std::function<void(const char*)> hook) { openedHook() = std::move(hook); }
 
 std::optional<FileMount> mountOf(int descriptor) { return mountFacts(descriptor).mount; }
 
@@ -58,6 +66,7 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
                const FileMount* mount) {
   refusal.clear();
   const int descriptor = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (descriptor >= 0 && openedHook()) openedHook()(path);
   if (descriptor < 0) {
     const int error = errno;
     // What the open itself tells of the name: a link (O_NOFOLLOW), a folder, or a socket or FIFO
@@ -83,7 +92,7 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
     error = opened.st_nlink == 0 ? ESTALE : EMLINK;
   } else if (const MountFacts facts = mountFacts(descriptor); facts.mountRoot) {
     refusal = "is a mount point (a file mounted over its name)";
-    error = EMLINK;
+    error = EBUSY;
   } else if (mount != nullptr && facts.mount && facts.mount->mountId == mount->mountId && !(*facts.mount == *mount)) {
     refusal = "lies on another mount than the file it belongs beside";
     error = EXDEV;

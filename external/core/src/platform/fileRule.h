@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,8 +50,8 @@ std::optional<FileMount> mountOf(int descriptor);
 // file: `refusal` says what it is ("is not a regular file", "has 2 names (hard links)", "is a
 // symbolic link", "is a mount point (a file mounted over its name)", "lies on another mount than
 // the file it belongs beside", "was replaced or removed while it was opened") and errno is ELOOP,
-// ENXIO (EISDIR for a folder opened for writing), ESTALE (replaced), EMLINK (more names, or a
-// mount point) or EXDEV (another mount). An open that failed by itself (a file that is not there): `refusal` empty,
+// ENXIO (EISDIR for a folder opened for writing), ESTALE (replaced), EMLINK (more names), EBUSY
+// (a mount point) or EXDEV (another mount). An open that failed by itself (a file that is not there): `refusal` empty,
 // errno the open's.
 int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::string& refusal,
                const FileMount* mount = nullptr);
@@ -58,5 +59,9 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
 // What the rule finds wrong with a file of the status given, by the status alone ("" when
 // nothing): it is no regular file, it has no name any longer, or (FileNames::one) more than one.
 std::string notByRule(const struct stat& status, FileNames names);
+
+// For tests: called right after the open and before the file is judged, with the name opened
+// (nothing when empty).
+void setFileRuleOpenedHook(std::function<void(const char*)> hook);
 
 } // namespace platform
