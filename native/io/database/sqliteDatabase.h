@@ -53,9 +53,18 @@ namespace nativeIo {
 struct SqlStatus {
   int code = SQLITE_OK;
   std::string message;
+  // The message says what is wrong before the file's name is given: a name too long to open would
+  // otherwise fill the caller's text of the last error before the reason is reached.
+  bool reasonFirst = false;
 
   bool ok() const { return code == SQLITE_OK; }
 };
+
+// The text of a failure of the file named `name`: "<name>: <message>", or "<message>: <name>" for a
+// status whose reason comes first.
+inline std::string failureText(std::string_view name, const SqlStatus& status) {
+  return status.reasonFirst ? status.message + ": " + std::string(name) : std::string(name) + ": " + status.message;
+}
 
 // What the statements prepared on a connection may do.
 struct AccessRules {

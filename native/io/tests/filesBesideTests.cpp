@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -948,6 +950,54 @@ TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
   EXPECT_EQ(status, 0) << lastError();
   EXPECT_FALSE(fs::is_symlink(output));
   EXPECT_EQ(unitTesting::readFile(diary), "my diary\n");
+}
+
+// SQLite opens no database whose path, with "-journal" after it, is longer than its longest path:
+// a project under a longer path is refused by the write and by the read, naming the limit before
+// the path (which would fill the 255 characters of the last error); one at the limit or shorter
+// is opened.
+TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
+  const std::size_t most = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname);
+  const std::size_t limit = most - std::string("-journal").size();
+  const std::string base = fs::canonical(folder_.path()).string();
+  for (const std::size_t length : {limit - 6, limit - 1, limit, limit + 1, limit + 7, most - 1, most, most + 88,
+                                   std::size_t{2000}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    // Folders of at most 200 bytes down to a file name of the rest, ending in ".sqlite".
+    std::string path = base + "/deep";
+    fs::remove_all(path);
+    while (length - path.size() > 220) {
+      path += "/" + std::string(std::min<std::size_t>(200, length - path.size() - 220), 'd');
+    }
+    fs::create_directories(path);
+    path += "/" + std::string(length - path.size() - 1 - 7, 'p') + ".sqlite";
+    ASSERT_EQ(path.size(), length);
+    fs::copy_file(files_.project, path);
+    const int written = updateData(path, "UPDATE Projects SET Name = 'Written'");
+    const std::string writeError = lastError();
+    // The names passed whole, with their own lengths (the kernel's texts of 255 characters could not
+    // hold them).
+    int section = 7, mechanism = 31, alternative = 2, layer = 3, read = -99;
+    nativeIoTests::exports().readAllData(path.data(), files_.configuration.data(), files_.hydraulic.data(), "NL",
+                                         &section, &mechanism, &alternative, &layer, &read,
+                                         static_cast<nativeIoLength>(path.size()),
+                                         static_cast<nativeIoLength>(files_.configuration.size()),
+                                         static_cast<nativeIoLength>(files_.hydraulic.size()), 2);
+    const std::string readError = lastError();
+    if (length <= limit) {
+      EXPECT_EQ(written, 0) << writeError;
+      EXPECT_EQ(read, 0) << readError;
+      EXPECT_EQ(selected(path, "SELECT Name FROM Projects"), "Written");
+      continue;
+    }
+    const std::string reason = "the path of a database file may be at most " + std::to_string(limit) +
+                               " bytes long for SQLite (the path of its journal, 8 bytes longer, at most " +
+                               std::to_string(most) + "); this one is " + std::to_string(length) + " bytes: " + path;
+    EXPECT_NE(written, 0);
+    EXPECT_EQ(writeError, nativeIoTests::asReported("_UpdateData: " + reason));
+    EXPECT_NE(read, 0);
+    EXPECT_EQ(readError, nativeIoTests::asReported("_ReadAllData: " + reason));
+  }
 }
 
 // A user's file mounted over a name (a bind mount) passes every other test: a regular file of one
