@@ -689,13 +689,14 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   sqlite3* database = nullptr;
   forgetRefusal();
   const char* vfs = mode == Mode::image ? imageVfs() : guardedVfs(reading ? FileUse::read : FileUse::write);
-  if (mode != Mode::image) {
-    if (SqlStatus tooLong = pathTooLong(plainFileName(path), vfs); !tooLong.ok()) return tooLong;
-  }
   const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags, vfs);
   if (code != SQLITE_OK) {
     SqlStatus status = failureOf(database, code);
     sqlite3_close_v2(database);
+    // Looked at only when the open failed: a sound open costs nothing more.
+    if ((code & 0xff) == SQLITE_CANTOPEN) {
+      if (SqlStatus tooLong = pathTooLong(plainFileName(path), vfs); !tooLong.ok()) return tooLong;
+    }
     return status;
   }
   handle_ = database;
@@ -855,11 +856,6 @@ SqlStatus Connection::executeScript(std::string_view script) {
 }
 
 SqlStatus Connection::attach(const std::string& path, std::string_view name) {
-  const bool reading = mode_ == Mode::readOnly || mode_ == Mode::readOnlyWal;
-  if (SqlStatus tooLong = pathTooLong(plainFileName(path), guardedVfs(reading ? FileUse::read : FileUse::write));
-      !tooLong.ok()) {
-    return tooLong;
-  }
   guard_->ownAttach = true;
   Statement statement;
   SqlStatus status = prepare("ATTACH DATABASE :path AS \"" + std::string(name) + "\"", statement);
@@ -869,6 +865,13 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
     status = statement.step(row);
   }
   guard_->ownAttach = false;
+  if ((status.code & 0xff) == SQLITE_CANTOPEN) {
+    const bool reading = mode_ == Mode::readOnly || mode_ == Mode::readOnlyWal;
+    if (SqlStatus tooLong = pathTooLong(plainFileName(path), guardedVfs(reading ? FileUse::read : FileUse::write));
+        !tooLong.ok()) {
+      return tooLong;
+    }
+  }
   if (!status.ok()) return status;
   guard_->schemas.emplace_back(name);
   // SQLite attaches a file with synchronous FULL (it may not be changed inside a transaction,

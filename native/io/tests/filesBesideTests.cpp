@@ -970,9 +970,12 @@ TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
       path += "/" + std::string(std::min<std::size_t>(200, length - path.size() - 220), 'd');
     }
     fs::create_directories(path);
+    const std::string configuration = path + "/" + std::string(length - path.size() - 1 - 7, 'c') + ".sqlite";
     path += "/" + std::string(length - path.size() - 1 - 7, 'p') + ".sqlite";
     ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(configuration.size(), length);
     fs::copy_file(files_.project, path);
+    fs::copy_file(files_.configuration, configuration);
     const int written = updateData(path, "UPDATE Projects SET Name = 'Written'");
     const std::string writeError = lastError();
     // The names passed whole, with their own lengths (the kernel's texts of 255 characters could not
@@ -984,9 +987,18 @@ TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
                                          static_cast<nativeIoLength>(files_.configuration.size()),
                                          static_cast<nativeIoLength>(files_.hydraulic.size()), 2);
     const std::string readError = lastError();
+    // The configuration file under the long path, attached to the short project's connection.
+    int attachedRead = -99;
+    nativeIoTests::exports().readAllData(files_.project.data(), configuration.data(), files_.hydraulic.data(), "NL",
+                                         &section, &mechanism, &alternative, &layer, &attachedRead,
+                                         static_cast<nativeIoLength>(files_.project.size()),
+                                         static_cast<nativeIoLength>(configuration.size()),
+                                         static_cast<nativeIoLength>(files_.hydraulic.size()), 2);
+    const std::string attachedError = lastError();
     if (length <= limit) {
       EXPECT_EQ(written, 0) << writeError;
       EXPECT_EQ(read, 0) << readError;
+      EXPECT_EQ(attachedRead, 0) << attachedError;
       EXPECT_EQ(selected(path, "SELECT Name FROM Projects"), "Written");
       continue;
     }
@@ -997,6 +1009,9 @@ TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
     EXPECT_EQ(writeError, nativeIoTests::asReported("_UpdateData: " + reason));
     EXPECT_NE(read, 0);
     EXPECT_EQ(readError, nativeIoTests::asReported("_ReadAllData: " + reason));
+    EXPECT_NE(attachedRead, 0);
+    const std::string attachedReason = reason.substr(0, reason.size() - path.size()) + configuration;
+    EXPECT_EQ(attachedError, nativeIoTests::asReported("_ReadAllData: " + attachedReason));
   }
 }
 
