@@ -8,6 +8,7 @@
 #include "platform/stagingFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -142,7 +143,7 @@ std::optional<std::string> contentOf(int descriptor, std::size_t most) {
 // a name of the library's own, which takes whatever file it names at that moment, atomically; that
 // file is removed only when it is the file judged, and is otherwise put back under its name.
 std::string removeJudged(const fs::path& candidate, const struct stat& judged) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   const std::string name = candidate.filename().string();
   const std::string moved = candidate.string() + ".removed-" + std::to_string(::getpid()) + "-" +
                             std::to_string(++counter);
