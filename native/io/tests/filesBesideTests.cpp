@@ -750,6 +750,44 @@ TEST_F(FilesBeside, AJournalOrAWalIsAppliedOnlyWhereTheFileItMakesIsSoundAndOfTh
   }
 }
 
+// The whole file a rollback makes is walked to its overflow pages and its free list, which SQLite
+// reads only when a row needs them (or hands out without reading): a journal whose first page cuts
+// the last overflow pages of a long row off the file (the schema, the b-trees' inner pages and the
+// file's kind all intact) is refused, by a write and by the read, and every file stays as it was;
+// the file's own journal of its first page, cutting nothing, is rolled back.
+TEST_F(FilesBeside, AJournalThatCutsPagesARowStillNeedsIsRefused) {
+  for (const std::uint32_t cut : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE("the last " + std::to_string(cut) + " pages cut");
+    for (const bool byTheRead : {false, true}) {
+      SCOPED_TRACE(byTheRead ? "by the read" : "by a write");
+      const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+      // A description of three overflow pages, which the file's growth puts at its end.
+      ASSERT_EQ(rawExecute(files.project, "UPDATE Projects SET Description = printf('%.*c', 14000, 'd')"), "");
+      const Pages grown(files.project);
+      std::string page1 = grown.page(1);
+      page1.replace(28, 4, bigEndian4(grown.count - cut));
+      const std::string journal = journalOf(grown.pageSize, grown.count - cut, {{1, page1}});
+      unitTesting::writeFile(files.project + "-journal", journal);
+      const std::string before = unitTesting::readFile(files.project);
+      const int status = byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                   : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+      if (cut == 0) {
+        EXPECT_EQ(status, 0) << lastError();
+        EXPECT_FALSE(fs::exists(files.project + "-journal"));
+        EXPECT_EQ(selected(files.project, "SELECT length(Description) FROM Projects LIMIT 1"), "14000");
+        continue;
+      }
+      EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+      const std::string lead = (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+                               ": the journal beside it (project.sqlite-journal) is not the file's own (the file it "
+                               "makes is damaged: ";
+      EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
+      EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
+      EXPECT_TRUE(unitTesting::readFile(files.project + "-journal") == journal) << "the journal changed";
+    }
+  }
+}
+
 // After a rollback SQLite deletes the super-journal that the journal names, unless a journal it
 // lists still names it: a journal brought from elsewhere that names a user's file would have that
 // file deleted. A journal that agrees with the file is refused when what it names as its
