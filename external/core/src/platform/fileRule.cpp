@@ -62,6 +62,37 @@ std::string notByRule(const struct stat& status, FileNames names) {
   return {};
 }
 
+std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
+  error = 0;
+  struct stat opened {}, named {};
+  if (::fstat(descriptor, &opened) != 0) {
+    error = EIO;
+    return "cannot be looked at";
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    error = ENXIO;
+    return notByRule(opened, names);
+  }
+  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    error = ESTALE;
+    return "was replaced or removed while it was opened";
+  }
+  if (std::string why = notByRule(opened, names); !why.empty()) {
+    error = opened.st_nlink == 0 ? ESTALE : EMLINK;
+    return why;
+  }
+  const MountFacts facts = mountFacts(descriptor);
+  if (facts.mountRoot) {
+    error = EBUSY;
+    return "is a mount point (a file mounted over its name)";
+  }
+  if (mount != nullptr && facts.mount && facts.mount->mountId == mount->mountId && !(*facts.mount == *mount)) {
+    error = EXDEV;
+    return "lies on another mount than the file it belongs beside";
+  }
+  return {};
+}
+
 int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::string& refusal,
                const FileMount* mount) {
   refusal.clear();
@@ -77,26 +108,8 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
     return -1;
   }
   int error = 0;
-  struct stat opened {}, named {};
-  if (::fstat(descriptor, &opened) != 0) {
-    refusal = "cannot be looked at";
-    error = EIO;
-  } else if (!S_ISREG(opened.st_mode)) {
-    refusal = notByRule(opened, names);
-    error = ENXIO;
-  } else if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-    refusal = "was replaced or removed while it was opened";
-    error = ESTALE;
-  } else if (std::string why = notByRule(opened, names); !why.empty()) {
-    refusal = std::move(why);
-    error = opened.st_nlink == 0 ? ESTALE : EMLINK;
-  } else if (const MountFacts facts = mountFacts(descriptor); facts.mountRoot) {
-    refusal = "is a mount point (a file mounted over its name)";
-    error = EBUSY;
-  } else if (mount != nullptr && facts.mount && facts.mount->mountId == mount->mountId && !(*facts.mount == *mount)) {
-    refusal = "lies on another mount than the file it belongs beside";
-    error = EXDEV;
-  } else if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {  // blocking again, as asked
+  refusal = judgeByRule(descriptor, path, names, error, mount);
+  if (refusal.empty() && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {  // blocking again, as asked
     refusal = "cannot be looked at";
     error = EIO;
   }

@@ -56,6 +56,12 @@ std::optional<FileMount> mountOf(int descriptor);
 int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::string& refusal,
                const FileMount* mount = nullptr);
 
+// The rule's judgement of a file open on `descriptor` that `path` named (everything but the open
+// itself), at its open or at any time after, while the program writes it (a name changed meanwhile
+// is found so): "" when it passes; otherwise what it is, with `error` set as openByRule sets errno.
+std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error,
+                        const FileMount* mount = nullptr);
+
 // What the rule finds wrong with a file of the status given, by the status alone ("" when
 // nothing): it is no regular file, it has no name any longer, or (FileNames::one) more than one.
 std::string notByRule(const struct stat& status, FileNames names);

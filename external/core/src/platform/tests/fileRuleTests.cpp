@@ -129,6 +129,45 @@ TEST_F(FileRule, OpensOnlyARegularFileThatItsNameStillNamesWithTheNamesAllowed) 
   }
 }
 
+// The judgement holds for a file the program keeps open: a name that changes while it writes (the
+// file moved aside and another put in its place, a second name given, the file removed) is found at
+// the next look, and a name that still names the file passes.
+TEST_F(FileRule, AFileKeptOpenIsJudgedAgainAsItsNameChanges) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& name)> change;
+    std::string refusal;
+    int error;
+  } cases[] = {
+      {"nothing changed", [](const std::string&) {}, "", 0},
+      {"renamed to itself", [](const std::string& name) { fs::rename(name, name); }, "", 0},
+      {"moved aside, another put in its place",
+       [](const std::string& name) {
+         fs::rename(name, name + ".aside");
+         unitTesting::writeFile(name, "another file\n");
+       },
+       "was replaced or removed while it was opened", ESTALE},
+      {"given a second name", [](const std::string& name) { fs::create_hard_link(name, name + ".second"); },
+       "has 2 names (hard links)", EMLINK},
+      {"removed", [](const std::string& name) { fs::remove(name); }, "was replaced or removed while it was opened",
+       ESTALE},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = name("kept" + std::to_string(++n));
+    std::string refusal;
+    const int descriptor = platform::openByRule(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600, FileNames::one,
+                                                refusal);
+    ASSERT_GE(descriptor, 0) << refusal;
+    c.change(path);
+    int error = -1;
+    EXPECT_EQ(platform::judgeByRule(descriptor, path.c_str(), FileNames::one, error), c.refusal);
+    EXPECT_EQ(error, c.error);
+    ::close(descriptor);
+  }
+}
+
 // A file beside another must lie on that file's mount: the mount given is compared with the
 // file's own (the kernel's mount id, or the device where the kernel gives none).
 TEST_F(FileRule, AFileOnAnotherMountThanTheOneExpectedIsRefused) {
