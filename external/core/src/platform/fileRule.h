@@ -1,6 +1,6 @@
 #pragma once
 // The one rule by which the program opens a file that it writes, or that it reads beside the files
-// it writes: its outputs, its lock file, the database files of the input/output library and every
+// it writes: its outputs (judged again before each write while the run goes on), the database files of the input/output library and every
 // file beside one (journal, WAL, shared-memory file, super-journal), and the table files it maps.
 //
 // A name proves nothing: between a look at it and an open, another process may put a FIFO in its

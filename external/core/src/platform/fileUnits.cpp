@@ -363,10 +363,8 @@ int unitDescriptor(int unit) {
 }
 
 bool stillNamedBy(int descriptor, const std::string& portable) {
-  struct stat opened = {};
-  struct stat named = {};
-  return ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
-         ::lstat(portable.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  int error = 0;
+  return judgeByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
 }
 
 std::string ioErrorText(int status) {
