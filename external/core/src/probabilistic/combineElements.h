@@ -25,18 +25,44 @@ namespace probabilistic {
 constexpr int combinationAnd = 0;
 constexpr int combinationOr = 1;
 
+// The floors of the indices: those of the probabilities 1 and 1e-300, about -37.05 and 37.05 (the
+// failing and the safe floor). An index at or beyond a floor stands for every index beyond it: it
+// says on which side of the limit state the origin lies, not how far away, and no formula may turn
+// it into a probability of its own (the q of the safe floor, 1e-300, times the 1e300 blocks of a
+// period is not a failure). So the floors decide a system before any formula does:
+// - an OR with an element at or beyond the failing floor fails: the failing floor; an AND with an
+//   element at or beyond the safe floor never fails: the safe floor;
+// - an element at or beyond the safe floor adds nothing to an OR (no failure the tail tells apart),
+//   nor one at or beyond the failing floor to an AND (no survival it tells apart): the system is
+//   the other element, held within the floors.
+// A series of one element with itself (blocks in time, stretches of a section) is thus that element
+// where it lies at or beyond a floor: the floor of its side. True when the floors decide the system
+// of beta1 and beta2, with its index in `index`; false for a NaN element. code is combinationOr or
+// combinationAnd.
+bool systemDecidedByFloors(double beta1, double beta2, int code, double& index);
+
 // The bound every system of two elements obeys, whatever their correlation: a series (OR) fails at
 // least as often as its weaker element, so its index is at most the smaller of the two; a parallel
 // system (AND) fails at most as often as its stronger element, so its index is at least the larger.
 // `combined` is the index a formula gave the system; where the arithmetic carried it past that
-// bound (an index read back from its q a bit above the element's), the bound is returned. Every
-// index of a series or parallel system the kernel forms passes through it: two elements combined,
-// and a series of equal elements upscaled in time or over length (with beta1 = beta2); the
-// combination of two elements holds the same bound in probabilities first (an element whose q
-// rounds to 1 ORed with one of 2.57 was read back as -8.21, the beta of 1 - 2^-53). A bound beyond
-// the indices of the probabilities 1 and 1e-300 (about -37.05 and 37.05), which no index the kernel
-// forms passes, is held at them. A NaN stays NaN. code is combinationOr or combinationAnd.
+// bound (an index read back from its q a bit above the element's), the bound is returned, and where
+// the floors decide the system (systemDecidedByFloors), their index. Every index of a series or
+// parallel system the kernel forms passes through it, by systemIndex: two elements combined, and a
+// series of equal elements upscaled in time or over length (with beta1 = beta2); the combination
+// of two elements holds the same bound in probabilities first (an element whose q rounds to 1 ORed
+// with one of 2.57 was read back as -8.21, the beta of 1 - 2^-53). A bound beyond the floors, which
+// no index the kernel forms passes, is held at them. A NaN stays NaN.
 double withinSystemBound(double combined, double beta1, double beta2, int code);
+
+// The index of the system of beta1 and beta2: where the floors decide it, theirs, and `formula` is
+// not called (its arithmetic would give a floor a probability of its own, or fail on it: a length
+// of 1e308 times a q of 0); otherwise formula(), held within the bound (withinSystemBound).
+template <class Formula>
+double systemIndex(double beta1, double beta2, int code, Formula formula) {
+  double index = 0.0;
+  if (systemDecidedByFloors(beta1, beta2, code, index)) return index;
+  return withinSystemBound(formula(), beta1, beta2, code);
+}
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -395,3 +396,134 @@ TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlain
   EXPECT_EQ(betaOne, 2.5);
   EXPECT_EQ(one, (Array<double>{0.6, 0.8}));
 }
+
+// ---- The floors in a system of two elements ---------------------------------------------------------
+//
+// An index at or beyond a floor stands for every index beyond it. An OR with an element at or beyond
+// the failing floor always fails, and an AND with one at or beyond the safe floor never fails: that
+// floor. An element at or beyond the safe floor adds no failure to an OR, one at or beyond the
+// failing floor no survival to an AND: the system is the other element (two never-failing sections
+// in series never fail; their q of 1e-300 each is not a failure of 2e-300). Generated over both
+// orders of the elements, both codes and the correlations 0, 0.5 and 1; inside the floors the
+// closed forms of independent elements (rho 0) hold.
+
+namespace {
+
+double safeFloorIndex() { return probabilistic::testing::indexFromQ(1e-300); }
+double failingFloorIndex() { return probabilistic::testing::indexFromQ(1.0); }
+
+struct FloorSystemCase {
+  std::string name;
+  double beta1, beta2;
+  int code;
+  double expected;  // NaN: the closed form of independent elements, at rho 0 only
+};
+
+std::vector<FloorSystemCase> floorSystemCases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double F = safeFloorIndex(), f = failingFloorIndex();
+  const int OR = combinationOr, AND = combinationAnd;
+  return {
+      // Decided by a floor on the side where one element decides the system.
+      {"OrWithTheFailingFloor", f, 2.5, OR, f},
+      {"OrWithMinus50", -50.0, 2.5, OR, f},
+      {"OrOfMinus40AndTheSafeFloor", -40.0, F, OR, f},
+      {"AndWithTheSafeFloor", F, -2.5, AND, F},
+      {"AndWith1e3", 1e3, -2.5, AND, F},
+      {"AndOf40AndTheFailingFloor", 40.0, f, AND, F},
+      // An element that adds nothing: the system is the other element.
+      {"OrOfTwoSafeFloors", F, F, OR, F},
+      {"OrOf40And1e3", 40.0, 1e3, OR, F},
+      {"OrOfTheSafeFloorAnd37", F, 37.0, OR, 37.0},
+      {"OrOfTheSafeFloorAnd3", F, 3.0, OR, 3.0},
+      {"OrOf50AndMinus5", 50.0, -5.0, OR, -5.0},
+      {"AndOfTwoFailingFloors", f, f, AND, f},
+      {"AndOfMinus40AndMinus1e3", -40.0, -1e3, AND, f},
+      {"AndOfTheFailingFloorAndMinus3", f, -3.0, AND, -3.0},
+      {"AndOfMinus50And5", -50.0, 5.0, AND, 5.0},
+      // Inside the floors: the formula, whose index here is that of independent elements.
+      {"OrOfTwo37Inside", 37.0, 37.0, OR, nan},
+      {"OrOfTwo36p9Inside", 36.9, 36.9, OR, nan},
+      {"AndOfTwoMinus8Inside", -8.0, -8.0, AND, nan},
+      {"OrOf36p9And37Inside", 36.9, 37.0, OR, nan},
+  };
+}
+
+class FloorsOfASystem : public ::testing::TestWithParam<FloorSystemCase> {};
+
+TEST_P(FloorsOfASystem, DecideItOrLeaveItToTheFormula) {
+  const FloorSystemCase& c = GetParam();
+  for (const double rho : {0.0, 0.5, 1.0}) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE("rho " + std::to_string(rho) + (swapped ? ", elements swapped" : ""));
+      const double b1 = swapped ? c.beta2 : c.beta1;
+      const double b2 = swapped ? c.beta1 : c.beta2;
+      const Array<double> alpha1{0.6, 0.8}, alpha2{0.8, -0.6};
+      Array<double> alphaC(2);
+      double betaC = 0.0;
+      const auto outcome = probabilistic::testing::expectingFatalError([&] {
+        combineTwoElementsPartialCorrelation(b1, alpha1, b2, alpha2, Array<double>(2, rho), betaC, alphaC, c.code);
+      });
+      EXPECT_FALSE(outcome.occurred) << outcome.message;
+      if (!std::isnan(c.expected)) {
+        EXPECT_EQ(betaC, c.expected);
+      } else if (rho == 0.0) {
+        const double q1 = QFromBeta(c.beta1), q2 = QFromBeta(c.beta2);
+        const double p = c.code == combinationOr ? q1 + q2 - q1 * q2 : q1 * q2;
+        EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(p), 1e-6);
+        EXPECT_NE(betaC, c.code == combinationOr ? safeFloorIndex() : failingFloorIndex());
+      }
+      // Within the bound of its system, and the floors, in every case.
+      if (c.code == combinationOr) {
+        EXPECT_LE(betaC, std::max(std::min(c.beta1, c.beta2), failingFloorIndex()));
+      } else {
+        EXPECT_GE(betaC, std::min(std::max(c.beta1, c.beta2), safeFloorIndex()));
+      }
+      EXPECT_GE(betaC, failingFloorIndex());
+      EXPECT_LE(betaC, safeFloorIndex());
+
+      // The one check says the same for the index a formula gave, whatever it was.
+      for (const double formed : {-60.0, -37.0, 0.0, 36.99, 60.0}) {
+        double decided = 0.0;
+        if (systemDecidedByFloors(b1, b2, c.code, decided)) {
+          EXPECT_EQ(withinSystemBound(formed, b1, b2, c.code), decided);
+          EXPECT_EQ(systemIndex(b1, b2, c.code, [&] { return formed; }), decided);
+        }
+      }
+      double decided = 0.0;
+      EXPECT_EQ(systemDecidedByFloors(b1, b2, c.code, decided), !std::isnan(c.expected));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, FloorsOfASystem, ::testing::ValuesIn(floorSystemCases()),
+                         [](const ::testing::TestParamInfo<FloorSystemCase>& info) { return info.param.name; });
+
+// A list of never-failing elements in series never fails, however many; one that always fails in
+// a list makes the series fail; the mirror for AND.
+TEST(CombineMultipleElements, ListsAtTheFloors) {
+  const double F = safeFloorIndex(), f = failingFloorIndex();
+  const Matrix<double> alphas = rows({{0.6, 0.8}, {0.8, -0.6}, {1.0, 0.0}, {0.0, 1.0}, {0.6, -0.8}});
+  struct Case {
+    std::string name;
+    Array<double> betas;
+    int code;
+    double expected;
+  } cases[] = {
+      {"five never-failing in series", Array<double>{F, 40.0, F, 1e3, F}, combinationOr, F},
+      {"one always-failing in series", Array<double>{3.0, 2.0, -50.0, F, 4.0}, combinationOr, f},
+      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, f},
+      {"one never-failing in parallel", Array<double>{-3.0, -2.0, 50.0, f, -4.0}, combinationAnd, F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Array<double> alphaC(2);
+    double betaC = 0.0;
+    for (const double rho : {0.0, 1.0}) {
+      combineMultipleElements(c.betas, alphas, Array<double>(2, rho), betaC, alphaC, c.code);
+      EXPECT_EQ(betaC, c.expected) << "rho " << rho;
+    }
+  }
+}
+
+}  // namespace
