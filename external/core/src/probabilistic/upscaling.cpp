@@ -55,6 +55,17 @@ constexpr double sqrtTwoPi = 2.5066282746310002;
 // count * added, as formed.
 double addedFailures(double count, double added) { return added == 0.0 ? 0.0 : count * added; }
 
+// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where
+// Phi(z) rounds to 1 (z above about 8.3) its power is 1 for every N, though N blocks of q = Q(z)
+// fail with 1 - (1 - q)^N, all but surely for 1e300 blocks of 1e-200: there the probability is
+// formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N).
+double blocksFail(double z, double N) {
+  double p = 0.0, q = 0.0;
+  PQFromBeta(z, p, q);
+  if (p != 1.0) return 1.0 - std::pow(p, N);
+  return q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q));
+}
+
 // Every index of a series of N equal elements (or of a section) is that of a series of one element
 // with itself: where the element lies at or beyond a floor, the floor of its side, and no formula is
 // evaluated; otherwise the formula's index, held within the series bound (systemIndex, the one
@@ -76,7 +87,7 @@ double integratedSeriesIndex(double beta, double rho, double N) {
       const double u = -20.0 + 0.004 * k;
       const double z = (beta - a * u) / c;
       const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
-      pf = pf + (1.0 - std::pow(PFromBeta(z), N)) * phi * 0.004;
+      pf = pf + blocksFail(z, N) * phi * 0.004;
     }
     return indexFromQ(pf, state().integrationMessage);
   });

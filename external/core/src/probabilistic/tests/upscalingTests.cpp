@@ -269,7 +269,7 @@ namespace {
 
 // The failure probability of a series of N equal blocks of index beta whose common component has
 // the correlation rho, from the model of the time upscaling with the kernel's normal tail: above
-// rho 0.001 the integral over the common component u of (1 - Phi(z)^N) phi(u),
+// rho 0.001 the integral over the common component u of (1 - (1 - Q(z))^N) phi(u),
 // z = (beta - sqrt(rho) u) / sqrt(1 - rho), here by Simpson's rule (h = 0.002 over [-20, 20]);
 // otherwise the first-order estimate of nearly independent blocks, q + (N - 1) (q - q^2), at most 1.
 double seriesProbability(double beta, double rho, double N) {
@@ -283,7 +283,10 @@ double seriesProbability(double beta, double rho, double N) {
   for (int k = 0; k <= intervals; ++k) {
     const double u = -20.0 + h * k;
     const double z = (beta - std::sqrt(rho) * u) / std::sqrt(1.0 - rho);
-    const double f = (1.0 - std::pow(PFromBeta(z), N)) * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI);
+    // 1 - (1 - Q(z))^N without losing the Q(z) that 1 - Q(z) rounds away (beyond z 8.3 the power of
+    // Phi(z) is 1 for every N, and the series of ten blocks of 20 came out safer than one block).
+    const double q = QFromBeta(z);
+    const double f = (q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q))) * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI);
     sum += f * (k == 0 || k == intervals ? 1.0 : k % 2 == 1 ? 4.0 : 2.0);
   }
   return sum * h / 3.0;
@@ -531,6 +534,40 @@ TEST(Upscaling, InTimeInsideTheFloorsTheIndexIsThatOfTheSeries) {
       EXPECT_LT(beta, safeFloor() - 0.05) << "inside the floor the blocks add failures";
     }
   }
+}
+
+// Correlated blocks (the integral over their common component) inside the floors, up to a period
+// of 1e308 blocks and an infinite one: the index of the model's probability, each block's q kept
+// where Phi rounds to 1 (the power of Phi(z) was 1 for every N there: beta 20 over 1e300 blocks
+// correlated 0.5 stayed 20, where the series fails all but surely).
+TEST(Upscaling, InTimeManyCorrelatedBlocksFailWithTheModelsProbability) {
+  const double inf = std::numeric_limits<double>::infinity();
+  int cases = 0;
+  for (const double beta : {36.9, 20.0, 5.0, -5.0}) {
+    for (const double N : {1e10, 1e150, 1e300, 1e308, inf}) {
+      for (const double rho : {0.01, 0.5, 0.9}) {
+        SCOPED_TRACE("beta " + nameOf(beta) + ", N " + nameOf(N) + ", rho " + nameOf(rho));
+        // One variable, whose rhoT is the correlation of the blocks.
+        Array<double> alpha{1.0};
+        double upscaled = beta;
+        const auto outcome =
+            probabilistic::testing::expectingFatalError([&] { upscaleInTime(N, upscaled, alpha, Array<double>{rho}); });
+        EXPECT_FALSE(outcome.occurred) << outcome.message;
+        const double pf = seriesProbability(beta, rho, N);
+        EXPECT_LE(upscaled, beta);
+        if (pf > 1e-290 && pf < 1.0 - 1e-12) {
+          EXPECT_NEAR(upscaled, std::min(probabilistic::testing::indexFromQ(pf), beta), 0.01)
+              << "the model's probability " << pf;
+        } else if (pf >= 1.0 - 1e-12) {
+          EXPECT_LT(upscaled, -7.0) << "the model's probability " << pf;
+        } else {
+          EXPECT_GT(upscaled, 36.0) << "the model's probability " << pf;
+        }
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 5 * 3);
 }
 
 struct LengthFloorCase {
