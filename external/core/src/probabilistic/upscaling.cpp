@@ -66,6 +66,16 @@ double blocksFail(double z, double N) {
   return q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q));
 }
 
+// The probability that the section fails given the common component, 1 - p exp(-fe): the cross
+// section fails (q = 1 - p) or the limit state is crossed along the rest (fe, the expected number
+// of crossings). Where p rounds to 1 (a cross section beyond beta 8.3) that difference is 0 for
+// every length below one of exp(-fe) rounding, though q + fe is not: there it is formed as
+// q + (1 - exp(-fe)) by expm1.
+double sectionFails(double p, double q, double fe) {
+  if (p != 1.0) return 1.0 - p * std::exp(-fe);
+  return q - std::expm1(-fe);
+}
+
 // Every index of a series of N equal elements (or of a section) is that of a series of one element
 // with itself: where the element lies at or beyond a floor, the floor of its side, and no formula is
 // evaluated; otherwise the formula's index, held within the series bound (systemIndex, the one
@@ -204,7 +214,7 @@ double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ,
         // short correlation length makes f inf, and inf * 0 would be not a number.
         const double e = std::exp(-z * z / 2.0);
         const double fe = e == 0.0 ? 0.0 : f * e;
-        terms[static_cast<std::size_t>(k)] = (1.0 - p * std::exp(-fe)) * density / sqrtTwoPi * 0.002;
+        terms[static_cast<std::size_t>(k)] = sectionFails(p, q, fe) * density / sqrtTwoPi * 0.002;
       }
       pf = 0.0;
       for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed

@@ -657,6 +657,49 @@ TEST(Upscaling, OverLengthInsideTheFloorsTheIndexIsThatOfTheSection) {
   }
 }
 
+// Over length, the section's probability given the common component is 1 - p exp(-f exp(-z^2 / 2))
+// (p = Phi(beta) of the cross section, f = L' / (sqrt(2) pi dZ)). Beyond beta 8.3
+// p rounds to 1 and the difference was 0 wherever exp(-f ...) rounds to 1: a cross section of 20
+// gave a section of 20 over 1000 m. The model's probability, here by Simpson's rule over [-30, 30]
+// with q + (1 - exp(-f e)) formed by expm1, against upscaleLengthBetaOnly on both sides of 8.3;
+// and the section is less safe than its cross section wherever a length remains.
+TEST(Upscaling, OverLengthASafeCrossSectionStillHasItsLengthEffect) {
+  const auto sectionProbability = [](double beta, double rhoZ, double f) {
+    const double q = QFromBeta(beta);
+    const int intervals = 60000;
+    const double h = 60.0 / intervals;
+    double sum = 0.0;
+    for (int k = 0; k <= intervals; ++k) {
+      const double u = -30.0 + h * k;
+      const double z = (beta - std::sqrt(rhoZ) * u) / std::sqrt(1.0 - rhoZ);
+      const double fe = f * std::exp(-z * z / 2.0);
+      const double fails = std::min(q - std::expm1(-fe) * (1.0 - q), 1.0);
+      sum += fails * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI) * (k == 0 || k == intervals ? 1.0 : k % 2 == 1 ? 4.0 : 2.0);
+    }
+    return std::max(sum * h / 3.0, q);
+  };
+  int cases = 0;
+  for (const double beta : {5.0, 8.0, 9.0, 12.0, 20.0, 30.0}) {
+    for (const double length : {1e3, 1e10, 1e100}) {
+      for (const double rhoZ : {0.2, 0.5, 0.8}) {
+        SCOPED_TRACE("beta " + nameOf(beta) + ", L " + nameOf(length) + ", rhoZ " + nameOf(rhoZ));
+        const double dZ = 200.0;
+        double betaOut = 0.0;
+        upscaleLengthBetaOnly(beta, length, 0.0, rhoZ, dZ, 100.0, betaOut);
+        const double pf = sectionProbability(beta, rhoZ, length / 4.442882938158366 / dZ);
+        if (pf < 1.0 - 1e-12) {
+          EXPECT_NEAR(betaOut, probabilistic::testing::indexFromQ(pf), 0.01) << "the model's probability " << pf;
+        } else {
+          EXPECT_LT(betaOut, -7.0) << "the model's probability " << pf;
+        }
+        EXPECT_LT(betaOut, beta - 0.01) << "the length adds failures";
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 6 * 3 * 3);
+}
+
 // A series of one element is held within the one bound of the combination of elements on both
 // sides, whatever the branch: integrateEqualElements (the integral alone) of an element beyond the
 // failing floor is that floor, not the element's -50; beyond the safe floor the safe floor.
@@ -677,3 +720,13 @@ TEST(Upscaling, IntegrateEqualElementsIsHeldAtTheFloors) {
 }
 
 }  // namespace
+TEST(ScratchProbe, Len) {
+  for (double beta : {5.0, 8.0, 9.0, 12.0, 20.0, 30.0})
+    for (double L : {10.0, 1e3, 1e10, 1e100}) {
+      Array<double> a{0.6, 0.8}, rho(2, 0.5), dX(2, 200.0), ao(2);
+      double b = 0;
+      upscaleLength(beta, a, rho, dX, L, b, ao);
+      double ind = 0; upscaleLength(beta, a, Array<double>(2, 0.0), dX, L, ind, ao);
+      printf("beta %g L %g -> %.10g (rhoX 0: %.10g)\n", beta, L, b, ind);
+    }
+}
