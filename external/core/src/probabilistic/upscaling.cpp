@@ -86,7 +86,7 @@ double seriesOfElement(double beta, Formula formula) {
 }
 
 // Branch 1 of a series of N equal elements: Pf = sum over u = -20 + 0.004 k (k = 0..10000) of
-// (1 - Phi(z)^N) * phi(u) * 0.004 with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
+// (1 - Phi(z)^N) * phi(u) * 0.004 (blocksFail for the first factor) with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
 // sum, every point with the full weight. The index is never above beta (seriesOfElement).
 double integratedSeriesIndex(double beta, double rho, double N) {
   return seriesOfElement(beta, [&] {
@@ -189,6 +189,7 @@ double quietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 // rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1;
 // else Pf = sum over u = -30 + 0.002 k (k = 0..30000) of
 //   (1 - p exp(-f exp(-z^2 / 2))) exp(-u^2 / 2) / sqrt(2 pi) 0.002,  z = (beta - sqrt(rhoZ) u) / sqrt(1 - rhoZ),
+//   the first factor by sectionFails,
 // with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q. The
 // section is a series of its cross sections: never safer than one of them (seriesOfElement).
 double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ, double deltaL) {
