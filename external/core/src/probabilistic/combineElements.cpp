@@ -185,31 +185,45 @@ double safeFloor() {
 
 } // namespace
 
-bool systemDecidedByFloors(double beta1, double beta2, int code, double& index) {
+namespace {
+
+// The one rule of the floors for a system of beta1 and beta2 (see combineElements.h). The element
+// that can decide the system alone (OR: the weaker; AND: the stronger) decides it at or beyond the
+// floor of its side. For one element with itself the element is the system, so it is also decided
+// at or beyond the floor of the other side; for two distinct elements there the formula holds (two
+// never-failing elements in series fail with the sum of their probabilities).
+bool floorsDecide(double beta1, double beta2, int code, bool oneElement, double& index) {
   if (std::isnan(beta1) || std::isnan(beta2)) return false;
   const bool series = code == combinationOr;
-  // The element that can decide the system alone (OR: the weaker; AND: the stronger), and the other.
   const double deciding = series ? std::min(beta1, beta2) : std::max(beta1, beta2);
   const double other = series ? std::max(beta1, beta2) : std::min(beta1, beta2);
-  // At or beyond the floor of the side on which it decides the system, or the other element at or
-  // beyond the floor of the side on which it adds nothing.
   const bool decides = atProbabilityFloor(deciding) && (series ? deciding < 0.0 : deciding > 0.0);
-  const bool addsNothing = atProbabilityFloor(other) && (series ? other > 0.0 : other < 0.0);
-  if (!decides && !addsNothing) return false;
+  const bool itself = oneElement && atProbabilityFloor(other) && (series ? other > 0.0 : other < 0.0);
+  if (!decides && !itself) return false;
   index = std::clamp(deciding, failingFloor(), safeFloor());
   return true;
+}
+
+} // namespace
+
+bool systemDecidedByFloors(double beta1, double beta2, int code, double& index) {
+  return floorsDecide(beta1, beta2, code, false, index);
+}
+
+bool elementDecidedByFloors(double beta, double& index) {
+  return floorsDecide(beta, beta, combinationOr, true, index);
 }
 
 double withinSystemBound(double combined, double beta1, double beta2, int code) {
   double index = 0.0;
   if (systemDecidedByFloors(beta1, beta2, code, index)) return index;
   if (std::isnan(beta1) || std::isnan(beta2)) return combined;
-  // Neither element lies beyond a floor here (an element of beta 66.5 in parallel decides it above).
+  // A bound beyond a floor is held at it (an OR of two elements of 40 gives the safe floor).
   if (code == combinationOr) {
-    const double weakest = std::min(beta1, beta2);
+    const double weakest = std::clamp(std::min(beta1, beta2), failingFloor(), safeFloor());
     return combined > weakest ? weakest : combined;
   }
-  const double strongest = std::max(beta1, beta2);
+  const double strongest = std::clamp(std::max(beta1, beta2), failingFloor(), safeFloor());
   return combined < strongest ? strongest : combined;
 }
 

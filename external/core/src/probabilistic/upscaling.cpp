@@ -78,11 +78,13 @@ double sectionFails(double p, double q, double fe) {
 
 // Every index of a series of N equal elements (or of a section) is that of a series of one element
 // with itself: where the element lies at or beyond a floor, the floor of its side, and no formula is
-// evaluated; otherwise the formula's index, held within the series bound (systemIndex, the one
-// check of the combination of elements: never safer than the element, never beyond a floor).
+// evaluated (elementDecidedByFloors); otherwise the formula's index, held within the series bound
+// (withinSystemBound, the check of every system: never safer than the element, never beyond a floor).
 template <class Formula>
 double seriesOfElement(double beta, Formula formula) {
-  return systemIndex(beta, beta, combinationOr, formula);
+  double index = 0.0;
+  if (elementDecidedByFloors(beta, index)) return index;
+  return withinSystemBound(formula(), beta, beta, combinationOr);
 }
 
 // Branch 1 of a series of N equal elements: Pf = sum over u = -20 + 0.004 k (k = 0..10000) of
@@ -143,10 +145,10 @@ bool formedAlphasMeasured(double betaN, double betaNShifted, double squaredLengt
 // 3. alphaNew(i) = A / sqrt(rhoZ) alpha(i) sqrt(r(i)) + B / sqrt(1 - rhoZ) alpha(i) sqrt(1 - r(i)),
 //    normalised; the design point's alphas where that measures nothing (formedAlphasMeasured).
 // A design point at or beyond a floor becomes the floor of its side with its own alphas: the floors
-// decide its series whatever N (systemDecidedByFloors), and no index is formed to measure.
+// decide its series whatever N (elementDecidedByFloors), and no index is formed to measure.
 void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vector<double>& r) {
   double atFloor = 0.0;
-  if (systemDecidedByFloors(beta, beta, combinationOr, atFloor)) {
+  if (elementDecidedByFloors(beta, atFloor)) {
     beta = atFloor;
     return;
   }
@@ -306,7 +308,7 @@ void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector r
   // Without a step the design point is returned as it is, held at a floor where it lies beyond
   // one, as every step holds it.
   double atFloor = 0.0;
-  if (systemDecidedByFloors(b, b, combinationOr, atFloor)) b = atFloor;
+  if (elementDecidedByFloors(b, atFloor)) b = atFloor;
   betaOut = b;
   copyOut(a, alphaOut);
   copyOut(d, durationsOut);
@@ -325,9 +327,9 @@ void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, Con
                    double& betaOut, RealVector alphaOut, const double* coveredLength) {
   const std::ptrdiff_t n = alpha.size();
   // A cross section at or beyond a floor: the floor of its side for any length, with its own alphas
-  // (the floors decide the series, systemDecidedByFloors, and no index is formed to measure).
+  // (the floors decide the series, elementDecidedByFloors, and no index is formed to measure).
   double atFloor = 0.0;
-  if (systemDecidedByFloors(beta, beta, combinationOr, atFloor)) {
+  if (elementDecidedByFloors(beta, atFloor)) {
     betaOut = atFloor;
     for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
     return;
