@@ -1,5 +1,6 @@
 #include "probabilistic/samplingSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -104,14 +105,62 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
   if (account == nullptr) return;
   account->method = std::string(method);
   account->noResult = std::move(why);
+  account->variationCoefficient = 0.0;
 }
 
 std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
 
-std::string noFailureSeen(const std::string& seen, double bound) {
-  std::string text = seen + ": an estimate of 0 only bounds the probability of failure from above";
-  if (bound > 0.0 && bound < 1.0) text += ", to about " + roughly(bound);
-  return text;
+std::string unbackedEstimate(const EstimateEvidence& e) {
+  const bool failureDecides = !(e.pf > 0.5);
+  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const long long seen = failureDecides ? e.failing : e.surviving;
+  const std::string side = failureDecides ? "failure" : "survival";
+  if (seen == 0 || !(q > 0.0)) {
+    if (e.units == 0) return failureDecides ? e.noneFailed : e.noneSurvived;  // nothing seen at all
+    std::string text = (failureDecides ? e.noneFailed : e.noneSurvived) +
+                       ": an estimate of 0 only bounds the probability of " + side + " from above";
+    if (e.boundIfNone > 0.0 && e.boundIfNone < 1.0) text += ", to about " + roughly(e.boundIfNone);
+    return text;
+  }
+  if (std::isnan(e.spread)) {
+    return "an estimate from " + (e.units == 1 ? "one " + e.unit : std::to_string(e.units) + " " + e.unit + "s") +
+           " has no spread to say its accuracy by";
+  }
+  // An estimated standard error: no less than that of N independent counts of the side (q/sqrt(N)),
+  // two of its own uncertainties (about sqrt(2 / (N - 1)) of it each) up.
+  double spread = e.spread;
+  if (e.estimatedSpread) {
+    const double dN = static_cast<double>(std::max<long long>(e.units, 2));
+    spread = std::max(spread, q / std::sqrt(dN)) * (1.0 + 2.0 * std::sqrt(2.0 / (dN - 1.0)));
+  }
+  if (!(spread < q)) {
+    if (e.estimatedSpread && e.spread < q) {
+      return "its standard error, " + roughly(e.spread) + ", estimated from " + std::to_string(e.units) + " " + e.unit +
+             "s, may be " + roughly(spread) + ", not below its estimate of the probability of " + side + ", " +
+             roughly(q) + ": that estimate bounds beta from one end only";
+    }
+    return "its standard error, " + roughly(e.spread) + ", is not below its estimate of the probability of " + side +
+           ", " + roughly(q) + ": that estimate bounds beta from one end only";
+  }
+  if (e.undecided > q) {
+    return "its " + e.undecidedBy + " leaves a probability of " + roughly(e.undecided) +
+           " undecided, more than its estimate of the probability of " + side + " " + roughly(q) + ": " +
+           e.undecidedWhere;
+  }
+  return "";
+}
+
+double decidingVariationCoefficient(const EstimateEvidence& e) {
+  const double q = e.pf > 0.5 ? 1.0 - e.pf : e.pf;
+  if (std::isnan(e.spread)) return e.spread;
+  return q > 0.0 ? e.spread / q : std::numeric_limits<double>::infinity();
+}
+
+void judgeEstimate(MethodAccount* account, std::string_view method, const EstimateEvidence& evidence) {
+  if (account == nullptr) return;
+  account->method = std::string(method);
+  account->noResult = unbackedEstimate(evidence);
+  account->variationCoefficient = decidingVariationCoefficient(evidence);
 }
 
 } // namespace probabilistic

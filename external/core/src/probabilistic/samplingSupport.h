@@ -63,11 +63,45 @@ void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, R
 // method whose result stands, `why` the reason it is none within its accuracy ("" when it is one).
 void giveAccount(MethodAccount* account, std::string_view method, std::string why = "");
 
-// Why the estimate of a sampling method or numerical integration is none: it saw no failure
-// (`seen` says where: "no sample of 20000 failed"), and an estimate of 0 only bounds the
-// probability of failure from above. `bound`, when given and below 1, is that bound for the
-// message.
-std::string noFailureSeen(const std::string& seen, double bound = 0.0);
+// What an estimate of the probability of failure rests on, in the method's own counts. The side
+// that decides beta is the one of smaller probability: failure where the estimate pf is at most
+// 1/2 (beta >= 0), survival (1 - pf) beyond it (beta < 0); the floors of the two sides are the
+// mirror images of one another, and so is the evidence each needs.
+struct EstimateEvidence {
+  double pf = 0.0;          // the estimate of the probability of failure
+  double spread = 0.0;      // its standard error (the same on 1 - pf); NaN: the method has none to give
+  bool estimatedSpread = false;  // the standard error is estimated from the units' own scatter
+  double undecided = 0.0;   // probability the method left undecided (outside its grid, beyond its reach)
+  std::string undecidedBy;     // what left it undecided, for the message ("grid", "line search")
+  std::string undecidedWhere;  // where that lies, for the message
+  long long failing = 0;    // units (samples, cells, directions) that saw failure
+  long long surviving = 0;  // units that saw survival
+  long long units = 0;      // units in all
+  std::string unit;         // "sample", "cell of its grid", "direction"
+  std::string noneFailed;   // how the method says that none of its units saw failure ("no sample of 20 failed")
+  std::string noneSurvived; // ... and none survival
+  double boundIfNone = 0.0; // what none in all its units bounds the side's probability by (3/N for crude Monte Carlo)
+};
+
+// Why an estimate is none within its method's accuracy, or "" when it is one. It is one only where
+// the method's counts bound beta on the side that decides it:
+//   1. at least one unit saw that side (an estimate of 0 of a side's probability bounds it only
+//      from above, and beta from only one end);
+//   2. its standard error lies below the side's probability (else the estimate less one standard
+//      error reaches 0, and beta is bounded from one end only); no spread at all bounds nothing;
+//   3. the probability it left undecided does not exceed the side's probability (that much could
+//      lie on either side of the limit state).
+// Every sampling, integration and directional method forms its verdict here, whichever side its
+// origin lies on.
+std::string unbackedEstimate(const EstimateEvidence& evidence);
+
+// The variation coefficient of an estimate on the side that decides beta: its standard error over
+// that side's probability (NaN where it has none, infinite where that probability is 0).
+double decidingVariationCoefficient(const EstimateEvidence& evidence);
+
+// The account (when asked for) of `method` by its evidence: unbackedEstimate's verdict, with the
+// variation coefficient on the deciding side.
+void judgeEstimate(MethodAccount* account, std::string_view method, const EstimateEvidence& evidence);
 
 // A probability for such a message, to three digits ("1.50E-04").
 std::string roughly(double value);

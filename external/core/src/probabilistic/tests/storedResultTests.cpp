@@ -1,0 +1,299 @@
+// What a calculation stores of every method, alone and combined, on limit states whose reliability
+// index is known in closed form, on both sides of zero and beyond the floors: the method's result
+// within its accuracy of the truth, or no result with the warning "No result of <method>: <why>";
+// never a floor of the wrong side, never a sampling estimate its own counts do not back.
+//
+// The family: z = b - sum a(k) u(k) over n = 1 .. 4 standard-normal variables with random a, whose
+// index is b/|a| and whose probability of failure is Q(b/|a|). The indices run from -45 to 45:
+// beyond the floors (+-37.05) on both sides, at the depths where one side's probability is below
+// what small counts can see (+-5 .. +-8), and near zero.
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
+
+namespace storedResultTests {
+
+using platform::Array;
+using probabilistic::ProbabilisticData;
+using probabilistic::RealVector;
+
+// The limit state of the running case (the methods run on one thread here).
+struct Linear {
+  std::vector<double> a;
+  double b = 0.0;
+  double beta = 0.0;  // b / |a|
+};
+Linear linear;
+
+void zLinear(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = linear.b;
+  for (std::size_t k = 0; k < linear.a.size(); ++k) z -= linear.a[k] * x(static_cast<std::ptrdiff_t>(k) + 1);
+}
+
+// A limit state of n variables with index beta, its direction drawn at random.
+void drawLinear(std::mt19937& generator, int n, double beta) {
+  std::normal_distribution<double> normal(0.0, 1.0);
+  linear.a.assign(static_cast<std::size_t>(n), 0.0);
+  double length = 0.0;
+  for (double& ak : linear.a) {
+    ak = normal(generator);
+    if (std::fabs(ak) < 0.2) ak = std::copysign(0.2, ak);
+    length += ak * ak;
+  }
+  linear.b = beta * std::sqrt(length);
+  linear.beta = beta;
+}
+
+struct Stored {
+  double beta = 0.0;
+  bool stands = false;
+  std::string method;
+  std::string noResult;
+  double variationCoefficient = 0.0;
+  std::string log;
+};
+
+Stored store(ProbabilisticData& data, int methodId, probabilistic::ZFunction z) {
+  const int n = data.nVariables;
+  Array<double> alpha(n, 0.0), x(n, 0.0);
+  Stored stored;
+  stored.log = probabilistic::testing::printedBy("storedResult.log", [&] {
+                 const probabilistic::MethodResult result =
+                     probabilistic::calculateLimitStateResult(data, z, methodId, alpha, x);
+                 stored.beta = result.beta();
+                 stored.stands = result.stands();
+                 stored.method = result.method();
+                 stored.noResult = result.noResult();
+                 stored.variationCoefficient = result.variationCoefficient();
+               }).log;
+  return stored;
+}
+
+ProbabilisticData standardNormals(int n) {
+  ProbabilisticData data;
+  probabilistic::initProbabilisticData(data, n);
+  for (int i = 1; i <= n; ++i) probabilistic::setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
+  // Fixed seeds (the default seeds by the clock), every count at its default.
+  data.cmcSeedOption = 4711;
+  data.dsSeedOption = 4711;
+  data.isSeedOption = 4711;
+  data.maxThreads = 1;
+  return data;
+}
+
+// The probability of the side that decides an index: failure for beta >= 0, survival below.
+double sideProbability(double beta, double sideOf) { return probabilistic::QFromBeta(sideOf >= 0.0 ? beta : -beta); }
+
+// How far a stored index may lie from the truth: FORM converges on a linear state to within its
+// tolerance of the index (0.01); numerical integration's grid counts a cell by its midpoint, which
+// moves the limit state by at most half a cell width times sum |alpha(k)| <= sqrt(n); a sampling
+// estimate q of the probability of the side that decides the stored index lies within five of its
+// standard errors (its variation coefficient c times q) of the truth's probability of that side.
+// So a floor stored on the wrong side (q = 0 there) is never within it. Beyond the floor only the
+// floor of the truth's side.
+enum class Accuracy { form, grid, sampling, formOrSampling };
+
+bool withinAccuracy(Accuracy accuracy, const Stored& stored, double truth, const ProbabilisticData& data) {
+  const double beta = stored.beta;
+  if (std::fabs(truth) > 37.0) return std::copysign(1.0, beta) == std::copysign(1.0, truth) && std::fabs(beta) >= 37.0;
+  const bool form = std::fabs(beta - truth) <= 0.01;
+  const double n = static_cast<double>(data.nVariables);
+  const bool grid = std::fabs(beta - truth) <=
+                    (data.niUMax - data.niUMin) / static_cast<double>(data.niNumberOfIntervals) / 2.0 * std::sqrt(n) + 1e-9;
+  const double estimate = sideProbability(beta, beta);
+  const double c = stored.variationCoefficient;
+  const bool sampling = std::isfinite(c) && estimate > 0.0 &&
+                        std::fabs(sideProbability(truth, beta) - estimate) <= 5.0 * c * estimate;
+  switch (accuracy) {
+  case Accuracy::form: return form;
+  case Accuracy::grid: return grid;
+  case Accuracy::sampling: return sampling;
+  case Accuracy::formOrSampling: return form || sampling;
+  }
+  return false;
+}
+
+struct MethodCounts {
+  const char* name;      // the case's name
+  int methodId;
+  Accuracy accuracy;
+  std::vector<std::string> methods;  // the methods whose verdict may stand
+  int largestN;                      // the most variables the counts are run on
+  void (*set)(ProbabilisticData&, double beta);
+};
+
+void smallestForm(ProbabilisticData& d, double) { d.maxIterations = 1; }
+void oneSample(ProbabilisticData& d, double) { d.cmcMinSamples = d.cmcMaxSamples = 1; }
+void oneDirection(ProbabilisticData& d, double) { d.dsMinDirections = d.dsMaxDirections = 1; }
+void twoDirections(ProbabilisticData& d, double) { d.dsMinDirections = d.dsMaxDirections = 2; }
+void anyCoefficient(ProbabilisticData& d, double) { d.dsVarCoefFailure = d.dsVarCoefNonFailure = 1e308; }
+void oneWeightedSample(ProbabilisticData& d, double) { d.isMinSamples = d.isMaxSamples = 1; }
+void oneInterval(ProbabilisticData& d, double) { d.niNumberOfIntervals = 1; }
+void defaults(ProbabilisticData&, double) {}
+// The line search reaches just beyond the limit state, or a little further: most of the side that
+// decides the index lies beyond its reach.
+void reachJustBeyond(ProbabilisticData& d, double beta) { d.dsMaxLength = std::fabs(beta) + 0.05; }
+void reachBeyond(ProbabilisticData& d, double beta) { d.dsMaxLength = std::fabs(beta) + 0.5; }
+void smallestOfBoth(ProbabilisticData& d, double beta) {
+  smallestForm(d, beta);
+  oneSample(d, beta);
+  oneDirection(d, beta);
+  oneWeightedSample(d, beta);
+}
+
+const std::string kForm = "FORM", kCmc = "crude Monte Carlo", kDs = "directional sampling",
+                  kNi = "numerical integration", kIs = "importance sampling";
+
+const MethodCounts cases[] = {
+    {"FormOneIteration", probabilistic::methodFORM, Accuracy::form, {kForm}, 4, smallestForm},
+    {"FormDefaults", probabilistic::methodFORM, Accuracy::form, {kForm}, 4, defaults},
+    {"CrudeMonteCarloOneSample", probabilistic::methodCrudeMonteCarlo, Accuracy::sampling, {kCmc}, 4, oneSample},
+    {"CrudeMonteCarloDefaults", probabilistic::methodCrudeMonteCarlo, Accuracy::sampling, {kCmc}, 4, defaults},
+    {"DirectionalSamplingOneDirection", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4,
+     oneDirection},
+    {"DirectionalSamplingTwoDirections", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4,
+     twoDirections},
+    {"DirectionalSamplingAnyCoefficient", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4,
+     anyCoefficient},
+    {"DirectionalSamplingReachJustBeyond", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4,
+     reachJustBeyond},
+    {"DirectionalSamplingReachBeyond", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4,
+     reachBeyond},
+    {"DirectionalSamplingDefaults", probabilistic::methodDirectionalSampling, Accuracy::sampling, {kDs}, 4, defaults},
+    {"ImportanceSamplingOneSample", probabilistic::methodImportanceSampling, Accuracy::sampling, {kIs}, 4,
+     oneWeightedSample},
+    {"ImportanceSamplingDefaults", probabilistic::methodImportanceSampling, Accuracy::sampling, {kIs}, 4, defaults},
+    {"NumericalIntegrationOneInterval", probabilistic::methodNumericalIntegration, Accuracy::grid, {kNi}, 4,
+     oneInterval},
+    {"NumericalIntegrationDefaults", probabilistic::methodNumericalIntegration, Accuracy::grid, {kNi}, 2, defaults},
+    {"FormThenDirectionalSmallest", probabilistic::methodFORMThenDirectionalSampling, Accuracy::formOrSampling,
+     {kForm, kDs}, 4, smallestOfBoth},
+    {"FormThenDirectionalDefaults", probabilistic::methodFORMThenDirectionalSampling, Accuracy::formOrSampling,
+     {kForm, kDs}, 4, defaults},
+    {"DirectionalThenFormSmallest", probabilistic::methodDirectionalSamplingThenFORM, Accuracy::sampling, {kDs}, 4,
+     smallestOfBoth},
+    {"DirectionalThenFormDefaults", probabilistic::methodDirectionalSamplingThenFORM, Accuracy::sampling, {kDs}, 4,
+     defaults},
+    {"CrudeMonteCarloThenFormSmallest", probabilistic::methodCrudeMonteCarloThenFORM, Accuracy::sampling, {kCmc}, 4,
+     smallestOfBoth},
+    {"CrudeMonteCarloThenFormDefaults", probabilistic::methodCrudeMonteCarloThenFORM, Accuracy::sampling, {kCmc}, 4,
+     defaults},
+    {"ImportanceThenFormSmallest", probabilistic::methodImportanceSamplingThenFORM, Accuracy::sampling, {kIs}, 4,
+     smallestOfBoth},
+    {"ImportanceThenFormDefaults", probabilistic::methodImportanceSamplingThenFORM, Accuracy::sampling, {kIs}, 4,
+     defaults},
+};
+
+class EveryMethod : public ::testing::TestWithParam<MethodCounts> {};
+
+// Per case 14 indices on both sides of zero times 1 .. 4 variables: a result within the method's
+// accuracy of the index, or none, named and said why.
+TEST_P(EveryMethod, StoresItsResultWithinItsAccuracyOrNone) {
+  const MethodCounts& m = GetParam();
+  std::mt19937 generator(20261216);
+  const double indices[] = {-45.0, -8.0, -6.0, -5.0, -3.0, -1.5, -0.5, 0.5, 1.5, 3.0, 5.0, 6.0, 8.0, 45.0};
+  int results = 0;
+  for (int n = 1; n <= m.largestN; ++n) {
+    for (const double beta : indices) {
+      drawLinear(generator, n, beta);
+      SCOPED_TRACE("index " + std::to_string(beta) + ", " + std::to_string(n) + " variables");
+      ProbabilisticData data = standardNormals(n);
+      m.set(data, beta);
+      const Stored stored = store(data, m.methodId, zLinear);
+      if (!stored.stands) {
+        EXPECT_TRUE(std::isnan(stored.beta)) << stored.beta;
+        EXPECT_NE(stored.noResult, "");
+        EXPECT_NE(std::find(m.methods.begin(), m.methods.end(), stored.method), m.methods.end()) << stored.method;
+        EXPECT_NE(stored.log.find("Warning: No result of " + stored.method + ": " + stored.noResult), std::string::npos)
+            << stored.log;
+        continue;
+      }
+      ++results;
+      EXPECT_TRUE(std::isfinite(stored.beta));
+      EXPECT_TRUE(withinAccuracy(m.accuracy, stored, beta, data))
+          << m.name << " stored " << stored.beta << " (" << stored.method << ", variation coefficient "
+          << stored.variationCoefficient << ") where the index is " << beta;
+    }
+  }
+  // A method at its defaults has results to store on such states (FORM converges on every one);
+  // at the smallest counts that see nothing of the side that decides the index, none.
+  if (m.set == defaults) {
+    EXPECT_GT(results, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredResult, EveryMethod, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<MethodCounts>& info) { return info.param.name; });
+
+// Method 11 runs directional sampling after FORM where FORM's index is below the threshold (-2):
+// where that sampling can vouch for nothing (one direction), FORM's converged index stands, with a
+// word; where it can (its defaults), its estimate replaces FORM's, within its accuracy.
+TEST(StoredResult, FormsConvergedIndexStandsWhereTheSamplingAfterItGivesNone) {
+  struct Case {
+    double beta;
+    void (*set)(ProbabilisticData&, double);
+    const char* standing;
+  } table[] = {{-25.0, oneDirection, "FORM"},     {-8.0, oneDirection, "FORM"},
+               {-3.0, oneDirection, "FORM"},      {-25.0, defaults, "FORM"},
+               {-3.0, defaults, "directional sampling"}};
+  std::mt19937 generator(11);
+  for (const Case& c : table) {
+    for (int n = 1; n <= 3; ++n) {
+      drawLinear(generator, n, c.beta);
+      SCOPED_TRACE("index " + std::to_string(c.beta) + ", " + std::to_string(n) + " variables");
+      ProbabilisticData data = standardNormals(n);
+      c.set(data, c.beta);
+      const Stored stored = store(data, probabilistic::methodFORMThenDirectionalSampling, zLinear);
+      ASSERT_TRUE(stored.stands) << stored.noResult;
+      EXPECT_EQ(stored.method, c.standing);
+      if (std::string(c.standing) == "FORM") {
+        EXPECT_NEAR(stored.beta, c.beta, 0.01);
+        EXPECT_NE(stored.log.find("The result of FORM stands: directional sampling after it gives none"),
+                  std::string::npos);
+      } else {
+        EXPECT_TRUE(withinAccuracy(Accuracy::sampling, stored, c.beta, data)) << stored.beta;
+      }
+    }
+  }
+}
+
+// The origin on the limit state: z = min(u1, u2) is 0 there, and fails with probability 3/4 (index
+// -0.674). Directional sampling draws no direction from such an origin (its estimate 1/2 is no
+// estimate at all); the other methods see both sides.
+void zMinimum(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = std::min(x(1), x(2));
+}
+
+TEST(StoredResult, AnOriginOnTheLimitStateIsNoEvidenceOfEitherSide) {
+  const double truth = probabilistic::testing::indexFromQ(0.75);
+  struct Case {
+    int methodId;
+    bool stands;
+  } table[] = {{probabilistic::methodDirectionalSampling, false},
+               {probabilistic::methodCrudeMonteCarlo, true},
+               {probabilistic::methodNumericalIntegration, true}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(probabilistic::methodName(c.methodId));
+    ProbabilisticData data = standardNormals(2);
+    const Stored stored = store(data, c.methodId, zMinimum);
+    EXPECT_EQ(stored.stands, c.stands) << stored.beta << " " << stored.noResult;
+    if (!stored.stands) {
+      EXPECT_EQ(stored.noResult, "the origin lies on the limit state, and no direction was drawn");
+    } else {
+      EXPECT_NEAR(stored.beta, truth, 0.05);
+    }
+  }
+}
+
+} // namespace storedResultTests
