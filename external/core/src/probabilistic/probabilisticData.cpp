@@ -313,8 +313,9 @@ void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, R
       case methodFORMThenDirectionalSampling:
         performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, account);
         if (formConvergenceFlag != 0 || data.formBetaThreshold > beta) {
-          // Judged, FORM's converged result is kept should directional sampling give none.
-          const bool formStands = account != nullptr && own.noResult.empty() && formConvergenceFlag == 0;
+          // Judged, FORM's result is kept should directional sampling give none, where FORM
+          // vouches for it (converged, or ended beyond the floor with its tests holding).
+          const bool formStands = account != nullptr && own.noResult.empty() && std::isfinite(beta);
           const MethodAccount formAccount = own;
           const double betaForm = beta;
           platform::Array<double> alphaOfForm, xOfForm;

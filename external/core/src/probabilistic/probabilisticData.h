@@ -221,9 +221,9 @@ private:
 // variables NaN, with the warning "No result of <method>: <why>" (endWithoutResult); so does the 0
 // left where no variable is stochastic ("no variable of its limit state is stochastic"). Which
 // method's verdict stands in the combined methods:
-//   11 FORM's where FORM converged and directional sampling, run after it, gives no result (FORM's
-//      result stands then, as FORM alone would have it); directional sampling's where it ran and
-//      gives one, or where FORM did not converge;
+//   11 FORM's where FORM vouches for its result and directional sampling, run after it, gives no
+//      result (FORM's result stands then, as FORM alone would have it, with a warning that says
+//      so); directional sampling's where it ran and gives one, or where FORM vouches for nothing;
 //   12 to 14 the sampling method's, whose beta is returned (FORM after it gives only the alphas).
 MethodResult calculateLimitStateResult(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
                                        RealVector x);
