@@ -9,6 +9,9 @@
 // what small counts can see (+-5 .. +-8), and near zero.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
 #include <cmath>
 #include <random>
 #include <string>
@@ -220,6 +223,23 @@ TEST_P(EveryMethod, StoresItsResultWithinItsAccuracyOrNone) {
       }
       ++results;
       EXPECT_TRUE(std::isfinite(stored.beta));
+      // Where the verdict stands, the value is the method's own, bit for bit, as the specified
+      // routine gives it without a verdict.
+      {
+        ProbabilisticData again = standardNormals(n);
+        m.set(again, beta);
+        Array<double> alpha(n, 0.0), x(n, 0.0);
+        double unjudged = 0.0;
+        int flag = 0;
+        bool converged = true;
+        probabilistic::testing::printedBy("storedResult.log", [&] {
+          probabilistic::calculateLimitStateFunction(again, zLinear, m.methodId, alpha, unjudged, x, flag, converged);
+        });
+        // (Method 11 alone differs where FORM's result stands in place of directional sampling's none.)
+        if (stored.log.find("The result of FORM stands") == std::string::npos) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(unjudged), std::bit_cast<std::uint64_t>(stored.beta));
+        }
+      }
       EXPECT_TRUE(withinAccuracy(m.accuracy, stored, beta, data))
           << m.name << " stored " << stored.beta << " (" << stored.method << ", variation coefficient "
           << stored.variationCoefficient << ") where the index is " << beta;
@@ -230,6 +250,16 @@ TEST_P(EveryMethod, StoresItsResultWithinItsAccuracyOrNone) {
   if (m.set == defaults) {
     EXPECT_GT(results, 0);
   }
+}
+
+// The value and its verdict are one: no caller makes a result of its own (no aggregate to fill, no
+// constructor from a beta), and one made otherwise than by calculateLimitStateResult does not stand.
+static_assert(!std::is_aggregate_v<probabilistic::MethodResult>);
+static_assert(!std::is_constructible_v<probabilistic::MethodResult, double>);
+TEST(StoredResult, AResultNotComputedDoesNotStand) {
+  const probabilistic::MethodResult none;
+  EXPECT_FALSE(none.stands());
+  EXPECT_TRUE(std::isnan(none.beta()));
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredResult, EveryMethod, ::testing::ValuesIn(cases),
