@@ -115,6 +115,9 @@ std::string unbackedEstimate(const EstimateEvidence& e) {
   const double q = failureDecides ? e.pf : 1.0 - e.pf;
   const long long seen = failureDecides ? e.failing : e.surviving;
   const std::string side = failureDecides ? "failure" : "survival";
+  if (seen > 0 && !(q > 0.0)) {  // an estimate beyond 1 (weights that add up past it)
+    return "its estimate of the probability of failure, " + roughly(e.pf) + ", leaves no probability of " + side;
+  }
   if (seen == 0 || !(q > 0.0)) {
     if (e.units == 0) return failureDecides ? e.noneFailed : e.noneSurvived;  // nothing seen at all
     std::string text = (failureDecides ? e.noneFailed : e.noneSurvived) +

@@ -1,0 +1,90 @@
+// The one rule by which a sampling, integration or directional estimate is a result: on the side
+// that decides beta (failure for pf <= 1/2, survival beyond), its counts must have seen that side,
+// its standard error must lie below that side's probability, and what it left undecided must not
+// exceed it. Each case is taken as given and as its mirror image (pf and 1 - pf, failures and
+// survivals swapped): the verdicts agree, with the sides' names swapped.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "probabilistic/samplingSupport.h"
+
+namespace estimateEvidenceTests {
+
+using probabilistic::EstimateEvidence;
+
+struct Case {
+  const char* name;
+  double pf;
+  double spread;
+  bool estimated;
+  double undecided;
+  long long failing, surviving;
+  bool stands;
+};
+
+// On both sides of each boundary, all with the failure side deciding (pf <= 1/2).
+const Case cases[] = {
+    {"OneFailureInAThousand", 1e-3, std::sqrt(1e-3 * (1.0 - 1e-3) / 1000.0), false, 0.0, 1, 999, true},
+    {"NoFailureInAThousand", 0.0, 0.0, false, 0.0, 0, 1000, false},
+    {"FailuresWhoseWeightsAreZero", 0.0, 0.0, false, 0.0, 0, 10, false},
+    {"SpreadJustBelowTheEstimate", 1e-4, 0.99e-4, false, 0.0, 5, 100, true},
+    {"SpreadEqualToTheEstimate", 1e-4, 1e-4, false, 0.0, 5, 100, false},
+    {"NoSpreadToGive", 1e-4, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 1, 0, false},
+    {"EstimatedSpreadOfTwoUnitsThatAgree", 0.3, 0.0, true, 0.0, 2, 2, false},
+    {"EstimatedSpreadOfManyUnits", 0.01, 0.001, true, 0.0, 9000, 10000, true},
+    // A small estimated spread from N units counts as q/sqrt(N), two uncertainties sqrt(2/(N - 1))
+    // up: below q from six units on (0.92 q), not from five (1.08 q).
+    {"EstimatedSpreadOfSixUnits", 0.01, 0.001, true, 0.0, 4, 2, true},
+    {"EstimatedSpreadOfFiveUnits", 0.01, 0.001, true, 0.0, 3, 2, false},
+    {"UndecidedJustBelowTheEstimate", 1e-6, 0.0, false, 0.99e-6, 3, 40000, true},
+    {"UndecidedJustAboveTheEstimate", 1e-6, 0.0, false, 1.01e-6, 3, 40000, false},
+};
+
+EstimateEvidence evidenceOf(const Case& c, bool mirrored) {
+  EstimateEvidence e;
+  e.pf = mirrored ? 1.0 - c.pf : c.pf;
+  e.spread = c.spread;
+  e.estimatedSpread = c.estimated;
+  e.undecided = c.undecided;
+  e.undecidedBy = "grid";
+  e.undecidedWhere = "outside";
+  e.failing = mirrored ? c.surviving : c.failing;
+  e.surviving = mirrored ? c.failing : c.surviving;
+  e.units = c.failing + c.surviving;
+  e.unit = "unit";
+  e.noneFailed = "no unit failed";
+  e.noneSurvived = "no unit survived";
+  return e;
+}
+
+class EstimateEvidenceRule : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EstimateEvidenceRule, GivesTheSameVerdictOnBothSides) {
+  const Case& c = GetParam();
+  const std::string asGiven = probabilistic::unbackedEstimate(evidenceOf(c, false));
+  const std::string mirrored = probabilistic::unbackedEstimate(evidenceOf(c, true));
+  EXPECT_EQ(asGiven.empty(), c.stands) << asGiven;
+  EXPECT_EQ(mirrored.empty(), c.stands) << mirrored;
+  // The mirror's reason is the given one with the sides' names swapped.
+  std::string swapped = asGiven;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"failure", "survival"},
+                                 std::pair<std::string, std::string>{"no unit failed", "no unit survived"}}) {
+    for (std::size_t at = swapped.find(from); at != std::string::npos; at = swapped.find(from, at + to.size())) {
+      swapped.replace(at, from.size(), to);
+    }
+  }
+  if (c.pf != 0.0) {  // (1 - 0 is exactly 1, the mirror of an estimate of 0; other values round)
+    EXPECT_EQ(mirrored.find("survival") != std::string::npos, asGiven.find("failure") != std::string::npos);
+  } else {
+    EXPECT_EQ(mirrored, swapped);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, EstimateEvidenceRule, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+} // namespace estimateEvidenceTests
