@@ -200,7 +200,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     evidence.noneFailed = "no sample of " + std::to_string(drawn) + " failed";
     evidence.noneSurvived = "no sample of " + std::to_string(drawn) + " survived";
     evidence.boundIfNone = 3.0 / static_cast<double>(drawn > 0 ? drawn : 1);
-    judgeEstimate(account, "crude Monte Carlo", evidence);
+    judgeEstimate(account, "crude Monte Carlo", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);

@@ -454,7 +454,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
                                           : "no direction of " + std::to_string(used) + within;
     evidence.noneFailed = noneMet;
     evidence.noneSurvived = noneMet;
-    judgeEstimate(account, "directional sampling", evidence);
+    judgeEstimate(account, "directional sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   // After a failed direction the design point is not evaluated: x keeps the origin's values.

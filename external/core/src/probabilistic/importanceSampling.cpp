@@ -243,7 +243,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     evidence.noneFailed = failures == 0 ? "no sample of " + std::to_string(drawn) + " failed"
                                         : "the weights of its " + std::to_string(failures) + " failing samples are 0";
     evidence.noneSurvived = "no sample of " + std::to_string(drawn) + " survived";
-    judgeEstimate(account, "importance sampling", evidence);
+    judgeEstimate(account, "importance sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, u, x, state.message);

@@ -167,7 +167,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
     evidence.unit = "cell";
     evidence.noneFailed = "no cell of its grid fails";
     evidence.noneSurvived = "no cell of its grid survives";
-    judgeEstimate(account, "numerical integration", evidence);
+    judgeEstimate(account, "numerical integration", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);

@@ -10,6 +10,7 @@
 #include "platform/clocks.h"
 #include "platform/fixedText.h"
 #include "platform/textFormat.h"
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/distributionFunctions.h"
 
 namespace probabilistic {
@@ -120,9 +121,27 @@ std::string unbackedEstimate(const EstimateEvidence& e) {
   }
   if (seen == 0 || !(q > 0.0)) {
     if (e.units == 0) return failureDecides ? e.noneFailed : e.noneSurvived;  // nothing seen at all
+    // Every unit saw the origin's side: the floor of the other stands where the limit state lies
+    // beyond it to first order at the origin, on the side the units saw, and z keeps that side at
+    // the floor's distance (lookBeyondTheUnits).
+    const double beyondSign = failureDecides ? 1.0 : -1.0;  // the side every unit saw: safe, or failing
+    const bool floorOnly = onlyTheFloorIsEstimated(e);
+    if (floorOnly && e.signKeptAtFloor && e.firstOrderIndex * beyondSign >= betaOfProbabilityFloor()) return "";
     std::string text = (failureDecides ? e.noneFailed : e.noneSurvived) +
                        ": an estimate of 0 only bounds the probability of " + side + " from above";
     if (e.boundIfNone > 0.0 && e.boundIfNone < 1.0) text += ", to about " + roughly(e.boundIfNone);
+    if (floorOnly) {
+      if (std::isnan(e.firstOrderIndex)) {
+        text += ", and its limit state has no finite first-order index at the origin";
+      } else if (e.firstOrderIndex * beyondSign <= 0.0) {
+        text += ", and its origin lies on the other side of its limit state than its units";
+      } else if (e.firstOrderIndex * beyondSign < betaOfProbabilityFloor()) {
+        text += ", and to first order at the origin its index is " +
+                platform::trim(platform::formatF(e.firstOrderIndex, 30, 2)) + ", within the floor";
+      } else {
+        text += ", and its limit state changes side within the floor's distance of the origin";
+      }
+    }
     return text;
   }
   if (std::isnan(e.spread)) {
@@ -159,8 +178,70 @@ double decidingVariationCoefficient(const EstimateEvidence& e) {
   return q > 0.0 ? e.spread / q : std::numeric_limits<double>::infinity();
 }
 
-void judgeEstimate(MethodAccount* account, std::string_view method, const EstimateEvidence& evidence) {
+bool onlyTheFloorIsEstimated(const EstimateEvidence& e) {
+  const bool failureDecides = !(e.pf > 0.5);
+  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const long long seen = failureDecides ? e.failing : e.surviving;
+  const long long other = failureDecides ? e.surviving : e.failing;
+  return e.units > 0 && seen == 0 && other == e.units && q == 0.0;
+}
+
+void lookBeyondTheUnits(const LimitStateAccess& a, EstimateEvidence& evidence) {
+  evidence.firstOrderIndex = std::numeric_limits<double>::quiet_NaN();
+  evidence.signKeptAtFloor = false;
+  const int n = a.n;
+  std::vector<double> saved(static_cast<std::size_t>(a.x.size()));
+  for (std::ptrdiff_t i = 1; i <= a.x.size(); ++i) saved[static_cast<std::size_t>(i - 1)] = a.x(i);
+  platform::Array<double> u(n, 0.0);
+  bool finite = true;
+  auto zAt = [&]() {
+    double z = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(a.data, a.zFunction, u, a.index, n, a.x, z, errorCode, message);
+    if (errorCode != 0 || !std::isfinite(z)) finite = false;
+    return z;
+  };
+  const double z0 = zAt();
+  const double du = a.data.du > 0.0 && std::isfinite(a.data.du) ? a.data.du : 0.3;
+  std::vector<double> g(static_cast<std::size_t>(n), 0.0);
+  double length2 = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    u(k) = -du / 2.0;
+    const double below = zAt();
+    u(k) = du / 2.0;
+    const double above = zAt();
+    u(k) = 0.0;
+    g[static_cast<std::size_t>(k - 1)] = (above - below) / du;
+    length2 += g[static_cast<std::size_t>(k - 1)] * g[static_cast<std::size_t>(k - 1)];
+  }
+  const double length = std::sqrt(length2);
+  const double floor = betaOfProbabilityFloor();
+  const double side = z0 > 0.0 ? 1.0 : -1.0;  // (z0 = 0 keeps no side: its index is 0)
+  bool kept = finite && z0 != 0.0;
+  // Along the gradient towards the other side (z falls where the origin is safe, rises where it
+  // fails), where a limit state linear at the origin would be met first.
+  if (kept && length > 0.0) {
+    for (int k = 1; k <= n; ++k) u(k) = -side * floor * g[static_cast<std::size_t>(k - 1)] / length;
+    kept = zAt() * side > 0.0 && finite;
+    for (int k = 1; k <= n; ++k) u(k) = 0.0;
+  }
+  for (int k = 1; kept && k <= n; ++k) {
+    for (const double s : {-1.0, 1.0}) {
+      u(k) = s * floor;
+      kept = kept && zAt() * side > 0.0 && finite;
+    }
+    u(k) = 0.0;
+  }
+  if (finite) evidence.firstOrderIndex = length > 0.0 ? z0 / length : side * std::numeric_limits<double>::infinity();
+  evidence.signKeptAtFloor = kept;
+  for (std::ptrdiff_t i = 1; i <= a.x.size(); ++i) a.x(i) = saved[static_cast<std::size_t>(i - 1)];
+}
+
+void judgeEstimate(MethodAccount* account, std::string_view method, EstimateEvidence evidence,
+                   const LimitStateAccess& access) {
   if (account == nullptr) return;
+  if (onlyTheFloorIsEstimated(evidence)) lookBeyondTheUnits(access, evidence);
   account->method = std::string(method);
   account->noResult = unbackedEstimate(evidence);
   account->variationCoefficient = decidingVariationCoefficient(evidence);

@@ -195,19 +195,22 @@ TEST(MethodAccount, NoFailureSeenIsNoResult) {
   Outcome outcome = run(data, probabilistic::methodCrudeMonteCarlo);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
-                                      "failure from above, to about 1.50E-04");
+                                      "failure from above, to about 1.50E-04, and to first order at the origin its "
+                                      "index is 6.70, within the floor");
   data.isMinSamples = data.isMaxSamples = 20000;
   data.isMultiplicationFactor = 1.2;
   outcome = run(data, probabilistic::methodImportanceSampling);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
-                                      "failure from above");
+                                      "failure from above, and to first order at the origin its index is 6.70, "
+                                      "within the floor");
 
   state.b = 25.0 * std::sqrt(5.0);
   outcome = run(data, probabilistic::methodDirectionalSampling);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no direction of 10000 met the limit state within 20: an estimate of 0 only "
-                                      "bounds the probability of failure from above");
+                                      "bounds the probability of failure from above, and to first order at the origin "
+                                      "its index is 25.00, within the floor");
   // Without an account the methods keep their specified values: the floor of the safe side.
   Array<double> alpha(2), x(2);
   double beta = 0.0;
