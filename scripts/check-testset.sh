@@ -56,6 +56,11 @@ if [ $status -eq 3 ]; then
   tail -n 5 console.txt
   exit 1
 fi
+if [ $status -eq 6 ]; then
+  echo "FAIL: an output of the program was lost (status 6); console output:"
+  grep -E "^(trialdeck: could not write|Output lost: )" console.txt | head -n 20
+  exit 1
+fi
 if ! grep -q "^Number of tests run:" console.txt; then
   echo "FAIL: the run ended without its summary (status $status); console output:"
   tail -n 40 console.txt

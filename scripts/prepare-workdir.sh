@@ -18,7 +18,8 @@
 # program folder and every other run: runs in different working folders can go on at once.
 #   prepare-workdir.sh <repository run folder> <program folder> <working folder>
 #
-# The script replaces only what it made itself: the working folder, its sibling folders and the
+# A working folder in which a program runs (it holds the folder locked) is refused, and nothing is
+# removed. The script replaces only what it made itself: the working folder, its sibling folders and the
 # program folder of the copy, each of which it marks with a file ".trialdeck-made" when it makes it.
 # The program takes the same mark for a layout prepared for its runs: only there (and below) does it
 # remove the temporary files its writers left, or make a folder outside its working folder.
@@ -53,6 +54,17 @@ for folder in "$src"/*/; do
   siblings+=("$name")
   targets+=("$parent/$name")
 done
+
+# A program running in the working folder holds the folder itself locked (flock): the folder is not
+# emptied under it. The lock is taken here too, and held while the folder is replaced.
+if [ -d "$work" ] && [ ! -L "$work" ]; then
+  exec {held}< "$work"
+  if ! flock -n "$held"; then
+    echo "prepare-workdir.sh: a program runs in $work (it holds the folder locked): nothing is replaced." >&2
+    echo "Start again when it has ended." >&2
+    exit 2
+  fi
+fi
 
 for target in "${targets[@]}"; do
   if [ -L "$target" ] || { [ -e "$target" ] && { [ ! -d "$target" ] || [ ! -f "$target/$mark" ]; }; }; then

@@ -22,6 +22,14 @@
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# A checkout whose path holds a newline is refused before anything is built or touched: CMake would
+# write the path into the build tree's cache, which no later start could read again.
+case "$root" in
+  *$'\n'*)
+    echo "scripts/trialdeck.sh: the checkout's path holds a newline, which the build cannot take; move or rename" >&2
+    echo "it. Nothing was built or run." >&2
+    exit 2 ;;
+esac
 source "$root/scripts/expected-failures.sh"
 source "$root/scripts/own-files.sh"
 
@@ -179,6 +187,7 @@ if ! grep -q "^Number of tests run:" console.txt; then
     4) echo "Another program runs in $work (see console.txt); start again when it has ended." ;;
     5) echo "A write was lost for lack of room (console.txt names the file, where it had room to): make room and" \
             "run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped." ;;
+    6) echo "An output of the program was lost (console.txt names it): the results are incomplete." ;;
   esac
   exit $((status == 0 ? 1 : status))
 fi
@@ -207,6 +216,11 @@ mapfile -t problems < "$stream/problems.txt"
 
 echo
 echo "Summary of test set $set_name (the program ended with status $status):"
+# Status 6: an output of the program was lost (its report, its progress file, its console, or a file
+# a test writes), so what the run left is not what it reports, whatever the tests' results.
+if [ "$status" -eq 6 ]; then
+  problems+=("an output of the program was lost (status 6; console.txt names it): the results are incomplete")
+fi
 if [ ${#unexpected[@]} -eq 0 ] && [ ${#problems[@]} -eq 0 ]; then
   if [ ${#expected[@]} -eq 0 ]; then
     echo "  every test that ran passed."

@@ -2,7 +2,8 @@
 # The working-folder script lays out a private copy of the run layout (working folder, its sibling
 # folders, a program folder of links, the reference folders) and replaces only what it made: it
 # refuses a working folder, a sibling folder or a program folder that it did not make, and removes
-# nothing then. Runs in a temporary folder only.
+# nothing then; nor does it empty a working folder in which a program runs. Runs in a temporary
+# folder only.
 #   prepare-workdir-test.sh <scripts folder>
 set -uo pipefail
 script="$1/prepare-workdir.sh"
@@ -65,6 +66,20 @@ check "a copy it made is replaced" "$script" "$src" "$program" "$work"
 check "without the old output" test ! -e "$work/trialdeck.html" -a ! -e "$root/bin/project0.sqlite"
 check "and nothing beside it is touched" test -f "$root/console.log"
 check "nor the build's program folder" test "$(cat "$program/project0.sqlite")" = stale
+
+# A working folder in which a program runs (it holds the folder itself locked, as the program does
+# with flock on the folder): refused, and nothing in it or beside it is removed; once the program
+# has ended, the copy is made again.
+echo output > "$work/trialdeck.html"
+exec {running}< "$work"
+flock -n "$running"
+check "a working folder in which a program runs is refused" bash -c "! '$script' '$src' '$program' '$work' 2>/dev/null"
+check "and emptied of nothing" test "$(cat "$work/trialdeck.html")" = output -a -f "$work/../data/db.txt" \
+  -a -L "$root/bin/trialdeck"
+check "saying why" bash -c "'$script' '$src' '$program' '$work' 2>&1 | grep -q 'a program runs in $work'"
+exec {running}<&-
+check "once it has ended, the folder is replaced" "$script" "$src" "$program" "$work"
+check "without the old output" test ! -e "$work/trialdeck.html"
 
 # A working folder that would reach the build's own program folder as ../../bin.
 check "the build's program folder is refused" bash -c "! '$script' '$src' '$program' '$tmp/build/run/QM/work' 2>/dev/null"

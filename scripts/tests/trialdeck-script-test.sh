@@ -138,6 +138,27 @@ REFUSED
 # What the program takes, the script takes: levels as the program reads them, the silent switches.
 expect "levels and switches the program takes" 0 "Summary of test set CORE" \
   bash "$root/scripts/trialdeck.sh" core " 4" -s /silent "1,2" -2147483648
+# An output the program lost (status 6) is no pass, even when every failure is an expected one.
+printf '#!/usr/bin/env bash\ncat "%s/console"\necho "<html>" > trialdeck.html\necho "trialdeck: could not write trialdeck.html" >&2\nexit 6\n' "$tmp" \
+  > "$tmp/lost-output"
+cp "$tmp/tools/cmake" "$tmp/cmake-kept"
+printf '#!/usr/bin/env bash\n"%s" "$@" || exit\n[ "$1" != --build ] || cp "%s" "%s/build/default/run/bin/trialdeck"\n' \
+  "$tmp/cmake-kept" "$tmp/lost-output" "$root" > "$tmp/tools/cmake"
+expect "a lost output is no pass" 1 "  PROBLEM: an output of the program was lost (status 6; console.txt names it): the results are incomplete
+  (and 1 expected failure(s), listed in verification/expected-failures/CORE.txt)
+Result: FAILED" bash "$root/scripts/trialdeck.sh" core
+cp "$tmp/cmake-kept" "$tmp/tools/cmake"
+
+# A checkout reached through a path holding a newline is refused before build/ is touched.
+newline_root="$tmp/new"$'\n'"line"
+mkdir -p "$newline_root"
+cp -r "$root/scripts" "$root/run" "$root/verification" "$root/CMakePresets.json" "$newline_root/"
+expect "a checkout whose path holds a newline is refused" 2 "the checkout's path holds a newline" \
+  bash "$newline_root/scripts/trialdeck.sh" core
+[ -e "$newline_root/build" ] && fail "the script touched build/ under a path holding a newline"
+[ -s "$tmp/cmake.log" ] && fail "the script ran cmake under a path holding a newline"
+rm -rf "$newline_root"
+
 # No report: its path is not given.
 output="$(env PATH="$tmp/tools:$PATH" STANDIN_REPORT=0 bash "$root/scripts/trialdeck.sh" core 2>&1)"
 status=$?
@@ -257,7 +278,7 @@ if [ -n "$crash_child" ]; then
   output="$(cd "$busy" && timeout 60 bash "$root/scripts/run-sequence.sh" "$crash_child" none /s 2>&1)"
   status=$?
   real="$(cd "$busy" && pwd -P)"
-  if [ $status -ne 4 ] || [[ "$output" != *"another trialdeck runs in $real (it holds $real/trialdeck.lock locked)"* ]] ||
+  if [ $status -ne 4 ] || [[ "$output" != *"another trialdeck runs in $real (it holds the folder locked)"* ]] ||
      [ "$(cd "$busy" && find . -type f -print0 | sort -z | xargs -0 md5sum)" != "$before" ]; then
     fail "a second sequence in the folder of a running one (status $status):"; echo "$output" | sed 's/^/    /'
   else

@@ -84,15 +84,17 @@ std::vector<inputRelation> makeRelations() {
        "a wind direction of the hydraulic database", "", by::inputLibrary},
       {kind::tableNeed, t31, "loadVariableId", "", "",
        "one distribution per load variable and wind direction: a second one is refused", "", by::reading},
-      // A partner names the variable whose standard-normal value its model takes: held to it whatever
-      // the model. The wind-direction variable's place only names the direction (its value is not
-      // drawn: correlated with it, a variable would stay at its median), a deterministic variable
-      // has a fixed value and a duration variable a fraction of time.
+      // A partner names the variable whose standard-normal value its model takes; model 0 takes none
+      // and its partner is not read (nor checked). The wind-direction variable's place only names
+      // the direction (its value is not drawn: correlated with it, a variable would stay at its
+      // median), a deterministic variable has a fixed value and a duration variable a fraction of
+      // time.
       {kind::reference, t31, "partnerVariable", "LoadVariableDistributions.CorrelationPartnerId",
        "LoadVariableDistributions.LoadVariableId",
        "another load variable whose standard-normal value the methods draw: a stochastic load variable other than "
        "the wind-direction variable (1) and the duration variables",
-       "0: none, refused for a correlation model that correlates (1, 4, 5); with model 0 the partner is not read",
+       "0: none, refused for a correlation model that correlates (1, 4, 5); with model 0 the partner is not read "
+       "and not checked",
        by::reading, referenceTarget::drawnLoadVariable},
       {kind::reference, t31, "riseTargetVariable", "LoadVariableDistributions.RiseTargetVariable",
        "LoadVariableDistributions.LoadVariableId",
@@ -392,10 +394,11 @@ bool checkLoadDistributionReferences(const inputTableReader& tables, int index, 
   const auto resolve = [&](std::string_view field, int id, const std::string& what) {
     return resolveReference(tables, data, loadDistributionTable, field, index, id, l, what + " of " + subject);
   };
-  // A model that correlates needs its partner; with model 0 a partner that names a record is held to
-  // it all the same.
+  // A model that correlates needs its partner; model 0 (independent) reads none, so what its
+  // partner field holds cannot change a result and is not checked.
   const int model = d.correlationParameter.modelId;
-  resolution partner = resolve("partnerVariable", d.correlationParameter.reservedId, "the partner");
+  resolution partner =
+      model == 0 ? resolution::none : resolve("partnerVariable", d.correlationParameter.reservedId, "the partner");
   if (partner == resolution::none && model != 0) {
     tables.reject(loadDistributionTable, index,
                   "partnerVariable = 0, the partner of " + subject + ", must name a load variable: correlation model " +

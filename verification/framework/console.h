@@ -35,6 +35,16 @@ void write_standard_output_line(std::string_view line);
 // (output_lacks_room, testRun.h): the lines a console is missing would otherwise pass unseen.
 void write_standard_output(std::string_view text);
 
+// Standard output as a file of one name (a console file such as scripts/trialdeck.sh's console.txt)
+// is the program's console output: from here on, each write first checks that the name still names
+// that file and that it has no other name (platform::stillNamedBy). Once it does not (the file
+// removed, linked or replaced while the run goes on), the console and TeamCity lines are no longer
+// written, and the output is named as lost (output_not_written). A terminal, a pipe or a file that
+// already had several names is not watched.
+void watch_standard_output();
+// True once standard output was found lost so.
+bool standard_output_lost();
+
 // While `buffer` is set, the lines of standard output are appended to it (each with its newline)
 // instead of being written: the runner collects the lines of one change of its state, and writes
 // them once the change is in its progress file (testRun.h). Null writes them again.

@@ -26,14 +26,73 @@ struct ReportWriter {
   bool problemSaid = false;           // a failure to open the report has been said on the console
   bool failed = false;                // a write failed: the report is removed and no longer written
   ReportCapture* capture = nullptr;   // where the lines go while the runner collects them
+  // The report the program made (its head written, or taken up at a resume): its device and inode.
+  // Every later write goes only to that file, while its name names it alone.
+  bool identityKnown = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // The report held open (read only) while it is known: a file that is removed keeps its inode
+  // while it is open, so no new file under the name can come with the same one.
+  int held = -1;
 };
+
 ReportWriter& writer() {
   static ReportWriter w;
   return w;
 }
 
+// Knows the report on `descriptor` (kept open) as the program's from here on.
+void holdReport(int descriptor) {
+  auto& w = writer();
+  struct stat made = {};
+  if (w.held >= 0) ::close(w.held);
+  w.held = descriptor;
+  w.identityKnown = descriptor >= 0 && ::fstat(descriptor, &made) == 0;
+  w.device = made.st_dev;
+  w.inode = made.st_ino;
+}
+
 // The unit that stands for the capture of the lines.
 constexpr int captureUnit = -2;
+
+std::string reportPath() { return platform::portablePath(runState().report_file); }
+
+// True when the report's name names the report the program made (whatever other names it has).
+bool nameIsOurs() {
+  const auto& w = writer();
+  struct stat named = {};
+  return w.identityKnown && ::lstat(reportPath().c_str(), &named) == 0 && named.st_dev == w.device &&
+         named.st_ino == w.inode;
+}
+
+// The report lost lines (a write failed, or its name no longer names the file the program writes):
+// it would pass for one that holds every test, so it is removed, and no line is written to it any
+// more in this run. Only the program's own report is removed: when the name now names another file
+// (one put in its place), that file is left alone; a second name that a user gave the report keeps
+// its bytes.
+void reportLost(const std::string& why) {
+  auto& w = writer();
+  if (w.failed) return;
+  w.failed = true;
+  const bool ours = w.identityKnown ? nameIsOurs() : platform::outputNameStatus(runState().report_file) == platform::ioOk;
+  if (ours) ::unlink(reportPath().c_str());
+  output_not_written(runState().report_file,
+                     why + (ours ? "; the report is removed" : "; what lies under its name is not the program's report, "
+                                                               "and is left alone"));
+}
+
+// Whether the unit's file is still the report the program made, under the report's name alone.
+bool stillTheReport(int unit) {
+  const auto& w = writer();
+  if (!w.identityKnown) return true;
+  const int descriptor = platform::unitDescriptor(unit);
+  struct stat opened = {};
+  return descriptor >= 0 && ::fstat(descriptor, &opened) == 0 && opened.st_dev == w.device &&
+         opened.st_ino == w.inode && platform::stillNamedBy(descriptor, reportPath());
+}
+
+constexpr const char* nameChanged =
+    "its name no longer names the program's report alone (removed, linked or replaced while the run went on)";
 
 // The report opened on a free unit to be appended to, or 0 when it cannot be opened (said once). It
 // is never made anew here: a report that is gone (removed while the run went on) would come back
@@ -44,8 +103,17 @@ int openReport() {
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   const int status = platform::openUnit(unit, runState().report_file, platform::FileMode::Extend);
+  if (status == platform::ioOk && !stillTheReport(unit)) {
+    platform::closeUnit(unit);
+    reportLost(nameChanged);
+    return 0;
+  }
   if (status != platform::ioOk) {
     if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
+    if (writer().identityKnown) {
+      reportLost(std::string(nameChanged) + ": " + platform::ioErrorText(status));
+      return 0;
+    }
     if (!writer().problemSaid) {
       console_line("Could not write the report file " + runState().report_file + ": " +
                    platform::ioErrorText(status));
@@ -61,14 +129,9 @@ int openReport() {
 // (the progress file holds them). Otherwise the report, which lacks lines, would pass for one that
 // holds every test: it is removed, and no line is written to it any more in this run.
 void reportFailed(int unit, int status) {
-  auto& w = writer();
   platform::closeUnit(unit);
   if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
-  if (!w.failed) {
-    w.failed = true;
-    platform::deleteFile(runState().report_file);
-    output_not_written(runState().report_file, platform::ioErrorText(status) + "; the report is removed");
-  }
+  reportLost(platform::ioErrorText(status));
 }
 
 void write(int unit, std::string_view line) {
@@ -272,7 +335,19 @@ void write_report_lines(const ReportCapture& lines) {
       text.emplace_back(rest.substr(0, end));
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
-    const int status = platform::replaceWhole(runState().report_file, text);
+    // The new report is known by its device and inode from here on (the descriptor of the file
+    // staged is the file put in place).
+    int staged = -1;
+    int status = platform::stageReplacement(runState().report_file, text, &staged);
+    if (status == platform::ioOk) {
+      status = platform::commitReplacement(runState().report_file);
+      if (status == platform::ioOk) {
+        holdReport(staged);
+      } else {
+        ::close(staged);
+        holdReport(-1);
+      }
+    }
     if (status == platform::ioOk) {
       writer().failed = false;
       reached_write_point(WritePoint::ReportWritten);
@@ -324,8 +399,14 @@ std::string report_bytes(long long from, std::size_t count) {
 
 long long report_length() { return report_file_state().length; }
 
+void adopt_report() {
+  holdReport(report_length() >= 0 ? platform::openInput(reportPath()) : -1);
+}
+
 void cut_report_to(long long length) {
   if (length < 0 || report_length() <= length) return;
+  // A file put under the report's name is not the program's to cut.
+  if (writer().identityKnown && !nameIsOurs()) return;
   // Only the program's own report is cut (openOutput's rule), never a file a link leads to.
   const int descriptor = platform::openOutput(platform::portablePath(runState().report_file), 0);
   const bool cut = descriptor >= 0 && ::ftruncate(descriptor, static_cast<off_t>(length)) == 0;

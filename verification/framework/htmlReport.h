@@ -91,6 +91,9 @@ ReportFile report_file_state();
 std::string report_bytes(long long from, std::size_t count);
 // The length of the report file in bytes; -1 when there is none of the program's own.
 long long report_length();
+// Takes the report under its name as the program's own from here on (a resumed run, whose record the
+// report agrees with): every later write checks that the name still names that file alone.
+void adopt_report();
 // Cuts the program's own report back to `length` bytes when it is longer (a negative length:
 // nothing).
 void cut_report_to(long long length);

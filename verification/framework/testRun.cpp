@@ -45,8 +45,6 @@ constexpr const char* crashTextFile = "last_error.txt";
 // run remove, so that no old mark explains a later death.
 constexpr const char* companionFiles[] = {"trialdeck.lst-new", returnedMarkerFile, timeLimitMarkerFile, stopMarkerFile,
                                           crashTextFile};
-// The file the running program holds locked: one program at a time in a working folder.
-constexpr const char* lockFile = "trialdeck.lock";
 
 constexpr std::size_t reportTitleLength = 80;
 constexpr std::size_t runControlLineLength = 20;
@@ -237,7 +235,10 @@ struct Runner {
   std::vector<std::string> arguments;  // command-line arguments, without the program name
   bool runControlFound = false;        // "trialdeck.run" existed when the run started
   bool progressProblemSaid = false;    // a failure to write the progress file has been said
-  std::vector<std::string> unwritten;  // outputs that could not be written, each named once
+  // Outputs that could not be written (lost), each named once, with why.
+  std::vector<std::pair<std::string, std::string>> unwritten;
+  std::size_t lostSent = 0;            // of those, the ones the TeamCity stream has been told of
+  bool progressLost = false;           // the progress file's name no longer names this run's record
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
@@ -277,15 +278,61 @@ void writeError(const char* text) {
   }
 }
 
-// Records in the record in place how the run ended (Ending). Async-signal-safe.
+// Records in the record in place how the run ended (Ending). Async-signal-safe (only system calls
+// and fixed buffers). The record is written in place only while it is the progress file's name's
+// file of one name: never through a name that a user gave it too (a hard link made while the run
+// went on), whose copy must stay as it was. Then the record is copied beside it with the ending,
+// and the copy renamed over the progress file's name, which leaves the user's name and its bytes
+// alone. Where the name no longer names the record at all (removed, or another file put there),
+// nothing is written: what lies there is not the program's.
 void writeEnding(Ending ending) {
   auto& i = interruption();
   const int record = i.record.load();
   if (!i.active.load() || record < 0) return;
   const char digit = static_cast<char>('0' + ending);
-  if (::pwrite(record, &digit, 1, static_cast<off_t>(i.endingAt.load())) != 1) {
-    // Not recorded: the start after it reports a death from outside.
+  const off_t at = static_cast<off_t>(i.endingAt.load());
+  struct stat opened = {};
+  struct stat named = {};
+  if (::fstat(record, &opened) != 0 || ::lstat(progressFile, &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return;  // not recorded: the start after it finds no record of this run's (or reports a death from outside)
+  if (opened.st_nlink == 1) {
+    if (::pwrite(record, &digit, 1, at) != 1) {
+      // Not recorded: the start after it reports a death from outside.
+    }
+    return;
   }
+  static char copy[8192];
+  const char* const staged = "trialdeck.lst-new";
+  // The record's descriptor is open for writing only: its bytes are read through its name, which
+  // names the same file (checked on the descriptor opened).
+  const int source = ::open(progressFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat read = {};
+  if (source < 0 || ::fstat(source, &read) != 0 || read.st_dev != opened.st_dev || read.st_ino != opened.st_ino) {
+    if (source >= 0) ::close(source);
+    return;
+  }
+  ::unlink(staged);
+  const int aside = ::open(staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (aside < 0) {
+    ::close(source);
+    return;
+  }
+  bool whole = true;
+  for (off_t from = 0; whole;) {
+    const ssize_t got = ::pread(source, copy, sizeof copy, from);
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    if (at >= from && at < from + got) copy[at - from] = digit;
+    whole = ::write(aside, copy, static_cast<std::size_t>(got)) == got;
+    from += got;
+  }
+  whole = whole && ::fsync(aside) == 0;
+  ::close(aside);
+  ::close(source);
+  if (!whole || ::rename(staged, progressFile) != 0) ::unlink(staged);
 }
 
 // Ends the program as the signal does by default. Async-signal-safe.
@@ -440,59 +487,33 @@ void refusedOutput(const std::string& name, int status) { output_not_written(nam
   std::exit(statusFolderInUse);
 }
 
-// Puts a new, empty file of the program's own in place of what lies under the lock file's name (a
-// link, a FIFO, a file of two names), renamed over it; false when it cannot (a folder of that name).
-bool replaceLockFile(std::string& error) {
-  const platform::FolderInUse folder({lockFile});
-  std::string staged;
-  const int descriptor = platform::createStagingFile(lockFile, staged);
-  if (descriptor < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  ::close(descriptor);
-  if (std::rename(staged.c_str(), lockFile) == 0) return true;
-  error = std::strerror(errno);
-  ::unlink(staged.c_str());
-  return false;
-}
-
 // One program at a time in a working folder: two would write one progress file, one report and
 // one console between them, run tests twice and report false crashes. The running program holds
-// the lock file of its folder locked (flock(2)) until it ends, whatever ends it; a second program
-// started there says so and ends before it writes anything. The lock file is an empty file that
-// stays; only a regular file of one name is locked (anything else under its name is replaced first),
-// and the file locked must be the one under the name, or another program could lock the new one.
+// the folder itself locked alone (flock(2) on a descriptor of the folder, kept open until it ends,
+// whatever ends it): no name in the folder takes part, so nothing done to the folder's files (a
+// lock file removed, linked or replaced) lets a second program in. A second program started there
+// says so and ends before it writes anything; so does one that cannot lock the folder (a folder it
+// may not read, a file system without locks), since it could not keep a second one out. Staging
+// writers of the program take no shared lock in a folder it holds so (platform/stagingFiles.h).
 void holdWorkingFolder() {
   platform::setOutputRefusalHook(refusedOutput);
   catchFileSizeLimit();
+  watch_standard_output();
   const std::string folder = platform::currentFolder();
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const int descriptor = ::open(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    const int opened = descriptor < 0 ? errno : 0;
-    struct stat held = {};
-    if (descriptor < 0 || ::fstat(descriptor, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1) {
-      if (descriptor >= 0) ::close(descriptor);
-      // A folder that takes no new file takes no output either: the run says so as it writes them.
-      if (descriptor < 0 && opened != ELOOP && opened != EISDIR && opened != ENXIO && opened != ENODEV) return;
-      std::string error;
-      if (!replaceLockFile(error))
-        cannotHoldFolder(std::string(lockFile) + " in " + folder + " is not a file the program can lock (" + error +
-                         "), so it cannot keep a second program out of the folder: no test is run");
-      continue;
-    }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(descriptor);
-      if (error != EWOULDBLOCK) return;  // a file system without locks
-      cannotHoldFolder("another trialdeck runs in " + folder + " (it holds " + folder + "/" + lockFile +
-                       " locked): this one ends without touching the folder's files");
-    }
-    struct stat named = {};
-    if (::lstat(lockFile, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      return;  // held until the process ends: the descriptor stays open
-    ::close(descriptor);
-  }
+  const int descriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0)
+    cannotHoldFolder("cannot lock the working folder " + folder + " (" + std::strerror(errno) +
+                     "), so it cannot keep a second program out of it: this one ends without touching the folder's "
+                     "files");
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return;  // held until the process ends
+  const int error = errno;
+  ::close(descriptor);
+  if (error == EWOULDBLOCK)
+    cannotHoldFolder("another trialdeck runs in " + folder +
+                     " (it holds the folder locked): this one ends without touching the folder's files");
+  cannotHoldFolder("cannot lock the working folder " + folder + " (" + std::strerror(error) +
+                   "), so it cannot keep a second program out of it: this one ends without touching the folder's "
+                   "files");
 }
 
 // A change of the runner's state that an interruption must not cut in two.
@@ -592,6 +613,30 @@ void progressNotWritten(int status) {
   output_not_written(progressFile, platform::ioErrorText(status));
 }
 
+// Whether the progress file's name still names the record this run put in place (none yet: true).
+// A second name that a user gave the record changes nothing here: the record is replaced whole,
+// renamed over the name, and never written through the other name (writeEnding).
+bool progressStillNamed() {
+  const auto& i = interruption();
+  const int record = i.record.load();
+  if (!i.active.load() || record < 0) return true;
+  struct stat opened = {};
+  struct stat named = {};
+  return ::fstat(record, &opened) == 0 && ::lstat(progressFile, &named) == 0 && S_ISREG(named.st_mode) &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// The progress file's name no longer names this run's record (removed, or another file, a link or a
+// FIFO put there while the run went on): whatever lies there is not the program's, and is not
+// written, replaced or removed. The run goes on without a progress file, and does not pass.
+void progressLostMidRun() {
+  auto& r = runner();
+  r.progressLost = true;
+  interruption().active.store(false);
+  output_not_written(progressFile, "its name no longer names the program's progress file (removed or replaced while "
+                                   "the run went on): it is left alone, and a run that dies now cannot be resumed");
+}
+
 // The record of the run state as it is now. `ended` is false only while a test runs;
 // `pendingIgnored` and `pendingReason` describe the status cell the open report row still needs.
 Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReason) {
@@ -626,6 +671,11 @@ Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReaso
 // record's descriptor stays open, for the ending to be written into it where it stands.
 void writeRecord(Progress& p) {
   auto& r = runner();
+  if (r.progressLost) return;
+  if (!progressStillNamed()) {
+    progressLostMidRun();
+    return;
+  }
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
   int staged = -1;
@@ -726,7 +776,8 @@ std::string progressProblem(const Progress& p) {
   // earlier run whose progress file could not be used.
   if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
     return "it counts more failed and ignored tests than tests run";
-  if (p.exitStatus < -1 || p.exitStatus > 1 || (p.exitStatus >= 0 && !p.ended) || p.ending < endingNone ||
+  if ((p.exitStatus != -1 && p.exitStatus != 0 && p.exitStatus != 1 && p.exitStatus != statusOutputLost) ||
+      (p.exitStatus >= 0 && !p.ended) || p.ending < endingNone ||
       p.ending > endingNoRoom || p.endingAt < 0)
     return "the end it records cannot be";
   Progress before;
@@ -961,10 +1012,27 @@ void completeReturnedTest(const Progress& p) {
   r.state.ignore_test = false;
 }
 
+// A fresh start: the report starts anew. From here on the run leaves a progress file when it dies,
+// also before its first test. Marks of an earlier sequence mean nothing to this one. What lies under
+// the progress file's name but a record of the program's own (a link, a folder, a file of another
+// name that holds none) is not read (`progressName` says what it is), and the record is renamed
+// over it.
+void startAfresh(int progressName) {
+  auto& s = runner().state;
+  removeCompanions();
+  countUp(s.run_count);
+  StateChange change;
+  write_html_header();
+  if (progressName != ENOENT)
+    console_line(std::string("    Note: ") + progressFile + " is not a progress file of the program's own (" +
+                 platform::ioErrorText(progressName) + "): it is not read, and the run starts afresh");
+  change.commit(true, false, "");
+}
+
 // Takes over the counts of the runs before this one from the progress file and reports how the
 // previous run ended; the recovery is in the progress file before the next step. Returns the
 // number of deaths in a row at this place outside any test (0 after a death in a test).
-int recoverEarlierRun() {
+int recoverEarlierRun(bool otherNames) {
   auto& r = runner();
   auto& s = r.state;
   const Uninterrupted uninterrupted;
@@ -974,6 +1042,12 @@ int recoverEarlierRun() {
   if (read == ProgressRead::Read) {
     problem = outputsDisagree(p);
     if (!problem.empty()) read = ProgressRead::Unusable;
+  }
+  if (read != ProgressRead::Read && otherNames) {
+    // A file of several names that holds no record of the program's (a user's file linked there)
+    // is no progress file of its own, as a link is not: a fresh start, nothing counted.
+    startAfresh(platform::ioOutputHasOtherNames);
+    return 0;
   }
   if (read != ProgressRead::Read) {
     // The counts restart and no test is reported as crashed; an earlier run whose file could be
@@ -1000,6 +1074,8 @@ int recoverEarlierRun() {
     platform::deleteFile(timeLimitMarkerFile);
   }
   r.serial = p.serial;
+  // The report agrees with the record: it is the program's from here on, and stays so (htmlReport.h).
+  adopt_report();
   completeRecord(p);
   if (p.exitStatus >= 0) {
     // The previous run had finished, all but removing the progress file: nothing is left to do.
@@ -1086,6 +1162,45 @@ std::string ignoreReasonForLevel(int level) {
   return std::string("level = ") + digit;
 }
 
+// The run-control file, read when the run started, is still a file the next start can read (not
+// removed, nor a FIFO or a dangling link put in its place): the run stops otherwise, in words, as
+// an interruption between tests stops it, so that the next start (which finds a run-control file
+// again, as the verification program writes one) goes on where it stopped, with no test failed.
+void stopIfRunControlGone() {
+  struct stat status = {};
+  if (::stat(runControlFile, &status) == 0 && S_ISREG(status.st_mode)) return;
+  writeEnding(endingInterrupted);
+  const std::string folder = platform::currentFolder();
+  const std::string text = "trialdeck: the run-control file " + std::string(runControlFile) + " in " + folder +
+                           " is gone (removed, or not a file any more) while the run went on. The run stops here. "
+                           "Started again in " + folder + ", the program goes on where it stopped; to start afresh, "
+                           "remove " + folder + "/" + progressFile + " first.\n";
+  std::fflush(stdout);
+  writeError(text.c_str());
+  std::exit(statusRunControlGone);
+}
+
+// The TeamCity stream is told of each lost output as a build problem, where it still can be (not
+// when it is standard output that is lost): at once outside any test, or once the open test has
+// ended (a build problem inside a test is no message a consumer takes).
+void sendLostOutputs() {
+  auto& r = runner();
+  if (r.state.test_open) return;
+  for (; r.lostSent < r.unwritten.size(); ++r.lostSent) {
+    const auto& [file, why] = r.unwritten[r.lostSent];
+    teamcity_build_problem("Output lost: could not write " + file + " (" + why + ")");
+  }
+}
+
+// The status a finished run ends with: an output lost outranks every test's result, since what the
+// run leaves is not what it reports.
+int finalStatus(bool nothingTested) {
+  const auto& r = runner();
+  const auto& s = r.state;
+  if (!r.unwritten.empty()) return statusOutputLost;
+  return s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested ? 1 : 0;
+}
+
 // Ends the run (finish_test_run), after a note about the whole run when one is given (a sequence
 // that is given up). The summary, the note and the closing of the report are one change of state,
 // recorded with the status the program ends with: a death before the progress file is removed
@@ -1093,7 +1208,8 @@ std::string ignoreReasonForLevel(int level) {
 void finishRun(std::optional<bool> stop, const std::optional<std::string>& note) {
   auto& r = runner();
   auto& s = r.state;
-  if (!platform::fileExists(runControlFile)) return;
+  if (!r.runControlFound) return;
+  stopIfRunControlGone();
   // The run's closing counts stand only on writes that were made.
   stopIfRoomWasLacking();
   // An interruption waits for the end of the run (the program then ends as it would have).
@@ -1132,14 +1248,27 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
       write_note_row(text);
       teamcity_build_problem(text);
     }
+    // Each output lost so far, in the report too (where the report is not the one lost).
+    for (const auto& [file, why] : r.unwritten) {
+      const std::string text = "Output lost: could not write " + file + " (" + why + ")";
+      console_line(text);
+      write_note_row(text);
+    }
+    sendLostOutputs();
     const std::size_t closingAt = change.reportCollected();
     rowOpen = s.row_open;
     close_html_report();
-    const int status = s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested || !r.unwritten.empty() ? 1 : 0;
-    openReportLength = change.commit(true, false, "", status).reportBefore + static_cast<long long>(closingAt);
+    reached_write_point(WritePoint::ClosingCollected);
+    openReportLength = change.commit(true, false, "", finalStatus(nothingTested)).reportBefore +
+                       static_cast<long long>(closingAt);
   }
+  // Only the record of this run's own is removed: a file put under its name is left alone.
+  const bool progressOurs = !r.progressLost && progressStillNamed();
+  if (!progressOurs && !r.progressLost) progressLostMidRun();
   interruption().active.store(false);  // nothing is left to go on with
-  if (const auto failure = removeFileSteps(progressFile)) {
+  if (!progressOurs) {
+    // Nothing of the program's to remove.
+  } else if (const auto failure = removeFileSteps(progressFile)) {
     // The failure gets its row above the closing, whose counts then include it.
     cut_report_to(openReportLength);
     s.row_open = rowOpen;
@@ -1152,7 +1281,7 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
 
   if (stop.value_or(true)) {
     std::fflush(stdout);
-    std::exit(s.tests_failed > 0 || s.failed_assertions > 0 || nothingTested || !r.unwritten.empty() ? 1 : 0);
+    std::exit(finalStatus(nothingTested));
   }
 }
 
@@ -1175,6 +1304,7 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
   }
   s.test_open = false;
   platform::deleteFile(returnedMarkerFile);
+  sendLostOutputs();
 }
 } // namespace
 
@@ -1302,24 +1432,15 @@ void init_test_run() {
     platform::closeUnit(unit);
   }
 
+  // A record with a second name (a hard link a user made) is read all the same: it is replaced
+  // whole, never written through that name.
   const int progressName = platform::outputNameStatus(progressFile);
-  if (progressName != platform::ioOk) {
-    // A fresh start: the report starts anew. From here on the run leaves a progress file when it
-    // dies, also before its first test. Marks of an earlier sequence mean nothing to this one. What
-    // lies under the progress file's name but a regular file of one name (a link, a folder) is no
-    // progress file of the program's: it is not read, and the record is renamed over it.
-    removeCompanions();
-    countUp(s.run_count);
-    StateChange change;
-    write_html_header();
-    if (progressName != ENOENT)
-      console_line(std::string("    Note: ") + progressFile + " is not a progress file of the program's own (" +
-                   platform::ioErrorText(progressName) + "): it is not read, and the run starts afresh");
-    change.commit(true, false, "");
+  if (progressName != platform::ioOk && progressName != platform::ioOutputHasOtherNames) {
+    startAfresh(progressName);
     return;
   }
 
-  const int deaths = recoverEarlierRun();
+  const int deaths = recoverEarlierRun(progressName == platform::ioOutputHasOtherNames);
   if (deaths >= deathsBeforeGivingUp) {
     finishRun(std::nullopt, "The program died " + std::to_string(deaths) + " times in a row " + placeNamed() +
                                 ", outside any test: the sequence of runs is given up, and the tests after it "
@@ -1331,7 +1452,8 @@ void run_tests(SuiteProcedure suite) {
   auto& s = runner().state;
   if (s.suite_init_hook) s.suite_init_hook();
   if (s.implicit_init_final) init_test_run();
-  if (!platform::fileExists(runControlFile)) return;
+  if (!runner().runControlFound) return;
+  stopIfRunControlGone();
   if (s.run_count == 1 && s.implicit_init_final) write_html_header();
   suite();
   if (s.implicit_init_final) finish_test_run();
@@ -1493,12 +1615,14 @@ void output_lacks_room(std::string_view file, int error) {
 
 void output_not_written(std::string_view file, std::string_view reason) {
   auto& unwritten = runner().unwritten;
-  if (std::find(unwritten.begin(), unwritten.end(), file) != unwritten.end()) return;
-  unwritten.emplace_back(file);
+  for (const auto& [name, why] : unwritten)
+    if (name == file) return;
+  unwritten.emplace_back(file, reason);
   std::fflush(stdout);
   std::fprintf(stderr, "trialdeck: could not write %.*s in %s: %.*s\n", static_cast<int>(file.size()), file.data(),
                platform::currentFolder().c_str(), static_cast<int>(reason.size()), reason.data());
   std::fflush(stderr);
+  sendLostOutputs();
 }
 
 bool file_exists(std::string_view name) { return platform::fileExists(name); }

@@ -10,7 +10,9 @@
 //
 //   trialdeck.run   run control, read at the start of a run. First line "ALL": run all tests;
 //                   "LIST": only list the descriptions; a number: run only that test. Without
-//                   the file no test runs (and the start says so). The program writes it in the
+//                   the file no test runs (and the start says so); when it goes away while the run
+//                   goes on, the run stops at its next suite or at its end, in words
+//                   (statusRunControlGone), and the next start goes on. The program writes it in the
 //                   folder of the run, after the path switch.
 //   trialdeck.lst   progress file: the record of the run's state. Line 1:
 //                     test_number failed_assertions run_count tests_run tests_failed
@@ -54,9 +56,10 @@
 //   trialdeck.stop  written by expect_program_stop just before a test ends the program itself.
 //   last_error.txt  written by the fatal-error routine of the logging binding when it stops the
 //                   program.
-//   trialdeck.lock  the lock file of the folder: the running program holds it locked (flock)
-//                   until it ends, and a second program started in the folder says so and ends
-//                   with statusFolderInUse before it writes anything. An empty file that stays.
+//   (no lock file: the running program holds the folder itself locked, flock on a descriptor of
+//   the folder, until it ends; a second program started in the folder says so and ends with
+//   statusFolderInUse before it writes anything. A trialdeck.lock an older program left means
+//   nothing.)
 //
 //   fresh start (no trialdeck.lst, or none of the program's own under that name: a link, a
 //   folder, which the start says)   -> new report head, counters from 0, run_count 1,
@@ -106,8 +109,16 @@
 // is appended to and cut back, and the marks made, only while the name is a regular file of one
 // name (never a link, a file that has another name too, a FIFO, which is never waited for, or a
 // folder). An output that cannot be written (refused so) is named on standard error once and makes
-// the status 1; a report that lost lines for another reason than room is removed rather than left
-// cut short. A write lost for lack of room (a full disk, `ulimit -f`: SIGXFSZ is caught, so that
+// the status statusOutputLost; a report that lost lines for another reason than room is removed
+// rather than left cut short (only while its name still names the program's report: a file put in
+// its place is left alone).
+// Outputs stay the program's own for the whole run, not only when opened: before each write of the
+// report, of the progress file's record and of standard output (when it is a file of one name), the
+// program checks that the name still names the file it made (platform::stillNamedBy). A name
+// removed, linked or replaced while the run goes on is noticed before the next write: the output is
+// no longer written and counts as lost. The progress file is the one exception for a second name
+// (a hard link): its record is replaced whole by renaming, so the other name keeps its bytes, and
+// the ending is never written in place through it (writeEnding); a start reads such a record. A write lost for lack of room (a full disk, `ulimit -f`: SIGXFSZ is caught, so that
 // the write fails instead of ending the program) stops the run at once (output_lacks_room): the
 // runner's own writes at the write, a test's or the suite's at the runner's next step (the test
 // then runs again at the next start); the record in place gets ending 3, and the next start goes
@@ -211,6 +222,7 @@ enum class WritePoint {
   StreamWritten,    // console and TeamCity lines of a change of state went out
   ReportWritten,    // lines were appended to the report
   TestReturned,     // a test's procedure returned, and the mark that says so is in place
+  ClosingCollected,  // the run's closing lines are collected, before their record and they go out
 };
 using WriteHook = void (*)(WritePoint);
 void set_write_hook(WriteHook hook);
@@ -239,8 +251,9 @@ void run_test_without_level(TestProcedure test, std::string_view description,
 // Ends the run: summary (all-tests mode), report closed, progress file deleted, report shown
 // (not when silent). In the all-tests mode a sequence in which no test procedure was called
 // (every test ignored) says so. Unless `stop` is given and false it then ends the program, with
-// status 0 when tests ran and no test and no assertion failed over the sequence, and 1
-// otherwise. Returns at once when there is no run-control file.
+// status 0 when tests ran and no test and no assertion failed over the sequence, statusOutputLost
+// when an output was lost, and 1 otherwise. Returns at once when there was no run-control file at
+// the start; when it went away since, the run stops (statusRunControlGone), as run_tests does.
 void finish_test_run(std::optional<bool> stop = std::nullopt);
 // Announces that the running test will end the program itself.
 void expect_program_stop();
@@ -250,9 +263,9 @@ bool silent_switch_given();
 // Changes the working folder to the argument after "-p", "/p", "-path" or "/path", once per
 // process (a later call does nothing). A folder that cannot be entered, or that is longer than
 // 255 characters, ends the program with a message and status 1: the run would otherwise happen
-// in another folder than the one asked for. Then the program holds the folder (its lock file,
-// trialdeck.lock): a second program there says so on standard error and ends with
-// statusFolderInUse, before it writes anything.
+// in another folder than the one asked for. Then the program holds the folder (the folder
+// itself, locked): a second program there says so on standard error and ends with
+// statusFolderInUse, before it writes anything; so does one that cannot lock the folder.
 void change_to_path_switch();
 // Writes `line` as the run-control file of the folder where the run happens (the path switch is
 // applied first).
@@ -265,9 +278,12 @@ bool run_control_found();
 bool next_test_started_earlier();
 
 // An output of the run that cannot be written (the report, the progress file, the run-control
-// file, and every output that the rule of outputs refuses: a link, a file of two names, a FIFO or a
-// folder in its place): named on standard error, once per file, and the run then ends with status 1
-// even when every test passed, since what it leaves is not what it reports.
+// file, standard output, and every output that the rule of outputs refuses: a link, a file of two
+// names, a FIFO or a folder in its place), or that was lost while the run went on (its name no
+// longer names the file the program wrote): named on standard error and as a TeamCity build
+// problem, once per file, then in a note row of the report and on the console at the end; the run
+// then ends with statusOutputLost, whatever the tests' results, since what it leaves is not what it
+// reports.
 void output_not_written(std::string_view file, std::string_view reason);
 // A write lost for lack of room (a full disk or quota, or the size limit of the process's files,
 // `ulimit -f`): the file is named on standard error with how to go on, the progress file in place
@@ -278,11 +294,15 @@ void output_not_written(std::string_view file, std::string_view reason);
 // that had room.
 [[noreturn]] void output_lacks_room(std::string_view file, int error);
 
-// The statuses the program ends with besides those of finish_test_run (0, 1): another program runs
-// in the working folder (nothing is written); a write lost for lack of room stopped the run (it goes
-// on at the next start).
+// The statuses the program ends with besides 0 and 1: another program runs in the working folder, or
+// the folder cannot be locked (nothing is written); a write lost for lack of room stopped the run (it
+// goes on at the next start); an output was lost (finish_test_run: whatever the tests' results, the
+// outputs do not hold all of them); the run-control file went away while the run went on (the run
+// stopped, and goes on at the next start). 3 is run-sequence.sh's own: the sequence did not complete.
 constexpr int statusFolderInUse = 4;
 constexpr int statusNoRoom = 5;
+constexpr int statusOutputLost = 6;
+constexpr int statusRunControlGone = 7;
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

@@ -250,9 +250,10 @@ allData twoVariableComputation(int method, int count, int iterations, int interv
 // beyond it: refused before anything is computed, naming the setting and its value. The counts a
 // method stops short of by convergence (FORM's iterations, the most samples or directions) are
 // caps, which the methods take down to the bound: never refused, however large. The counts a study
-// sets stay allowed: 14.3 million importance samples, a grid of 2000 intervals over two variables.
+// sets stay allowed: 14.3 million importance samples, a grid of 2000 intervals over two variables,
+// the 4 000 000 directions of the fault-tree case.
 TEST(ComputationWork, OnlyWorkThatMustBeDoneIsRefusedBeyondTheBound) {
-  constexpr int directionsWithin = 100000000 / 42;  // 42 evaluations per direction as set up
+  constexpr int directionsWithin = 250000000 / 42;  // 42 evaluations per direction as set up
   constexpr int largest = 2147483647;
   struct Case {
     const char* what;
@@ -264,29 +265,31 @@ TEST(ComputationWork, OnlyWorkThatMustBeDoneIsRefusedBeyondTheBound) {
     int fewest = 100;     // the fewest samples or directions
   };
   const std::vector<Case> cases = {
-      {"numerical integration at the bound", 5, 0, 50, 10000, ""},
-      {"numerical integration one interval more", 5, 0, 50, 10001,
-       "niNumberOfIntervals = 10001, the intervals of numerical integration, whose cells over 2 stochastic variables "
+      {"numerical integration at the bound", 5, 0, 50, 15811, ""},
+      {"numerical integration one interval more", 5, 0, 50, 15812,
+       "niNumberOfIntervals = 15812, the intervals of numerical integration, whose cells over 2 stochastic variables "
        "are intervals^2"},
       {"numerical integration with 2000 intervals", 5, 0, 50, 2000, ""},
       {"numerical integration with 2147483647 intervals", 5, 0, 50, largest, "niNumberOfIntervals = 2147483647"},
-      {"FORM at the bound", 1, 0, 20000000, 0, ""},
-      {"FORM one iteration more: a cap", 1, 0, 20000001, 0, ""},
+      {"FORM at the bound", 1, 0, 50000000, 0, ""},
+      {"FORM one iteration more: a cap", 1, 0, 50000001, 0, ""},
       {"FORM with 2147483647 iterations: a cap", 1, 0, largest, 0, ""},
-      {"importance sampling at the bound", 6, 100000000, 50, 0, ""},
-      {"importance sampling, the most one sample more: a cap", 6, 100000001, 50, 0, ""},
+      {"importance sampling at the bound", 6, 250000000, 50, 0, ""},
+      {"importance sampling, the most one sample more: a cap", 6, 250000001, 50, 0, ""},
       {"importance sampling, the most 2147483647: a cap", 6, largest, 50, 0, ""},
-      {"importance sampling, the fewest at the bound", 6, largest, 50, 0, "", 100000000},
+      {"importance sampling, the fewest at the bound", 6, largest, 50, 0, "", 250000000},
       {"importance sampling, the fewest one sample more", 6, largest, 50, 0,
-       "dsMinNumberOfIterations = 100000001, the fewest samples of the sampling method", 100000001},
+       "dsMinNumberOfIterations = 250000001, the fewest samples of the sampling method", 250000001},
       {"crude Monte Carlo, the fewest above the most, beyond the bound", 3, 1000, 50, 0,
        "dsMinNumberOfIterations = 2147483647, the fewest samples of the sampling method", largest},
       {"importance sampling with 14.3 million samples", 6, 14300000, 50, 0, ""},
+      {"directional sampling, the fewest 4 000 000 directions of the fault-tree case", 4, 4000000, 50, 0, "",
+       4000000},
       {"directional sampling at the bound", 4, directionsWithin, 50, 0, ""},
       {"directional sampling, the most one direction more: a cap", 4, directionsWithin + 1, 50, 0, ""},
       {"directional sampling, the fewest at the bound", 4, largest, 50, 0, "", directionsWithin},
       {"directional sampling, the fewest one direction more", 4, largest, 50, 0,
-       "dsMinNumberOfIterations = 2380953, the fewest directions of directional sampling, of up to 42 evaluations "
+       "dsMinNumberOfIterations = 5952381, the fewest directions of directional sampling, of up to 42 evaluations "
        "each",
        directionsWithin + 1},
       {"directional sampling, the fewest above the most: taken down to the most", 4, 1000, 50, 0, "", largest},
@@ -306,7 +309,7 @@ TEST(ComputationWork, OnlyWorkThatMustBeDoneIsRefusedBeyondTheBound) {
     if (!c.refusal.empty()) {
       EXPECT_EQ(fatal.message.rfind("Fatal error: Input table 20, numerics of submechanism 101: " + c.refusal, 0), 0u)
           << c.what << ": " << fatal.message;
-      EXPECT_NE(fatal.message.find("asks for more than the 100000000 limit-state evaluations"), std::string::npos);
+      EXPECT_NE(fatal.message.find("asks for more than the 250000000 limit-state evaluations"), std::string::npos);
     }
   }
 }

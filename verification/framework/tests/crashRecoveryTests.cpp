@@ -824,7 +824,9 @@ std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::v
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  if (fs::exists(console)) run.console = readFile(console).substr(std::min<std::size_t>(from, fs::file_size(console)));
+  // (Only a file: a FIFO put in the console's place would keep the read waiting for good.)
+  if (fs::is_regular_file(console))
+    run.console = readFile(console).substr(std::min<std::size_t>(from, fs::file_size(console)));
   return {run, text};
 }
 
@@ -1058,8 +1060,9 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
     if (output == "trialdeck.html" || output == "trialdeck.lst") return {{output}, clean};
     if (output == "trialdeck.lst-new") return {{output, "trialdeck.lst"}, clean};
     if (output == "trialdeck.run") return {{output}, std::nullopt};
-    if (output == "trialdeck.lock") return {{}, std::nullopt, 4};
-    return {{}, clean};  // a mark: not made, and nothing needs it
+    // A mark: not made, and nothing needs it. trialdeck.lock is no name of the program's (it locks
+    // the folder itself).
+    return {{}, clean};
   };
   const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.run",  "trialdeck.lst",
                                          "trialdeck.lst-new",      "trialdeck.lst-returned", "trialdeck.stop",
@@ -1092,7 +1095,9 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
         runs.push_back(ran);
         errors += said;
       }
-      const Expected e = expected(output, shape);
+      Expected e = expected(output, shape);
+      // A lost output has a status of its own, whatever the tests' results.
+      if (!e.named.empty() && e.summary) e.exitStatus = 6;
       for (const auto& run : runs) EXPECT_TRUE(run.exited) << howItEnded(run) << " (a run that waited is ended by SIGALRM)";
       EXPECT_EQ(howItEnded(runs.back()), "exit " + std::to_string(e.exitStatus)) << errors;
       if (shape == SymbolicLink || shape == HardLink) {
@@ -1102,14 +1107,8 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
         EXPECT_EQ(readFile(work / output / "keep.txt"), text);
       }
       for (const auto& name : e.named) EXPECT_TRUE(contains(errors, "could not write " + name + " in ")) << errors;
-      if (e.named.empty() && e.exitStatus != 4) {
+      if (e.named.empty()) {
         EXPECT_EQ(errors, "");
-      }
-      if (e.exitStatus == 4) {
-        EXPECT_TRUE(contains(errors, "trialdeck: trialdeck.lock in " + fs::canonical(work).string() +
-                                         " is not a file the program can lock"))
-            << errors;
-        EXPECT_FALSE(fs::exists(work / "trialdeck.run"));
       }
       const std::string console = readFile(folder / "console");
       if (e.summary) {
@@ -1162,8 +1161,8 @@ TEST(RunControl, ASecondProgramInTheFolderOfARunningOneIsRefused) {
         {folder.path(), {"none", "prepare", "/p", "work", "/s"}}}) {
     const auto [second, errors] = runBounded(start, arguments, console, RLIM_INFINITY, 20);
     EXPECT_EQ(howItEnded(second), "exit 4") << errors;
-    EXPECT_EQ(errors, "trialdeck: another trialdeck runs in " + name + " (it holds " + name +
-                          "/trialdeck.lock locked): this one ends without touching the folder's files\n");
+    EXPECT_EQ(errors, "trialdeck: another trialdeck runs in " + name +
+                          " (it holds the folder locked): this one ends without touching the folder's files\n");
     EXPECT_TRUE(snapshot() == before);
   }
   ::kill(first, SIGTERM);
@@ -1475,6 +1474,7 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   const ChildRun run = runChild(folder.path(), {"none", "/s"});
   EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: ")) << run.console;
   EXPECT_TRUE(contains(run.console, summaryLines({6, 1, 1, 1, 1}) +
+                                        "Output lost: could not write trialdeck.lst (Is a directory)\n"
                                         "    Could not open file for removal: trialdeck.lst\n"
                                         "##teamcity[buildProblem description='Failed outside a test: Could not "
                                         "open file for removal: trialdeck.lst (File operation failed)']\n"))
@@ -1483,14 +1483,16 @@ TEST(RunControl, AFailureAfterTheLastTestIsABuildProblem) {
   // Its report row comes above the closing, whose counts include it.
   const std::string report = reportWithoutTimes(folder.path());
   EXPECT_TRUE(contains(report, "Passes after\n</b></td>\n <!-- timing -->\n<td><span class=\"green\">OK</span></td>\n"
-                               "</tr>\n<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span>"
+                               "</tr>\n<tr><td><span class=\"red\">Output lost: could not write trialdeck.lst (Is a "
+                               "directory)</span></td>\n</tr>\n<tr>\n<td><b>\nOutside any test\n</b></td>\n<td><span class=\"red\">Failed</span>"
                                "</td>\n</tr><tr>\n<td><span class=\"indent\">Could not open file for removal: "
                                "trialdeck.lst</span></td>\n<td>File operation failed</td>\n</tr>\n</table>\n"))
       << report;
   EXPECT_TRUE(contains(report, "<tr><td>Number of failed assertions: </td> <td><span class=\"red\">2</span></td></tr>"));
   EXPECT_EQ(htmlProblems(report), "") << report;
   EXPECT_EQ(countOf(report, "</html>"), 1u);
-  EXPECT_EQ(howItEnded(run), "exit 1");
+  // The progress file could not be written: a lost output.
+  EXPECT_EQ(howItEnded(run), "exit 6");
 }
 
 // A run in which every test is ignored tested nothing: it says so and does not end as a pass.
@@ -1555,6 +1557,336 @@ TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
       EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
     }
   }
+}
+
+// The name of each of the program's files changed as a user would change it, in each way, at each
+// phase of a run: between two tests, between two tests just before a stop (SIGTERM: the ending
+// is written into the record in place) and while the run's closing is under way (the crash-test
+// program makes the change itself, at that point of the run, way "change"), and between a stop
+// (SIGTERM) and the next start. Files: a lock file an older program left (the program locks the
+// folder itself now), the run-control file, the progress file, the report and the console (standard
+// output, a file). Ways: removed, a second name (a hard link, as `cp -al` makes), a symbolic link to
+// a file of the user's, a FIFO, another file, a file renamed over it (an editor's save). Whatever
+// happens: every file of the user's keeps its bytes, a second program started meanwhile is refused
+// (status 4), no run waits, no crash is reported, and each output lost is named on standard error
+// and ends the run with its own status (6), never as a pass; a run-control file gone ends the run
+// in words (status 7) and the next start goes on. The counts and rows are those of a clean run
+// (with a note row per output lost), of a clean run in two runs where the next start goes on, and of
+// a fresh start where the record or the report it needs is no longer the program's (the earlier run
+// then counts one failed test where a file it could open held no record of its).
+TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
+  const Summary clean{6, 1, 1, 1, 1};
+  const Summary resumed{6, 1, 1, 1, 2};
+  // The counts restart where the record cannot be used, and the earlier run counts one failed test.
+  const Summary unusable{6, 1, 2, 1, 1};
+  struct Outcome {
+    int status = 1;             // of the run in which the name changed (stopped phase: of the next start)
+    std::string named;          // what standard error names; empty: it says nothing
+    Summary summary{};          // the closing counts of the sequence
+    bool goesOn = false;        // the run stops, and the next start goes on (run-control file gone)
+  };
+  const auto outcome = [&](std::string phase, const std::string& file, const std::string& kind) -> Outcome {
+    const bool sameFileStays = kind == "hardlink";
+    if (phase == "stopping") {
+      // The stop comes before any write after the change: the next start finds what a change
+      // between a stop and a start leaves, but for the progress file, whose record the stop's
+      // ending went to. A record of two names goes on (the ending never went through the user's
+      // name); a record removed is none: a fresh start.
+      if (file == "lst" && kind == "removed") return {1, "", clean};
+      phase = "stopped";
+    }
+    if (phase == "stopped") {
+      if (file == "lst" && (kind == "removed" || kind == "symlink" || kind == "fifo")) return {1, "", clean};
+      if (file == "lst" && (kind == "other" || kind == "rename")) return {1, "", unusable};
+      if (file == "report") return {1, "", unusable};
+      return {1, "", resumed};
+    }
+    if (file == "lock") return {1, "", clean};
+    if (file == "run") {
+      // Read when the run began: only a name that is no readable file any more stops the run, at
+      // the run's end (the next check after the change); during the closing it is no longer read.
+      if (phase == "between" && (kind == "removed" || kind == "fifo"))
+        return {7, "trialdeck: the run-control file trialdeck.run in ", resumed, true};
+      return {1, "", clean};
+    }
+    if (file == "lst" && sameFileStays) return {1, "", clean};  // replaced whole, never written through
+    if (file == "console") return {6, "could not write standard output (", clean};
+    return {6, "could not write " + std::string(file == "lst" ? "trialdeck.lst" : "trialdeck.html") + " in ", clean};
+  };
+  TestFolder cleanFolder("namesClean");
+  ASSERT_EQ(howItEnded(runBounded(cleanFolder.path(), {"none", "prepare", "/s"}, cleanFolder / "console").first),
+            "exit 1");
+  const std::string cleanRows = reportRows(cleanFolder.path());
+  const auto withoutLostNotes = [](const std::string& rows) {
+    return std::regex_replace(rows, std::regex("<tr><td><span class=\"red\">Output lost: [^\n]*</span></td>\n</tr>\n"),
+                              "");
+  };
+
+  for (const std::string phase : {"between", "stopping", "closing", "stopped"}) {
+    for (const std::string file : {"lock", "run", "lst", "report", "console"}) {
+      for (const std::string kind : {"removed", "hardlink", "symlink", "fifo", "other", "rename"}) {
+        SCOPED_TRACE(phase + " " + file + " " + kind);
+        const Outcome e = outcome(phase, file, kind);
+        TestFolder folder("names");
+        const fs::path work = folder / "work";
+        const fs::path users = folder / "users";
+        fs::create_directories(work);
+        fs::create_directories(users);
+        writeFile(work / "trialdeck.lock", "");  // what an older program left
+        const fs::path console = folder / "console";
+        ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
+        ::setenv("TRIALDECK_CHANGE", (phase + " " + file + " " + kind).c_str(), 1);
+        std::string errors, streams;
+        ChildRun last;
+        if (phase == "stopping") {
+          // Changed between tests 3 and 4, then stopped there; the next start goes on, with a console
+          // of its own made beforehand (a file made after a removal may get the removed file's
+          // inode, which the record of the stopped run names).
+          writeFile(folder / "console2", "");
+          const fs::path err = folder / "first.stderr";
+          std::fflush(nullptr);
+          const pid_t first = fork();
+          if (first == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(e2, 2);
+            execChild(work, {"change", "prepare", "/s"});
+          }
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          ::kill(first, SIGTERM);
+          int status = 0;
+          waitpid(first, &status, 0);
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+          EXPECT_EQ(readFile(users / "second.status"), "4");
+          if (file != "console") streams = readFile(console);
+          const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console2", RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          streams += run.console;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+        } else if (phase != "stopped") {
+          const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, console, RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+          EXPECT_EQ(readFile(users / "second.status"), "4");
+          if (file != "console") streams = run.console;
+        } else {
+          // The run waits between tests 3 and 4 (in the folder it holds: a second program is
+          // refused), is stopped, and the name changes before the next start.
+          const fs::path err = folder / "first.stderr";
+          std::fflush(nullptr);
+          const pid_t first = fork();
+          if (first == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(e2, 2);
+            execChild(work, {"interrupt-between", "prepare", "/s"});
+          }
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          const auto [second, secondSaid] = runBounded(work, {"none", "/s"}, folder / "second.console", RLIM_INFINITY, 20);
+          EXPECT_EQ(howItEnded(second), "exit 4") << secondSaid;
+          ::kill(first, SIGTERM);
+          int status = 0;
+          waitpid(first, &status, 0);
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+          streams = readFile(console);
+          writeFile(folder / "console2", "");
+          const auto [changed, changeSaid] = runBounded(work, {"change-only"}, folder / "change.console");
+          ASSERT_EQ(howItEnded(changed), "exit 0") << changeSaid;
+          // The next start writes to a console of its own (the old one's name is the user's now),
+          // made before the change: a file made after a removal may get the removed file's inode,
+          // which the record of the stopped run names.
+          const auto [run, said] =
+              runBounded(work, {"interrupt-between", "prepare", "/s"}, folder / "console2", RLIM_INFINITY, 20);
+          last = run;
+          errors = said;
+          streams += run.console;
+          EXPECT_EQ(howItEnded(run), "exit " + std::to_string(e.status)) << said;
+        }
+        EXPECT_TRUE(last.exited) << "a run that waited is ended by SIGALRM";
+        if (e.named.empty()) {
+          EXPECT_EQ(errors, "");
+        } else {
+          EXPECT_TRUE(contains(errors, e.named)) << errors;
+        }
+        // Every file of the user's keeps its bytes (a file put under the program's name, until a
+        // start replaces what lies there as a fresh start or the run-control file's writer does).
+        for (const auto& entry : fs::directory_iterator(users)) {
+          const fs::path expected = entry.path();
+          if (expected.extension() != ".expected") continue;
+          const fs::path own = expected.stem() == "at-name" ? fs::path(readFile(users / "at-name.path"))
+                                                            : users / expected.stem();
+          if (expected.stem() == "at-name" && (phase == "stopped" || phase == "stopping") && file != "console" &&
+              file != "lock")
+            continue;
+          EXPECT_EQ(readFile(own), readFile(expected)) << own;
+        }
+        std::string all = streams;
+        if (e.goesOn) {
+          // The next start goes on after the last test: no test runs again, none fails.
+          const auto [next, nextSaid] = runBounded(work, {"change", "prepare", "/s"}, folder / "console2");
+          EXPECT_EQ(howItEnded(next), "exit 1") << nextSaid;
+          EXPECT_EQ(nextSaid, "");
+          EXPECT_TRUE(contains(next.console, "    Note: the program was interrupted after test 6")) << next.console;
+          all += next.console;
+          streams += next.console;
+        }
+        EXPECT_FALSE(contains(all, "Crashed")) << all;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "trialdeck.lst")) &&
+                     fs::is_regular_file(fs::symlink_status(work / "trialdeck.lst")) &&
+                     !(file == "lst" && (kind == "other" || kind == "rename") &&
+                       (phase == "between" || phase == "closing")))
+            << "a progress file is left where the sequence is complete";
+        if (file != "console" || phase == "stopped" || phase == "stopping") {
+          EXPECT_TRUE(contains(streams, summaryLines(e.summary))) << streams;
+          EXPECT_EQ(teamcityProblems(streams), "") << streams;
+        }
+        if (e.status == 6) {
+          // The report names what was lost, where the report is not what was lost and the loss was
+          // found before the closing lines were collected.
+          if (file != "report" && phase == "between") {
+            EXPECT_TRUE(contains(readFile(work / "trialdeck.html"), "<tr><td><span class=\"red\">Output lost: "));
+          }
+          if (file != "console") {
+            EXPECT_TRUE(contains(streams, "##teamcity[buildProblem description='Output lost: could not write ")) << streams;
+          }
+        }
+        if (file == "report" && (phase == "between" || phase == "closing")) {
+          // A report that lost rows is gone, or what lies under its name is the user's, never the
+          // report cut short.
+          const auto status = fs::symlink_status(work / "trialdeck.html");
+          if (kind == "removed" || kind == "hardlink") EXPECT_FALSE(fs::exists(status));
+          else EXPECT_FALSE(contains(fs::is_regular_file(status) ? readFile(work / "trialdeck.html") : "", "<html>"));
+        } else if (e.summary.failed == 1) {
+          const std::string rows = withoutLostNotes(reportRows(work));
+          EXPECT_EQ(rows, rowsAfterRuns(cleanRows, e.summary.runs));
+        }
+        ::unsetenv("TRIALDECK_CHANGE");
+        ::unsetenv("TRIALDECK_CONSOLE");
+      }
+    }
+  }
+}
+
+// The boundary of taking a record up: a report exactly as long as the record says it was before
+// the record's lines is taken up (the lines go out again, and the run goes on with the death it
+// records); one byte shorter lost what the record stands on, and is not.
+TEST(CrashRecovery, AReportOneByteShorterThanItsRecordIsNotTakenUp) {
+  for (const int shorter : {0, 1}) {
+    SCOPED_TRACE(std::to_string(shorter) + " byte(s) shorter than recorded");
+    TestFolder folder("oneByte");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path console = folder / "console";
+    const auto [died, dying] = runBounded(work, {"signal", "/s"}, console);
+    ASSERT_EQ(howItEnded(died), "signal 6") << dying;
+    // The length of the report before the record's lines: the thirteenth value of its first line.
+    std::istringstream values(readFile(work / "trialdeck.lst"));
+    std::string value;
+    for (int i = 0; i <= 12; ++i) values >> value;
+    const long long recorded = std::stoll(value);
+    ASSERT_GT(static_cast<long long>(fs::file_size(work / "trialdeck.html")), recorded);
+    fs::resize_file(work / "trialdeck.html", static_cast<std::uintmax_t>(recorded - shorter));
+    const auto [next, errors] = runBounded(work, {"signal", "/s"}, console);
+    const std::string refused = "    Note: The progress file trialdeck.lst cannot be used (the report trialdeck.html is "
+                                "shorter than it recorded (" + std::to_string(recorded - 1) + " bytes, not " +
+                                std::to_string(recorded) + ")";
+    if (shorter == 0) {
+      EXPECT_EQ(howItEnded(next), "exit 1") << errors;
+      EXPECT_FALSE(contains(next.console, "cannot be used")) << next.console;
+      EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 2, 1, 2}))) << next.console;
+      const std::string report = reportWithoutTimes(work);
+      EXPECT_EQ(htmlProblems(report), "") << report;
+      for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+    } else {
+      EXPECT_EQ(howItEnded(next), "signal 6") << errors;  // from the first test again
+      EXPECT_TRUE(next.console.starts_with(refused)) << next.console;
+    }
+  }
+}
+
+// A lack of room met where an output is made (no inode left on the disk: the open fails, not a
+// write) stops the run as any write lost for lack of room does, with status 5, whatever output it
+// is (the runner's own or a file a test writes): never a test failed for it, nor an output silently
+// missing. The next start, with room, gives the counts of a clean run. A file system of a few inodes
+// of its own (tmpfs, in a user and mount namespace of the test's; skipped where the system allows
+// none), each size in turn.
+TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  int stops = 0;
+  for (int inodes = 3; inodes <= 14; ++inodes) {
+    SCOPED_TRACE(std::to_string(inodes) + " inodes");
+    TestFolder folder("noInode");
+    const fs::path work = folder / "work";
+    const fs::path disk = folder / "disk";
+    fs::create_directories(work);
+    fs::create_directories(disk);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path errors = folder / "errors";
+    const fs::path console = folder / "console";
+    const std::string script =
+        "mount -t tmpfs -o size=4m,nr_inodes=$2 tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
+        "cd \"$1\" && \"$4\" none /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
+        "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
+    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' " +
+                                std::to_string(inodes) + " '" + work.string() + "' '" + TRIALDECK_CRASH_CHILD + "' '" +
+                                errors.string() + "' '" + console.string() + "'";
+    std::fflush(nullptr);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+    const std::string said = readFile(errors);
+    if (WEXITSTATUS(status) != 5) {
+      // Room for everything: a clean run.
+      EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+      EXPECT_TRUE(contains(readFile(console), summaryLines({6, 1, 1, 1, 1}))) << readFile(console) << said;
+      continue;
+    }
+    ++stops;
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(^trialdeck: could not write .* in \S*: No space left on device\. The run stops here\.)")))
+        << said;
+    for (int run = 0; run < 3 && (run == 0 || fs::exists(work / "trialdeck.lst")); ++run) {
+      const auto [next, nextErrors] = runBounded(work, {"none", "/s"}, console);
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+    }
+    const std::string stream = readFile(console);
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    EXPECT_TRUE(std::regex_search(stream, std::regex(R"(Number of failed assertions: +1\n)"))) << stream;
+  }
+  EXPECT_GE(stops, 3);
+
+  // A test's own output made on a file system with no inode left (the runner's files have room): the
+  // open fails for lack of room, and the run stops at the runner's next step; the test runs again at
+  // the next start, with room, and passes.
+  TestFolder folder("noInodeForATest");
+  const fs::path work = folder / "work";
+  fs::create_directories(work / "full");
+  writeFile(work / "trialdeck.run", "ALL\n");
+  const fs::path errors = folder / "errors";
+  const fs::path console = folder / "console";
+  const std::string script = "mount -t tmpfs -o size=1m,nr_inodes=1 tmpfs \"$1\"/full || exit 125; "
+                             "cd \"$1\" && \"$2\" own-file-in-full /s >> \"$4\" 2> \"$3\"";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + work.string() + "' '" +
+                              TRIALDECK_CRASH_CHILD + "' '" + errors.string() + "' '" + console.string() + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 5) << readFile(errors);
+  EXPECT_TRUE(contains(readFile(errors), "trialdeck: could not write full/suite-output.txt in ")) << readFile(errors);
+  const auto [next, nextErrors] = runBounded(work, {"own-file-in-full", "/s"}, console);
+  EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+  const std::string stream = readFile(console);
+  EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+  EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
 }
 
 } // namespace

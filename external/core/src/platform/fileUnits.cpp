@@ -353,6 +353,21 @@ int replaceWhole(std::string_view path, const std::vector<std::string>& lines) {
   return status == ioOk ? commitReplacement(path) : status;
 }
 
+int unitDescriptor(int unit) {
+  if (!validUnit(unit)) return -1;
+  auto& t = table();
+  std::lock_guard guard(t.lock);
+  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
+  return file ? ::fileno(file) : -1;
+}
+
+bool stillNamedBy(int descriptor, const std::string& portable) {
+  struct stat opened = {};
+  struct stat named = {};
+  return ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+         ::lstat(portable.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 std::string ioErrorText(int status) {
   switch (status) {
     case ioOk: return "no error";

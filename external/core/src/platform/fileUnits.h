@@ -113,6 +113,15 @@ int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
 // The temporary file of a replacement of `path`: its name with "-new" appended.
 std::string replacementName(std::string_view path);
 
+// The descriptor of an open unit (for checks of the file it writes); -1 when it is not open.
+int unitDescriptor(int unit);
+// Whether an output the program opened is still the file its name names: `descriptor` is a regular
+// file of one name, and `portable`, not followed when it is a link, names that very file (device
+// and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
+// a FIFO or another file put in its place) while the program writes makes it false: what is written
+// then would reach no file under the name, or a file that is not the program's own.
+bool stillNamedBy(int descriptor, const std::string& portable);
+
 // A readable text for a status.
 std::string ioErrorText(int status);
 

@@ -3,12 +3,15 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -93,12 +96,38 @@ int createStagingFile(const std::string& target, std::string& name) {
   return -1;
 }
 
+bool folderHeldByThisProcess(int descriptor) {
+  struct stat folder = {};
+  if (::fstat(descriptor, &folder) != 0) return false;
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  bool held = false;
+  char line[256];
+  while (!held && std::fgets(line, sizeof line, locks)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:247066 0 EOF"; a waiter's line has "->" after the number.
+    char kind[16] = {}, access[16] = {};
+    long pid = 0;
+    unsigned int major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*d: FLOCK %15s %15s %ld %x:%x:%llu", kind, access, &pid, &major, &minor, &inode) != 6)
+      continue;
+    held = std::string_view(access) == "WRITE" && pid == static_cast<long>(::getpid()) &&
+           major == ::major(folder.st_dev) && minor == ::minor(folder.st_dev) &&
+           inode == static_cast<unsigned long long>(folder.st_ino);
+  }
+  std::fclose(locks);
+  return held;
+}
+
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder) {
   if (!inPreparedLayout(folder)) return {};
   const int descriptor = openFolder(folder);
   if (descriptor < 0) return {};
   std::vector<std::string> removed;
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) removed = removeStagingFilesIn(folder);
+  // The folder held alone by this process (the working folder of a run) has no writer of another
+  // process at work in it either.
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || folderHeldByThisProcess(descriptor))
+    removed = removeStagingFilesIn(folder);
   ::close(descriptor);
   return removed;
 }
@@ -112,8 +141,11 @@ FolderInUse::FolderInUse(const std::vector<std::string>& filesInFolders) {
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && inPreparedLayout(folder.string()))
       removeStagingFilesIn(folder);
     // (Turning the lock into a shared one may let go of it for a moment: harmless, as nothing of
-    // this writer's is in the folder yet.)
-    ::flock(descriptor, LOCK_SH);
+    // this writer's is in the folder yet.) A folder this process holds alone (the working folder of
+    // a run) keeps every other process out already; waiting there for a shared lock would wait for
+    // good.
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && !folderHeldByThisProcess(descriptor))
+      ::flock(descriptor, LOCK_SH);
     descriptors_.push_back(descriptor);
   }
 }

@@ -40,6 +40,12 @@ int createStagingFile(const std::string& target, std::string& name);
 // folder cannot be opened. Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder);
 
+// True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on
+// any descriptor of its own): the verification program holds its working folder so for the whole
+// run, to keep a second program out. Its writers then take no shared lock there (it would wait for
+// good), and its stale staging files are its own to remove.
+bool folderHeldByThisProcess(int descriptor);
+
 // The folders of the given files held as in use by a writer of staging files, for as long as the
 // object lives. Taking them first removes what writers that are gone left in them, where no other
 // writer is at work and the folder belongs to a prepared layout.

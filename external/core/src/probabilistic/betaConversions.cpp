@@ -319,6 +319,14 @@ void PQFromBetaQuad(__float128 beta, __float128& p, __float128& q) {
   }
 }
 
+double logQFromBeta(double beta) {
+  if (beta < 0.0) return std::log1p(-normalTail(beta));
+  // ln of phi(beta) t poly(t) term by term: exp(-beta^2/2) underflows beyond beta 38.6, its log
+  // does not.
+  const double t = 1.0 / (1.0 + tFactor * beta);
+  return -(beta * beta) / 2.0 - std::log(c0) + std::log(t * (b1 + t * (b2 + t * (b3 + t * (b4 + t * b5)))));
+}
+
 double PFromBeta(double beta) {
   double p;
   double q;

@@ -23,6 +23,9 @@ void PQFromBeta(double beta, double& p, double& q);
 void PQFromBetaQuad(__float128 beta, __float128& p, __float128& q);
 double PFromBeta(double beta);
 double QFromBeta(double beta);
+// ln q of the same tail, also where q itself is below the smallest real (beta above 38.6) or the
+// floor: the density's exponent is kept as -beta^2/2. -inf only where beta^2 overflows.
+double logQFromBeta(double beta);
 
 // returnTime := 1/max(q, 1e-300) when beta > 5.6, else -1/ln(max(p, 1e-300)).
 void returnTimeFromBeta(double beta, double& returnTime);

@@ -65,6 +65,48 @@ bool scaleParametersValid(int code, double p1, double p2, double p4) {
   return valid;
 }
 
+// Code 18 as the formula gives it: sqrt(-2 sigma^2 ln(1 - (1 - max(q, 1e-300))^(1/N))).
+double rayleighNFormula(double sigma, double n, double q) {
+  return std::sqrt(-2.0 * sigma * sigma * std::log(1.0 - std::pow(1.0 - floored(q), 1.0 / n)));
+}
+
+// Beyond this u, sqrt(u^2 + 2 (ln N - ln(t poly(t)/c0))) of code 18 is u to the last bit, and u^2
+// would overflow.
+constexpr double rayleighNLinearU = 1e150;
+
+// The quantile of code 18 through logarithms, for where its formula leaves the finite range:
+// 1 - (1 - q)^(1/N) rounds to 0 once 1 - q or its root rounds to 1 (every u above 8.3 at N 10,
+// every u at N 1e308), and sigma^2 overflows for sigma above 1.3e154. lnMinusLnP is ln(-ln Phi(u)).
+// With m = -ln(Phi(u))/N, 1 - Phi(u)^(1/N) = 1 - e^-m: m itself to the last bit below e^-40,
+// else taken by expm1 or log1p, so that no difference of two near-equal reals is formed.
+double rayleighNFromLogs(double sigma, double n, double lnMinusLnP) {
+  const double lnM = lnMinusLnP - std::log(n);
+  double minusLnV = 0.0;  // -ln(1 - e^-m)
+  if (lnM < -40.0) {
+    minusLnV = -lnM;
+  } else {
+    const double m = std::exp(lnM);
+    minusLnV = m > std::log(2.0) ? -std::log1p(-std::exp(-m)) : -std::log(-std::expm1(-m));
+  }
+  return std::fabs(sigma) * std::sqrt(2.0 * minusLnV);
+}
+
+// Code 18 judged by its own tail where the floored q cannot tell: ln(-ln Phi(u)) is ln q of the
+// normal tail without its floor on the upper side (ln q at u = 40 is -804.6, where q itself is
+// below the smallest real) and ln(-ln p) on the lower side, so that x keeps growing with u as the
+// distribution does (40.17 sigma at u = 40 for N 10).
+double rayleighNBeyondTheFloor(double u, double sigma, double n) {
+  if (u > rayleighNLinearU) return std::fabs(sigma) * u;
+  double lnMinusLnP = 0.0;
+  if (u < 0.0) {
+    lnMinusLnP = std::log(-logQFromBeta(-u));
+  } else {
+    const double q = QFromBeta(u);
+    lnMinusLnP = q > probabilityFloor ? std::log(-std::log1p(-q)) : logQFromBeta(u);
+  }
+  return rayleighNFromLogs(sigma, n, lnMinusLnP);
+}
+
 } // namespace
 
 double uniformInverse(double p, double a, double b) { return a + (b - a) * p; }
@@ -111,7 +153,9 @@ double rayleighInverse(double sigma, double shift, double q) {
 }
 
 double rayleighNInverse(double sigma, double n, double q) {
-  return std::sqrt(-2.0 * sigma * sigma * std::log(1.0 - std::pow(1.0 - floored(q), 1.0 / n)));
+  const double x = rayleighNFormula(sigma, n, q);
+  if (std::isfinite(x)) return x;
+  return rayleighNFromLogs(sigma, n, std::log(-std::log1p(-floored(q))));
 }
 
 // c = max(q, 1e-300). Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16,
@@ -253,7 +297,10 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionRayleighN:
       PQFromBeta(u, p, q);
-      x = rayleighNInverse(p1, p2, q);
+      // Where q rounds to 1 the formula has lost p and gives 0 for any N; where it is not finite
+      // its difference rounded to 0 or sigma^2 overflowed: the tail's own logarithms then.
+      x = rayleighNFormula(p1, p2, q);
+      if (!std::isfinite(x) || q >= 1.0) x = rayleighNBeyondTheFloor(u, p1, p2);
       return;
     default:
       // Unknown codes and the table codes 12, 13 and 17, which have no transform here.

@@ -7,14 +7,17 @@
 //   FORM                                     2n + 1 per iteration (the point and the central
 //                                            differences of its gradient), over all its trials;
 //   numerical integration                    one per cell: intervals^n.
-// A hundred million evaluations hold every count a study sets, several times over: the 14.3
-// million importance samples a two-branch limit state of beta 5 needs for its accuracy, the ten
-// million crude Monte Carlo samples of the largest case of the suites, a grid of 2 000 intervals
-// over two variables (4 million cells), FORM's few hundred iterations. Yet they end a calculation
-// within minutes: some 200 seconds at the 2 microseconds an evaluation of E2 takes. What asks for
-// more (2 147 483 647 iterations at a relaxation factor of 1e-12, whose steps still move the point
-// but would need some 7 10^12 iterations to converge; 100 000 intervals over two variables) would
-// not end in a time anyone waits for: the methods take such settings down to the bound. A count a
+// The bound lies beyond every study the system is given: the largest is directional sampling of
+// up to 4 000 000 directions (the fault-tree case of the end-to-end tests), 168 million evaluations
+// at the 42 a direction of the set-up line search may take; then the 14.3 million importance
+// samples a two-branch limit state of beta 5 needs for its accuracy, the ten million crude Monte
+// Carlo samples of the largest case of the suites, a grid of 2 000 intervals over two variables (4
+// million cells), FORM's few hundred iterations. 250 million evaluations hold them all, yet end a
+// calculation within minutes: some 500 seconds at the 2 microseconds an evaluation of E2 takes.
+// What asks for more (a thousand million crude Monte Carlo samples that must be drawn,
+// 2 147 483 647 iterations at a relaxation factor of 1e-12, whose steps still move the point but
+// would need some 7 10^12 iterations to converge; 100 000 intervals over two variables) would not
+// end in a time anyone waits for: the methods take such settings down to the bound. A count a
 // method stops short of by convergence (FORM's iterations, the most samples or directions) is a
 // cap and only corrected, and a method that reaches it without converging has no result; a
 // calculation whose input requires more work than the bound (the fewest samples or directions,
@@ -23,7 +26,7 @@
 
 namespace probabilistic {
 
-constexpr long long maxLimitStateEvaluations = 100'000'000;
+constexpr long long maxLimitStateEvaluations = 250'000'000;
 
 // The counts below saturate: anything above the bound counts as maxLimitStateEvaluations + 1.
 constexpr long long beyondTheBound = maxLimitStateEvaluations + 1;

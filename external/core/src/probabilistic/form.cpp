@@ -31,6 +31,12 @@ constexpr double betaNotComputed = 39.999;
 constexpr double betaLimit = 40.0;          // |beta| at or above this never counts as converged
 constexpr double gradientFloor = 1e-8;      // a shorter gradient has vanished
 constexpr int lengthBufferSize = 10;        // |u| of the last ten iterations, for the median
+// Where beta is 0 the point and beta both settle on the rounding of z near the origin (1e-15 for a
+// z of order 1), and a relative test of |u|^2 against beta^2 compares two roundings: it cannot
+// hold. Within this distance of the origin, on both, the point and beta agree as far as a beta
+// can say anything (Pf within 4e-9 of one half), and the test of beta is taken as held. Every
+// point farther out keeps the relative test alone.
+constexpr double betaAbsoluteFloor = 1e-8;
 
 // Ray search: 61 steps of 0.3 from 0.1, so multiples 0.1, 0.4, ..., 18.1 of the direction.
 constexpr int rayStepCount = 61;
@@ -179,9 +185,9 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
       maxIterations = maxIterations > INT_MAX / 2 ? INT_MAX : 2 * maxIterations;
     }
   }
-  // What the last trial leaves a calculation: converged (also beyond the floor), or with its
-  // gradient lost in the rounding of a huge z at its start point, a result; otherwise none. One
-  // that left the finite range has said so already.
+  // What the last trial leaves a calculation: converged (also beyond the floor), with its gradient
+  // lost in the rounding of a huge z at its start point, or with a z that does not change, a
+  // result; otherwise none. One that left the finite range has said so already.
   switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
     giveAccount(account, "FORM",
@@ -206,14 +212,45 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
   feedback::feedbackLeave();
 }
 
+namespace {
+
+// Whether z does not change, judged by what FORM has seen at its start point: every point of the
+// central differences gave exactly the z of the point itself, and so does the origin (evaluated
+// here, on the calling thread, when the start point lies elsewhere: its z decides on which side
+// of the limit state the origin lies). A z that is equal only in its rounding near the point
+// differs somewhere among them, or at the origin.
+bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platform::Array<PointResult>& results,
+                ConstRealVector u, int n, IndexVector index, RealVector x) {
+  const double z = results(results.size()).z;
+  for (std::ptrdiff_t j = 1; j <= results.size(); ++j) {
+    if (results(j).z != z) return false;
+  }
+  bool atOrigin = true;
+  for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
+  if (atOrigin) return true;
+  platform::Array<double> origin(n, 0.0);
+  double zOrigin = 0.0;
+  int errorCode = 0;
+  std::string message;
+  evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
+  if (errorCode != 0) {
+    feedback::fatalErrorTxt(message);
+    return false;
+  }
+  return zOrigin == z;
+}
+
+} // namespace
+
 // iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
 // Per iteration, at the current point u:
 //   1. z at the 2n+1 points u -/+ du/2 in each variable and u itself (one parallel loop);
 //   2. g(i) = (z(u + du/2 e_i) - z(u - du/2 e_i)) / du, |g| its length; |g| < 1e-8 ends the trial
 //      (formGradientLostInRounding at the start point when |z| eps >= du, else formGradientVanished);
 //   3. beta = (z(u) - sum g(i)*u(i)) / |g|, alpha = g / |g|;
-//   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 and
-//      |beta| < 40; the first three at |beta| >= 40 end the trial too, converged beyond the floor;
+//   4. converged when |z(u)/|g|| <= epsZ, (1-epsBeta)|u|^2 <= beta^2 <= (1+epsBeta)|u|^2 (or both
+//      |u| and |beta| within 1e-8 of 0) and |beta| < 40; the first three at |beta| >= 40 end the
+//      trial too, converged beyond the floor;
 //   5. otherwise u := r*(-alpha*beta) + (1-r)*u; a step within the rounding of the point ends the
 //      trial without progress.
 // When the limit is reached (or no progress made) beta is the median of |u| over the last ten
@@ -315,9 +352,15 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       // z where the gradient vanished, so that a limit state that fails all around that point does
       // not come out as one that never fails.
       if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
-      const bool lostInRounding =
-          it == 1 && std::abs(beta) == betaNotComputed && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
-      convergenceFlag = lostInRounding ? formGradientLostInRounding : formGradientVanished;
+      const bool atStart = it == 1 && std::abs(beta) == betaNotComputed;
+      const bool lostInRounding = atStart && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
+      if (lostInRounding) {
+        convergenceFlag = formGradientLostInRounding;
+      } else if (atStart && zUnchanged(data, zFunction, results, u, n, index, columnPart(xPoints, current, nAll))) {
+        convergenceFlag = formZConstant;
+      } else {
+        convergenceFlag = formGradientVanished;
+      }
       break;
     }
 
@@ -334,8 +377,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     const double u2 = uLength * uLength;
     // Beyond |beta| 40 the tests holding is no convergence, but no later iteration can give one:
     // the point is where it will stay.
-    if (std::abs(zValue / gLength) <= data.epsZ && (1.0 - data.epsBeta) * u2 <= beta2 &&
-        beta2 <= (1.0 + data.epsBeta) * u2) {
+    const bool betaAgrees = ((1.0 - data.epsBeta) * u2 <= beta2 && beta2 <= (1.0 + data.epsBeta) * u2) ||
+                            (std::abs(beta) <= betaAbsoluteFloor && uLength <= betaAbsoluteFloor);
+    if (std::abs(zValue / gLength) <= data.epsZ && betaAgrees) {
       convergenceFlag = std::abs(beta) < betaLimit ? formConverged : formConvergedBeyondTheFloor;
       break;
     }

@@ -31,6 +31,13 @@ constexpr int formGradientVanished = -1;  // |gradient| < 1e-8: the trial cannot
 // as for formGradientVanished, but its beta (39.999 on z's side: the origin fails when z < 0) is
 // a result for a calculation, which stores the floor of that side.
 constexpr int formGradientLostInRounding = -4;
+// The gradient vanished at the start point because z does not change: every point of the central
+// differences and the origin itself (evaluated for it when the start point lies elsewhere) give
+// the same z. A limit state that never fails (z >= 0: failure is z < 0, so a z of 0 everywhere
+// never fails) or always fails (z < 0) has no design point; its beta, 39.999 on z's side, is a
+// result for a calculation, which stores the floor of that side. A z that only looks flat (one
+// that differs anywhere among those points, the origin included) stays formGradientVanished.
+constexpr int formZConstant = -5;
 constexpr int formNotConverged = 0;       // the iteration limit was reached
 constexpr int formConverged = 1;
 // The tests of convergence hold but for |beta| < 40: the point lies beyond the largest index the
@@ -49,16 +56,17 @@ constexpr int formConvergedBeyondTheFloor = 2;
 //   formConvergenceFlag 0 when a trial converged, 1 otherwise;
 //   account (when given) no result, saying why, where the last trial did not converge: it reached
 //                       its iteration limit, its gradient vanished, or its step no longer changed
-//                       its point; a last trial converged beyond the floor, or whose gradient was
-//                       lost in the rounding of z at its start point, is a result.
+//                       its point; a last trial converged beyond the floor, whose gradient was
+//                       lost in the rounding of z at its start point, or whose z does not change
+//                       (formZConstant), is a result.
 void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                  RealVector alpha, double& beta, int& formConvergenceFlag, MethodAccount* account = nullptr);
 
 // One trial from the point u with the given iteration limit and relaxation factor. On return u,
 // alpha, beta, zValue and x describe the design point (by data.designPointOption) and
 // convergenceFlag is formConverged, formConvergedBeyondTheFloor, formNotConverged,
-// formGradientVanished, formGradientLostInRounding, formNoProgress or formNotFinite. A step that moves the point by no more
-// than the rounding of its scale (max(|u|, |beta|) times the machine epsilon: a relaxation factor
+// formGradientVanished, formGradientLostInRounding, formZConstant, formNoProgress or formNotFinite.
+// A step that moves the point by no more than the rounding of its scale (max(|u|, |beta|) times the machine epsilon: a relaxation factor
 // of 1e-300) leaves it where it was, so the iterations left cannot bring it nearer convergence:
 // the trial stops there, its beta taken as at its limit (the median of |u| over its last ten
 // iterations at most), with the warning "FORM makes no progress: its step no longer changes its

@@ -148,7 +148,7 @@ const inputRow rows[] = {
     {"directional sampling with 2147483647 directions", e2, 1, project, "",
      "UPDATE Numerics SET Method = 4, DsMinNumberOfIterations = 2147483647, DsMaxNumberOfIterations = 2147483647",
      "Fatal error: Input table 20, numerics of submechanism 1: dsMinNumberOfIterations = 2147483647, the fewest "
-     "directions of directional sampling, of up to 42 evaluations each, asks for more than the 100000000 "
+     "directions of directional sampling, of up to 42 evaluations each, asks for more than the 250000000 "
      "limit-state evaluations a calculation may ask for",
      refused},
     // Values outside the domains of their fields (the input checks' domain table): load
@@ -219,12 +219,12 @@ const inputRow rows[] = {
      "UPDATE Numerics SET Method = 5, NiNumberOfIntervals = 100000",
      "Fatal error: Input table 20, numerics of submechanism 1: niNumberOfIntervals = 100000, the intervals of "
      "numerical integration, whose cells over 2 stochastic variables are intervals^2, asks for more than the "
-     "100000000 limit-state evaluations a calculation may ask for",
+     "250000000 limit-state evaluations a calculation may ask for",
      refused},
     // FORM's iterations are a cap, not a request: FORM stops at convergence, in a few iterations here.
     {"FORM with 2147483647 iterations", e2, 1, project, "", "UPDATE Numerics SET FormNumberOfIterations = 2147483647",
      "Error: Maximum number of iterations of FORM exceeds the limit of limit-state evaluations. Corrected to: "
-     "20000000",
+     "50000000",
      expected::e2Beta},
     // Number texts that the list-directed read would take for another number than the one written
     // are refused like a decimal comma.
@@ -381,6 +381,23 @@ TEST(BadInput, RecordsThatDoNotAgreeAreRefusedByNameOrKeepTheirMeaning) {
        {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 2;\n"},
        rejected(31, 1, 1, "partnerVariable = 2, the partner of load variable 2 (Q) in wind direction 1, is the variable "
                           "itself"),
+       refused},
+      // Correlation model 0 (independent) reads no partner: whatever the partner field holds, Q
+      // keeps its own standard-normal value and beta is E2's (model 1 with the same partners is
+      // refused, rows around these).
+      {"model 0 with the variable itself as partner", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 2;\n"}, "",
+       expected::e2Beta},
+      {"model 0 with the wind-direction variable as partner", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 1;\n"}, "",
+       expected::e2Beta},
+      {"model 0 with a partner that does not exist", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 0, CorrelationPartnerId = 9;\n"}, "",
+       expected::e2Beta},
+      {"model 1 with a partner that does not exist", e2,
+       {"", "", "UPDATE LoadVariableDistributions SET CorrelationModel = 1, CorrelationPartnerId = 9;\n"},
+       rejected(31, 1, 1, "partnerVariable = 9, the partner of load variable 2 (Q) in wind direction 1, is no load "
+                          "variable of the configuration database"),
        refused},
       // A table of one point would give its value at every probability (Q = 1000, h = 1, beta
       // (3.5 - 1) / 0.3 was stored): one probability is no distribution.

@@ -1243,6 +1243,14 @@ std::vector<keptMeaning> makeKeptMeanings() {
        "the duration line's table is read for the duration-line types 2 and 3 only"},
       {"LoadVariableDistributions.PeakDurationTableId", k::own,
        "the peak-duration table is read for duration variables under the schemes APT and NTI only"},
+      // Correlation model 0 (independent, the cases' own) reads no partner; under model 1 the same
+      // partners are refused (the records that do not agree, among the bad inputs).
+      {"LoadVariableDistributions.CorrelationPartnerId", k::absent,
+       "the partner is read by the correlation models that correlate only, not by model 0"},
+      {"LoadVariableDistributions.CorrelationPartnerId", k::own,
+       "the partner is read by the correlation models that correlate only, not by model 0"},
+      {"LoadVariableDistributions.CorrelationPartnerId", k::wrongKind,
+       "the partner is read by the correlation models that correlate only, not by model 0"},
       {"UncertaintyParameters.Position", k::absent, "the position orders the rows of the statistical uncertainty"},
       {"StabilityAlphas.StabilityAlphaId", k::absent, "the id orders the alphas of a stability result"},
       {"AlphaClosingCriterions.AlphaResultId", k::absent, "the id orders the alphas of a closing-criterion result"},

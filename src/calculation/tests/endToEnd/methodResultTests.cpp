@@ -105,18 +105,28 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
        "Warning: No result of FORM: the Weibull distribution of load variable 2 (Q) in wind direction 1 has no finite "
        "value at u = 40 (inf)",
        noResult, 0.0},
-      // sigma^2 overflows: no finite value anywhere.
+      // The distribution of the maximum of N judged by its own tail: finite at u = +-40 where the
+      // rounded Phi(40) = 1 gave inf, also where sigma^2 overflows. A strength of the order of
+      // 1e200 fails only where Phi(u) is below 1e-800, far beyond FORM's reach: its own failure,
+      // not the distribution's, is why there is no result.
       {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200",
        "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 2 "
        "WHERE VariableId = 26;",
-       "",
-       "Warning: No result of FORM: the Rayleigh of the maximum of N distribution of strength variable 26 (R) has no "
-       "finite value at u = -40",
-       noResult, 0.0},
+       "", "Warning: No result of FORM: it did not converge in 50 iterations", noResult, 0.0},
+      // R = sqrt(-2 ln(1 - Phi(u)^(1/10))) against Q: FORM's beta from its own minimisation.
+      {"a strength of the Rayleigh distribution of the maximum of N, sigma 1, N 10",
+       "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1, Parameter2 = 10 "
+       "WHERE VariableId = 26;",
+       "", "", 0.4769111705, 1e-6},
+      {"a load of the Rayleigh distribution of the maximum of N, sigma 500, N 1e6", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 18, Parameter1 = 500.0, Parameter2 = 1000000.0, "
+       "Parameter3 = 0.0, Parameter4 = 0.0 WHERE LoadVariableId = 2;",
+       "", 2.56147, 1e-3},
       {"a Weibull distribution of shape 1e-300, under crude Monte Carlo", "UPDATE Numerics SET Method = 3;",
        "UPDATE LoadVariableDistributions SET DistributionType = 8, Parameter1 = 2000, Parameter2 = 1e-300;",
        "Warning: No result of crude Monte Carlo: the Weibull distribution of load variable 2 (Q)", noResult, 0.0},
       {"FORM as E2 gives it", "", "", "", e2Beta, 1e-9 * e2Beta},
+      {"FORM at beta 0", meanFor(0.0), "", "", 0.0, 1e-9},
       {"numerical integration over the default grid",
        "UPDATE Numerics SET Method = 5, NiUMin = -10, NiUMax = 10, NiNumberOfIntervals = 200;", "", "", e2Beta,
        0.05 * 0.8 / std::sqrt(0.34)},
@@ -140,6 +150,64 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
     EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
     EXPECT_TRUE(logMentions(settings.logFile, row.said)) << row.said;
     EXPECT_TRUE(logMentions(settings.logFile, "Warning: No result of the calculation: nothing is written"));
+  }
+}
+
+// A limit state whose z does not change (E6: z = a0 + a1 X1 in branch A, z = X2 + 1.5 in branch B,
+// X1, X2 ~ N(0, 1)): with a1 = 0, or X1 of standard deviation 0, branch A never fails (a0 >= 0;
+// failure is z < 0, so a z of 0 everywhere never fails) or always fails (a0 < 0), and its beta is
+// the floor of that side, not "no result". Alone it is +-37.05; in the fault tree it is what the
+// tree makes of it: AND with a branch that never fails never fails (37.05), with one that always
+// fails is branch B (1.5); OR the other way round. The pristine tree is E6's 2.9637046.
+TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
+  constexpr double floor = 37.0510873559;
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423;";
+  const struct {
+    const char* what;
+    std::string project;
+    double beta;
+  } rows[] = {
+      {"E6 as it is (AND)", "", 2.9637046},
+      {"a1 = 0, a0 = 2: never fails, AND", "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 "
+                                            "WHERE VariableId = 51;",
+       floor},
+      {"a1 = 0, a0 = 2: never fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       1.5},
+      {"a1 = 0, a0 = -2: always fails, AND",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50;",
+       1.5},
+      {"a1 = 0, a0 = -2: always fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+       "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50; "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       -floor},
+      {"a1 = 0, a0 = 0: z = 0 everywhere never fails, AND",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId IN (50, 51);", floor},
+      {"a1 = 0, a0 = 0: z = 0 everywhere never fails, OR",
+       "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId IN (50, 51); "
+       "UPDATE FaultTrees SET IsAnd = 0;",
+       1.5},
+      {"sd(X1) = 0: never fails, AND", "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;",
+       floor},
+      {"branch A alone", alone, 2.0},
+      {"branch A alone, a1 = 0: never fails",
+       alone + "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51;", floor},
+      {"branch A alone, a1 = 0, a0 = -2: always fails",
+       alone + "UPDATE StrengthDistributions SET DeterministicValue = 0, Parameter1 = 0 WHERE VariableId = 51; "
+               "UPDATE StrengthDistributions SET DeterministicValue = -2, Parameter1 = -2 WHERE VariableId = 50;",
+       -floor},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const io::testing::databaseFiles files = buildCase("constantZ", {"e6.sql"}, {row.project, "", ""});
+    const io::calculationSettings settings = settingsFor(files, "constantZ", 110, 1);
+    const calculationOutcome outcome = calculate(settings);
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_NEAR(outcome.results.beta, row.beta, 1e-6);
+    EXPECT_FALSE(logMentions(settings.logFile, "No result"));
   }
 }
 

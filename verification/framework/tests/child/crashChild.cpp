@@ -38,6 +38,22 @@
 //                          runs again)
 //     interrupt-between    the suite waits between tests 3 and 4 until a signal stops the
 //                          program, once
+//     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
+//                          and 4; "stopping": there too, and then the suite waits until a signal
+//                          stops the program, before the next write; "closing": once the run's
+//                          closing lines are collected, before they and their record go out), the name of one of the program's files is
+//                          changed as a user would change it (changeName below), and a second
+//                          program is started in the folder, whose status goes into
+//                          ../users/second.status; every test returns
+//     own-file-in-full     every test returns; test 6 writes its file into the folder "full" (where
+//                          the tests mount a file system that has no room for a new file)
+//     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
+//                          between a stop and the next start)
+//   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
+//   output, whose name TRIALDECK_CONSOLE gives), kind one of removed, hardlink, symlink, fifo, other,
+//   rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
+//   must keep; a file of the user's put under the program's name is noted as "at-name" (its path in
+//   at-name.path).
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
 //   "killed", which names the write point, "waited"). A program that waits says "waiting" on
 //   standard error first.
@@ -66,7 +82,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -134,10 +156,98 @@ void writeOwnFile(const std::string& name, int lines) {
   framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
 }
 
-void passesAfter() { writeOwnFile("suite-output.txt", 40); }
+void passesAfter() { writeOwnFile(way == "own-file-in-full" ? "full/suite-output.txt" : "suite-output.txt", 40); }
+
+// ---- Changes of names (way "change") ----------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string changePhase, changeFile, changeKind;
+
+// Changes the name of one of the program's files as a user would: removes it, gives its file a
+// second name (a hard link, as `cp -al` makes), or puts a symbolic link to a file of the user's, a
+// FIFO, another file or a file renamed over it (an editor's save) in its place.
+void changeName() {
+  const fs::path users = fs::absolute("../users");
+  const char* console = std::getenv("TRIALDECK_CONSOLE");
+  const std::string name = changeFile == "lock"      ? "trialdeck.lock"
+                           : changeFile == "run"     ? "trialdeck.run"
+                           : changeFile == "lst"     ? "trialdeck.lst"
+                           : changeFile == "report"  ? "trialdeck.html"
+                           : changeFile == "console" ? std::string(console ? console : "")
+                                                     : std::string();
+  if (name.empty()) std::abort();
+  std::error_code ignored;
+  const std::string text = "the user's own file, in place of " + changeFile + "\n";
+  if (changeKind == "removed") {
+    fs::remove(name, ignored);
+  } else if (changeKind == "hardlink") {
+    fs::create_hard_link(name, users / "hardlink");
+    writeText(users / "hardlink.expected", readText(users / "hardlink"));
+  } else if (changeKind == "symlink") {
+    writeText(users / "target", text);
+    writeText(users / "target.expected", text);
+    fs::remove(name, ignored);
+    fs::create_symlink(users / "target", name);
+  } else if (changeKind == "fifo") {
+    fs::remove(name, ignored);
+    if (::mkfifo(name.c_str(), 0644) != 0) std::abort();
+  } else if (changeKind == "other" || changeKind == "rename") {
+    if (changeKind == "other") {
+      fs::remove(name, ignored);
+      writeText(name, text);
+    } else {
+      writeText(name + ".user-save", text);
+      fs::rename(name + ".user-save", name);
+    }
+    writeText(users / "at-name.expected", text);
+    writeText(users / "at-name.path", fs::absolute(name).string());
+  } else {
+    std::abort();
+  }
+}
+
+// A second program started in the folder while this one runs: its status (4: refused).
+void startASecondProgram() {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) ::_exit(126);
+    ::execl(self, self, "none", "/s", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  writeText("../users/second.status", std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+}
+
+void changeAt(const std::string& phase) {
+  if (way != "change" || phase != changePhase || !firstTime("changed")) return;
+  changeName();
+  startASecondProgram();
+  if (phase == "stopping") waitForASignal();
+}
+
+void changeAtClosing(framework::WritePoint point) {
+  if (point == framework::WritePoint::ClosingCollected) changeAt("closing");
+}
 
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
+  changeAt("between");
+  changeAt("stopping");
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
   if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
@@ -158,6 +268,8 @@ int killAt = 0;
 int writePoints = 0;
 int returnedTest = 0;  // the last test whose procedure returned
 void killAtWritePoint(framework::WritePoint point) {
+  // The point of the run's closing is where the changes of names are made (way "change"), not a write.
+  if (point == framework::WritePoint::ClosingCollected) return;
   const int test = framework::runState().test_number;
   if (point == framework::WritePoint::TestReturned) returnedTest = test;
   if (killTest != 0 && test != killTest) return;
@@ -193,6 +305,15 @@ void suite() {
 
 int main(int argc, char** argv) {
   way = argc > 1 ? argv[1] : "none";
+  if (way == "change" || way == "change-only") {
+    std::istringstream change(std::getenv("TRIALDECK_CHANGE") ? std::getenv("TRIALDECK_CHANGE") : "");
+    change >> changePhase >> changeFile >> changeKind;
+    if (way == "change-only") {
+      changeName();
+      return 0;
+    }
+    framework::set_write_hook(changeAtClosing);
+  }
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
   framework::set_suite_init_hook(initTest);

@@ -1,13 +1,19 @@
 // Distributions: every u-to-x transform checked against its distribution function, the switches
 // and caps of the transforms, the reverse transform, and the fatal errors of invalid input.
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/distributionFunctions.h"
@@ -267,6 +273,143 @@ TEST_F(DistributionRecord, TransformsAreSafeOnSeveralThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(parallel, serial);
+}
+
+// The far tails of every transform, on both sides, with parameters drawn at random over their
+// domains: each type gives a finite x at every finite u where its distribution has one, and x
+// never falls as u grows (a value lost to the rounding of Phi would show as a jump). The table
+// types 12, 13 and 17 have no transform here.
+struct TailCase {
+  const char* name;
+  int code;
+  std::function<std::array<double, 4>(std::mt19937_64&)> draw;  // p1 .. p4 within their domains
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+double drawIn(std::mt19937_64& g, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(g);
+}
+// A positive value spread over many orders of magnitude: 10^e with e in [low, high].
+double drawScale(std::mt19937_64& g, double low, double high) { return std::pow(10.0, drawIn(g, low, high)); }
+
+const std::vector<TailCase>& tailCases() {
+  using P = std::array<double, 4>;
+  static const std::vector<TailCase> cases = {
+      {"uniform", 1, [](auto& g) { const double a = drawIn(g, -1e3, 1e3); return P{a, a + drawScale(g, -3, 3), 0, 0}; }},
+      {"normal", 2, [](auto& g) { return P{drawIn(g, -1e3, 1e3), drawScale(g, -3, 3), 0, 0}; }},
+      {"lognormal", 3, [](auto& g) { return P{drawIn(g, -5, 5), drawScale(g, -3, 0.5), drawIn(g, -10, 10), 0}; }},
+      {"lognormal II", 4,
+       [](auto& g) { const double s = drawIn(g, -10, 10); return P{s + drawScale(g, -2, 3), drawScale(g, -3, 3), s, 0}; }},
+      {"exponential", 5, [](auto& g) { return P{drawScale(g, -3, 3), drawIn(g, -10, 10), 0, 0}; }},
+      {"Gumbel", 6, [](auto& g) { return P{drawIn(g, -1e3, 1e3), drawScale(g, -3, 3), 0, 0}; }},
+      {"Gumbel II", 7, [](auto& g) { return P{drawIn(g, -1e3, 1e3), drawScale(g, -3, 3), 0, 0}; }},
+      {"Weibull", 8, [](auto& g) { return P{drawScale(g, -3, 3), drawScale(g, -1, 1.5), drawIn(g, -10, 10), 0}; }},
+      {"Rayleigh", 9, [](auto& g) { return P{drawScale(g, -3, 3), drawIn(g, -10, 10), 0, 0}; }},
+      {"Pareto", 10, [](auto& g) { return P{drawIn(g, -10, 10), drawScale(g, -3, 3), drawIn(g, -2, 2), 0}; }},
+      {"triangular", 11,
+       [](auto& g) {
+         const double a = drawIn(g, -1e3, 1e3);
+         const double c = a + drawScale(g, -3, 3);
+         return P{a, drawIn(g, a, c), c, 0};
+       }},
+      {"conditional Weibull", 14,
+       [](auto& g) { return P{drawScale(g, -2, 1), drawScale(g, -0.5, 0.5), drawIn(g, 0, 5), drawScale(g, -2, 1)}; }},
+      {"modified Gumbel", 15,
+       [](auto& g) { return P{drawScale(g, -4, -1), drawScale(g, -1, 0), drawIn(g, -2, 2), 0}; }},
+      {"truncated modified Gumbel", 16,
+       [](auto& g) { return P{drawScale(g, -4, -1), drawScale(g, -1, 0), drawIn(g, -2, 2), drawIn(g, 0, 0.5)}; }},
+      {"Rayleigh of the maximum of N", 18, [](auto& g) { return P{drawScale(g, -3, 150), drawScale(g, 0, 308), 0, 0}; }},
+  };
+  return cases;
+}
+
+class DistributionTails : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(DistributionTails, FiniteAndNonDecreasingOutToTheFarTails) {
+  const TailCase& c = GetParam();
+  std::mt19937_64 generator(20261216u + static_cast<unsigned>(c.code));
+  std::vector<double> us;
+  for (double u : {1e3, 100.0, 60.0, 40.0, 38.6, 37.5, 37.0}) {
+    us.push_back(-u);
+    us.push_back(u);
+  }
+  for (double u = -36.0; u <= 36.0; u += 0.25) us.push_back(u);
+  std::sort(us.begin(), us.end());
+  for (int draw = 0; draw < 40; ++draw) {
+    const std::array<double, 4> p = c.draw(generator);
+    SCOPED_TRACE(::testing::Message() << c.name << " with " << p[0] << ", " << p[1] << ", " << p[2] << ", " << p[3]);
+    double previous = -std::numeric_limits<double>::infinity();
+    for (double u : us) {
+      const double x = xOf(u, c.code, p[0], p[1], p[2], p[3]);
+      ASSERT_TRUE(std::isfinite(x)) << "at u = " << u << ": " << x;
+      ASSERT_GE(x, previous) << "x falls at u = " << u;
+      previous = x;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, DistributionTails, ::testing::ValuesIn(tailCases()),
+                         [](const ::testing::TestParamInfo<TailCase>& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(ch)) != 0) name += ch;
+                           }
+                           return name;
+                         });
+
+// The Rayleigh distribution of the maximum of N against its closed form, x = sigma sqrt(-2 ln(1 -
+// Phi(u)^(1/N))), worked in 16-byte reals from the kernel's own normal tail (which underflows
+// there only beyond u = 150): far out on both sides, where 1 - q or its N-th root rounds to 1 in
+// 8 bytes, and sigma beyond the square root of the largest real. Generated sigma and N.
+__float128 rayleighNClosedForm(double u, double sigma, double n) {
+  __float128 p = 0;
+  __float128 q = 0;
+  PQFromBetaQuad(u, p, q);
+  const __float128 lnP = u < 0 ? logq(p) : log1pq(-q);  // the side that keeps its digits
+  const __float128 v = -expm1q(lnP / n);                 // 1 - Phi^(1/N)
+  return fabsq(sigma) * sqrtq(-2.0Q * logq(v));
+}
+
+TEST(DistributionFunctions, RayleighOfTheMaximumOfNFollowsItsOwnTailOnBothSides) {
+  std::mt19937_64 generator(18u);
+  for (int draw = 0; draw < 60; ++draw) {
+    const double sigma = (draw % 2 == 0 ? 1.0 : -1.0) * drawScale(generator, -3, 200);
+    const double n = drawScale(generator, 0, 308);
+    for (double u : {-140.0, -60.0, -40.0, -20.0, -9.0, -8.5, 8.5, 9.0, 20.0, 37.5, 40.0, 60.0, 140.0}) {
+      const double expected = static_cast<double>(rayleighNClosedForm(u, sigma, n));
+      if (!std::isfinite(expected) || expected < 1e-290) continue;  // beyond the reals, or nothing to compare
+      const double x = xOf(u, 18, sigma, n);
+      EXPECT_NEAR(x, expected, 1e-11 * expected) << "sigma " << sigma << ", N " << n << ", u " << u;
+    }
+  }
+  // The value the formula cannot give: 40.17 sigma at u = 40 for N 10.
+  EXPECT_NEAR(xOf(40.0, 18, 1.0, 10.0), 40.1685, 1e-4);
+  // The inverse function, given q alone, takes the same logarithms where its formula rounds away:
+  // sigma sqrt(2 (ln N - ln q)) for a q far below 1e-16, and sigma beyond 1.3e154.
+  EXPECT_NEAR(rayleighNInverse(1.0, 10.0, 1e-300), std::sqrt(2.0 * (std::log(10.0) - std::log(1e-300))), 1e-12);
+  EXPECT_NEAR(rayleighNInverse(-2.0, 1e6, 1e-20), 2.0 * std::sqrt(2.0 * (std::log(1e6) - std::log(1e-20))), 1e-11);
+  EXPECT_NEAR(rayleighNInverse(1e200, 2.0, 0.5) / 1e200, std::sqrt(-2.0 * std::log(1.0 - std::sqrt(0.5))), 1e-14);
+  // Where 1 - q, its root and sigma^2 are all representable, the formula itself, to the bit.
+  int compared = 0;
+  for (double u : {-8.0, -2.0, 0.0, 1.3, 5.0, 7.0}) {
+    for (const double n : {1.0, 4.0, 1e3}) {
+      const double formula = std::sqrt(-2.0 * 1.5 * 1.5 * std::log(1.0 - std::pow(1.0 - QFromBeta(u), 1.0 / n)));
+      ASSERT_TRUE(std::isfinite(formula)) << u << " " << n;
+      EXPECT_EQ(xOf(u, 18, 1.5, n), formula) << u << " " << n;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 18);
+}
+
+// What has no finite value stays without one: a Weibull of shape 1e-300 (scale times
+// (-ln q)^1e300), a normal whose u times sd overflows, the maximum of infinitely many.
+TEST(DistributionFunctions, AValueBeyondTheRealsStaysInfinite) {
+  EXPECT_EQ(xOf(40.0, 8, 2000.0, 1e-300), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(xOf(1e200, 2, 0.0, 1e200), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(xOf(3.0, 18, 1.0, std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(xOf(1e300, 18, 1e10, 10.0), std::numeric_limits<double>::infinity());
 }
 
 } // namespace

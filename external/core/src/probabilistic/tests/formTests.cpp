@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -433,12 +434,12 @@ void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
 // A relaxation factor of 1e-12 still moves the point each step (by 1e-12 of its distance to the
 // target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
 // 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
-// on a method's work allows, floor(1e8 / 7) = 14285714, and ends there without a result, saying
-// why. The evaluations counted: those iterations and the design point, within the bound. A
-// hundred million evaluations take some five seconds optimised and ten times as long under the
+// on a method's work allows, floor(2.5e8 / 7) = 35714285, and ends there without a result, saying
+// why. The evaluations counted: those iterations and the design point, within the bound. 250
+// million evaluations take some twelve seconds optimised and ten times as long under the
 // sanitizers, doing the same iteration over: the test runs in the optimised build only.
 TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
-  if (unitTesting::checkedBuild) GTEST_SKIP() << "10^8 evaluations: run in the optimised build";
+  if (unitTesting::checkedBuild) GTEST_SKIP() << "2.5 10^8 evaluations: run in the optimised build";
   ProbabilisticData data = linearData();
   data.relaxationFactor = 1e-12;
   data.maxIterations = 2147483647;
@@ -449,10 +450,10 @@ TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
   probabilistic::performFORM(data, zCounted, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
                              &account);
   EXPECT_EQ(s.flag, 1);
-  EXPECT_EQ(data.maxIterations, 14285714);
-  EXPECT_EQ(countedEvaluations.load(), 14285714LL * 7 + 1);
-  EXPECT_LE(countedEvaluations.load(), 100000000LL);
-  EXPECT_EQ(account.noResult, "it did not converge in 14285714 iterations, the most that the bound of 100000000 "
+  EXPECT_EQ(data.maxIterations, 35714285);
+  EXPECT_EQ(countedEvaluations.load(), 35714285LL * 7 + 1);
+  EXPECT_LE(countedEvaluations.load(), 250000000LL);
+  EXPECT_EQ(account.noResult, "it did not converge in 35714285 iterations, the most that the bound of 250000000 "
                               "limit-state evaluations on a method's work allows");
 }
 
@@ -517,6 +518,71 @@ TEST_F(Form, ConvergedBeyondTheFloorIsAResult) {
   EXPECT_EQ(account.noResult, "");
 }
 
+// A plane in three normal variables x(i) ~ N(m(i), s(i)): z = c0 + sum c(i) x(i), with
+// beta = (c0 + sum c(i) m(i)) / sqrt(sum (c(i) s(i))^2), drawn so that beta is a given target.
+struct Plane {
+  double c0 = 0.0;
+  std::array<double, 3> c{};
+};
+Plane plane;
+void zPlane(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  z = plane.c0 + plane.c[0] * x(1) + plane.c[1] * x(2) + plane.c[2] * x(3);
+  errorCode = 0;
+}
+
+// FORM at and near beta 0, the case E2 gives with R of mean 2: the point and beta settle on the
+// rounding of z (1e-15 and less), where a relative test of |u|^2 against beta^2 cannot hold. Drawn
+// planes, means up to 1000 (so that z is a difference of large terms), start points at the origin,
+// at all ones and at a drawn vector, targets 0 and +-1e-12 .. +-1e-6 on both sides: each converges,
+// beta within 1e-8 of the target with the target's sign beyond that, and the account says nothing.
+TEST_F(Form, ConvergesAtAndNearBetaZero) {
+  std::mt19937_64 generator(95u);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int runs = 0;
+  for (const double target : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 3e-7, -3e-7, 1e-6, -1e-6}) {
+    for (const int startMethod : {1, 2, 3}) {
+      for (int draw = 0; draw < 4; ++draw) {
+        ProbabilisticData data;
+        probabilistic::initProbabilisticData(data, 3);
+        double mean = 0.0;
+        double spread = 0.0;
+        for (int i = 1; i <= 3; ++i) {
+          const double m = 1000.0 * unit(generator);
+          const double sd = std::pow(10.0, unit(generator));
+          plane.c[static_cast<std::size_t>(i - 1)] = std::pow(10.0, unit(generator)) * (unit(generator) < 0 ? -1 : 1);
+          probabilistic::setStochasticParameter(data, i, 2, m, sd, 0.0, 0.0);
+          mean += plane.c[static_cast<std::size_t>(i - 1)] * m;
+          spread += std::pow(plane.c[static_cast<std::size_t>(i - 1)] * sd, 2);
+        }
+        plane.c0 = target * std::sqrt(spread) - mean;
+        data.maxThreads = 1;
+        data.epsBeta = 1e-6;
+        data.epsZ = 1e-6;
+        data.startMethod = startMethod;
+        data.startVector = platform::Array<double>{2.0 * unit(generator), 2.0 * unit(generator), 2.0 * unit(generator)};
+        platform::Array<int> index{1, 2, 3};
+        platform::Array<double> x(3);
+        platform::Array<double> alpha(3);
+        double beta = 99.0;
+        int flag = -99;
+        probabilistic::MethodAccount account;
+        probabilistic::performFORM(data, zPlane, 3, IndexVector(index.data(), 3), x, alpha, beta, flag, &account);
+        SCOPED_TRACE(::testing::Message() << "target " << target << ", start method " << startMethod << ", draw "
+                                          << draw << ", beta " << beta);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(account.noResult, "");
+        EXPECT_NEAR(beta, target, 1e-8);
+        if (std::abs(target) > 1e-8) {
+          EXPECT_EQ(std::signbit(beta), std::signbit(target));
+        }
+        ++runs;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 9 * 3 * 4);
+}
+
 // What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
 // vanished gradient.
 TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
@@ -530,11 +596,18 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
     EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
   }
   {
+    // z = 1 + 1e-12 x1: a gradient below the floor though z changes: no z that does not change.
     ProbabilisticData data = linearData();
     FormRun s;
     probabilistic::MethodAccount account;
-    probabilistic::performFORM(data, zFlat, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
-                               &account);
+    probabilistic::performFORM(
+        data,
+        [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+          observe(x, loggingSwitch);
+          z = 1.0 + 1e-12 * x(1);
+          errorCode = 0;
+        },
+        3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
     EXPECT_EQ(account.noResult,
               "it did not converge: its gradient vanished, the limit-state function does not change around its point");
   }
@@ -552,7 +625,7 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
 // A gradient lost in the rounding of a z of 1e300 at the start point (z = +-1e300 + 9 - x1 - 2 x3
 // - 2 x4: the differences of the central steps vanish in z's rounding, whose closed-form beta is
 // 1e300 / 3 on z's side): the trial cannot go on, but its beta, 39.999 on z's side, is a result
-// for a calculation; a z of 1 that does not change at all stays none.
+// for a calculation.
 double farOffset = 0.0;
 void zFar(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
   observe(x, loggingSwitch);
@@ -573,6 +646,70 @@ TEST_F(Form, AGradientLostInTheRoundingOfAHugeZIsTheFloorOfItsSide) {
     EXPECT_EQ(s.beta, std::copysign(39.999, offset));
     EXPECT_EQ(account.method, "FORM");
     EXPECT_EQ(account.noResult, "");
+  }
+}
+
+// A limit state whose z does not change: a branch that never fails (z >= 0; failure is z < 0,
+// so z = 0 everywhere never fails) or always fails (z < 0) has no design point, and its beta is
+// the floor of its side, 39.999 on z's side, a result (the calculation stores +-37.05). The
+// evidence is z itself: every point FORM evaluated at its start and the origin give the same z.
+// A z that only looks flat around the start point (it differs at the origin, or at one point of
+// the central differences) stays no result. Constants drawn on both signs and over magnitudes,
+// start points at the origin, at all ones and at a drawn vector.
+double flatValue = 0.0;
+double flatRadius = 0.0;  // z = flatValue from this distance from the origin on, else -flatValue
+double flatRipple = 0.0;  // |z| times this added where u4 > 1.05 (one point of the differences around all ones)
+void zFlatAway(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+  observe(x, loggingSwitch);
+  const double r2 = x(1) * x(1) + x(3) * x(3) + x(4) * x(4);
+  z = r2 >= flatRadius * flatRadius ? flatValue : -flatValue;
+  if (x(4) > 1.05) z += flatRipple * std::abs(flatValue);
+  errorCode = 0;
+}
+
+TEST_F(Form, AZThatDoesNotChangeIsTheFloorOfItsSide) {
+  std::mt19937_64 generator(37u);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  struct Case {
+    const char* what;
+    bool drawn;    // a constant drawn on either sign, 1e-6 .. 1e6; else `value`
+    double value;
+    double radius;
+    double ripple;
+    int startMethod;
+    bool result;
+  };
+  const Case cases[] = {
+      {"constant, start at the origin", true, 0.0, 0.0, 0.0, 1, true},
+      {"constant, start at all ones", true, 0.0, 0.0, 0.0, 2, true},
+      {"constant, start at a drawn vector", true, 0.0, 0.0, 0.0, 3, true},
+      {"zero everywhere, start at the origin", false, 0.0, 0.0, 0.0, 1, true},
+      {"minus zero everywhere, start at a drawn vector", false, -0.0, 0.0, 0.0, 3, true},
+      {"flat around all ones, the other side at the origin", true, 0.0, 1.0, 0.0, 2, false},
+      {"flat around all ones but at one point of its differences", true, 0.0, 0.0, 1e-15, 2, false},
+  };
+  for (const Case& c : cases) {
+    for (int draw = 0; draw < 6; ++draw) {
+      flatValue = c.drawn ? (draw % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, 6.0 * unit(generator)) : c.value;
+      flatRadius = c.radius;
+      flatRipple = c.ripple;
+      ProbabilisticData data = linearData();
+      data.startMethod = c.startMethod;
+      data.startVector = platform::Array<double>{2.0 * unit(generator), 7.0, 2.0 * unit(generator), 2.0 + unit(generator)};
+      FormRun s;
+      probabilistic::MethodAccount account;
+      probabilistic::performFORM(data, zFlatAway, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag,
+                                 &account);
+      SCOPED_TRACE(::testing::Message() << c.what << ", z " << flatValue << ", beta " << s.beta);
+      EXPECT_EQ(s.flag, 1) << "no design point: not converged";
+      if (c.result) {
+        EXPECT_EQ(account.noResult, "");
+        EXPECT_EQ(s.beta, flatValue < 0.0 ? -39.999 : 39.999);
+      } else {
+        EXPECT_EQ(account.noResult, "it did not converge: its gradient vanished, the limit-state function does not "
+                                    "change around its point");
+      }
+    }
   }
 }
 

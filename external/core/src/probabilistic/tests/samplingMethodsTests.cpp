@@ -244,23 +244,23 @@ const Correction corrections[] = {
     // never, or at once, met.
     {"cmcMaxAboveLimit", methodCrudeMonteCarlo, [](ProbabilisticData& d) { d.cmcMaxSamples = 2147483647; },
      [](const ProbabilisticData& d) { return d.cmcMaxSamples == maxLimitStateEvaluations; },
-     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 100000000"},
+     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 250000000"},
     // A direction takes up to 42 evaluations with the record's line search (20 steps of 1.0 up to
     // 20, the two ends of the bracket, 20 iterations).
     {"dsMaxAboveLimit", methodDirectionalSampling, [](ProbabilisticData& d) { d.dsMaxDirections = 2147483647; },
-     [](const ProbabilisticData& d) { return d.dsMaxDirections == 100000000 / 42; },
-     "Error: Maximum number of directions exceeds the limit of limit-state evaluations. Corrected to: 2380952"},
+     [](const ProbabilisticData& d) { return d.dsMaxDirections == 250000000 / 42; },
+     "Error: Maximum number of directions exceeds the limit of limit-state evaluations. Corrected to: 5952380"},
     {"isMaxAboveLimit", methodImportanceSampling, [](ProbabilisticData& d) { d.isMaxSamples = 1000000001; },
      [](const ProbabilisticData& d) { return d.isMaxSamples == maxLimitStateEvaluations; },
-     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 100000000"},
+     "Error: Maximum number of samples exceeds the limit of limit-state evaluations. Corrected to: 250000000"},
     // 2147483647 iterations of 2 * 2 + 1 evaluations over a two-variable limit state.
     {"formIterationsAboveLimit", methodFORM, [](ProbabilisticData& d) { d.maxIterations = 2147483647; },
-     [](const ProbabilisticData& d) { return d.maxIterations == 100000000 / 5; },
+     [](const ProbabilisticData& d) { return d.maxIterations == 250000000 / 5; },
      "Error: Maximum number of iterations of FORM exceeds the limit of limit-state evaluations. Corrected to: "
-     "20000000"},
+     "50000000"},
     {"formTrialsAboveLimit", methodFORM, [](ProbabilisticData& d) { d.maxTrials = 2147483647; },
-     [](const ProbabilisticData& d) { return d.maxTrials == 18; },
-     "Error: Maximum number of trials of FORM exceeds the limit of limit-state evaluations. Corrected to: 18"},
+     [](const ProbabilisticData& d) { return d.maxTrials == 19; },
+     "Error: Maximum number of trials of FORM exceeds the limit of limit-state evaluations. Corrected to: 19"},
 
     {"dsVarCoefInfinite", methodDirectionalSampling,
      [](ProbabilisticData& d) { d.dsVarCoefFailure = std::numeric_limits<double>::infinity(); },
@@ -329,14 +329,14 @@ TEST(SamplingSettings, CountsAboveTheLimitAreTakenDownToIt) {
   EXPECT_EQ(minSamples, maxLimitStateEvaluations);
   EXPECT_EQ(maxSamples, maxLimitStateEvaluations);
   EXPECT_NE(output.find("Error: Minimum number of samples exceeds the limit of limit-state evaluations. Corrected to: "
-                        "100000000"),
+                        "250000000"),
             std::string::npos)
       << output;
   EXPECT_NE(output.find("Error: Maximum number of samples exceeds the limit"), std::string::npos) << output;
 }
 
 // Numerical integration takes intervals^n cells down to the most within the bound (called
-// directly: a run over a hundred million cells would take its time). A grid of 2000 intervals
+// directly: a run over 250 million cells would take its time). A grid of 2000 intervals
 // over two variables stays as it is.
 TEST(NumericalIntegrationSettings, CellsAboveTheBoundAreTakenDownToIt) {
   struct Case {
@@ -344,8 +344,8 @@ TEST(NumericalIntegrationSettings, CellsAboveTheBoundAreTakenDownToIt) {
     int n;
     int corrected;
   };
-  for (const Case& c : {Case{100000, 2, 10000}, Case{2147483647, 1, 100000000}, Case{100, 9, 7}, Case{2000, 2, 2000},
-                        Case{1000, 3, 464}}) {
+  for (const Case& c : {Case{100000, 2, 15811}, Case{2147483647, 1, 250000000}, Case{100, 9, 8}, Case{2000, 2, 2000},
+                        Case{1000, 3, 629}}) {
     ProbabilisticData data;
     testing::setUpStandardNormals(data, c.n);
     data.niNumberOfIntervals = c.intervals;
