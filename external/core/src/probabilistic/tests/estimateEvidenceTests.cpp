@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/samplingSupport.h"
 
 namespace estimateEvidenceTests {
@@ -86,5 +87,63 @@ TEST_P(EstimateEvidenceRule, GivesTheSameVerdictOnBothSides) {
 
 INSTANTIATE_TEST_SUITE_P(BothSides, EstimateEvidenceRule, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+
+// The floor of the side every unit saw, where the estimate is that floor: it stands only where the
+// first-order index at the origin lies at or beyond the floor on that side and z kept the
+// origin's side at the floor's distance. Each case as given (every unit safe, pf 0) and mirrored
+// (every unit failing, pf 1, the index's sign turned).
+struct FloorCase {
+  const char* name;
+  double index;  // as given: positive, the safe side every unit saw
+  bool kept;
+  bool stands;
+};
+const double kFloor = probabilistic::betaOfProbabilityFloor();
+const FloorCase floorCases[] = {
+    {"JustBeyondTheFloor", kFloor, true, true},
+    {"FarBeyondTheFloor", 175.0, true, true},
+    {"GradientVanished", std::numeric_limits<double>::infinity(), true, true},
+    {"JustInsideTheFloor", std::nextafter(kFloor, 0.0), true, false},
+    {"WellInsideTheFloor", 6.0, true, false},
+    {"BeyondButTheOtherSideWithinReach", 175.0, false, false},
+    {"OnTheOtherSideThanTheUnits", -175.0, true, false},
+    {"NotLookedAt", std::numeric_limits<double>::quiet_NaN(), true, false},
+};
+
+class FloorRule : public ::testing::TestWithParam<FloorCase> {};
+
+TEST_P(FloorRule, StandsOnlyWhereTheLimitStateLiesBeyondTheFloor) {
+  const FloorCase& c = GetParam();
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "every unit failing" : "every unit safe");
+    EstimateEvidence e;
+    e.pf = mirrored ? 1.0 : 0.0;
+    e.units = 20000;
+    e.failing = mirrored ? e.units : 0;
+    e.surviving = mirrored ? 0 : e.units;
+    e.unit = "unit";
+    e.noneFailed = "no unit failed";
+    e.noneSurvived = "no unit survived";
+    e.firstOrderIndex = mirrored ? -c.index : c.index;
+    e.signKeptAtFloor = c.kept;
+    ASSERT_TRUE(probabilistic::onlyTheFloorIsEstimated(e));
+    const std::string why = probabilistic::unbackedEstimate(e);
+    EXPECT_EQ(why.empty(), c.stands) << why;
+    // Only the floor itself is judged so: an estimate off it, or units on both sides, keep their
+    // verdict by the counts whatever lies beyond them.
+    e.pf = mirrored ? 1.0 - 1e-6 : 1e-6;
+    EXPECT_FALSE(probabilistic::onlyTheFloorIsEstimated(e));
+    EXPECT_NE(probabilistic::unbackedEstimate(e), "");
+    e.pf = mirrored ? 1.0 : 0.0;
+    (mirrored ? e.surviving : e.failing) = 1;
+    (mirrored ? e.failing : e.surviving) = e.units - 1;
+    EXPECT_FALSE(probabilistic::onlyTheFloorIsEstimated(e));
+    EXPECT_NE(probabilistic::unbackedEstimate(e), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, FloorRule, ::testing::ValuesIn(floorCases),
+                         [](const ::testing::TestParamInfo<FloorCase>& info) { return info.param.name; });
 
 } // namespace estimateEvidenceTests

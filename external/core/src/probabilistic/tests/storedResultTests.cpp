@@ -326,4 +326,69 @@ TEST(StoredResult, AnOriginOnTheLimitStateIsNoEvidenceOfEitherSide) {
   }
 }
 
+
+// Where every unit of a method saw the origin's side, its counts cannot tell an index of 6 from
+// one of 175: the floor of that side stands only where the limit state lies beyond it to first
+// order at the origin and z keeps the origin's sign at the floor's distance. Linear states just
+// inside the floor (|beta| 36.9: the floor would be beyond the truth) and just beyond it (37.2),
+// on both sides, for every method whose estimate is then the floor itself; and states whose index
+// at the origin lies far beyond the floor but whose other side lies within it (a curvature along
+// an axis that the units never reach): no result there either.
+double curvature = 0.0;  // z = b - sum a(k) u(k) + curvature * u(n)^2
+void zCurved(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  zLinear(x, z, loggingSwitch, errorCode, message);
+  const double last = x(static_cast<std::ptrdiff_t>(linear.a.size()));
+  z += curvature * last * last;
+}
+
+TEST(StoredResult, TheFloorOfTheSideEveryUnitSawStandsOnlyWhereTheLimitStateLiesBeyondIt) {
+  struct Method {
+    const char* name;
+    int methodId;
+    int largestN;
+    bool failingSide;  // the method's estimate is the floor where every unit fails, too
+    void (*set)(ProbabilisticData&, double);
+  } methods[] = {{"crude Monte Carlo", probabilistic::methodCrudeMonteCarlo, 3, true, defaults},
+                 {"crude Monte Carlo", probabilistic::methodCrudeMonteCarlo, 3, true, oneSample},
+                 {"directional sampling", probabilistic::methodDirectionalSampling, 3, true, defaults},
+                 {"numerical integration", probabilistic::methodNumericalIntegration, 2, true, defaults},
+                 {"importance sampling", probabilistic::methodImportanceSampling, 3, false, defaults}};
+  struct Shape {
+    double beta;       // the first-order index at the origin, and the truth where linear
+    double curvature;  // along the last axis, towards the other side
+    bool floorStands;
+  } shapes[] = {{36.9, 0.0, false}, {37.2, 0.0, true}, {45.0, 0.0, true}, {175.0, 0.0, true},
+                // the other side within 25 .. 35 of the origin along the last axis
+                {175.0, 0.3, false}, {60.0, 0.1, false}};
+  std::mt19937 generator(37);
+  const double floor = probabilistic::betaOfProbabilityFloor();
+  for (const Method& m : methods) {
+    for (const Shape& shape : shapes) {
+      for (const double side : {1.0, -1.0}) {
+        if (side < 0.0 && !m.failingSide) continue;
+        for (int n = 1; n <= m.largestN; ++n) {
+          const double beta = side * shape.beta;
+          drawLinear(generator, n, beta);
+          // The curvature turns z towards the other side: down where the origin is safe, up where it fails.
+          curvature = -side * shape.curvature * std::fabs(linear.b) / shape.beta;
+          SCOPED_TRACE(std::string(m.name) + ", index " + std::to_string(beta) + ", curvature " +
+                       std::to_string(curvature) + ", " + std::to_string(n) + " variables");
+          ProbabilisticData data = standardNormals(n);
+          m.set(data, beta);
+          const Stored stored = store(data, m.methodId, shape.curvature == 0.0 ? zLinear : zCurved);
+          EXPECT_EQ(stored.stands, shape.floorStands) << stored.beta << " " << stored.noResult;
+          if (stored.stands) {
+            EXPECT_EQ(stored.beta, side * floor);
+          } else {
+            EXPECT_TRUE(std::isnan(stored.beta));
+            EXPECT_EQ(stored.method, m.name);
+            EXPECT_NE(stored.log.find("Warning: No result of " + stored.method + ": " + stored.noResult),
+                      std::string::npos);
+          }
+        }
+      }
+    }
+  }
+}
+
 } // namespace storedResultTests
