@@ -40,7 +40,20 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // write ends the chain (its children would name no parent), and the transaction, ended all the
 // same, then commits nothing and fails as well (reported by endDatabaseTransaction). Returns the
 // status of the failed write; when every write worked, that of the end.
+//
+// A design point of the same section, mechanism, layer and alternative stored under another
+// presentation section or main mechanism (the input moved the section since) goes in the same
+// transaction, with its alphas: the store holds one result of a selection, that of its input as it
+// stands.
 int writeBetaAlphaResults(const allData& data);
+
+// A calculation of the selection that gave no result: the selection's design points stored by an
+// earlier calculation (results of the configured mechanism and the selected section, layer and
+// alternative, open at no level) go, with their alphas, in one transaction. They are results of an
+// input that is no longer there; a combination over the stored results must not take them as the
+// selection's. Nothing is removed once a fatal error has occurred (a refusal leaves the files as
+// they were). Returns the status of the removal (0 when nothing was to go).
+int removeSupersededDesignPoints(const allData& data);
 
 // The result of a design-value calculation: the design value, the beta, and the non-zero alphas
 // (strength variables, then load variables, in id order), under the configured mechanism and the
