@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
 #include <span>
 #include <string>
 
@@ -211,35 +215,6 @@ void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& w
   resetUndefinedIds(node);
 }
 
-} // namespace
-
-// Whether the project database exists is asked once, for the whole tree: a file that went missing
-// in the middle is then a failed write, reported, rather than a tree stored in part without a word.
-void combineAll(io::failureItem& node, const io::allData& data) {
-  WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
-  combineSubtree(node, data, writeBack);
-}
-
-// ---- Runs over stored results --------------------------------------------------------------------
-
-namespace {
-
-// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
-// its selection and closing situation are set, the databases are opened without logging, and the
-// selection is read and prepared (with section 0: the variables and the stored results, as the
-// combination tree).
-void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
-                 int alternative) {
-  io::setCalculationRecordPointer(&data);
-  data.sectionId = section;
-  data.mechanismId = mechanism;
-  data.layerId = layer;
-  data.alternativeId = alternative;
-  data.currentClosingSituation = 1;
-  io::openDatabasesAndLog(data, false, settings);
-  io::readAndPrepareInputData(data);
-}
-
 // A stored design point (a node without children) that was not computed holds a beta or an alpha
 // that is not a number (NULL in the file): a combination over it would have no result, so it is
 // refused by name (a fatal error), uncombined. True when every design point of the tree holds
@@ -274,6 +249,146 @@ bool computedDesignPoints(const io::allData& data, const io::failureItem& node) 
   return true;
 }
 
+// The design points of a tree (nodes without children), each once.
+void collectDesignPoints(const io::failureItem& node, std::vector<const io::failureItem*>& points) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  if (nc == 0) {
+    points.push_back(&node);
+    return;
+  }
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) collectDesignPoints((*node.children)(i), points);
+}
+
+// The alphas of a design point are the direction of its point in standard-normal space, a vector of
+// length 1: the combination correlates design points by them. One whose alphas are deleted, zero,
+// or scaled far from that (1e-300 of them) would be taken as independent of the others, and one of
+// length 2 as more than fully correlated: refused by name where it is combined with another design
+// point. A tree of one design point hands it up as it is, and its alphas decide nothing. The margin
+// admits alphas stored with a few decimals.
+constexpr double alphaLengthMargin = 0.1;
+
+bool usableDesignPoints(const io::allData& data, const io::failureItem& root) {
+  std::vector<const io::failureItem*> points;
+  collectDesignPoints(root, points);
+  std::set<int> stored;
+  std::size_t distinct = 0;
+  for (const io::failureItem* point : points) {
+    if (point->betaId <= 0 || stored.insert(point->betaId).second) ++distinct;
+  }
+  if (distinct < 2) return true;
+  const std::ptrdiff_t n = numberOfVariables(data);
+  for (const io::failureItem* point : points) {
+    const std::ptrdiff_t k = std::min(numberOfAlphas(*point), n);
+    double sum = 0.0;
+    for (std::ptrdiff_t j = 1; j <= k; ++j) sum += (*point->alpha)(j) * (*point->alpha)(j);
+    const double length = std::sqrt(sum);
+    if (std::fabs(length - 1.0) <= alphaLengthMargin) continue;
+    feedback::fatalErrorTxt("The stored result " + std::to_string(point->betaId) + " (section " +
+                            std::to_string(point->sectionId) + ", mechanism " + std::to_string(point->mechanismId) +
+                            ", layer " + std::to_string(point->layerId) + ", alternative " +
+                            std::to_string(point->alternativeId) + "): its alphas (AlphaResults) have length " +
+                            platform::shortestReal(length) + ", not 1 within " +
+                            platform::shortestReal(alphaLengthMargin) +
+                            ": no direction of a design point, by which the combination correlates it with the other "
+                            "results; calculate the selection again");
+    return false;
+  }
+  return true;
+}
+
+// The answer of a query for one value, trimmed; "" when there is no row or the query failed
+// (reported by selectDataF, which sets `failed`).
+std::string answerOf(const std::string& database, const std::string& query, bool& failed) {
+  std::string answer;
+  int status = 0;
+  io::selectDataF(database, query, answer, status);
+  if (status != 0) failed = true;
+  return status == 0 ? platform::trim(answer) : std::string();
+}
+
+// Every element the project defines (a section and each mechanism of the submechanisms it
+// computes, SectionSubMechanisms that are not preparatory) has a design point in the stored
+// results: a combination without one would leave it out and be safer than the project, without a
+// word. Its calculation stored none (no result, which removes an earlier one), or it was never
+// calculated. Refused by name; true when each has one. Only a tree read from the stored results
+// (its root a stored result) of a project database that exists is held to it.
+bool everyElementHasAResult(const io::allData& data, const io::failureItem& root) {
+  if (root.betaId <= 0 || !platform::fileExists(data.projectDbFileName)) return true;
+  std::vector<const io::failureItem*> points;
+  collectDesignPoints(root, points);
+  std::set<std::pair<int, int>> stored;  // section, mechanism
+  for (const io::failureItem* point : points) stored.insert({point->sectionId, point->mechanismId});
+  bool failed = false;
+  int section = 0;
+  int submechanism = 0;
+  while (!failed) {
+    const std::string next = answerOf(
+        data.projectDbFileName,
+        "SELECT SectionId || ' ' || SubMechanismId FROM SectionSubMechanisms WHERE IsPreparatory = 0 AND (SectionId > " +
+            std::to_string(section) + " OR (SectionId = " + std::to_string(section) + " AND SubMechanismId > " +
+            std::to_string(submechanism) + ")) ORDER BY SectionId, SubMechanismId LIMIT 1",
+        failed);
+    if (next.empty()) break;
+    std::istringstream ids(next);
+    if (!(ids >> section >> submechanism)) break;
+    const std::string mechanism = answerOf(
+        data.configDbFileName,
+        "SELECT MechanismId FROM SubMechanisms WHERE SubMechanismId = " + std::to_string(submechanism), failed);
+    if (mechanism.empty()) continue;  // a submechanism the configuration lacks: its calculation refuses it
+    const int m = std::atoi(mechanism.c_str());
+    if (stored.count({section, m}) > 0) continue;
+    feedback::fatalErrorTxt("Section " + std::to_string(section) + ", mechanism " + std::to_string(m) +
+                            " (SectionSubMechanisms: section " + std::to_string(section) + ", submechanism " +
+                            std::to_string(submechanism) +
+                            ") has no stored result: a combination takes every element the project defines, and "
+                            "without it would be safer than the project; its calculation stored none (no result, "
+                            "which removes an earlier one) or it was not calculated: calculate it first");
+    return false;
+  }
+  return !failed;
+}
+
+// The one rule a tree is held to before anything of it is combined, on every path: its shape
+// (checkStoredResultTree), then its design points: each computed, each a direction, and, for a
+// tree of the stored results, every element of the project among them.
+bool treeReady(io::failureItem& root, const io::allData& data) {
+  return checkStoredResultTree(root) && computedDesignPoints(data, root) && usableDesignPoints(data, root) &&
+         everyElementHasAResult(data, root);
+}
+
+// Whether the project database exists is asked once, for the whole tree: a file that went missing
+// in the middle is then a failed write, reported, rather than a tree stored in part without a word.
+void combineReadyTree(io::failureItem& node, const io::allData& data) {
+  WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
+  combineSubtree(node, data, writeBack);
+}
+
+} // namespace
+
+void combineAll(io::failureItem& node, const io::allData& data) {
+  if (treeReady(node, data)) combineReadyTree(node, data);
+}
+
+// ---- Runs over stored results --------------------------------------------------------------------
+
+namespace {
+
+// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
+// its selection and closing situation are set, the databases are opened without logging, and the
+// selection is read and prepared (with section 0: the variables and the stored results, as the
+// combination tree).
+void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
+                 int alternative) {
+  io::setCalculationRecordPointer(&data);
+  data.sectionId = section;
+  data.mechanismId = mechanism;
+  data.layerId = layer;
+  data.alternativeId = alternative;
+  data.currentClosingSituation = 1;
+  io::openDatabasesAndLog(data, false, settings);
+  io::readAndPrepareInputData(data);
+}
+
 // The combination of the stored results in one transaction, stored whole or not at all (a failed
 // end is reported by endDatabaseTransaction), once their tree is checked whole. A root without a
 // stored result means that nothing was read (an empty store, or a reading that failed and
@@ -281,10 +396,9 @@ bool computedDesignPoints(const io::allData& data, const io::failureItem& node) 
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot) &&
-      computedDesignPoints(data, data.combinationRoot)) {
+  if (data.combinationRoot.betaId > 0 && treeReady(data.combinationRoot, data)) {
     io::beginDatabaseTransaction();
-    combineAll(data.combinationRoot, data);
+    combineReadyTree(data.combinationRoot, data);
     io::endDatabaseTransaction();
   }
   io::setCalculationRecordPointer(previous);

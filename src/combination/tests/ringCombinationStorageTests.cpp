@@ -110,8 +110,14 @@ struct Store {
   io::allData data;
 };
 
-Store emptyStore(const std::string& stem) {
+// A combination over stored results takes every element that the project defines (a section and
+// the mechanism of each submechanism it computes); the store's project defines sections 1 and 2
+// under mechanism 1, the places of its stored trees. Section 3 of the test selection, under
+// mechanism 2, is left out of it, and so is section 2 where `withSection2` is false.
+Store emptyStore(const std::string& stem, bool withSection2 = true) {
   Store store{io::testing::baseDatabases(stem), {}};
+  io::testing::runSql(store.files.project, withSection2 ? "DELETE FROM SectionSubMechanisms WHERE SectionId = 3;"
+                                                        : "DELETE FROM SectionSubMechanisms WHERE SectionId > 1;");
   readOutcome read = readSelection(store.files, 0, 0, 0, 0);
   EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
   store.data = std::move(read.data);
@@ -467,7 +473,7 @@ io::allData calculated(const Store& store, int mechanism, double beta, const std
 // values. A calculation stored after it still shares them, and leaves them as they are: only its
 // own results are new, and the next combination takes it in.
 TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombinedChain) {
-  Store store = emptyStore("laterCalculation");
+  Store store = emptyStore("laterCalculation", false);
   ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 1, 3.2, alphasAt({{1, 0.6}, {8, 0.8}}))), 0);
   io::allData first;
   combineAllFromDatabase(settingsOf(store.files), first);
@@ -599,9 +605,11 @@ struct DesignPoint {
 };
 
 // A store of these design points (section 2 in presentation section 3, as section 1 is), after
-// `sql` on the project database.
+// `sql` on the project database; its project defines section 2 where a point is of it.
 Store storeOf(const std::string& stem, const std::vector<DesignPoint>& points, const std::string& sql = "") {
-  Store store = emptyStore(stem);
+  bool section2 = false;
+  for (const DesignPoint& p : points) section2 = section2 || p.section == 2;
+  Store store = emptyStore(stem, section2);
   io::testing::runSql(store.files.project, "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 2;");
   for (const DesignPoint& p : points) {
     EXPECT_EQ(io::writeBetaAlphaResults(
@@ -816,10 +824,13 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
 // combines the sections, and would count twice there.
 TEST(RingCombinationStorage, AResultUnderTwoChildrenOfASeriesIsRefused) {
   Store store = emptyStore("countedTwice");
+  // The project defines what the store holds: section 1 of the test selection computes mechanism 1 only.
+  io::testing::runSql(store.files.project, "DELETE FROM SectionSubMechanisms WHERE SectionId = 1;");
   const std::vector<double> none(nrAlphas, 0.0);
   const failureItem tree =
       node(1, 0, {0, 3, 1, 1, -1, 0, 0, 0}, 0.0, none,
-           {node(2, 1, {0, 3, 1, 1, 0, -1, 0, 0}, 0.0, none, {node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 3.5, none)}),
+           {node(2, 1, {0, 3, 1, 1, 0, -1, 0, 0}, 0.0, none,
+                 {node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 3.5, alphasAt({{1, 0.8}, {8, 0.6}}))}),
             node(3, 1, {0, 3, 1, 1, 2, -1, 0, 0}, 0.0, none,
                  {node(4, 3, {0, 3, 1, 1, 2, 1, 0, 0}, 3.0, alphasAt({{1, 0.6}, {8, 0.8}}))})});
   storeTree(store.data, tree);

@@ -2,6 +2,7 @@
 // suites built in code, what combineAll leaves in the tree, and the report of a tree.
 
 #include "combination/ringCombination.h"
+#include "combination/combinationTree.h"
 
 #include <cmath>
 #include <fstream>
@@ -30,10 +31,10 @@ using namespace combination::testing;
 constexpr double c = 0.7071067811865475;  // the suites' 1/sqrt(2), one unit in the last place low
 
 // The root and its children, leaves with the given betas and alphas; the root's level given by
-// `open` is -1, and its presentationSectionId is the child's index.
+// `open` is -1, and each child is the place of that level numbered by its index.
 io::failureItem rootOver(int io::failureItem::*open, const std::vector<io::failureItem>& leaves) {
   std::vector<io::failureItem> children = leaves;
-  for (std::size_t k = 0; k < children.size(); ++k) children[k].presentationSectionId = static_cast<int>(k) + 1;
+  for (std::size_t k = 0; k < children.size(); ++k) children[k].*open = static_cast<int>(k) + 1;
   io::failureItem root = makeParent(leaves.empty() ? 0 : leaves.front().nrAlphas, children);
   root.*open = -1;
   return root;
@@ -145,7 +146,7 @@ TEST(RingCombination, MultilevelTrees) {
   const io::failureItem& inner = (*grouped.children)(1);
   EXPECT_EQ(inner.mainMechanismId, 0) << "combined, so no longer open";
   EXPECT_EQ(inner.beta, direct.beta) << "one child is passed on as it is";
-  EXPECT_EQ((*inner.children)(3).presentationSectionId, 3) << "leaves keep their ids";
+  EXPECT_EQ((*inner.children)(3).mainMechanismId, 3) << "leaves keep their ids";
   EXPECT_EQ((*inner.children)(3).beta, 3.0);
 
   // Ten nodes of five identical leaves: the OR of independent elements, level by level.
@@ -245,32 +246,39 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
 TEST(RingCombination, WhatCombineAllLeavesAlone) {
   io::allData data;
   setSuiteVariables(data, 2, 0.0);
-  // No open level: beta and alphas stay, also with children.
+  // No open level with children: a design point, under which nothing would enter a result; the
+  // tree is refused by name, and the node keeps its beta, alphas and levels.
   io::failureItem closed = makeParent(2, {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})});
   closed.beta = 1.5;
   (*closed.alpha)(1) = 1.0;
   closed.sectionId = 7;
-  combineAll(closed, data);
+  const FatalOutcome refused = expectingFatalError([&] { combineAll(closed, data); });
+  EXPECT_TRUE(refused.occurred);
+  EXPECT_NE(refused.message.find("is open at none of its levels"), std::string::npos) << refused.message;
   EXPECT_EQ(closed.beta, 1.5);
   EXPECT_EQ(*closed.alpha, (Array<double>{1.0, 0.0}));
   EXPECT_EQ(closed.sectionId, 7);
 
-  // An open level without children: nothing to combine, the open level reads 0 afterwards.
+  // An open level without children: no result lies under it, so nothing is combined (said), and
+  // the node stays as it was, open.
   for (int io::failureItem::*level : {&io::failureItem::ringCombinationMethod, &io::failureItem::sectionId}) {
     io::failureItem childless = makeFailureItem(2.5, {0.6, 0.8});
     childless.*level = -1;
     combineAll(childless, data);
     EXPECT_EQ(childless.beta, 2.5);
     EXPECT_EQ(*childless.alpha, (Array<double>{0.6, 0.8}));
-    EXPECT_EQ(childless.*level, 0);
+    EXPECT_EQ(childless.*level, -1);
   }
 
-  // A leaf with an open level is not combined and keeps it.
+  // A child open at a level with nothing under it holds no result: it is left out, and a root left
+  // without a child is not combined (it keeps its beta and alphas).
   io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
   leaf.layerId = -1;
   io::failureItem root = rootOverPresentationSections({leaf});
+  root.beta = 1.25;
   combineAll(root, data);
-  EXPECT_EQ((*root.children)(1).layerId, -1);
+  EXPECT_EQ(numberOfChildren(root), 0);
+  EXPECT_EQ(root.beta, 1.25);
 }
 
 TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
