@@ -310,10 +310,9 @@ std::string answerOf(const std::string& database, const std::string& query, bool
 // computes, SectionSubMechanisms that are not preparatory) has a design point in the stored
 // results: a combination without one would leave it out and be safer than the project, without a
 // word. Its calculation stored none (no result, which removes an earlier one), or it was never
-// calculated. Refused by name; true when each has one. Only a tree read from the stored results
-// (its root a stored result) of a project database that exists is held to it.
+// calculated. Refused by name; true when each has one. The combination over every stored result of
+// the project is held to it; combineAll combines the tree it is given, which may be a part.
 bool everyElementHasAResult(const io::allData& data, const io::failureItem& root) {
-  if (root.betaId <= 0 || !platform::fileExists(data.projectDbFileName)) return true;
   std::vector<const io::failureItem*> points;
   collectDesignPoints(root, points);
   std::set<std::pair<int, int>> stored;  // section, mechanism
@@ -349,11 +348,13 @@ bool everyElementHasAResult(const io::allData& data, const io::failureItem& root
 }
 
 // The one rule a tree is held to before anything of it is combined, on every path: its shape
-// (checkStoredResultTree), then its design points: each computed, each a direction, and, for a
-// tree of the stored results, every element of the project among them.
+// (checkStoredResultTree), then its design points: each computed, each a direction.
+bool designPointsReady(const io::failureItem& root, const io::allData& data) {
+  return computedDesignPoints(data, root) && usableDesignPoints(data, root);
+}
+
 bool treeReady(io::failureItem& root, const io::allData& data) {
-  return checkStoredResultTree(root) && computedDesignPoints(data, root) && usableDesignPoints(data, root) &&
-         everyElementHasAResult(data, root);
+  return checkStoredResultTree(root) && designPointsReady(root, data);
 }
 
 // Whether the project database exists is asked once, for the whole tree: a file that went missing
@@ -396,7 +397,19 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0 && treeReady(data.combinationRoot, data)) {
+  io::failureItem& root = data.combinationRoot;
+  if (root.betaId <= 0) {
+    // An empty store: nothing to combine, unless the project defines an element, which has no
+    // result then (a reading that failed has said why).
+    if (!data.inputRefused) everyElementHasAResult(data, root);
+    io::setCalculationRecordPointer(previous);
+    return;
+  }
+  // The shape first, so that a damaged tree is refused by the record at fault; a tree left without
+  // any result (its design points removed or deleted) is still held to the elements of the project.
+  const bool shaped = checkStoredResultTree(root);
+  const bool withoutResult = combinedLevel(root) != nullptr && numberOfChildren(root) == 0;
+  if ((shaped || withoutResult) && everyElementHasAResult(data, root) && shaped && designPointsReady(root, data)) {
     io::beginDatabaseTransaction();
     combineReadyTree(data.combinationRoot, data);
     io::endDatabaseTransaction();

@@ -561,8 +561,23 @@ TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName
 
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
   Store store = emptyStore("emptyRun");
+  // An empty store of a project that defines elements: each has no result, the first is named.
+  {
+    io::allData run;
+    const std::string before = unitTesting::readFile(store.files.project);
+    const FatalOutcome refused = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+    io::setCalculationRecordPointer(nullptr);
+    EXPECT_NE(refused.message.find("Section 1, mechanism 1 (SectionSubMechanisms: section 1, submechanism 101) has "
+                                   "no stored result"),
+              std::string::npos)
+        << refused.message;
+    EXPECT_EQ(unitTesting::readFile(store.files.project), before);
+  }
+  // Of a project that defines none: nothing to combine, and nothing is stored.
+  io::testing::runSql(store.files.project, "DELETE FROM SectionSubMechanisms;");
   io::allData run;
-  combineAllFromDatabase(settingsOf(store.files), run);
+  const FatalOutcome none = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+  EXPECT_FALSE(none.occurred) << none.message;
   EXPECT_EQ(run.combinationRoot.betaId, 0);
   EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
 
@@ -773,9 +788,16 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
         "and no result lies under it: it is left out of the combination",
         "Stored result {mechanism2sections} (BetaResults row {mechanism2sections}) combines over the sections "
         "(SectionId -1), and no result lies under it: it is left out of the combination"}},
-      {"every design point deleted: nothing is combined",
+      {"every design point deleted, its element still defined by the project: refused by name",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
+       "Fatal error: Section 1, mechanism 1 (SectionSubMechanisms: section 1, submechanism 101) has no stored result: "
+       "a combination takes every element the project defines, and without it would be safer than the project; its "
+       "calculation stored none (no result, which removes an earlier one) or it was not calculated: calculate it "
+       "first"},
+      {"every design point deleted, and its element with it: nothing is combined",
+       {{1, 1, 0, 1, beta}},
+       "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1; DELETE FROM SectionSubMechanisms;",
        "",
        {"Stored result {root} (BetaResults row {root}), the root, combines over the routes of the ring "
         "(RingCombinationMethod -1), and no result lies under it: nothing is combined or stored"}},
