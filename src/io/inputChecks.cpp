@@ -406,7 +406,7 @@ std::vector<fieldDomain> makeFieldDomains() {
     t.push_back({table, "angle", windDirectionAngle(),
                  "the angle of the wind direction, degrees (matched within 0.1 degree)", "", {}});
     t.push_back({table, "probability", realRange(0.0, 1.0), "the probability",
-                 "0: a wind direction that never occurs; a sum above 1 is refused, a sum below 1 a warning", {}});
+                 "0: a wind direction that never occurs; a sum other than 1 is a warning", {}});
     for (std::string_view f : {"reservedReal1", "reservedReal2", "reservedReal3"}) {
       t.push_back({table, f, notUsed(), "not kept", "", {}});
     }
@@ -841,38 +841,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // this margin of 1. Sixteen probabilities rounded to three decimals stay within 0.008 of it.
 constexpr double probabilitySumMargin = 0.01;
 
-// The directions are disjoint: their probabilities cannot sum above 1, and a sum beyond the margin
-// above it would weigh every direction's failure as more likely than the input says (refused, on
-// the record of the direction that carries the sum past it). A sum below 1 leaves directions out,
-// as a study of some directions does: a warning.
-void checkWindDirectionSum(const allData& data, const inputTableReader* tables) {
-  // A reading that refused a record has said why; its records may be half filled.
-  if (data.windDirections.empty() || (tables != nullptr && tables->refused())) return;
+void checkWindDirectionSum(const allData& data) {
+  if (data.windDirections.empty()) return;
   double sum = 0.0;
   std::string ids;
-  std::ptrdiff_t past = 0;  // the record whose probability carries the running sum past the margin
-  std::ptrdiff_t record = 0;
   for (const windDirection& w : data.windDirections) {
-    ++record;
     sum += w.probability;
     ids += (ids.empty() ? "" : ", ") + std::to_string(w.windDirectionId);
-    if (past == 0 && sum - 1.0 > probabilitySumMargin) past = record;
   }
   if (std::fabs(sum - 1.0) <= probabilitySumMargin) return;
-  if (sum > 1.0) {
-    const std::string why = "probability = " + number(data.windDirections(past).probability) + " of wind direction " +
-                            std::to_string(data.windDirections(past).windDirectionId) +
-                            ": the probabilities of the wind directions " + ids + " sum to " + number(sum) +
-                            ", more than 1 (within " + number(probabilitySumMargin) +
-                            "); the directions are disjoint, their probabilities cannot sum above 1";
-    if (tables != nullptr) {
-      tables->reject(NATIVEIO_TABLE_WIND_DIRECTIONS, static_cast<int>(past), why);
-    } else {
-      feedback::fatalErrorTxt("Input table " + std::to_string(NATIVEIO_TABLE_WIND_DIRECTIONS) + ", record " +
-                              std::to_string(past) + ": " + why);
-    }
-    return;
-  }
   feedback::warningMessageTxt("The probabilities of the wind directions " + ids + " sum to " + number(sum) +
                               ", not 1: a result combined over the wind directions is weighted with them as they are");
 }
@@ -1359,7 +1336,7 @@ bool checkNumberArray(const inputTableReader& tables, int table, int index, cons
   return true;
 }
 
-void checkReadInput(const allData& data, const inputTableReader* tables) { checkWindDirectionSum(data, tables); }
+void checkReadInput(const allData& data) { checkWindDirectionSum(data); }
 
 bool checkDistributionsInUse(allData& data, bool profileValuesTaken) {
   const bool strength = checkStrengthVariables(data, profileValuesTaken) && checkUnlinkedDistributions(data);

@@ -210,10 +210,9 @@ bool checkNumberSet(const inputTableReader& tables, int table, int index, number
 bool checkNumberArray(const inputTableReader& tables, int table, int index, const std::vector<double>& values,
                       const std::string& subject);
 
-// After the reading: the sum of the wind-direction probabilities: above 1 by more than 0.01 a
-// fatal error naming the record of table 15 (WindDirections) and its probability (through `tables`
-// when given, so that the reading counts as refused), below 1 by more than that a warning.
-void checkReadInput(const allData& data, const inputTableReader* tables = nullptr);
+// After the reading: the sum of the wind-direction probabilities (a warning when it differs from 1
+// by more than 0.01).
+void checkReadInput(const allData& data);
 
 // After the preparation: the distributions that the computations use (a strength variable that a
 // submechanism uses without a distribution record, a load variable without a distribution for a

@@ -1055,7 +1055,7 @@ void readInputTables(allData& data, inputTableReader& tables) {
     reader.readStoredResults();
   } else {
     reader.readSection();
-    checkReadInput(data, &tables);
+    checkReadInput(data);
     // A reading that refused a record leaves records half filled: their relations are not checked.
     if (!tables.refused()) checkInputRelations(data, tables);
   }
