@@ -279,13 +279,6 @@ const inputRow rows[] = {
      refused},
     {"a finalise export that succeeds, named as the z-function", e1, 110, configuration, "",
      "UPDATE SubMechanisms SET ZFunctionName = 'Finalize'", "Warning: No convergence achieved with FORM", refused},
-    // Disjoint wind directions whose probabilities sum above 1: no weighting can follow them.
-    {"wind-direction probabilities 0.5 and 0.9 (sum 1.4)", e3, 1, hydraulic, "",
-     "UPDATE WindDirections SET Probability = 0.9 WHERE WindDirectionId = 2",
-     rejected(15, 2, 1,
-              "probability = 0.9 of wind direction 2: the probabilities of the wind directions 1, 2 sum to 1.4, more "
-              "than 1 (within 0.01); the directions are disjoint, their probabilities cannot sum above 1"),
-     refused},
     // A plug-in is handed every strength variable by place: one with a distribution that no
     // submechanism links would reach it as 0 (z of E1 without aB b: beta 0.707 for 1.768).
     {"the plug-in's variable aB without its link", e1, 110, configuration, "",
@@ -533,8 +526,8 @@ TEST(BadInput, TheSecondStationTakesPartWhereverItsWeightIsNotZero) {
   }
 }
 
-// What may be meant, and is said: wind-direction probabilities that sum to less than 1 (directions
-// left out; a result is weighted with them as they are), and a unit after the number of the calculation period (read
+// What may be meant, and is said: wind-direction probabilities that do not sum to 1 (directions
+// left out, or a sum above 1; a result is weighted with them as they are), and a unit after the number of the calculation period (read
 // as the number). The calculation runs and stores its result.
 TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
   struct warnedRow {
@@ -546,6 +539,10 @@ TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
     double beta;  // NaN: any finite beta
   };
   const warnedRow rows[] = {
+      {"wind-direction probabilities summing to 1.4", e3, hydraulic, "UPDATE WindDirections SET Probability = 0.7",
+       "Warning: The probabilities of the wind directions 1, 2 sum to 1.4, not 1: a result combined over the wind "
+       "directions is weighted with them as they are",
+       refused},
       {"wind-direction probabilities summing to 0.6 (directions left out)", e3, hydraulic,
        "UPDATE WindDirections SET Probability = 0.3",
        "Warning: The probabilities of the wind directions 1, 2 sum to 0.6, not 1: a result combined over the wind "
