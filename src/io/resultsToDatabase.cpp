@@ -132,7 +132,6 @@ int writeBetaAlphaResults(const allData& data) {
 
   int status = 0;
   beginDatabaseTransaction();
-  status = removeDesignPoints(data, true);
   for (std::size_t k = 0; k < chain.size() && status == 0; ++k) {
     const chainRecord& record = chain[k];
     const bool last = k + 1 == chain.size();
@@ -144,6 +143,8 @@ int writeBetaAlphaResults(const allData& data) {
                                      : std::span<const double>(zeros));
     ids[k] = resultId;
   }
+  // The selection's design points stored elsewhere go with the chain, in its transaction.
+  if (status == 0) status = removeDesignPoints(data, true);
   // The end commits the chain, or nothing when a write failed; a commit that did not happen is
   // the chain's failure too, never a success.
   const int ended = endDatabaseTransaction();

@@ -88,11 +88,16 @@ double betaAt(double r) { return (r - 2.0) / std::sqrt(0.34); }
 
 std::string where(int section) { return " WHERE SectionId = " + std::to_string(section); }
 
+// The section's design points (results open at no level), as an SQL condition on BetaResults.
+std::string designPointsOf(int section) {
+  return where(section) +
+         " AND MechanismId = 1 AND LayerId = 0 AND AlternativeId = 1 AND RingCombinationMethod <> -1 AND "
+         "PresentationSectionId <> -1 AND MainMechanismId <> -1 AND MainMechanismCombinationMethod <> -1";
+}
+
 // The stored alphas of the section's design point, as an SQL condition on AlphaResults.
 std::string alphasOf(int section) {
-  return " WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults" + where(section) +
-         " AND MechanismId = 1 AND LayerId = 0 AND AlternativeId = 1 AND RingCombinationMethod <> -1 AND "
-         "PresentationSectionId <> -1 AND MainMechanismId <> -1 AND MainMechanismCombinationMethod <> -1)";
+  return " WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults" + designPointsOf(section) + ")";
 }
 
 struct combined {
@@ -215,6 +220,51 @@ std::vector<project> generatedProjects() {
 
 INSTANTIATE_TEST_SUITE_P(Generated, StoredResultCurrency, ::testing::ValuesIn(generatedProjects()),
                          [](const ::testing::TestParamInfo<project>& info) { return projectName(info.param); });
+
+} // namespace
+} // namespace calculation::endToEnd
+
+namespace calculation::endToEnd {
+namespace {
+
+// A recalculation stores the selection's result under the place its input now gives it: one moved
+// to another presentation section, or whose calculation gave no result, leaves no earlier design
+// point of the selection behind (it would be combined beside the new one, or in place of none).
+TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelection) {
+  const struct {
+    const char* name;
+    std::string edit;
+    int designPoints;  // of the selection after the recalculation
+    double root;       // NaN: refused by name
+  } cases[] = {
+      {"the same input", "", 1, betaAt(3.5)},
+      {"moved to presentation section 3", "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 1;", 1,
+       betaAt(3.5)},
+      {"moved, with R 3.2", "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 1; UPDATE StrengthDistributions "
+                            "SET Parameter1 = 3.2, DeterministicValue = 3.2;",
+       1, betaAt(3.2)},
+      {"without a result", "UPDATE Numerics SET FormNumberOfIterations = 1;", 0, std::nan("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const io::testing::databaseFiles files = buildCase("moved", {"e2.sql"});
+    const io::calculationSettings settings = settingsFor(files, "moved", 1, 1);
+    EXPECT_FALSE(calculate(settings).fatal.occurred);
+    combineStored(files, settings);  // a stored combination in the tree
+    if (!c.edit.empty()) io::testing::runSql(files.project, c.edit);
+    EXPECT_FALSE(calculate(settings).fatal.occurred);
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults" + designPointsOf(1)),
+              std::to_string(c.designPoints));
+    const combined outcome = combineStored(files, settings);
+    if (std::isnan(c.root)) {
+      EXPECT_TRUE(outcome.fatal.occurred);
+      EXPECT_TRUE(outcome.unchanged);
+    } else {
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.root, c.root, 0.003);
+    }
+  }
+}
 
 } // namespace
 } // namespace calculation::endToEnd
