@@ -445,3 +445,58 @@ TEST(RingCombination, FormatInteger) {
 
 } // namespace
 } // namespace combination
+
+namespace combination {
+namespace {
+
+// The alphas of a design point are a unit vector: one whose length differs from 1 by more than 0.1
+// (deleted, zero, 1e-300 of it, or twice it) cannot be correlated with another design point, and a
+// tree that combines it with one is refused, naming it, uncombined. A tree of that one design point
+// alone hands it up as it is. Both sides of both ends of the margin.
+struct AlphaLengthCase {
+  const char* name;
+  double scale;  // of the second leaf's unit alphas
+  bool refused;  // where it is combined with another design point
+};
+
+class AlphaLength : public ::testing::TestWithParam<AlphaLengthCase> {};
+
+TEST_P(AlphaLength, ADesignPointWithoutAUnitDirectionIsRefusedWhereItIsCombined) {
+  const AlphaLengthCase& c = GetParam();
+  io::allData data;
+  setSuiteVariables(data, 2, 1.0);
+  const io::failureItem scaled = makeFailureItem(2.5, {0.6 * c.scale, 0.8 * c.scale});
+  io::failureItem root = rootOver(&io::failureItem::sectionId, {makeFailureItem(3.0, {0.6, 0.8}), scaled});
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, c.refused) << outcome.message;
+  if (c.refused) {
+    EXPECT_NE(outcome.message.find("its alphas (AlphaResults) have length"), std::string::npos) << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+    EXPECT_EQ(root.sectionId, -1) << "uncombined";
+  } else {
+    EXPECT_LE(root.beta, 2.5 + 1e-9) << "a series is not safer than its weakest element";
+  }
+  // Alone, the design point passes up unchanged.
+  io::failureItem alone = rootOver(&io::failureItem::sectionId, {scaled});
+  const FatalOutcome single = expectingFatalError([&] { combineAll(alone, data); });
+  EXPECT_FALSE(single.occurred) << single.message;
+  EXPECT_EQ(alone.beta, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AlphaLength,
+                         ::testing::Values(AlphaLengthCase{"unit", 1.0, false},
+                                           AlphaLengthCase{"shorterWithinMargin", 0.91, false},
+                                           AlphaLengthCase{"longerWithinMargin", 1.09, false},
+                                           AlphaLengthCase{"shorterPastMargin", 0.89, true},
+                                           AlphaLengthCase{"longerPastMargin", 1.11, true},
+                                           AlphaLengthCase{"doubled", 2.0, true},
+                                           AlphaLengthCase{"zero", 0.0, true},
+                                           AlphaLengthCase{"scaledBy1e300", 1e-300, true},
+                                           AlphaLengthCase{"reversed", -1.0, false}),
+                         [](const ::testing::TestParamInfo<AlphaLengthCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace combination
