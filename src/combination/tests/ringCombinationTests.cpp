@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <string_view>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -496,6 +498,124 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AlphaLength,
                                            AlphaLengthCase{"reversed", -1.0, false}),
                          [](const ::testing::TestParamInfo<AlphaLengthCase>& info) {
                            return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace combination
+
+namespace combination {
+namespace {
+
+// The shares of the alternatives a node combines sum to 100 percent within 1: 99 and 101 exactly
+// are combined (as combineMultipleElementsProb combines them), 98.9 and 101.1 refused by name,
+// uncombined.
+struct ShareCase {
+  const char* name;
+  double first, second;  // percent
+  bool refused;
+};
+
+class AlternativeShares : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(AlternativeShares, SumToOneHundredWithinOne) {
+  const ShareCase& c = GetParam();
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  std::vector<io::failureItem> leaves = {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.5, {0.8, 0.6})};
+  leaves[0].probability = c.first;
+  leaves[1].probability = c.second;
+  io::failureItem root = rootOver(&io::failureItem::alternativeId, leaves);
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, c.refused) << outcome.message;
+  if (c.refused) {
+    EXPECT_NE(outcome.message.find("the shares of the alternatives it combines sum to"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+    return;
+  }
+  const Array<double> betas{3.0, 2.5}, percentages{c.first, c.second};
+  Matrix<double> alphas(2, 2);
+  alphas(1, 1) = 0.6, alphas(1, 2) = 0.8, alphas(2, 1) = 0.8, alphas(2, 2) = 0.6;
+  double beta = 0.0;
+  Array<double> alpha(2);
+  probabilistic::combineMultipleElementsProb(betas, alphas, percentages, beta, alpha);
+  EXPECT_EQ(root.beta, beta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sums, AlternativeShares,
+                         ::testing::Values(ShareCase{"hundred", 40.0, 60.0, false},
+                                           ShareCase{"ninetyNine", 40.0, 59.0, false},
+                                           ShareCase{"hundredAndOne", 40.0, 61.0, false},
+                                           ShareCase{"justBelowNinetyNine", 40.0, 58.9, true},
+                                           ShareCase{"justAboveHundredAndOne", 40.0, 61.1, true},
+                                           ShareCase{"twiceAHundred", 100.0, 100.0, true}),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+// A node open at a level combines places of that level, each a child that stands below it: a child
+// open at the same level, or at a level above it in the hierarchy (ring 0; presentation section and
+// main mechanism 1; main-mechanism combination method 2; section and mechanism 3; layer 4;
+// alternative 5), is refused by name, uncombined; one open at a level of the same depth or below is
+// combined. Every pair of levels, of stored results (ids), so that every level names a place.
+struct LevelPairCase {
+  std::size_t parent, child;  // into treeLevels
+};
+
+class ChildLevel : public ::testing::TestWithParam<LevelPairCase> {};
+
+TEST_P(ChildLevel, AChildOpenAtOrAboveItsParentsLevelIsRefused) {
+  const treeLevel& parentLevel = treeLevels[GetParam().parent];
+  const treeLevel& childLevel = treeLevels[GetParam().child];
+  // The hierarchy, written out here: the depth of each level by its column.
+  const std::map<std::string_view, int> depth = {
+      {"RingCombinationMethod", 0}, {"PresentationSectionId", 1}, {"MainMechanismId", 1},
+      {"MainMechanismCombinationMethod", 2}, {"SectionId", 3}, {"MechanismId", 3}, {"LayerId", 4},
+      {"AlternativeId", 5}};
+  ASSERT_EQ(depth.count(parentLevel.column) + depth.count(childLevel.column), 2u);
+  const bool refused = &parentLevel == &childLevel || depth.at(childLevel.column) < depth.at(parentLevel.column);
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  // The leaf: a place at every level the two open; the child: open at its level; the parent: open at
+  // its level, over the child.
+  io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
+  leaf.betaId = 3;
+  leaf.parentBetaId = 2;
+  leaf.probability = 100.0;
+  leaf.*parentLevel.id = 1;
+  leaf.*childLevel.id = 1;
+  io::failureItem child = makeParent(2, {leaf});
+  child.betaId = 2;
+  child.parentBetaId = 1;
+  child.probability = 100.0;
+  child.*parentLevel.id = 1;
+  child.*childLevel.id = openLevel;
+  io::failureItem root = makeParent(2, {child});
+  root.betaId = 1;
+  root.*parentLevel.id = openLevel;
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, refused) << parentLevel.column << " over " << childLevel.column << ": " << outcome.message;
+  if (refused) {
+    EXPECT_NE(outcome.message.find("BetaResults row 2: " + std::string(childLevel.column) + " -1"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+  } else {
+    EXPECT_EQ(root.beta, 3.0) << "one design point passes up unchanged";
+  }
+}
+
+std::vector<LevelPairCase> everyLevelPair() {
+  std::vector<LevelPairCase> pairs;
+  for (std::size_t p = 0; p < std::size(treeLevels); ++p) {
+    for (std::size_t c = 0; c < std::size(treeLevels); ++c) pairs.push_back({p, c});
+  }
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, ChildLevel, ::testing::ValuesIn(everyLevelPair()),
+                         [](const ::testing::TestParamInfo<LevelPairCase>& info) {
+                           return std::string(treeLevels[info.param.parent].column) + "Over" +
+                                  std::string(treeLevels[info.param.child].column);
                          });
 
 } // namespace
