@@ -682,19 +682,22 @@ StoredRun runOver(const databaseFiles& files) {
 // stored result, column and value that do not fit, before anything is combined or stored; a node
 // without a result under it is left out, said, and the root keeps the beta of the design point
 // under it (one design point passes up every node unchanged: closed form, its own beta).
-TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
-  const double beta = 2.5724787771;
-  struct Case {
-    const char* what;
-    std::vector<DesignPoint> points;
-    std::string sql;
-    // The refusal, "{name}" standing for the id of the stored result that BetaResults picks by
-    // "name" (the where clauses below); "" for a tree that is combined.
-    std::string fatal;
-    std::vector<std::string> warnings = {};  // every warning; of a tree left without a result, the last
-    double share = 100.0;                    // of the one alternative: the root is beta at q = Q(beta) share / 100
-  };
-  const std::map<std::string, std::string> picks = {
+constexpr double storedTreeBeta = 2.5724787771;
+
+struct StoredTreeCase {
+  const char* name;
+  const char* what;
+  std::vector<DesignPoint> points;
+  std::string sql;
+  // The refusal, "{name}" standing for the id of the stored result that BetaResults picks by
+  // "name" (the where clauses below); "" for a tree that is combined.
+  std::string fatal;
+  std::vector<std::string> warnings = {};  // every warning; of a tree left without a result, the last
+  double share = 100.0;                    // of the one alternative: the root is beta at q = Q(beta) share / 100
+};
+
+const std::map<std::string, std::string>& storedTreePicks() {
+  static const std::map<std::string, std::string> picks = {
       {"leaf", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = 1"},
       {"leaf2", "SectionId = 2 AND AlternativeId = 1"},
       {"alternatives", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = -1"},
@@ -705,37 +708,42 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
       {"mechanism2sections", "MechanismId = 2 AND SectionId = -1"},
       {"alternative2", "SectionId = 1 AND AlternativeId = 2"},
       {"root", "ParentBetaResultId = 0"}};
+  return picks;
+}
+
+std::vector<StoredTreeCase> storedTreeCases() {
+  const double beta = storedTreeBeta;
   const std::string copyOfAlternatives =
       "INSERT INTO BetaResults (ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
       "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
       "AlternativeId, Beta) SELECT ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
       "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
       "AlternativeId, Beta FROM BetaResults WHERE AlternativeId = -1;";
-  const std::vector<Case> cases = {
-      {"a design point of layer 1 under the node of layer 0's alternatives",
+  return {
+      {"LayerOneUnderLayerZeroAlternatives", "a design point of layer 1 under the node of layer 0's alternatives",
        {{1, 1, 0, 1, beta}},
        "UPDATE BetaResults SET LayerId = 1 WHERE AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf}: LayerId 1 does not fit stored result {alternatives} (its "
        "ParentBetaResultId), which combines over the alternatives of LayerId 0"},
-      {"a design point of section 2 under section 1's node of alternatives",
+      {"SectionTwoUnderSectionOneAlternatives", "a design point of section 2 under section 1's node of alternatives",
        {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
        "UPDATE BetaResults SET ParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 AND "
        "AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
        "ParentBetaResultId), which combines over the alternatives of SectionId 1"},
-      {"a design point of section 2 claimed by section 1's node of alternatives as well",
+      {"SectionTwoClaimedBySectionOneToo", "a design point of section 2 claimed by section 1's node of alternatives as well",
        {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
        "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 "
        "AND AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
        "SecondParentBetaResultId), which combines over the alternatives of SectionId 1"},
-      {"a design point claimed twice by one section, through a copy of its node",
+      {"ClaimedTwiceThroughACopy", "a design point claimed twice by one section, through a copy of its node",
        {{1, 1, 0, 1, beta}},
        copyOfAlternatives + "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT MAX(BetaResultId) FROM "
                             "BetaResults) WHERE AlternativeId = 1;",
        "Fatal error: BetaResults rows {alternatives} and {copy}: both have LayerId 0 under stored result {layers}, "
        "which combines over the layers: that one would count twice"},
-      {"a child of a design point",
+      {"AChildOfADesignPoint", "a child of a design point",
        {{1, 1, 0, 1, beta}},
        "INSERT INTO BetaResults (ParentBetaResultId, SectionId, MechanismId, AlternativeId, Beta) SELECT "
        "BetaResultId, 1, 1, 2, 3.0 FROM BetaResults WHERE AlternativeId = 1;",
@@ -743,7 +751,7 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
        "open at none of its levels (RingCombinationMethod 0, PresentationSectionId 3, MainMechanismId 1, "
        "MainMechanismCombinationMethod 0, SectionId 1, MechanismId 1, LayerId 0, AlternativeId 1), so nothing "
        "under it enters a result"},
-      {"shares of the alternatives summing to 130 percent",
+      {"SharesSummingTo130", "shares of the alternatives summing to 130 percent",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "70);",
@@ -751,33 +759,39 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
        "(stored result {leaf}, alternative 1: 60; stored result {alternative2}, alternative 2: 70), not to 100 within "
        "1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section lists "
        "none"},
-      {"shares of the alternatives summing to 60 percent, the other alternative not stored",
+      {"SharesSummingTo60", "shares of the alternatives summing to 60 percent, the other alternative not stored",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "40);",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 60 percent "
        "(stored result {leaf}, alternative 1: 60), not to 100 within 1; a share is the Percentage of the alternative "
        "of its section in Alternatives, 100 where the section lists none"},
-      {"two alternatives of one section without shares: 100 percent each",
+      {"TwoAlternativesWithoutShares", "two alternatives of one section without shares: 100 percent each",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "DELETE FROM Alternatives;",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 200 percent "
        "(stored result {leaf}, alternative 1: 100; stored result {alternative2}, alternative 2: 100), not to 100 "
        "within 1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section "
        "lists none"},
-      {"the one alternative of its section at 99.5 percent: within 1 of 100",
+      {"OneAlternativeAt99point5", "the one alternative of its section at 99.5 percent: within 1 of 100",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 99.5 WHERE SectionId = 1;",
        "",
        {},
        99.5},
-      {"the one alternative of its section at 98.9 percent: not within 1 of 100",
+      {"OneAlternativeAt99", "the one alternative of its section at 99 percent: within 1 of 100, at its end",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 99 WHERE SectionId = 1;",
+       "",
+       {},
+       99},
+      {"OneAlternativeAt98point9", "the one alternative of its section at 98.9 percent: not within 1 of 100",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 98.9 WHERE SectionId = 1;",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 98.9 percent "
        "(stored result {leaf}, alternative 1: 98.9), not to 100 within 1; a share is the Percentage of the "
        "alternative of its section in Alternatives, 100 where the section lists none"},
-      {"the design point of mechanism 2 deleted: its nodes are left out",
+      {"MechanismTwoDeleted", "the design point of mechanism 2 deleted: its nodes are left out",
        {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
        "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
        "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND AlternativeId = 1;",
@@ -788,58 +802,67 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
         "and no result lies under it: it is left out of the combination",
         "Stored result {mechanism2sections} (BetaResults row {mechanism2sections}) combines over the sections "
         "(SectionId -1), and no result lies under it: it is left out of the combination"}},
-      {"every design point deleted, its element still defined by the project: refused by name",
+      {"EveryDesignPointDeletedElementDefined", "every design point deleted, its element still defined by the project: refused by name",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
        "Fatal error: Section 1, mechanism 1 (SectionSubMechanisms: section 1, submechanism 101) has no stored result: "
        "a combination takes every element the project defines, and without it would be safer than the project; its "
        "calculation stored none (no result, which removes an earlier one) or it was not calculated: calculate it "
        "first"},
-      {"every design point deleted, and its element with it: nothing is combined",
+      {"EveryDesignPointDeletedElementGone", "every design point deleted, and its element with it: nothing is combined",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1; DELETE FROM SectionSubMechanisms;",
        "",
        {"Stored result {root} (BetaResults row {root}), the root, combines over the routes of the ring "
         "(RingCombinationMethod -1), and no result lies under it: nothing is combined or stored"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Store store = storeOf("checkedTree", c.points, c.sql);
-    const auto filled = [&](std::string text) {
-      for (const auto& [name, where] : picks) {
-        const std::string mark = "{" + name + "}";
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
-          text.replace(at, mark.size(), idWhere(store.files, where));
-        }
-      }
-      return text;
-    };
-    const StoredRun run = runOver(store.files);
-    std::vector<std::string> warnings;
-    for (const std::string& w : c.warnings) warnings.push_back(filled(w));
-    if (!c.fatal.empty()) {
-      EXPECT_EQ(run.fatal, filled(c.fatal));
-      EXPECT_TRUE(run.unchanged) << "nothing is stored";
-      EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
-      continue;
-    }
-    EXPECT_EQ(run.fatal, "");
-    if (warnings.size() == 1 && warnings[0].find("the root") != std::string::npos) {
-      ASSERT_FALSE(run.warnings.empty());
-      EXPECT_EQ(run.warnings.back(), warnings[0]);
-      EXPECT_TRUE(run.unchanged) << "nothing is stored";
-      continue;
-    }
-    EXPECT_EQ(run.warnings, warnings);
-    double expected = beta;
-    if (c.share != 100.0) {
-      int error = 0;
-      std::string message;
-      probabilistic::betaFromQ(probabilistic::QFromBeta(beta) * c.share / 100.0, expected, error, message);
-    }
-    EXPECT_NEAR(run.beta, expected, 1e-9 * expected);
-  }
 }
+
+class StoredTree : public ::testing::TestWithParam<StoredTreeCase> {};
+
+TEST_P(StoredTree, IsCheckedWholeBeforeItIsCombined) {
+  const double beta = storedTreeBeta;
+  const StoredTreeCase& c = GetParam();
+  const std::map<std::string, std::string>& picks = storedTreePicks();
+  SCOPED_TRACE(c.what);
+  const Store store = storeOf("checkedTree", c.points, c.sql);
+  const auto filled = [&](std::string text) {
+    for (const auto& [name, where] : picks) {
+      const std::string mark = "{" + name + "}";
+      for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+        text.replace(at, mark.size(), idWhere(store.files, where));
+      }
+    }
+    return text;
+  };
+  const StoredRun run = runOver(store.files);
+  std::vector<std::string> warnings;
+  for (const std::string& w : c.warnings) warnings.push_back(filled(w));
+  if (!c.fatal.empty()) {
+    EXPECT_EQ(run.fatal, filled(c.fatal));
+    EXPECT_TRUE(run.unchanged) << "nothing is stored";
+    EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
+    return;
+  }
+  EXPECT_EQ(run.fatal, "");
+  if (warnings.size() == 1 && warnings[0].find("the root") != std::string::npos) {
+    ASSERT_FALSE(run.warnings.empty());
+    EXPECT_EQ(run.warnings.back(), warnings[0]);
+    EXPECT_TRUE(run.unchanged) << "nothing is stored";
+    return;
+  }
+  EXPECT_EQ(run.warnings, warnings);
+  double expected = beta;
+  if (c.share != 100.0) {
+    int error = 0;
+    std::string message;
+    probabilistic::betaFromQ(probabilistic::QFromBeta(beta) * c.share / 100.0, expected, error, message);
+  }
+  EXPECT_NEAR(run.beta, expected, 1e-9 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, StoredTree, ::testing::ValuesIn(storedTreeCases()),
+                         [](const ::testing::TestParamInfo<StoredTreeCase>& info) { return std::string(info.param.name); });
 
 // A section node of section 0 names no section below it: its children may be of any section. A
 // result under it and under the node of its own section lies under two children of the node that
