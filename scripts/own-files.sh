@@ -1,5 +1,5 @@
 # Sourced by the scripts that write files into a folder the program runs in: the one rule by which
-# they write, the same as the program's own (its README, "No output is written through a link").
+# they write, the same as the program's own (docs/running.md, "Outputs written only through names of their own").
 # A script writes a file only when the name is its own: a new file, or a regular file of one name.
 # Whatever else lies under the name (a symbolic link to a file elsewhere, a file that has another
 # name too, a FIFO, whose open would wait for a reader for good) is never written through.

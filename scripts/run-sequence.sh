@@ -23,7 +23,7 @@
 #
 # Standard output is best a file (as in the test-set checks): after a death the program then
 # completes exactly the lines of its console that the death cut off (see "When the program dies"
-# in the README).
+# in docs/running.md).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/stop-on-signal.sh"

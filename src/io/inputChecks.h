@@ -111,7 +111,7 @@ struct fieldDomain {
   int table = 0;
   std::string_view field;     // the field of the record layout (nativeIoLibrary.h)
   valueDomain domain;
-  std::string_view what;      // what the value is, for messages and the README
+  std::string_view what;      // what the value is, for messages and docs/input-checks.md
   std::string_view meaning;   // the meaning a special value has ("" for none)
   domainCondition when;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Small SQL-scripted databases for the unit tests of the database module: the three files of a
 // selection (project, configuration, hydraulic), each built in the working folder from the schema
-// script of its kind (native/io/schema/) followed by a few INSERTs of the test, then read and
-// written through the native input/output library as the kernel reads and writes them.
+// script of its kind (native/io/schema/) followed by a few INSERTs of the test (scriptedDatabases.h),
+// then read and written through the native input/output library as the kernel reads and writes them.
 
 #include <sqlite3.h>
 
@@ -14,26 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include "io/tests/scriptedDatabases.h"
+
 namespace io::testing {
 
 // The text of a file of the source tree, e.g. "native/io/schema/project.sql".
 inline std::string sourceFile(const std::string& relativePath) {
-  std::ifstream in(std::string(TRIALDECK_SOURCE_DIR) + "/" + relativePath);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << relativePath;
-  return text.str();
+  const std::string text = sourceText(relativePath);
+  EXPECT_FALSE(text.empty()) << relativePath;
+  return text;
 }
 
 // Runs an SQL script on a file (created when missing); a failure fails the test.
 inline void runSql(const std::string& file, const std::string& script) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK) << file;
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << file << ": " << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  const std::string error = executeSql(file, script);
+  EXPECT_EQ(error, "") << file;
 }
 
 // The first column of the first row of a query; empty when there is no row.
@@ -69,38 +64,12 @@ inline double queryReal(const std::string& file, const std::string& query) {
   return answer;
 }
 
-// The names of the three files of a selection.
-struct databaseFiles {
-  std::string project;
-  std::string config;
-  std::string hydraulic;
-};
-
-// The content of the three files: INSERTs after the schema.
-struct databaseContent {
-  std::string project;
-  std::string config;
-  std::string hydraulic;
-};
-
 // Builds the three files "<stem>.project.sqlite", "<stem>.config.sqlite" and
-// "<stem>.hydraulic.sqlite" anew in the working folder.
+// "<stem>.hydraulic.sqlite" anew in the working folder; a failure fails the test.
 inline databaseFiles buildDatabases(const std::string& stem, const databaseContent& content) {
-  const databaseFiles files{stem + ".project.sqlite", stem + ".config.sqlite", stem + ".hydraulic.sqlite"};
-  const struct {
-    const std::string& file;
-    const char* kind;
-    const std::string& sql;
-  } builds[] = {{files.project, "project", content.project},
-                {files.config, "config", content.config},
-                {files.hydraulic, "hydraulic", content.hydraulic}};
-  for (const auto& build : builds) {
-    std::filesystem::remove(build.file);
-    // A new file that no one else reads yet: built in one transaction, without journal or syncs.
-    runSql(build.file, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;\n" +
-                           sourceFile(std::string("native/io/schema/") + build.kind + ".sql") + build.sql +
-                           "\nCOMMIT;");
-  }
+  std::string error;
+  const databaseFiles files = buildDatabaseFiles(stem, content, error);
+  EXPECT_EQ(error, "") << stem;
   return files;
 }
 

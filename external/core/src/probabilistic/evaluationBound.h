@@ -18,8 +18,8 @@
 // method stops short of by convergence (FORM's iterations, the most samples or directions) is a
 // cap and only corrected, and a method that reaches it without converging has no result; a
 // calculation whose input requires more work than the bound (the fewest samples or directions,
-// the cells of numerical integration) is refused before it starts (README.md, "Input a
-// calculation refuses").
+// the cells of numerical integration) is refused before it starts (docs/input-checks.md,
+// "Input a calculation refuses").
 
 namespace probabilistic {
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the end-to-end calculations share: the case scripts beside this file built into the three
-// databases of a case (base.sql, then the case's scripts, then the variant's own rows), one whole
+// databases of a case (base.sql, then the case's scripts, then the variant's own rows) and the
+// settings of a calculation on them (caseDatabases.h), one whole
 // calculation through performCalculation, and what it leaves: the rows of the project database
 // read with SQLite itself, the design points the native input/output library was handed (its trace
 // file), and the calls the test plug-ins counted.
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "calculation/calculationDriver.h"
+#include "calculation/tests/endToEnd/caseDatabases.h"
 #include "calculation/tests/endToEnd/caseScripts.h"
 #include "calculation/tests/calculationTestSupport.h"
 #include "calculation/tests/schemeTestSupport.h"
@@ -30,16 +32,13 @@ namespace calculation::endToEnd {
 inline constexpr const char* traceFile = testing::CalculationEnvironment::traceFile;
 
 // The three databases "<stem>.project.sqlite" ... of base.sql, the case's scripts in order and
-// `variant` (rows added after them), built anew in the working folder.
+// `variant` (rows added after them), built anew in the working folder; a failure fails the test.
 inline io::testing::databaseFiles buildCase(const std::string& stem, const std::vector<std::string>& scripts,
                                              const caseRows& variant = {}) {
-  std::string missing;
-  caseRows rows = readCase(std::string(TRIALDECK_SOURCE_DIR) + "/src/calculation/tests/endToEnd", scripts, missing);
-  EXPECT_EQ(missing, "") << "a case script that cannot be read";
-  rows.project += variant.project;
-  rows.config += variant.config;
-  rows.hydraulic += variant.hydraulic;
-  return io::testing::buildDatabases(stem, {rows.project, rows.config, rows.hydraulic});
+  std::string error;
+  const io::testing::databaseFiles files = buildCaseFiles(stem, scripts, variant, error);
+  EXPECT_EQ(error, "") << stem;
+  return files;
 }
 
 // The three databases of a case, and the file of one of them.
@@ -47,26 +46,6 @@ enum database { project, configuration, hydraulic };
 
 inline const std::string& pathOf(const io::testing::databaseFiles& files, database d) {
   return d == project ? files.project : d == configuration ? files.config : files.hydraulic;
-}
-
-// The settings of a calculation of section 1, alternative 1, layer 0 of the case's databases, with
-// the logging library's log in "<stem>.log" of the working folder.
-inline io::calculationSettings settingsFor(const io::testing::databaseFiles& files, const std::string& stem,
-                                           int mechanismId, int availableCores) {
-  io::calculationSettings settings;
-  settings.sectionId = 1;
-  settings.mechanismId = mechanismId;
-  settings.alternativeId = 1;
-  settings.layerId = 0;
-  settings.availableCores = availableCores;
-  settings.outputToFile = 1;
-  settings.outputVerbosity = 0;
-  settings.logFile = stem + ".log";
-  settings.projectDbFileName = files.project;
-  settings.configDbFileName = files.config;
-  settings.hydraulicDbFileName = files.hydraulic;
-  settings.language = "UK";
-  return settings;
 }
 
 // The design points the native library was handed since the trace file had `offset` bytes.

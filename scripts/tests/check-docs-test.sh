@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The documentation check (scripts/check-docs.py) must pass on the checkout as it is, and fail, naming
+# the fault, on each way the README and docs/ can drift from it: a broken link or anchor, a file of
+# docs/ the README does not link, a script, switch, preset, target, cache variable, ctest test or
+# program argument that does not exist, a variable a script does not read, an unmarked block, a path
+# in backticks that is gone, a docs/ file without its opening line.
+# The check runs on a copy of the checkout (the README and docs/ copied, the rest linked): once as
+# it is, then with every fault of the table below put in, each by one sed expression.
+#   check-docs-test.sh <checkout> <tree of the default preset>
+set -uo pipefail
+checkout="$(cd "$1" && pwd)"
+tree="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/check-docs-test.XXXXXX")"
+trap 'rm -rf -- "$work"' EXIT
+
+failures=0
+copy() {  # a fresh copy in $work/copy
+  rm -rf -- "$work/copy"
+  mkdir -p "$work/copy"
+  local entry
+  for entry in "$checkout"/* "$checkout"/.ci; do
+    case "$(basename "$entry")" in
+      README.md|docs|build) ;;
+      *) ln -s "$entry" "$work/copy/$(basename "$entry")" ;;
+    esac
+  done
+  cp "$checkout/README.md" "$work/copy/README.md"
+  cp -r "$checkout/docs" "$work/copy/docs"
+}
+
+# edit <name> <file of the copy> <sed expression> <text the check must print>: one fault put into
+# the copy. The faults lie in different places, so that one run of the check must name each.
+names=()
+expected=()
+edit() {
+  local name="$1" file="$2" expression="$3"
+  local before
+  before="$(cat "$work/copy/$file")"
+  sed -i -e "$expression" "$work/copy/$file"
+  if [ "$(cat "$work/copy/$file")" = "$before" ]; then
+    echo "FAIL $name: the edit changed nothing in $file (the case no longer fits the text)"
+    failures=$((failures + 1))
+    return
+  fi
+  names+=("$name")
+  expected+=("$4")
+}
+
+# The checkout as it is passes.
+copy
+if output="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$tree" 2>&1)" &&
+   grep -qE ' [1-9][0-9]* of them run;' <<< "$output"; then
+  echo "ok   the checkout as it is (and the commands that only print were run)"
+else
+  echo "FAIL the checkout as it is:"
+  printf '%s\n' "$output" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+
+copy
+edit "broken link" docs/testing.md 's/(limits\.md)/(limit.md)/' "the link limit.md leads to no file"
+edit "broken link in the README" README.md 's|(docs/limits\.md)|(docs/limit.md)|' "the link docs/limit.md leads to no file"
+edit "broken anchor" README.md 's|running\.md#exit-statuses|running.md#exit-status|' "has no heading #exit-status"
+edit "docs file not linked" README.md '/^- \[docs\/threads\.md\]/,+1d' "docs/threads.md: is not linked from README.md"
+edit "missing script" docs/testing.md 's|^scripts/fuzz\.sh 3600$|scripts/fuzzing.sh 3600|' "scripts/fuzzing.sh: no such script in the checkout"
+edit "missing script behind a wrapper" docs/testing.md 's|^bench/withBusyCores\.sh 8 bench/repeatTests\.sh 50$|bench/withBusyCores.sh 8 bench/repeatTest.sh 50|' "bench/repeatTest.sh: no such script"
+edit "missing switch of a script" docs/testing.md 's|random-kills\.sh --set CORE|random-kills.sh --sets CORE|' "takes no switch --sets"
+edit "variable a script does not read" docs/testing.md 's|^TRIALDECK_JOBS=2 scripts/test-all\.sh$|TRIALDECK_JOB=2 scripts/test-all.sh|' "does not read the variable TRIALDECK_JOB"
+edit "missing configure preset" docs/testing.md 's|^cmake --preset tsan -D|cmake --preset thread -D|' "no configure preset \"thread\""
+edit "missing test preset" docs/testing.md 's|^ctest --preset tsan$|ctest --preset thread|' "no test preset \"thread\""
+edit "missing cache variable" docs/testing.md 's|-DTRIALDECK_WARNINGS_AS_ERRORS=ON && cmake|-DTRIALDECK_WARNINGS_AS_ERROR=ON \&\& cmake|' "no cache variable TRIALDECK_WARNINGS_AS_ERROR"
+edit "missing target" docs/testing.md 's|--target platform_unittests|--target platforms_unittests|' "no target platforms_unittests"
+edit "ctest test that does not exist" README.md 's|testset\\\.CORE\$|testset\\.CORES$|' "selects no test of the default tree"
+edit "ctest label that does not exist" docs/testing.md 's|^ctest --preset default -L scripts$|ctest --preset default -L script-tests|' "selects no label"
+edit "argument the program refuses" docs/running.md 's|\.\./\.\./bin/trialdeck CORE|../../bin/trialdeck CROE|' "takes no argument \"CROE\""
+edit "benchmark that does not exist" docs/testing.md 's|^build/bench/run/bin/reportBenchmark |build/bench/run/bin/reportsBenchmark |' "reportsBenchmark: no target"
+edit "switch no benchmark reads" docs/testing.md 's|--output_folder=/tmp/bench-output|--output_dir=/tmp/bench-output|' "no source of the benchmarks reads the switch --output_dir"
+edit "command in running text" docs/testing.md 's|`ctest -R kills`|`ctest -R killing`|' "ctest -R 'killing' selects no test"
+edit "unmarked block" README.md '0,/^```sh$/s//```/' "mark commands"
+edit "unknown command" README.md 's|^rm -f build|remove -f build|' "does not know the command remove"
+edit "path in backticks that is gone" docs/running.md 's|`scripts/prepare-workdir.sh`|`scripts/prepare-working-folder.sh`|' "names no file or folder"
+edit "docs file without its opening line" docs/limits.md '3s/^What this file is for: /This file: /' "must open with its title"
+
+output="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$tree" 2>&1)"
+status=$?
+if [ $status -ne 1 ]; then
+  echo "FAIL the check of the edited copy ended with status $status, not 1"
+  failures=$((failures + 1))
+fi
+for i in "${!names[@]}"; do
+  if grep -qF -- "${expected[$i]}" <<< "$output"; then
+    echo "ok   ${names[$i]}"
+  else
+    echo "FAIL ${names[$i]}: the check did not say \"${expected[$i]}\""
+    failures=$((failures + 1))
+  fi
+done
+if [ $failures -ne 0 ]; then
+  printf '%s\n' "$output" | sed 's/^/    /'
+  echo "check-docs-test: $failures case(s) failed"
+  exit 1
+fi
+echo "check-docs-test: every case passed"
