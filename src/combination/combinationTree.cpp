@@ -115,6 +115,10 @@ std::string sharesOff(const io::failureItem& node) {
          "lists none";
 }
 
+// The depth of the levels at which a node stands for one section's mechanism: its layers and its
+// alternatives.
+constexpr int elementDepth = 4;
+
 // The refusal of the tree: a fatal error, which returns only where one is expected.
 bool refuse(const std::string& why) {
   feedback::fatalErrorTxt(why);
@@ -191,6 +195,17 @@ bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set
     if (under.empty()) {
       // Said once per stored result, which the tree holds once per route to it.
       const treeLevel* open = combinedLevel(child);
+      // A stored node of one section's mechanism (open at its layers or alternatives) stands for a
+      // calculated element: without a design point under it, the element's result was removed by a
+      // calculation that gave none, or deleted. Left out, the combination would be safer than the
+      // project, so it is refused by name.
+      if (child.betaId > 0 && open->depth >= elementDepth) {
+        return refuse(row(child) + ": stored result " + std::to_string(child.betaId) + " combines over the " +
+                      std::string(open->members) + " of section " + std::to_string(child.sectionId) +
+                      ", mechanism " + std::to_string(child.mechanismId) + " (" + value(open->column, openLevel) +
+                      "), and no result lies under it: the selection's result was removed by a calculation without "
+                      "a result, or deleted; calculate it, with a result, before combining");
+      }
       if (leftOut.insert(child.betaId).second) {
         feedback::warningMessageTxt("Stored result " + std::to_string(child.betaId) + " (" + row(child) +
                                     ") combines over the " + std::string(open->members) + " (" +

@@ -296,57 +296,6 @@ bool usableDesignPoints(const io::allData& data, const io::failureItem& root) {
   return true;
 }
 
-// The answer of a query for one value, trimmed; "" when there is no row or the query failed
-// (reported by selectDataF, which sets `failed`).
-std::string answerOf(const std::string& database, const std::string& query, bool& failed) {
-  std::string answer;
-  int status = 0;
-  io::selectDataF(database, query, answer, status);
-  if (status != 0) failed = true;
-  return status == 0 ? platform::trim(answer) : std::string();
-}
-
-// Every element the project defines (a section and each mechanism of the submechanisms it
-// computes, SectionSubMechanisms that are not preparatory) has a design point in the stored
-// results: a combination without one would leave it out and be safer than the project, without a
-// word. Its calculation stored none (no result, which removes an earlier one), or it was never
-// calculated. Refused by name; true when each has one. The combination over every stored result of
-// the project is held to it; combineAll combines the tree it is given, which may be a part.
-bool everyElementHasAResult(const io::allData& data, const io::failureItem& root) {
-  std::vector<const io::failureItem*> points;
-  collectDesignPoints(root, points);
-  std::set<std::pair<int, int>> stored;  // section, mechanism
-  for (const io::failureItem* point : points) stored.insert({point->sectionId, point->mechanismId});
-  bool failed = false;
-  int section = 0;
-  int submechanism = 0;
-  while (!failed) {
-    const std::string next = answerOf(
-        data.projectDbFileName,
-        "SELECT SectionId || ' ' || SubMechanismId FROM SectionSubMechanisms WHERE IsPreparatory = 0 AND (SectionId > " +
-            std::to_string(section) + " OR (SectionId = " + std::to_string(section) + " AND SubMechanismId > " +
-            std::to_string(submechanism) + ")) ORDER BY SectionId, SubMechanismId LIMIT 1",
-        failed);
-    if (next.empty()) break;
-    std::istringstream ids(next);
-    if (!(ids >> section >> submechanism)) break;
-    const std::string mechanism = answerOf(
-        data.configDbFileName,
-        "SELECT MechanismId FROM SubMechanisms WHERE SubMechanismId = " + std::to_string(submechanism), failed);
-    if (mechanism.empty()) continue;  // a submechanism the configuration lacks: its calculation refuses it
-    const int m = std::atoi(mechanism.c_str());
-    if (stored.count({section, m}) > 0) continue;
-    feedback::fatalErrorTxt("Section " + std::to_string(section) + ", mechanism " + std::to_string(m) +
-                            " (SectionSubMechanisms: section " + std::to_string(section) + ", submechanism " +
-                            std::to_string(submechanism) +
-                            ") has no stored result: a combination takes every element the project defines, and "
-                            "without it would be safer than the project; its calculation stored none (no result, "
-                            "which removes an earlier one) or it was not calculated: calculate it first");
-    return false;
-  }
-  return !failed;
-}
-
 // The one rule a tree is held to before anything of it is combined, on every path: its shape
 // (checkStoredResultTree), then its design points: each computed, each a direction.
 bool designPointsReady(const io::failureItem& root, const io::allData& data) {
@@ -397,19 +346,7 @@ void openAndRead(io::allData& data, const io::calculationSettings& settings, int
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  io::failureItem& root = data.combinationRoot;
-  if (root.betaId <= 0) {
-    // An empty store: nothing to combine, unless the project defines an element, which has no
-    // result then (a reading that failed has said why).
-    if (!data.inputRefused) everyElementHasAResult(data, root);
-    io::setCalculationRecordPointer(previous);
-    return;
-  }
-  // The shape first, so that a damaged tree is refused by the record at fault; a tree left without
-  // any result (its design points removed or deleted) is still held to the elements of the project.
-  const bool shaped = checkStoredResultTree(root);
-  const bool withoutResult = combinedLevel(root) != nullptr && numberOfChildren(root) == 0;
-  if ((shaped || withoutResult) && everyElementHasAResult(data, root) && shaped && designPointsReady(root, data)) {
+  if (data.combinationRoot.betaId > 0 && treeReady(data.combinationRoot, data)) {
     io::beginDatabaseTransaction();
     combineReadyTree(data.combinationRoot, data);
     io::endDatabaseTransaction();

@@ -55,26 +55,18 @@ std::array<chainRecord, 13> chainOf(int p, int m, int mech, int s, int l, int a)
   }};
 }
 
-// The design points of the selection of `data` (no level open), as an SQL condition on BetaResults;
-// with `except`, those stored at the place where the chain of the selection now lies are kept.
-std::string designPointsOfSelection(const allData& data, bool except) {
-  std::string where = "MechanismId = " + std::to_string(data.configuredMechanismId) +
-                      " AND SectionId = " + std::to_string(data.sectionId) +
-                      " AND LayerId = " + std::to_string(data.layerId) +
-                      " AND AlternativeId = " + std::to_string(data.alternativeId) +
-                      " AND RingCombinationMethod <> -1 AND PresentationSectionId <> -1 AND MainMechanismId <> -1 "
-                      "AND MainMechanismCombinationMethod <> -1";
-  if (except) {
-    where += " AND NOT (RingCombinationMethod = 0 AND MainMechanismCombinationMethod = 0 AND PresentationSectionId = " +
-             std::to_string(data.section.presentationSectionId) +
-             " AND MainMechanismId = " + std::to_string(data.mainMechanismId) + ")";
-  }
-  return where;
+// The design points of the selection of `data` (no level open), as an SQL condition on BetaResults.
+std::string designPointsOfSelection(const allData& data) {
+  return "MechanismId = " + std::to_string(data.configuredMechanismId) +
+         " AND SectionId = " + std::to_string(data.sectionId) + " AND LayerId = " + std::to_string(data.layerId) +
+         " AND AlternativeId = " + std::to_string(data.alternativeId) +
+         " AND RingCombinationMethod <> -1 AND PresentationSectionId <> -1 AND MainMechanismId <> -1 "
+         "AND MainMechanismCombinationMethod <> -1";
 }
 
 // Removes those design points and their alphas; the status of the first failed statement.
-int removeDesignPoints(const allData& data, bool except) {
-  const std::string where = designPointsOfSelection(data, except);
+int removeDesignPoints(const allData& data) {
+  const std::string where = designPointsOfSelection(data);
   int status = 0;
   updateDataF(data.projectDbFileName,
               "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE " + where + ")",
@@ -143,8 +135,6 @@ int writeBetaAlphaResults(const allData& data) {
                                      : std::span<const double>(zeros));
     ids[k] = resultId;
   }
-  // The selection's design points stored elsewhere go with the chain, in its transaction.
-  if (status == 0) status = removeDesignPoints(data, true);
   // The end commits the chain, or nothing when a write failed; a commit that did not happen is
   // the chain's failure too, never a success.
   const int ended = endDatabaseTransaction();
@@ -156,7 +146,7 @@ int removeSupersededDesignPoints(const allData& data) {
   std::string count;
   int status = 0;
   selectDataF(data.projectDbFileName,
-              "SELECT count(*) FROM BetaResults WHERE " + designPointsOfSelection(data, false), count, status);
+              "SELECT count(*) FROM BetaResults WHERE " + designPointsOfSelection(data), count, status);
   if (status != 0) return status;
   const std::string n = platform::trim(count);
   if (n.empty() || n == "0") return 0;
@@ -165,7 +155,7 @@ int removeSupersededDesignPoints(const allData& data) {
                               " and alternative " + std::to_string(data.alternativeId) +
                               " from an earlier calculation is removed: it is not a result of the input as it stands");
   beginDatabaseTransaction();
-  status = removeDesignPoints(data, false);
+  status = removeDesignPoints(data);
   const int ended = endDatabaseTransaction();
   return status != 0 ? status : ended;
 }

@@ -40,11 +40,6 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // write ends the chain (its children would name no parent), and the transaction, ended all the
 // same, then commits nothing and fails as well (reported by endDatabaseTransaction). Returns the
 // status of the failed write; when every write worked, that of the end.
-//
-// A design point of the same section, mechanism, layer and alternative stored under another
-// presentation section or main mechanism (the input moved the section since) goes in the same
-// transaction, with its alphas: the store holds one result of a selection, that of its input as it
-// stands.
 int writeBetaAlphaResults(const allData& data);
 
 // A calculation of the selection that gave no result: the selection's design points stored by an

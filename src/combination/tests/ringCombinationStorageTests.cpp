@@ -110,14 +110,8 @@ struct Store {
   io::allData data;
 };
 
-// A combination over stored results takes every element that the project defines (a section and
-// the mechanism of each submechanism it computes); the store's project defines sections 1 and 2
-// under mechanism 1, the places of its stored trees. Section 3 of the test selection, under
-// mechanism 2, is left out of it, and so is section 2 where `withSection2` is false.
-Store emptyStore(const std::string& stem, bool withSection2 = true) {
+Store emptyStore(const std::string& stem) {
   Store store{io::testing::baseDatabases(stem), {}};
-  io::testing::runSql(store.files.project, withSection2 ? "DELETE FROM SectionSubMechanisms WHERE SectionId = 3;"
-                                                        : "DELETE FROM SectionSubMechanisms WHERE SectionId > 1;");
   readOutcome read = readSelection(store.files, 0, 0, 0, 0);
   EXPECT_FALSE(read.fatal.occurred) << read.fatal.message;
   store.data = std::move(read.data);
@@ -473,7 +467,7 @@ io::allData calculated(const Store& store, int mechanism, double beta, const std
 // values. A calculation stored after it still shares them, and leaves them as they are: only its
 // own results are new, and the next combination takes it in.
 TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombinedChain) {
-  Store store = emptyStore("laterCalculation", false);
+  Store store = emptyStore("laterCalculation");
   ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 1, 3.2, alphasAt({{1, 0.6}, {8, 0.8}}))), 0);
   io::allData first;
   combineAllFromDatabase(settingsOf(store.files), first);
@@ -561,23 +555,8 @@ TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName
 
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
   Store store = emptyStore("emptyRun");
-  // An empty store of a project that defines elements: each has no result, the first is named.
-  {
-    io::allData run;
-    const std::string before = unitTesting::readFile(store.files.project);
-    const FatalOutcome refused = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
-    io::setCalculationRecordPointer(nullptr);
-    EXPECT_NE(refused.message.find("Section 1, mechanism 1 (SectionSubMechanisms: section 1, submechanism 101) has "
-                                   "no stored result"),
-              std::string::npos)
-        << refused.message;
-    EXPECT_EQ(unitTesting::readFile(store.files.project), before);
-  }
-  // Of a project that defines none: nothing to combine, and nothing is stored.
-  io::testing::runSql(store.files.project, "DELETE FROM SectionSubMechanisms;");
   io::allData run;
-  const FatalOutcome none = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
-  EXPECT_FALSE(none.occurred) << none.message;
+  combineAllFromDatabase(settingsOf(store.files), run);
   EXPECT_EQ(run.combinationRoot.betaId, 0);
   EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
 
@@ -620,11 +599,9 @@ struct DesignPoint {
 };
 
 // A store of these design points (section 2 in presentation section 3, as section 1 is), after
-// `sql` on the project database; its project defines section 2 where a point is of it.
+// `sql` on the project database.
 Store storeOf(const std::string& stem, const std::vector<DesignPoint>& points, const std::string& sql = "") {
-  bool section2 = false;
-  for (const DesignPoint& p : points) section2 = section2 || p.section == 2;
-  Store store = emptyStore(stem, section2);
+  Store store = emptyStore(stem);
   io::testing::runSql(store.files.project, "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 2;");
   for (const DesignPoint& p : points) {
     EXPECT_EQ(io::writeBetaAlphaResults(
@@ -791,27 +768,23 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 98.9 percent "
        "(stored result {leaf}, alternative 1: 98.9), not to 100 within 1; a share is the Percentage of the "
        "alternative of its section in Alternatives, 100 where the section lists none"},
-      {"MechanismTwoDeleted", "the design point of mechanism 2 deleted: its nodes are left out",
+      {"MechanismTwoDeleted", "the design point of mechanism 2 deleted: its element has no result",
        {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
        "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
        "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND AlternativeId = 1;",
-       "",
-       {"Stored result {mechanism2} (BetaResults row {mechanism2}) combines over the alternatives (AlternativeId -1), "
-        "and no result lies under it: it is left out of the combination",
-        "Stored result {mechanism2layers} (BetaResults row {mechanism2layers}) combines over the layers (LayerId -1), "
-        "and no result lies under it: it is left out of the combination",
-        "Stored result {mechanism2sections} (BetaResults row {mechanism2sections}) combines over the sections "
-        "(SectionId -1), and no result lies under it: it is left out of the combination"}},
-      {"EveryDesignPointDeletedElementDefined", "every design point deleted, its element still defined by the project: refused by name",
+       "Fatal error: BetaResults row {mechanism2}: stored result {mechanism2} combines over the alternatives of "
+       "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
+       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+      {"EveryDesignPointDeleted", "every design point deleted: its element has no result",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
-       "Fatal error: Section 1, mechanism 1 (SectionSubMechanisms: section 1, submechanism 101) has no stored result: "
-       "a combination takes every element the project defines, and without it would be safer than the project; its "
-       "calculation stored none (no result, which removes an earlier one) or it was not calculated: calculate it "
-       "first"},
-      {"EveryDesignPointDeletedElementGone", "every design point deleted, and its element with it: nothing is combined",
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
+       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+      {"EveryElementNodeDeleted", "every design point deleted, with the nodes of its element: nothing is combined",
        {{1, 1, 0, 1, beta}},
-       "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1; DELETE FROM SectionSubMechanisms;",
+       "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1 OR AlternativeId = -1 OR "
+       "LayerId = -1;",
        "",
        {"Stored result {root} (BetaResults row {root}), the root, combines over the routes of the ring "
         "(RingCombinationMethod -1), and no result lies under it: nothing is combined or stored"}},
@@ -869,8 +842,6 @@ INSTANTIATE_TEST_SUITE_P(Sample, StoredTree, ::testing::ValuesIn(storedTreeCases
 // combines the sections, and would count twice there.
 TEST(RingCombinationStorage, AResultUnderTwoChildrenOfASeriesIsRefused) {
   Store store = emptyStore("countedTwice");
-  // The project defines what the store holds: section 1 of the test selection computes mechanism 1 only.
-  io::testing::runSql(store.files.project, "DELETE FROM SectionSubMechanisms WHERE SectionId = 1;");
   const std::vector<double> none(nrAlphas, 0.0);
   const failureItem tree =
       node(1, 0, {0, 3, 1, 1, -1, 0, 0, 0}, 0.0, none,

@@ -1,9 +1,10 @@
-// A combination over the stored results takes every element that the project defines, each from a
-// result of its input as it stands, through the one checked path: generated projects of one and
-// two sections whose elements are computed, without a result, recalculated after an edit (with and
-// without a result) or stored with damaged alphas, in either order of calculation, with and without
-// a combination stored in between. Each combines to the closed form of the elements as they stand,
-// or is refused by name with the three database files byte-identical.
+// A combination over the stored results takes each element from a result of its input as it
+// stands, through the one checked path: generated projects of one and two sections whose elements
+// are computed, never with a result, recalculated after an edit (with and without a result) or
+// stored with damaged alphas, in either order of calculation, with and without a combination stored
+// in between. Each combines to the closed form of the elements as they stand (a section never
+// calculated with a result is not in the store), or is refused by name with the three database
+// files byte-identical.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 // What happens to a section between its first calculation and the combination that is judged.
 enum class state {
   computed,       // calculated once
-  neverResult,    // its calculation gives no result (FORM stopped after one iteration)
+  neverResult,    // its calculation gives no result (FORM stopped after one iteration): nothing stored
   lostResult,     // calculated, then its input edited so that the recalculation gives no result
   recomputed,     // calculated at R 3.5, then recalculated at R 3.2
   alphasDeleted,  // calculated, then its stored alphas deleted
@@ -48,7 +49,7 @@ const char* stateName(state s) {
 constexpr state allStates[] = {state::computed,      state::neverResult, state::lostResult, state::recomputed,
                                state::alphasDeleted, state::alphasZero,  state::alphasTiny, state::alphasDoubled};
 
-bool missing(state s) { return s == state::neverResult || s == state::lostResult; }
+bool missing(state s) { return s == state::neverResult || s == state::lostResult; }  // no design point
 bool damaged(state s) {
   return s == state::alphasDeleted || s == state::alphasZero || s == state::alphasTiny || s == state::alphasDoubled;
 }
@@ -175,28 +176,35 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
   }
 
   const combined outcome = combineStored(files, base);
-  // The first section (in id order) without a current result, and whether a design point is
-  // damaged where it is combined with another.
-  int firstMissing = 0;
+  // A section whose result a calculation without one removed (its nodes remain) has no result:
+  // refused by name. A section never calculated with a result is not in the store: the combination
+  // is that of the others. A damaged design point is refused where it is combined with another.
+  bool anyLost = false;
   bool anyDamaged = false;
+  int present = 0;
   double weakest = 40.0;
   for (int s = 1; s <= n; ++s) {
     const state st = p.sections[static_cast<std::size_t>(s - 1)];
-    if (missing(st) && firstMissing == 0) firstMissing = s;
+    anyLost = anyLost || st == state::lostResult;
     anyDamaged = anyDamaged || damaged(st);
-    if (!missing(st)) weakest = std::min(weakest, betaAt(st == state::recomputed ? 3.2 : 3.5));
+    if (missing(st)) continue;
+    ++present;
+    weakest = std::min(weakest, betaAt(st == state::recomputed ? 3.2 : 3.5));
   }
-  if (firstMissing > 0) {
+  if (anyLost) {
     ASSERT_TRUE(outcome.fatal.occurred) << "root " << outcome.root;
-    EXPECT_NE(outcome.fatal.message.find("Section " + std::to_string(firstMissing) + ", mechanism 1 "),
+    EXPECT_NE(outcome.fatal.message.find("and no result lies under it: the selection's result was removed"),
               std::string::npos)
         << outcome.fatal.message;
     EXPECT_TRUE(outcome.unchanged) << "a refusal changed a file";
-  } else if (anyDamaged && n > 1) {
+  } else if (anyDamaged && present > 1) {
     ASSERT_TRUE(outcome.fatal.occurred) << "root " << outcome.root;
     EXPECT_NE(outcome.fatal.message.find("its alphas (AlphaResults) have length"), std::string::npos)
         << outcome.fatal.message;
     EXPECT_TRUE(outcome.unchanged) << "a refusal changed a file";
+  } else if (present == 0) {
+    EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    EXPECT_EQ(outcome.root, 0.0) << "nothing stored, nothing combined";
   } else {
     ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
     EXPECT_NEAR(outcome.root, weakest, 0.003);
@@ -227,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, StoredResultCurrency, ::testing::ValuesIn(ge
 namespace calculation::endToEnd {
 namespace {
 
-// A recalculation stores the selection's result under the place its input now gives it: one moved
-// to another presentation section, or whose calculation gave no result, leaves no earlier design
-// point of the selection behind (it would be combined beside the new one, or in place of none).
+// A recalculation leaves no earlier design point of its selection behind: one with a result
+// replaces it, one without a result removes it (it would be combined in place of none), and the
+// combination then refuses the selection by name.
 TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelection) {
   const struct {
     const char* name;
@@ -238,11 +246,6 @@ TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelectio
     double root;       // NaN: refused by name
   } cases[] = {
       {"the same input", "", 1, betaAt(3.5)},
-      {"moved to presentation section 3", "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 1;", 1,
-       betaAt(3.5)},
-      {"moved, with R 3.2", "UPDATE Sections SET PresentationId = 3 WHERE SectionId = 1; UPDATE StrengthDistributions "
-                            "SET Parameter1 = 3.2, DeterministicValue = 3.2;",
-       1, betaAt(3.2)},
       {"without a result", "UPDATE Numerics SET FormNumberOfIterations = 1;", 0, std::nan("")},
   };
   for (const auto& c : cases) {
