@@ -331,6 +331,7 @@ void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, R
                                         own.noResult + ")");
             own = formAccount;
             beta = betaForm;
+            samplingConverged = true;  // the result is FORM's: no sampling stands behind it
             alphaMethod = alphaOfForm;
             for (std::ptrdiff_t i = 1; i <= x.size(); ++i) x(i) = xOfForm(i);
           }
