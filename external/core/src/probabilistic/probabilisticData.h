@@ -23,6 +23,18 @@ constexpr int variableNotSet = -1;
 constexpr int variableDeterministic = 0;
 constexpr int variableStochastic = 1;
 
+// Whether any variable of the whole calculation has spread. A record alone cannot always tell: a
+// caller may hand its variables over in u-space (standard normal, their spread applied inside the
+// limit-state function), or run one limit state of several whose others vary. By default the
+// record's own stochastic variables are judged; a caller that knows the whole calculation says so.
+constexpr int spreadJudgedOnRecord = 0;  // the record's own stochastic variables decide
+constexpr int spreadInCalculation = 1;   // some variable of the calculation varies
+constexpr int spreadNowhere = 2;         // no variable of the calculation varies
+
+// The distance from the origin in u-space within which the methods look (FORM counts no |beta| of
+// 40 or more, the reach the input checks give a normal distribution).
+constexpr double uReachOfMethods = 40.0;
+
 // Method ids of calculateLimitStateFunction.
 constexpr int methodFORM = 1;
 constexpr int methodCrudeMonteCarlo = 3;
@@ -66,6 +78,7 @@ struct ProbabilisticData {
   platform::Matrix<double> parameters;    // (variable, 1..4); parameter 1 is a deterministic value
   platform::Array<platform::Matrix<double>> distributionTables;  // per variable; read by no method
   platform::Array<CorrelationModelData> correlations;  // per variable; read by no method here
+  int calculationSpread = spreadJudgedOnRecord;  // initialised spreadJudgedOnRecord
 
   // FORM
   int startMethod = 0;            // initialised 1
@@ -172,6 +185,12 @@ struct MethodAccount {
 // methods by both: "FORM with directional sampling"); "method <id>" for an unknown id.
 std::string methodName(int methodId);
 
+// Whether the distribution `code` with parameters p1 .. p4 puts all its probability on one value:
+// its x-values at u = -uReachOfMethods and +uReachOfMethods are the same finite number (the
+// transforms are monotone, so every u between gives it too). Deterministic (0) or unset codes are
+// not asked about: the caller passes stochastic variables only.
+bool singleValued(int code, double p1, double p2, double p3, double p4);
+
 // Runs the method methodId on zFunction and returns the design point:
 //   alpha(i)   influence coefficient of variable i (0 for non-stochastic variables); u = -alpha*beta;
 //   beta       the reliability index;
@@ -188,7 +207,13 @@ std::string methodName(int methodId);
 // MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic variables
 // NaN, with the warning "No result of <method>: <why>" (endWithoutResult), and the account says
 // why; so does the 0 left where no variable is stochastic ("no variable of its limit state is
-// stochastic"). Without one (the suites) the methods' values stand as specified.
+// stochastic"). No method runs either where no variable of the calculation varies (calculationSpread
+// spreadNowhere, or judged on the record: every stochastic variable single-valued): such a
+// calculation describes no uncertainty, there is no probability to estimate, and it ends as one
+// without stochastic variables (beta 0, every alpha 0; with an account no result, "no variable of
+// the calculation varies: ..."). Where some variable of the calculation varies, a z that does not
+// change is the methods' own business (FORM gives the floor of its side).
+// Without an account (the suites) the methods' values stand as specified.
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
                                  double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
                                  MethodAccount* account = nullptr);
