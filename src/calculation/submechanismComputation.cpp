@@ -170,8 +170,8 @@ std::string variableBeyondTheFiniteRange(const io::allData& data, const probabil
 // Whether the x-values of a transform at both ends of the methods' reach are the same finite number.
 template <class Transform>
 bool singleValuedOverReach(Transform&& transform) {
-  double low = 0.0;
-  double high = 0.0;
+  double low = std::numeric_limits<double>::quiet_NaN();
+  double high = low;
   transform(-methodsReach, low);
   transform(methodsReach, high);
   return std::isfinite(low) && low == high;
@@ -197,11 +197,7 @@ bool someVariableOfTheCalculationVaries(const io::allData& data) {
       if (type == deterministic || type == notSet) continue;
       const double p2 = d->deviationType == byVariationCoefficient ? d->parameter1 * d->variationCoefficient
                                                                    : d->parameter2;
-      if (!singleValuedOverReach([&](double u, double& x) {
-            probabilistic::calculateSingleXFromU(u, x, type, d->parameter1, p2, d->parameter3, d->parameter4);
-          })) {
-        return true;
-      }
+      if (!probabilistic::singleValued(type, d->parameter1, p2, d->parameter3, d->parameter4)) return true;
     }
   }
   if (!withLoad) return false;

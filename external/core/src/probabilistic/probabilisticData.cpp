@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 #include "feedback/feedback.h"
@@ -236,8 +237,14 @@ std::string methodName(int methodId) {
 }
 
 bool singleValued(int code, double p1, double p2, double p3, double p4) {
-  double low = 0.0;
-  double high = 0.0;
+  // The table codes have no transform here and an unknown code has none at all: neither is known
+  // to be single-valued (and asking would be a fatal error).
+  const bool transformed = code >= distributionUniform && code <= distributionRayleighN &&
+                           code != distributionTableFrequency && code != distributionTableReturnPeriod &&
+                           code != distributionTableProbability;
+  if (!transformed) return false;
+  double low = std::numeric_limits<double>::quiet_NaN();
+  double high = low;
   calculateSingleXFromU(-uReachOfMethods, low, code, p1, p2, p3, p4);
   calculateSingleXFromU(uReachOfMethods, high, code, p1, p2, p3, p4);
   return std::isfinite(low) && low == high;

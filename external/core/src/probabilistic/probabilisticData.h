@@ -187,8 +187,8 @@ std::string methodName(int methodId);
 
 // Whether the distribution `code` with parameters p1 .. p4 puts all its probability on one value:
 // its x-values at u = -uReachOfMethods and +uReachOfMethods are the same finite number (the
-// transforms are monotone, so every u between gives it too). Deterministic (0) or unset codes are
-// not asked about: the caller passes stochastic variables only.
+// transforms are monotone, so every u between gives it too). Only a code with a transform can be:
+// the table codes, deterministic, unset and unknown codes are not (and are not reported).
 bool singleValued(int code, double p1, double p2, double p3, double p4);
 
 // Runs the method methodId on zFunction and returns the design point:
