@@ -183,7 +183,7 @@ int statusOf(const SqlStatus& status) {
 }
 
 Outcome fileFailure(const DatabaseFile& file, const SqlStatus& status) {
-  return failure(statusOf(status), displayName(file) + ": " + status.message);
+  return failure(statusOf(status), failureText(displayName(file), status));
 }
 
 Outcome requireExisting(const DatabaseFile& file) {

@@ -87,7 +87,7 @@ struct Read {
 // refused what a file made the statement do.
 Outcome sqlFailure(std::string_view what, const SqlStatus& status) {
   const int code = (status.code & 0xff) == SQLITE_AUTH ? NATIVEIO_STATUS_BAD_ARGUMENT : NATIVEIO_STATUS_DATABASE_ERROR;
-  return failure(code, std::string(what) + ": " + status.message);
+  return failure(code, failureText(what, status));
 }
 
 // The fields of a record that hold a name: a label that nothing reads but people, cut to its field

@@ -217,6 +217,19 @@ void applyWindDirectionProbability(const io::allData& data, double beta, ConstRe
   for (std::ptrdiff_t i = 1; i <= n; ++i) rhoZ = rhoZ + alpha(i) * alpha(i) * rhoW(i);
   const double c = std::sqrt(1.0 - std::min(rhoZ * rhoZ, 1.0));
 
+  // An index at or beyond the failing floor stands for every index beyond it: the weighted index,
+  // beta (1 - c^2) + b2 c below, runs to minus infinity with beta wherever the directions are
+  // correlated at all (c < 1), so that it is the failing floor, not a value the formula gives the
+  // floor itself (rhoW 0.5 weighted -37.05 to -8.8), nor an index beyond the floor (-50 to -44.6).
+  // Independent directions (c = 1) give the index of the direction's probability whatever beta,
+  // formed below. Inside the floors the weighted index is never below beta (d >= 0), and beyond the
+  // safe floor the formula gives the safe floor.
+  if (probabilistic::atProbabilityFloor(beta) && beta < 0.0 && c < 1.0) {
+    betaOut = indexFromQ(1.0);
+    for (std::ptrdiff_t i = 1; i <= n; ++i) alphaOut(i) = alpha(i);
+    return;
+  }
+
   const double b1 = beta * c;
   double p = 0.0, q = 0.0;
   probabilistic::PQFromBeta(-b1, p, q);

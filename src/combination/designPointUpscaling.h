@@ -56,6 +56,9 @@ void upscaleToCalculationPeriod(io::allData& data, double beta, probabilistic::C
 //   rhoZ = sum alpha(i)^2 rhoW(i), c = sqrt(1 - min(rhoZ^2, 1));
 //   b1 = beta c, b2 = betaFromQ(Q(b1) pW), beta* = beta + max((b2 - b1) c, 0);
 //   betaOut = betaFromQ(max(Q(beta*), Q(beta) pW)); the alphas are unchanged.
+// A beta at or beyond the failing floor (-37.05, standing for every beta beyond it) gives the
+// failing floor where the directions are correlated at all (c < 1): the weighted index runs to
+// minus infinity with beta there.
 void applyWindDirectionProbability(const io::allData& data, double beta, probabilistic::ConstRealVector alpha,
                                    double& betaOut, probabilistic::RealVector alphaOut);
 

@@ -274,6 +274,46 @@ bool computedDesignPoints(const io::allData& data, const io::failureItem& node) 
   return true;
 }
 
+// The alphas of a design point are the components of a unit vector, and only their direction enters
+// a combination (the correlation of two design points is the sum of their products, which for
+// vectors of other lengths is no correlation; an alpha of 1e308 overflowed that sum to a NaN, and
+// the combination failed with "betaFromQ: q = NaN", naming no record). A stored design point whose
+// alphas have another length (beyond the rounding of a stored unit vector) is combined by their
+// direction, its length found without overflow, with a warning naming the stored result. A vector
+// of length 0 has no direction and is left as it is.
+void combinedByDirection(const io::failureItem& node, io::failureItem& child) {
+  if (!child.alpha) return;
+  platform::Array<double>& alpha = *child.alpha;
+  const std::ptrdiff_t k = std::min<std::ptrdiff_t>(child.nrAlphas, alpha.size());
+  double largest = 0.0;
+  for (std::ptrdiff_t j = 1; j <= k; ++j) largest = std::max(largest, std::fabs(alpha(j)));
+  if (!(largest > 0.0) || !std::isfinite(largest)) return;
+  double sum = 0.0;
+  for (std::ptrdiff_t j = 1; j <= k; ++j) sum += (alpha(j) / largest) * (alpha(j) / largest);
+  const double length = largest * std::sqrt(sum);
+  if (std::fabs(length - 1.0) <= 1e-9) return;
+  feedback::warningMessageTxt("The stored result " + std::to_string(child.betaId) + " (section " +
+                              std::to_string(child.sectionId) + ", mechanism " + std::to_string(child.mechanismId) +
+                              ", layer " + std::to_string(child.layerId) + ", alternative " +
+                              std::to_string(child.alternativeId) + ", under stored result " +
+                              std::to_string(node.betaId) + "): its alphas have length " +
+                              platform::shortestReal(length) +
+                              ", not 1; the combination takes their direction");
+  for (std::ptrdiff_t j = 1; j <= k; ++j) alpha(j) = alpha(j) / largest / std::sqrt(sum);
+}
+
+void storedDesignPointsByDirection(io::failureItem& node) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
+    io::failureItem& child = (*node.children)(i);
+    if (numberOfChildren(child) > 0) {
+      storedDesignPointsByDirection(child);
+    } else {
+      combinedByDirection(node, child);
+    }
+  }
+}
+
 // The combination of the stored results in one transaction, stored whole or not at all (a failed
 // end is reported by endDatabaseTransaction), once their tree is checked whole. A root without a
 // stored result means that nothing was read (an empty store, or a reading that failed and
@@ -283,6 +323,7 @@ void combineStoredResults(const io::calculationSettings& settings, io::allData& 
   openAndRead(data, settings, 0, 0, 0, 0);
   if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot) &&
       computedDesignPoints(data, data.combinationRoot)) {
+    storedDesignPointsByDirection(data.combinationRoot);
     io::beginDatabaseTransaction();
     combineAll(data.combinationRoot, data);
     io::endDatabaseTransaction();

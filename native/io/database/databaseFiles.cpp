@@ -8,11 +8,16 @@
 #include "platform/stagingFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -77,22 +82,18 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return !error && same;
 }
 
-// Whether `content` is that of a super-journal that a commit over several files made beside the
-// file `path`, its first file: the journals of the files of the commit, each name followed by a
-// NUL, the file's own first. A commit killed as it wrote the list leaves it empty, or with its last
-// name cut (no NUL after it); a list that holds no whole name then holds the start of the file's
-// journal name.
-bool isSuperJournalContent(const std::string& content, const fs::path& path) {
-  if (content.empty()) return true;
+// Whether `content` is the list of a super-journal that a commit over several files made beside
+// the file `path`, its first file: the journals of the commit's files, each name followed by a
+// NUL, the file's own journal first and whole. Only such a list is the library's: a file that is
+// empty, or holds no more than the start of the journal's name (a list that a kill cut there looks
+// the same as a user's file that happens to hold a prefix of the path), names nothing it could
+// have written, and stays.
+bool namesThisJournal(const std::string& content, const fs::path& path) {
   const std::size_t end = content.find('\0');
-  std::error_code error;
-  if (end == std::string::npos) {
-    const std::string own = (fs::canonical(path, error).string()) + "-journal";
-    return !error && own.starts_with(content);
-  }
+  if (end == std::string::npos) return false;
   for (std::size_t at = 0; at < content.size();) {
     const std::size_t next = content.find('\0', at);
-    if (next == std::string::npos) break;  // cut by the kill
+    if (next == std::string::npos) break;  // the last name cut by a kill, after this journal's whole one
     const std::string name = content.substr(at, next - at);
     if (!name.starts_with("/") || !name.ends_with("-journal")) return false;
     at = next + 1;
@@ -101,21 +102,64 @@ bool isSuperJournalContent(const std::string& content, const fs::path& path) {
   return sameFile(first.substr(0, first.size() - std::string_view("-journal").size()), path);
 }
 
-// Whether the super-journal beside `file` is one of a commit of this file's (by its content) that
-// is an orphan, by SQLite's rule: no hot journal of those it lists names it (among them a journal
-// that a write after the kill replaced, and the list that a kill cut short or left empty).
-bool isOrphan(const fs::path& superJournal, const fs::path& file) {
-  const std::optional<std::string> content = readOwnFile(superJournal.string(), 1 << 20, Names::one);
-  if (!content || !isSuperJournalContent(*content, file)) return false;
-  for (std::size_t at = 0; at < content->size();) {
-    const std::size_t end = std::min(content->find('\0', at), content->size());
-    const std::string journal = content->substr(at, end - at);
+// Whether the list `content` of a super-journal beside `file` is an orphan's, by SQLite's rule: no
+// hot journal of those it lists names it (among them a journal that a write after the kill
+// replaced).
+bool isOrphan(const std::string& content, const fs::path& superJournal, const fs::path& file) {
+  if (!namesThisJournal(content, file)) return false;
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t end = std::min(content.find('\0', at), content.size());
+    const std::string journal = content.substr(at, end - at);
     at = end + 1;
     if (journal.empty()) continue;
     const std::string named = superJournalNamedByHotJournal(journal);
     if (!named.empty() && (named == superJournal.string() || sameFile(named, superJournal))) return false;
   }
   return true;
+}
+
+std::function<void(const std::string&)>& judgedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// The whole content of the open file, when it holds at most `most` bytes.
+std::optional<std::string> contentOf(int descriptor, std::size_t most) {
+  std::string content;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > most) return std::nullopt;
+  }
+  return content;
+}
+
+// Removes the file judged, of device and inode `judged`, that the name `candidate` named when it was
+// judged; the reason it was left when the name names another file now. The name is first moved to
+// a name of the library's own, which takes whatever file it names at that moment, atomically; that
+// file is removed only when it is the file judged, and is otherwise put back under its name.
+std::string removeJudged(const fs::path& candidate, const struct stat& judged) {
+  static std::atomic<unsigned> counter{0};
+  const std::string name = candidate.filename().string();
+  const std::string moved = candidate.string() + ".removed-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(++counter);
+  if (::renameat2(AT_FDCWD, candidate.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0) {
+    return name + ": it could not be taken for removal (" + std::strerror(errno) + "); it is left";
+  }
+  struct stat now {};
+  if (::lstat(moved.c_str(), &now) == 0 && now.st_dev == judged.st_dev && now.st_ino == judged.st_ino) {
+    ::unlink(moved.c_str());
+    return {};
+  }
+  if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) != 0) {
+    return name + ": another file took its name after it was judged; that file is left, as " +
+           fs::path(moved).filename().string();
+  }
+  return name + ": another file took its name after it was judged; that file is left";
 }
 
 } // namespace
@@ -160,7 +204,7 @@ std::string recoverInterruptedWrite(const std::string& path) {
   return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK ? status.message : std::string();
 }
 
-std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
+OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
   const fs::path file(path);
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string fileName = file.filename().string();
@@ -176,14 +220,30 @@ std::vector<std::string> removeOrphanedSuperJournals(const std::string& path) {
   if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return {};
   connection.setBusyTimeout(0);
   if (!connection.beginImmediate().ok()) return {};
-  std::vector<std::string> removed;
+  OrphanRemoval removal;
   for (const fs::path& candidate : candidates) {
-    std::error_code ignored;
-    if (isOrphan(candidate, file) && fs::remove(candidate, ignored)) removed.push_back(candidate.filename().string());
+    // Opened once by the rule; the open file is judged, and only that file is removed.
+    std::string refused;
+    const int descriptor = openOwnFile(candidate.c_str(), O_RDONLY, 0, Names::one, refused);
+    if (descriptor < 0) continue;
+    struct stat judged {};
+    const bool known = ::fstat(descriptor, &judged) == 0;
+    const std::optional<std::string> content = contentOf(descriptor, 1 << 20);
+    ::close(descriptor);
+    if (!known || !content || !isOrphan(*content, candidate, file)) continue;
+    if (judgedHook()) judgedHook()(candidate.string());
+    std::string left = removeJudged(candidate, judged);
+    if (left.empty()) {
+      removal.removed.push_back(candidate.filename().string());
+    } else {
+      removal.left.push_back(std::move(left));
+    }
   }
   connection.rollback();
-  return removed;
+  return removal;
 }
+
+void setSuperJournalJudgedHook(std::function<void(const std::string&)> hook) { judgedHook() = std::move(hook); }
 
 namespace {
 

@@ -2,7 +2,8 @@
 // How SQLite reaches the files of the library's connections: every connection of the library opens
 // its files through one of two VFS of its own, which open every file that SQLite opens by name
 // (the database, its journal, its WAL, its shared-memory file, a super-journal a journal names) by
-// the rule of ownFiles.h, before SQLite reads or writes a byte of it, and which look at a journal,
+// the rule of ownFiles.h (a journal, a WAL or a shared-memory file only on the database's own
+// mount), before SQLite reads or writes a byte of it, and which look at a journal,
 // a WAL or a super-journal before SQLite may use it. A file the rule refuses fails the statement
 // that met it with SQLITE_CANTOPEN, the reason naming the file ("<name>-journal beside it has 2
 // names (hard links); it is refused, not opened").
@@ -36,6 +37,10 @@
 //     by every transaction) is not the same or one higher, the schema cookie (raised by every
 //     change of the schema) is lower, or the schema cookie is the same and the rest of the page
 //     (the root of the file's schema, which only a change of the schema changes) differs;
+//   - the whole file the rollback would make (the file's pages with the journal's laid over them,
+//     cut at the size restored) is no sound database of the file's kind (fileImage.h): every header
+//     and first-page field can be made to agree with a forged size, or lie over another database's
+//     pages;
 //   - it names a super-journal that is there, but is none by its name (ending in "-mj" and nine
 //     hexadecimal digits), fails the rule, lists no journals, or does not list this journal: after
 //     the rollback SQLite deletes the super-journal a journal names when no journal it lists needs
@@ -43,7 +48,8 @@
 // A WAL with committed changes beside a file in WAL mode is not the file's own when its pages are
 // of another size, its last committed first page fails the same test (without the change counter,
 // which a WAL raises at every commit), or the file after its last commit would not be whole by
-// the same measure; beside a file that is no SQLite database it is refused by both kinds of
+// the same measure, or the file its last commit makes is no sound database of the file's kind;
+// beside a file that is no SQLite database it is refused by both kinds of
 // connection. A journal of more than 2^20 pages, or a WAL of more frames, is refused unjudged.
 // Where none of this shows (a journal without the first page, a journal of a copy of the file
 // taken since its last write), SQLite's own rule holds: the journal is rolled back.

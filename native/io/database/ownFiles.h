@@ -3,20 +3,19 @@
 // file and every file beside one (journal, WAL, shared-memory file, super-journal), whoever opens
 // it: SQLite, through the library's VFS (journalGuard.h), or the library itself.
 //
-// A name proves nothing: between a look at it and an open, another process may put a FIFO in its
-// place (an open for reading waits for a writer for good), a link to a file elsewhere, or a second
-// name of a user's file (which a journal or a WAL index would then overwrite). So the file is
-// opened first, without blocking and without following a link in the last part of its name, and
-// judged on the open descriptor, before a byte of it is read or written:
-//   - it is a regular file (no FIFO, folder, device or socket);
-//   - the name still names it after the open (it was not swapped for another file meanwhile);
-//   - it has one name (one link), unless the caller only reads it (Names::any).
-// A file that fails is closed again, unread and unwritten, and refused by what it is.
+// The file is opened by the program's one rule for the files it writes (platform/fileRule.h):
+// without blocking and without following a link in the last part of its name, and judged on the
+// open descriptor before a byte of it is read or written: a regular file, still the file its name
+// names, of one name unless the caller only reads it (Names::any), no mount point, and, for a
+// file beside a database, on the database's own mount. A file that fails is closed again, unread
+// and unwritten, and refused by what it is.
 //
 // A database that the caller names through a symbolic link is used at its real place (realPlace):
 // the link is the caller's way of naming the file, and SQLite keeps the journal beside the file it
 // opens, so that the journal of the real file must lie beside it. The library's own outputs are no
 // such names: they are written under a staging name and renamed over a link in their place.
+
+#include "platform/fileRule.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,10 +33,12 @@ enum class Names {
 
 // Opens `path` with the open(2) flags and mode given, by the rule above. The descriptor (blocking,
 // close-on-exec) when the file passes; -1 otherwise, with `refusal` saying what the file is ("is
-// not a regular file", "has 2 names (hard links)", "is a symbolic link", "was replaced or removed
-// while it was opened"), or with `refusal` empty and errno set when the open itself failed (a file
-// that is not there, say).
-int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal);
+// not a regular file", "has 2 names (hard links)", "is a symbolic link", "is a mount point (a file
+// mounted over its name)", "was replaced or removed while it was opened", ...) and errno EPERM, or
+// with `refusal` empty and errno set when the open itself failed (a file that is not there, say).
+// `mount`: the mount the file must lie on (that of the database it lies beside), when given.
+int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::string& refusal,
+                const platform::FileMount* mount = nullptr);
 
 // What the rule finds wrong with a file of the status given ("" when nothing): it is no regular
 // file, it has no name any longer, or (Names::one) it has more than one name.

@@ -2,6 +2,7 @@
 
 #include "native/io/database/sqliteDatabase.h"
 
+#include "native/io/database/fileImage.h"
 #include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
 
@@ -476,6 +477,31 @@ std::string plainFileName(const std::string& path) {
   return "./" + path;
 }
 
+// Why SQLite cannot open a database under `path` through the VFS `vfsName` for its length (an
+// empty status when it can): it opens no database whose full path (as the VFS makes it absolute),
+// with "-journal" after it, is longer than the VFS's longest path, since it could not even look for
+// a hot journal. Its own answer would be "unable to open database file", which does not say why.
+SqlStatus pathTooLong(const std::string& path, const char* vfsName) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName);
+  if (vfs == nullptr || vfs->xFullPathname == nullptr) return {};
+  constexpr std::size_t journalEnding = 8;  // "-journal"
+  const auto most = static_cast<std::size_t>(vfs->mxPathname);
+  std::string full(std::max<std::size_t>(path.size() * 2 + 4096, most + 1), '\0');
+  std::string length;
+  if (vfs->xFullPathname(vfs, path.c_str(), static_cast<int>(full.size()), full.data()) != SQLITE_OK) {
+    length = "longer";  // longer than the room given
+  } else if (const std::size_t bytes = std::strlen(full.c_str()); bytes + journalEnding > most) {
+    length = std::to_string(bytes) + " bytes" + (bytes != path.size() ? " as a full path" : "");
+  } else {
+    return {};
+  }
+  return {SQLITE_CANTOPEN,
+          "the path of a database file may be at most " + std::to_string(most - journalEnding) +
+              " bytes long for SQLite (the path of its journal, 8 bytes longer, at most " + std::to_string(most) +
+              "); this one is " + length,
+          true};
+}
+
 // Statement
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
@@ -653,8 +679,8 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   // SQLite's heap is bounded for the whole process, once.
   static const bool heapBounded = (sqlite3_hard_heap_limit64(b.heapBytes), true);
   (void)heapBounded;
-  const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal;
-  int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const bool reading = mode == Mode::readOnly || mode == Mode::readOnlyWal || mode == Mode::image;
+  int flags = mode == Mode::readOnly || mode == Mode::image ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::newFile) flags |= SQLITE_OPEN_CREATE;
   // A file is never reached through a link (and neither is a file attached to it): a caller's
   // name is resolved to the file's real place before it comes here (ownFiles.h), so that a link
@@ -662,11 +688,15 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
   flags |= SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   sqlite3* database = nullptr;
   forgetRefusal();
-  const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags,
-                                   guardedVfs(reading ? FileUse::read : FileUse::write));
+  const char* vfs = mode == Mode::image ? imageVfs() : guardedVfs(reading ? FileUse::read : FileUse::write);
+  const int code = sqlite3_open_v2(plainFileName(path).c_str(), &database, flags, vfs);
   if (code != SQLITE_OK) {
     SqlStatus status = failureOf(database, code);
     sqlite3_close_v2(database);
+    // Looked at only when the open failed: a sound open costs nothing more.
+    if ((code & 0xff) == SQLITE_CANTOPEN) {
+      if (SqlStatus tooLong = pathTooLong(plainFileName(path), vfs); !tooLong.ok()) return tooLong;
+    }
     return status;
   }
   handle_ = database;
@@ -835,6 +865,13 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
     status = statement.step(row);
   }
   guard_->ownAttach = false;
+  if ((status.code & 0xff) == SQLITE_CANTOPEN) {
+    const bool reading = mode_ == Mode::readOnly || mode_ == Mode::readOnlyWal;
+    if (SqlStatus tooLong = pathTooLong(plainFileName(path), guardedVfs(reading ? FileUse::read : FileUse::write));
+        !tooLong.ok()) {
+      return tooLong;
+    }
+  }
   if (!status.ok()) return status;
   guard_->schemas.emplace_back(name);
   // SQLite attaches a file with synchronous FULL (it may not be changed inside a transaction,

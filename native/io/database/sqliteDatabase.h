@@ -53,9 +53,18 @@ namespace nativeIo {
 struct SqlStatus {
   int code = SQLITE_OK;
   std::string message;
+  // The message says what is wrong before the file's name is given: a name too long to open would
+  // otherwise fill the caller's text of the last error before the reason is reached.
+  bool reasonFirst = false;
 
   bool ok() const { return code == SQLITE_OK; }
 };
+
+// The text of a failure of the file named `name`: "<name>: <message>", or "<message>: <name>" for a
+// status whose reason comes first.
+inline std::string failureText(std::string_view name, const SqlStatus& status) {
+  return status.reasonFirst ? status.message + ": " + std::string(name) : std::string(name) + ": " + status.message;
+}
 
 // What the statements prepared on a connection may do.
 struct AccessRules {
@@ -200,6 +209,8 @@ public:
                   // removes the -wal and -shm files it makes, while the reading VFS and the access
                   // rules keep every change away
     readWrite,    // the file must exist
+    image,      // the file that a rollback or a checkpoint would make, read through the image VFS
+                // (fileImage.h): nothing can be written, no other file is opened
     newFile     // a file that nobody else sees yet (built under a temporary name): created, no
                 // journal and no syncs; its builder syncs it once before renaming it into place
   };

@@ -3,6 +3,7 @@
 // super-journals, names of things that are no regular file, files in WAL mode, and the files of the
 // attacks that changed what a file claims to hold.
 
+#include "native/io/database/databaseFiles.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,6 +43,12 @@ using nativeIoTests::rawExecute;
 using nativeIoTests::readAllData;
 using nativeIoTests::selected;
 using nativeIoTests::updateData;
+
+std::uint32_t headerWord(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
 
 std::uint32_t headerNumber(const std::string& path, std::size_t offset) {
   const std::string bytes = unitTesting::readFile(path);
@@ -298,22 +310,102 @@ TEST_F(FilesBeside, FilesInWalModeAreReadWithoutLeavingWalFilesBehind) {
       << "a file changed";
 }
 
-// The library removes only super-journals of its own commits (a list of journals, the file's
-// first) that no journal needs any more; a file of another's that merely has such a name stays.
+// The library removes only super-journals of its own commits (a list of journals, the file's own
+// first and whole) that no journal needs any more; a file of another's that merely has such a name
+// stays, and so does one that is empty or holds only the start of the journal's name or of the
+// path (a kill as the list was written leaves the same as a user's file may hold).
 TEST_F(FilesBeside, OnlyTheLibrarysOwnOrphanedSuperJournalsAreRemoved) {
-  const std::string notes = files_.project + "-mj0123ABCDE", emptyOne = files_.project + "-mj000000001";
-  const std::string orphan = files_.project + "-mj0000000AB", ofAnother = files_.project + "-mj0000000CD";
-  unitTesting::writeFile(notes, "my notes\n");
-  unitTesting::writeFile(emptyOne, "");
-  unitTesting::writeFile(orphan, fs::canonical(files_.project).string() + "-journal" + std::string(1, '\0') +
-                                     fs::canonical(files_.configuration).string() + "-journal" +
-                                     std::string(1, '\0'));
-  unitTesting::writeFile(ofAnother, fs::path(files_.hydraulic).filename().string() + "-journal" + std::string(1, '\0'));
+  const std::string journal = fs::canonical(files_.project).string() + "-journal";
+  const std::string nul(1, '\0');
+  const struct {
+    const char* what;
+    std::string content;
+    bool removed;
+  } cases[] = {
+      {"a user's notes", "my notes\n", false},
+      {"an empty file", "", false},
+      {"the start of the path", fs::canonical(files_.project).string().substr(0, 10), false},
+      {"the whole path", fs::canonical(files_.project).string(), false},
+      {"the journal's name but its last letter", journal.substr(0, journal.size() - 1), false},
+      {"the journal's name whole, without its NUL", journal, false},
+      {"the journal's name with its NUL, after another's", "/elsewhere/other.sqlite-journal" + nul + journal + nul,
+       false},
+      {"another file's journal", fs::path(files_.hydraulic).filename().string() + "-journal" + nul, false},
+      {"the journal's name whole and another cut", journal + nul + "/elsewhere/oth", true},
+      {"the journal's name whole", journal + nul, true},
+      {"the list of a commit over two files",
+       journal + nul + fs::canonical(files_.configuration).string() + "-journal" + nul, true},
+  };
+  const std::string names[] = {"-mj0123ABCDE", "-mj000000001", "-mj0A1B2C3D4", "-mj0000000AB", "-mj0000000CD",
+                               "-mjFFFFFFFFF", "-mj00000000e", "-mj123456789", "-mj0000000f0", "-mjabcdef012",
+                               "-mj0a0a0a0a0"};
+  static_assert(std::size(names) == std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    unitTesting::writeFile(files_.project + names[i], cases[i].content);
+  }
   EXPECT_EQ(updateData(files_.project, "UPDATE Projects SET Name = 'Written'"), 0) << lastError();
-  EXPECT_EQ(unitTesting::readFile(notes), "my notes\n");
-  EXPECT_TRUE(fs::exists(ofAnother)) << "a super-journal of another file's commit";
-  EXPECT_FALSE(fs::exists(emptyOne));
-  EXPECT_FALSE(fs::exists(orphan));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string name = files_.project + names[i];
+    if (cases[i].removed) {
+      EXPECT_FALSE(fs::exists(name));
+    } else {
+      EXPECT_TRUE(fs::exists(name) && unitTesting::readFile(name) == cases[i].content) << "the file changed or went";
+    }
+  }
+}
+
+// Only the file that was judged is removed: a file that takes the super-journal's name between its
+// judgement and its removal (a user's file swapped in, or the name's file replaced by a copy) is
+// left under the name, and said so; with nothing swapped, the orphan is removed.
+TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
+  const std::string journal = fs::canonical(files_.project).string() + "-journal";
+  const std::string list = journal + std::string(1, '\0');
+  const std::string superJournal = files_.project + "-mj0A1B2C3D4", aside = (folder_ / "aside.txt").string();
+  const struct {
+    const char* what;
+    std::function<void()> between;  // what happens to the name between the judgement and the removal
+    std::string leftContent;        // what the name holds after; "": nothing (removed)
+  } cases[] = {
+      {"nothing swapped", [] {}, ""},
+      {"a user's file swapped in",
+       [&] {
+         fs::rename(superJournal, aside);
+         unitTesting::writeFile(superJournal, "the user's file\n");
+       },
+       "the user's file\n"},
+      {"a copy of the list put in its place",
+       [&] {
+         fs::rename(superJournal, aside);
+         unitTesting::writeFile(superJournal, list);
+       },
+       list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unitTesting::writeFile(superJournal, list);
+    nativeIo::setSuperJournalJudgedHook([&](const std::string& judged) {
+      if (judged == superJournal) c.between();
+    });
+    const nativeIo::OrphanRemoval removal = nativeIo::removeOrphanedSuperJournals(files_.project);
+    nativeIo::setSuperJournalJudgedHook({});
+    if (c.leftContent.empty()) {
+      EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
+      EXPECT_TRUE(removal.left.empty());
+      EXPECT_FALSE(fs::exists(superJournal));
+      continue;
+    }
+    EXPECT_TRUE(removal.removed.empty());
+    EXPECT_EQ(removal.left, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4: another file took its name after it "
+                                                     "was judged; that file is left"});
+    EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
+        << "the file under the name changed or went";
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".removed-"), std::string::npos) << "a file left aside";
+    }
+    fs::remove(superJournal);
+    fs::remove(aside);
+  }
 }
 
 // A name of a folder, a FIFO or a device is refused at once as what it is (a FIFO is never opened,
@@ -518,6 +610,184 @@ TEST_F(FilesBeside, AJournalIsRolledBackOnlyWhenItAgreesWithTheFileItRestores) {
   }
 }
 
+// A WAL as SQLite's format lays it out, of one commit: a header (big-endian checksums, the page
+// size, salts), then a frame per page (its number; the file's size in pages after the commit on the
+// last frame, else 0; the salts; the running checksums over the frame's first 8 bytes and the page).
+std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages,
+                  const std::vector<std::pair<std::uint32_t, std::string>>& frames) {
+  std::uint32_t sums[2] = {0, 0};
+  const auto add = [&](const std::string& bytes) {
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      sums[0] += headerWord(bytes, i) + sums[1];
+      sums[1] += headerWord(bytes, i + 4) + sums[0];
+    }
+  };
+  std::string wal = bigEndian4(0x377f0683) + bigEndian4(3007000) + bigEndian4(pageSize) + bigEndian4(0) +
+                    bigEndian4(0x11223344) + bigEndian4(0x55667788);
+  add(wal);
+  wal += bigEndian4(sums[0]) + bigEndian4(sums[1]);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::string head = bigEndian4(frames[f].first) + bigEndian4(f + 1 == frames.size() ? commitPages : 0);
+    add(head);
+    add(frames[f].second);
+    wal += head + bigEndian4(0x11223344) + bigEndian4(0x55667788) + bigEndian4(sums[0]) + bigEndian4(sums[1]) +
+           frames[f].second;
+  }
+  return wal;
+}
+
+// A journal or a WAL is applied only where the whole file it would make is a sound database of the
+// file's kind. Every field that the earlier checks compare can be made to agree with a forged size:
+// the journal's or the WAL's copy of the project's first page, as it is now but counting fewer pages
+// (its schema's b-tree then points past the end); the project's own first page over the pages of
+// another database; another database's first page made to agree with the project's header (change
+// counter, schema cookie, page count) over its own pages. None is applied, by a write or by the
+// calculation's read (which would have cut the project, or made it a configuration file): every file
+// stays as it was, byte for byte. The file's own journal and WAL, whole, are applied.
+TEST_F(FilesBeside, AJournalOrAWalIsAppliedOnlyWhereTheFileItMakesIsSoundAndOfTheFilesKind) {
+  const Pages project(nativeIoTests::builtFixture().project);
+  const Pages configuration(nativeIoTests::builtFixture().configuration);
+  const Pages hydraulic(nativeIoTests::builtFixture().hydraulic);
+  const std::uint32_t n = project.count, size = project.pageSize;
+  ASSERT_GE(n, 8u) << "a project whose schema needs more than its first page";
+  ASSERT_EQ(project.counted, n);
+  ASSERT_EQ(configuration.pageSize, size);
+  ASSERT_EQ(hydraulic.pageSize, size);
+  // A first page that counts `pages`, every other field as `page1`'s.
+  const auto counting = [](std::string page1, std::uint32_t pages) { return page1.replace(28, 4, bigEndian4(pages)); };
+  // In WAL mode (the versions at 18 and 19 are 2).
+  const auto inWalMode = [](std::string page1) { return page1.replace(18, 2, std::string(2, '\x02')); };
+  // Another file's first page made to agree with the project's header: its change counter (at 24 and
+  // 92), its page count, and a schema cookie one below the project's (an earlier schema, as a
+  // journal holds it) or one above (a later one, as a WAL holds it).
+  const auto agreeing = [&](const Pages& other, std::uint32_t pages, int cookieRise) {
+    std::string page1 = other.page(1);
+    const std::string own = project.page(1);
+    page1.replace(24, 4, own.substr(24, 4));
+    page1.replace(92, 4, own.substr(24, 4));
+    page1.replace(28, 4, bigEndian4(pages));
+    page1.replace(40, 4, bigEndian4(headerWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
+    return page1;
+  };
+  using Records = std::vector<std::pair<std::uint32_t, std::string>>;
+  const auto pagesOf = [](const Pages& file, std::uint32_t from, std::uint32_t to, const std::string& first) {
+    Records records;
+    if (!first.empty()) records.emplace_back(1, first);
+    for (std::uint32_t p = from; p <= to && p <= file.count; ++p) records.emplace_back(p, file.page(p));
+    return records;
+  };
+  struct Case {
+    std::string what;
+    bool wal = false;
+    std::string content;
+    bool sound = false;  // the file's own: applied
+  };
+  std::vector<Case> cases;
+  for (const std::uint32_t forged : {1u, 2u, 3u, n / 2, n - 1}) {
+    const std::string count = std::to_string(forged);
+    cases.push_back({"a journal of the first page counting " + count + " pages", false,
+                     journalOf(size, forged, {{1, counting(project.page(1), forged)}})});
+    cases.push_back({"a journal of the first pages up to " + count + ", the first counting so", false,
+                     journalOf(size, forged, pagesOf(project, 2, forged, counting(project.page(1), forged)))});
+    cases.push_back({"a WAL committing the first page counting " + count + " pages", true,
+                     walOf(size, forged, {{1, inWalMode(counting(project.page(1), forged))}})});
+  }
+  for (const Pages* other : {&configuration, &hydraulic}) {
+    const std::string name = other == &configuration ? "configuration" : "hydraulic";
+    const std::uint32_t last = std::min(n, other->count);
+    cases.push_back({"a journal of the " + name + " file's pages under the project's first page", false,
+                     journalOf(size, n, pagesOf(*other, 2, last, project.page(1)))});
+    cases.push_back({"a journal of the " + name + " file's first page made to agree, and its pages", false,
+                     journalOf(size, n, pagesOf(*other, 2, last, agreeing(*other, n, -1)))});
+    cases.push_back({"a WAL of the " + name + " file's pages under the project's first page", true,
+                     walOf(size, n, pagesOf(*other, 2, last, inWalMode(project.page(1))))});
+    cases.push_back({"a WAL of the " + name + " file's first page made to agree, and its pages", true,
+                     walOf(size, n, pagesOf(*other, 2, last, inWalMode(agreeing(*other, n, 1))))});
+  }
+  cases.push_back({"the file's own journal of its first page", false, journalOf(size, n, {{1, project.page(1)}}), true});
+  cases.push_back({"the file's own journal of every page", false, journalOf(size, n, pagesOf(project, 2, n, project.page(1))),
+                   true});
+  cases.push_back({"the file's own WAL of its first page", true, walOf(size, n, {{1, inWalMode(project.page(1))}}), true});
+  cases.push_back({"the file's own WAL of every page", true, walOf(size, n, pagesOf(project, 2, n, inWalMode(project.page(1)))),
+                   true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool byTheRead : {false, true}) {
+      SCOPED_TRACE(byTheRead ? "by the read" : "by a write");
+      const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+      if (c.wal) {
+        ASSERT_EQ(rawExecute(files.project, "PRAGMA journal_mode = WAL;"), "");
+      }
+      const std::string name = selected(files.project, "SELECT Name FROM Projects");
+      const std::string companion = files.project + (c.wal ? "-wal" : "-journal");
+      unitTesting::writeFile(companion, c.content);
+      const std::string before[3] = {unitTesting::readFile(files.project), unitTesting::readFile(files.configuration),
+                                     unitTesting::readFile(files.hydraulic)};
+      const int status = byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                   : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+      if (c.sound) {
+        EXPECT_EQ(status, 0) << lastError();
+        EXPECT_FALSE(fs::exists(companion));
+        EXPECT_EQ(selected(files.project, "SELECT Name FROM Projects"), byTheRead ? name : "Written");
+        continue;
+      }
+      const std::string lead = (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+                               (c.wal ? ": the WAL beside it (project.sqlite-wal) is not the file's own (the file its "
+                                        "last commit makes "
+                                      : ": the journal beside it (project.sqlite-journal) is not the file's own (the "
+                                        "file it makes ");
+      // (The reason that follows names what the walk or the kind check found; the error text is cut
+      // at 255 characters.)
+      EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+      EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
+      EXPECT_TRUE(unitTesting::readFile(files.project) == before[0]) << "the project changed";
+      EXPECT_TRUE(unitTesting::readFile(files.configuration) == before[1]) << "the configuration file changed";
+      EXPECT_TRUE(unitTesting::readFile(files.hydraulic) == before[2]) << "the hydraulic file changed";
+      EXPECT_TRUE(unitTesting::readFile(companion) == c.content) << "the journal or the WAL changed";
+      fs::remove(companion);
+      fs::remove(files.project + "-shm");
+    }
+  }
+}
+
+// The whole file a rollback makes is walked to its overflow pages and its free list, which SQLite
+// reads only when a row needs them (or hands out without reading): a journal whose first page cuts
+// the last overflow pages of a long row off the file (the schema, the b-trees' inner pages and the
+// file's kind all intact) is refused, by a write and by the read, and every file stays as it was;
+// the file's own journal of its first page, cutting nothing, is rolled back.
+TEST_F(FilesBeside, AJournalThatCutsPagesARowStillNeedsIsRefused) {
+  for (const std::uint32_t cut : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE("the last " + std::to_string(cut) + " pages cut");
+    for (const bool byTheRead : {false, true}) {
+      SCOPED_TRACE(byTheRead ? "by the read" : "by a write");
+      const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+      // A description of three overflow pages, which the file's growth puts at its end.
+      ASSERT_EQ(rawExecute(files.project, "UPDATE Projects SET Description = printf('%.*c', 14000, 'd')"), "");
+      const Pages grown(files.project);
+      std::string page1 = grown.page(1);
+      page1.replace(28, 4, bigEndian4(grown.count - cut));
+      const std::string journal = journalOf(grown.pageSize, grown.count - cut, {{1, page1}});
+      unitTesting::writeFile(files.project + "-journal", journal);
+      const std::string before = unitTesting::readFile(files.project);
+      const int status = byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                   : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+      if (cut == 0) {
+        EXPECT_EQ(status, 0) << lastError();
+        EXPECT_FALSE(fs::exists(files.project + "-journal"));
+        EXPECT_EQ(selected(files.project, "SELECT length(Description) FROM Projects LIMIT 1"), "14000");
+        continue;
+      }
+      EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+      const std::string lead = (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+                               ": the journal beside it (project.sqlite-journal) is not the file's own (the file it "
+                               "makes is damaged: ";
+      EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
+      EXPECT_TRUE(unitTesting::readFile(files.project) == before) << "the file changed";
+      EXPECT_TRUE(unitTesting::readFile(files.project + "-journal") == journal) << "the journal changed";
+    }
+  }
+}
+
 // After a rollback SQLite deletes the super-journal that the journal names, unless a journal it
 // lists still names it: a journal brought from elsewhere that names a user's file would have that
 // file deleted. A journal that agrees with the file is refused when what it names as its
@@ -718,6 +988,145 @@ TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
   EXPECT_EQ(status, 0) << lastError();
   EXPECT_FALSE(fs::is_symlink(output));
   EXPECT_EQ(unitTesting::readFile(diary), "my diary\n");
+}
+
+// SQLite opens no database whose path, with "-journal" after it, is longer than its longest path:
+// a project under a longer path is refused by the write and by the read, naming the limit before
+// the path (which would fill the 255 characters of the last error); one at the limit or shorter
+// is opened.
+TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
+  const std::size_t most = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname);
+  const std::size_t limit = most - std::string("-journal").size();
+  const std::string base = fs::canonical(folder_.path()).string();
+  for (const std::size_t length : {limit - 6, limit - 1, limit, limit + 1, limit + 7, most - 1, most, most + 88,
+                                   std::size_t{2000}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    // Folders of at most 200 bytes down to a file name of the rest, ending in ".sqlite".
+    std::string path = base + "/deep";
+    fs::remove_all(path);
+    while (length - path.size() > 220) {
+      path += "/" + std::string(std::min<std::size_t>(200, length - path.size() - 220), 'd');
+    }
+    fs::create_directories(path);
+    const std::string configuration = path + "/" + std::string(length - path.size() - 1 - 7, 'c') + ".sqlite";
+    path += "/" + std::string(length - path.size() - 1 - 7, 'p') + ".sqlite";
+    ASSERT_EQ(path.size(), length);
+    ASSERT_EQ(configuration.size(), length);
+    fs::copy_file(files_.project, path);
+    fs::copy_file(files_.configuration, configuration);
+    const int written = updateData(path, "UPDATE Projects SET Name = 'Written'");
+    const std::string writeError = lastError();
+    // The names passed whole, with their own lengths (the kernel's texts of 255 characters could not
+    // hold them).
+    int section = 7, mechanism = 31, alternative = 2, layer = 3, read = -99;
+    nativeIoTests::exports().readAllData(path.data(), files_.configuration.data(), files_.hydraulic.data(), "NL",
+                                         &section, &mechanism, &alternative, &layer, &read,
+                                         static_cast<nativeIoLength>(path.size()),
+                                         static_cast<nativeIoLength>(files_.configuration.size()),
+                                         static_cast<nativeIoLength>(files_.hydraulic.size()), 2);
+    const std::string readError = lastError();
+    // The configuration file under the long path, attached to the short project's connection.
+    int attachedRead = -99;
+    nativeIoTests::exports().readAllData(files_.project.data(), configuration.data(), files_.hydraulic.data(), "NL",
+                                         &section, &mechanism, &alternative, &layer, &attachedRead,
+                                         static_cast<nativeIoLength>(files_.project.size()),
+                                         static_cast<nativeIoLength>(configuration.size()),
+                                         static_cast<nativeIoLength>(files_.hydraulic.size()), 2);
+    const std::string attachedError = lastError();
+    if (length <= limit) {
+      EXPECT_EQ(written, 0) << writeError;
+      EXPECT_EQ(read, 0) << readError;
+      EXPECT_EQ(attachedRead, 0) << attachedError;
+      EXPECT_EQ(selected(path, "SELECT Name FROM Projects"), "Written");
+      continue;
+    }
+    const std::string reason = "the path of a database file may be at most " + std::to_string(limit) +
+                               " bytes long for SQLite (the path of its journal, 8 bytes longer, at most " +
+                               std::to_string(most) + "); this one is " + std::to_string(length) + " bytes: " + path;
+    EXPECT_NE(written, 0);
+    EXPECT_EQ(writeError, nativeIoTests::asReported("_UpdateData: " + reason));
+    EXPECT_NE(read, 0);
+    EXPECT_EQ(readError, nativeIoTests::asReported("_ReadAllData: " + reason));
+    EXPECT_NE(attachedRead, 0);
+    const std::string attachedReason = reason.substr(0, reason.size() - path.size()) + configuration;
+    EXPECT_EQ(attachedError, nativeIoTests::asReported("_ReadAllData: " + attachedReason));
+  }
+}
+
+// A user's file mounted over a name (a bind mount) passes every other test: a regular file of one
+// name that the name names. Over a file beside a database SQLite would write it (a journal, a WAL,
+// the shared-memory file of a file in WAL mode, even on a read), and a project mounted over another
+// name would have that name's journal rolled back into it. Each is refused by name, and the user's
+// file stays as it was. The mounts are made in a mount namespace of a child process; where the
+// system permits none, the test is skipped.
+TEST_F(FilesBeside, AFileMountedOverANameIsRefused) {
+  const std::string user = (folder_ / "user.txt").string();
+  struct Case {
+    std::string what;
+    std::string name;     // the name the user's file is mounted over (after the folder's)
+    std::string content;  // the user's file
+    bool walMode;         // the files are in WAL mode
+    bool byTheRead;       // the calculation's read; else a write to the file
+    std::string refusal;  // after "<call>: <file>: "
+    const std::string* file;
+  };
+  const std::string beside = "; it is refused, not opened";
+  const std::vector<Case> cases = {
+      {"an empty file over the project's journal", "project.sqlite-journal", "", false, false,
+       "project.sqlite-journal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a text over the project's journal", "project.sqlite-journal", "my notes\n", false, true,
+       "project.sqlite-journal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"an empty file over the project's WAL", "project.sqlite-wal", "", true, false,
+       "project.sqlite-wal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"an empty file over the project's WAL, read", "project.sqlite-wal", "", true, true,
+       "project.sqlite-wal beside it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a text over the configuration file's shared memory, read", "config.sqlite-shm", std::string(40000, 'u'), true,
+       true, "config.sqlite-shm beside it is a mount point (a file mounted over its name)" + beside,
+       &files_.configuration},
+      {"a copy of the project over the project", "project.sqlite", "", false, true,
+       "it is a mount point (a file mounted over its name)" + beside, &files_.project},
+      {"a copy of the project over the project, written", "project.sqlite", "", false, false,
+       "it is a mount point (a file mounted over its name)" + beside, &files_.project},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+    if (c.walMode) {
+      for (const std::string* file : {&files.project, &files.configuration, &files.hydraulic}) {
+        ASSERT_EQ(rawExecute(*file, "PRAGMA journal_mode = WAL;"), "");
+      }
+    }
+    const std::string target = (folder_ / c.name).string();
+    const bool overTheFile = fs::exists(target);
+    if (overTheFile) {
+      fs::copy_file(target, user, fs::copy_options::overwrite_existing);
+    } else {
+      unitTesting::writeFile(user, c.content);
+      unitTesting::writeFile(target, "");
+    }
+    const std::string userBefore = unitTesting::readFile(user);
+    const std::string fileBefore = unitTesting::readFile(*c.file);
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(user.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        return "skip: no bind mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      const int status = c.byTheRead ? readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                                     : updateData(*c.file, c.file == &files_.project
+                                                               ? "UPDATE Projects SET Name = 'Written'"
+                                                               : "UPDATE LoadVariables SET RhoX = 0.75");
+      return std::to_string(status) + " " + lastError();
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported((c.byTheRead ? "_ReadAllData: " : "_UpdateData: ") + *c.file +
+                                                    ": " + c.refusal));
+    EXPECT_TRUE(unitTesting::readFile(user) == userBefore) << "the user's file changed";
+    EXPECT_TRUE(unitTesting::readFile(*c.file) == fileBefore) << "the database changed";
+    fs::remove(user);
+    if (!overTheFile) fs::remove(target);
+  }
 }
 
 // Another process swaps the name of the hydraulic file's journal between a regular file and a FIFO

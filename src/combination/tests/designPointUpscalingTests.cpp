@@ -292,5 +292,46 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
   }
 }
 
+
+// An index at or beyond a floor stands for every index beyond it, and the weighting with a wind
+// direction's probability gives one index for all of them. Beyond the safe floor the weighted
+// direction never fails: the safe floor. Beyond the failing floor, with directions independent
+// (rhoW 0), the direction fails whenever it occurs: the index of its probability, whatever beta;
+// correlated at all, the weighted index beta (1 - c^2) + b2 c runs to minus infinity with beta: the
+// failing floor, never the value the formula gives the floor itself (-37.05 was weighted to -8.8 with
+// rhoW 0.5) nor an index beyond it (-50 to -44.6). Inside the floors the formula holds as before.
+TEST(DesignPointUpscaling, WindDirectionProbabilityAtTheFloors) {
+  const double safe = indexFromQ(1e-300), failing = indexFromQ(1.0);
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut(4);
+  Calculation calc;
+  calc.data.currentWindDirection = 1;
+  int cases = 0;
+  for (const double rhoW : {0.0, 0.5, 1.0}) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    for (const double pW : {1.0, 0.3}) {
+      calc.data.windDirections(1).probability = pW;
+      for (const double b : {safe, 40.0, 1e3, failing, -40.0, -50.0, -1e3}) {
+        SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", pW " + std::to_string(pW) + ", beta " + std::to_string(b));
+        double beta = 0.0;
+        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+        const double expected = b > 0.0 ? safe : rhoW == 0.0 ? indexFromQ(pW) : failing;
+        EXPECT_NEAR(beta, expected, 1e-12);
+        EXPECT_EQ(alphaOut, alpha);
+        ++cases;
+      }
+      // Inside the floors: independent directions give the index of Q(beta) pW (a probability of 1
+      // leaves beta as it is).
+      double beta = 0.0;
+      applyWindDirectionProbability(calc.data, -36.9, alpha, beta, alphaOut);
+      if (rhoW == 0.0 && pW < 1.0) {
+        EXPECT_NEAR(beta, indexFromQ(pW), 1e-12);
+      }
+      EXPECT_GE(beta, -36.9);
+    }
+  }
+  EXPECT_EQ(cases, 3 * 2 * 7);
+}
+
 } // namespace
 } // namespace combination

@@ -553,6 +553,64 @@ TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName
   io::setCalculationRecordPointer(nullptr);
 }
 
+// The alphas of a design point are the components of a unit vector: only their direction enters a
+// combination (the correlation of two design points is the sum of their products). A stored vector
+// of another length (its alphas doubled, or an alpha of 1e308, which once gave "betaFromQ: q = NaN"
+// naming no record) is combined by its direction, found without overflow, with a warning naming the
+// stored result; the tree combines as the one whose leaf holds that unit vector. Generated: each
+// leaf, each of its two alphas set to 1e308, -1e308 or 2 or 1e-3 times its value, and the whole
+// vector scaled by 2, 1e300 and 1e-300.
+TEST(RingCombinationStorage, AStoredDesignPointIsCombinedByTheDirectionOfItsAlphas) {
+  struct leafAt {
+    failureItem Leaves::*leaf;
+    std::array<int, 2> positions;
+  };
+  const leafAt leaves[] = {{&Leaves::s1m1, {1, 8}}, {&Leaves::s1m2, {7, 12}}, {&Leaves::s2m1, {1, 9}},
+                           {&Leaves::s2m2, {8, 12}}};
+  int cases = 0;
+  for (const leafAt& at : leaves) {
+    for (int change = 0; change < 11; ++change) {
+      Leaves stored = plainLeaves();
+      failureItem& leaf = stored.*at.leaf;
+      std::string what;
+      if (change < 8) {
+        const int position = at.positions[static_cast<std::size_t>(change % 2)];
+        double& alpha = (*leaf.alpha)(position);
+        const double values[] = {1e308, -1e308, 2.0 * alpha, 1e-3 * alpha};
+        alpha = values[change / 2];
+        what = "alpha at " + std::to_string(position) + " set to " + std::to_string(alpha);
+      } else {
+        const double factors[] = {2.0, 1e300, 1e-300};
+        for (double& alpha : *leaf.alpha) alpha *= factors[change - 8];
+        what = "alphas times " + std::to_string(factors[change - 8]);
+      }
+      SCOPED_TRACE("stored result " + std::to_string(leaf.betaId) + ", " + what);
+      // The leaf's unit vector, its length found without overflow.
+      Leaves unit = stored;
+      platform::Array<double>& direction = *(unit.*at.leaf).alpha;
+      double largest = 0.0;
+      for (double alpha : direction) largest = std::max(largest, std::fabs(alpha));
+      double sum = 0.0;
+      for (double alpha : direction) sum += (alpha / largest) * (alpha / largest);
+      for (double& alpha : direction) alpha = alpha / largest / std::sqrt(sum);
+
+      Store store = emptyStore("alphaLength");
+      storeTree(store.data, threeLevelTree(stored));
+      const failureItem expected = combinedInMemory(threeLevelTree(unit), store.data);
+      io::allData run;
+      const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+      EXPECT_FALSE(fatal.occurred) << fatal.message;
+      EXPECT_NEAR(run.combinationRoot.beta, expected.beta, 1e-9);
+      ASSERT_TRUE(run.combinationRoot.alpha.has_value());
+      for (std::ptrdiff_t i = 1; i <= run.combinationRoot.alpha->size(); ++i)
+        EXPECT_NEAR((*run.combinationRoot.alpha)(i), (*expected.alpha)(i), 1e-9) << i;
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, 44);
+  io::setCalculationRecordPointer(nullptr);
+}
+
 TEST(RingCombinationStorage, RunsOverNoStoredResultStoreNothing) {
   Store store = emptyStore("emptyRun");
   io::allData run;

@@ -1,5 +1,7 @@
 #include "platform/fileUnits.h"
 
+#include "platform/fileRule.h"
+
 #include "platform/fixedText.h"
 #include "platform/paths.h"
 
@@ -59,7 +61,8 @@ OutputNotes& notes() {
 // A name refused for what lies there (a link, a file of two names, no file at all), as opposed to
 // a folder that is missing or a disk that is full.
 bool refusedForWhatItIs(int error) {
-  return error == ELOOP || error == EMLINK || error == EISDIR || error == ENXIO || error == ENODEV;
+  return error == ELOOP || error == EMLINK || error == EISDIR || error == ENXIO || error == ENODEV || error == EBUSY ||
+         error == ESTALE;
 }
 
 void sayRefused(const std::string& name, int error) {
@@ -229,18 +232,14 @@ int readLine(int unit, std::string& line) {
 }
 
 int openOutput(const std::string& portable, int flags) {
-  // O_TRUNC waits for the checks: a name that is refused is never cut.
-  const int descriptor =
-      ::open(portable.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (flags & ~O_TRUNC), 0666);
+  // The rule of every file the program writes (fileRule.h); O_TRUNC waits for its checks: a name
+  // that is refused is never cut.
+  std::string refusal;
+  const int descriptor = openByRule(portable.c_str(), O_WRONLY | (flags & ~O_TRUNC), 0666, FileNames::one, refusal);
   int error = descriptor < 0 ? errno : 0;
   if (descriptor >= 0) {
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0) error = errno;
-    else if (!S_ISREG(status.st_mode)) error = ENXIO;
-    else if (status.st_nlink > 1) error = EMLINK;
-    else if ((flags & O_TRUNC) && ::ftruncate(descriptor, 0) != 0) error = errno;
-    // O_NONBLOCK stays: a regular file's reads and writes do not heed it.
-    if (error == 0) return descriptor;
+    if (!(flags & O_TRUNC) || ::ftruncate(descriptor, 0) == 0) return descriptor;
+    error = errno;
     ::close(descriptor);
   }
   if (refusedForWhatItIs(error)) sayRefused(portable, error);
@@ -263,6 +262,8 @@ int outputStatus(int error) {
   switch (error) {
     case ELOOP: return ioOutputIsLink;
     case EMLINK: return ioOutputHasOtherNames;
+    case EBUSY: return ioOutputIsMountPoint;
+    case ESTALE: return ioOutputReplaced;
     case EISDIR:
     case ENXIO:
     case ENODEV: return ioNotAFile;
@@ -362,10 +363,8 @@ int unitDescriptor(int unit) {
 }
 
 bool stillNamedBy(int descriptor, const std::string& portable) {
-  struct stat opened = {};
-  struct stat named = {};
-  return ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
-         ::lstat(portable.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  int error = 0;
+  return judgeByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
 }
 
 std::string ioErrorText(int status) {
@@ -381,6 +380,10 @@ std::string ioErrorText(int status) {
       return "the file has another name too (a hard link), and an output is never written through a name another "
              "file shares";
     case ioNotAFile: return "the name is not that of a regular file (a folder, a FIFO, a device or a socket)";
+    case ioOutputIsMountPoint:
+      return "the name is a mount point (a file mounted over it), and an output is never written through a name "
+             "another file takes";
+    case ioOutputReplaced: return "another file took the name while it was opened";
     default: return std::strerror(status);
   }
 }

@@ -26,6 +26,10 @@ constexpr int ioOutputHasOtherNames = 1007;
 // A name of a folder, a FIFO (whose open would wait for a reader, or a writer, for good), a device
 // or a socket, where a file is read or written.
 constexpr int ioNotAFile = 1006;
+// An output's name with a file mounted over it (a bind mount of a file elsewhere), or one that
+// another file took while it was opened.
+constexpr int ioOutputIsMountPoint = 1008;
+constexpr int ioOutputReplaced = 1009;
 
 constexpr int firstUnit = 1;
 constexpr int lastUnit = 99;
@@ -58,11 +62,13 @@ int readLine(int unit, std::string& line);
 
 // The rule of outputs: every output written in place is opened here, and written only when its
 // name is the program's own file. Opens `portable` for writing as `open(2)` does with `flags`
-// (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...), without waiting (a FIFO has no reader to wait for)
-// and without following a symbolic link in its place, then checks what was opened: a regular file
-// with one name. Only then is it emptied (O_TRUNC), so that a refused name is never cut. Returns
-// the descriptor, or -1 with errno set: ELOOP for a symbolic link, EMLINK for a file with another
-// name (a hard link), EISDIR or ENXIO for a folder, a FIFO, a device or a socket (outputStatus
+// (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...) by the rule of every file the program writes
+// (fileRule.h): without waiting (a FIFO has no reader to wait for) and without following a
+// symbolic link in its place, then checks what was opened: a regular file with one name, no mount
+// point, still the file its name names. Only then is it emptied (O_TRUNC), so that a refused name
+// is never cut. Returns the descriptor, or -1 with errno set: ELOOP for a symbolic link, EMLINK
+// for a file with another name (a hard link), EISDIR or ENXIO for a folder, a FIFO, a device or a
+// socket, EBUSY for a mount point, ESTALE for a name another file took meanwhile (outputStatus
 // turns these into the statuses above). Each name refused for what it is (not for a missing
 // folder or a lack of room) is named once per process, to the hook of setOutputRefusalHook or on
 // standard error. Files written whole are not opened here: they are written under a new name and
@@ -115,9 +121,9 @@ std::string replacementName(std::string_view path);
 
 // The descriptor of an open unit (for checks of the file it writes); -1 when it is not open.
 int unitDescriptor(int unit);
-// Whether an output the program opened is still the file its name names: `descriptor` is a regular
-// file of one name, and `portable`, not followed when it is a link, names that very file (device
-// and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
+// Whether an output the program opened still passes the one rule by which it was opened
+// (platform/fileRule.h): `descriptor` is a regular file of one name and no mount point, and
+// `portable`, not followed when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
 // a FIFO or another file put in its place) while the program writes makes it false: what is written
 // then would reach no file under the name, or a file that is not the program's own.
 bool stillNamedBy(int descriptor, const std::string& portable);

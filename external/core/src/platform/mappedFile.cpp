@@ -1,5 +1,7 @@
 #include "platform/mappedFile.h"
 
+#include "platform/fileRule.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -45,7 +47,9 @@ void* mapAligned(int descriptor, std::size_t bytes) {
 
 bool mapFileReadOnly(const std::string& path, MappedFile& file) {
   file = MappedFile{};
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // By the rule of the program's files (fileRule.h): a FIFO under the name is never waited for.
+  std::string refusal;
+  const int descriptor = openByRule(path.c_str(), O_RDONLY, 0, FileNames::any, refusal);
   if (descriptor < 0) return false;
   struct stat status {};
   void* mapped = MAP_FAILED;

@@ -14,7 +14,9 @@ struct MappedFile {
 
 // Maps the whole of the file at `path` read-only, from an address on a 2 MiB boundary (so that a
 // file the system caches in large pages can be mapped with them). False when the file cannot be
-// opened, is empty or is not a regular file, or cannot be mapped; `file` is then left empty.
+// opened by the rule of the program's files (fileRule.h, a file only read: it may have several
+// names), is empty, or cannot be mapped; `file` is then left empty. A FIFO, a folder or a link
+// under the name is refused at once, never waited for or followed.
 bool mapFileReadOnly(const std::string& path, MappedFile& file);
 
 // Releases the mapping of `file` (nothing when it is empty) and leaves it empty. Nothing may read

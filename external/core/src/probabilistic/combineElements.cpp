@@ -69,34 +69,37 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 
 // The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent:
 // U is the element with the larger index (element 2 for equal ones), V the other;
-// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. p is held within
-// the bound of its system in probabilities (at least max(q1, q2) for OR, at most min(q1, q2) for
-// AND), and its index in indices (withinSystemBound, for the round trip through q), here where they
-// are formed, so that the differences of the alphas see the same index as the combination.
+// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. Where the floors
+// decide the system, their index, without a formula; otherwise p is held within the bound of its
+// system in probabilities (at least max(q1, q2) for OR, at most min(q1, q2) for AND), and its index
+// in indices (systemIndex, for the round trip through q), here where they are formed, so that the
+// differences of the alphas see the same index as the combination.
 double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
-  const double q1 = QFromBeta(b1);
-  const double q2 = QFromBeta(b2);
-  double pfU, betaV;
-  if (b1 > b2) {
-    pfU = q1;
-    betaV = b2;
-  } else {
-    pfU = q2;
-    betaV = b1;
-  }
-  double pVgivenU = 0.0;
-  Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
-  double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
-  // The same bound in probabilities: an OR fails at least as often as either element, an AND at
-  // most as often. Only rounding crosses it, but near 1 it decides the index: an element whose q
-  // rounds to 1 (a beta below about -8.3) ORed with any other gave 1 or 1 - 2^-53 by the rounding
-  // of q1 + q2 - q2, the floor -37.05 or -8.21; the OR is 1, whose index is the floor.
-  if (code == combinationOr) {
-    if (p < std::max(q1, q2)) p = std::max(q1, q2);
-  } else if (p > std::min(q1, q2)) {
-    p = std::min(q1, q2);
-  }
-  return withinSystemBound(indexFromQ(p), b1, b2, code);
+  return systemIndex(b1, b2, code, [&] {
+    const double q1 = QFromBeta(b1);
+    const double q2 = QFromBeta(b2);
+    double pfU, betaV;
+    if (b1 > b2) {
+      pfU = q1;
+      betaV = b2;
+    } else {
+      pfU = q2;
+      betaV = b1;
+    }
+    double pVgivenU = 0.0;
+    Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
+    double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
+    // The same bound in probabilities: an OR fails at least as often as either element, an AND at
+    // most as often. Only rounding crosses it, but near 1 it decides the index: an element whose q
+    // rounds to 1 (a beta below about -8.3) ORed with any other gave 1 or 1 - 2^-53 by the rounding
+    // of q1 + q2 - q2, the floor -37.05 or -8.21; the OR is 1, whose index is the floor.
+    if (code == combinationOr) {
+      if (p < std::max(q1, q2)) p = std::max(q1, q2);
+    } else if (p > std::min(q1, q2)) {
+      p = std::min(q1, q2);
+    }
+    return indexFromQ(p);
+  });
 }
 
 // Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
@@ -169,19 +172,58 @@ void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, Con
   }
 }
 
+// The indices of the probabilities 1 and 1e-300: no index the kernel forms lies beyond them.
+double failingFloor() {
+  static const double floor = indexOf(1.0);
+  return floor;
+}
+
+double safeFloor() {
+  static const double floor = indexOf(probabilityFloor);
+  return floor;
+}
+
 } // namespace
 
+namespace {
+
+// The one rule of the floors for a system of beta1 and beta2 (see combineElements.h). The element
+// that can decide the system alone (OR: the weaker; AND: the stronger) decides it at or beyond the
+// floor of its side. For one element with itself the element is the system, so it is also decided
+// at or beyond the floor of the other side; for two distinct elements there the formula holds (two
+// never-failing elements in series fail with the sum of their probabilities).
+bool floorsDecide(double beta1, double beta2, int code, bool oneElement, double& index) {
+  if (std::isnan(beta1) || std::isnan(beta2)) return false;
+  const bool series = code == combinationOr;
+  const double deciding = series ? std::min(beta1, beta2) : std::max(beta1, beta2);
+  const double other = series ? std::max(beta1, beta2) : std::min(beta1, beta2);
+  const bool decides = atProbabilityFloor(deciding) && (series ? deciding < 0.0 : deciding > 0.0);
+  const bool itself = oneElement && atProbabilityFloor(other) && (series ? other > 0.0 : other < 0.0);
+  if (!decides && !itself) return false;
+  index = std::clamp(deciding, failingFloor(), safeFloor());
+  return true;
+}
+
+} // namespace
+
+bool systemDecidedByFloors(double beta1, double beta2, int code, double& index) {
+  return floorsDecide(beta1, beta2, code, false, index);
+}
+
+bool elementDecidedByFloors(double beta, double& index) {
+  return floorsDecide(beta, beta, combinationOr, true, index);
+}
+
 double withinSystemBound(double combined, double beta1, double beta2, int code) {
+  double index = 0.0;
+  if (systemDecidedByFloors(beta1, beta2, code, index)) return index;
   if (std::isnan(beta1) || std::isnan(beta2)) return combined;
-  // The indices of the probabilities 1 and 1e-300: no index the kernel forms lies beyond them, so
-  // neither does a bound (an element of beta 66.5 in parallel gives the floor 37.05).
-  static const double failingFloor = indexOf(1.0);
-  static const double safeFloor = indexOf(probabilityFloor);
+  // A bound beyond a floor is held at it (an OR of two elements of 40 gives the safe floor).
   if (code == combinationOr) {
-    const double weakest = std::clamp(std::min(beta1, beta2), failingFloor, safeFloor);
+    const double weakest = std::clamp(std::min(beta1, beta2), failingFloor(), safeFloor());
     return combined > weakest ? weakest : combined;
   }
-  const double strongest = std::clamp(std::max(beta1, beta2), failingFloor, safeFloor);
+  const double strongest = std::clamp(std::max(beta1, beta2), failingFloor(), safeFloor());
   return combined < strongest ? strongest : combined;
 }
 

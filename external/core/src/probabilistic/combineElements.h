@@ -25,18 +25,51 @@ namespace probabilistic {
 constexpr int combinationAnd = 0;
 constexpr int combinationOr = 1;
 
+// The floors of the indices: those of the probabilities 1 and 1e-300, about -37.05 and 37.05 (the
+// failing and the safe floor). An index at or beyond a floor stands for every index beyond it: it
+// says on which side of the limit state the origin lies, not how far away. So the floors decide a
+// system before any formula does where one element decides it alone:
+// - an OR with an element at or beyond the failing floor fails: the failing floor; an AND with an
+//   element at or beyond the safe floor never fails: the safe floor.
+// Elsewhere two distinct elements are combined by the formula in probabilities, held within the
+// bound of their system and the floors (withinSystemBound): two elements at the safe floor in series
+// fail with the sum of their probabilities, 2e-300, whose index lies just inside the floor, and an
+// element beyond the safe floor ORed with one of 3 gives the index of that one's probability.
+// True when the floors decide the system of the distinct elements beta1 and beta2, with its index in
+// `index`; false for a NaN element. code is combinationOr or combinationAnd.
+bool systemDecidedByFloors(double beta1, double beta2, int code, double& index);
+
+// A series of one element with itself (the blocks of a period, the stretches of a section) is that
+// element where it lies at or beyond a floor, on either side: the floor of its side, for any number
+// of blocks and any length. No formula may turn the floor's q into a probability of its own (1e-300
+// times the 1e300 blocks of a period is not a failure; a length of 1e308 times a q of 0 is not a
+// number). The same rule as systemDecidedByFloors, with the element itself on the other side too.
+// True when beta lies at or beyond a floor, with that floor in `index`; false for NaN.
+bool elementDecidedByFloors(double beta, double& index);
+
 // The bound every system of two elements obeys, whatever their correlation: a series (OR) fails at
 // least as often as its weaker element, so its index is at most the smaller of the two; a parallel
 // system (AND) fails at most as often as its stronger element, so its index is at least the larger.
 // `combined` is the index a formula gave the system; where the arithmetic carried it past that
-// bound (an index read back from its q a bit above the element's), the bound is returned. Every
-// index of a series or parallel system the kernel forms passes through it: two elements combined,
-// and a series of equal elements upscaled in time or over length (with beta1 = beta2); the
-// combination of two elements holds the same bound in probabilities first (an element whose q
-// rounds to 1 ORed with one of 2.57 was read back as -8.21, the beta of 1 - 2^-53). A bound beyond
-// the indices of the probabilities 1 and 1e-300 (about -37.05 and 37.05), which no index the kernel
-// forms passes, is held at them. A NaN stays NaN. code is combinationOr or combinationAnd.
+// bound (an index read back from its q a bit above the element's), the bound is returned, and where
+// the floors decide the system (systemDecidedByFloors), their index. Every index of a series or
+// parallel system the kernel forms passes through it: two elements combined (systemIndex), and a
+// series of one element upscaled in time or over length (with beta1 = beta2, once
+// elementDecidedByFloors has left it to the formula); the combination of two elements holds the
+// same bound in probabilities first (an element whose q rounds to 1 ORed with one of 2.57 was read
+// back as -8.21, the beta of 1 - 2^-53). A bound beyond the floors is held at them (two elements of
+// 40 in series give the safe floor). A NaN stays NaN.
 double withinSystemBound(double combined, double beta1, double beta2, int code);
+
+// The index of the system of the distinct elements beta1 and beta2: where the floors decide it, theirs, and `formula` is
+// not called (its arithmetic would give a floor a probability of its own, or fail on it: a length
+// of 1e308 times a q of 0); otherwise formula(), held within the bound (withinSystemBound).
+template <class Formula>
+double systemIndex(double beta1, double beta2, int code, Formula formula) {
+  double index = 0.0;
+  if (systemDecidedByFloors(beta1, beta2, code, index)) return index;
+  return withinSystemBound(formula(), beta1, beta2, code);
+}
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho.

@@ -48,33 +48,75 @@ double indexFromQ(double q, std::string& message) {
 
 constexpr double sqrtTwoPi = 2.5066282746310002;
 
+// The failures that `count` further blocks or stretches add to the element's, each `added`. Where
+// each adds none (added 0: the element's q is 0, or each further one fails only with it), they add
+// none however many there are: a count that overflows to inf (blocks of 5e-324 in a period of 1, a
+// length of 1e308 over an independent length below 1) times 0 would be not a number. Otherwise
+// count * added, as formed.
+double addedFailures(double count, double added) { return added == 0.0 ? 0.0 : count * added; }
+
+// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where
+// Phi(z) rounds to 1 (z above about 8.3) its power is 1 for every N, though N blocks of q = Q(z)
+// fail with 1 - (1 - q)^N, all but surely for 1e300 blocks of 1e-200: there the probability is
+// formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N).
+double blocksFail(double z, double N) {
+  double p = 0.0, q = 0.0;
+  PQFromBeta(z, p, q);
+  if (p != 1.0) return 1.0 - std::pow(p, N);
+  return q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q));
+}
+
+// The probability that the section fails given the common component, 1 - p exp(-fe): the cross
+// section fails (q = 1 - p) or the limit state is crossed along the rest (fe, the expected number
+// of crossings). Where p rounds to 1 (a cross section beyond beta 8.3) that difference is 0 for
+// every length below one of exp(-fe) rounding, though q + fe is not: there it is formed as
+// q + (1 - exp(-fe)) by expm1.
+double sectionFails(double p, double q, double fe) {
+  if (p != 1.0) return 1.0 - p * std::exp(-fe);
+  return q - std::expm1(-fe);
+}
+
+// Every index of a series of N equal elements (or of a section) is that of a series of one element
+// with itself: where the element lies at or beyond a floor, the floor of its side, and no formula is
+// evaluated (elementDecidedByFloors); otherwise the formula's index, held within the series bound
+// (withinSystemBound, the check of every system: never safer than the element, never beyond a floor).
+template <class Formula>
+double seriesOfElement(double beta, Formula formula) {
+  double index = 0.0;
+  if (elementDecidedByFloors(beta, index)) return index;
+  return withinSystemBound(formula(), beta, beta, combinationOr);
+}
+
 // Branch 1 of a series of N equal elements: Pf = sum over u = -20 + 0.004 k (k = 0..10000) of
-// (1 - Phi(z)^N) * phi(u) * 0.004 with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
-// sum, every point with the full weight. The index is limited to the `limit` given.
-double integratedSeriesIndex(double beta, double rho, double N, double limit) {
-  const double a = std::sqrt(rho);
-  const double c = std::sqrt(1.0 - rho);
-  double pf = 0.0;
-  for (int k = 0; k <= 10000; ++k) {
-    const double u = -20.0 + 0.004 * k;
-    const double z = (beta - a * u) / c;
-    const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
-    pf = pf + (1.0 - std::pow(PFromBeta(z), N)) * phi * 0.004;
-  }
-  return std::min(indexFromQ(pf, state().integrationMessage), limit);
+// (1 - Phi(z)^N) * phi(u) * 0.004 (blocksFail for the first factor) with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
+// sum, every point with the full weight. The index is never above beta (seriesOfElement).
+double integratedSeriesIndex(double beta, double rho, double N) {
+  return seriesOfElement(beta, [&] {
+    const double a = std::sqrt(rho);
+    const double c = std::sqrt(1.0 - rho);
+    double pf = 0.0;
+    for (int k = 0; k <= 10000; ++k) {
+      const double u = -20.0 + 0.004 * k;
+      const double z = (beta - a * u) / c;
+      const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
+      pf = pf + blocksFail(z, N) * phi * 0.004;
+    }
+    return indexFromQ(pf, state().integrationMessage);
+  });
 }
 
 // One upscaling step of a series of N equal elements with equivalent correlation rhoZ:
-// above 0.001 the integral (index limited to `limit`), else the Hohenbichler estimate
-// Pf = q + (N - 1) (q - P(2 | 1) q), at most 1, whose index is held at beta where its round trip
-// through q carries it above (a series is never safer than its element: withinSystemBound).
-double seriesIndex(double beta, double rhoZ, double N, double limit) {
-  if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N, limit);
-  const double q = QFromBeta(beta);
-  double pc = 0.0;
-  Hohenbichler(beta, q, rhoZ, pc);
-  const double pf = std::min(q + (N - 1.0) * (q - pc * q), 1.0);
-  return withinSystemBound(indexFromQ(pf, state().hohenbichlerMessage), beta, beta, combinationOr);
+// above 0.001 the integral, else the Hohenbichler estimate Pf = q + (N - 1) (q - P(2 | 1) q), at
+// most 1; either index held within the series bound of the element (seriesOfElement).
+double seriesIndex(double beta, double rhoZ, double N) {
+  if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N);
+  return seriesOfElement(beta, [&] {
+    const double q = QFromBeta(beta);
+    double pc = 0.0;
+    Hohenbichler(beta, q, rhoZ, pc);
+    const double pf = std::min(q + addedFailures(N - 1.0, q - pc * q), 1.0);
+    return indexFromQ(pf, state().hohenbichlerMessage);
+  });
 }
 
 // The alphas that an upscaling step forms from the response A of the index tell where the design
@@ -102,15 +144,22 @@ bool formedAlphasMeasured(double betaN, double betaNShifted, double squaredLengt
 //    within [-1, 1], B = sqrt(1 - A^2).
 // 3. alphaNew(i) = A / sqrt(rhoZ) alpha(i) sqrt(r(i)) + B / sqrt(1 - rhoZ) alpha(i) sqrt(1 - r(i)),
 //    normalised; the design point's alphas where that measures nothing (formedAlphasMeasured).
+// A design point at or beyond a floor becomes the floor of its side with its own alphas: the floors
+// decide its series whatever N (elementDecidedByFloors), and no index is formed to measure.
 void timeStep(double N, double& beta, std::vector<double>& alpha, const std::vector<double>& r) {
+  double atFloor = 0.0;
+  if (elementDecidedByFloors(beta, atFloor)) {
+    beta = atFloor;
+    return;
+  }
   double rhoZ = 0.0;
   for (std::size_t i = 0; i < alpha.size(); ++i) rhoZ = rhoZ + alpha[i] * alpha[i] * r[i];
   rhoZ = std::min(rhoZ, 0.9999999999);
   rhoZ = std::max(rhoZ, 1e-10);
 
-  const double betaN = seriesIndex(beta, rhoZ, N, beta);
+  const double betaN = seriesIndex(beta, rhoZ, N);
   const double shifted = beta - std::sqrt(rhoZ) * 0.01;
-  const double betaNShifted = seriesIndex(shifted, rhoZ, N, shifted);
+  const double betaNShifted = seriesIndex(shifted, rhoZ, N);
   double A = (betaN - betaNShifted) / 0.01;
   A = std::max(std::min(A, 1.0), -1.0);
   const double B = std::sqrt(1.0 - A * A);
@@ -142,39 +191,46 @@ double quietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 // rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1;
 // else Pf = sum over u = -30 + 0.002 k (k = 0..30000) of
 //   (1 - p exp(-f exp(-z^2 / 2))) exp(-u^2 / 2) / sqrt(2 pi) 0.002,  z = (beta - sqrt(rhoZ) u) / sqrt(1 - rhoZ),
-// with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q.
+//   the first factor by sectionFails,
+// with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q. The
+// section is a series of its cross sections: never safer than one of them (seriesOfElement).
 double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ, double deltaL) {
-  const double q = QFromBeta(beta);
-  double pf;
-  if (rhoZ <= 0.001) {
-    double pc = 0.0;
-    Hohenbichler(beta, q, rhoZ, pc);
-    pf = std::min(q + (remainingLength / deltaL) * (q - pc * q), 1.0);
-  } else {
-    const double p = PFromBeta(beta);
-    const double a = std::sqrt(rhoZ);
-    const double c = std::sqrt(1.0 - rhoZ);
-    const double f = remainingLength / 4.442882938158366 / dZ;
-    auto& terms = state().lengthTerms;
-    for (int k = 0; k < lengthPoints; ++k) {
-      const double u = -30.0 + 0.002 * k;
-      const double z = (beta - a * u) / c;
-      // The last point's density factor exp(-450) is taken as its literal value.
-      const double density = k == lengthPoints - 1 ? 3.693883068487256e-196 : std::exp(-u * u / 2.0);
-      terms[static_cast<std::size_t>(k)] = (1.0 - p * std::exp(-f * std::exp(-z * z / 2.0))) * density / sqrtTwoPi * 0.002;
+  return seriesOfElement(beta, [&] {
+    const double q = QFromBeta(beta);
+    double pf;
+    if (rhoZ <= 0.001) {
+      double pc = 0.0;
+      Hohenbichler(beta, q, rhoZ, pc);
+      pf = std::min(q + addedFailures(remainingLength / deltaL, q - pc * q), 1.0);
+    } else {
+      const double p = PFromBeta(beta);
+      const double a = std::sqrt(rhoZ);
+      const double c = std::sqrt(1.0 - rhoZ);
+      const double f = remainingLength / 4.442882938158366 / dZ;
+      auto& terms = state().lengthTerms;
+      for (int k = 0; k < lengthPoints; ++k) {
+        const double u = -30.0 + 0.002 * k;
+        const double z = (beta - a * u) / c;
+        // The last point's density factor exp(-450) is taken as its literal value.
+        const double density = k == lengthPoints - 1 ? 3.693883068487256e-196 : std::exp(-u * u / 2.0);
+        // f times a density factor that underflowed to 0 is 0, whatever f: a length of 1e308 over a
+        // short correlation length makes f inf, and inf * 0 would be not a number.
+        const double e = std::exp(-z * z / 2.0);
+        const double fe = e == 0.0 ? 0.0 : f * e;
+        terms[static_cast<std::size_t>(k)] = sectionFails(p, q, fe) * density / sqrtTwoPi * 0.002;
+      }
+      pf = 0.0;
+      for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed
+      pf = std::max(pf, q);
     }
-    pf = 0.0;
-    for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed
-    pf = std::max(pf, q);
-  }
-  // The section is a series of its cross sections: never safer than one of them.
-  return withinSystemBound(indexFromQ(pf, state().lengthMessage), beta, beta, combinationOr);
+    return indexFromQ(pf, state().lengthMessage);
+  });
 }
 
 } // namespace
 
 void integrateEqualElements(double beta, double rho, double N, double& betaN) {
-  betaN = integratedSeriesIndex(beta, rho, N, beta);
+  betaN = integratedSeriesIndex(beta, rho, N);
 }
 
 // The work arrays of n reals (copies of the alphas and correlations) are allocated first; when
@@ -249,6 +305,10 @@ void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector r
     }
     timeStep(dnext / dmin, b, a, r);
   }
+  // Without a step the design point is returned as it is, held at a floor where it lies beyond
+  // one, as every step holds it.
+  double atFloor = 0.0;
+  if (elementDecidedByFloors(b, atFloor)) b = atFloor;
   betaOut = b;
   copyOut(a, alphaOut);
   copyOut(d, durationsOut);
@@ -266,6 +326,14 @@ void upscaleToLargestBlock(double beta, ConstRealVector alpha, ConstRealVector r
 void upscaleLength(double beta, ConstRealVector alpha, ConstRealVector rhoX, ConstRealVector dX, double sectionLength,
                    double& betaOut, RealVector alphaOut, const double* coveredLength) {
   const std::ptrdiff_t n = alpha.size();
+  // A cross section at or beyond a floor: the floor of its side for any length, with its own alphas
+  // (the floors decide the series, elementDecidedByFloors, and no index is formed to measure).
+  double atFloor = 0.0;
+  if (elementDecidedByFloors(beta, atFloor)) {
+    betaOut = atFloor;
+    for (std::ptrdiff_t i = 1; i <= alphaOut.size(); ++i) alphaOut(i) = alpha(i);
+    return;
+  }
   double rhoZ = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i) rhoZ = rhoZ + alpha(i) * alpha(i) * rhoX(i);
   if (rhoZ >= 0.99999 || sectionLength == 0.0) {

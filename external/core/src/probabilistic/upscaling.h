@@ -8,6 +8,13 @@
 // of a section of length L, through each variable's correlation along the section rhoX (the part
 // that does not decay) and its correlation length dX (over which the rest decays).
 //
+// Every upscaled index is that of a series of the design point with itself, and passes the checks
+// of the combination of elements (elementDecidedByFloors and withinSystemBound, combineElements.h):
+// never safer than the design point, and a design point at or beyond a floor of the indices (about
+// -37.05 and 37.05, standing for every index beyond) is the floor of its side for any number of
+// blocks and any length, with its own alphas: no formula turns the q of a floor into a failure of
+// its own.
+//
 // The alphas of an upscaled design point are multiples of the design point's own, normalised: a
 // variable without an alpha never gets one. Where the response of the index that forms them
 // measures nothing (the index at the floor of the failing side of the probabilities, the index and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -395,3 +396,207 @@ TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlain
   EXPECT_EQ(betaOne, 2.5);
   EXPECT_EQ(one, (Array<double>{0.6, 0.8}));
 }
+
+// ---- The floors in a system of two elements ---------------------------------------------------------
+//
+// An index at or beyond a floor stands for every index beyond it. An OR with an element at or beyond
+// the failing floor always fails, and an AND with one at or beyond the safe floor never fails: the
+// floors decide those systems, whatever the other element and the correlation. Elsewhere two
+// distinct elements are combined by the formula in probabilities, held within the bound of their
+// system and the floors: two elements at the safe floor in series fail with 2e-300 where they are
+// independent, an index just inside the floor (37.0324), not the floor itself; an element beyond
+// the safe floor ORed with one of 3 gives about 3. Generated over both orders of the elements, both
+// codes and the correlations 0, 0.5 and 1; where the formula decides, the closed form of independent
+// elements holds at rho 0.
+
+namespace {
+
+double safeFloorIndex() { return probabilistic::testing::indexFromQ(1e-300); }
+double failingFloorIndex() { return probabilistic::testing::indexFromQ(1.0); }
+
+struct FloorSystemCase {
+  std::string name;
+  double beta1, beta2;
+  int code;
+  bool decidedByFloors;  // the floors decide it before any formula
+  double expected;       // at every correlation; NaN: the closed form of independent elements at rho 0
+};
+
+std::vector<FloorSystemCase> floorSystemCases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double F = safeFloorIndex(), f = failingFloorIndex();
+  const int OR = combinationOr, AND = combinationAnd;
+  return {
+      // Decided by a floor on the side where one element decides the system.
+      {"OrWithTheFailingFloor", f, 2.5, OR, true, f},
+      {"OrWithMinus50", -50.0, 2.5, OR, true, f},
+      {"OrOfMinus40AndTheSafeFloor", -40.0, F, OR, true, f},
+      {"AndWithTheSafeFloor", F, -2.5, AND, true, F},
+      {"AndWith1e3", 1e3, -2.5, AND, true, F},
+      {"AndOf40AndTheFailingFloor", 40.0, f, AND, true, F},
+      // At or beyond the floor of the other side: the formula, held within the bound and the floors.
+      {"OrOfTwoSafeFloors", F, F, OR, false, nan},
+      {"OrOfTheSafeFloorAnd37", F, 37.0, OR, false, nan},
+      {"OrOfTheSafeFloorAnd3", F, 3.0, OR, false, nan},
+      {"OrOf50AndMinus5", 50.0, -5.0, OR, false, nan},
+      {"OrOf40And1e3", 40.0, 1e3, OR, false, F},  // both q underflow to 0: the index of 0 is the floor
+      {"AndOfTheFailingFloorAndMinus3", f, -3.0, AND, false, nan},
+      {"AndOfMinus50And5", -50.0, 5.0, AND, false, nan},
+      {"AndOfTwoFailingFloors", f, f, AND, false, f},  // 1 times 1
+      {"AndOfMinus40AndMinus1e3", -40.0, -1e3, AND, false, f},
+      // Inside the floors: the formula.
+      {"OrOfTwo37Inside", 37.0, 37.0, OR, false, nan},
+      {"OrOfTwo36p9Inside", 36.9, 36.9, OR, false, nan},
+      {"AndOfTwoMinus8Inside", -8.0, -8.0, AND, false, nan},
+      {"OrOf36p9And37Inside", 36.9, 37.0, OR, false, nan},
+  };
+}
+
+class FloorsOfASystem : public ::testing::TestWithParam<FloorSystemCase> {};
+
+TEST_P(FloorsOfASystem, DecideItOrLeaveItToTheFormula) {
+  const FloorSystemCase& c = GetParam();
+  for (const double rho : {0.0, 0.5, 1.0}) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE("rho " + std::to_string(rho) + (swapped ? ", elements swapped" : ""));
+      const double b1 = swapped ? c.beta2 : c.beta1;
+      const double b2 = swapped ? c.beta1 : c.beta2;
+      const Array<double> alpha1{0.6, 0.8}, alpha2{0.8, -0.6};
+      Array<double> alphaC(2);
+      double betaC = 0.0;
+      const auto outcome = probabilistic::testing::expectingFatalError([&] {
+        combineTwoElementsPartialCorrelation(b1, alpha1, b2, alpha2, Array<double>(2, rho), betaC, alphaC, c.code);
+      });
+      EXPECT_FALSE(outcome.occurred) << outcome.message;
+      if (!std::isnan(c.expected)) {
+        EXPECT_EQ(betaC, c.expected);
+      } else if (rho == 0.0) {
+        const double q1 = QFromBeta(c.beta1), q2 = QFromBeta(c.beta2);
+        const double p = c.code == combinationOr ? q1 + q2 - q1 * q2 : q1 * q2;
+        EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(p), 1e-6);
+        EXPECT_NE(betaC, c.code == combinationOr ? safeFloorIndex() : failingFloorIndex());
+      }
+      // Within the bound of its system, and the floors, in every case.
+      if (c.code == combinationOr) {
+        EXPECT_LE(betaC, std::max(std::min(c.beta1, c.beta2), failingFloorIndex()));
+      } else {
+        EXPECT_GE(betaC, std::min(std::max(c.beta1, c.beta2), safeFloorIndex()));
+      }
+      EXPECT_GE(betaC, failingFloorIndex());
+      EXPECT_LE(betaC, safeFloorIndex());
+
+      // The one check says the same for the index a formula gave, whatever it was; where the floors
+      // do not decide, that index is held within the bound and the floors only.
+      double decided = 0.0;
+      EXPECT_EQ(systemDecidedByFloors(b1, b2, c.code, decided), c.decidedByFloors);
+      const double bound = std::clamp(c.code == combinationOr ? std::min(b1, b2) : std::max(b1, b2),
+                                      failingFloorIndex(), safeFloorIndex());
+      for (const double formed : {-60.0, -37.0, 0.0, 36.99, 37.03, 60.0}) {
+        SCOPED_TRACE("formed " + std::to_string(formed));
+        const double held = c.decidedByFloors                ? decided
+                            : c.code == combinationOr        ? std::min(formed, bound)
+                                                             : std::max(formed, bound);
+        EXPECT_EQ(withinSystemBound(formed, b1, b2, c.code), held);
+        EXPECT_EQ(systemIndex(b1, b2, c.code, [&] { return formed; }), held);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, FloorsOfASystem, ::testing::ValuesIn(floorSystemCases()),
+                         [](const ::testing::TestParamInfo<FloorSystemCase>& info) { return info.param.name; });
+
+// The boundary of the floors, generated on both sides of it: an element just inside a floor (1e-8
+// of it) decides nothing, one at it (within the 1e-9 the floor's index is told apart by) or beyond
+// it decides its system on its own side only, whatever the other element; a series or parallel of
+// one element with itself is decided at or beyond either floor (the element is the system).
+TEST(FloorsOfASystem, TheBoundaryOnBothSidesForBothCodes) {
+  const double F = safeFloorIndex(), f = failingFloorIndex();
+  const double others[] = {-36.9, -3.0, 0.0, 2.5, 36.9};
+  int cases = 0;
+  for (const double sign : {1.0, -1.0}) {
+    const double floor = sign > 0.0 ? F : f;
+    const struct {
+      double beta;
+      bool atOrBeyond;
+    } elements[] = {{floor * (1.0 - 1e-6), false}, {floor * (1.0 - 1e-8), false}, {floor * (1.0 - 1e-10), true},
+                    {floor, true},                 {sign * 40.0, true},           {sign * 1e300, true}};
+    for (const auto& e : elements) {
+      SCOPED_TRACE("element " + std::to_string(e.beta));
+      // The element decides with its own index, held at the floor where it lies beyond.
+      const double held = sign > 0.0 ? std::min(e.beta, F) : std::max(e.beta, f);
+      double index = 0.0;
+      EXPECT_EQ(elementDecidedByFloors(e.beta, index), e.atOrBeyond);
+      if (e.atOrBeyond) {
+        EXPECT_EQ(index, held);
+      }
+      for (const int code : {combinationOr, combinationAnd}) {
+        // The side on which an element decides its system: the failing one for OR, the safe for AND.
+        const bool decidingSide = (code == combinationOr) == (sign < 0.0);
+        for (const double other : others) {
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE("code " + std::to_string(code) + ", other " + std::to_string(other));
+            const double b1 = swapped ? other : e.beta, b2 = swapped ? e.beta : other;
+            index = 0.0;
+            EXPECT_EQ(systemDecidedByFloors(b1, b2, code, index), e.atOrBeyond && decidingSide);
+            if (e.atOrBeyond && decidingSide) {
+              EXPECT_EQ(index, held);
+            }
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 2 * 6 * 2 * 5 * 2);
+  double index = 0.0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(elementDecidedByFloors(nan, index));
+  EXPECT_FALSE(systemDecidedByFloors(nan, f, combinationOr, index));
+  EXPECT_FALSE(systemDecidedByFloors(F, nan, combinationAnd, index));
+}
+
+// Lists at the floors. One element that always fails in a series makes it fail, one that never fails
+// in a parallel system makes it never fail, however many others. Elements that never fail in series
+// are combined by the formula: at most the sum of their probabilities fails (independent, exactly
+// that: 3e-300 for three at the floor and two beyond it, whose q is 0), never more; the mirror for
+// elements that always fail in parallel, whose probabilities 1 multiply to 1.
+TEST(CombineMultipleElements, ListsAtTheFloors) {
+  const double F = safeFloorIndex(), f = failingFloorIndex();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Matrix<double> alphas = rows({{0.6, 0.8}, {0.8, -0.6}, {1.0, 0.0}, {0.0, 1.0}, {0.6, -0.8}});
+  struct Case {
+    std::string name;
+    Array<double> betas;
+    int code;
+    double expected;  // NaN: the sum of the probabilities, within 1e-6 of its index where independent
+  } cases[] = {
+      {"five never-failing in series", Array<double>{F, 40.0, F, 1e3, F}, combinationOr, nan},
+      {"one always-failing in series", Array<double>{3.0, 2.0, -50.0, F, 4.0}, combinationOr, f},
+      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, f},
+      {"one never-failing in parallel", Array<double>{-3.0, -2.0, 50.0, f, -4.0}, combinationAnd, F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Array<double> alphaC(2);
+    double betaC = 0.0;
+    for (const double rho : {0.0, 1.0}) {
+      combineMultipleElements(c.betas, alphas, Array<double>(2, rho), betaC, alphaC, c.code);
+      if (!std::isnan(c.expected)) {
+        EXPECT_EQ(betaC, c.expected) << "rho " << rho;
+        continue;
+      }
+      double sum = 0.0;
+      for (const double beta : c.betas) sum += QFromBeta(beta);
+      const double ofTheSum = probabilistic::testing::indexFromQ(sum);
+      if (rho == 0.0) {
+        EXPECT_NEAR(betaC, ofTheSum, 1e-6);
+      }
+      EXPECT_GE(betaC, ofTheSum - 1e-9) << "rho " << rho;
+      EXPECT_LE(betaC, F) << "rho " << rho;
+      EXPECT_LT(ofTheSum, F - 0.02) << "the sum lies inside the floor";
+    }
+  }
+}
+
+}  // namespace

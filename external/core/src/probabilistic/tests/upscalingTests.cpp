@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -267,7 +269,7 @@ namespace {
 
 // The failure probability of a series of N equal blocks of index beta whose common component has
 // the correlation rho, from the model of the time upscaling with the kernel's normal tail: above
-// rho 0.001 the integral over the common component u of (1 - Phi(z)^N) phi(u),
+// rho 0.001 the integral over the common component u of (1 - (1 - Q(z))^N) phi(u),
 // z = (beta - sqrt(rho) u) / sqrt(1 - rho), here by Simpson's rule (h = 0.002 over [-20, 20]);
 // otherwise the first-order estimate of nearly independent blocks, q + (N - 1) (q - q^2), at most 1.
 double seriesProbability(double beta, double rho, double N) {
@@ -281,7 +283,10 @@ double seriesProbability(double beta, double rho, double N) {
   for (int k = 0; k <= intervals; ++k) {
     const double u = -20.0 + h * k;
     const double z = (beta - std::sqrt(rho) * u) / std::sqrt(1.0 - rho);
-    const double f = (1.0 - std::pow(PFromBeta(z), N)) * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI);
+    // 1 - (1 - Q(z))^N without losing the Q(z) that 1 - Q(z) rounds away (beyond z 8.3 the power of
+    // Phi(z) is 1 for every N, and the series of ten blocks of 20 came out safer than one block).
+    const double q = QFromBeta(z);
+    const double f = (q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q))) * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI);
     sum += f * (k == 0 || k == intervals ? 1.0 : k % 2 == 1 ? 4.0 : 2.0);
   }
   return sum * h / 3.0;
@@ -408,4 +413,320 @@ TEST(Upscaling, AnUpscaledSectionKeepsItsVariables) {
     }
   }
   EXPECT_EQ(cases, 2 * 3 * 3 * 3 * 8);
+}
+
+// ---- The floors under upscaling -------------------------------------------------------------------
+//
+// An index at or beyond a floor (about 37.05 on the safe side, -37.05 on the failing side) stands for
+// every index beyond it. A series of such an element with itself, over any number of blocks or any
+// length, is the floor of its side with the element's own alphas: the q of the safe floor (1e-300)
+// times 1e300 blocks is not a failure of its own, and a series of an element that always fails
+// always fails, however far beyond the floor it was given (-50 is held at -37.05 as every index the
+// kernel forms). Inside the floors the formulas hold, checked against the closed form of independent
+// blocks or stretches, 1 - (1 - q)^n, computed soundly (as -expm1(n log1p(-q))).
+
+namespace {
+
+double safeFloor() { return probabilistic::testing::indexFromQ(1e-300); }
+double failingFloor() { return probabilistic::testing::indexFromQ(1.0); }
+
+// A readable and valid part of a test name for a number: 1e300, minus50, inf, floor, point5.
+std::string nameOf(double x) {
+  if (x == safeFloor()) return "floor";
+  if (x == failingFloor()) return "minusFloor";
+  if (std::isinf(x)) return x > 0 ? "inf" : "minusInf";
+  std::string text = x < 0 ? "minus" : "";
+  const double a = std::fabs(x);
+  if (a >= 1e5) {
+    text += "1e" + std::to_string(static_cast<int>(std::lround(std::log10(a))));
+  } else if (a == std::floor(a)) {
+    text += std::to_string(static_cast<long>(a));
+  } else {
+    std::string digits = std::to_string(a);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    for (char& c : digits)
+      if (c == '.') c = 'p';
+    text += digits;
+  }
+  return text;
+}
+
+// The index of a series of n independent elements of index beta: 1 - (1 - q)^n, formed without
+// losing the q that 1 - q rounds away.
+double independentSeriesIndex(double beta, double n) {
+  const double q = QFromBeta(beta);
+  const double pf = q >= 1.0 ? 1.0 : -std::expm1(n * std::log1p(-q));
+  return probabilistic::testing::indexFromQ(pf);
+}
+
+struct TimeFloorCase {
+  double beta, N, rhoT1, rhoT2;
+};
+
+std::string timeFloorName(const ::testing::TestParamInfo<TimeFloorCase>& info) {
+  const TimeFloorCase& c = info.param;
+  return "beta_" + nameOf(c.beta) + "_N_" + nameOf(c.N) + "_rhoT_" + nameOf(c.rhoT1) + "_" + nameOf(c.rhoT2);
+}
+
+std::vector<TimeFloorCase> timeFloorCases() {
+  std::vector<TimeFloorCase> cases;
+  const double inf = std::numeric_limits<double>::infinity();
+  // Correlations in time: the Hohenbichler branch (0), the integral (0.5; 0 and 1, whose
+  // variables would move the alphas apart), blocks fully correlated (1).
+  const std::pair<double, double> correlations[] = {{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}, {0.0, 1.0}};
+  for (double beta : {safeFloor(), 40.0, 1e3, failingFloor(), -40.0, -50.0})
+    for (double N : {1.0, 1e10, 1e150, 1e300, 1e308, inf})
+      for (const auto& [r1, r2] : correlations) cases.push_back({beta, N, r1, r2});
+  return cases;
+}
+
+class TimeUpscalingAtAFloor : public ::testing::TestWithParam<TimeFloorCase> {};
+
+// Upscaled by upscaleInTime and by upscaleToLargestBlock (blocks of 1 raised to N; an infinite N
+// as blocks of 5e-324 in a period of 1, which the durations admit): the floor of the element's
+// side, the alphas as given, and no fatal error.
+TEST_P(TimeUpscalingAtAFloor, StaysAtTheFloorOfItsSideWithItsAlphas) {
+  const TimeFloorCase& c = GetParam();
+  const double expected = c.beta > 0.0 ? safeFloor() : failingFloor();
+  const Array<double> alpha{0.6, 0.8}, rhoT{c.rhoT1, c.rhoT2};
+
+  Array<double> a = alpha;
+  double beta = c.beta;
+  const auto inTime = probabilistic::testing::expectingFatalError([&] { upscaleInTime(c.N, beta, a, rhoT); });
+  EXPECT_FALSE(inTime.occurred) << inTime.message;
+  EXPECT_EQ(beta, expected) << "upscaleInTime";
+  EXPECT_EQ(a, alpha) << "upscaleInTime";
+
+  const bool finite = std::isfinite(c.N);
+  const Array<double> durations(2, finite ? 1.0 : 5e-324);
+  Array<double> alphaOut(2), durationsOut(2);
+  double betaOut = 0.0;
+  const auto toBlock = probabilistic::testing::expectingFatalError([&] {
+    upscaleToLargestBlock(c.beta, alpha, rhoT, durations, finite ? c.N : 1.0, betaOut, alphaOut, durationsOut);
+  });
+  EXPECT_FALSE(toBlock.occurred) << toBlock.message;
+  EXPECT_EQ(betaOut, expected) << "upscaleToLargestBlock";
+  EXPECT_EQ(alphaOut, alpha) << "upscaleToLargestBlock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, TimeUpscalingAtAFloor, ::testing::ValuesIn(timeFloorCases()), timeFloorName);
+
+// The other side of the boundary: indices inside the floors, independent blocks (the Hohenbichler
+// branch), where n q is far from 1 on either side so that its first-order estimate and the closed
+// form agree: the formula's index, not the floor. With the kernel's tail 37.0 has q = 1.3e-300:
+// over 1e10, 1e150 or 1e296 blocks it fails with a probability of its own; 36.9, with q 50 times
+// as large, over 1e300 blocks surely.
+TEST(Upscaling, InTimeInsideTheFloorsTheIndexIsThatOfTheSeries) {
+  struct Case {
+    double beta, N;
+  } cases[] = {{37.0, 1e10}, {37.0, 1e150}, {37.0, 1e296}, {36.9, 1e10}, {36.9, 1e150}, {36.9, 1e300},
+               {20.0, 1e10}, {20.0, 1e150}, {5.0, 1e300},  {-5.0, 1e10}, {-36.9, 1e10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("beta " + nameOf(c.beta) + ", N " + nameOf(c.N));
+    const Array<double> alpha{0.6, 0.8}, rhoT(2, 0.0);
+    Array<double> a = alpha;
+    double beta = c.beta;
+    upscaleInTime(c.N, beta, a, rhoT);
+    const double expected = independentSeriesIndex(c.beta, c.N);
+    EXPECT_NEAR(beta, expected, 0.01);
+    EXPECT_LE(beta, c.beta);
+    if (c.beta > 0.0) {
+      EXPECT_LT(beta, safeFloor() - 0.05) << "inside the floor the blocks add failures";
+    }
+  }
+}
+
+// Correlated blocks (the integral over their common component) inside the floors, up to a period
+// of 1e308 blocks and an infinite one: the index of the model's probability, each block's q kept
+// where Phi rounds to 1 (the power of Phi(z) was 1 for every N there: beta 20 over 1e300 blocks
+// correlated 0.5 stayed 20, where the series fails all but surely).
+TEST(Upscaling, InTimeManyCorrelatedBlocksFailWithTheModelsProbability) {
+  const double inf = std::numeric_limits<double>::infinity();
+  int cases = 0;
+  for (const double beta : {36.9, 20.0, 5.0, -5.0}) {
+    for (const double N : {1e10, 1e150, 1e300, 1e308, inf}) {
+      for (const double rho : {0.01, 0.5, 0.9}) {
+        SCOPED_TRACE("beta " + nameOf(beta) + ", N " + nameOf(N) + ", rho " + nameOf(rho));
+        // One variable, whose rhoT is the correlation of the blocks.
+        Array<double> alpha{1.0};
+        double upscaled = beta;
+        const auto outcome =
+            probabilistic::testing::expectingFatalError([&] { upscaleInTime(N, upscaled, alpha, Array<double>{rho}); });
+        EXPECT_FALSE(outcome.occurred) << outcome.message;
+        const double pf = seriesProbability(beta, rho, N);
+        EXPECT_LE(upscaled, beta);
+        if (pf > 1e-290 && pf < 1.0 - 1e-12) {
+          EXPECT_NEAR(upscaled, std::min(probabilistic::testing::indexFromQ(pf), beta), 0.01)
+              << "the model's probability " << pf;
+        } else if (pf >= 1.0 - 1e-12) {
+          EXPECT_LT(upscaled, -7.0) << "the model's probability " << pf;
+        } else {
+          EXPECT_GT(upscaled, 36.0) << "the model's probability " << pf;
+        }
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 5 * 3);
+}
+
+struct LengthFloorCase {
+  double beta, length, rhoX, dX;
+};
+
+std::string lengthFloorName(const ::testing::TestParamInfo<LengthFloorCase>& info) {
+  const LengthFloorCase& c = info.param;
+  return "beta_" + nameOf(c.beta) + "_L_" + nameOf(c.length) + "_rhoX_" + nameOf(c.rhoX) + "_dX_" + nameOf(c.dX);
+}
+
+std::vector<LengthFloorCase> lengthFloorCases() {
+  std::vector<LengthFloorCase> cases;
+  for (double beta : {safeFloor(), 40.0, 1e3, failingFloor(), -40.0, -50.0})
+    for (double length : {0.0, 1.0, 1e10, 1e150, 1e300, 1e308})
+      for (double rhoX : {0.0, 0.5, 1.0})
+        for (double dX : {0.01, 100.0}) cases.push_back({beta, length, rhoX, dX});
+  return cases;
+}
+
+class LengthUpscalingAtAFloor : public ::testing::TestWithParam<LengthFloorCase> {};
+
+// upscaleLength with and without a covered length, and upscaleLengthBetaOnly with the equivalent
+// quantities of an independent length of dX: the floor of the element's side, the alphas as given,
+// no fatal error. A length of 0, or stretches fully correlated, leave the design point as it is,
+// held at the floor where it lies beyond.
+TEST_P(LengthUpscalingAtAFloor, StaysAtTheFloorOfItsSideWithItsAlphas) {
+  const LengthFloorCase& c = GetParam();
+  const double expected = c.beta > 0.0 ? safeFloor() : failingFloor();
+  const Array<double> alpha{0.6, 0.8}, rhoX(2, c.rhoX), dX(2, c.dX);
+  const double none = 0.0;
+  for (const double* covered : {static_cast<const double*>(nullptr), &none}) {
+    SCOPED_TRACE(covered ? "covered length 0" : "covered length the independent length");
+    Array<double> alphaOut(2, -9.0);
+    double betaOut = 0.0;
+    const auto outcome = probabilistic::testing::expectingFatalError(
+        [&] { upscaleLength(c.beta, alpha, rhoX, dX, c.length, betaOut, alphaOut, covered); });
+    EXPECT_FALSE(outcome.occurred) << outcome.message;
+    EXPECT_EQ(betaOut, expected);
+    EXPECT_EQ(alphaOut, alpha);
+  }
+  double betaOut = 0.0;
+  const auto outcome = probabilistic::testing::expectingFatalError(
+      [&] { upscaleLengthBetaOnly(c.beta, c.length, 0.0, std::min(c.rhoX, 0.99), c.dX, c.dX, betaOut); });
+  EXPECT_FALSE(outcome.occurred) << outcome.message;
+  EXPECT_EQ(betaOut, expected) << "upscaleLengthBetaOnly";
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, LengthUpscalingAtAFloor, ::testing::ValuesIn(lengthFloorCases()), lengthFloorName);
+
+// Inside the floors over length: independent stretches (rhoZ 0, the Hohenbichler branch) of an
+// independent length of 10 give the closed form of 1 + L / 10 stretches where n q is far from 1;
+// the largest length, 1e308, over a correlation length so short that the factor of the integral
+// overflows, gives a number (no "q = NaN"), never safer than the cross section, and the failing
+// floor where the stretches are independent.
+TEST(Upscaling, OverLengthInsideTheFloorsTheIndexIsThatOfTheSection) {
+  struct Case {
+    double beta, length;
+  } closedForm[] = {{37.0, 1e10}, {37.0, 1e150}, {37.0, 1e297}, {36.9, 1e150}, {20.0, 1e10}, {5.0, 1e308}};
+  for (const Case& c : closedForm) {
+    SCOPED_TRACE("beta " + nameOf(c.beta) + ", L " + nameOf(c.length));
+    double betaOut = 0.0;
+    upscaleLengthBetaOnly(c.beta, c.length, 0.0, 0.0, 10.0, 10.0, betaOut);
+    EXPECT_NEAR(betaOut, independentSeriesIndex(c.beta, 1.0 + c.length / 10.0), 0.01);
+    if (c.beta > 0.0) {
+      EXPECT_LT(betaOut, safeFloor() - 0.05) << "inside the floor the stretches add failures";
+    }
+  }
+  for (double beta : {36.9, 20.0, 3.0, -3.0, -36.9}) {
+    for (double rhoX : {0.0, 0.5}) {
+      for (double dX : {1e-3, 100.0}) {
+        SCOPED_TRACE("beta " + std::to_string(beta) + ", rhoX " + std::to_string(rhoX) + ", dX " + std::to_string(dX));
+        const Array<double> alpha{0.6, 0.8}, rhoXs(2, rhoX), dXs(2, dX);
+        Array<double> alphaOut(2);
+        double betaOut = 0.0;
+        const auto outcome = probabilistic::testing::expectingFatalError(
+            [&] { upscaleLength(beta, alpha, rhoXs, dXs, 1e308, betaOut, alphaOut); });
+        EXPECT_FALSE(outcome.occurred) << outcome.message;
+        ASSERT_TRUE(std::isfinite(betaOut));
+        EXPECT_LE(betaOut, beta);
+        if (rhoX == 0.0) {
+          EXPECT_EQ(betaOut, failingFloor());
+        }
+        EXPECT_NEAR(alphaOut(1) * alphaOut(1) + alphaOut(2) * alphaOut(2), 1.0, 1e-12);
+      }
+    }
+  }
+}
+
+// Over length, the section's probability given the common component is 1 - p exp(-f exp(-z^2 / 2))
+// (p = Phi(beta) of the cross section, f = L' / (sqrt(2) pi dZ)). Beyond beta 8.3
+// p rounds to 1 and the difference was 0 wherever exp(-f ...) rounds to 1: a cross section of 20
+// gave a section of 20 over 1000 m. The model's probability, here by Simpson's rule over [-30, 30]
+// with q + (1 - exp(-f e)) formed by expm1, against upscaleLengthBetaOnly on both sides of 8.3;
+// and the section is less safe than its cross section wherever a length remains.
+TEST(Upscaling, OverLengthASafeCrossSectionStillHasItsLengthEffect) {
+  const auto sectionProbability = [](double beta, double rhoZ, double f) {
+    const double q = QFromBeta(beta);
+    const int intervals = 60000;
+    const double h = 60.0 / intervals;
+    double sum = 0.0;
+    for (int k = 0; k <= intervals; ++k) {
+      const double u = -30.0 + h * k;
+      const double z = (beta - std::sqrt(rhoZ) * u) / std::sqrt(1.0 - rhoZ);
+      const double fe = f * std::exp(-z * z / 2.0);
+      const double fails = std::min(q - std::expm1(-fe) * (1.0 - q), 1.0);
+      sum += fails * std::exp(-u * u / 2.0) / std::sqrt(2.0 * M_PI) * (k == 0 || k == intervals ? 1.0 : k % 2 == 1 ? 4.0 : 2.0);
+    }
+    return std::max(sum * h / 3.0, q);
+  };
+  int cases = 0;
+  for (const double beta : {5.0, 8.0, 9.0, 12.0, 20.0, 30.0}) {
+    for (const double length : {1e3, 1e10, 1e100}) {
+      for (const double rhoZ : {0.2, 0.5, 0.8}) {
+        SCOPED_TRACE("beta " + nameOf(beta) + ", L " + nameOf(length) + ", rhoZ " + nameOf(rhoZ));
+        const double dZ = 200.0;
+        double betaOut = 0.0;
+        upscaleLengthBetaOnly(beta, length, 0.0, rhoZ, dZ, 100.0, betaOut);
+        const double pf = sectionProbability(beta, rhoZ, length / 4.442882938158366 / dZ);
+        if (pf < 1.0 - 1e-12) {
+          EXPECT_NEAR(betaOut, probabilistic::testing::indexFromQ(pf), 0.01) << "the model's probability " << pf;
+        } else {
+          EXPECT_LT(betaOut, -7.0) << "the model's probability " << pf;
+        }
+        EXPECT_LT(betaOut, beta - 0.01) << "the length adds failures";
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 6 * 3 * 3);
+}
+
+// A series of one element is held within the one bound of the combination of elements on both
+// sides, whatever the branch: integrateEqualElements (the integral alone) of an element beyond the
+// failing floor is that floor, not the element's -50; beyond the safe floor the safe floor.
+TEST(Upscaling, IntegrateEqualElementsIsHeldAtTheFloors) {
+  struct Case {
+    double beta, rho, N, expected;
+  } cases[] = {
+      {-50.0, 0.5, 10.0, failingFloor()}, {-40.0, 0.999999, 1e10, failingFloor()},
+      {failingFloor(), 0.5, 1.0, failingFloor()}, {50.0, 0.5, 1e300, safeFloor()},
+      {safeFloor(), 0.0, 1e300, safeFloor()}, {safeFloor(), 0.5, 1e150, safeFloor()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("beta " + nameOf(c.beta) + ", rho " + nameOf(c.rho) + ", N " + nameOf(c.N));
+    double betaN = 0.0;
+    integrateEqualElements(c.beta, c.rho, c.N, betaN);
+    EXPECT_EQ(betaN, c.expected);
+  }
+}
+
+}  // namespace
+TEST(ScratchProbe, Len) {
+  for (double beta : {5.0, 8.0, 9.0, 12.0, 20.0, 30.0})
+    for (double L : {10.0, 1e3, 1e10, 1e100}) {
+      Array<double> a{0.6, 0.8}, rho(2, 0.5), dX(2, 200.0), ao(2);
+      double b = 0;
+      upscaleLength(beta, a, rho, dX, L, b, ao);
+      double ind = 0; upscaleLength(beta, a, Array<double>(2, 0.0), dX, L, ind, ao);
+      printf("beta %g L %g -> %.10g (rhoX 0: %.10g)\n", beta, L, b, ind);
+    }
 }
