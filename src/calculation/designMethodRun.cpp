@@ -137,6 +137,9 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
     calculateMechanismByScheme(data);
     if (!finiteResult(data)) {
       feedback::warningMessageTxt("No result of the calculation: nothing is written");
+      // The selection's earlier result is of an input that is no longer there: it goes, so that
+      // no combination takes it for the result of the input as it stands.
+      io::removeSupersededDesignPoints(data);
     } else {
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
     }

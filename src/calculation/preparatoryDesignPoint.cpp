@@ -88,12 +88,11 @@ void calculatePreparatoryDesignPoint(int n, probabilistic::RealVector alphas, do
   probabilistic.epsZ = formEpsZ;
   probabilistic.relaxationFactor = formRelaxation;
 
-  int formFlag = 0;           // the flags say nothing the condensation uses
-  bool samplingConverged = true;
-  // The stored stability results hold only a result the method vouches for (beta NaN otherwise).
-  probabilistic::MethodAccount account;
-  probabilistic::calculateLimitStateFunction(probabilistic, ZFuncPreparatory, data->submechanisms(1).numerics.method,
-                                             alphas, beta, xValues, formFlag, samplingConverged, &account);
+  // The stored stability results hold only a result the method vouches for (beta NaN otherwise);
+  // the flags say nothing the condensation uses.
+  beta = probabilistic::calculateLimitStateResult(probabilistic, ZFuncPreparatory,
+                                                  data->submechanisms(1).numerics.method, alphas, xValues)
+             .beta();
   probabilistic::deallocateProbabilisticData(probabilistic);
 }
 

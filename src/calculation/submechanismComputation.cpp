@@ -371,12 +371,12 @@ void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction
     return;
   }
 
-  int formConvergence = 0;
-  bool samplingConverged = true;
-  // With an account: a result the method cannot vouch for is no result (beta NaN, said why).
-  probabilistic::MethodAccount account;
-  probabilistic::calculateLimitStateFunction(probabilistic, zFunction, entry.numerics.method, alphaValues, beta, x,
-                                             formConvergence, samplingConverged, &account);
+  // A result the method cannot vouch for is no result (beta NaN, said why).
+  const probabilistic::MethodResult result =
+      probabilistic::calculateLimitStateResult(probabilistic, zFunction, entry.numerics.method, alphaValues, x);
+  beta = result.beta();
+  const int formConvergence = result.formConvergenceFlag();
+  const bool samplingConverged = result.samplingConverged();
   data.converged = formConvergence == 0;
   // The correction reads the waves of the final evaluation: a computation without a result has no
   // design point whose waves it could read.

@@ -41,9 +41,8 @@ namespace calculation {
 //      (the reach of the methods) are not all finite leaves the computation without a result: no
 //      method runs, beta stays NaN, and the warning "No result of <method>: the <type>
 //      distribution of <variable> has no finite value at u = <u> (<x>): ..." says why;
-//      calculateLimitStateFunction with the submechanism's method and an account: a result the
-//      method cannot vouch for within its accuracy is none (beta NaN, "No result of <method>:
-//      <why>");
+//      calculateLimitStateResult with the submechanism's method: a result the method cannot vouch
+//      for within its accuracy is none (beta NaN, "No result of <method>: <why>");
 //   6. converged := the FORM flag is 0; on a result, beta := 39.99 when the submechanism has the
 //      correction for waves off the land and its final evaluation put the waves at 97.5 degrees or
 //      more to the dike normal (the alphas stay);

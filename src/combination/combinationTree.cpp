@@ -1,6 +1,7 @@
 #include "combination/combinationTree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <set>
@@ -47,6 +48,8 @@ std::string misfit(const io::failureItem& parent, const treeLevel& level, const 
              ", a level above them";
     }
     if (l.route || p == openLevel || c == p) continue;
+    // A node built in code (no stored result) names the levels it sets; a 0 names none.
+    if (c == 0 && child.betaId <= 0) continue;
     if (l.depth < level.depth || p != 0) return head + value(l.column, c) + under + " of " + value(l.column, p);
   }
   return "";
@@ -76,7 +79,9 @@ std::string twoOfOnePlace(const io::failureItem& node, const treeLevel& level) {
     const io::failureItem& a = (*node.children)(i);
     for (std::ptrdiff_t j = i + 1; j <= n; ++j) {
       const io::failureItem& b = (*node.children)(j);
-      if (combinedLevel(a) == nullptr && combinedLevel(b) == nullptr && sameLevels(a, b)) {
+      // Nodes built in code (no stored result) are told apart by themselves, not by their levels.
+      const bool inCode = a.betaId <= 0 || b.betaId <= 0;
+      if (!inCode && combinedLevel(a) == nullptr && combinedLevel(b) == nullptr && sameLevels(a, b)) {
         return "The stored results " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) +
                " are two results of section " + std::to_string(a.sectionId) + ", mechanism " +
                std::to_string(a.mechanismId) + ", layer " + std::to_string(a.layerId) + " and alternative " +
@@ -84,6 +89,7 @@ std::string twoOfOnePlace(const io::failureItem& node, const treeLevel& level) {
                ": one is stale; calculate the selection again, which replaces it, before combining";
       }
       if (level.combination == levelCombination::largestBeta || a.*level.id != b.*level.id) continue;
+      if (inCode && a.*level.id == 0) continue;
       return "BetaResults rows " + std::to_string(a.betaId) + " and " + std::to_string(b.betaId) + ": both have " +
              value(level.column, a.*level.id) + " under " + result(node) + ", which combines over the " +
              std::string(level.members) + ": that one would count twice";
@@ -109,19 +115,44 @@ std::string sharesOff(const io::failureItem& node) {
          "lists none";
 }
 
+// The depth of the levels at which a node stands for one section's mechanism: its layers and its
+// alternatives.
+constexpr int elementDepth = 4;
+
 // The refusal of the tree: a fatal error, which returns only where one is expected.
 bool refuse(const std::string& why) {
   feedback::fatalErrorTxt(why);
   return false;
 }
 
+// A design point as the check tells them apart: by its stored result, or, in a tree built in code
+// whose nodes hold none, by itself.
+using pointKey = std::pair<int, std::uintptr_t>;
+
+pointKey keyOf(const io::failureItem& node) {
+  if (node.betaId > 0) return {node.betaId, 0};
+  return {0, reinterpret_cast<std::uintptr_t>(&node)};
+}
+
+std::string pointText(const pointKey& key) {
+  if (key.first > 0) return "BetaResults row " + std::to_string(key.first) + ": stored result " + std::to_string(key.first);
+  return "A design point built in code (no stored result)";
+}
+
 // The routes of a node that takes the largest beta of its children hold the same design points:
 // the largest beta of routes over fewer results would leave results out. "" when they do.
-std::string routesDiffer(const io::failureItem& node, const std::vector<std::vector<int>>& below) {
-  std::set<int> all;
-  for (const std::vector<int>& points : below) all.insert(points.begin(), points.end());
+std::string routesDiffer(const io::failureItem& node, const std::vector<std::vector<pointKey>>& below) {
+  // Design points built in code are told apart by themselves: routes over copies of one cannot be
+  // compared; the routes of a tree built in code are the caller's.
+  for (const std::vector<pointKey>& points : below) {
+    for (const pointKey& key : points) {
+      if (key.first <= 0) return "";
+    }
+  }
+  std::set<pointKey> all;
+  for (const std::vector<pointKey>& points : below) all.insert(points.begin(), points.end());
   bool differ = false;
-  for (const std::vector<int>& points : below) differ = differ || points.size() != all.size();
+  for (const std::vector<pointKey>& points : below) differ = differ || points.size() != all.size();
   if (!differ) return "";
   std::string held;
   for (std::size_t k = 0; k < below.size(); ++k) {
@@ -135,13 +166,13 @@ std::string routesDiffer(const io::failureItem& node, const std::vector<std::vec
 // Checks the children of `node`, and their subtrees depth first; leaves out a child that combines
 // over a level and has no result under it. `points` receives the design points of the subtree,
 // sorted and each once. False once the tree is refused.
-bool checkSubtree(io::failureItem& node, std::vector<int>& points, std::set<int>& leftOut) {
+bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set<int>& leftOut) {
   points.clear();
   const std::ptrdiff_t n = numberOfChildren(node);
   const treeLevel* level = combinedLevel(node);
   if (level == nullptr) {
     if (n == 0) {
-      points.push_back(node.betaId);
+      points.push_back(keyOf(node));
       return true;
     }
     const io::failureItem& child = (*node.children)(1);
@@ -156,14 +187,25 @@ bool checkSubtree(io::failureItem& node, std::vector<int>& points, std::set<int>
   if (std::string why = twoOfOnePlace(node, *level); !why.empty()) return refuse(why);
   // Their subtrees; a child left without a result is left out.
   std::vector<io::failureItem> kept;
-  std::vector<std::vector<int>> below;  // the design points under each kept child
+  std::vector<std::vector<pointKey>> below;  // the design points under each kept child
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     io::failureItem& child = (*node.children)(i);
-    std::vector<int> under;
+    std::vector<pointKey> under;
     if (!checkSubtree(child, under, leftOut)) return false;
     if (under.empty()) {
       // Said once per stored result, which the tree holds once per route to it.
       const treeLevel* open = combinedLevel(child);
+      // A stored node of one section's mechanism (open at its layers or alternatives) stands for a
+      // calculated element: without a design point under it, the element's result was removed by a
+      // calculation that gave none, or deleted. Left out, the combination would be safer than the
+      // project, so it is refused by name.
+      if (child.betaId > 0 && open->depth >= elementDepth) {
+        return refuse(row(child) + ": stored result " + std::to_string(child.betaId) + " combines over the " +
+                      std::string(open->members) + " of section " + std::to_string(child.sectionId) +
+                      ", mechanism " + std::to_string(child.mechanismId) + " (" + value(open->column, openLevel) +
+                      "), and no result lies under it: the selection's result was removed by a calculation without "
+                      "a result, or deleted; calculate it, with a result, before combining");
+      }
       if (leftOut.insert(child.betaId).second) {
         feedback::warningMessageTxt("Stored result " + std::to_string(child.betaId) + " (" + row(child) +
                                     ") combines over the " + std::string(open->members) + " (" +
@@ -184,14 +226,14 @@ bool checkSubtree(io::failureItem& node, std::vector<int>& points, std::set<int>
     if (std::string why = routesDiffer(node, below); !why.empty()) return refuse(why);
   }
   // A series counts every design point once: the design points under one child lie under no other.
-  std::map<int, std::ptrdiff_t> childOf;
+  std::map<pointKey, std::ptrdiff_t> childOf;
   for (std::size_t k = 0; k < below.size(); ++k) {
     const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1;
-    for (int id : below[k]) {
+    for (const pointKey& id : below[k]) {
       const auto [at, added] = childOf.emplace(id, i);
       if (added || level->combination == levelCombination::largestBeta) continue;
-      return refuse("BetaResults row " + std::to_string(id) + ": stored result " + std::to_string(id) +
-                    " lies under both " + result((*node.children)(at->second)) + " and " + result((*node.children)(i)) +
+      return refuse(pointText(id) + " lies under both " + result((*node.children)(at->second)) + " and " +
+                    result((*node.children)(i)) +
                     ", which " + result(node) + " combines over the " + std::string(level->members) +
                     ": it would count twice");
     }
@@ -214,7 +256,7 @@ std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
 }
 
 bool checkStoredResultTree(io::failureItem& root) {
-  std::vector<int> points;
+  std::vector<pointKey> points;
   std::set<int> leftOut;
   if (!checkSubtree(root, points, leftOut)) return false;
   const treeLevel* level = combinedLevel(root);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
 #include <span>
 #include <string>
 
@@ -211,35 +215,6 @@ void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& w
   resetUndefinedIds(node);
 }
 
-} // namespace
-
-// Whether the project database exists is asked once, for the whole tree: a file that went missing
-// in the middle is then a failed write, reported, rather than a tree stored in part without a word.
-void combineAll(io::failureItem& node, const io::allData& data) {
-  WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
-  combineSubtree(node, data, writeBack);
-}
-
-// ---- Runs over stored results --------------------------------------------------------------------
-
-namespace {
-
-// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
-// its selection and closing situation are set, the databases are opened without logging, and the
-// selection is read and prepared (with section 0: the variables and the stored results, as the
-// combination tree).
-void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
-                 int alternative) {
-  io::setCalculationRecordPointer(&data);
-  data.sectionId = section;
-  data.mechanismId = mechanism;
-  data.layerId = layer;
-  data.alternativeId = alternative;
-  data.currentClosingSituation = 1;
-  io::openDatabasesAndLog(data, false, settings);
-  io::readAndPrepareInputData(data);
-}
-
 // A stored design point (a node without children) that was not computed holds a beta or an alpha
 // that is not a number (NULL in the file): a combination over it would have no result, so it is
 // refused by name (a fatal error), uncombined. True when every design point of the tree holds
@@ -274,44 +249,94 @@ bool computedDesignPoints(const io::allData& data, const io::failureItem& node) 
   return true;
 }
 
-// The alphas of a design point are the components of a unit vector, and only their direction enters
-// a combination (the correlation of two design points is the sum of their products, which for
-// vectors of other lengths is no correlation; an alpha of 1e308 overflowed that sum to a NaN, and
-// the combination failed with "betaFromQ: q = NaN", naming no record). A stored design point whose
-// alphas have another length (beyond the rounding of a stored unit vector) is combined by their
-// direction, its length found without overflow, with a warning naming the stored result. A vector
-// of length 0 has no direction and is left as it is.
-void combinedByDirection(const io::failureItem& node, io::failureItem& child) {
-  if (!child.alpha) return;
-  platform::Array<double>& alpha = *child.alpha;
-  const std::ptrdiff_t k = std::min<std::ptrdiff_t>(child.nrAlphas, alpha.size());
-  double largest = 0.0;
-  for (std::ptrdiff_t j = 1; j <= k; ++j) largest = std::max(largest, std::fabs(alpha(j)));
-  if (!(largest > 0.0) || !std::isfinite(largest)) return;
-  double sum = 0.0;
-  for (std::ptrdiff_t j = 1; j <= k; ++j) sum += (alpha(j) / largest) * (alpha(j) / largest);
-  const double length = largest * std::sqrt(sum);
-  if (std::fabs(length - 1.0) <= 1e-9) return;
-  feedback::warningMessageTxt("The stored result " + std::to_string(child.betaId) + " (section " +
-                              std::to_string(child.sectionId) + ", mechanism " + std::to_string(child.mechanismId) +
-                              ", layer " + std::to_string(child.layerId) + ", alternative " +
-                              std::to_string(child.alternativeId) + ", under stored result " +
-                              std::to_string(node.betaId) + "): its alphas have length " +
-                              platform::shortestReal(length) +
-                              ", not 1; the combination takes their direction");
-  for (std::ptrdiff_t j = 1; j <= k; ++j) alpha(j) = alpha(j) / largest / std::sqrt(sum);
+// The design points of a tree (nodes without children), each once.
+void collectDesignPoints(const io::failureItem& node, std::vector<const io::failureItem*>& points) {
+  const std::ptrdiff_t nc = numberOfChildren(node);
+  if (nc == 0) {
+    points.push_back(&node);
+    return;
+  }
+  for (std::ptrdiff_t i = 1; i <= nc; ++i) collectDesignPoints((*node.children)(i), points);
 }
 
-void storedDesignPointsByDirection(io::failureItem& node) {
-  const std::ptrdiff_t nc = numberOfChildren(node);
-  for (std::ptrdiff_t i = 1; i <= nc; ++i) {
-    io::failureItem& child = (*node.children)(i);
-    if (numberOfChildren(child) > 0) {
-      storedDesignPointsByDirection(child);
-    } else {
-      combinedByDirection(node, child);
-    }
+// The alphas of a design point are the direction of its point in standard-normal space, a vector of
+// length 1: the combination correlates design points by them. One whose alphas are deleted, zero,
+// or scaled far from that (1e-300 of them) would be taken as independent of the others, and one of
+// length 2 as more than fully correlated: refused by name where it is combined with another design
+// point. A tree of one design point hands it up as it is, and its alphas decide nothing. The margin
+// admits alphas stored with a few decimals.
+constexpr double alphaLengthMargin = 0.1;
+
+bool usableDesignPoints(const io::allData& data, const io::failureItem& root) {
+  std::vector<const io::failureItem*> points;
+  collectDesignPoints(root, points);
+  std::set<int> stored;
+  std::size_t distinct = 0;
+  for (const io::failureItem* point : points) {
+    if (point->betaId <= 0 || stored.insert(point->betaId).second) ++distinct;
   }
+  if (distinct < 2) return true;
+  const std::ptrdiff_t n = numberOfVariables(data);
+  for (const io::failureItem* point : points) {
+    const std::ptrdiff_t k = std::min(numberOfAlphas(*point), n);
+    double sum = 0.0;
+    for (std::ptrdiff_t j = 1; j <= k; ++j) sum += (*point->alpha)(j) * (*point->alpha)(j);
+    const double length = std::sqrt(sum);
+    if (std::fabs(length - 1.0) <= alphaLengthMargin) continue;
+    feedback::fatalErrorTxt("The stored result " + std::to_string(point->betaId) + " (section " +
+                            std::to_string(point->sectionId) + ", mechanism " + std::to_string(point->mechanismId) +
+                            ", layer " + std::to_string(point->layerId) + ", alternative " +
+                            std::to_string(point->alternativeId) + "): its alphas (AlphaResults) have length " +
+                            platform::shortestReal(length) + ", not 1 within " +
+                            platform::shortestReal(alphaLengthMargin) +
+                            ": no direction of a design point, by which the combination correlates it with the other "
+                            "results; calculate the selection again");
+    return false;
+  }
+  return true;
+}
+
+// The one rule a tree is held to before anything of it is combined, on every path: its shape
+// (checkStoredResultTree), then its design points: each computed, each a direction.
+bool designPointsReady(const io::failureItem& root, const io::allData& data) {
+  return computedDesignPoints(data, root) && usableDesignPoints(data, root);
+}
+
+bool treeReady(io::failureItem& root, const io::allData& data) {
+  return checkStoredResultTree(root) && designPointsReady(root, data);
+}
+
+// Whether the project database exists is asked once, for the whole tree: a file that went missing
+// in the middle is then a failed write, reported, rather than a tree stored in part without a word.
+void combineReadyTree(io::failureItem& node, const io::allData& data) {
+  WriteBack writeBack{platform::fileExists(data.projectDbFileName)};
+  combineSubtree(node, data, writeBack);
+}
+
+} // namespace
+
+void combineAll(io::failureItem& node, const io::allData& data) {
+  if (treeReady(node, data)) combineReadyTree(node, data);
+}
+
+// ---- Runs over stored results --------------------------------------------------------------------
+
+namespace {
+
+// Steps 1 to 4 of a run over the databases of `settings`: `data` becomes the running calculation,
+// its selection and closing situation are set, the databases are opened without logging, and the
+// selection is read and prepared (with section 0: the variables and the stored results, as the
+// combination tree).
+void openAndRead(io::allData& data, const io::calculationSettings& settings, int section, int mechanism, int layer,
+                 int alternative) {
+  io::setCalculationRecordPointer(&data);
+  data.sectionId = section;
+  data.mechanismId = mechanism;
+  data.layerId = layer;
+  data.alternativeId = alternative;
+  data.currentClosingSituation = 1;
+  io::openDatabasesAndLog(data, false, settings);
+  io::readAndPrepareInputData(data);
 }
 
 // The combination of the stored results in one transaction, stored whole or not at all (a failed
@@ -321,11 +346,9 @@ void storedDesignPointsByDirection(io::failureItem& node) {
 void combineStoredResults(const io::calculationSettings& settings, io::allData& data) {
   io::allData* const previous = io::calculationRecordPointer();
   openAndRead(data, settings, 0, 0, 0, 0);
-  if (data.combinationRoot.betaId > 0 && checkStoredResultTree(data.combinationRoot) &&
-      computedDesignPoints(data, data.combinationRoot)) {
-    storedDesignPointsByDirection(data.combinationRoot);
+  if (data.combinationRoot.betaId > 0 && treeReady(data.combinationRoot, data)) {
     io::beginDatabaseTransaction();
-    combineAll(data.combinationRoot, data);
+    combineReadyTree(data.combinationRoot, data);
     io::endDatabaseTransaction();
   }
   io::setCalculationRecordPointer(previous);

@@ -26,7 +26,14 @@
 
 namespace combination {
 
-// Combines the subtree of node (children first, depth first) into node's beta and alphas, and
+// Holds the tree under node to the one rule of every combination first: its shape
+// (checkStoredResultTree, combinationTree.h, which leaves out nodes without a result under them),
+// then its design points: none whose beta or alpha is not a number, and, where the tree holds more
+// than one design point, none whose alphas are not a unit vector within 0.1 (deleted, zero or
+// scaled alphas would be combined as independent, or as more than fully correlated). A tree it
+// refuses (a fatal error naming the stored result, column and value) is neither combined nor
+// stored, and a root left without a result is not combined (a warning). Then it combines the
+// subtree of node (children first, depth first) into node's beta and alphas, and
 // sets its open level ids to 0. Each node's alphas follow the variable order of
 // combinationSupport.h; a child with fewer alphas than the calculation has variables counts 0
 // for the rest. A node without children keeps its beta and alphas. A child with more alphas than
@@ -52,10 +59,12 @@ void combineAll(io::failureItem& node, const io::allData& data);
 // the stored results, as the tree under data.combinationRoot) and combines that tree with
 // combineAll in one database transaction, storing every combined node back, or none when a write
 // fails. A root without a stored result (an empty store, or a reading that failed and returned) is
-// neither combined nor stored. The tree is first held whole to the shape its combination takes for
-// granted (checkStoredResultTree, combinationTree.h): a tree it refuses is neither combined nor
-// stored; nodes without a result under them are left out, with a warning. The running calculation
-// is what it was before once the run ends.
+// neither combined nor stored. The tree is held to the rule of combineAll, and besides to the
+// project: every element it defines (a section and the mechanism of each submechanism of
+// SectionSubMechanisms that it computes) must have a design point among the stored results, or the
+// combination is refused by name (a section without one, never calculated or calculated without a
+// result, would be left out: a combination safer than the project). A refusal stores nothing. The
+// running calculation is what it was before once the run ends.
 void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data);
 
 // The same with the settings of a positional project file (io::readProjectFile).

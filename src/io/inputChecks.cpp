@@ -898,6 +898,38 @@ bool checkStrengthVariables(const allData& data, bool profileValuesTaken) {
   return accepted;
 }
 
+// A plug-in is handed every strength variable by place, and the computation sets up only the
+// variables that a submechanism links: a variable with a distribution of the section that no
+// submechanism links would reach a plug-in as 0, whatever its distribution says (z of E1 without
+// its link of aB lost the term aB b, beta 0.707 where 1.768 is sound). Refused, naming the record
+// of the distribution, when a submechanism of the calculation is a plug-in; a built-in limit state
+// names the variables it reads, which are checked where its computation is set up.
+bool checkUnlinkedDistributions(const allData& data) {
+  const submechanism* plugin = nullptr;
+  std::set<int> linked;
+  for (const submechanism& s : data.submechanisms) {
+    if (plugin == nullptr && !platform::trim(s.dllName).empty()) plugin = &s;
+    for (const variableData* d : s.variableData) {
+      if (d != nullptr && d->variable != nullptr) linked.insert(d->variable->id);
+    }
+  }
+  if (plugin == nullptr) return true;
+  for (std::ptrdiff_t id = 1; id <= data.variableData.size() && id <= data.variables.size(); ++id) {
+    const variableData& d = data.variableData(id);
+    if (!d.isFromDatabase || linked.count(static_cast<int>(id)) > 0) continue;
+    feedback::fatalErrorTxt("Input table 19 (StrengthDistributions), the distribution of " +
+                            variableText("strength", data.variables(id), static_cast<int>(id)) + " for section " +
+                            std::to_string(data.sectionId) +
+                            ": no submechanism of the calculation links the variable (no row of "
+                            "SubMechanismVariables), and plug-in submechanism " +
+                            std::to_string(plugin->subMechanismId) +
+                            " is handed every strength variable by place: it would read 0 for it, not its "
+                            "distribution; link the variable to the submechanism that reads it, or delete the row");
+    return false;
+  }
+  return true;
+}
+
 // True when a result table of the section's support locations for the wind direction at `angle`
 // has an axis fed by input variable `inputVariable`.
 bool feedsResultTables(const hydraulicData& hydraulic, double angle, int inputVariable) {
@@ -1307,7 +1339,7 @@ bool checkNumberArray(const inputTableReader& tables, int table, int index, cons
 void checkReadInput(const allData& data) { checkWindDirectionSum(data); }
 
 bool checkDistributionsInUse(allData& data, bool profileValuesTaken) {
-  const bool strength = checkStrengthVariables(data, profileValuesTaken);
+  const bool strength = checkStrengthVariables(data, profileValuesTaken) && checkUnlinkedDistributions(data);
   const bool load = checkLoadVariables(data);
   if (!strength || !load) data.inputRefused = true;
   return strength && load;

@@ -344,13 +344,21 @@ const inputRelation* findReference(int table, std::string_view field) {
 resolution resolveReference(const inputTableReader& tables, const allData& data, int table, std::string_view field,
                             int index, int id, int own, const std::string& what) {
   const inputRelation* relation = findReference(table, field);
-  const referenceTarget target = relation != nullptr ? relation->target : referenceTarget::library;
-  const std::string mustBe = relation != nullptr ? std::string(relation->mustBe) : "";
   const auto refuse = [&](const std::string& why) {
     tables.reject(table, index, std::string(field) + " = " + std::to_string(id) + ", " + what + ", " + why);
     return resolution::refused;
   };
-  if (id == 0) return relation != nullptr && !relation->none.empty() ? resolution::none : refuse("must name " + mustBe);
+  // The table drives the resolution: a field it does not name as a reference that the kernel
+  // resolves (the reading or the checks after it, with a target) would resolve any id without a
+  // rule; it is refused, whatever the id.
+  if (relation == nullptr || relation->target == referenceTarget::library ||
+      (relation->checkedBy != relationCheck::reading && relation->checkedBy != relationCheck::afterReading)) {
+    return refuse("is a reference that the relation table does not give the kernel to resolve (input table " +
+                  std::to_string(table) + ", field " + std::string(field) + ")");
+  }
+  const referenceTarget target = relation->target;
+  const std::string mustBe(relation->mustBe);
+  if (id == 0) return !relation->none.empty() ? resolution::none : refuse("must name " + mustBe);
   if (own != 0 && id == own) return refuse("is the variable itself");
   switch (target) {
     case referenceTarget::library:

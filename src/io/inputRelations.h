@@ -73,7 +73,9 @@ const inputRelation* findReference(int table, std::string_view field);
 enum class resolution { named, none, refused };
 
 // Resolves reference `field` of record `index` of input table `table` by its entry of the relation
-// table: `id` must name a record of the entry's target, and not `own`, the record's own entity (0:
+// table, which must name it as a reference that the kernel resolves (checked by the reading or
+// after it, with a target other than the input library): any other field is refused whatever its
+// id, as a reference without a rule. Then: `id` must name a record of the entry's target, and not `own`, the record's own entity (0:
 // it has none). 0 names none: refused when the entry gives none no meaning, otherwise left to the
 // caller, which knows whether its record needs one. A refusal is the fatal error "<field> = <id>,
 // <what>, is ..." of record `index` (inputTableReader::reject).

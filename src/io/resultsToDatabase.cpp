@@ -1,11 +1,14 @@
 #include "io/resultsToDatabase.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "feedback/feedback.h"
 #include "io/databaseBinding.h"
+#include "io/databaseOperations.h"
 #include "io/resultWriters.h"
+#include "platform/fixedText.h"
 
 namespace io {
 namespace {
@@ -50,6 +53,26 @@ std::array<chainRecord, 13> chainOf(int p, int m, int mech, int s, int l, int a)
       {11, 0, {0, p, m, 0, mech, s, l, o}},    // 12 over layers
       {12, 0, {0, p, m, 0, mech, s, l, a}},    // 13 the selection itself
   }};
+}
+
+// The design points of the selection of `data` (no level open), as an SQL condition on BetaResults.
+std::string designPointsOfSelection(const allData& data) {
+  return "MechanismId = " + std::to_string(data.configuredMechanismId) +
+         " AND SectionId = " + std::to_string(data.sectionId) + " AND LayerId = " + std::to_string(data.layerId) +
+         " AND AlternativeId = " + std::to_string(data.alternativeId) +
+         " AND RingCombinationMethod <> -1 AND PresentationSectionId <> -1 AND MainMechanismId <> -1 "
+         "AND MainMechanismCombinationMethod <> -1";
+}
+
+// Removes those design points and their alphas; the status of the first failed statement.
+int removeDesignPoints(const allData& data) {
+  const std::string where = designPointsOfSelection(data);
+  int status = 0;
+  updateDataF(data.projectDbFileName,
+              "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE " + where + ")",
+              status);
+  if (status == 0) updateDataF(data.projectDbFileName, "DELETE FROM BetaResults WHERE " + where, status);
+  return status;
 }
 
 } // namespace
@@ -114,6 +137,25 @@ int writeBetaAlphaResults(const allData& data) {
   }
   // The end commits the chain, or nothing when a write failed; a commit that did not happen is
   // the chain's failure too, never a success.
+  const int ended = endDatabaseTransaction();
+  return status != 0 ? status : ended;
+}
+
+int removeSupersededDesignPoints(const allData& data) {
+  if (feedback::fatalErrorOccured()) return 0;
+  std::string count;
+  int status = 0;
+  selectDataF(data.projectDbFileName,
+              "SELECT count(*) FROM BetaResults WHERE " + designPointsOfSelection(data), count, status);
+  if (status != 0) return status;
+  const std::string n = platform::trim(count);
+  if (n.empty() || n == "0") return 0;
+  feedback::warningMessageTxt("The stored result of section " + std::to_string(data.sectionId) + ", mechanism " +
+                              std::to_string(data.configuredMechanismId) + ", layer " + std::to_string(data.layerId) +
+                              " and alternative " + std::to_string(data.alternativeId) +
+                              " from an earlier calculation is removed: it is not a result of the input as it stands");
+  beginDatabaseTransaction();
+  status = removeDesignPoints(data);
   const int ended = endDatabaseTransaction();
   return status != 0 ? status : ended;
 }

@@ -42,6 +42,14 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // status of the failed write; when every write worked, that of the end.
 int writeBetaAlphaResults(const allData& data);
 
+// A calculation of the selection that gave no result: the selection's design points stored by an
+// earlier calculation (results of the configured mechanism and the selected section, layer and
+// alternative, open at no level) go, with their alphas, in one transaction. They are results of an
+// input that is no longer there; a combination over the stored results must not take them as the
+// selection's. Nothing is removed once a fatal error has occurred (a refusal leaves the files as
+// they were). Returns the status of the removal (0 when nothing was to go).
+int removeSupersededDesignPoints(const allData& data);
+
 // The result of a design-value calculation: the design value, the beta, and the non-zero alphas
 // (strength variables, then load variables, in id order), under the configured mechanism and the
 // selected section, layer and alternative. No transaction of its own; the first failed write ends

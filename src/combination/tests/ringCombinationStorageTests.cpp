@@ -553,21 +553,22 @@ TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName
   io::setCalculationRecordPointer(nullptr);
 }
 
-// The alphas of a design point are the components of a unit vector: only their direction enters a
-// combination (the correlation of two design points is the sum of their products). A stored vector
-// of another length (its alphas doubled, or an alpha of 1e308, which once gave "betaFromQ: q = NaN"
-// naming no record) is combined by its direction, found without overflow, with a warning naming the
-// stored result; the tree combines as the one whose leaf holds that unit vector. Generated: each
-// leaf, each of its two alphas set to 1e308, -1e308 or 2 or 1e-3 times its value, and the whole
-// vector scaled by 2, 1e300 and 1e-300.
-TEST(RingCombinationStorage, AStoredDesignPointIsCombinedByTheDirectionOfItsAlphas) {
+// The alphas of a design point are the components of a unit vector: the combination correlates
+// design points by them. A stored vector of another length (its alphas doubled, one alpha of 1e308,
+// which once gave "betaFromQ: q = NaN" naming no record, or the whole vector scaled by 1e300 or
+// 1e-300) is no direction of a design point: the combination of several is refused, naming the
+// stored result, and stores nothing. A vector within the margin of length 1 (alphas stored with a
+// few decimals) combines as it is. Generated: each leaf, each of its two alphas set to 1e308, -1e308
+// or 2 or 1e-3 times its value, and the whole vector scaled by 2, 1e300 and 1e-300.
+TEST(RingCombinationStorage, AStoredDesignPointIsCombinedOnlyWhereItsAlphasAreADirection) {
   struct leafAt {
     failureItem Leaves::*leaf;
     std::array<int, 2> positions;
   };
   const leafAt leaves[] = {{&Leaves::s1m1, {1, 8}}, {&Leaves::s1m2, {7, 12}}, {&Leaves::s2m1, {1, 9}},
                            {&Leaves::s2m2, {8, 12}}};
-  int cases = 0;
+  int refused = 0;
+  int combined = 0;
   for (const leafAt& at : leaves) {
     for (int change = 0; change < 11; ++change) {
       Leaves stored = plainLeaves();
@@ -585,29 +586,35 @@ TEST(RingCombinationStorage, AStoredDesignPointIsCombinedByTheDirectionOfItsAlph
         what = "alphas times " + std::to_string(factors[change - 8]);
       }
       SCOPED_TRACE("stored result " + std::to_string(leaf.betaId) + ", " + what);
-      // The leaf's unit vector, its length found without overflow.
-      Leaves unit = stored;
-      platform::Array<double>& direction = *(unit.*at.leaf).alpha;
+      // The leaf's length, found without overflow.
       double largest = 0.0;
-      for (double alpha : direction) largest = std::max(largest, std::fabs(alpha));
+      for (double alpha : *leaf.alpha) largest = std::max(largest, std::fabs(alpha));
       double sum = 0.0;
-      for (double alpha : direction) sum += (alpha / largest) * (alpha / largest);
-      for (double& alpha : direction) alpha = alpha / largest / std::sqrt(sum);
+      for (double alpha : *leaf.alpha) sum += (alpha / largest) * (alpha / largest);
+      const double length = largest * std::sqrt(sum);
 
       Store store = emptyStore("alphaLength");
       storeTree(store.data, threeLevelTree(stored));
-      const failureItem expected = combinedInMemory(threeLevelTree(unit), store.data);
+      const std::string before = unitTesting::readFile(store.files.project);
       io::allData run;
       const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
-      EXPECT_FALSE(fatal.occurred) << fatal.message;
-      EXPECT_NEAR(run.combinationRoot.beta, expected.beta, 1e-9);
-      ASSERT_TRUE(run.combinationRoot.alpha.has_value());
-      for (std::ptrdiff_t i = 1; i <= run.combinationRoot.alpha->size(); ++i)
-        EXPECT_NEAR((*run.combinationRoot.alpha)(i), (*expected.alpha)(i), 1e-9) << i;
-      ++cases;
+      if (std::fabs(length - 1.0) > 0.1) {
+        ++refused;
+        EXPECT_TRUE(fatal.occurred);
+        EXPECT_NE(fatal.message.find("The stored result " + std::to_string(leaf.betaId) + " "), std::string::npos)
+            << fatal.message;
+        EXPECT_NE(fatal.message.find("have length"), std::string::npos) << fatal.message;
+        EXPECT_EQ(unitTesting::readFile(store.files.project), before);
+      } else {
+        ++combined;
+        EXPECT_FALSE(fatal.occurred) << fatal.message;
+        const failureItem expected = combinedInMemory(threeLevelTree(stored), store.data);
+        EXPECT_NEAR(run.combinationRoot.beta, expected.beta, 1e-9);
+      }
     }
   }
-  EXPECT_EQ(cases, 44);
+  EXPECT_EQ(refused + combined, 44);
+  EXPECT_GT(refused, 0);
   io::setCalculationRecordPointer(nullptr);
 }
 
@@ -717,19 +724,22 @@ StoredRun runOver(const databaseFiles& files) {
 // stored result, column and value that do not fit, before anything is combined or stored; a node
 // without a result under it is left out, said, and the root keeps the beta of the design point
 // under it (one design point passes up every node unchanged: closed form, its own beta).
-TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
-  const double beta = 2.5724787771;
-  struct Case {
-    const char* what;
-    std::vector<DesignPoint> points;
-    std::string sql;
-    // The refusal, "{name}" standing for the id of the stored result that BetaResults picks by
-    // "name" (the where clauses below); "" for a tree that is combined.
-    std::string fatal;
-    std::vector<std::string> warnings = {};  // every warning; of a tree left without a result, the last
-    double share = 100.0;                    // of the one alternative: the root is beta at q = Q(beta) share / 100
-  };
-  const std::map<std::string, std::string> picks = {
+constexpr double storedTreeBeta = 2.5724787771;
+
+struct StoredTreeCase {
+  const char* name;
+  const char* what;
+  std::vector<DesignPoint> points;
+  std::string sql;
+  // The refusal, "{name}" standing for the id of the stored result that BetaResults picks by
+  // "name" (the where clauses below); "" for a tree that is combined.
+  std::string fatal;
+  std::vector<std::string> warnings = {};  // every warning; of a tree left without a result, the last
+  double share = 100.0;                    // of the one alternative: the root is beta at q = Q(beta) share / 100
+};
+
+const std::map<std::string, std::string>& storedTreePicks() {
+  static const std::map<std::string, std::string> picks = {
       {"leaf", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = 1"},
       {"leaf2", "SectionId = 2 AND AlternativeId = 1"},
       {"alternatives", "SectionId = 1 AND MechanismId = 1 AND AlternativeId = -1"},
@@ -740,37 +750,42 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
       {"mechanism2sections", "MechanismId = 2 AND SectionId = -1"},
       {"alternative2", "SectionId = 1 AND AlternativeId = 2"},
       {"root", "ParentBetaResultId = 0"}};
+  return picks;
+}
+
+std::vector<StoredTreeCase> storedTreeCases() {
+  const double beta = storedTreeBeta;
   const std::string copyOfAlternatives =
       "INSERT INTO BetaResults (ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
       "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
       "AlternativeId, Beta) SELECT ParentBetaResultId, SecondParentBetaResultId, RingCombinationMethod, "
       "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, "
       "AlternativeId, Beta FROM BetaResults WHERE AlternativeId = -1;";
-  const std::vector<Case> cases = {
-      {"a design point of layer 1 under the node of layer 0's alternatives",
+  return {
+      {"LayerOneUnderLayerZeroAlternatives", "a design point of layer 1 under the node of layer 0's alternatives",
        {{1, 1, 0, 1, beta}},
        "UPDATE BetaResults SET LayerId = 1 WHERE AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf}: LayerId 1 does not fit stored result {alternatives} (its "
        "ParentBetaResultId), which combines over the alternatives of LayerId 0"},
-      {"a design point of section 2 under section 1's node of alternatives",
+      {"SectionTwoUnderSectionOneAlternatives", "a design point of section 2 under section 1's node of alternatives",
        {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
        "UPDATE BetaResults SET ParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 AND "
        "AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
        "ParentBetaResultId), which combines over the alternatives of SectionId 1"},
-      {"a design point of section 2 claimed by section 1's node of alternatives as well",
+      {"SectionTwoClaimedBySectionOneToo", "a design point of section 2 claimed by section 1's node of alternatives as well",
        {{1, 1, 0, 1, beta}, {2, 1, 0, 1, beta}},
        "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT BetaResultId FROM BetaResults WHERE SectionId = 1 "
        "AND AlternativeId = -1) WHERE SectionId = 2 AND AlternativeId = 1;",
        "Fatal error: BetaResults row {leaf2}: SectionId 2 does not fit stored result {alternatives} (its "
        "SecondParentBetaResultId), which combines over the alternatives of SectionId 1"},
-      {"a design point claimed twice by one section, through a copy of its node",
+      {"ClaimedTwiceThroughACopy", "a design point claimed twice by one section, through a copy of its node",
        {{1, 1, 0, 1, beta}},
        copyOfAlternatives + "UPDATE BetaResults SET SecondParentBetaResultId = (SELECT MAX(BetaResultId) FROM "
                             "BetaResults) WHERE AlternativeId = 1;",
        "Fatal error: BetaResults rows {alternatives} and {copy}: both have LayerId 0 under stored result {layers}, "
        "which combines over the layers: that one would count twice"},
-      {"a child of a design point",
+      {"AChildOfADesignPoint", "a child of a design point",
        {{1, 1, 0, 1, beta}},
        "INSERT INTO BetaResults (ParentBetaResultId, SectionId, MechanismId, AlternativeId, Beta) SELECT "
        "BetaResultId, 1, 1, 2, 3.0 FROM BetaResults WHERE AlternativeId = 1;",
@@ -778,7 +793,7 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
        "open at none of its levels (RingCombinationMethod 0, PresentationSectionId 3, MainMechanismId 1, "
        "MainMechanismCombinationMethod 0, SectionId 1, MechanismId 1, LayerId 0, AlternativeId 1), so nothing "
        "under it enters a result"},
-      {"shares of the alternatives summing to 130 percent",
+      {"SharesSummingTo130", "shares of the alternatives summing to 130 percent",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "70);",
@@ -786,88 +801,106 @@ TEST(RingCombinationStorage, AStoredTreeIsCheckedWholeBeforeItIsCombined) {
        "(stored result {leaf}, alternative 1: 60; stored result {alternative2}, alternative 2: 70), not to 100 within "
        "1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section lists "
        "none"},
-      {"shares of the alternatives summing to 60 percent, the other alternative not stored",
+      {"SharesSummingTo60", "shares of the alternatives summing to 60 percent, the other alternative not stored",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "40);",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 60 percent "
        "(stored result {leaf}, alternative 1: 60), not to 100 within 1; a share is the Percentage of the alternative "
        "of its section in Alternatives, 100 where the section lists none"},
-      {"two alternatives of one section without shares: 100 percent each",
+      {"TwoAlternativesWithoutShares", "two alternatives of one section without shares: 100 percent each",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "DELETE FROM Alternatives;",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 200 percent "
        "(stored result {leaf}, alternative 1: 100; stored result {alternative2}, alternative 2: 100), not to 100 "
        "within 1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section "
        "lists none"},
-      {"the one alternative of its section at 99.5 percent: within 1 of 100",
+      {"OneAlternativeAt99point5", "the one alternative of its section at 99.5 percent: within 1 of 100",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 99.5 WHERE SectionId = 1;",
        "",
        {},
        99.5},
-      {"the one alternative of its section at 98.9 percent: not within 1 of 100",
+      {"OneAlternativeAt99", "the one alternative of its section at 99 percent: within 1 of 100, at its end",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 99 WHERE SectionId = 1;",
+       "",
+       {},
+       99},
+      {"OneAlternativeAt98point9", "the one alternative of its section at 98.9 percent: not within 1 of 100",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 98.9 WHERE SectionId = 1;",
        "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 98.9 percent "
        "(stored result {leaf}, alternative 1: 98.9), not to 100 within 1; a share is the Percentage of the "
        "alternative of its section in Alternatives, 100 where the section lists none"},
-      {"the design point of mechanism 2 deleted: its nodes are left out",
+      {"MechanismTwoDeleted", "the design point of mechanism 2 deleted: its element has no result",
        {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
        "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
        "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND AlternativeId = 1;",
-       "",
-       {"Stored result {mechanism2} (BetaResults row {mechanism2}) combines over the alternatives (AlternativeId -1), "
-        "and no result lies under it: it is left out of the combination",
-        "Stored result {mechanism2layers} (BetaResults row {mechanism2layers}) combines over the layers (LayerId -1), "
-        "and no result lies under it: it is left out of the combination",
-        "Stored result {mechanism2sections} (BetaResults row {mechanism2sections}) combines over the sections "
-        "(SectionId -1), and no result lies under it: it is left out of the combination"}},
-      {"every design point deleted: nothing is combined",
+       "Fatal error: BetaResults row {mechanism2}: stored result {mechanism2} combines over the alternatives of "
+       "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
+       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+      {"EveryDesignPointDeleted", "every design point deleted: its element has no result",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
+       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+      {"EveryElementNodeDeleted", "every design point deleted, with the nodes of its element: nothing is combined",
+       {{1, 1, 0, 1, beta}},
+       "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1 OR AlternativeId = -1 OR "
+       "LayerId = -1;",
        "",
        {"Stored result {root} (BetaResults row {root}), the root, combines over the routes of the ring "
         "(RingCombinationMethod -1), and no result lies under it: nothing is combined or stored"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Store store = storeOf("checkedTree", c.points, c.sql);
-    const auto filled = [&](std::string text) {
-      for (const auto& [name, where] : picks) {
-        const std::string mark = "{" + name + "}";
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
-          text.replace(at, mark.size(), idWhere(store.files, where));
-        }
-      }
-      return text;
-    };
-    const StoredRun run = runOver(store.files);
-    std::vector<std::string> warnings;
-    for (const std::string& w : c.warnings) warnings.push_back(filled(w));
-    if (!c.fatal.empty()) {
-      EXPECT_EQ(run.fatal, filled(c.fatal));
-      EXPECT_TRUE(run.unchanged) << "nothing is stored";
-      EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
-      continue;
-    }
-    EXPECT_EQ(run.fatal, "");
-    if (warnings.size() == 1 && warnings[0].find("the root") != std::string::npos) {
-      ASSERT_FALSE(run.warnings.empty());
-      EXPECT_EQ(run.warnings.back(), warnings[0]);
-      EXPECT_TRUE(run.unchanged) << "nothing is stored";
-      continue;
-    }
-    EXPECT_EQ(run.warnings, warnings);
-    double expected = beta;
-    if (c.share != 100.0) {
-      int error = 0;
-      std::string message;
-      probabilistic::betaFromQ(probabilistic::QFromBeta(beta) * c.share / 100.0, expected, error, message);
-    }
-    EXPECT_NEAR(run.beta, expected, 1e-9 * expected);
-  }
 }
+
+class StoredTree : public ::testing::TestWithParam<StoredTreeCase> {};
+
+TEST_P(StoredTree, IsCheckedWholeBeforeItIsCombined) {
+  const double beta = storedTreeBeta;
+  const StoredTreeCase& c = GetParam();
+  const std::map<std::string, std::string>& picks = storedTreePicks();
+  SCOPED_TRACE(c.what);
+  const Store store = storeOf("checkedTree", c.points, c.sql);
+  const auto filled = [&](std::string text) {
+    for (const auto& [name, where] : picks) {
+      const std::string mark = "{" + name + "}";
+      for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+        text.replace(at, mark.size(), idWhere(store.files, where));
+      }
+    }
+    return text;
+  };
+  const StoredRun run = runOver(store.files);
+  std::vector<std::string> warnings;
+  for (const std::string& w : c.warnings) warnings.push_back(filled(w));
+  if (!c.fatal.empty()) {
+    EXPECT_EQ(run.fatal, filled(c.fatal));
+    EXPECT_TRUE(run.unchanged) << "nothing is stored";
+    EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
+    return;
+  }
+  EXPECT_EQ(run.fatal, "");
+  if (warnings.size() == 1 && warnings[0].find("the root") != std::string::npos) {
+    ASSERT_FALSE(run.warnings.empty());
+    EXPECT_EQ(run.warnings.back(), warnings[0]);
+    EXPECT_TRUE(run.unchanged) << "nothing is stored";
+    return;
+  }
+  EXPECT_EQ(run.warnings, warnings);
+  double expected = beta;
+  if (c.share != 100.0) {
+    int error = 0;
+    std::string message;
+    probabilistic::betaFromQ(probabilistic::QFromBeta(beta) * c.share / 100.0, expected, error, message);
+  }
+  EXPECT_NEAR(run.beta, expected, 1e-9 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, StoredTree, ::testing::ValuesIn(storedTreeCases()),
+                         [](const ::testing::TestParamInfo<StoredTreeCase>& info) { return std::string(info.param.name); });
 
 // A section node of section 0 names no section below it: its children may be of any section. A
 // result under it and under the node of its own section lies under two children of the node that
@@ -877,7 +910,8 @@ TEST(RingCombinationStorage, AResultUnderTwoChildrenOfASeriesIsRefused) {
   const std::vector<double> none(nrAlphas, 0.0);
   const failureItem tree =
       node(1, 0, {0, 3, 1, 1, -1, 0, 0, 0}, 0.0, none,
-           {node(2, 1, {0, 3, 1, 1, 0, -1, 0, 0}, 0.0, none, {node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 3.5, none)}),
+           {node(2, 1, {0, 3, 1, 1, 0, -1, 0, 0}, 0.0, none,
+                 {node(5, 2, {0, 3, 1, 1, 1, 2, 0, 0}, 3.5, alphasAt({{1, 0.8}, {8, 0.6}}))}),
             node(3, 1, {0, 3, 1, 1, 2, -1, 0, 0}, 0.0, none,
                  {node(4, 3, {0, 3, 1, 1, 2, 1, 0, 0}, 3.0, alphasAt({{1, 0.6}, {8, 0.8}}))})});
   storeTree(store.data, tree);

@@ -2,9 +2,12 @@
 // suites built in code, what combineAll leaves in the tree, and the report of a tree.
 
 #include "combination/ringCombination.h"
+#include "combination/combinationTree.h"
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <string_view>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,10 +33,10 @@ using namespace combination::testing;
 constexpr double c = 0.7071067811865475;  // the suites' 1/sqrt(2), one unit in the last place low
 
 // The root and its children, leaves with the given betas and alphas; the root's level given by
-// `open` is -1, and its presentationSectionId is the child's index.
+// `open` is -1, and each child is the place of that level numbered by its index.
 io::failureItem rootOver(int io::failureItem::*open, const std::vector<io::failureItem>& leaves) {
   std::vector<io::failureItem> children = leaves;
-  for (std::size_t k = 0; k < children.size(); ++k) children[k].presentationSectionId = static_cast<int>(k) + 1;
+  for (std::size_t k = 0; k < children.size(); ++k) children[k].*open = static_cast<int>(k) + 1;
   io::failureItem root = makeParent(leaves.empty() ? 0 : leaves.front().nrAlphas, children);
   root.*open = -1;
   return root;
@@ -145,7 +148,7 @@ TEST(RingCombination, MultilevelTrees) {
   const io::failureItem& inner = (*grouped.children)(1);
   EXPECT_EQ(inner.mainMechanismId, 0) << "combined, so no longer open";
   EXPECT_EQ(inner.beta, direct.beta) << "one child is passed on as it is";
-  EXPECT_EQ((*inner.children)(3).presentationSectionId, 3) << "leaves keep their ids";
+  EXPECT_EQ((*inner.children)(3).mainMechanismId, 3) << "leaves keep their ids";
   EXPECT_EQ((*inner.children)(3).beta, 3.0);
 
   // Ten nodes of five identical leaves: the OR of independent elements, level by level.
@@ -245,32 +248,39 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
 TEST(RingCombination, WhatCombineAllLeavesAlone) {
   io::allData data;
   setSuiteVariables(data, 2, 0.0);
-  // No open level: beta and alphas stay, also with children.
+  // No open level with children: a design point, under which nothing would enter a result; the
+  // tree is refused by name, and the node keeps its beta, alphas and levels.
   io::failureItem closed = makeParent(2, {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.0, {0.8, 0.6})});
   closed.beta = 1.5;
   (*closed.alpha)(1) = 1.0;
   closed.sectionId = 7;
-  combineAll(closed, data);
+  const FatalOutcome refused = expectingFatalError([&] { combineAll(closed, data); });
+  EXPECT_TRUE(refused.occurred);
+  EXPECT_NE(refused.message.find("is open at none of its levels"), std::string::npos) << refused.message;
   EXPECT_EQ(closed.beta, 1.5);
   EXPECT_EQ(*closed.alpha, (Array<double>{1.0, 0.0}));
   EXPECT_EQ(closed.sectionId, 7);
 
-  // An open level without children: nothing to combine, the open level reads 0 afterwards.
+  // An open level without children: no result lies under it, so nothing is combined (said), and
+  // the node stays as it was, open.
   for (int io::failureItem::*level : {&io::failureItem::ringCombinationMethod, &io::failureItem::sectionId}) {
     io::failureItem childless = makeFailureItem(2.5, {0.6, 0.8});
     childless.*level = -1;
     combineAll(childless, data);
     EXPECT_EQ(childless.beta, 2.5);
     EXPECT_EQ(*childless.alpha, (Array<double>{0.6, 0.8}));
-    EXPECT_EQ(childless.*level, 0);
+    EXPECT_EQ(childless.*level, -1);
   }
 
-  // A leaf with an open level is not combined and keeps it.
+  // A child open at a level with nothing under it holds no result: it is left out, and a root left
+  // without a child is not combined (it keeps its beta and alphas).
   io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
   leaf.layerId = -1;
   io::failureItem root = rootOverPresentationSections({leaf});
+  root.beta = 1.25;
   combineAll(root, data);
-  EXPECT_EQ((*root.children)(1).layerId, -1);
+  EXPECT_EQ(numberOfChildren(root), 0);
+  EXPECT_EQ(root.beta, 1.25);
 }
 
 TEST(RingCombination, ChildAlphasThatDoNotFitTheVariables) {
@@ -434,6 +444,179 @@ TEST(RingCombination, FormatInteger) {
   EXPECT_EQ(formatInteger(2147483647), "2147483647");
   EXPECT_EQ(formatInteger(-2147483647 - 1), "**********");
 }
+
+} // namespace
+} // namespace combination
+
+namespace combination {
+namespace {
+
+// The alphas of a design point are a unit vector: one whose length differs from 1 by more than 0.1
+// (deleted, zero, 1e-300 of it, or twice it) cannot be correlated with another design point, and a
+// tree that combines it with one is refused, naming it, uncombined. A tree of that one design point
+// alone hands it up as it is. Both sides of both ends of the margin.
+struct AlphaLengthCase {
+  const char* name;
+  double scale;  // of the second leaf's unit alphas
+  bool refused;  // where it is combined with another design point
+};
+
+class AlphaLength : public ::testing::TestWithParam<AlphaLengthCase> {};
+
+TEST_P(AlphaLength, ADesignPointWithoutAUnitDirectionIsRefusedWhereItIsCombined) {
+  const AlphaLengthCase& c = GetParam();
+  io::allData data;
+  setSuiteVariables(data, 2, 1.0);
+  const io::failureItem scaled = makeFailureItem(2.5, {0.6 * c.scale, 0.8 * c.scale});
+  io::failureItem root = rootOver(&io::failureItem::sectionId, {makeFailureItem(3.0, {0.6, 0.8}), scaled});
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, c.refused) << outcome.message;
+  if (c.refused) {
+    EXPECT_NE(outcome.message.find("its alphas (AlphaResults) have length"), std::string::npos) << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+    EXPECT_EQ(root.sectionId, -1) << "uncombined";
+  } else {
+    EXPECT_LE(root.beta, 2.5 + 1e-9) << "a series is not safer than its weakest element";
+  }
+  // Alone, the design point passes up unchanged.
+  io::failureItem alone = rootOver(&io::failureItem::sectionId, {scaled});
+  const FatalOutcome single = expectingFatalError([&] { combineAll(alone, data); });
+  EXPECT_FALSE(single.occurred) << single.message;
+  EXPECT_EQ(alone.beta, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AlphaLength,
+                         ::testing::Values(AlphaLengthCase{"unit", 1.0, false},
+                                           AlphaLengthCase{"shorterWithinMargin", 0.91, false},
+                                           AlphaLengthCase{"longerWithinMargin", 1.09, false},
+                                           AlphaLengthCase{"shorterPastMargin", 0.89, true},
+                                           AlphaLengthCase{"longerPastMargin", 1.11, true},
+                                           AlphaLengthCase{"doubled", 2.0, true},
+                                           AlphaLengthCase{"zero", 0.0, true},
+                                           AlphaLengthCase{"scaledBy1e300", 1e-300, true},
+                                           AlphaLengthCase{"reversed", -1.0, false}),
+                         [](const ::testing::TestParamInfo<AlphaLengthCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace combination
+
+namespace combination {
+namespace {
+
+// The shares of the alternatives a node combines sum to 100 percent within 1: 99 and 101 exactly
+// are combined (as combineMultipleElementsProb combines them), 98.9 and 101.1 refused by name,
+// uncombined.
+struct ShareCase {
+  const char* name;
+  double first, second;  // percent
+  bool refused;
+};
+
+class AlternativeShares : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(AlternativeShares, SumToOneHundredWithinOne) {
+  const ShareCase& c = GetParam();
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  std::vector<io::failureItem> leaves = {makeFailureItem(3.0, {0.6, 0.8}), makeFailureItem(2.5, {0.8, 0.6})};
+  leaves[0].probability = c.first;
+  leaves[1].probability = c.second;
+  io::failureItem root = rootOver(&io::failureItem::alternativeId, leaves);
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, c.refused) << outcome.message;
+  if (c.refused) {
+    EXPECT_NE(outcome.message.find("the shares of the alternatives it combines sum to"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+    return;
+  }
+  const Array<double> betas{3.0, 2.5}, percentages{c.first, c.second};
+  Matrix<double> alphas(2, 2);
+  alphas(1, 1) = 0.6, alphas(1, 2) = 0.8, alphas(2, 1) = 0.8, alphas(2, 2) = 0.6;
+  double beta = 0.0;
+  Array<double> alpha(2);
+  probabilistic::combineMultipleElementsProb(betas, alphas, percentages, beta, alpha);
+  EXPECT_EQ(root.beta, beta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sums, AlternativeShares,
+                         ::testing::Values(ShareCase{"hundred", 40.0, 60.0, false},
+                                           ShareCase{"ninetyNine", 40.0, 59.0, false},
+                                           ShareCase{"hundredAndOne", 40.0, 61.0, false},
+                                           ShareCase{"justBelowNinetyNine", 40.0, 58.9, true},
+                                           ShareCase{"justAboveHundredAndOne", 40.0, 61.1, true},
+                                           ShareCase{"twiceAHundred", 100.0, 100.0, true}),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+// A node open at a level combines places of that level, each a child that stands below it: a child
+// open at the same level, or at a level above it in the hierarchy (ring 0; presentation section and
+// main mechanism 1; main-mechanism combination method 2; section and mechanism 3; layer 4;
+// alternative 5), is refused by name, uncombined; one open at a level of the same depth or below is
+// combined. Every pair of levels, of stored results (ids), so that every level names a place.
+struct LevelPairCase {
+  std::size_t parent, child;  // into treeLevels
+};
+
+class ChildLevel : public ::testing::TestWithParam<LevelPairCase> {};
+
+TEST_P(ChildLevel, AChildOpenAtOrAboveItsParentsLevelIsRefused) {
+  const treeLevel& parentLevel = treeLevels[GetParam().parent];
+  const treeLevel& childLevel = treeLevels[GetParam().child];
+  // The hierarchy, written out here: the depth of each level by its column.
+  const std::map<std::string_view, int> depth = {
+      {"RingCombinationMethod", 0}, {"PresentationSectionId", 1}, {"MainMechanismId", 1},
+      {"MainMechanismCombinationMethod", 2}, {"SectionId", 3}, {"MechanismId", 3}, {"LayerId", 4},
+      {"AlternativeId", 5}};
+  ASSERT_EQ(depth.count(parentLevel.column) + depth.count(childLevel.column), 2u);
+  const bool refused = &parentLevel == &childLevel || depth.at(childLevel.column) < depth.at(parentLevel.column);
+  io::allData data;
+  setSuiteVariables(data, 2, 0.0);
+  // The leaf: a place at every level the two open; the child: open at its level; the parent: open at
+  // its level, over the child.
+  io::failureItem leaf = makeFailureItem(3.0, {0.6, 0.8});
+  leaf.betaId = 3;
+  leaf.parentBetaId = 2;
+  leaf.probability = 100.0;
+  leaf.*parentLevel.id = 1;
+  leaf.*childLevel.id = 1;
+  io::failureItem child = makeParent(2, {leaf});
+  child.betaId = 2;
+  child.parentBetaId = 1;
+  child.probability = 100.0;
+  child.*parentLevel.id = 1;
+  child.*childLevel.id = openLevel;
+  io::failureItem root = makeParent(2, {child});
+  root.betaId = 1;
+  root.*parentLevel.id = openLevel;
+  root.beta = 1.25;
+  const FatalOutcome outcome = expectingFatalError([&] { combineAll(root, data); });
+  EXPECT_EQ(outcome.occurred, refused) << parentLevel.column << " over " << childLevel.column << ": " << outcome.message;
+  if (refused) {
+    EXPECT_NE(outcome.message.find("BetaResults row 2: " + std::string(childLevel.column) + " -1"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(root.beta, 1.25) << "uncombined";
+  } else {
+    EXPECT_EQ(root.beta, 3.0) << "one design point passes up unchanged";
+  }
+}
+
+std::vector<LevelPairCase> everyLevelPair() {
+  std::vector<LevelPairCase> pairs;
+  for (std::size_t p = 0; p < std::size(treeLevels); ++p) {
+    for (std::size_t c = 0; c < std::size(treeLevels); ++c) pairs.push_back({p, c});
+  }
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, ChildLevel, ::testing::ValuesIn(everyLevelPair()),
+                         [](const ::testing::TestParamInfo<LevelPairCase>& info) {
+                           return std::string(treeLevels[info.param.parent].column) + "Over" +
+                                  std::string(treeLevels[info.param.child].column);
+                         });
 
 } // namespace
 } // namespace combination

@@ -189,41 +189,55 @@ TEST(NumberTexts, AreReadAsTheListDirectedReadTakesThem) {
   }
 }
 
-// The probabilities of the wind directions: a sum that differs from 1 by more than 0.01 is a
-// warning that names the sum and the directions; rounding within it says nothing.
-TEST(WindDirectionSum, ASumOtherThanOneIsAWarningNamingItAndTheDirections) {
-  struct Case {
-    std::vector<double> probabilities;
-    std::string warning;  // "" for none
-  };
-  const std::vector<Case> cases = {
-      {{0.5, 0.5}, ""},
-      {{0.333, 0.333, 0.333}, ""},  // rounded to three decimals
-      {{0.7, 0.7}, "Warning: The probabilities of the wind directions 1, 2 sum to 1.4, not 1: a result combined over "
-                   "the wind directions is weighted with them as they are"},
-      {{0.1, 0.1}, "Warning: The probabilities of the wind directions 1, 2 sum to 0.2, not 1: a result combined over "
-                   "the wind directions is weighted with them as they are"},
-      {{1.0, 0.0}, ""},  // a direction that never occurs
-  };
-  for (const Case& c : cases) {
-    allData data;
-    std::vector<double> angles;
-    for (std::size_t i = 0; i < c.probabilities.size(); ++i) angles.push_back(90.0 * static_cast<double>(i));
-    testing::setWindDirections(data, angles);
-    for (std::size_t i = 0; i < c.probabilities.size(); ++i) {
-      data.windDirections(static_cast<std::ptrdiff_t>(i + 1)).probability = c.probabilities[i];
-    }
-    CapturedMessages messages;
-    checkReadInput(data);
-    const std::vector<std::string> lines = messages.lines();
-    int warnings = 0;
-    for (const std::string& line : lines) warnings += line.rfind("Warning:", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(warnings, c.warning.empty() ? 0 : 1) << c.probabilities.size();
-    if (!c.warning.empty()) {
-      EXPECT_NE(std::find(lines.begin(), lines.end(), c.warning), lines.end()) << c.warning;
-    }
+// The probabilities of the wind directions: a sum that differs from 1 by more than 0.01, on either
+// side, is a warning that names the sum and the directions; rounding within 0.01 on either side
+// says nothing. Cases on both sides of both ends of the margin.
+struct WindSumCase {
+  const char* name;
+  std::vector<double> probabilities;
+  std::string warning;  // a part of the one warning; "" for none
+};
+
+class WindDirectionSum : public ::testing::TestWithParam<WindSumCase> {};
+
+TEST_P(WindDirectionSum, ASumOtherThanOneIsAWarningNamingItAndTheDirections) {
+  const WindSumCase& c = GetParam();
+  allData data;
+  std::vector<double> angles;
+  for (std::size_t i = 0; i < c.probabilities.size(); ++i) angles.push_back(90.0 * static_cast<double>(i));
+  testing::setWindDirections(data, angles);
+  for (std::size_t i = 0; i < c.probabilities.size(); ++i) {
+    data.windDirections(static_cast<std::ptrdiff_t>(i + 1)).probability = c.probabilities[i];
+  }
+  CapturedMessages messages;
+  checkReadInput(data);
+  const std::vector<std::string> lines = messages.lines();
+  int warnings = 0;
+  for (const std::string& line : lines) warnings += line.rfind("Warning:", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(warnings, c.warning.empty() ? 0 : 1);
+  if (!c.warning.empty()) {
+    const auto says = [&](const std::string& line) { return line.find(c.warning) != std::string::npos; };
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), says), lines.end()) << c.warning;
   }
 }
+
+std::string sumWarning(const std::string& ids, const std::string& sum) {
+  return "Warning: The probabilities of the wind directions " + ids + " sum to " + sum +
+         ", not 1: a result combined over the wind directions is weighted with them as they are";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sums, WindDirectionSum,
+    ::testing::Values(WindSumCase{"halves", {0.5, 0.5}, ""},
+                      WindSumCase{"thirdsRounded", {0.333, 0.333, 0.333}, ""},
+                      WindSumCase{"justAboveWithinMargin", {0.5, 0.509}, ""},
+                      WindSumCase{"justBelowWithinMargin", {0.5, 0.491}, ""},
+                      WindSumCase{"neverOccurring", {1.0, 0.0}, ""},
+                      WindSumCase{"justPastTheMarginAbove", {0.5, 0.515}, "wind directions 1, 2 sum to 1.01"},
+                      WindSumCase{"onePointFour", {0.7, 0.7}, sumWarning("1, 2", "1.4")},
+                      WindSumCase{"justPastTheMarginBelow", {0.5, 0.485}, "wind directions 1, 2 sum to 0.98"},
+                      WindSumCase{"partOfTheDirections", {0.1, 0.1}, sumWarning("1, 2", "0.2")}),
+    [](const ::testing::TestParamInfo<WindSumCase>& info) { return std::string(info.param.name); });
 
 // A submechanism of two stochastic strength variables, with the method and counts given.
 allData twoVariableComputation(int method, int count, int iterations, int intervals, int fewest = 100) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/inputRelations.h"
 #include "io/readAllData.h"
 #include "io/releaseInputData.h"
 #include "io/tests/ioTestSupport.h"
@@ -574,6 +575,124 @@ TEST(ReadingLimits, ARecordTheLibraryDidNotDeliverIsNotUsed) {
   EXPECT_EQ(reading.data.preparatorySubmechanism.subMechanismId, 0);
   EXPECT_EQ(reading.data.nrSubmechanisms, 1);  // the reading went on
   EXPECT_EQ(served.outstanding, 0);
+}
+
+} // namespace
+} // namespace io
+
+namespace io {
+namespace {
+
+// The record of a reading whose load variables are 1 (the wind direction), 2 (drawn: stochastic),
+// 3 (a stochastic duration variable), 4 (deterministic).
+allData loadVariablesForReferences() {
+  allData data;
+  data.nrLoadVariables = 4;
+  data.loadVariables = platform::Array<variable>(4);
+  for (int id = 1; id <= 4; ++id) {
+    variable& v = data.loadVariables(id);
+    v.id = id;
+    v.name = "L" + std::to_string(id);
+    v.isStochast = id != 4;
+    v.loadVariableType = id == 3 ? 3 : 1;
+  }
+  return data;
+}
+
+struct ResolvedReference {
+  std::string message;  // the fatal error, "" for none
+  resolution resolved = resolution::named;
+};
+
+ResolvedReference resolveIn(const allData& data, int table, std::string_view field, int id, int own) {
+  int status = 0;
+  const databaseReadEntries entries{nullptr, servedGetData, servedGetCount, servedFreeData};
+  inputTableReader tables(entries, "project.sqlite", "config.sqlite", "hydraulic.sqlite", inputSelection{1, 1, 0, 0},
+                          status);
+  ResolvedReference r;
+  const testing::FatalOutcome fatal =
+      expectingFatalError([&] { r.resolved = resolveReference(tables, data, table, field, 1, id, own, "the reference"); });
+  r.message = fatal.occurred ? fatal.message : "";
+  return r;
+}
+
+// A partner of a load variable's correlation names a variable whose standard-normal value the
+// methods draw: a stochastic load variable other than the wind direction and the durations, and
+// not the variable itself. Each kind of variable on both sides.
+struct PartnerCase {
+  const char* name;
+  int partner;
+  std::string refusal;  // a part of the fatal error; "" when it resolves
+};
+
+class CorrelationPartner : public ::testing::TestWithParam<PartnerCase> {};
+
+TEST_P(CorrelationPartner, IsAVariableTheMethodsDraw) {
+  const PartnerCase& c = GetParam();
+  const allData data = loadVariablesForReferences();
+  const ResolvedReference r = resolveIn(data, NATIVEIO_TABLE_LOAD_DISTRIBUTIONS, "partnerVariable", c.partner, 2);
+  if (c.refusal.empty()) {
+    EXPECT_EQ(r.message, "");
+    EXPECT_NE(r.resolved, resolution::refused);
+  } else {
+    EXPECT_EQ(r.resolved, resolution::refused);
+    EXPECT_NE(r.message.find(c.refusal), std::string::npos) << r.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partners, CorrelationPartner,
+    ::testing::Values(PartnerCase{"none", 0, ""},
+                      PartnerCase{"windDirection", 1, "is the wind-direction variable"},
+                      PartnerCase{"itself", 2, "is the variable itself"},
+                      PartnerCase{"duration", 3, "a duration variable, whose place holds a fraction of time"},
+                      PartnerCase{"deterministic", 4, "which is deterministic"},
+                      PartnerCase{"absent", 5, "is no load variable of the configuration database"}),
+    [](const ::testing::TestParamInfo<PartnerCase>& info) { return std::string(info.param.name); });
+
+TEST(CorrelationPartner, ADrawnVariableOfAnotherVariableResolves) {
+  const allData data = loadVariablesForReferences();
+  const ResolvedReference r = resolveIn(data, NATIVEIO_TABLE_LOAD_DISTRIBUTIONS, "partnerVariable", 2, 3);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(r.resolved, resolution::named);
+}
+
+// The relation table drives every resolution: each of its references that the kernel resolves
+// (checked by the reading or after it, with a target) goes by its entry; a reference that the
+// input library resolves, and a field the table does not know, are refused whatever the id.
+// Generated from the table itself.
+TEST(RelationTable, ResolvesOnlyTheReferencesItGivesTheKernel) {
+  const allData data = loadVariablesForReferences();
+  const std::string notGiven = "is a reference that the relation table does not give the kernel to resolve";
+  int kernel = 0;
+  int library = 0;
+  for (const inputRelation& relation : inputRelations()) {
+    if (relation.kind != relationKind::reference || relation.table == 0) continue;
+    // Only the first entry of a table's field is found: a second entry of the same field (two
+    // stored columns feeding it) goes by the first.
+    if (findReference(relation.table, relation.field) != &relation) continue;
+    const bool byKernel = relation.target != referenceTarget::library &&
+                          (relation.checkedBy == relationCheck::reading || relation.checkedBy == relationCheck::afterReading);
+    const ResolvedReference r = resolveIn(data, relation.table, relation.field, 2, 0);
+    SCOPED_TRACE(std::to_string(relation.table) + " " + std::string(relation.field));
+    if (byKernel) {
+      ++kernel;
+      EXPECT_EQ(r.message.find(notGiven), std::string::npos) << r.message;
+    } else {
+      ++library;
+      EXPECT_EQ(r.resolved, resolution::refused);
+      EXPECT_NE(r.message.find(notGiven), std::string::npos) << r.message;
+    }
+  }
+  EXPECT_EQ(kernel, 5) << "the references the kernel resolves";
+  EXPECT_GT(library, 0);
+  for (const auto& [table, field] : std::vector<std::pair<int, std::string>>{
+           {NATIVEIO_TABLE_LOAD_DISTRIBUTIONS, "noSuchField"}, {NATIVEIO_TABLE_LOAD_DISTRIBUTIONS, "PartnerVariable"},
+           {NATIVEIO_TABLE_RESULT_TABLES, "partnerVariable"}, {0, "partnerVariable"}}) {
+    const ResolvedReference r = resolveIn(data, table, field, 2, 0);
+    EXPECT_EQ(r.resolved, resolution::refused) << table << " " << field;
+    EXPECT_NE(r.message.find(notGiven), std::string::npos) << r.message;
+  }
 }
 
 } // namespace

@@ -90,6 +90,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.cmcMaxSamples);
 
   int failures = 0;
+  int drawn = 0;  // the samples consumed
   double nearestDistance = std::numeric_limits<double>::max();
   double pf = 0.0;
   double varPf = 0.0;
@@ -111,6 +112,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
       break;
     }
     last = j;
+    drawn = i;
 
     if (z < 0.0) ++failures;
     if (z * sign0 < 0.0) {
@@ -183,10 +185,22 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt(sign0 > 0.0 ? "No point with negative z-function found"
                                             : "No point with positive z-function found");
-    // 0 failures in N samples: the probability of failure lies below 3/N with 95 % confidence.
-    if (account != nullptr) giveAccount(account, "crude Monte Carlo",
-                noFailureSeen("no sample of " + std::to_string(data.cmcMaxSamples) + " failed",
-                              3.0 / static_cast<double>(data.cmcMaxSamples)));
+  }
+  // The verdict on the side that decides beta: F failures and N - F survivals among N samples,
+  // the binomial standard error sqrt(pf (1 - pf) / N); none on a side in N samples puts its
+  // probability below 3/N with 95 % confidence.
+  if (account != nullptr) {
+    EstimateEvidence evidence;
+    evidence.pf = pf;
+    evidence.spread = std::sqrt(pf * (1.0 - pf) / static_cast<double>(drawn > 0 ? drawn : 1));
+    evidence.failing = failures;
+    evidence.surviving = drawn - failures;
+    evidence.units = drawn;
+    evidence.unit = "sample";
+    evidence.noneFailed = "no sample of " + std::to_string(drawn) + " failed";
+    evidence.noneSurvived = "no sample of " + std::to_string(drawn) + " survived";
+    evidence.boundIfNone = 3.0 / static_cast<double>(drawn > 0 ? drawn : 1);
+    judgeEstimate(account, "crude Monte Carlo", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);

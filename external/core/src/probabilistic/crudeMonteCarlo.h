@@ -15,7 +15,8 @@ namespace probabilistic {
 //   samplingConverged  out: whether both variation coefficients fell below their targets.
 // Runs on the calling thread; the module's generator is seeded anew at every run. A z that is not
 // finite ends the run without a result (endWithoutFiniteResult, samplingConverged false).
-// account (when given): no sample failed is no result (noFailureSeen, with the bound 3/N).
+// account (when given): the verdict of unbackedEstimate on its failures and survivals (none on the
+// side that decides beta is no result, with the bound 3/N).
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                             RealVector alpha, double& beta, bool& samplingConverged,
                             MethodAccount* account = nullptr);

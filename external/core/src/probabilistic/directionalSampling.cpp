@@ -315,6 +315,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
   double estimate = 0.0;
   int used = 0;  // the directions consumed
+  int met = 0;   // of those, the directions that met the limit state within the reach
+  double spread = std::numeric_limits<double>::quiet_NaN();  // the standard error of the estimate
   bool aborted = false;
   bool notFinite = !std::isfinite(z0);
   if (notFinite) {
@@ -381,6 +383,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
       sum = sum + contribution(k);
       estimate = sum / static_cast<double>(N);
+      if (contribution(k) > 0.0) ++met;
 
       const double r = distance(k);
       if (r < smallestDistance) {
@@ -409,6 +412,12 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       }
     }
     if (aborted) estimate = used > 0 ? sum / static_cast<double>(used) : 0.0;
+    if (used > 1) {
+      // The standard error of the mean of the directions' probabilities, as the test above has it.
+      const double dN = static_cast<double>(used);
+      const double mean = sum / dN;
+      spread = std::sqrt(std::max(0.0, ((sumOfSquares - 2.0 * mean * sum + mean * mean * dN) / dN) / (dN - 1.0)));
+    }
     // The line search puts the last point at the previous false-position distance, so -u/r is
     // off unit length by up to dsEpsilon/r; the influence coefficients are a unit vector.
     if (used > 0) normaliseInPlace(alpha, n);
@@ -424,26 +433,28 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   const double pf = z0 < 0.0 ? 1.0 - estimate : estimate;
   betaFromQ(pf, beta, errorCode, message);
   if (errorCode != 0) feedback::fatalErrorTxt(message);
-  // Beyond its line search's reach the estimate counts nothing: with the origin safe, the failure
-  // there (at most the probability of |u| > dsMaxLength) is left out of it.
-  const double beyondReach =
-      z0 > 0.0 && account != nullptr ? Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0)
-                                     : 0.0;
-  if (account == nullptr) {
-    // No account asked for: the estimate stands as the method gives it.
-  } else if (!(pf > 0.0)) {
-    giveAccount(account, "directional sampling",
-                noFailureSeen("no direction of " + std::to_string(used) + " met the limit state within " +
-                              platform::shortestReal(data.dsMaxLength)));
-  } else if (beyondReach > pf) {
-    giveAccount(account, "directional sampling",
-                "the probability beyond the reach of its line search (" + platform::shortestReal(data.dsMaxLength) +
-                    "), " + roughly(beyondReach) + ", exceeds its estimate " + roughly(pf));
-  } else if (z0 != 0.0 && used < 2) {
-    // The spread of the directions' probabilities says how far the estimate may lie from the
-    // probability; one direction has none.
-    giveAccount(account, "directional sampling",
-                "an estimate from one direction has no spread to say its accuracy by");
+  // The verdict on the side that decides beta. A direction that met the limit state within the
+  // reach saw the other side of it than the origin's, and every direction saw the origin's side;
+  // beyond the reach the estimate decides nothing (the chi-square tail at dsMaxLength^2), whichever
+  // side the origin lies on. The origin on the limit state draws no direction: no evidence at all.
+  if (account != nullptr) {
+    const std::string within = " met the limit state within " + platform::shortestReal(data.dsMaxLength);
+    EstimateEvidence evidence;
+    evidence.pf = pf;
+    evidence.spread = spread;
+    evidence.estimatedSpread = true;
+    evidence.undecided = Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0);
+    evidence.undecidedBy = "line search";
+    evidence.undecidedWhere = "beyond its reach of " + platform::shortestReal(data.dsMaxLength);
+    evidence.failing = z0 > 0.0 ? met : used;
+    evidence.surviving = z0 > 0.0 ? used : met;
+    evidence.units = used;
+    evidence.unit = "direction";
+    const std::string noneMet = z0 == 0.0 ? "the origin lies on the limit state, and no direction was drawn"
+                                          : "no direction of " + std::to_string(used) + within;
+    evidence.noneFailed = noneMet;
+    evidence.noneSurvived = noneMet;
+    judgeEstimate(account, "directional sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   // After a failed direction the design point is not evaluated: x keeps the origin's values.

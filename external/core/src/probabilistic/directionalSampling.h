@@ -30,11 +30,13 @@ namespace probabilistic {
 // thread in a fixed order and the directions are consumed in that order. A z at the origin or along
 // a consumed direction that is not finite ends the run without a result (endWithoutFiniteResult,
 // samplingConverged false).
-// account (when given): an estimate of 0 (no direction met the limit state within dsMaxLength,
-// the origin safe) is no result (noFailureSeen); so is, with the origin safe, an estimate below
-// the probability beyond the line search's reach (the chi-square tail at dsMaxLength^2, which the
-// estimate leaves out: 1.4e-87 for two variables and the reach 20), and an estimate from fewer
-// than two directions, which has no spread to say its accuracy by.
+// account (when given): the verdict of unbackedEstimate (samplingSupport.h) on its directions, on
+// the side that decides beta whichever side the origin lies on: a direction that met the limit
+// state within dsMaxLength saw the other side than the origin's, every direction the origin's; the
+// probability beyond the line search's reach (the chi-square tail at dsMaxLength^2: 1.4e-87 for
+// two variables and the reach 20) is undecided; the standard error is the directions' own, and an
+// estimate from fewer than two directions has none. The origin on the limit state draws no
+// direction, and is no result.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                 MethodAccount* account = nullptr);

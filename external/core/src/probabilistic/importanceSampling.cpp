@@ -113,6 +113,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   const double fToMinusN = 1.0 / integerPower(f, n);
   int failures = 0;
+  int drawn = 0;  // the samples consumed
   double sumOfWeights = 0.0;
   double sumOfSquaredWeights = 0.0;
   double closestDistance = std::numeric_limits<double>::max();
@@ -136,6 +137,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
       break;
     }
     last = j;
+    drawn = N;
 
     if (z < 0.0) {
       ++failures;
@@ -221,11 +223,27 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::warningMessageTxt(z0 > 0.0 ? "No point with negative z-function found"
                                          : "No point with positive z-function found");
   }
-  if (account != nullptr && !(P > 0.0)) {
-    giveAccount(account, "importance sampling",
-                noFailureSeen(failures == 0 ? "no sample of " + std::to_string(data.isMaxSamples) + " failed"
-                                            : "the weights of its " + std::to_string(failures) +
-                                                  " failing samples are 0"));
+  // The verdict on the side that decides beta. Its standard error comes from the weights
+  // themselves, sqrt((sum of w^2 / N - P^2) / N), whichever side the origin lies on: where the
+  // origin fails the weights scatter far more than the survival probability 1 - P that decides beta.
+  // Failing samples whose weights are all 0 are no evidence of failure.
+  if (account != nullptr) {
+    const double dN = static_cast<double>(drawn > 0 ? drawn : 1);
+    EstimateEvidence evidence;
+    evidence.pf = P;
+    // One sample has no spread to say its accuracy by.
+    evidence.spread =
+        drawn < 2 ? std::numeric_limits<double>::quiet_NaN()
+                  : std::sqrt(std::max(0.0, sumOfSquaredWeights / dN - (sumOfWeights / dN) * (sumOfWeights / dN)) / dN);
+    evidence.estimatedSpread = true;
+    evidence.failing = sumOfWeights > 0.0 ? failures : 0;
+    evidence.surviving = drawn - failures;
+    evidence.units = drawn;
+    evidence.unit = "sample";
+    evidence.noneFailed = failures == 0 ? "no sample of " + std::to_string(drawn) + " failed"
+                                        : "the weights of its " + std::to_string(failures) + " failing samples are 0";
+    evidence.noneSurvived = "no sample of " + std::to_string(drawn) + " survived";
+    judgeEstimate(account, "importance sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, closestU, closestX, u, x, state.message);

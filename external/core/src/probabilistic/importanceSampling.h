@@ -17,8 +17,9 @@ namespace probabilistic {
 // Runs on the calling thread; the module's generator is seeded anew at every run. A z or an
 // estimate that is not finite ends the run without a result (endWithoutFiniteResult,
 // samplingConverged false).
-// account (when given): an estimate of 0 (no sample failed, or the weights of those that did are
-// 0) is no result (noFailureSeen).
+// account (when given): the verdict of unbackedEstimate (samplingSupport.h) on its failing and
+// surviving samples, on the side that decides beta (failing samples whose weights are all 0 are no
+// evidence of failure), with the standard error of the weights themselves; one sample has none.
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                MethodAccount* account = nullptr);

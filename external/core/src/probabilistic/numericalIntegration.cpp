@@ -22,15 +22,16 @@ struct NumericalIntegrationState {
   std::string message;
   // The cells of the run whose midpoint did not fail; none means the grid saw failure everywhere.
   long long cellsNotFailing = 0;
+  long long cellsFailing = 0;  // ... and those whose midpoint failed
 };
 NumericalIntegrationState state;
 
-// Why the grid cannot vouch for its estimate pf (of index beta, with the alphas of its nearest
-// midpoint beyond the limit state), or "" when it can: the probability it leaves undecided on the
-// side of failure, outside its range and in the band of cells the limit state may cross, must
-// not exceed pf (numericalIntegration.h).
-std::string undecidedBeyondTheEstimate(const ProbabilisticData& data, int n, ConstRealVector alpha, double beta,
-                                       double pf) {
+// The probability the grid leaves undecided about its estimate of index beta (with the alphas of
+// its nearest midpoint beyond the limit state), and where it lies: outside its range, and in the
+// band of cells the limit state may cross on the side of the estimate that decides beta
+// (numericalIntegration.h).
+double undecidedByTheGrid(const ProbabilisticData& data, int n, ConstRealVector alpha, double beta,
+                          std::string& where) {
   double pLow = 0.0, qLow = 0.0, pHigh = 0.0, qHigh = 0.0;
   PQFromBeta(data.niUMin, pLow, qLow);
   PQFromBeta(data.niUMax, pHigh, qHigh);
@@ -41,12 +42,13 @@ std::string undecidedBeyondTheEstimate(const ProbabilisticData& data, int n, Con
   double sumOfMagnitudes = 0.0;
   for (int k = 1; k <= n; ++k) sumOfMagnitudes += std::fabs(alpha(k));
   const double reach = width / 2.0 * sumOfMagnitudes;
-  const double band = std::max(QFromBeta(beta - reach) - QFromBeta(beta), 0.0);
-  if (outside + band <= pf) return "";
-  return "its grid leaves a probability of " + roughly(outside + band) + " undecided, more than its estimate " +
-         roughly(pf) + ": " + roughly(outside) + " outside u from " + platform::shortestReal(data.niUMin) + " to " +
-         platform::shortestReal(data.niUMax) + ", and " + roughly(band) + " in the cells of width " +
-         platform::shortestReal(width) + " that the limit state may cross";
+  // The side of smaller probability: failure for beta >= 0, survival (the mirror image) below.
+  const double b = std::fabs(beta);
+  const double band = std::max(QFromBeta(b - reach) - QFromBeta(b), 0.0);
+  where = roughly(outside) + " outside u from " + platform::shortestReal(data.niUMin) + " to " +
+          platform::shortestReal(data.niUMax) + ", and " + roughly(band) + " in the cells of width " +
+          platform::shortestReal(width) + " that the limit state may cross";
+  return outside + band;
 }
 
 } // namespace
@@ -129,6 +131,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
 
   double pf = 0.0;
   state.cellsNotFailing = 0;
+  state.cellsFailing = 0;
   integrateOverGrid(data, zFunction, sign0, 1, n, index, nearestDistance, u, 1.0, 0.0, nearestU, nearestX, x, alpha,
                     pf);
   if (std::isnan(pf)) {
@@ -147,9 +150,24 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
     feedback::warningMessageTxt("Probability of exceedance is equal to zero");
-    if (account != nullptr) giveAccount(account, "numerical integration", noFailureSeen("no cell of its grid fails"));
-  } else if (account != nullptr) {
-    giveAccount(account, "numerical integration", undecidedBeyondTheEstimate(data, n, alpha, beta, pf));
+  }
+  // The verdict on the side that decides beta: cells whose midpoint failed and cells whose midpoint
+  // survived, no standard error (the grid is fixed), and what the grid leaves undecided.
+  if (account != nullptr) {
+    EstimateEvidence evidence;
+    evidence.pf = pf;
+    // The sum of the failing cells' probabilities is rounded at every term: by at most
+    // (terms) * 2^-52 of itself, which 1 - pf, where survival decides, must exceed.
+    evidence.spread = static_cast<double>(state.cellsFailing) * 2.220446049250313e-16 * pf;
+    evidence.undecidedBy = "grid";
+    evidence.undecided = undecidedByTheGrid(data, n, alpha, beta, evidence.undecidedWhere);
+    evidence.failing = state.cellsFailing;
+    evidence.surviving = state.cellsNotFailing;
+    evidence.units = state.cellsFailing + state.cellsNotFailing;
+    evidence.unit = "cell";
+    evidence.noneFailed = "no cell of its grid fails";
+    evidence.noneSurvived = "no cell of its grid survives";
+    judgeEstimate(account, "numerical integration", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 
   setSamplingDesignPoint(data, zFunction, n, index, alpha, beta, nearestU, nearestX, u, x, state.message);
@@ -174,6 +192,7 @@ void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, doubl
     }
     if (z < 0.0) {
       pf = pf + weight;
+      ++state.cellsFailing;
     } else {
       ++state.cellsNotFailing;
     }

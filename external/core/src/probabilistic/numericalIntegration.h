@@ -21,17 +21,19 @@ namespace probabilistic {
 void checkNumericalIntegrationSettings(ProbabilisticData& data, int n);
 
 //
-// account (when given): the estimate pf is no result where the grid cannot vouch for it:
-//   - no cell fails (pf = 0): an estimate of 0 only bounds the probability of failure from above;
-//   - the probability the grid leaves undecided on the side of failure exceeds pf, so that the
-//     probability of failure may be more than twice the estimate. Undecided are the probability
-//     outside [niUMin, niUMax] on some axis, 1 - (Phi(niUMax) - Phi(niUMin))^n, which the sum
-//     leaves out, and the band of cells that the limit state may cross on the safe side of the
-//     estimate's index beta: a cell is counted whole by its midpoint, and a limit state linear
-//     across a cell of width h with influence coefficients alpha lies within
-//     w = h/2 * sum_k |alpha(k)| of its midpoint, so the band holds Q(beta - w) - Q(beta). A grid
-//     too coarse for the index (two intervals over -8 .. 8) or a range that misses the design
-//     point (u from 5 to 8) gives no result, with the two parts in the message.
+// account (when given): the verdict of unbackedEstimate (samplingSupport.h) on its failing and
+// surviving cells, on the side that decides beta (failure for pf <= 1/2, survival beyond):
+//   - no cell on that side: an estimate of 0 only bounds that side's probability from above;
+//   - the rounding of the sum, at most (failing cells) * 2^-52 of pf, not below that side's
+//     probability (where survival decides, 1 - pf of a sum near 1);
+//   - the probability the grid leaves undecided exceeds that side's probability. Undecided are the
+//     probability outside [niUMin, niUMax] on some axis, 1 - (Phi(niUMax) - Phi(niUMin))^n, which
+//     the sum leaves out, and the band of cells that the limit state may cross on that side: a cell
+//     is counted whole by its midpoint, and a limit state linear across a cell of width h with
+//     influence coefficients alpha lies within w = h/2 * sum_k |alpha(k)| of its midpoint, so the
+//     band holds Q(|beta| - w) - Q(|beta|). A grid too coarse for the index (two intervals over
+//     -8 .. 8) or a range that misses the design point (u from 5 to 8) gives no result, with the
+//     two parts in the message.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta, MethodAccount* account = nullptr);
 

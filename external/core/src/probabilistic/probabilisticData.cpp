@@ -278,15 +278,18 @@ bool calculationVaries(const ProbabilisticData& data, int nStochastic, IndexVect
 //      12/13/14 directional sampling / crude Monte Carlo / importance sampling, then FORM from their
 //         design point (startMethod 3, start vector u = -alpha*beta); beta stays the sampling
 //         method's, the alphas become FORM's when FORM converged, x is what FORM left;
-//   4. with an account: a result whose method says it is none becomes no result (NaN, and the
-//      warning "No result of <method>: <why>"); so does the 0 of no stochastic variable;
+//   4. judged (a caller that stores the result): a result whose method says it is none becomes no
+//      result (NaN, and the warning "No result of <method>: <why>"); so does the 0 of no
+//      stochastic variable; in 11 FORM's converged result stands where directional sampling after
+//      it gives none;
 //   5. alpha := 0 for every variable, alpha(index(k)) := the method's alpha(k).
-// The account is that of the method whose beta is returned: for 11 directional sampling's when it
+// The verdict is that of the method whose beta is returned: for 11 directional sampling's when it
 // replaced FORM; for 12 to 14 the sampling method's (FORM after it only gives the alphas, and only
 // when it converged).
-void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
-                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
-                                 MethodAccount* account) {
+namespace {
+
+void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha, double& beta,
+                   RealVector x, int& formConvergenceFlag, bool& samplingConverged, MethodAccount* judged) {
   feedback::feedbackEnter("calculateLimitStateFunction");
 
   samplingConverged = true;
@@ -306,6 +309,7 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
 
   initDeterministicValue(data, x);
   MethodAccount own;  // the account of the method whose beta stands
+  MethodAccount* const account = judged != nullptr ? &own : nullptr;  // asked of the methods when judged
 
   // Runs FORM from the design point of the sampling method that ran before it.
   auto formFromSamplingDesignPoint = [&]() {
@@ -321,54 +325,73 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
   // no method runs: beta is 0 and every alpha 0, which is no result of any method.
   if (nStochastic == 0) {
     beta = 0.0;
-    giveAccount(&own, methodName(methodId), "no variable of its limit state is stochastic");
+    giveAccount(account, methodName(methodId), "no variable of its limit state is stochastic");
   } else if (!calculationVaries(data, nStochastic, stochastic)) {
     // Where nothing varies there is no uncertainty and so no probability for any method to
     // estimate: ended as where nothing is stochastic, before any method runs.
     beta = 0.0;
-    giveAccount(&own, methodName(methodId),
+    giveAccount(account, methodName(methodId),
                 "no variable of the calculation varies (every stochastic variable puts all its probability on "
                 "one value), so there is no probability of failure to estimate");
   } else {
     switch (methodId) {
       case methodFORM:
-        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, &own);
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, account);
         break;
       case methodCrudeMonteCarlo:
         performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged,
-                               &own);
+                               account);
         break;
       case methodDirectionalSampling:
         performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                   samplingConverged, &own);
+                                   samplingConverged, account);
         break;
       case methodNumericalIntegration:
-        performNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, &own);
+        performNumericalIntegration(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, account);
         break;
       case methodImportanceSampling:
         performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                  samplingConverged, &own);
+                                  samplingConverged, account);
         break;
       case methodFORMThenDirectionalSampling:
-        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, &own);
+        performFORM(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, formConvergenceFlag, account);
         if (formConvergenceFlag != 0 || data.formBetaThreshold > beta) {
+          // Judged, FORM's result is kept should directional sampling give none, where FORM
+          // vouches for it (converged, or ended beyond the floor with its tests holding).
+          const bool formStands = account != nullptr && own.noResult.empty() && std::isfinite(beta);
+          const MethodAccount formAccount = own;
+          const double betaForm = beta;
+          platform::Array<double> alphaOfForm, xOfForm;
+          if (formStands) {
+            alphaOfForm = alphaMethod;
+            xOfForm.assign(x.size(), 0.0);
+            for (std::ptrdiff_t i = 1; i <= x.size(); ++i) xOfForm(i) = x(i);
+          }
           performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                     samplingConverged, &own);
+                                     samplingConverged, account);
+          if (formStands && !own.noResult.empty()) {
+            feedback::warningMessageTxt("The result of FORM stands: directional sampling after it gives none (" +
+                                        own.noResult + ")");
+            own = formAccount;
+            beta = betaForm;
+            alphaMethod = alphaOfForm;
+            for (std::ptrdiff_t i = 1; i <= x.size(); ++i) x(i) = xOfForm(i);
+          }
         }
         break;
       case methodDirectionalSamplingThenFORM:
         performDirectionalSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                   samplingConverged, &own);
+                                   samplingConverged, account);
         formFromSamplingDesignPoint();
         break;
       case methodCrudeMonteCarloThenFORM:
         performCrudeMonteCarlo(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta, samplingConverged,
-                               &own);
+                               account);
         formFromSamplingDesignPoint();
         break;
       case methodImportanceSamplingThenFORM:
         performImportanceSampling(data, zFunction, nStochastic, stochastic, x, alphaMethod, beta,
-                                  samplingConverged, &own);
+                                  samplingConverged, account);
         formFromSamplingDesignPoint();
         break;
       default:
@@ -388,11 +411,11 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
 
   // What a calculation may store: only a result its method vouches for. One that ended without a
   // finite result has said so already.
-  if (account != nullptr) {
+  if (judged != nullptr) {
     if (!own.noResult.empty() && !std::isnan(beta)) {
       endWithoutResult(own.method, own.noResult, nStochastic, stochastic, x, alphaMethod, beta);
     }
-    *account = own;
+    *judged = own;
   }
 
   for (std::ptrdiff_t i = 1; i <= alpha.size(); ++i) alpha(i) = 0.0;
@@ -401,6 +424,25 @@ void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, i
   feedback::progressReportDouble(feedback::verboseDetailed, "Reliability index  ", beta);
   feedback::progressReportTxt(feedback::verboseDetailed, "End calculation");
   feedback::feedbackLeave();
+}
+
+} // namespace
+
+void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
+                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged) {
+  runLimitState(data, zFunction, methodId, alpha, beta, x, formConvergenceFlag, samplingConverged, nullptr);
+}
+
+MethodResult calculateLimitStateResult(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
+                                       RealVector x) {
+  MethodResult result;
+  runLimitState(data, zFunction, methodId, alpha, result.beta_, x, result.formConvergenceFlag_,
+                result.samplingConverged_, &result.verdict_);
+  // A result without a finite beta (a method that ended without one) stands for nothing either.
+  if (result.verdict_.noResult.empty() && !std::isfinite(result.beta_)) {
+    result.verdict_.noResult = "its index is not finite";
+  }
+  return result;
 }
 
 // Seeding: three integer sequences (i, j, k) mod 179 and a congruential one (l) mod 169 make

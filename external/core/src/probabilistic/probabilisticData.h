@@ -9,6 +9,7 @@
 // k-th stochastic variable; u- and alpha-vectors of a method have nStochastic elements, x-vectors
 // and the start vector are indexed by variable.
 
+#include <limits>
 #include <span>
 #include <string>
 
@@ -172,13 +173,17 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x);
 // The account a method gives of its result beside the result itself: the method whose result
 // stands, and why that result is not one the method can vouch for within its accuracy (empty when
 // it is). A method that did not converge (FORM at its iteration limit, with a vanished gradient or
-// a step that no longer changes its point), a sampling method or numerical integration that saw
-// no failure (an estimate of 0 only bounds the probability of failure from above), numerical
-// integration whose grid leaves more probability undecided than its estimate: each returns its
-// specified values and warnings, and says here why they are no result.
+// a step that no longer changes its point), a sampling method, numerical integration or
+// directional sampling whose own counts do not bound beta on the side that decides it
+// (unbackedEstimate, samplingSupport.h): each returns its specified values and warnings, and says
+// here why they are no result.
 struct MethodAccount {
   std::string method;    // as messages name it: "FORM", "crude Monte Carlo", ...
   std::string noResult;  // why the result is none within the method's accuracy; empty: it is one
+  // A sampling, integration or directional estimate's variation coefficient on the side that
+  // decides beta (its standard error over that side's probability): 0 for FORM and a grid, NaN
+  // where the method has no spread to give.
+  double variationCoefficient = 0.0;
 };
 
 // The name of a method id as messages give it ("FORM", "crude Monte Carlo", ...; the combined
@@ -201,22 +206,52 @@ bool singleValued(int code, double p1, double p2, double p3, double p4);
 // alpha and x have nVariables elements. The record is in/out: methods correct invalid settings,
 // and methods 12 to 14 leave startMethod 3 and the start vector at the sampling design point.
 // An unknown method id is the fatal error "Unknown computational method - method ID" with the id.
-//
-// With an account (a calculation, which stores what it returns) the result is held to what the
-// method can vouch for, here where it is formed: a result whose method says it is none (its
-// MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic variables
-// NaN, with the warning "No result of <method>: <why>" (endWithoutResult), and the account says
-// why; so does the 0 left where no variable is stochastic ("no variable of its limit state is
-// stochastic"). No method runs either where no variable of the calculation varies (calculationSpread
-// spreadNowhere, or judged on the record: every stochastic variable single-valued): such a
-// calculation describes no uncertainty, there is no probability to estimate, and it ends as one
-// without stochastic variables (beta 0, every alpha 0; with an account no result, "no variable of
-// the calculation varies: ..."). Where some variable of the calculation varies, a z that does not
-// change is the methods' own business (FORM gives the floor of its side).
-// Without an account (the suites) the methods' values stand as specified.
+// The methods' values as specified, whether or not they can vouch for them: what the suites
+// assert. A caller that stores or combines a result takes calculateLimitStateResult instead.
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
-                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged,
-                                 MethodAccount* account = nullptr);
+                                 double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged);
+
+// A method's result and its verdict, one value that no caller can take apart: beta, and with it
+// whether it stands and, where it does not, which method's result it was and why that is none.
+// Only calculateLimitStateResult makes one; where the result does not stand its beta is NaN (and so
+// are the alphas and the x-values of the stochastic variables it wrote). A result made otherwise
+// (default) does not stand.
+struct MethodResult {
+  double beta() const { return beta_; }                  // NaN where the result does not stand
+  bool stands() const { return verdict_.noResult.empty(); }
+  const std::string& method() const { return verdict_.method; }     // the method whose result it is
+  const std::string& noResult() const { return verdict_.noResult; }  // why it is none ("" when it stands)
+  double variationCoefficient() const { return verdict_.variationCoefficient; }  // MethodAccount
+  int formConvergenceFlag() const { return formConvergenceFlag_; }   // as calculateLimitStateFunction
+  bool samplingConverged() const { return samplingConverged_; }      // as calculateLimitStateFunction
+
+private:
+  double beta_ = std::numeric_limits<double>::quiet_NaN();
+  MethodAccount verdict_{"", "it was not computed", 0.0};
+  int formConvergenceFlag_ = 0;
+  bool samplingConverged_ = true;
+  friend MethodResult calculateLimitStateResult(ProbabilisticData& data, ZFunction zFunction, int methodId,
+                                                RealVector alpha, RealVector x);
+};
+
+// calculateLimitStateFunction for a caller that stores or combines what it returns: the result is
+// held to what its method can vouch for, here where it is formed. A result whose method says it is
+// none (its MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic
+// variables NaN, with the warning "No result of <method>: <why>" (endWithoutResult); so does the 0
+// left where no variable is stochastic ("no variable of its limit state is stochastic"). No method
+// runs either where no variable of the calculation varies (calculationSpread spreadNowhere, or
+// judged on the record: every stochastic variable single-valued): such a calculation describes no
+// uncertainty, there is no probability to estimate, and it ends as one without stochastic variables
+// (beta 0, every alpha 0; as a result none, "no variable of the calculation varies ..."). Where
+// some variable of the calculation varies, a z that does not change is the methods' own business
+// (FORM gives the floor of its side). Which
+// method's verdict stands in the combined methods:
+//   11 FORM's where FORM vouches for its result and directional sampling, run after it, gives no
+//      result (FORM's result stands then, as FORM alone would have it, with a warning that says
+//      so); directional sampling's where it ran and gives one, or where FORM vouches for nothing;
+//   12 to 14 the sampling method's, whose beta is returned (FORM after it gives only the alphas).
+MethodResult calculateLimitStateResult(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
+                                       RealVector x);
 
 // The random generator of Marsaglia, Zaman and Tsang: a lagged Fibonacci sequence (lags 97 and 33)
 // combined with an arithmetic sequence, on 24-bit fractions. A state is used by one thread only

@@ -1,5 +1,6 @@
 #include "probabilistic/samplingSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/clocks.h"
 #include "platform/fixedText.h"
 #include "platform/textFormat.h"
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/distributionFunctions.h"
 
 namespace probabilistic {
@@ -104,14 +106,145 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
   if (account == nullptr) return;
   account->method = std::string(method);
   account->noResult = std::move(why);
+  account->variationCoefficient = 0.0;
 }
 
 std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
 
-std::string noFailureSeen(const std::string& seen, double bound) {
-  std::string text = seen + ": an estimate of 0 only bounds the probability of failure from above";
-  if (bound > 0.0 && bound < 1.0) text += ", to about " + roughly(bound);
-  return text;
+std::string unbackedEstimate(const EstimateEvidence& e) {
+  const bool failureDecides = !(e.pf > 0.5);
+  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const long long seen = failureDecides ? e.failing : e.surviving;
+  const std::string side = failureDecides ? "failure" : "survival";
+  if (seen > 0 && !(q > 0.0)) {  // an estimate beyond 1 (weights that add up past it)
+    return "its estimate of the probability of failure, " + roughly(e.pf) + ", leaves no probability of " + side;
+  }
+  if (seen == 0 || !(q > 0.0)) {
+    if (e.units == 0) return failureDecides ? e.noneFailed : e.noneSurvived;  // nothing seen at all
+    // Every unit saw the origin's side: the floor of the other stands where the limit state lies
+    // beyond it to first order at the origin, on the side the units saw, and z keeps that side at
+    // the floor's distance (lookBeyondTheUnits).
+    const double beyondSign = failureDecides ? 1.0 : -1.0;  // the side every unit saw: safe, or failing
+    const bool floorOnly = onlyTheFloorIsEstimated(e);
+    if (floorOnly && e.signKeptAtFloor && e.firstOrderIndex * beyondSign >= betaOfProbabilityFloor()) return "";
+    std::string text = (failureDecides ? e.noneFailed : e.noneSurvived) +
+                       ": an estimate of 0 only bounds the probability of " + side + " from above";
+    if (e.boundIfNone > 0.0 && e.boundIfNone < 1.0) text += ", to about " + roughly(e.boundIfNone);
+    if (floorOnly) {
+      if (std::isnan(e.firstOrderIndex)) {
+        text += ", and its limit state has no finite first-order index at the origin";
+      } else if (e.firstOrderIndex * beyondSign <= 0.0) {
+        text += ", and its origin lies on the other side of its limit state than its units";
+      } else if (e.firstOrderIndex * beyondSign < betaOfProbabilityFloor()) {
+        text += ", and to first order at the origin its index is " +
+                platform::trim(platform::formatF(e.firstOrderIndex, 30, 2)) + ", within the floor";
+      } else {
+        text += ", and its limit state changes side within the floor's distance of the origin";
+      }
+    }
+    return text;
+  }
+  if (std::isnan(e.spread)) {
+    return "an estimate from " + (e.units == 1 ? "one " + e.unit : std::to_string(e.units) + " " + e.unit + "s") +
+           " has no spread to say its accuracy by";
+  }
+  // An estimated standard error: no less than that of N independent counts of the side (q/sqrt(N)),
+  // two of its own uncertainties (about sqrt(2 / (N - 1)) of it each) up.
+  double spread = e.spread;
+  if (e.estimatedSpread) {
+    const double dN = static_cast<double>(std::max<long long>(e.units, 2));
+    spread = std::max(spread, q / std::sqrt(dN)) * (1.0 + 2.0 * std::sqrt(2.0 / (dN - 1.0)));
+  }
+  if (!(spread < q)) {
+    if (e.estimatedSpread && e.spread < q) {
+      return "its standard error, " + roughly(e.spread) + ", estimated from " + std::to_string(e.units) + " " + e.unit +
+             "s, may be " + roughly(spread) + ", not below its estimate of the probability of " + side + ", " +
+             roughly(q) + ": that estimate bounds beta from one end only";
+    }
+    return "its standard error, " + roughly(e.spread) + ", is not below its estimate of the probability of " + side +
+           ", " + roughly(q) + ": that estimate bounds beta from one end only";
+  }
+  if (e.undecided > q) {
+    return "its " + e.undecidedBy + " leaves a probability of " + roughly(e.undecided) +
+           " undecided, more than its estimate of the probability of " + side + " " + roughly(q) + ": " +
+           e.undecidedWhere;
+  }
+  return "";
+}
+
+double decidingVariationCoefficient(const EstimateEvidence& e) {
+  const double q = e.pf > 0.5 ? 1.0 - e.pf : e.pf;
+  if (std::isnan(e.spread)) return e.spread;
+  return q > 0.0 ? e.spread / q : std::numeric_limits<double>::infinity();
+}
+
+bool onlyTheFloorIsEstimated(const EstimateEvidence& e) {
+  const bool failureDecides = !(e.pf > 0.5);
+  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const long long seen = failureDecides ? e.failing : e.surviving;
+  const long long other = failureDecides ? e.surviving : e.failing;
+  return e.units > 0 && seen == 0 && other == e.units && q == 0.0;
+}
+
+void lookBeyondTheUnits(const LimitStateAccess& a, EstimateEvidence& evidence) {
+  evidence.firstOrderIndex = std::numeric_limits<double>::quiet_NaN();
+  evidence.signKeptAtFloor = false;
+  const int n = a.n;
+  std::vector<double> saved(static_cast<std::size_t>(a.x.size()));
+  for (std::ptrdiff_t i = 1; i <= a.x.size(); ++i) saved[static_cast<std::size_t>(i - 1)] = a.x(i);
+  platform::Array<double> u(n, 0.0);
+  bool finite = true;
+  auto zAt = [&]() {
+    double z = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(a.data, a.zFunction, u, a.index, n, a.x, z, errorCode, message);
+    if (errorCode != 0 || !std::isfinite(z)) finite = false;
+    return z;
+  };
+  const double z0 = zAt();
+  const double du = a.data.du > 0.0 && std::isfinite(a.data.du) ? a.data.du : 0.3;
+  std::vector<double> g(static_cast<std::size_t>(n), 0.0);
+  double length2 = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    u(k) = -du / 2.0;
+    const double below = zAt();
+    u(k) = du / 2.0;
+    const double above = zAt();
+    u(k) = 0.0;
+    g[static_cast<std::size_t>(k - 1)] = (above - below) / du;
+    length2 += g[static_cast<std::size_t>(k - 1)] * g[static_cast<std::size_t>(k - 1)];
+  }
+  const double length = std::sqrt(length2);
+  const double floor = betaOfProbabilityFloor();
+  const double side = z0 > 0.0 ? 1.0 : -1.0;  // (z0 = 0 keeps no side: its index is 0)
+  bool kept = finite && z0 != 0.0;
+  // Along the gradient towards the other side (z falls where the origin is safe, rises where it
+  // fails), where a limit state linear at the origin would be met first.
+  if (kept && length > 0.0) {
+    for (int k = 1; k <= n; ++k) u(k) = -side * floor * g[static_cast<std::size_t>(k - 1)] / length;
+    kept = zAt() * side > 0.0 && finite;
+    for (int k = 1; k <= n; ++k) u(k) = 0.0;
+  }
+  for (int k = 1; kept && k <= n; ++k) {
+    for (const double s : {-1.0, 1.0}) {
+      u(k) = s * floor;
+      kept = kept && zAt() * side > 0.0 && finite;
+    }
+    u(k) = 0.0;
+  }
+  if (finite) evidence.firstOrderIndex = length > 0.0 ? z0 / length : side * std::numeric_limits<double>::infinity();
+  evidence.signKeptAtFloor = kept;
+  for (std::ptrdiff_t i = 1; i <= a.x.size(); ++i) a.x(i) = saved[static_cast<std::size_t>(i - 1)];
+}
+
+void judgeEstimate(MethodAccount* account, std::string_view method, EstimateEvidence evidence,
+                   const LimitStateAccess& access) {
+  if (account == nullptr) return;
+  if (onlyTheFloorIsEstimated(evidence)) lookBeyondTheUnits(access, evidence);
+  account->method = std::string(method);
+  account->noResult = unbackedEstimate(evidence);
+  account->variationCoefficient = decidingVariationCoefficient(evidence);
 }
 
 } // namespace probabilistic

@@ -2,6 +2,7 @@
 // What every probabilistic method shares: the limit-state evaluation at a point in u-space, the
 // seeding of the random generator and the check of the sampling settings.
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -63,11 +64,76 @@ void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, R
 // method whose result stands, `why` the reason it is none within its accuracy ("" when it is one).
 void giveAccount(MethodAccount* account, std::string_view method, std::string why = "");
 
-// Why the estimate of a sampling method or numerical integration is none: it saw no failure
-// (`seen` says where: "no sample of 20000 failed"), and an estimate of 0 only bounds the
-// probability of failure from above. `bound`, when given and below 1, is that bound for the
-// message.
-std::string noFailureSeen(const std::string& seen, double bound = 0.0);
+// What an estimate of the probability of failure rests on, in the method's own counts. The side
+// that decides beta is the one of smaller probability: failure where the estimate pf is at most
+// 1/2 (beta >= 0), survival (1 - pf) beyond it (beta < 0); the floors of the two sides are the
+// mirror images of one another, and so is the evidence each needs.
+struct EstimateEvidence {
+  double pf = 0.0;          // the estimate of the probability of failure
+  double spread = 0.0;      // its standard error (the same on 1 - pf); NaN: the method has none to give
+  bool estimatedSpread = false;  // the standard error is estimated from the units' own scatter
+  double undecided = 0.0;   // probability the method left undecided (outside its grid, beyond its reach)
+  std::string undecidedBy;     // what left it undecided, for the message ("grid", "line search")
+  std::string undecidedWhere;  // where that lies, for the message
+  long long failing = 0;    // units (samples, cells, directions) that saw failure
+  long long surviving = 0;  // units that saw survival
+  long long units = 0;      // units in all
+  std::string unit;         // "sample", "cell of its grid", "direction"
+  std::string noneFailed;   // how the method says that none of its units saw failure ("no sample of 20 failed")
+  std::string noneSurvived; // ... and none survival
+  double boundIfNone = 0.0; // what none in all its units bounds the side's probability by (3/N for crude Monte Carlo)
+  // The limit state to first order at the origin (lookBeyondTheUnits), asked for only where every
+  // unit saw the origin's side: NaN where not looked at.
+  double firstOrderIndex = std::numeric_limits<double>::quiet_NaN();
+  bool signKeptAtFloor = false;  // z kept the origin's sign at every probe at the floor's distance
+};
+
+// The limit state as a method sees it, for the few evaluations beyond its units.
+struct LimitStateAccess {
+  const ProbabilisticData& data;
+  ZFunction zFunction;
+  int n;
+  IndexVector index;
+  RealVector x;  // work vector; its stochastic values are restored afterwards
+};
+
+// Counts alone cannot tell an index of -6 from one of -175 when every unit fails: what the limit
+// state shows to first order at the origin, in 2n + 2 + 2n evaluations: z(0), its gradient by
+// central differences of step du (as FORM takes it), firstOrderIndex = z(0) / |grad z(0)| (positive
+// where the origin is safe, infinite where the gradient vanishes), and whether z keeps the origin's
+// sign at the floor's distance (betaOfProbabilityFloor) along the gradient towards the other side
+// and along every axis both ways. A z that is not finite at any of them keeps nothing.
+void lookBeyondTheUnits(const LimitStateAccess& access, EstimateEvidence& evidence);
+
+// Every unit saw the origin's side and none the side that decides beta, and the estimate is that
+// side's floor (a probability of exactly 0 or 1): only what lies beyond the units can back it.
+bool onlyTheFloorIsEstimated(const EstimateEvidence& evidence);
+
+// Why an estimate is none within its method's accuracy, or "" when it is one. It is one only where
+// the method's counts bound beta on the side that decides it:
+//   1. at least one unit saw that side (an estimate of 0 of a side's probability bounds it only
+//      from above, and beta from only one end);
+//   2. its standard error lies below the side's probability (else the estimate less one standard
+//      error reaches 0, and beta is bounded from one end only); no spread at all bounds nothing;
+//   3. the probability it left undecided does not exceed the side's probability (that much could
+//      lie on either side of the limit state).
+// Where every unit saw the origin's side and the estimate is the floor of the other
+// (onlyTheFloorIsEstimated), the floor stands only where the limit state lies beyond it to first
+// order at the origin, on the side every unit saw (|firstOrderIndex| >= the floor, its sign that
+// side's), and z kept the origin's sign at the floor's distance; else it is none as in 1.
+// Every sampling, integration and directional method forms its verdict here, whichever side its
+// origin lies on.
+std::string unbackedEstimate(const EstimateEvidence& evidence);
+
+// The variation coefficient of an estimate on the side that decides beta: its standard error over
+// that side's probability (NaN where it has none, infinite where that probability is 0).
+double decidingVariationCoefficient(const EstimateEvidence& evidence);
+
+// The account (when asked for) of `method` by its evidence: unbackedEstimate's verdict, with the
+// variation coefficient on the deciding side.
+// Where only the floor is estimated, it looks beyond the units first (lookBeyondTheUnits).
+void judgeEstimate(MethodAccount* account, std::string_view method, EstimateEvidence evidence,
+                   const LimitStateAccess& access);
 
 // A probability for such a message, to three digits ("1.50E-04").
 std::string roughly(double value);

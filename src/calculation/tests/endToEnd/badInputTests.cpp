@@ -279,6 +279,15 @@ const inputRow rows[] = {
      refused},
     {"a finalise export that succeeds, named as the z-function", e1, 110, configuration, "",
      "UPDATE SubMechanisms SET ZFunctionName = 'Finalize'", "Warning: No convergence achieved with FORM", refused},
+    // A plug-in is handed every strength variable by place: one with a distribution that no
+    // submechanism links would reach it as 0 (z of E1 without aB b: beta 0.707 for 1.768).
+    {"the plug-in's variable aB without its link", e1, 110, configuration, "",
+     "DELETE FROM SubMechanismVariables WHERE SubMechanismId = 422 AND Position = 5",
+     "Fatal error: Input table 19 (StrengthDistributions), the distribution of strength variable 55 (aB) for section "
+     "1: no submechanism of the calculation links the variable (no row of SubMechanismVariables), and plug-in "
+     "submechanism 422 is handed every strength variable by place: it would read 0 for it, not its distribution; "
+     "link the variable to the submechanism that reads it, or delete the row",
+     refused},
     // Meanings the data have: a fixed value, and a wind direction that never occurs.
     {"standard deviation 0", e2, 1, project, "",
      "UPDATE StrengthDistributions SET Parameter2 = 0 WHERE VariableId = 26", "", expected::e2FixedStrength},
@@ -534,8 +543,8 @@ TEST(BadInput, TheSecondStationTakesPartWhereverItsWeightIsNotZero) {
   }
 }
 
-// What may be meant, and is said: wind-direction probabilities that do not sum to 1 (a result is
-// weighted with them as they are), and a unit after the number of the calculation period (read
+// What may be meant, and is said: wind-direction probabilities that do not sum to 1 (directions
+// left out, or a sum above 1; a result is weighted with them as they are), and a unit after the number of the calculation period (read
 // as the number). The calculation runs and stores its result.
 TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
   struct warnedRow {
@@ -549,6 +558,11 @@ TEST(BadInput, ValuesThatMayBeMeantAreWarnedAboutAndComputed) {
   const warnedRow rows[] = {
       {"wind-direction probabilities summing to 1.4", e3, hydraulic, "UPDATE WindDirections SET Probability = 0.7",
        "Warning: The probabilities of the wind directions 1, 2 sum to 1.4, not 1: a result combined over the wind "
+       "directions is weighted with them as they are",
+       refused},
+      {"wind-direction probabilities summing to 0.6 (directions left out)", e3, hydraulic,
+       "UPDATE WindDirections SET Probability = 0.3",
+       "Warning: The probabilities of the wind directions 1, 2 sum to 0.6, not 1: a result combined over the wind "
        "directions is weighted with them as they are",
        refused},
       {"a unit after the calculation period", e2, configuration,

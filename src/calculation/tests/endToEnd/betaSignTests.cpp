@@ -68,8 +68,9 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
     // FORM; and directional sampling, whose accuracy is that of its sampling: where it stops at the
     // variation coefficient of its settings, a few hundredths of beta at most here. Its line
     // search reaches no further than 20 from the origin: where the limit state lies that far or
-    // farther on the safe side, the probability beyond that reach, which its estimate leaves out,
-    // exceeds the estimate (of 0 where no direction meets the limit state): no result.
+    // farther, on either side, the probability beyond that reach, which its estimate leaves out,
+    // exceeds the estimate of the side that decides beta (of 0 where no direction meets the limit
+    // state): no result, for a failing origin as for a safe one.
     for (const std::string method : {"1", "4"}) {
       for (const double beta : closedFormBetas) {
         const std::string what = std::string(c.name) + ", method " + method + ", beta " + std::to_string(beta);
@@ -77,7 +78,7 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
         const io::testing::databaseFiles files = buildCase("sign", c.scripts, c.variant(beta, method));
         const calculationOutcome outcome = calculate(settingsFor(files, "sign", c.mechanism, 1));
         ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-        if (method == "4" && beta >= probabilistic::setUpLineSearchLength) {
+        if (method == "4" && std::fabs(beta) >= probabilistic::setUpLineSearchLength) {
           EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
           EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
           continue;
@@ -104,8 +105,8 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
 // direction, over the table h = Q / 1000 that reaches every design point, so z = R - (Q +- 1e6) / 1000
 // and beta = (3.5 - 2 -+ 1000) / sqrt(0.34), -1712.4 and 1717.6: beyond the floor on either side.
 // The rise makes the origin fail (or survive) by a margin of a thousand, and the stored beta is the
-// floor of that side under FORM, and under directional sampling where every direction fails; where
-// none meets the limit state, directional sampling has no result.
+// floor of that side under FORM; directional sampling, whose directions meet the limit state on
+// neither side (every one fails, or none does), has no result.
 TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
   for (const char* method : {"1", "4"}) {
     for (const double rise : {1e6, -1e6}) {
@@ -121,7 +122,7 @@ TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
       const io::testing::databaseFiles files = buildCase("rise", {"e2.sql"}, risen);
       const calculationOutcome outcome = calculate(settingsFor(files, "rise", 1, 1));
       ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-      if (std::string(method) == "4" && beta > 0.0) {
+      if (std::string(method) == "4") {
         EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
         EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
         continue;

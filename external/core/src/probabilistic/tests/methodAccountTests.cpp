@@ -53,11 +53,11 @@ Outcome run(ProbabilisticData& data, int method) {
   const int n = data.nVariables;
   Array<double> alpha(n, 0.0), x(n, 0.0);
   Outcome outcome;
-  int flag = 0;
-  bool converged = true;
   outcome.log = probabilistic::testing::printedBy("methodAccount.log", [&] {
-                  probabilistic::calculateLimitStateFunction(data, zOfLinearState, method, alpha, outcome.beta, x, flag,
-                                                             converged, &outcome.account);
+                  const probabilistic::MethodResult result =
+                      probabilistic::calculateLimitStateResult(data, zOfLinearState, method, alpha, x);
+                  outcome.beta = result.beta();
+                  outcome.account = MethodAccount{result.method(), result.noResult()};
                 }).log;
   return outcome;
 }
@@ -104,9 +104,10 @@ void expectNoResultOrNoSaferThanTheState(const Outcome& outcome, const std::stri
 // The smallest counts: one FORM iteration, one sample, one direction, one interval or a range of
 // no width. A method that saw no failure (an estimate of 0 bounds the probability of failure only
 // from above: 0 failures in N samples put it below about 3/N), FORM that did not converge, one
-// direction (no estimate of its own spread) and a grid of one cell give no result; what a method
-// does store claims no more safety than the limit state has. Indices from -3 to 8 (the floor of the
-// failing side where a single sample fails). Then the counts of a study, which keep the result.
+// direction (no estimate of its own spread) and a grid of one cell give no result, and so, where the
+// origin fails, does one that saw no survival (the floor of the failing side where a single sample
+// fails); what a method does store claims no more safety than the limit state has. Indices from -3
+// to 8. Then the counts of a study, which keep the result.
 TEST(MethodAccount, EachMethodGivesNoResultOrOneWithinItsAccuracy) {
   std::mt19937 generator(87);
   std::uniform_real_distribution<double> index(-3.0, 8.0);
@@ -154,7 +155,9 @@ TEST(MethodAccount, EachMethodGivesNoResultOrOneWithinItsAccuracy) {
     }
   }
   EXPECT_GT(noResult, 100);
-  EXPECT_GT(results, 10) << "where the origin fails, one failing sample or cell gives the floor of that side";
+  // Where the origin fails, one failing sample or cell sees no survival, which decides beta there:
+  // no more a result than one that sees no failure where the origin is safe.
+  EXPECT_EQ(results, 0) << "the smallest counts see nothing of the side that decides beta";
 
   // At the counts of a study each method gives its result, within its accuracy: FORM exactly on a
   // linear limit state; crude Monte Carlo within four standard errors of the exact probability;
@@ -193,19 +196,22 @@ TEST(MethodAccount, NoFailureSeenIsNoResult) {
   Outcome outcome = run(data, probabilistic::methodCrudeMonteCarlo);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
-                                      "failure from above, to about 1.50E-04");
+                                      "failure from above, to about 1.50E-04, and to first order at the origin its "
+                                      "index is 6.70, within the floor");
   data.isMinSamples = data.isMaxSamples = 20000;
   data.isMultiplicationFactor = 1.2;
   outcome = run(data, probabilistic::methodImportanceSampling);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no sample of 20000 failed: an estimate of 0 only bounds the probability of "
-                                      "failure from above");
+                                      "failure from above, and to first order at the origin its index is 6.70, "
+                                      "within the floor");
 
   state.b = 25.0 * std::sqrt(5.0);
   outcome = run(data, probabilistic::methodDirectionalSampling);
   EXPECT_TRUE(std::isnan(outcome.beta));
   EXPECT_EQ(outcome.account.noResult, "no direction of 10000 met the limit state within 20: an estimate of 0 only "
-                                      "bounds the probability of failure from above");
+                                      "bounds the probability of failure from above, and to first order at the origin "
+                                      "its index is 25.00, within the floor");
   // Without an account the methods keep their specified values: the floor of the safe side.
   Array<double> alpha(2), x(2);
   double beta = 0.0;
@@ -351,11 +357,11 @@ TEST_P(CalculationSpread, NoneIsNoResultOfEveryMethodSomeIsTheFloorOfZsSide) {
     spreadEvaluations = 0;
     Outcome outcome;
     Array<double> alpha(n, 0.0), x(n, 0.0);
-    int flag = 0;
-    bool converged = true;
     outcome.log = probabilistic::testing::printedBy("calculationSpread.log", [&] {
-                    probabilistic::calculateLimitStateFunction(data, zSpreadCounted, method, alpha, outcome.beta, x,
-                                                               flag, converged, &outcome.account);
+                    const probabilistic::MethodResult result =
+                        probabilistic::calculateLimitStateResult(data, zSpreadCounted, method, alpha, x);
+                    outcome.beta = result.beta();
+                    outcome.account = MethodAccount{result.method(), result.noResult()};
                   }).log;
     if (c.varies) {
       EXPECT_GT(spreadEvaluations, 0);
