@@ -161,7 +161,9 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
 // fails is branch B (1.5); OR the other way round. The pristine tree is E6's 2.9637046.
 TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
   constexpr double floor = 37.0510873559;
-  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423;";
+  // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
   const struct {
     const char* what;
     std::string project;
@@ -227,7 +229,9 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
   const std::string x1Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;";
   const std::string x2Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 42;";
   const std::string orTree = "UPDATE FaultTrees SET IsAnd = 0;";
-  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423;";
+  // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
   const struct {
     const char* what;
     const char* stem;
