@@ -70,7 +70,9 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
     // search reaches no further than 20 from the origin: where the limit state lies that far or
     // farther, on either side, the probability beyond that reach, which its estimate leaves out,
     // exceeds the estimate of the side that decides beta (of 0 where no direction meets the limit
-    // state): no result, for a failing origin as for a safe one.
+    // state): no result, for a failing origin as for a safe one, unless the limit state lies
+    // beyond the floor to first order at the origin (and keeps its side out to the floor's
+    // distance), where the floor of that side is stored.
     for (const std::string method : {"1", "4"}) {
       for (const double beta : closedFormBetas) {
         const std::string what = std::string(c.name) + ", method " + method + ", beta " + std::to_string(beta);
@@ -78,7 +80,7 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
         const io::testing::databaseFiles files = buildCase("sign", c.scripts, c.variant(beta, method));
         const calculationOutcome outcome = calculate(settingsFor(files, "sign", c.mechanism, 1));
         ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-        if (method == "4" && std::fabs(beta) >= probabilistic::setUpLineSearchLength) {
+        if (method == "4" && std::fabs(beta) >= probabilistic::setUpLineSearchLength && std::fabs(beta) < floorBeta) {
           EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
           EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
           continue;
@@ -106,7 +108,8 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
 // and beta = (3.5 - 2 -+ 1000) / sqrt(0.34), -1712.4 and 1717.6: beyond the floor on either side.
 // The rise makes the origin fail (or survive) by a margin of a thousand, and the stored beta is the
 // floor of that side under FORM; directional sampling, whose directions meet the limit state on
-// neither side (every one fails, or none does), has no result.
+// neither side (every one fails, or none does), stores it too: the limit state lies beyond the
+// floor to first order at the origin and keeps its side out to the floor's distance.
 TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
   for (const char* method : {"1", "4"}) {
     for (const double rise : {1e6, -1e6}) {
@@ -122,11 +125,6 @@ TEST(BetaSign, AHugeRisePerWindDirectionGivesTheFloorOfItsSide) {
       const io::testing::databaseFiles files = buildCase("rise", {"e2.sql"}, risen);
       const calculationOutcome outcome = calculate(settingsFor(files, "rise", 1, 1));
       ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
-      if (std::string(method) == "4") {
-        EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-        EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
-        continue;
-      }
       const double stored = io::testing::queryReal(
           files.project, "SELECT Beta FROM BetaResults WHERE MechanismId = 1 AND SectionId = 1 AND LayerId = 0 "
                          "AND AlternativeId = 1");
