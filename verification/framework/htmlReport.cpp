@@ -399,6 +399,11 @@ std::string report_bytes(long long from, std::size_t count) {
 
 long long report_length() { return report_file_state().length; }
 
+void forget_report() {
+  holdReport(-1);
+  writer().failed = false;
+}
+
 void adopt_report() {
   holdReport(report_length() >= 0 ? platform::openInput(reportPath()) : -1);
 }

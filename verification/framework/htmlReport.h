@@ -94,6 +94,9 @@ long long report_length();
 // Takes the report under its name as the program's own from here on (a resumed run, whose record the
 // report agrees with): every later write checks that the name still names that file alone.
 void adopt_report();
+// A run starts: no report is known as the program's yet (a report of an earlier run of this process,
+// in another folder, is not this run's).
+void forget_report();
 // Cuts the program's own report back to `length` bytes when it is longer (a negative length:
 // nothing).
 void cut_report_to(long long length);

@@ -1371,6 +1371,15 @@ void start_test_run() {
   init_test_run();
 }
 
+void forget_earlier_runs() {
+  runner().progressLost = false;
+  if (auto& i = interruption(); i.record.load() >= 0) {
+    i.active.store(false);
+    ::close(i.record.exchange(-1));
+  }
+  forget_report();
+}
+
 void init_test_run() {
   auto& r = runner();
   auto& s = r.state;
@@ -1392,6 +1401,7 @@ void init_test_run() {
   r.deathsHere = 0;
   r.testsCalled = 0;
   r.finishing = false;
+  forget_earlier_runs();
 
   // The folder switch comes first, so that the report, like every other file of the run, is
   // written in the folder where the run happens.

@@ -241,6 +241,10 @@ void set_suite_init_hook(Hook hook);
 
 void start_test_run();
 void init_test_run();
+// Nothing of an earlier run of this process is this run's: its progress record, its report, a
+// progress file it lost. A run's start does it (init_test_run); so does code that runs several
+// runs in one process, each in a folder of its own, with a fresh run state (the suites' own tests).
+void forget_earlier_runs();
 void run_tests(SuiteProcedure suite);
 // Registers one test and, unless it is skipped, runs it at once. `ignore` true marks it as work
 // in progress.

@@ -98,6 +98,7 @@ void runSuiteDyingAt(int test, bool afterTest) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     framework::runState() = framework::TestRunState{};
+    framework::forget_earlier_runs();
     framework::runState().run_level = 3;
     feedback::setFatalErrorAction(feedback::fatalErrorActionReturn);
     dyingTest = test;

@@ -52,6 +52,7 @@ RecordedRun runSuiteRecorded(Suite suite, RunStart start = {}) {
   auto& state = framework::runState();
   const framework::TestRunState saved = state;
   state = framework::TestRunState{};
+  framework::forget_earlier_runs();
   state.run_level = 3;
   state.mode = start.selectedTest >= 1 ? 1 : 0;
   state.selected_test = start.selectedTest;
