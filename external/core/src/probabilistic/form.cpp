@@ -214,11 +214,16 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
 namespace {
 
-// Whether z does not change, judged by what FORM has seen at its start point: every point of the
-// central differences gave exactly the z of the point itself, and so does the origin (evaluated
-// here, on the calling thread, when the start point lies elsewhere: its z decides on which side
-// of the limit state the origin lies). A z that is equal only in its rounding near the point
-// differs somewhere among them, or at the origin.
+// Whether z does not change, judged by what FORM has seen at its start point and what lies out to
+// the floor's distance: every point of the central differences gave exactly the z of the point
+// itself, and so does the origin (evaluated here, on the calling thread, when the start point lies
+// elsewhere: its z decides on which side of the limit state the origin lies), and z keeps the
+// origin's side at the floor's distance along every axis and every diagonal of two
+// (sideKeptToTheFloor). A z that is equal only in its rounding near the point differs somewhere
+// among them, or at the origin; one flat near the origin that turns farther out (along one
+// variable, or only where two change together) meets a probe on the other side. A limit-state
+// error at the origin or a probe vouches for nothing, as in sampling: no floor, and no fatal error
+// for a point FORM's own iteration never needed.
 bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platform::Array<PointResult>& results,
                 ConstRealVector u, int n, IndexVector index, RealVector x) {
   const double z = results(results.size()).z;
@@ -227,17 +232,16 @@ bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platfo
   }
   bool atOrigin = true;
   for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
-  if (atOrigin) return true;
-  platform::Array<double> origin(n, 0.0);
-  double zOrigin = 0.0;
-  int errorCode = 0;
-  std::string message;
-  evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
-  if (errorCode != 0) {
-    feedback::fatalErrorTxt(message);
-    return false;
+  if (!atOrigin) {
+    platform::Array<double> origin(n, 0.0);
+    double zOrigin = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
+    if (errorCode != 0 || zOrigin != z) return false;
   }
-  return zOrigin == z;
+  const LimitStateAccess access{data, zFunction, n, index, x};
+  return sideKeptToTheFloor(access, z, {});
 }
 
 } // namespace
