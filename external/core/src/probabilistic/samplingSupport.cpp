@@ -186,7 +186,8 @@ bool onlyTheFloorIsEstimated(const EstimateEvidence& e) {
   return e.units > 0 && seen == 0 && other == e.units && q == 0.0;
 }
 
-bool sideKeptToTheFloor(const LimitStateAccess& a, double zOrigin, const std::vector<double>& gradient) {
+bool sideKeptToTheFloor(const LimitStateAccess& a, double zOrigin, const std::vector<double>& gradient,
+                        std::vector<double>* otherSide) {
   const int n = a.n;
   const double floor = betaOfProbabilityFloor();
   const bool safe = zOrigin >= 0.0;  // failure is z < 0: z = 0 lies on the safe side
@@ -199,7 +200,9 @@ bool sideKeptToTheFloor(const LimitStateAccess& a, double zOrigin, const std::ve
     int errorCode = 0;
     std::string message;
     evaluateZFunction(a.data, a.zFunction, u, a.index, n, a.x, z, errorCode, message);
-    return errorCode == 0 && std::isfinite(z) && (z >= 0.0) == safe;
+    const bool evaluated = errorCode == 0 && std::isfinite(z);
+    if (evaluated && (z >= 0.0) != safe && otherSide != nullptr) otherSide->assign(u.begin(), u.end());
+    return evaluated && (z >= 0.0) == safe;
   };
   // Along the gradient towards the other side (z falls where the origin is safe, rises where it
   // fails), where a limit state linear at the origin would be met first.

@@ -104,8 +104,11 @@ struct LimitStateAccess {
 // pair of axes both ways (2n + 2n(n - 1) evaluations, and one). A probe on the other side, a z
 // that is not finite, or an error of the limit-state function at any probe vouches for nothing:
 // false (no error is raised; what lies that far out was never the method's to evaluate). x is
-// used as work vector and not restored.
-bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const std::vector<double>& gradient);
+// used as work vector and not restored. Where a probe gave the other side (a finite z, evaluated
+// without error), its point is written to `otherSide` when given: a direction towards the limit
+// state.
+bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const std::vector<double>& gradient,
+                        std::vector<double>* otherSide = nullptr);
 
 // Counts alone cannot tell an index of -6 from one of -175 when every unit fails: what the limit
 // state shows to first order at the origin, in 2n + 1 evaluations and the probes: z(0), its gradient by

@@ -33,6 +33,9 @@ struct ProbeCase {
   const char* name;
   Shape z;    // z of three standard-normal variables (x = u), before the mirror
   bool kept;  // z keeps the origin's side out to the floor's distance
+  // Where it does not: the index FORM finds going on from where the probe's line meets the limit
+  // state (the distance of the nearest point of z = 0), NaN where it cannot go on from there.
+  double turnsAt = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The running case's shape and its mirror (-1 negates z).
@@ -58,21 +61,21 @@ const ProbeCase probeCases[] = {
     {"ConstantHuge", [](double, double, double) { return 1e300; }, true},
     // Flat near the origin, turning along one axis: beta 3, and 30 (beyond the diagonals' reach
     // of 37.05/sqrt(2) = 26.2 on that axis, within the floor on it), and 38 (beyond the floor).
-    {"TurnsAlongTheFirstAxis", [](double u1, double, double) { return std::min(1.0, 3.0 - u1); }, false},
-    {"TurnsAlongTheLastAxisBackwards", [](double, double, double u3) { return std::min(1.0, 3.0 + u3); }, false},
+    {"TurnsAlongTheFirstAxis", [](double u1, double, double) { return std::min(1.0, 3.0 - u1); }, false, 3.0},
+    {"TurnsAlongTheLastAxisBackwards", [](double, double, double u3) { return std::min(1.0, 3.0 + u3); }, false, 3.0},
     {"TurnsAlongAnAxisBeyondTheDiagonalsReach", [](double u1, double, double) { return std::min(1.0, 30.0 - u1); },
-     false},
+     false, 30.0},
     {"TurnsAlongAnAxisBeyondTheFloor", [](double u1, double, double) { return std::min(1.0, 38.0 - u1); }, true},
     // Saddles: z changes only where two variables change together (flat along every axis).
-    {"Saddle", [](double u1, double u2, double) { return 1.0 - u1 * u2; }, false},
-    {"SaddleOfTheLastTwo", [](double, double u2, double u3) { return 1.0 - u2 * u3; }, false},
-    {"ShallowSaddle", [](double u1, double u2, double) { return 1.0 - u1 * u2 / 12.0; }, false},
-    {"ShallowSaddleTheOtherWay", [](double u1, double, double u3) { return 1.0 + u1 * u3 / 12.0; }, false},
+    {"Saddle", [](double u1, double u2, double) { return 1.0 - u1 * u2; }, false, std::sqrt(2.0)},
+    {"SaddleOfTheLastTwo", [](double, double u2, double u3) { return 1.0 - u2 * u3; }, false, std::sqrt(2.0)},
+    {"ShallowSaddle", [](double u1, double u2, double) { return 1.0 - u1 * u2 / 12.0; }, false, std::sqrt(24.0)},
+    {"ShallowSaddleTheOtherWay", [](double u1, double, double u3) { return 1.0 + u1 * u3 / 12.0; }, false, std::sqrt(24.0)},
     // At the diagonals' points u1*u2 = 37.05^2/2 = 686.4: below 1000, the saddle stays on its side
     // (its beta is sqrt(2000) = 44.7), above 600 it does not (sqrt(1200) = 34.6).
     {"SaddleTooShallowToTurnWithinTheFloor", [](double u1, double u2, double) { return 1.0 - u1 * u2 / 1000.0; },
      true},
-    {"SaddleJustTurningWithinTheFloor", [](double u1, double u2, double) { return 1.0 - u1 * u2 / 600.0; }, false},
+    {"SaddleJustTurningWithinTheFloor", [](double u1, double u2, double) { return 1.0 - u1 * u2 / 600.0; }, false, std::sqrt(1200.0)},
     // What cannot be evaluated out there vouches for nothing.
     {"NotFiniteOutThere", [](double u1, double, double) { return u1 > 30.0 ? nan : 1.0; }, false},
     {"AnErrorOutThere", [](double, double u2, double) { return u2 < -30.0 ? inf : 1.0; }, false},
@@ -144,8 +147,13 @@ TEST_P(FloorProbe, FORMGivesTheFloorOnlyWhereZKeepsItsSide) {
       result = probabilistic::calculateLimitStateResult(data, zOfShape, probabilistic::methodFORM, alpha, x);
     });
     expectTheFloorOnlyWhereKept(result, c.kept);
-    if (!c.kept) {
-      EXPECT_FALSE(result.stands()) << "FORM from the origin meets a flat z there: " << result.beta();
+    if (!c.kept && std::isnan(c.turnsAt)) {
+      EXPECT_FALSE(result.stands()) << result.beta();
+    }
+    if (!c.kept && !std::isnan(c.turnsAt)) {
+      ASSERT_TRUE(result.stands()) << result.noResult();
+      const double side = m > 0.0 ? 1.0 : -1.0;
+      EXPECT_NEAR(result.beta(), side * c.turnsAt, 0.01 * c.turnsAt);
     }
   }
 }
