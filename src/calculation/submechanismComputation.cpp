@@ -117,7 +117,7 @@ void setLoadVariables(probabilistic::ProbabilisticData& probabilistic, const io:
 
 // The distance from the origin in u-space within which a method may look for a design point: FORM
 // counts no |beta| of 40 or more (the reach the input checks give a normal distribution).
-constexpr double methodsReach = 40.0;
+constexpr double methodsReach = probabilistic::uReachOfMethods;
 
 // Why no method can vouch for a result of this computation, or "": a stochastic variable whose
 // values within the methods' reach are not all finite. Such a distribution is degenerate though
@@ -165,6 +165,63 @@ std::string variableBeyondTheFiniteRange(const io::allData& data, const probabil
            platform::shortestReal(methodsReach) + " standard deviations are not all finite";
   }
   return "";
+}
+
+// Whether the x-values of a transform at both ends of the methods' reach are the same finite number.
+template <class Transform>
+bool singleValuedOverReach(Transform&& transform) {
+  double low = std::numeric_limits<double>::quiet_NaN();
+  double high = low;
+  transform(-methodsReach, low);
+  transform(methodsReach, high);
+  return std::isfinite(low) && low == high;
+}
+
+// Whether any variable of the whole calculation varies, as the computations set them: the
+// strength variables of every submechanism (parameter 2 made from the variation coefficient where
+// that is the deviation type), and, for every submechanism with a hydraulic load, its stochastic
+// load variables in every wind direction (a duration only in scheme APT, where it is uniform on
+// [0, 1]). A limit state whose own variables are all single-valued still has a probability to
+// give when another variable of the calculation varies; where none does, there is none.
+bool someVariableOfTheCalculationVaries(const io::allData& data) {
+  bool withLoad = false;
+  bool withWaves = false;
+  const int nSub = std::min<int>(data.nrSubmechanisms, static_cast<int>(data.submechanisms.size()));
+  for (int k = 1; k <= nSub; ++k) {
+    const io::submechanism& entry = data.submechanisms(k);
+    if (entry.hydraulicLoadType != 0) withLoad = true;
+    if (entry.hydraulicLoadType >= 3 && entry.hydraulicLoadType <= 6) withWaves = true;
+    for (const io::variableData* d : entry.variableData) {
+      if (d == nullptr || d->variable == nullptr || d->variable->id == 0 || !d->variable->isStochast) continue;
+      const int type = d->distributionType;
+      if (type == deterministic || type == notSet) continue;
+      const double p2 = d->deviationType == byVariationCoefficient ? d->parameter1 * d->variationCoefficient
+                                                                   : d->parameter2;
+      if (!probabilistic::singleValued(type, d->parameter1, p2, d->parameter3, d->parameter4)) return true;
+    }
+  }
+  if (!withLoad) return false;
+  const int nL = std::min<int>(data.nrLoadVariables, static_cast<int>(data.loadVariables.size()));
+  for (int w = 1; w <= data.loadVariableData.rows(); ++w) {
+    for (int j = 2; j <= std::min<int>(nL, static_cast<int>(data.loadVariableData.columns())); ++j) {
+      const io::variable& load = data.loadVariables(j);
+      if (load.id == 0) continue;
+      const io::variable* v = data.loadVariableData(w, j).variable;
+      if (v == nullptr) v = &load;
+      if (!v->isStochast) continue;
+      if (load.loadVariableType == 3) {
+        if (data.calculationScheme == io::schemeAPT) return true;
+        continue;
+      }
+      if ((j == 201 || j == 202) && !withWaves) continue;
+      if (!singleValuedOverReach([&](double u, double& x) {
+            hydraulics::calculateLoadXFromU(u, x, data.loadVariableData(w, j), 1.0);
+          })) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool functionReady(probabilistic::ZFunction zFunction, const limitStateContext& context) {
@@ -303,6 +360,9 @@ void calculateSubmechanism(io::allData& data, probabilistic::ZFunction zFunction
   probabilistic::initProbabilisticData(probabilistic, nVar);
   setSubmechanismVariables(data, submechanismIndex, probabilistic);
   setProbabilisticMethod(data, submechanismIndex, probabilistic);
+  // The load variables enter in u-space: only the whole calculation tells whether anything varies.
+  probabilistic.calculationSpread =
+      someVariableOfTheCalculationVaries(data) ? probabilistic::spreadInCalculation : probabilistic::spreadNowhere;
 
   if (const std::string why = variableBeyondTheFiniteRange(data, probabilistic); !why.empty()) {
     probabilistic::warnNoResult(probabilistic::methodName(entry.numerics.method), why);

@@ -1656,6 +1656,8 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
           const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          // The run must have reached its wait: otherwise the phase under test was never reached.
+          EXPECT_TRUE(contains(readFile(err), "waiting\n")) << readFile(err);
           ::kill(first, SIGTERM);
           int status = 0;
           waitpid(first, &status, 0);
@@ -1690,6 +1692,8 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
           const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          // The run must have reached its wait: otherwise the phase under test was never reached.
+          EXPECT_TRUE(contains(readFile(err), "waiting\n")) << readFile(err);
           const auto [second, secondSaid] = runBounded(work, {"none", "/s"}, folder / "second.console", RLIM_INFINITY, 20);
           EXPECT_EQ(howItEnded(second), "exit 4") << secondSaid;
           ::kill(first, SIGTERM);

@@ -96,7 +96,10 @@ std::string judgeByRule(int descriptor, const char* path, FileNames names, int& 
 int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::string& refusal,
                const FileMount* mount) {
   refusal.clear();
-  const int descriptor = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A file is emptied only once it has passed: an open with O_TRUNC would empty a user's file (a
+  // second name of it, or one mounted over the name) before the rule could refuse it.
+  const bool truncate = (flags & O_TRUNC) != 0;
+  const int descriptor = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
   if (descriptor >= 0 && openedHook()) openedHook()(path);
   if (descriptor < 0) {
     const int error = errno;
@@ -112,6 +115,12 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
   if (refusal.empty() && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {  // blocking again, as asked
     refusal = "cannot be looked at";
     error = EIO;
+  }
+  if (refusal.empty() && truncate && ::ftruncate(descriptor, 0) != 0) {
+    error = errno;
+    ::close(descriptor);
+    errno = error;
+    return -1;
   }
   if (refusal.empty()) return descriptor;
   ::close(descriptor);

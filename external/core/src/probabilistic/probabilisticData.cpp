@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 #include "feedback/feedback.h"
 #include "probabilistic/crudeMonteCarlo.h"
+#include "probabilistic/distributionFunctions.h"
 #include "probabilistic/directionalSampling.h"
 #include "probabilistic/form.h"
 #include "probabilistic/importanceSampling.h"
@@ -52,6 +54,7 @@ void initProbabilisticData(ProbabilisticData& data, int n) {
   // 2. The variables.
   data.nVariables = n;
   data.reservedCount = 0;
+  data.calculationSpread = spreadJudgedOnRecord;
 
   // 3. The settings; maxThreads and dsBatchSize keep their values.
   data.startMethod = 1;
@@ -233,6 +236,39 @@ std::string methodName(int methodId) {
   }
 }
 
+bool singleValued(int code, double p1, double p2, double p3, double p4) {
+  // The table codes have no transform here and an unknown code has none at all: neither is known
+  // to be single-valued (and asking would be a fatal error).
+  const bool transformed = code >= distributionUniform && code <= distributionRayleighN &&
+                           code != distributionTableFrequency && code != distributionTableReturnPeriod &&
+                           code != distributionTableProbability;
+  if (!transformed) return false;
+  double low = std::numeric_limits<double>::quiet_NaN();
+  double high = low;
+  calculateSingleXFromU(-uReachOfMethods, low, code, p1, p2, p3, p4);
+  calculateSingleXFromU(uReachOfMethods, high, code, p1, p2, p3, p4);
+  return std::isfinite(low) && low == high;
+}
+
+namespace {
+
+// Whether some variable of the calculation varies: as the caller says, or else some stochastic
+// variable of the record that is not single-valued.
+bool calculationVaries(const ProbabilisticData& data, int nStochastic, IndexVector stochastic) {
+  if (data.calculationSpread == spreadInCalculation) return true;
+  if (data.calculationSpread == spreadNowhere) return false;
+  for (int k = 1; k <= nStochastic; ++k) {
+    const int i = stochastic(k);
+    if (!singleValued(data.distributionType(i), data.parameters(i, 1), data.parameters(i, 2), data.parameters(i, 3),
+                      data.parameters(i, 4))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // The whole computation:
 //   1. samplingConverged := true, formConvergenceFlag := 0;
 //   2. the stochastic index list and the deterministic values of x;
@@ -290,6 +326,13 @@ void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, R
   if (nStochastic == 0) {
     beta = 0.0;
     giveAccount(account, methodName(methodId), "no variable of its limit state is stochastic");
+  } else if (!calculationVaries(data, nStochastic, stochastic)) {
+    // Where nothing varies there is no uncertainty and so no probability for any method to
+    // estimate: ended as where nothing is stochastic, before any method runs.
+    beta = 0.0;
+    giveAccount(account, methodName(methodId),
+                "no variable of the calculation varies (every stochastic variable puts all its probability on "
+                "one value), so there is no probability of failure to estimate");
   } else {
     switch (methodId) {
       case methodFORM:
@@ -331,6 +374,7 @@ void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, R
                                         own.noResult + ")");
             own = formAccount;
             beta = betaForm;
+            samplingConverged = true;  // the result is FORM's: no sampling stands behind it
             alphaMethod = alphaOfForm;
             for (std::ptrdiff_t i = 1; i <= x.size(); ++i) x(i) = xOfForm(i);
           }

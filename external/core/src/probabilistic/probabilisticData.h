@@ -24,6 +24,18 @@ constexpr int variableNotSet = -1;
 constexpr int variableDeterministic = 0;
 constexpr int variableStochastic = 1;
 
+// Whether any variable of the whole calculation has spread. A record alone cannot always tell: a
+// caller may hand its variables over in u-space (standard normal, their spread applied inside the
+// limit-state function), or run one limit state of several whose others vary. By default the
+// record's own stochastic variables are judged; a caller that knows the whole calculation says so.
+constexpr int spreadJudgedOnRecord = 0;  // the record's own stochastic variables decide
+constexpr int spreadInCalculation = 1;   // some variable of the calculation varies
+constexpr int spreadNowhere = 2;         // no variable of the calculation varies
+
+// The distance from the origin in u-space within which the methods look (FORM counts no |beta| of
+// 40 or more, the reach the input checks give a normal distribution).
+constexpr double uReachOfMethods = 40.0;
+
 // Method ids of calculateLimitStateFunction.
 constexpr int methodFORM = 1;
 constexpr int methodCrudeMonteCarlo = 3;
@@ -67,6 +79,7 @@ struct ProbabilisticData {
   platform::Matrix<double> parameters;    // (variable, 1..4); parameter 1 is a deterministic value
   platform::Array<platform::Matrix<double>> distributionTables;  // per variable; read by no method
   platform::Array<CorrelationModelData> correlations;  // per variable; read by no method here
+  int calculationSpread = spreadJudgedOnRecord;  // initialised spreadJudgedOnRecord
 
   // FORM
   int startMethod = 0;            // initialised 1
@@ -177,6 +190,12 @@ struct MethodAccount {
 // methods by both: "FORM with directional sampling"); "method <id>" for an unknown id.
 std::string methodName(int methodId);
 
+// Whether the distribution `code` with parameters p1 .. p4 puts all its probability on one value:
+// its x-values at u = -uReachOfMethods and +uReachOfMethods are the same finite number (the
+// transforms are monotone, so every u between gives it too). Only a code with a transform can be:
+// the table codes, deterministic, unset and unknown codes are not (and are not reported).
+bool singleValued(int code, double p1, double p2, double p3, double p4);
+
 // Runs the method methodId on zFunction and returns the design point:
 //   alpha(i)   influence coefficient of variable i (0 for non-stochastic variables); u = -alpha*beta;
 //   beta       the reliability index;
@@ -219,7 +238,13 @@ private:
 // held to what its method can vouch for, here where it is formed. A result whose method says it is
 // none (its MethodAccount) becomes no result: beta, the alphas and the x-values of the stochastic
 // variables NaN, with the warning "No result of <method>: <why>" (endWithoutResult); so does the 0
-// left where no variable is stochastic ("no variable of its limit state is stochastic"). Which
+// left where no variable is stochastic ("no variable of its limit state is stochastic"). No method
+// runs either where no variable of the calculation varies (calculationSpread spreadNowhere, or
+// judged on the record: every stochastic variable single-valued): such a calculation describes no
+// uncertainty, there is no probability to estimate, and it ends as one without stochastic variables
+// (beta 0, every alpha 0; as a result none, "no variable of the calculation varies ..."). Where
+// some variable of the calculation varies, a z that does not change is the methods' own business
+// (FORM gives the floor of its side). Which
 // method's verdict stands in the combined methods:
 //   11 FORM's where FORM vouches for its result and directional sampling, run after it, gives no
 //      result (FORM's result stands then, as FORM alone would have it, with a warning that says

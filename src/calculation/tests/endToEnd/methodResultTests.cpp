@@ -161,7 +161,9 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
 // fails is branch B (1.5); OR the other way round. The pristine tree is E6's 2.9637046.
 TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
   constexpr double floor = 37.0510873559;
-  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423;";
+  // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
   const struct {
     const char* what;
     std::string project;
@@ -208,6 +210,66 @@ TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
     EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
     EXPECT_NEAR(outcome.results.beta, row.beta, 1e-6);
     EXPECT_FALSE(logMentions(settings.logFile, "No result"));
+  }
+}
+
+// A calculation in which no variable varies: E2 (z = R - Q/1000) with R and Q both of standard
+// deviation 0, so z = R - 2 everywhere, on either side and at 0; E6's fault tree with X1 and X2
+// both of standard deviation 0, under AND and OR, and branch A alone with X1 of deviation 0. No
+// method has a probability to estimate: no result under every method, saying why, nothing stored.
+// Where one variable of the calculation still varies (Q, or branch B's X2) the calculation has a
+// result: E2's beta (R - 2) / 0.5, or the tree with branch A at the floor of its side.
+TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
+  constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
+  const auto rFixedAt = [](const char* r) {
+    return std::string("UPDATE StrengthDistributions SET Parameter1 = ") + r + ", DeterministicValue = " + r +
+           ", Parameter2 = 0.0, DeviationType = 1 WHERE VariableId = 26;";
+  };
+  const std::string qFixed = "UPDATE LoadVariableDistributions SET Parameter2 = 0.0 WHERE LoadVariableId = 2;";
+  const std::string x1Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;";
+  const std::string x2Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 42;";
+  const std::string orTree = "UPDATE FaultTrees SET IsAnd = 0;";
+  // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
+  const struct {
+    const char* what;
+    const char* stem;
+    std::string project;
+    std::string hydraulic;
+    double beta;  // NaN: no result
+  } rows[] = {
+      {"E2, z = 1.5 everywhere", "e2.sql", rFixedAt("3.5"), qFixed, noResult},
+      {"E2, z = -1 everywhere", "e2.sql", rFixedAt("1.0"), qFixed, noResult},
+      {"E2, z = 0 everywhere", "e2.sql", rFixedAt("2.0"), qFixed, noResult},
+      {"E2, R fixed at 3.5, Q varies", "e2.sql", rFixedAt("3.5"), "", 3.0},
+      {"E2, R fixed at 1.0, Q varies", "e2.sql", rFixedAt("1.0"), "", -2.0},
+      {"E6, X1 and X2 fixed, AND", "e6.sql", x1Fixed + x2Fixed, "", noResult},
+      {"E6, X1 and X2 fixed, OR", "e6.sql", x1Fixed + x2Fixed + orTree, "", noResult},
+      {"E6, X1 fixed, X2 varies, OR", "e6.sql", x1Fixed + orTree, "", 1.5},
+      {"E6, branch A alone, X1 fixed", "e6.sql", alone + x1Fixed, "", noResult},
+  };
+  for (const auto& row : rows) {
+    for (const char* method : {"1", "3", "4", "5", "6", "11", "12", "13", "14"}) {
+      // Where something varies the rule steps aside: FORM shows the result (the other methods' own
+      // accounts are tested above).
+      if (!std::isnan(row.beta) && std::string(method) != "1") continue;
+      SCOPED_TRACE(std::string(row.what) + ", method " + method);
+      const io::testing::databaseFiles files = buildCase(
+          "nothingVaries", {row.stem}, {row.project + "UPDATE Numerics SET Method = " + method + ";", "", row.hydraulic});
+      const int mechanism = std::string(row.stem) == "e6.sql" ? 110 : 1;
+      const io::calculationSettings settings = settingsFor(files, "nothingVaries", mechanism, 1);
+      const calculationOutcome outcome = calculate(settings);
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      if (std::isnan(row.beta)) {
+        EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
+        EXPECT_TRUE(logMentions(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
+                                                   ": no variable of the calculation varies"));
+      } else {
+        EXPECT_NEAR(outcome.results.beta, row.beta, 0.01);
+        EXPECT_FALSE(logMentions(settings.logFile, "no variable of the calculation varies"));
+      }
+    }
   }
 }
 

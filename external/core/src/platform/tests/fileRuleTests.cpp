@@ -62,6 +62,11 @@ protected:
 TEST_F(FileRule, OpensOnlyARegularFileThatItsNameStillNamesWithTheNamesAllowed) {
   const auto regular = [](const std::string& name) { unitTesting::writeFile(name, "mine\n"); };
   const auto secondName = [&](const std::string& name) { fs::create_hard_link(elsewhere(), name); };
+  // A second name of a user's file of its own (`<name>.user`), whose content is checked after.
+  const auto secondNameOfItsOwn = [](const std::string& name) {
+    unitTesting::writeFile(name + ".user", ruleUserText);
+    fs::create_hard_link(name + ".user", name);
+  };
   const auto link = [&](const std::string& name) { fs::create_symlink(elsewhere(), name); };
   const auto fifo = [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); };
   const auto folder = [](const std::string& name) { fs::create_directory(name); };
@@ -83,6 +88,9 @@ TEST_F(FileRule, OpensOnlyARegularFileThatItsNameStillNamesWithTheNamesAllowed) 
       {"a new file", nothing, O_WRONLY | O_CREAT | O_EXCL, FileNames::one, "", 0},
       {"a second name, written", secondName, O_WRONLY, FileNames::one, "has 2 names (hard links)", EMLINK},
       {"a second name, only read", secondName, O_RDONLY, FileNames::any, "", 0},
+      // Emptying is part of what the rule guards: a second name of a user's file stays whole.
+      {"a second name, emptied", secondNameOfItsOwn, O_WRONLY | O_TRUNC, FileNames::one, "has 2 names (hard links)", EMLINK},
+      {"a regular file, emptied", regular, O_WRONLY | O_TRUNC, FileNames::one, "", 0},
       {"a symbolic link, written", link, O_WRONLY, FileNames::one, "is a symbolic link", ELOOP},
       {"a symbolic link, read", link, O_RDONLY, FileNames::any, "is a symbolic link", ELOOP},
       {"a FIFO, read", fifo, O_RDONLY, FileNames::any, "is not a regular file", ENXIO},
@@ -118,6 +126,9 @@ TEST_F(FileRule, OpensOnlyARegularFileThatItsNameStillNamesWithTheNamesAllowed) 
       if (descriptor >= 0) {
         EXPECT_EQ(::fcntl(descriptor, F_GETFL) & O_NONBLOCK, 0) << "blocking again";
         EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
+        if ((c.flags & O_TRUNC) != 0) {
+          EXPECT_EQ(fs::file_size(path), 0u) << "emptied once it passed";
+        }
         ::close(descriptor);
       }
     } else {
@@ -126,6 +137,9 @@ TEST_F(FileRule, OpensOnlyARegularFileThatItsNameStillNamesWithTheNamesAllowed) 
       EXPECT_EQ(error, c.error) << std::strerror(error);
     }
     EXPECT_EQ(unitTesting::readFile(elsewhere()), ruleUserText);
+    if (fs::exists(path + ".user")) {
+      EXPECT_EQ(unitTesting::readFile(path + ".user"), ruleUserText);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // its accuracy.
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,4 +259,156 @@ TEST(MethodAccount, NumericalIntegrationVouchesOnlyForWhatItsGridDecides) {
   EXPECT_NE(run(data, probabilistic::methodNumericalIntegration)
                 .account.noResult.find("outside u from 5 to 8, and"),
             std::string::npos);
+}
+
+// A calculation in which no variable varies (every stochastic variable puts all its probability
+// on one value) describes no uncertainty: no method runs (z is never evaluated) and every method
+// gives no result, saying why, whichever side z is on and at z = 0; as does a caller that says
+// nothing of its calculation varies. Where some variable varies, though z ignores it, or the
+// caller says another limit state of the calculation varies, the methods run: FORM gives the
+// floor of z's side (39.999, the calculation stores +-37.05; z = 0 never fails). On the boundary,
+// a spread of 1e-300 around 0 still varies; around 1 it is lost in rounding and does not.
+struct SpreadVariable {
+  int code;
+  double p1, p2, p3;
+};
+
+struct SpreadCase {
+  const char* name;
+  std::vector<SpreadVariable> variables;
+  std::vector<double> a;  // z = b - sum a(k) x(k)
+  double b;
+  int callerSays;
+  bool varies;  // else: no result of every method
+  double formBeta;  // where it varies
+};
+
+namespace {
+
+constexpr SpreadVariable fixedNormal{2, 1.0, 0.0, 0.0};     // N(1, 0)
+constexpr SpreadVariable fixedLogNormal{4, 2.0, 0.0, 0.0};  // mean 2, sd 0
+constexpr SpreadVariable fixedUniform{1, 0.5, 0.5, 0.0};    // on [0.5, 0.5]
+constexpr SpreadVariable standardNormal{2, 0.0, 1.0, 0.0};
+
+const SpreadCase spreadCases[] = {
+    // x = (1, 2, 0.5): sum = 3.5
+    {"NoneVariesZPositive", {fixedNormal, fixedLogNormal, fixedUniform}, {1, 1, 1}, 5.0,
+     probabilistic::spreadJudgedOnRecord, false, 0.0},
+    {"NoneVariesZNegative", {fixedNormal, fixedLogNormal, fixedUniform}, {1, 1, 1}, 2.5,
+     probabilistic::spreadJudgedOnRecord, false, 0.0},
+    {"NoneVariesZZero", {fixedNormal, fixedLogNormal, fixedUniform}, {1, 1, 1}, 3.5,
+     probabilistic::spreadJudgedOnRecord, false, 0.0},
+    {"NoneVariesOneVariable", {fixedNormal}, {1}, 0.0, probabilistic::spreadJudgedOnRecord, false, 0.0},
+    {"SpreadLostInRoundingAroundOne", {{2, 1.0, 1e-300, 0.0}}, {1}, 3.0, probabilistic::spreadJudgedOnRecord, false,
+     0.0},
+    {"CallerSaysNoneVariesOverStandardNormals", {standardNormal, standardNormal}, {1, 1}, 2.0,
+     probabilistic::spreadNowhere, false, 0.0},
+    {"IgnoredVariableVariesZPositive", {fixedNormal, standardNormal}, {1, 0}, 2.0,
+     probabilistic::spreadJudgedOnRecord, true, 39.999},
+    {"IgnoredVariableVariesZNegative", {fixedNormal, standardNormal}, {1, 0}, 0.0,
+     probabilistic::spreadJudgedOnRecord, true, -39.999},
+    {"IgnoredVariableVariesZZero", {fixedNormal, standardNormal}, {1, 0}, 1.0, probabilistic::spreadJudgedOnRecord,
+     true, 39.999},
+    {"SpreadOf1e300AroundZeroVaries", {{2, 0.0, 1e-300, 0.0}}, {1}, 3.0, probabilistic::spreadJudgedOnRecord, true,
+     39.999},
+    {"CallerSaysAnotherLimitStateVariesZPositive", {fixedNormal, fixedLogNormal}, {1, 1}, 4.0,
+     probabilistic::spreadInCalculation, true, 39.999},
+    {"CallerSaysAnotherLimitStateVariesZNegative", {fixedNormal, fixedLogNormal}, {1, 1}, 2.0,
+     probabilistic::spreadInCalculation, true, -39.999},
+};
+
+int spreadEvaluations = 0;
+void zSpreadCounted(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  ++spreadEvaluations;
+  zOfLinearState(x, z, loggingSwitch, errorCode, message);
+}
+
+}  // namespace
+
+class CalculationSpread : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(CalculationSpread, NoneIsNoResultOfEveryMethodSomeIsTheFloorOfZsSide) {
+  const SpreadCase& c = GetParam();
+  const int n = static_cast<int>(c.variables.size());
+  state.a = c.a;
+  state.b = c.b;
+  const int methods[] = {probabilistic::methodFORM,
+                         probabilistic::methodCrudeMonteCarlo,
+                         probabilistic::methodDirectionalSampling,
+                         probabilistic::methodNumericalIntegration,
+                         probabilistic::methodImportanceSampling,
+                         probabilistic::methodFORMThenDirectionalSampling,
+                         probabilistic::methodDirectionalSamplingThenFORM,
+                         probabilistic::methodCrudeMonteCarloThenFORM,
+                         probabilistic::methodImportanceSamplingThenFORM};
+  for (int method : c.varies ? std::vector<int>{probabilistic::methodFORM} : std::vector<int>(std::begin(methods), std::end(methods))) {
+    const std::string name = probabilistic::methodName(method);
+    SCOPED_TRACE(name);
+    ProbabilisticData data = standardNormals(n);
+    for (int i = 1; i <= n; ++i) {
+      const SpreadVariable& v = c.variables[static_cast<std::size_t>(i - 1)];
+      probabilistic::setStochasticParameter(data, i, v.code, v.p1, v.p2, v.p3, 0.0);
+    }
+    data.calculationSpread = c.callerSays;
+    data.cmcMinSamples = data.isMinSamples = 100;
+    data.cmcMaxSamples = data.isMaxSamples = 1000;
+    data.dsMinDirections = 10;
+    data.dsMaxDirections = 100;
+    spreadEvaluations = 0;
+    Outcome outcome;
+    Array<double> alpha(n, 0.0), x(n, 0.0);
+    outcome.log = probabilistic::testing::printedBy("calculationSpread.log", [&] {
+                    const probabilistic::MethodResult result =
+                        probabilistic::calculateLimitStateResult(data, zSpreadCounted, method, alpha, x);
+                    outcome.beta = result.beta();
+                    outcome.account = MethodAccount{result.method(), result.noResult()};
+                  }).log;
+    if (c.varies) {
+      EXPECT_GT(spreadEvaluations, 0);
+      EXPECT_EQ(outcome.account.noResult, "");
+      EXPECT_EQ(outcome.beta, c.formBeta);
+      continue;
+    }
+    const std::string why = "no variable of the calculation varies (every stochastic variable puts all its "
+                            "probability on one value), so there is no probability of failure to estimate";
+    EXPECT_EQ(spreadEvaluations, 0) << "a method ran";
+    EXPECT_TRUE(std::isnan(outcome.beta)) << outcome.beta;
+    EXPECT_EQ(outcome.account.method, name);
+    EXPECT_EQ(outcome.account.noResult, why);
+    EXPECT_NE(outcome.log.find("Warning: No result of " + name + ": " + why), std::string::npos) << outcome.log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalculationSpread, ::testing::ValuesIn(spreadCases),
+                         [](const ::testing::TestParamInfo<SpreadCase>& info) { return std::string(info.param.name); });
+
+// The judgement of one distribution: single-valued only where its two ends over the methods'
+// reach are one finite number; a code without a transform here is never taken for one.
+TEST(SingleValued, OnlyWhereTheEndsOfTheReachMeet) {
+  const struct {
+    const char* what;
+    int code;
+    double p1, p2, p3;
+    bool single;
+  } rows[] = {
+      {"normal, sd 0", 2, 3.0, 0.0, 0.0, true},
+      {"normal, sd 1e-300 around 0", 2, 0.0, 1e-300, 0.0, false},
+      {"normal, sd 1", 2, 3.0, 1.0, 0.0, false},
+      {"lognormal, sd 0", 4, 2.0, 0.0, 0.0, true},
+      {"lognormal, sd 0.1", 4, 2.0, 0.1, 0.0, false},
+      {"uniform of no width", 1, 0.5, 0.5, 0.0, true},
+      {"uniform on [0, 1]", 1, 0.0, 1.0, 0.0, false},
+      {"normal of mean NaN", 2, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, false},
+      {"normal, sd 0, mean 1e308 (ends finite)", 2, 1e308, 0.0, 0.0, true},
+      {"exceedance-probability table", 17, 0.0, 0.0, 0.0, false},
+      {"unknown code", 99, 0.0, 0.0, 0.0, false},
+      {"deterministic", 0, 1.0, 0.0, 0.0, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto printed = probabilistic::testing::printedBy("singleValued.log", [&] {
+      EXPECT_EQ(probabilistic::singleValued(row.code, row.p1, row.p2, row.p3, 0.0), row.single);
+    });
+    EXPECT_EQ(printed.log, "") << "judging a distribution reports nothing";
+  }
 }
