@@ -214,30 +214,59 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
 namespace {
 
-// Whether z does not change, judged by what FORM has seen at its start point: every point of the
-// central differences gave exactly the z of the point itself, and so does the origin (evaluated
-// here, on the calling thread, when the start point lies elsewhere: its z decides on which side
-// of the limit state the origin lies). A z that is equal only in its rounding near the point
-// differs somewhere among them, or at the origin.
+// Whether z does not change, judged by what FORM has seen at its start point and what lies out to
+// the floor's distance: every point of the central differences gave exactly the z of the point
+// itself, and so does the origin (evaluated here, on the calling thread, when the start point lies
+// elsewhere: its z decides on which side of the limit state the origin lies), and z keeps the
+// origin's side at the floor's distance along every axis and every diagonal of two
+// (sideKeptToTheFloor). A z that is equal only in its rounding near the point differs somewhere
+// among them, or at the origin; one flat near the origin that turns farther out (along one
+// variable, or only where two change together) meets a probe on the other side. A limit-state
+// error at the origin or a probe vouches for nothing, as in sampling: no floor, and no fatal error
+// for a point FORM's own iteration never needed.
 bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platform::Array<PointResult>& results,
-                ConstRealVector u, int n, IndexVector index, RealVector x) {
+                ConstRealVector u, int n, IndexVector index, RealVector x, std::vector<double>& otherSide) {
   const double z = results(results.size()).z;
   for (std::ptrdiff_t j = 1; j <= results.size(); ++j) {
     if (results(j).z != z) return false;
   }
   bool atOrigin = true;
   for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
-  if (atOrigin) return true;
-  platform::Array<double> origin(n, 0.0);
-  double zOrigin = 0.0;
-  int errorCode = 0;
-  std::string message;
-  evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
-  if (errorCode != 0) {
-    feedback::fatalErrorTxt(message);
-    return false;
+  if (!atOrigin) {
+    platform::Array<double> origin(n, 0.0);
+    double zOrigin = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
+    if (errorCode != 0 || zOrigin != z) return false;
   }
-  return zOrigin == z;
+  const LimitStateAccess access{data, zFunction, n, index, x};
+  return sideKeptToTheFloor(access, z, {}, &otherSide);
+}
+
+// Where the origin's side of the limit state ends on the line from the origin to `otherSide` (a
+// point on the other side): bisection of that line to the rounding of its points, u set to the
+// end of the last interval on the other side. False (u untouched) where an evaluation fails or is
+// not finite: FORM then has no point to go on from.
+bool towardsTheLimitState(const ProbabilisticData& data, ZFunction zFunction, const std::vector<double>& otherSide,
+                          double zOrigin, int n, IndexVector index, RealVector x, RealVector u) {
+  const bool safe = zOrigin >= 0.0;
+  platform::Array<double> point(n, 0.0);
+  double near = 0.0;  // fractions of the line: the origin's side
+  double far = 1.0;   // the other side
+  for (int step = 0; step < 64; ++step) {
+    const double middle = near + (far - near) / 2.0;
+    if (middle == near || middle == far) break;
+    for (int i = 1; i <= n; ++i) point(i) = middle * otherSide[static_cast<std::size_t>(i - 1)];
+    double z = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(data, zFunction, point, index, n, x, z, errorCode, message);
+    if (errorCode != 0 || !std::isfinite(z)) return false;
+    ((z >= 0.0) == safe ? near : far) = middle;
+  }
+  for (int i = 1; i <= n; ++i) u(i) = far * otherSide[static_cast<std::size_t>(i - 1)];
+  return true;
 }
 
 } // namespace
@@ -341,6 +370,24 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       break;
     }
     if (gLength < gradientFloor) {
+      // A z that does not change around the start point may turn farther out: where a probe out
+      // to the floor's distance found the other side, the trial goes on from where the line to it
+      // meets the limit state, as from a start point of its own.
+      const bool atStartPoint = it == 1 && std::abs(beta) == betaNotComputed;
+      const bool roundedAway = atStartPoint && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
+      bool constant = false;
+      if (atStartPoint && !roundedAway) {
+        std::vector<double> otherSide;
+        RealVector work = columnPart(xPoints, current, nAll);
+        constant = zUnchanged(data, zFunction, results, u, n, index, work, otherSide);
+        if (!constant && !otherSide.empty() &&
+            towardsTheLimitState(data, zFunction, otherSide, zValue, n, index, work, u)) {
+          feedback::progressReportTxt(feedback::verboseDetailed,
+                                      "FORM: z does not change around the start point; going on from where the "
+                                      "limit state lies farther out");
+          continue;
+        }
+      }
       if (it == 1) {
         feedback::errorMessageTxt(
             "Standard deviation vector is null vector - can not continue - try a different start vector");
@@ -352,11 +399,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       // z where the gradient vanished, so that a limit state that fails all around that point does
       // not come out as one that never fails.
       if (it == 1 && beta == betaNotComputed && zValue < 0.0) beta = -betaNotComputed;
-      const bool atStart = it == 1 && std::abs(beta) == betaNotComputed;
-      const bool lostInRounding = atStart && std::abs(zValue) * std::numeric_limits<double>::epsilon() >= du;
-      if (lostInRounding) {
+      if (roundedAway) {
         convergenceFlag = formGradientLostInRounding;
-      } else if (atStart && zUnchanged(data, zFunction, results, u, n, index, columnPart(xPoints, current, nAll))) {
+      } else if (constant) {
         convergenceFlag = formZConstant;
       } else {
         convergenceFlag = formGradientVanished;

@@ -36,7 +36,10 @@ constexpr int formGradientLostInRounding = -4;
 // the same z. A limit state that never fails (z >= 0: failure is z < 0, so a z of 0 everywhere
 // never fails) or always fails (z < 0) has no design point; its beta, 39.999 on z's side, is a
 // result for a calculation, which stores the floor of that side. A z that only looks flat (one
-// that differs anywhere among those points, the origin included) stays formGradientVanished.
+// that differs anywhere among those points, the origin included) stays formGradientVanished; so
+// does one that changes side within the floor's distance of the origin along an axis or the
+// diagonal of two (sideKeptToTheFloor), unless the trial, going on from where the line to that
+// probe meets the limit state, converges there.
 constexpr int formZConstant = -5;
 constexpr int formNotConverged = 0;       // the iteration limit was reached
 constexpr int formConverged = 1;

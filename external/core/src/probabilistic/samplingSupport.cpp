@@ -186,6 +186,62 @@ bool onlyTheFloorIsEstimated(const EstimateEvidence& e) {
   return e.units > 0 && seen == 0 && other == e.units && q == 0.0;
 }
 
+bool sideKeptToTheFloor(const LimitStateAccess& a, double zOrigin, const std::vector<double>& gradient,
+                        std::vector<double>* otherSide) {
+  const int n = a.n;
+  const double floor = betaOfProbabilityFloor();
+  const bool safe = zOrigin >= 0.0;  // failure is z < 0: z = 0 lies on the safe side
+  if (!std::isfinite(zOrigin)) return false;
+  platform::Array<double> u(n, 0.0);
+  // One probe: z finite, evaluated without error, and on the origin's side. A limit state that
+  // cannot be evaluated out there says nothing about it, and the floor needs it said.
+  auto keeps = [&]() {
+    double z = 0.0;
+    int errorCode = 0;
+    std::string message;
+    evaluateZFunction(a.data, a.zFunction, u, a.index, n, a.x, z, errorCode, message);
+    const bool evaluated = errorCode == 0 && std::isfinite(z);
+    if (evaluated && (z >= 0.0) != safe && otherSide != nullptr) otherSide->assign(u.begin(), u.end());
+    return evaluated && (z >= 0.0) == safe;
+  };
+  // Along the gradient towards the other side (z falls where the origin is safe, rises where it
+  // fails), where a limit state linear at the origin would be met first.
+  double length2 = 0.0;
+  for (const double gk : gradient) length2 += gk * gk;
+  const double length = std::sqrt(length2);
+  if (static_cast<int>(gradient.size()) == n && length > 0.0 && std::isfinite(length)) {
+    const double towards = safe ? -1.0 : 1.0;
+    for (int k = 1; k <= n; ++k) u(k) = towards * floor * gradient[static_cast<std::size_t>(k - 1)] / length;
+    if (!keeps()) return false;
+    for (int k = 1; k <= n; ++k) u(k) = 0.0;
+  }
+  // Every axis both ways: a limit state flat near the origin that turns along one variable.
+  for (int k = 1; k <= n; ++k) {
+    for (const double s : {-1.0, 1.0}) {
+      u(k) = s * floor;
+      if (!keeps()) return false;
+    }
+    u(k) = 0.0;
+  }
+  // The diagonals of every pair of axes, all four ways: a limit state that changes only where two
+  // variables change together (a saddle at the origin) is flat along every axis.
+  const double component = floor / std::sqrt(2.0);
+  for (int k = 1; k <= n; ++k) {
+    for (int m = k + 1; m <= n; ++m) {
+      for (const double sk : {-1.0, 1.0}) {
+        for (const double sm : {-1.0, 1.0}) {
+          u(k) = sk * component;
+          u(m) = sm * component;
+          if (!keeps()) return false;
+        }
+      }
+      u(m) = 0.0;
+    }
+    u(k) = 0.0;
+  }
+  return true;
+}
+
 void lookBeyondTheUnits(const LimitStateAccess& a, EstimateEvidence& evidence) {
   evidence.firstOrderIndex = std::numeric_limits<double>::quiet_NaN();
   evidence.signKeptAtFloor = false;
@@ -216,25 +272,11 @@ void lookBeyondTheUnits(const LimitStateAccess& a, EstimateEvidence& evidence) {
     length2 += g[static_cast<std::size_t>(k - 1)] * g[static_cast<std::size_t>(k - 1)];
   }
   const double length = std::sqrt(length2);
-  const double floor = betaOfProbabilityFloor();
-  const double side = z0 > 0.0 ? 1.0 : -1.0;  // (z0 = 0 keeps no side: its index is 0)
-  bool kept = finite && z0 != 0.0;
-  // Along the gradient towards the other side (z falls where the origin is safe, rises where it
-  // fails), where a limit state linear at the origin would be met first.
-  if (kept && length > 0.0) {
-    for (int k = 1; k <= n; ++k) u(k) = -side * floor * g[static_cast<std::size_t>(k - 1)] / length;
-    kept = zAt() * side > 0.0 && finite;
-    for (int k = 1; k <= n; ++k) u(k) = 0.0;
-  }
-  for (int k = 1; kept && k <= n; ++k) {
-    for (const double s : {-1.0, 1.0}) {
-      u(k) = s * floor;
-      kept = kept && zAt() * side > 0.0 && finite;
-    }
-    u(k) = 0.0;
-  }
+  // Failure is z < 0: an origin at z = 0 lies on the safe side (where the gradient does not vanish
+  // its index is 0 all the same).
+  const double side = z0 >= 0.0 ? 1.0 : -1.0;
   if (finite) evidence.firstOrderIndex = length > 0.0 ? z0 / length : side * std::numeric_limits<double>::infinity();
-  evidence.signKeptAtFloor = kept;
+  evidence.signKeptAtFloor = finite && sideKeptToTheFloor(a, z0, g);
   for (std::ptrdiff_t i = 1; i <= a.x.size(); ++i) a.x(i) = saved[static_cast<std::size_t>(i - 1)];
 }
 

@@ -97,12 +97,25 @@ struct LimitStateAccess {
   RealVector x;  // work vector; its stochastic values are restored afterwards
 };
 
+// Whether z keeps the origin's side (failure is z < 0) out to the floor's distance
+// (betaOfProbabilityFloor), the evidence a floor of that side rests on where no unit or iteration
+// met the other: z is evaluated at that distance along `gradient` towards the other side (where it
+// has n components and a length), along every axis both ways and along both diagonals of every
+// pair of axes both ways (2n + 2n(n - 1) evaluations, and one). A probe on the other side, a z
+// that is not finite, or an error of the limit-state function at any probe vouches for nothing:
+// false (no error is raised; what lies that far out was never the method's to evaluate). x is
+// used as work vector and not restored. Where a probe gave the other side (a finite z, evaluated
+// without error), its point is written to `otherSide` when given: a direction towards the limit
+// state.
+bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const std::vector<double>& gradient,
+                        std::vector<double>* otherSide = nullptr);
+
 // Counts alone cannot tell an index of -6 from one of -175 when every unit fails: what the limit
-// state shows to first order at the origin, in 2n + 2 + 2n evaluations: z(0), its gradient by
+// state shows to first order at the origin, in 2n + 1 evaluations and the probes: z(0), its gradient by
 // central differences of step du (as FORM takes it), firstOrderIndex = z(0) / |grad z(0)| (positive
 // where the origin is safe, infinite where the gradient vanishes), and whether z keeps the origin's
-// sign at the floor's distance (betaOfProbabilityFloor) along the gradient towards the other side
-// and along every axis both ways. A z that is not finite at any of them keeps nothing.
+// sign at the floor's distance (sideKeptToTheFloor, which also probes the diagonals of every pair
+// of axes). A z that is not finite at any of them keeps nothing.
 void lookBeyondTheUnits(const LimitStateAccess& access, EstimateEvidence& evidence);
 
 // Every unit saw the origin's side and none the side that decides beta, and the estimate is that

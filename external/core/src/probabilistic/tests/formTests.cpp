@@ -725,7 +725,9 @@ TEST_F(Form, VanishingGradientEndsTheTrial) {
   EXPECT_EQ(countLines(lines, "Error: Standard deviation vector is null vector - can not continue - try a "
                               "different start vector"),
             1);
-  EXPECT_EQ(observed.evaluations, 7 + 1);
+  // The start point and its differences, the origin, and the probes out to the floor's distance:
+  // every axis both ways and the four diagonals of each of the three pairs of axes.
+  EXPECT_EQ(observed.evaluations, 7 + 1 + 2 * 3 + 4 * 3);
 }
 
 // A gradient of 1e300 has the length it has: the squares of its components would overflow, so the
