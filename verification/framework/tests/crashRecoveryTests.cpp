@@ -981,6 +981,24 @@ TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
   }
 }
 
+// One run of the program on a small file system of its own (tmpfs with `options`, mounted on `disk`
+// in a user and mount namespace of the test's): the working folder `work` copied onto it, the run
+// there (standard output appended to `console`, relative to the small file system or absolute,
+// standard error to `errors`), and what it left copied back to `work`. The status of std::system;
+// 125 where the file system could not be made or the folder not copied.
+int runOnSmallDisk(const fs::path& disk, const std::string& options, const fs::path& work, const fs::path& errors,
+                   const std::string& console) {
+  const std::string script =
+      "mount -t tmpfs -o \"$2\" tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
+      "cd \"$1\" && \"$4\" none /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
+      "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' '" + options + "' '" +
+                              work.string() + "' '" + TRIALDECK_CRASH_CHILD + "' '" + errors.string() + "' '" +
+                              console + "'";
+  std::fflush(nullptr);
+  return std::system(command.c_str());
+}
+
 // The same on a disk that is really full: a file system of a few pages of its own (tmpfs, mounted
 // in a user and mount namespace of the test's, where the system allows one; the test is skipped
 // where it does not), on which the program runs with its standard output, until the run stops. What
@@ -1001,18 +1019,8 @@ TEST(RunControl, AFullDiskStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
     fs::create_directories(disk);
     writeFile(work / "trialdeck.run", "ALL\n");
     const fs::path errors = folder / "errors";
-    // In the namespace: the small file system, the working folder copied onto it, one run there,
-    // and what it left copied back.
-    const std::string script =
-        "mount -t tmpfs -o size=$2 tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
-        "cd \"$1\" && \"$4\" none /s >> console.txt 2> \"$5\"; status=$?; cd / && "
-        "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
-    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' " +
-                                std::to_string(pages * 4096) + " '" + work.string() + "' '" + TRIALDECK_CRASH_CHILD +
-                                "' '" + errors.string() + "'";
-    std::fflush(nullptr);
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+    const int status = runOnSmallDisk(disk, "size=" + std::to_string(pages * 4096), work, errors, "console.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
     const std::string said = readFile(errors);
     if (WEXITSTATUS(status) == 1) continue;  // room for everything
     ++stops;
@@ -1836,16 +1844,9 @@ TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
     writeFile(work / "trialdeck.run", "ALL\n");
     const fs::path errors = folder / "errors";
     const fs::path console = folder / "console";
-    const std::string script =
-        "mount -t tmpfs -o size=4m,nr_inodes=$2 tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
-        "cd \"$1\" && \"$4\" none /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
-        "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
-    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' " +
-                                std::to_string(inodes) + " '" + work.string() + "' '" + TRIALDECK_CRASH_CHILD + "' '" +
-                                errors.string() + "' '" + console.string() + "'";
-    std::fflush(nullptr);
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << command;
+    const int status =
+        runOnSmallDisk(disk, "size=4m,nr_inodes=" + std::to_string(inodes), work, errors, console.string());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
     const std::string said = readFile(errors);
     if (WEXITSTATUS(status) != 5) {
       // Room for everything: a clean run.
