@@ -1567,6 +1567,28 @@ TEST(RunControl, ThePathSwitchMovesTheWholeRunOrEndsIt) {
   }
 }
 
+// A run of the program in `work` (standard output appended to `console`, standard error to
+// `err`) started in a process of its own and left running once it says on standard error that it
+// waits (a hook of the test program); its process id. That it reached the wait is checked: otherwise
+// the phase under test was never reached.
+pid_t startWaitingRun(const fs::path& work, const fs::path& console, const fs::path& err,
+                      const std::vector<std::string>& arguments) {
+  std::fflush(nullptr);
+  const pid_t run = fork();
+  if (run == 0) {
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(e2, 2);
+    execChild(work, arguments);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(contains(readFile(err), "waiting\n")) << readFile(err);
+  return run;
+}
+
 // The name of each of the program's files changed as a user would change it, in each way, at each
 // phase of a run: between two tests, between two tests just before a stop (SIGTERM: the ending
 // is written into the record in place) and while the run's closing is under way (the crash-test
@@ -1651,21 +1673,7 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
           // of its own made beforehand (a file made after a removal may get the removed file's
           // inode, which the record of the stopped run names).
           writeFile(folder / "console2", "");
-          const fs::path err = folder / "first.stderr";
-          std::fflush(nullptr);
-          const pid_t first = fork();
-          if (first == 0) {
-            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(e2, 2);
-            execChild(work, {"change", "prepare", "/s"});
-          }
-          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          // The run must have reached its wait: otherwise the phase under test was never reached.
-          EXPECT_TRUE(contains(readFile(err), "waiting\n")) << readFile(err);
+          const pid_t first = startWaitingRun(work, console, folder / "first.stderr", {"change", "prepare", "/s"});
           ::kill(first, SIGTERM);
           int status = 0;
           waitpid(first, &status, 0);
@@ -1687,21 +1695,7 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
         } else {
           // The run waits between tests 3 and 4 (in the folder it holds: a second program is
           // refused), is stopped, and the name changes before the next start.
-          const fs::path err = folder / "first.stderr";
-          std::fflush(nullptr);
-          const pid_t first = fork();
-          if (first == 0) {
-            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int e2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(e2, 2);
-            execChild(work, {"interrupt-between", "prepare", "/s"});
-          }
-          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-          while (!contains(readFile(err), "waiting\n") && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          // The run must have reached its wait: otherwise the phase under test was never reached.
-          EXPECT_TRUE(contains(readFile(err), "waiting\n")) << readFile(err);
+          const pid_t first = startWaitingRun(work, console, folder / "first.stderr", {"interrupt-between", "prepare", "/s"});
           const auto [second, secondSaid] = runBounded(work, {"none", "/s"}, folder / "second.console", RLIM_INFINITY, 20);
           EXPECT_EQ(howItEnded(second), "exit 4") << secondSaid;
           ::kill(first, SIGTERM);
