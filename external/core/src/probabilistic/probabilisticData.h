@@ -175,7 +175,7 @@ void initDeterministicValue(const ProbabilisticData& data, RealVector x);
 // it is). A method that did not converge (FORM at its iteration limit, with a vanished gradient or
 // a step that no longer changes its point), a sampling method, numerical integration or
 // directional sampling whose own counts do not bound beta on the side that decides it
-// (unbackedEstimate, samplingSupport.h): each returns its specified values and warnings, and says
+// (unbackedEstimate, samplingSupport.h): each returns its own values and warnings, and says
 // here why they are no result.
 struct MethodAccount {
   std::string method;    // as messages name it: "FORM", "crude Monte Carlo", ...
@@ -206,7 +206,7 @@ bool singleValued(int code, double p1, double p2, double p3, double p4);
 // alpha and x have nVariables elements. The record is in/out: methods correct invalid settings,
 // and methods 12 to 14 leave startMethod 3 and the start vector at the sampling design point.
 // An unknown method id is the fatal error "Unknown computational method - method ID" with the id.
-// The methods' values as specified, whether or not they can vouch for them: what the suites
+// The methods' own values, whether or not they can vouch for them: what the suites
 // assert. A caller that stores or combines a result takes calculateLimitStateResult instead.
 void calculateLimitStateFunction(ProbabilisticData& data, ZFunction zFunction, int methodId, RealVector alpha,
                                  double& beta, RealVector x, int& formConvergenceFlag, bool& samplingConverged);

@@ -223,7 +223,7 @@ TEST_P(EveryMethod, StoresItsResultWithinItsAccuracyOrNone) {
       }
       ++results;
       EXPECT_TRUE(std::isfinite(stored.beta));
-      // Where the verdict stands, the value is the method's own, bit for bit, as the specified
+      // Where the verdict stands, the value is the method's own, bit for bit, as the plain
       // routine gives it without a verdict.
       {
         ProbabilisticData again = standardNormals(n);
