@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 
 using namespace probabilistic;
@@ -69,6 +71,87 @@ TEST(Hohenbichler, CorrelationLimits) {
   EXPECT_EQ(hohenbichler(3.0, 0.0001, 1.0), 1.0);
   // Below -1 the correlation is computed as -1.
   EXPECT_EQ(hohenbichler(-3.0, 0.8, -1.5), hohenbichler(-3.0, 0.8, -1.0));
+}
+
+namespace {
+
+// P(V fails | U fails) of two standard-normal variables with correlation rho, U failing beyond
+// betaU and V beyond betaV, by Simpson's rule on a fine grid (at rho = -1 the interval between
+// the two indices), with the tail from erfc: another way to the same number than the kernel's.
+double conditionalBySimpson(double betaV, double betaU, double rho) {
+  const auto tail = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
+  if (rho == -1.0) return -betaV <= betaU ? 0.0 : (tail(betaU) - tail(-betaV)) / tail(betaU);
+  const double s = std::sqrt(1.0 - rho * rho);
+  const int n = 40000;
+  const double h = 40.0 / n;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double b = betaU + i * h;
+    const double w = i == 0 || i == n ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+    sum += w * std::exp(-0.5 * b * b) / std::sqrt(2.0 * std::numbers::pi) * tail((betaV - rho * b) / s);
+  }
+  return sum * h / 3.0 / tail(betaU);
+}
+
+// Whether Hohenbichler's own FORM computation converges for these arguments.
+bool formConverges(double betaV, double pfU, double rho) {
+  ProbabilisticData data;
+  initProbabilisticData(data, 5);
+  setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 3, 0, betaV, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 4, 0, pfU, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 5, 0, rho, 0.0, 0.0, 0.0);
+  data.relaxationFactor = 0.4;
+  data.du = 0.1;
+  Array<double> alpha(5), x(5);
+  double beta = 0.0;
+  int formFlag = 0;
+  bool samplingConverged = true;
+  calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, alpha, beta, x, formFlag, samplingConverged);
+  deallocateProbabilisticData(data);
+  return formFlag == 0;
+}
+
+} // namespace
+
+// Where FORM does not converge (the limit state lies far out or nowhere: strong correlation with
+// indices of opposite sign, or rho -1 and failure domains that do not meet) its beta is the median
+// of its last points, no index of the probability, off by up to half a unit (AND of two elements
+// of index 1 at rho -0.99: 14.06 for 14.53): P(V | U) is then that of the variables themselves.
+// Every such case of the grid is checked, on both sides of zero, U the element with the larger
+// index as the combination has it. Where FORM converges its value stands (the worked examples).
+TEST(Hohenbichler, WhereFormDoesNotConvergeTheProbabilityOfTheVariablesThemselves) {
+  using probabilistic::testing::indexFromQ;
+  const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0, 8.0};
+  const double rhos[] = {-1.0, -0.99, -0.9, 0.9, 0.95, 0.98};
+  int notConverged = 0;
+  for (double betaV : betas) {
+    for (double betaU : betas) {
+      if (betaU < betaV) continue;
+      for (double rho : rhos) {
+        const double pfU = QFromBeta(betaU);
+        if (formConverges(betaV, pfU, rho)) continue;
+        ++notConverged;
+        const double expected = conditionalBySimpson(betaV, indexFromQ(pfU), rho);
+        const double p = hohenbichler(betaV, pfU, rho);
+        EXPECT_NEAR(p, expected, 1e-6 * expected + 1e-12) << betaV << " " << betaU << " " << rho;
+        // Under AND the conditional probability is the index itself.
+        if (expected > 1e-290) {
+          EXPECT_NEAR(indexFromQ(pfU * p), indexFromQ(pfU * expected), 1e-6) << betaV << " " << betaU << " " << rho;
+        }
+      }
+    }
+  }
+  EXPECT_GE(notConverged, 40);  // the grid reaches where FORM fails
+
+  // Through the combination of two elements: AND of two elements of index 1 whose one variable has
+  // correlation -0.99.
+  const Array<double> alpha{1.0}, rho{-0.99};
+  Array<double> alphaC(1);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(1.0, alpha, 1.0, alpha, rho, betaC, alphaC, combinationAnd);
+  EXPECT_NEAR(betaC, indexFromQ(QFromBeta(1.0) * conditionalBySimpson(1.0, indexFromQ(QFromBeta(1.0)), -0.99)), 1e-6);
 }
 
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
