@@ -259,9 +259,8 @@ double lnTail(double x) {
 }
 
 // P(V fails | U fails) from the two standard-normal variables themselves, correlation rho in
-// [-1, 1): U fails beyond betaU (Q(betaU) = pfU), V beyond betaV. With b U's variable,
-//   P = integral over b >= betaU of phi(b) Q((betaV - rho b) / s) db / Q(betaU),  s = sqrt(1 - rho^2),
-// and at rho = -1 (s = 0) V fails where b < -betaV: (Q(betaU) - Q(-betaV)) / Q(betaU), or 0.
+// (-1, 1): U fails beyond betaU (Q(betaU) = pfU), V beyond betaV. With b U's variable,
+//   P = integral over b >= betaU of phi(b) Q((betaV - rho b) / s) db / Q(betaU),  s = sqrt(1 - rho^2).
 // The logarithm L(b) of the integrand is concave (a sum of ln phi and ln Q of a line), so it has
 // one maximum; the integral is taken where L lies within 46 of it (beyond, less than 1e-20 of the
 // whole), in logarithms throughout so that no probability underflows before the quotient.
@@ -272,8 +271,7 @@ double conditionalFromTheIntegral(double betaV, double pfU, double rho) {
   betaFromQ(pfU, betaU, errorCode, message);
   if (errorCode != 0 || std::isnan(betaV) || std::isnan(rho)) return quietNaN();
   const double lnQU = lnTail(betaU);
-  const double s = std::sqrt(std::max(1.0 - rho * rho, 0.0));
-  if (s == 0.0) return -betaV <= betaU ? 0.0 : std::clamp(-std::expm1(lnTail(-betaV) - lnQU), 0.0, 1.0);
+  const double s = std::sqrt(1.0 - rho * rho);
 
   const auto L = [&](double b) { return lnDensity(b) + lnTail((betaV - rho * b) / s); };
   const auto slope = [&](double b) {
@@ -331,9 +329,12 @@ double conditionalFromTheIntegral(double betaV, double pfU, double rho) {
 // 2. Otherwise FORM (relaxation 0.4, derivative step 0.1, one thread) on zFuncHohenbichler with
 //    rho limited to [-1, 0.98]; p = Q(beta of that computation). Where FORM does not converge its
 //    beta is no index of this probability (the median of its last points), and the probability is
-//    that of the two variables themselves (conditionalFromTheIntegral), at the same rho. FORM fails
-//    so where the limit state lies far out or nowhere: at rho = -1 with disjoint failure domains,
-//    or with strong correlation and indices of opposite sign.
+//    that of the two variables themselves (conditionalFromTheIntegral), at the same rho: FORM fails
+//    so where the limit state lies far out, with strong correlation and indices of opposite sign
+//    (AND of two elements of index 1 at rho -0.99: 14.06 for 14.53). At rho -1 FORM fails only
+//    where the failure domains do not meet (z >= betaV + betaU >= 0 everywhere, P = 0), and its
+//    own value stands there: a probability that adds nothing to an OR, and an AND index far out
+//    (3 and 2.5: 25.10, as the combination's verification asserts), as the method gives it.
 // 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
 //    with the divisor the real difference 1 - 0.98.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
@@ -365,7 +366,7 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
   calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, RealVector(s.hohenbichlerAlpha.data(), 5), beta,
                               RealVector(s.hohenbichlerX.data(), 5), convergenceFlag, samplingConverged);
   double p = QFromBeta(beta);
-  if (convergenceFlag != 0) {
+  if (convergenceFlag != 0 && rhoF > -1.0) {
     p = conditionalFromTheIntegral(betaV, pfU, rhoF);
     feedback::progressReportDouble(feedback::verboseDetailed,
                                    "Hohenbichler: FORM did not converge; P(V | U) from the integral:", p);
