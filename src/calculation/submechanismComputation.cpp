@@ -120,12 +120,11 @@ void setLoadVariables(probabilistic::ProbabilisticData& probabilistic, const io:
 constexpr double methodsReach = probabilistic::uReachOfMethods;
 
 // Why no method can vouch for a result of this computation, or "": a stochastic variable whose
-// values within the methods' reach are not all finite. Such a distribution is degenerate though
-// its parameters lie in their domains (a Weibull distribution of shape 1e-300 takes 0 below
-// u = 0.34 and no finite value above): a sampling method meets its infinite values, FORM finds a
-// design point where it takes none and misses where it puts its probability. The strength
-// variables are taken as the computation has them, the load variables (standard normal there) by
-// the transform of the limit-state functions. The transforms are monotone: the two ends suffice.
+// values within the methods' reach are not all finite (the rule of
+// probabilistic::variableWithoutFiniteValues, which every judged calculation applies to the
+// variables it holds). Asked here first for the variables by their names, and for the load
+// variables, standard normal in the computation, by the transform of the limit-state functions.
+// The transforms are monotone: the two ends suffice.
 std::string variableBeyondTheFiniteRange(const io::allData& data, const probabilistic::ProbabilisticData& p) {
   const int nS = data.nrStrengthVariables;
   const int w = data.currentWindDirection;
@@ -136,15 +135,13 @@ std::string variableBeyondTheFiniteRange(const io::allData& data, const probabil
                       j <= data.loadVariableData.columns() && data.loadVariables(j).loadVariableType != 3;
     int type = p.distributionType(i);
     std::array<double, 2> ends{};
-    for (std::size_t e = 0; e < ends.size(); ++e) {
-      const double u = e == 0 ? -methodsReach : methodsReach;
-      if (load) {
-        type = data.loadVariableData(w, j).distributionType;
-        hydraulics::calculateLoadXFromU(u, ends[e], data.loadVariableData(w, j), 1.0);
-      } else {
-        probabilistic::calculateSingleXFromU(u, ends[e], type, p.parameters(i, 1), p.parameters(i, 2),
-                                             p.parameters(i, 3), p.parameters(i, 4));
-      }
+    if (load) {
+      type = data.loadVariableData(w, j).distributionType;
+      hydraulics::calculateLoadXFromU(-methodsReach, ends[0], data.loadVariableData(w, j), 1.0);
+      hydraulics::calculateLoadXFromU(methodsReach, ends[1], data.loadVariableData(w, j), 1.0);
+    } else if (!probabilistic::valuesAtTheReach(type, p.parameters(i, 1), p.parameters(i, 2), p.parameters(i, 3),
+                                                p.parameters(i, 4), ends[0], ends[1])) {
+      continue;
     }
     if (std::isfinite(ends[0]) && std::isfinite(ends[1])) continue;
     const io::distributionDomain* d = io::findDistributionDomain(type);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "feedback/feedback.h"
+#include "platform/textFormat.h"
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilistic/directionalSampling.h"
@@ -236,18 +237,42 @@ std::string methodName(int methodId) {
   }
 }
 
-bool singleValued(int code, double p1, double p2, double p3, double p4) {
-  // The table codes have no transform here and an unknown code has none at all: neither is known
-  // to be single-valued (and asking would be a fatal error).
+bool valuesAtTheReach(int code, double p1, double p2, double p3, double p4, double& low, double& high) {
   const bool transformed = code >= distributionUniform && code <= distributionRayleighN &&
                            code != distributionTableFrequency && code != distributionTableReturnPeriod &&
                            code != distributionTableProbability;
   if (!transformed) return false;
-  double low = std::numeric_limits<double>::quiet_NaN();
-  double high = low;
   calculateSingleXFromU(-uReachOfMethods, low, code, p1, p2, p3, p4);
   calculateSingleXFromU(uReachOfMethods, high, code, p1, p2, p3, p4);
-  return std::isfinite(low) && low == high;
+  return true;
+}
+
+bool singleValued(int code, double p1, double p2, double p3, double p4) {
+  // A code without a transform is not known to be single-valued.
+  double low = std::numeric_limits<double>::quiet_NaN();
+  double high = low;
+  return valuesAtTheReach(code, p1, p2, p3, p4, low, high) && std::isfinite(low) && low == high;
+}
+
+std::string variableWithoutFiniteValues(const ProbabilisticData& data, int n, IndexVector stochastic) {
+  for (int k = 1; k <= n; ++k) {
+    const int i = stochastic(k);
+    double low = 0.0;
+    double high = 0.0;
+    if (!valuesAtTheReach(data.distributionType(i), data.parameters(i, 1), data.parameters(i, 2),
+                          data.parameters(i, 3), data.parameters(i, 4), low, high) ||
+        (std::isfinite(low) && std::isfinite(high))) {
+      continue;
+    }
+    const bool lowFinite = std::isfinite(low);
+    return "the distribution (type " + std::to_string(data.distributionType(i)) + ") of variable " +
+           std::to_string(i) + " has no finite value at u = " +
+           platform::shortestReal(lowFinite ? uReachOfMethods : -uReachOfMethods) + " (" +
+           platform::shortestReal(lowFinite ? high : low) +
+           "): no method sees where a distribution puts its probability when its values within " +
+           platform::shortestReal(uReachOfMethods) + " standard deviations are not all finite";
+  }
+  return "";
 }
 
 namespace {
@@ -326,6 +351,12 @@ void runLimitState(ProbabilisticData& data, ZFunction zFunction, int methodId, R
   if (nStochastic == 0) {
     beta = 0.0;
     giveAccount(account, methodName(methodId), "no variable of its limit state is stochastic");
+  } else if (const std::string degenerate =
+                 account != nullptr ? variableWithoutFiniteValues(data, nStochastic, stochastic) : "";
+             !degenerate.empty()) {
+    // Judged only: the methods' own values are what they are.
+    beta = 0.0;
+    giveAccount(account, methodName(methodId), degenerate);
   } else if (!calculationVaries(data, nStochastic, stochastic)) {
     // Where nothing varies there is no uncertainty and so no probability for any method to
     // estimate: ended as where nothing is stochastic, before any method runs.

@@ -196,6 +196,20 @@ std::string methodName(int methodId);
 // the table codes, deterministic, unset and unknown codes are not (and are not reported).
 bool singleValued(int code, double p1, double p2, double p3, double p4);
 
+// The x-values of the distribution `code` with parameters p1 .. p4 at both ends of the methods'
+// reach, u = -uReachOfMethods (low) and +uReachOfMethods (high): true with them for a code with a
+// transform; false (low and high untouched) for the table codes, deterministic, unset and unknown
+// codes, which have none here (and asking would be a fatal error).
+bool valuesAtTheReach(int code, double p1, double p2, double p3, double p4, double& low, double& high);
+
+// Why no method can vouch for a result of the stochastic variables `stochastic(1..n)` of `data`, or
+// "": the first whose values within the methods' reach are not all finite (valuesAtTheReach). Such
+// a distribution is degenerate though its parameters lie in their domains (a Weibull distribution
+// of shape 1e-300 takes 0 below u = 0.34 and no finite value above): a sampling method meets its
+// infinite values, FORM finds a design point where it takes none and misses where it puts its
+// probability. calculateLimitStateResult asks it of every calculation before any method runs.
+std::string variableWithoutFiniteValues(const ProbabilisticData& data, int n, IndexVector stochastic);
+
 // Runs the method methodId on zFunction and returns the design point:
 //   alpha(i)   influence coefficient of variable i (0 for non-stochastic variables); u = -alpha*beta;
 //   beta       the reliability index;
@@ -242,7 +256,9 @@ private:
 // runs either where no variable of the calculation varies (calculationSpread spreadNowhere, or
 // judged on the record: every stochastic variable single-valued): such a calculation describes no
 // uncertainty, there is no probability to estimate, and it ends as one without stochastic variables
-// (beta 0, every alpha 0; as a result none, "no variable of the calculation varies ..."). Where
+// (beta 0, every alpha 0; as a result none, "no variable of the calculation varies ..."); nor where
+// a stochastic variable has no finite values within the methods' reach (variableWithoutFiniteValues:
+// no result, saying which). Where
 // some variable of the calculation varies, a z that does not change is the methods' own business
 // (FORM gives the floor of its side). Which
 // method's verdict stands in the combined methods:

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/distributionFunctions.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 
@@ -410,5 +411,85 @@ TEST(SingleValued, OnlyWhereTheEndsOfTheReachMeet) {
       EXPECT_EQ(probabilistic::singleValued(row.code, row.p1, row.p2, row.p3, 0.0), row.single);
     });
     EXPECT_EQ(printed.log, "") << "judging a distribution reports nothing";
+  }
+}
+
+// A distribution whose values within the methods' reach are not all finite is degenerate, though
+// its parameters lie in their domains: no method sees where it puts its probability. Judged, every
+// method gives no result before it runs, naming the variable; with a distribution just inside the
+// boundary (finite ends, however large) the method runs, and the methods' own values (not judged)
+// are computed as ever.
+TEST(DegenerateDistribution, NoResultOfAnyMethodWhereAVariableHasNoFiniteValueWithinTheReach) {
+  const struct {
+    const char* what;
+    int code;
+    double p1, p2, p3;
+    const char* end;  // the end of the reach without a finite value; "" for a sound distribution
+  } rows[] = {
+      {"Weibull of shape 1e-300", probabilistic::distributionWeibull, 1.0, 1e-300, 0.0, "40"},
+      {"exponential of rate 1e-306 (8e308)", probabilistic::distributionExponential, 1e-306, 0.0, 0.0, "40"},
+      {"normal of sd 1e307 (4e308)", probabilistic::distributionNormal, 0.0, 1e307, 0.0, "-40"},
+      {"Weibull of shape 0.1", probabilistic::distributionWeibull, 1.0, 0.1, 0.0, ""},
+      {"exponential of rate 1e-305 (8e307)", probabilistic::distributionExponential, 1e-305, 0.0, 0.0, ""},
+      {"normal of sd 1e306 (4e307)", probabilistic::distributionNormal, 0.0, 1e306, 0.0, ""},
+  };
+  const int methods[] = {probabilistic::methodFORM,
+                         probabilistic::methodCrudeMonteCarlo,
+                         probabilistic::methodDirectionalSampling,
+                         probabilistic::methodNumericalIntegration,
+                         probabilistic::methodImportanceSampling,
+                         probabilistic::methodFORMThenDirectionalSampling,
+                         probabilistic::methodDirectionalSamplingThenFORM,
+                         probabilistic::methodCrudeMonteCarloThenFORM,
+                         probabilistic::methodImportanceSamplingThenFORM};
+  state.a = {1.0, 1.0};
+  state.b = 3.0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const bool degenerate = std::string(row.end) != "";
+    for (int method : degenerate ? std::vector<int>(std::begin(methods), std::end(methods))
+                                 : std::vector<int>{probabilistic::methodFORM}) {
+      const std::string name = probabilistic::methodName(method);
+      SCOPED_TRACE(name);
+      ProbabilisticData data = standardNormals(2);
+      probabilistic::setStochasticParameter(data, 2, row.code, row.p1, row.p2, row.p3, 0.0);
+      data.cmcMaxSamples = data.isMaxSamples = 1000;
+      data.dsMaxDirections = 100;
+      spreadEvaluations = 0;
+      Array<double> alpha(2, 0.0), x(2, 0.0);
+      probabilistic::MethodResult result;
+      const std::string log = probabilistic::testing::printedBy("degenerate.log", [&] {
+                                result = probabilistic::calculateLimitStateResult(data, zSpreadCounted, method,
+                                                                                  alpha, x);
+                              }).log;
+      if (!degenerate) {  // the method runs; whatever it can vouch for, this rule refuses nothing
+        EXPECT_GT(spreadEvaluations, 0);
+        EXPECT_EQ(result.noResult().find("no finite value"), std::string::npos) << result.noResult();
+        continue;
+      }
+      const std::string why = "the distribution (type " + std::to_string(row.code) +
+                              ") of variable 2 has no finite value at u = " + row.end;
+      EXPECT_EQ(spreadEvaluations, 0) << "a method ran";
+      EXPECT_FALSE(result.stands());
+      EXPECT_TRUE(std::isnan(result.beta()));
+      EXPECT_EQ(result.method(), name);
+      EXPECT_EQ(result.noResult().rfind(why, 0), 0u) << result.noResult();
+      EXPECT_NE(log.find("Warning: No result of " + name + ": " + why), std::string::npos) << log;
+
+      // The method's own value, as the suites take it: computed.
+      if (method == probabilistic::methodFORM) {
+        ProbabilisticData own = standardNormals(2);
+        probabilistic::setStochasticParameter(own, 2, row.code, row.p1, row.p2, row.p3, 0.0);
+        double beta = 0.0;
+        int formFlag = 0;
+        bool samplingConverged = true;
+        spreadEvaluations = 0;
+        probabilistic::testing::printedBy("degenerateOwn.log", [&] {
+          probabilistic::calculateLimitStateFunction(own, zSpreadCounted, method, alpha, beta, x, formFlag,
+                                                     samplingConverged);
+        });
+        EXPECT_GT(spreadEvaluations, 0);
+      }
+    }
   }
 }
