@@ -168,7 +168,7 @@ void performCalculation(bool logFlag, std::string* designTableFile, calculationR
     // The fatal error that refused the input returned (the tests' expected-fatal-error mode):
     // nothing is computed from it and nothing is written, as when it ends the program.
     data.beta = std::numeric_limits<double>::quiet_NaN();
-    feedback::warningMessageTxt("No result of the calculation: nothing is written");
+    feedback::warningMessageTxt("No result of the calculation: no design point is written");
   } else {
     calculatePreparatory(data, settings.sectionId, settings.mechanismId, settings.layerId, settings.alternativeId);
     runDesignMethod(data, settings);

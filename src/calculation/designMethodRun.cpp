@@ -136,10 +136,12 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
   case 1:
     calculateMechanismByScheme(data);
     if (!finiteResult(data)) {
-      feedback::warningMessageTxt("No result of the calculation: nothing is written");
+      feedback::warningMessageTxt("No result of the calculation: no design point is written");
       // The selection's earlier result is of an input that is no longer there: it goes, so that
-      // no combination takes it for the result of the input as it stands.
+      // no combination takes it for the result of the input as it stands; its place stays, without
+      // a result, so that no combination leaves the element out either.
       io::removeSupersededDesignPoints(data);
+      io::writeElementWithoutResult(data);
     } else {
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
     }

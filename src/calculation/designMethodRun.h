@@ -37,8 +37,11 @@ void finalizeSubmechanismPlugins(io::allData& data);
 //   3. the design method of designSettings.designMethod:
 //        0, 1  one run of the calculation scheme (calculateMechanismByScheme), then its result
 //              written (writeBetaAlphaResults); a run without a result (beta NaN), or whose beta
-//              or alphas are not finite, writes nothing and says so (the warning "No result of the
-//              calculation: nothing is written");
+//              or alphas are not finite, writes no design point and says so (the warning "No
+//              result of the calculation: no design point is written"): the selection's earlier
+//              design point goes (removeSupersededDesignPoints) and its element's nodes stay, or
+//              are written, without one (writeElementWithoutResult), so that a combination over
+//              the stored results refuses the element by name rather than leave it out;
 //        2     the iteration to the required beta (iterateToGivenBeta);
 //        3, 4  the design table over the given series, or over a searched one (calculateDesignTable);
 //        5     the closing-criterion results over a design table (calculateDesignCriteria);

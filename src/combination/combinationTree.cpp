@@ -196,15 +196,15 @@ bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set
       // Said once per stored result, which the tree holds once per route to it.
       const treeLevel* open = combinedLevel(child);
       // A stored node of one section's mechanism (open at its layers or alternatives) stands for a
-      // calculated element: without a design point under it, the element's result was removed by a
-      // calculation that gave none, or deleted. Left out, the combination would be safer than the
-      // project, so it is refused by name.
+      // calculated element: without a design point under it, the element's calculation gave no
+      // result (which stores the element's nodes without one), or its result was deleted. Left
+      // out, the combination would be safer than the project, so it is refused by name.
       if (child.betaId > 0 && open->depth >= elementDepth) {
         return refuse(row(child) + ": stored result " + std::to_string(child.betaId) + " combines over the " +
                       std::string(open->members) + " of section " + std::to_string(child.sectionId) +
                       ", mechanism " + std::to_string(child.mechanismId) + " (" + value(open->column, openLevel) +
-                      "), and no result lies under it: the selection's result was removed by a calculation without "
-                      "a result, or deleted; calculate it, with a result, before combining");
+                      "), and no result lies under it: the selection's calculation gave no result, or its result was "
+                      "deleted; calculate it, with a result, before combining");
       }
       if (leftOut.insert(child.betaId).second) {
         feedback::warningMessageTxt("Stored result " + std::to_string(child.betaId) + " (" + row(child) +

@@ -59,12 +59,12 @@ void combineAll(io::failureItem& node, const io::allData& data);
 // the stored results, as the tree under data.combinationRoot) and combines that tree with
 // combineAll in one database transaction, storing every combined node back, or none when a write
 // fails. A root without a stored result (an empty store, or a reading that failed and returned) is
-// neither combined nor stored. The tree is held to the rule of combineAll, and besides to the
-// project: every element it defines (a section and the mechanism of each submechanism of
-// SectionSubMechanisms that it computes) must have a design point among the stored results, or the
-// combination is refused by name (a section without one, never calculated or calculated without a
-// result, would be left out: a combination safer than the project). A refusal stores nothing. The
-// running calculation is what it was before once the run ends.
+// neither combined nor stored. The tree is held to the rule of combineAll: an element calculated
+// without a result stands in the store without a design point (its nodes, written by the
+// calculation), and is refused by name rather than left out (a combination safer than the
+// project); a section never calculated is not among the stored results, and a combination of the
+// calculated part of a project is one. A refusal stores nothing. The running calculation is what
+// it was before once the run ends.
 void combineAllFromDatabase(const io::calculationSettings& settings, io::allData& data);
 
 // The same with the settings of a positional project file (io::readProjectFile).

@@ -114,7 +114,11 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
   return status;
 }
 
-int writeBetaAlphaResults(const allData& data) {
+namespace {
+
+// The first `records` records of the selection's chain (13: with the design point, 12: without it)
+// in one transaction.
+int writeChain(const allData& data, std::size_t records) {
   const std::vector<double> zeros(static_cast<std::size_t>(data.alpha.size()), 0.0);
   const std::array<chainRecord, 13> chain =
       chainOf(data.section.presentationSectionId, data.mainMechanismId, data.configuredMechanismId, data.sectionId,
@@ -124,7 +128,7 @@ int writeBetaAlphaResults(const allData& data) {
 
   int status = 0;
   beginDatabaseTransaction();
-  for (std::size_t k = 0; k < chain.size() && status == 0; ++k) {
+  for (std::size_t k = 0; k < records && k < chain.size() && status == 0; ++k) {
     const chainRecord& record = chain[k];
     const bool last = k + 1 == chain.size();
     const auto& v = record.levels;
@@ -139,6 +143,15 @@ int writeBetaAlphaResults(const allData& data) {
   // the chain's failure too, never a success.
   const int ended = endDatabaseTransaction();
   return status != 0 ? status : ended;
+}
+
+} // namespace
+
+int writeBetaAlphaResults(const allData& data) { return writeChain(data, 13); }
+
+int writeElementWithoutResult(const allData& data) {
+  if (feedback::fatalErrorOccured()) return 0;
+  return writeChain(data, 12);
 }
 
 int removeSupersededDesignPoints(const allData& data) {

@@ -42,6 +42,14 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // status of the failed write; when every write worked, that of the end.
 int writeBetaAlphaResults(const allData& data);
 
+// A calculation of the selection that gave no result: records 1 to 12 of its chain, the nodes of
+// its section's mechanism down to its alternatives, without the design point under them, in one
+// transaction (nodes the store holds already are found, not written again). The element stays in
+// the stored results, without a result: a combination over them refuses it by name rather than
+// leave it out (a combination safer than the project). Nothing is written once a fatal error has
+// occurred. Returns the status of the last write, or that of the transaction's end.
+int writeElementWithoutResult(const allData& data);
+
 // A calculation of the selection that gave no result: the selection's design points stored by an
 // earlier calculation (results of the configured mechanism and the selected section, layer and
 // alternative, open at no level) go, with their alphas, in one transaction. They are results of an

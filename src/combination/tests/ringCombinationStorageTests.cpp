@@ -838,14 +838,14 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
        "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND AlternativeId = 1;",
        "Fatal error: BetaResults row {mechanism2}: stored result {mechanism2} combines over the alternatives of "
-       "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
-       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+       "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's calculation gave no "
+       "result, or its result was deleted; calculate it, with a result, before combining"},
       {"EveryDesignPointDeleted", "every design point deleted: its element has no result",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
        "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
-       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it: the selection's result was removed by "
-       "a calculation without a result, or deleted; calculate it, with a result, before combining"},
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it: the selection's calculation gave no "
+       "result, or its result was deleted; calculate it, with a result, before combining"},
       {"EveryElementNodeDeleted", "every design point deleted, with the nodes of its element: nothing is combined",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1 OR AlternativeId = -1 OR "

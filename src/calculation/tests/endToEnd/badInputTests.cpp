@@ -53,7 +53,7 @@ struct inputRow {
   std::string loosened;              // a table whose NOT NULLs an editor dropped first ("": none)
   std::string change;
   std::string said;                  // a line of the log
-  double beta;                       // the stored beta; NaN: refused, nothing stored
+  double beta;                       // the stored beta; NaN: refused, or no result (no design point stored)
 };
 
 // "Fatal error: " and the reading's refusal of record `record` of input table `table` of E1 or E2.
@@ -318,8 +318,12 @@ TEST(BadInput, IsRefusedByNameAndLeavesTheFilesAsTheyWereOrGivesTheBetaItStandsF
     }
     if (std::isnan(row.beta)) {
       EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-      EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: nothing is written"));
-      EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+      EXPECT_TRUE(logHolds(settings.logFile, "Warning: No result of the calculation: no design point is written"));
+      if (outcome.fatal.occurred) {
+        EXPECT_TRUE(fileBytes(files.project) == before[0]) << "the project database changed";
+      } else {  // a calculation without a result: its element's nodes, no design point
+        EXPECT_EQ(storedDesignPoints(files), "0");
+      }
       EXPECT_TRUE(fileBytes(files.config) == before[1]) << "the configuration database changed";
       EXPECT_TRUE(fileBytes(files.hydraulic) == before[2]) << "the hydraulic database changed";
     } else {

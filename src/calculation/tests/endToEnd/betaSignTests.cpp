@@ -82,7 +82,7 @@ TEST(BetaSign, StoredBetaHasTheClosedFormsSideAndValue) {
         ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
         if (method == "4" && std::fabs(beta) >= probabilistic::setUpLineSearchLength && std::fabs(beta) < floorBeta) {
           EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-          EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+          EXPECT_EQ(storedDesignPoints(files), "0");
           continue;
         }
         const double stored = io::testing::queryReal(
@@ -149,8 +149,8 @@ TEST(BetaSign, AnAxisWhoseSpanOverflowsGivesNoResult) {
     const calculationOutcome outcome = calculate(settingsFor(files, "overflow", 1, 1));
     ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
-    EXPECT_NE(textOf("overflow.log").find("No result of the calculation: nothing is written"), std::string::npos);
+    EXPECT_EQ(storedDesignPoints(files), "0");
+    EXPECT_NE(textOf("overflow.log").find("No result of the calculation: no design point is written"), std::string::npos);
   }
 }
 

@@ -93,6 +93,15 @@ inline calculationOutcome calculate(const io::calculationSettings& settings, con
   return outcome;
 }
 
+// The number of design points stored in a project database: results open at no level. A
+// calculation without a result stores none (only the nodes of its element, open at a level).
+inline std::string storedDesignPoints(const io::testing::databaseFiles& files) {
+  return io::testing::queryText(files.project,
+                                "SELECT COUNT(*) FROM BetaResults WHERE -1 NOT IN (RingCombinationMethod, "
+                                "PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, SectionId, "
+                                "MechanismId, LayerId, AlternativeId)");
+}
+
 // Rows of a query, each a list of texts as SQLite gives them (NULL as "NULL").
 inline std::vector<std::vector<std::string>> queryRows(const std::string& file, const std::string& query) {
   std::vector<std::vector<std::string>> rows;

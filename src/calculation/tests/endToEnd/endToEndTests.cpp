@@ -361,7 +361,7 @@ TEST(EndToEnd, E1DesignValueAndDesignTable) {
                 expected::e1AlphaX1, closeForm);
     EXPECT_NEAR(io::testing::queryReal(files.project, "SELECT Alpha FROM DesignValueAlphas WHERE StrengthVariableId = 42"),
                 -expected::e1AlphaX1, closeForm);
-    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_EQ(storedDesignPoints(files), "0");
     // The row: section, mechanism, layer, alternative, the coordinates, the design value and beta.
     const auto rows = numbersOfLines("designTable.txt", 4);
     ASSERT_EQ(rows.size(), 1u);
@@ -580,12 +580,12 @@ TEST(EndToEnd, ACalculationWithoutAResultWritesNothingAndSaysSo) {
   const calculationOutcome outcome = calculate(settings);
   EXPECT_EQ(outcome.fatal.message, "Fatal error: No wind direction is used in this calculation");
   EXPECT_TRUE(std::isnan(outcome.results.beta));
-  EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+  EXPECT_EQ(storedDesignPoints(files), "0");
   EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM AlphaResults"), "0");
   std::ifstream log(settings.logFile);
   int said = 0;
   for (std::string line; std::getline(log, line);) {
-    said += line == "Warning: No result of the calculation: nothing is written" ? 1 : 0;
+    said += line == "Warning: No result of the calculation: no design point is written" ? 1 : 0;
   }
   EXPECT_EQ(said, 1);
   EXPECT_EQ(plugin.counters().finalizeCalls, 1);

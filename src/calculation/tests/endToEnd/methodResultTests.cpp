@@ -147,9 +147,9 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
       continue;
     }
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_EQ(storedDesignPoints(files), "0");
     EXPECT_TRUE(logMentions(settings.logFile, row.said)) << row.said;
-    EXPECT_TRUE(logMentions(settings.logFile, "Warning: No result of the calculation: nothing is written"));
+    EXPECT_TRUE(logMentions(settings.logFile, "Warning: No result of the calculation: no design point is written"));
   }
 }
 
@@ -288,7 +288,7 @@ TEST(MethodResult, ALimitStateWithoutStochasticVariablesStoresNothing) {
     EXPECT_TRUE(outcome.fatal.occurred);
     EXPECT_TRUE(logMentions(settings.logFile, "Fatal error: No stochastic parameters found"));
     EXPECT_TRUE(std::isnan(outcome.results.beta)) << outcome.results.beta;
-    EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults"), "0");
+    EXPECT_EQ(storedDesignPoints(files), "0");
     EXPECT_TRUE(logMentions(settings.logFile, "No result of " + probabilistic::methodName(std::stoi(method)) +
                                                ": no variable of its limit state is stochastic"));
   }

@@ -2,9 +2,9 @@
 // stands, through the one checked path: generated projects of one and two sections whose elements
 // are computed, never with a result, recalculated after an edit (with and without a result) or
 // stored with damaged alphas, in either order of calculation, with and without a combination stored
-// in between. Each combines to the closed form of the elements as they stand (a section never
-// calculated with a result is not in the store), or is refused by name with the three database
-// files byte-identical.
+// in between. Each combines to the closed form of the elements as they stand, or is refused by
+// name with the three database files byte-identical: a section whose calculation gave no result,
+// the first time or after an edit, is in the store without one, and refused.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,8 +23,9 @@ namespace {
 // What happens to a section between its first calculation and the combination that is judged.
 enum class state {
   computed,       // calculated once
-  neverResult,    // its calculation gives no result (FORM stopped after one iteration): nothing stored
+  neverResult,    // its calculation gives no result (FORM stopped after one iteration): no design point
   lostResult,     // calculated, then its input edited so that the recalculation gives no result
+  resultLater,    // no result at first, then recalculated with one (at R 3.5)
   recomputed,     // calculated at R 3.5, then recalculated at R 3.2
   alphasDeleted,  // calculated, then its stored alphas deleted
   alphasZero,     // ... set to 0
@@ -37,6 +38,7 @@ const char* stateName(state s) {
     case state::computed: return "computed";
     case state::neverResult: return "neverResult";
     case state::lostResult: return "lostResult";
+    case state::resultLater: return "resultLater";
     case state::recomputed: return "recomputed";
     case state::alphasDeleted: return "alphasDeleted";
     case state::alphasZero: return "alphasZero";
@@ -46,8 +48,9 @@ const char* stateName(state s) {
   return "";
 }
 
-constexpr state allStates[] = {state::computed,      state::neverResult, state::lostResult, state::recomputed,
-                               state::alphasDeleted, state::alphasZero,  state::alphasTiny, state::alphasDoubled};
+constexpr state allStates[] = {state::computed,   state::neverResult,   state::lostResult, state::resultLater,
+                               state::recomputed, state::alphasDeleted, state::alphasZero, state::alphasTiny,
+                               state::alphasDoubled};
 
 bool missing(state s) { return s == state::neverResult || s == state::lostResult; }  // no design point
 bool damaged(state s) {
@@ -143,7 +146,8 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
 
   // First calculations.
   for (int s : order) {
-    if (p.sections[static_cast<std::size_t>(s - 1)] == state::neverResult) {
+    const state first = p.sections[static_cast<std::size_t>(s - 1)];
+    if (first == state::neverResult || first == state::resultLater) {
       io::testing::runSql(files.project, "UPDATE Numerics SET FormNumberOfIterations = 1" + where(s));
     }
     calculateSection(s);
@@ -156,6 +160,10 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
         io::testing::runSql(files.project, "UPDATE Numerics SET FormNumberOfIterations = 1" + where(s) +
                                                "; UPDATE StrengthDistributions SET Parameter1 = 3.0, "
                                                "DeterministicValue = 3.0" + where(s));
+        calculateSection(s);
+        break;
+      case state::resultLater:
+        io::testing::runSql(files.project, "UPDATE Numerics SET FormNumberOfIterations = 50" + where(s));
         calculateSection(s);
         break;
       case state::recomputed:
@@ -176,24 +184,24 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
   }
 
   const combined outcome = combineStored(files, base);
-  // A section whose result a calculation without one removed (its nodes remain) has no result:
-  // refused by name. A section never calculated with a result is not in the store: the combination
-  // is that of the others. A damaged design point is refused where it is combined with another.
-  bool anyLost = false;
+  // A section whose calculation gave no result, the first time or after an edit, keeps its nodes
+  // without a design point: refused by name. A damaged design point is refused where it is combined
+  // with another.
+  bool anyMissing = false;
   bool anyDamaged = false;
   int present = 0;
   double weakest = 40.0;
   for (int s = 1; s <= n; ++s) {
     const state st = p.sections[static_cast<std::size_t>(s - 1)];
-    anyLost = anyLost || st == state::lostResult;
+    anyMissing = anyMissing || missing(st);
     anyDamaged = anyDamaged || damaged(st);
     if (missing(st)) continue;
     ++present;
     weakest = std::min(weakest, betaAt(st == state::recomputed ? 3.2 : 3.5));
   }
-  if (anyLost) {
+  if (anyMissing) {
     ASSERT_TRUE(outcome.fatal.occurred) << "root " << outcome.root;
-    EXPECT_NE(outcome.fatal.message.find("and no result lies under it: the selection's result was removed"),
+    EXPECT_NE(outcome.fatal.message.find("and no result lies under it: the selection's calculation gave no result"),
               std::string::npos)
         << outcome.fatal.message;
     EXPECT_TRUE(outcome.unchanged) << "a refusal changed a file";
