@@ -72,9 +72,8 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 }
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
-// probability pfU) fails, the two having correlation rho. FORM's where FORM converges; where it
-// does not, its beta is no index of the probability, and the probability is that of the two
-// variables themselves (an integral over U's failure domain).
+// probability pfU) fails, the two having correlation rho, by FORM; where FORM does not converge at
+// once (rho above -1), FORM again with smaller steps.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The conditional limit state of Hohenbichler's FORM computation over

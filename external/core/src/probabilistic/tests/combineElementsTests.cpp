@@ -114,16 +114,17 @@ bool formConverges(double betaV, double pfU, double rho) {
 
 } // namespace
 
-// Where FORM does not converge (the limit state lies far out: strong correlation with indices of
-// opposite sign) its beta is the median of its last points, no index of the probability, off by
-// up to half a unit (AND of two elements of index 1 at rho -0.99: 14.06 for 14.53): P(V | U) is
-// then that of the variables themselves. Every such case of the grid is checked, on both sides of
-// zero, U the element with the larger index as the combination has it. Where FORM converges, and
-// at rho -1 (where it fails only on failure domains that do not meet), its own value stands.
-TEST(Hohenbichler, WhereFormDoesNotConvergeTheProbabilityOfTheVariablesThemselves) {
+// Where FORM does not converge at once (the limit state lies far out: strong correlation with
+// indices of opposite sign) its beta is the median of its last points, no index of the probability:
+// up to half a unit off under AND (two elements of index 1 at rho -0.99: 14.06 for 14.53). Then FORM
+// runs again with smaller steps. Every such case of the grid (indices of both signs, U the element
+// with the larger index as the combination has it) keeps the AND and the OR index within 0.1 of the
+// bivariate normal's, FORM's own first-order accuracy here. Where FORM converges at once, and at rho -1 (where
+// it fails only on failure domains that do not meet), its own value stands.
+TEST(Hohenbichler, WhereFormDoesNotConvergeAtOnceTheIndexStaysWithinFormsAccuracy) {
   using probabilistic::testing::indexFromQ;
   const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0, 8.0};
-  const double rhos[] = {-0.99999, -0.99, -0.9, 0.9, 0.95, 0.98};
+  const double rhos[] = {-0.9999999999, -0.99999, -0.99, -0.9, 0.9, 0.95, 0.98};
   int notConverged = 0;
   for (double betaV : betas) {
     for (double betaU : betas) {
@@ -134,27 +135,65 @@ TEST(Hohenbichler, WhereFormDoesNotConvergeTheProbabilityOfTheVariablesThemselve
         ++notConverged;
         const double expected = conditionalBySimpson(betaV, indexFromQ(pfU), rho);
         const double p = hohenbichler(betaV, pfU, rho);
-        EXPECT_NEAR(p, expected, 1e-6 * expected + 1e-12) << betaV << " " << betaU << " " << rho;
-        // Under AND the conditional probability is the index itself.
+        ASSERT_TRUE(p >= 0.0 && p <= 1.0) << p;
+        const double qV = QFromBeta(betaV);
+        const double orIndex = indexFromQ(std::min(1.0, qV + pfU - pfU * p));
+        const double orExpected = indexFromQ(std::min(1.0, qV + pfU - pfU * expected));
+        // (Where the OR fails almost surely its index is the rounding of a sum near 1.)
+        if (qV + pfU < 0.9) {
+          EXPECT_NEAR(orIndex, orExpected, 0.1) << betaV << " " << betaU << " " << rho;
+        }
         if (expected > 1e-290) {
-          EXPECT_NEAR(indexFromQ(pfU * p), indexFromQ(pfU * expected), 1e-6) << betaV << " " << betaU << " " << rho;
+          EXPECT_NEAR(indexFromQ(pfU * p), indexFromQ(pfU * expected), 0.1) << betaV << " " << betaU << " " << rho;
+        } else {
+          EXPECT_LT(p, 1e-250) << betaV << " " << betaU << " " << rho;
         }
       }
     }
   }
-  EXPECT_GE(notConverged, 30);  // the grid reaches where FORM fails
+  EXPECT_GE(notConverged, 60);  // the grid reaches where FORM fails
+
+  // Through the combination of two elements: AND of two elements of index 1 whose one variable has
+  // correlation -0.99.
+  const Array<double> alpha{1.0}, correlation{-0.99};
+  Array<double> alphaC(1);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(1.0, alpha, 1.0, alpha, correlation, betaC, alphaC, combinationAnd);
+  EXPECT_NEAR(betaC, indexFromQ(QFromBeta(1.0) * conditionalBySimpson(1.0, indexFromQ(QFromBeta(1.0)), -0.99)), 0.1);
 
   // At rho -1 FORM's own value, converged or not: 3 and 2.5 fully negatively correlated never fail
   // together, yet FORM's value is a probability of its own (about 1e-136).
   EXPECT_GT(hohenbichler(2.5, QFromBeta(3.0), -1.0), 0.0);
+}
 
-  // Through the combination of two elements: AND of two elements of index 1 whose one variable has
-  // correlation -0.99.
-  const Array<double> alpha{1.0}, rho{-0.99};
-  Array<double> alphaC(1);
-  double betaC = 0.0;
-  combineTwoElementsPartialCorrelation(1.0, alpha, 1.0, alpha, rho, betaC, alphaC, combinationAnd);
-  EXPECT_NEAR(betaC, indexFromQ(QFromBeta(1.0) * conditionalBySimpson(1.0, indexFromQ(QFromBeta(1.0)), -0.99)), 1e-6);
+// Along a line of inputs on which FORM converges at once and then no longer does, the index of
+// the AND moves as smoothly as the bivariate normal's: the combination forms its alphas from
+// differences of 0.01 in the indices, and a jump there would be read as a steep slope.
+TEST(Hohenbichler, TheIndexHasNoJumpWhereFormStopsConvergingAtOnce) {
+  using probabilistic::testing::indexFromQ;
+  const struct {
+    double betaU, rho, from, to;
+  } lines[] = {{1.0, -0.99, 0.10, 0.40}, {2.0, -0.99, -0.40, -0.10}, {3.0, -0.99, -0.60, -0.30}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.betaU);
+    const double pfU = QFromBeta(line.betaU);
+    bool bothKinds[2] = {false, false};
+    double previous = std::nan("");
+    double smallest = 1e300, largest = 0.0;
+    for (int k = 0; line.from + 0.01 * k <= line.to + 1e-9; ++k) {
+      const double betaV = line.from + 0.01 * k;
+      bothKinds[formConverges(betaV, pfU, line.rho) ? 0 : 1] = true;
+      const double index = indexFromQ(pfU * hohenbichler(betaV, pfU, line.rho));
+      if (!std::isnan(previous)) {
+        const double step = std::fabs(index - previous);
+        smallest = std::min(smallest, step);
+        largest = std::max(largest, step);
+      }
+      previous = index;
+    }
+    ASSERT_TRUE(bothKinds[0] && bothKinds[1]) << "the line crosses where FORM stops converging at once";
+    EXPECT_LT(largest, 1.5 * smallest);
+  }
 }
 
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
