@@ -12,6 +12,7 @@
 #include "calculation/designTable.h"
 #include "calculation/designValueIteration.h"
 #include "feedback/feedback.h"
+#include "io/databaseBinding.h"
 #include "io/resultsToDatabase.h"
 #include "native/io/nativeIoLibrary.h"
 #include "platform/fixedText.h"
@@ -139,9 +140,14 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
       feedback::warningMessageTxt("No result of the calculation: no design point is written");
       // The selection's earlier result is of an input that is no longer there: it goes, so that
       // no combination takes it for the result of the input as it stands; its place stays, without
-      // a result, so that no combination leaves the element out either.
-      io::removeSupersededDesignPoints(data);
-      io::writeElementWithoutResult(data);
+      // a result, so that no combination leaves the element out either. Both or neither (the
+      // transactions nest), and nothing after a fatal error (a refusal leaves the files as they were).
+      if (!feedback::fatalErrorOccured()) {
+        io::beginDatabaseTransaction();
+        io::removeSupersededDesignPoints(data);
+        io::writeElementWithoutResult(data);
+        io::endDatabaseTransaction();
+      }
     } else {
       io::writeBetaAlphaResults(data);  // a failed write is the writer's own fatal error
     }
