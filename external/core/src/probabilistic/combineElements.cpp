@@ -252,7 +252,7 @@ double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, do
 //    rho limited to [-1, 0.98]; p = Q(beta of that computation). Where FORM does not converge its
 //    beta is no index of this probability (the median of its last points): it fails so where the
 //    limit state lies far out, with strong correlation and indices of opposite sign (AND of two
-//    elements of index 1 at rho -0.99: 14.06, where FORM converged with smaller steps gives 14.47
+//    elements of index 1 at rho -0.99: 14.19, where FORM converged with smaller steps gives 14.47
 //    and the bivariate normal 14.53). So FORM runs again with smaller steps, and converges there to
 //    a value of a piece with those of its neighbours (where one input converges at once and the
 //    next does not, the combination's differences see no jump). Where even that fails, the failure

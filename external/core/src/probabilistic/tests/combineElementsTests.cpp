@@ -116,11 +116,11 @@ bool formConverges(double betaV, double pfU, double rho) {
 
 // Where FORM does not converge at once (the limit state lies far out: strong correlation with
 // indices of opposite sign) its beta is the median of its last points, no index of the probability:
-// up to half a unit off under AND (two elements of index 1 at rho -0.99: 14.06 for 14.53). Then FORM
+// a third of a unit off under AND (two elements of index 1 at rho -0.99: 14.19 for 14.53). Then FORM
 // runs again with smaller steps. Every such case of the grid (indices of both signs, U the element
 // with the larger index as the combination has it) keeps the AND and the OR index within 0.1 of the
-// bivariate normal's, FORM's own first-order accuracy here. Where FORM converges at once, and at rho -1 (where
-// it fails only on failure domains that do not meet), its own value stands.
+// bivariate normal's, FORM's own first-order accuracy here. Where FORM converges at once, and at
+// rho -1 (where it fails only on failure domains that do not meet), its own value stands.
 TEST(Hohenbichler, WhereFormDoesNotConvergeAtOnceTheIndexStaysWithinFormsAccuracy) {
   using probabilistic::testing::indexFromQ;
   const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0, 8.0};
