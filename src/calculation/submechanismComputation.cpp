@@ -155,11 +155,8 @@ std::string variableBeyondTheFiniteRange(const io::allData& data, const probabil
     } else {
       subject = "variable " + std::to_string(i) + " of the computation";
     }
-    return "the " + name + " distribution of " + subject + " has no finite value at u = " +
-           platform::shortestReal(std::isfinite(ends[0]) ? methodsReach : -methodsReach) + " (" +
-           platform::shortestReal(std::isfinite(ends[0]) ? ends[1] : ends[0]) +
-           "): no method sees where a distribution puts its probability when its values within " +
-           platform::shortestReal(methodsReach) + " standard deviations are not all finite";
+    return "the " + name + " distribution of " + subject + " " +
+           probabilistic::noFiniteValueAtTheReach(ends[0], ends[1]);
   }
   return "";
 }

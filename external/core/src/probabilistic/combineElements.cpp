@@ -246,6 +246,17 @@ double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, do
   return betaV - rho * b - s * u2;
 }
 
+void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, double rho) {
+  initProbabilisticData(data, 5);
+  setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
+  setStochasticParameter(data, 3, 0, betaV, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 4, 0, pfU, 0.0, 0.0, 0.0);
+  setStochasticParameter(data, 5, 0, rho, 0.0, 0.0, 0.0);
+  data.relaxationFactor = 0.4;
+  data.du = 0.1;
+}
+
 // P(V fails | U fails):
 // 1. |rho| < 1e-8: the elements are independent, the result is Q(betaV).
 // 2. Otherwise FORM (relaxation 0.4, derivative step 0.1, one thread) on zFuncHohenbichler with
@@ -277,14 +288,7 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
   rhoF = std::max(rhoF, -1.0);
 
   ProbabilisticData data;
-  initProbabilisticData(data, 5);
-  setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
-  setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
-  setStochasticParameter(data, 3, 0, betaV, 0.0, 0.0, 0.0);
-  setStochasticParameter(data, 4, 0, pfU, 0.0, 0.0, 0.0);
-  setStochasticParameter(data, 5, 0, rhoF, 0.0, 0.0, 0.0);
-  data.relaxationFactor = 0.4;
-  data.du = 0.1;
+  setHohenbichlerForm(data, betaV, pfU, rhoF);
 
   double beta = 0.0;
   int convergenceFlag = 0;

@@ -76,6 +76,12 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 // once (rho above -1), FORM again with smaller steps.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
+// The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard
+// normal, betaV, pfU and rho (already limited to [-1, 0.98]) deterministic, relaxation 0.4,
+// derivative step 0.1, every other setting at its default.
+struct ProbabilisticData;
+void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, double rho);
+
 // The conditional limit state of Hohenbichler's FORM computation over
 // x = (u1, u2, betaV, pfU, rho): z = betaV - rho * b - sqrt(1 - rho^2) * u2 with b the index
 // of the probability pfU * PFromBeta(u1).

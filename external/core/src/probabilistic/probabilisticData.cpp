@@ -264,15 +264,18 @@ std::string variableWithoutFiniteValues(const ProbabilisticData& data, int n, In
         (std::isfinite(low) && std::isfinite(high))) {
       continue;
     }
-    const bool lowFinite = std::isfinite(low);
     return "the distribution (type " + std::to_string(data.distributionType(i)) + ") of variable " +
-           std::to_string(i) + " has no finite value at u = " +
-           platform::shortestReal(lowFinite ? uReachOfMethods : -uReachOfMethods) + " (" +
-           platform::shortestReal(lowFinite ? high : low) +
-           "): no method sees where a distribution puts its probability when its values within " +
-           platform::shortestReal(uReachOfMethods) + " standard deviations are not all finite";
+           std::to_string(i) + " " + noFiniteValueAtTheReach(low, high);
   }
   return "";
+}
+
+std::string noFiniteValueAtTheReach(double low, double high) {
+  const bool lowFinite = std::isfinite(low);
+  return "has no finite value at u = " + platform::shortestReal(lowFinite ? uReachOfMethods : -uReachOfMethods) +
+         " (" + platform::shortestReal(lowFinite ? high : low) +
+         "): no method sees where a distribution puts its probability when its values within " +
+         platform::shortestReal(uReachOfMethods) + " standard deviations are not all finite";
 }
 
 namespace {

@@ -210,6 +210,11 @@ bool valuesAtTheReach(int code, double p1, double p2, double p3, double p4, doub
 // probability. calculateLimitStateResult asks it of every calculation before any method runs.
 std::string variableWithoutFiniteValues(const ProbabilisticData& data, int n, IndexVector stochastic);
 
+// The why of a variable whose values at the ends of the reach, low and high, are not both finite
+// (the first end without a finite value, and that value), after the words that name the variable:
+// "has no finite value at u = 40 (inf): no method sees ...".
+std::string noFiniteValueAtTheReach(double low, double high);
+
 // Runs the method methodId on zFunction and returns the design point:
 //   alpha(i)   influence coefficient of variable i (0 for non-stochastic variables); u = -alpha*beta;
 //   beta       the reliability index;

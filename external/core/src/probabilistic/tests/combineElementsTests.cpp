@@ -95,14 +95,7 @@ double conditionalBySimpson(double betaV, double betaU, double rho) {
 // Whether Hohenbichler's own FORM computation converges for these arguments.
 bool formConverges(double betaV, double pfU, double rho) {
   ProbabilisticData data;
-  initProbabilisticData(data, 5);
-  setStochasticParameter(data, 1, 2, 0.0, 1.0, 0.0, 0.0);
-  setStochasticParameter(data, 2, 2, 0.0, 1.0, 0.0, 0.0);
-  setStochasticParameter(data, 3, 0, betaV, 0.0, 0.0, 0.0);
-  setStochasticParameter(data, 4, 0, pfU, 0.0, 0.0, 0.0);
-  setStochasticParameter(data, 5, 0, rho, 0.0, 0.0, 0.0);
-  data.relaxationFactor = 0.4;
-  data.du = 0.1;
+  setHohenbichlerForm(data, betaV, pfU, rho);
   Array<double> alpha(5), x(5);
   double beta = 0.0;
   int formFlag = 0;

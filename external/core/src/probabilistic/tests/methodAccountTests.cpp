@@ -326,6 +326,17 @@ void zSpreadCounted(RealVector x, double& z, int loggingSwitch, int& errorCode, 
 
 }  // namespace
 
+// Every method id, alone and combined.
+const std::vector<int> everyMethod{probabilistic::methodFORM,
+                                   probabilistic::methodCrudeMonteCarlo,
+                                   probabilistic::methodDirectionalSampling,
+                                   probabilistic::methodNumericalIntegration,
+                                   probabilistic::methodImportanceSampling,
+                                   probabilistic::methodFORMThenDirectionalSampling,
+                                   probabilistic::methodDirectionalSamplingThenFORM,
+                                   probabilistic::methodCrudeMonteCarloThenFORM,
+                                   probabilistic::methodImportanceSamplingThenFORM};
+
 class CalculationSpread : public ::testing::TestWithParam<SpreadCase> {};
 
 TEST_P(CalculationSpread, NoneIsNoResultOfEveryMethodSomeIsTheFloorOfZsSide) {
@@ -333,16 +344,7 @@ TEST_P(CalculationSpread, NoneIsNoResultOfEveryMethodSomeIsTheFloorOfZsSide) {
   const int n = static_cast<int>(c.variables.size());
   state.a = c.a;
   state.b = c.b;
-  const int methods[] = {probabilistic::methodFORM,
-                         probabilistic::methodCrudeMonteCarlo,
-                         probabilistic::methodDirectionalSampling,
-                         probabilistic::methodNumericalIntegration,
-                         probabilistic::methodImportanceSampling,
-                         probabilistic::methodFORMThenDirectionalSampling,
-                         probabilistic::methodDirectionalSamplingThenFORM,
-                         probabilistic::methodCrudeMonteCarloThenFORM,
-                         probabilistic::methodImportanceSamplingThenFORM};
-  for (int method : c.varies ? std::vector<int>{probabilistic::methodFORM} : std::vector<int>(std::begin(methods), std::end(methods))) {
+  for (int method : c.varies ? std::vector<int>{probabilistic::methodFORM} : everyMethod) {
     const std::string name = probabilistic::methodName(method);
     SCOPED_TRACE(name);
     ProbabilisticData data = standardNormals(n);
@@ -433,21 +435,12 @@ TEST(DegenerateDistribution, NoResultOfAnyMethodWhereAVariableHasNoFiniteValueWi
       {"exponential of rate 1e-305 (8e307)", probabilistic::distributionExponential, 1e-305, 0.0, 0.0, ""},
       {"normal of sd 1e306 (4e307)", probabilistic::distributionNormal, 0.0, 1e306, 0.0, ""},
   };
-  const int methods[] = {probabilistic::methodFORM,
-                         probabilistic::methodCrudeMonteCarlo,
-                         probabilistic::methodDirectionalSampling,
-                         probabilistic::methodNumericalIntegration,
-                         probabilistic::methodImportanceSampling,
-                         probabilistic::methodFORMThenDirectionalSampling,
-                         probabilistic::methodDirectionalSamplingThenFORM,
-                         probabilistic::methodCrudeMonteCarloThenFORM,
-                         probabilistic::methodImportanceSamplingThenFORM};
   state.a = {1.0, 1.0};
   state.b = 3.0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const bool degenerate = std::string(row.end) != "";
-    for (int method : degenerate ? std::vector<int>(std::begin(methods), std::end(methods))
+    for (int method : degenerate ? everyMethod
                                  : std::vector<int>{probabilistic::methodFORM}) {
       const std::string name = probabilistic::methodName(method);
       SCOPED_TRACE(name);
