@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <quadmath.h>
 
 #include "utilities/equalReals.h"
@@ -387,6 +388,19 @@ void betaFromQ(double q, double& beta, int& errorCode, std::string& message) {
     return;
   }
   beta = searchBetaQuick(q);
+}
+
+void betaFromTails(double pf, double ps, double& beta, int& errorCode, std::string& message) {
+  if (std::isnan(pf) || std::isnan(ps)) {
+    betaFromQ(std::numeric_limits<double>::quiet_NaN(), beta, errorCode, message);
+    return;
+  }
+  if (pf <= ps) {
+    betaFromQ(pf, beta, errorCode, message);
+    return;
+  }
+  betaFromQ(ps, beta, errorCode, message);
+  beta = -beta;
 }
 
 double betaOfProbabilityFloor() {

@@ -40,6 +40,15 @@ void reducedVariateFromBeta(double beta, double& reducedVariate);
 void betaFromQ(double q, double& beta, int& errorCode, std::string& message);
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message);
 
+// beta of an event given by both its tails, each as computed on its own (never one as 1 minus the
+// other): pf = 1 - Phi(beta), the failure probability, and ps = Phi(beta), the survival. The
+// smaller tail decides: betaFromQ(pf) where pf <= ps, else -betaFromQ(ps). So a failure probability
+// near 1 keeps the digits that 1 - pf would round away, and the failing side resolves down to its
+// floor as the safe side does up to its own; swapping the tails turns the sign exactly. Where
+// ps = 1 - pf, the same beta as betaFromQ(pf) on the safe side. errorCode and message as betaFromQ
+// (either tail NaN: -1).
+void betaFromTails(double pf, double ps, double& beta, int& errorCode, std::string& message);
+
 // The largest |beta| the normal tail tells apart: betaFromQ(probabilityFloor), about 37.05. A beta
 // at or beyond it says only on which side of the limit state the origin lies, not how far away:
 // a difference of two such betas measures nothing.

@@ -1,8 +1,10 @@
 // Beta and probability conversions: the tail approximation, its search inverse and the derived
 // return time, frequency and reduced variate, in 8- and 16-byte reals.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,45 @@ TEST(BetaConversions, BetaFromQOfNaNReportsTheError) {
   EXPECT_EQ(errorCode, -1);
   EXPECT_EQ(message, "betaFromQ: q = NaN");
   EXPECT_TRUE(betaQuad != betaQuad);
+}
+
+double betaOfTails(double pf, double ps) {
+  double beta = 0.0;
+  int errorCode = 99;
+  std::string message;
+  betaFromTails(pf, ps, beta, errorCode, message);
+  EXPECT_EQ(errorCode, 0) << "pf = " << pf << ", ps = " << ps;
+  return beta;
+}
+
+TEST(BetaConversions, BetaFromTailsResolvesTheFailingSideAsFarAsTheSafeSide) {
+  // Over the whole range the tails of beta give beta back on both sides alike, and swapping the
+  // tails turns the sign exactly: 1 - pf would lose the failing side beyond about -8.
+  for (double beta = -37.0; beta <= 37.0; beta += 0.125) {
+    double p = 0.0;
+    double q = 0.0;
+    PQFromBeta(beta, p, q);
+    const double back = betaOfTails(q, p);
+    EXPECT_NEAR(back, beta, 1e-6 * std::max(1.0, std::fabs(beta))) << "beta = " << beta;
+    EXPECT_EQ(betaOfTails(p, q), -back) << "beta = " << beta;
+    if (q <= p) {
+      EXPECT_EQ(back, betaOf(q)) << "the safe side is betaFromQ's own, beta = " << beta;
+    }
+  }
+  EXPECT_EQ(betaOfTails(0.0, 1.0), betaOf(0.0));
+  EXPECT_EQ(betaOfTails(1.0, 0.0), -betaOf(0.0));
+  EXPECT_EQ(betaOfTails(0.5, 0.5), 0.0);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (auto [pf, ps] : {std::pair{nan, 0.5}, std::pair{0.5, nan}}) {
+    double beta = 0.0;
+    int errorCode = 0;
+    std::string message;
+    betaFromTails(pf, ps, beta, errorCode, message);
+    EXPECT_EQ(errorCode, -1);
+    EXPECT_EQ(message, "betaFromQ: q = NaN");
+    EXPECT_TRUE(std::isnan(beta));
+  }
 }
 
 // The 14 rounds of false position reproduce q through the same tail to about 2e-13 relative
