@@ -18,21 +18,27 @@
 # program folder and every other run: runs in different working folders can go on at once.
 #   prepare-workdir.sh <repository run folder> <program folder> <working folder>
 #
-# A working folder in which a program runs (it holds the folder locked) is refused, and nothing is
-# removed. The script replaces only what it made itself: the working folder, its sibling folders and the
+# A working folder in which a program runs (it holds the folder locked) is refused with status 4,
+# and nothing is removed. The script holds the same lock on the working folder from before it empties
+# it until the copy is complete, so that a program started there meanwhile is refused as well: the
+# folder is emptied in place, never removed and made again (a new folder would not be the one
+# locked). The script replaces only what it made itself: the working folder, its sibling folders and the
 # program folder of the copy, each of which it marks with a file ".trialdeck-made" when it makes it.
 # The program takes the same mark for a layout prepared for its runs: only there (and below) does it
 # remove the temporary files its writers left, or make a folder outside its working folder.
 # When any of them exists without that mark (a folder of the user's own, such as a "data" folder
 # beside the working folder in a home folder, or the build's own program folder), the script
-# refuses and removes nothing.
+# refuses and removes nothing (status 2).
 set -euo pipefail
 shopt -s nullglob
 if [ $# -ne 3 ] || [ -z "$1" ] || [ -z "$2" ] || [ -z "$3" ]; then
   echo "usage: prepare-workdir.sh <repository run folder> <program folder> <working folder>" >&2
   exit 2
 fi
-src="$1"; program="$2"; work="$3"
+# Absolute paths, since the copy into the working folder is made from inside it (below); the working
+# folder's own name is not resolved, so that a link in its place is seen as one.
+absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+src="$(absolute "$1")"; program="$(absolute "$2")"; work="$(absolute "$3")"
 parent="$(dirname "$work")"
 bin="$(dirname "$parent")/bin"
 mark=".trialdeck-made"
@@ -55,16 +61,19 @@ for folder in "$src"/*/; do
   targets+=("$parent/$name")
 done
 
-# A program running in the working folder holds the folder itself locked (flock): the folder is not
-# emptied under it. The lock is taken here too, and held while the folder is replaced.
-if [ -d "$work" ] && [ ! -L "$work" ]; then
+# A program running in the working folder holds the folder itself locked (flock on a descriptor of the
+# folder): the folder is not emptied under it. The lock is taken here too, on a descriptor of the
+# folder that is then filled, and held until the script ends.
+held=""
+hold_work() {
   exec {held}< "$work"
   if ! flock -n "$held"; then
     echo "prepare-workdir.sh: a program runs in $work (it holds the folder locked): nothing is replaced." >&2
     echo "Start again when it has ended." >&2
-    exit 2
+    exit 4
   fi
-fi
+}
+if [ -d "$work" ] && [ ! -L "$work" ]; then hold_work; fi
 
 for target in "${targets[@]}"; do
   if [ -L "$target" ] || { [ -e "$target" ] && { [ ! -d "$target" ] || [ ! -f "$target/$mark" ]; }; }; then
@@ -75,12 +84,26 @@ for target in "${targets[@]}"; do
 done
 
 # Made and marked first, so that a copy that fails half-way is replaced by the next one.
-for target in "${targets[@]}"; do
+for target in "${targets[@]:1}"; do
   rm -rf -- "$target"
   mkdir -p -- "$target"
   : > "$target/$mark"
 done
-cp -r -- "$src/work/." "$work/"
+if [ -z "$held" ]; then
+  mkdir -p -- "$work"
+  : > "$work/$mark"
+  hold_work
+fi
+# The working folder is the folder held: entered through its descriptor, never again through its name,
+# and emptied of everything but its mark.
+if [ "$(stat -c %d:%i -- "$work")" != "$(stat -L -c %d:%i -- "/dev/fd/$held")" ]; then
+  echo "prepare-workdir.sh: $work was replaced while it was being laid out: nothing is copied." >&2
+  exit 2
+fi
+cd -L -- "/dev/fd/$held"
+find . -mindepth 1 -maxdepth 1 ! -name "$mark" -exec rm -rf -- {} +
+: > "$mark"
+cp -r -- "$src/work/." .
 built="$(cd "$program/.." && pwd -P)"
 for name in "${siblings[@]}"; do
   cp -r -- "$src/$name/." "$parent/$name/"
@@ -97,6 +120,6 @@ for file in "$programs"/*; do
 done
 
 if [ -x "$programs/testDatabaseReferences" ]; then
-  databases="$work/drive-x/databases"
+  databases="drive-x/databases"
   "$programs/testDatabaseReferences" "$databases/Hydraulic Databases" "$databases/Hydraulic Databases Orvel2017"
 fi

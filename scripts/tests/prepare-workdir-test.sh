@@ -2,8 +2,9 @@
 # The working-folder script lays out a private copy of the run layout (working folder, its sibling
 # folders, a program folder of links, the reference folders) and replaces only what it made: it
 # refuses a working folder, a sibling folder or a program folder that it did not make, and removes
-# nothing then; nor does it empty a working folder in which a program runs. Runs in a temporary
-# folder only.
+# nothing then; nor does it empty a working folder in which a program runs (status 4), and it holds
+# the working folder locked while it makes the copy, so that no program starts there meanwhile.
+# Runs in a temporary folder only.
 #   prepare-workdir-test.sh <scripts folder>
 set -uo pipefail
 script="$1/prepare-workdir.sh"
@@ -23,12 +24,19 @@ echo case > "$src/integrationTests/case.txt"
 echo regions > "$src/quellmark/testData/regions.csv"
 
 # A program folder: the program, a library, the layout program of the reference databases (here
-# one that notes its two folders) and a database a run left behind.
+# one that notes its two folders, and, while the copy is being made, tries the lock of the working
+# folder named by TRY_LOCK as a program started there would: through the folder's name) and a
+# database a run left behind.
 program="$tmp/build/run/bin"
 mkdir -p "$program"
 printf '#!/usr/bin/env bash\necho program\n' > "$program/trialdeck"
-printf '#!/usr/bin/env bash\nmkdir -p "$1" "$2" && echo general > "$1/made.txt" && echo 2017 > "$2/made.txt"\n' \
-  > "$program/testDatabaseReferences"
+cat > "$program/testDatabaseReferences" <<LAYOUT
+#!/usr/bin/env bash
+mkdir -p "\$1" "\$2" && echo general > "\$1/made.txt" && echo 2017 > "\$2/made.txt" || exit
+if [ -n "\${TRY_LOCK:-}" ]; then
+  if flock -n "\$TRY_LOCK" true; then echo free; else echo held; fi > "$tmp/lock-during-copy"
+fi
+LAYOUT
 chmod +x "$program/trialdeck" "$program/testDatabaseReferences"
 echo library > "$program/library.so"
 echo stale > "$program/project0.sqlite"
@@ -67,13 +75,34 @@ check "without the old output" test ! -e "$work/trialdeck.html" -a ! -e "$root/b
 check "and nothing beside it is touched" test -f "$root/console.log"
 check "nor the build's program folder" test "$(cat "$program/project0.sqlite")" = stale
 
+# While the copy is made, the working folder is held locked: a program started there meanwhile would
+# be refused, whether the folder was there before (and is emptied in place, so that it stays the
+# folder locked) or is made anew.
+for state in "there before" "made anew"; do
+  [ "$state" = "made anew" ] && rm -rf "$work"
+  inode="$(stat -c %i "$work" 2> /dev/null)"
+  rm -f "$tmp/lock-during-copy"
+  check "a copy into a working folder $state" env TRY_LOCK="$work" "$script" "$src" "$program" "$work"
+  check "holds the folder locked while it is made ($(cat "$tmp/lock-during-copy" 2> /dev/null))" \
+    test "$(cat "$tmp/lock-during-copy" 2> /dev/null)" = held
+  [ "$state" = "there before" ] && check "and the folder emptied is the folder there before" test "$(stat -c %i "$work")" = "$inode"
+done
+check "emptied of what a run left" test ! -e "$work/trialdeck.html"
+check "with the test data and its mark" test -f "$work/core_test/input.txt" -a -f "$work/.trialdeck-made"
+
+# Folders given by relative paths, as the docs show it.
+check "folders given by relative paths" env -C "$tmp" "$script" repository/run build/run/bin build/sets/CORE/run/work
+check "with the test data and the reference folders" test -f "$work/core_test/input.txt" \
+  -a -f "$work/drive-x/databases/Hydraulic Databases/made.txt" -a -f "$work/../data/db.txt"
+
 # A working folder in which a program runs (it holds the folder itself locked, as the program does
-# with flock on the folder): refused, and nothing in it or beside it is removed; once the program
-# has ended, the copy is made again.
+# with flock on the folder): refused with status 4, and nothing in it or beside it is removed; once
+# the program has ended, the copy is made again.
 echo output > "$work/trialdeck.html"
 exec {running}< "$work"
 flock -n "$running"
-check "a working folder in which a program runs is refused" bash -c "! '$script' '$src' '$program' '$work' 2>/dev/null"
+"$script" "$src" "$program" "$work" 2> /dev/null
+check "a working folder in which a program runs is refused with status 4" test $? -eq 4
 check "and emptied of nothing" test "$(cat "$work/trialdeck.html")" = output -a -f "$work/../data/db.txt" \
   -a -L "$root/bin/trialdeck"
 check "saying why" bash -c "'$script' '$src' '$program' '$work' 2>&1 | grep -q 'a program runs in $work'"
