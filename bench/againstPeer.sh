@@ -30,7 +30,7 @@ if [ $# -ne 1 ]; then
   sed -n '2,17p' "$0" >&2
   exit 2
 fi
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 /usr/bin/python3 -c 'import openturns' 2>/dev/null ||
   { echo "againstPeer: OpenTURNS is not installed for /usr/bin/python3 (scripts/setup.sh peer)" >&2; exit 2; }
 source "$here/programFolder.sh"

@@ -104,7 +104,7 @@ if [ "$summaryOnly" -eq 1 ]; then
   exit 0
 fi
 
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 folders=("$1" "$2")
 labels=(before after)
 for folder in "${folders[@]}"; do

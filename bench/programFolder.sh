@@ -11,14 +11,14 @@
 
 programFolder() {
   local build="$1" root tree commit
-  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  root="$(cd -P -- "$(dirname -- "$(realpath -- "${BASH_SOURCE[0]}")")/.." && pwd -P)"
   shift
   if [ -d "$build" ] && [ ! -f "$build/CMakePresets.json" ]; then
-    (cd "$build" && pwd)
+    (cd "$build" && pwd -P)
     return
   fi
   if [ -d "$build" ]; then
-    tree="$(cd "$build" && pwd)"
+    tree="$(cd "$build" && pwd -P)"
   else
     commit="$(git -C "$root" rev-parse --verify --quiet "$build^{commit}")" ||
       { echo "programFolder: $build is neither a folder nor a commit" >&2; return 1; }

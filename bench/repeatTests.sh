@@ -13,7 +13,7 @@ if [ $# -lt 1 ]; then
   echo "usage: repeatTests.sh RUNS [JOBS] [FOLDER]" >&2
   exit 2
 fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")/.." && pwd -P)"
 runs="$1"; jobs="${2:-8}"; folder="${3:-$root/build/repeatTests}"
 mkdir -p "$folder"
 summary="$folder/summary.txt"

@@ -57,7 +57,7 @@ if [ $# -ne 3 ]; then
 fi
 what="$1"
 labels=(before after)
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 
 source "$here/programFolder.sh"
 

@@ -31,7 +31,7 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   sed -n '2,15p' "$0" >&2
   exit 2
 fi
-program="$(cd "$1" && pwd)/standardStates"
+program="$(cd "$1" && pwd -P)/standardStates"
 tree="${2:-}"
 [ -x "$program" ] || { echo "starvedMethods: no standardStates in $1" >&2; exit 2; }
 [ -z "$states" ] && states="$(seq 1 "$("$program" list | wc -l)" | tr '\n' ' ')"

@@ -34,7 +34,7 @@
 # The list of expected failures: see scripts/expected-failures.sh.
 # SIGINT (Ctrl-C) or SIGTERM stops the program at once and the check with status 130 or 143.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/expected-failures.sh"
 source "$here/stop-on-signal.sh"
 absolute() { case "$1" in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }

@@ -5,7 +5,7 @@
 # build/default/native/io/nativeIoFuzzReplay <file>). Without clang it says so and does nothing.
 # TRIALDECK_WARNINGS_AS_ERRORS=ON (as CI runs it): a compiler warning fails the build.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")/.." && pwd -P)"
 seconds="${1:-20}"
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is not installed (scripts/setup.sh tests installs it); no fuzzing"

@@ -34,7 +34,7 @@
 # status 0 when every sequence holds, 1 otherwise. SIGINT (Ctrl-C) or SIGTERM stops the sequence under
 # way at once and the script with status 130 or 143.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/stop-on-signal.sh"
 set_name=QM; seed=$(( $(date +%s) % 32768 )); first_at=""
 while [ $# -gt 0 ]; do

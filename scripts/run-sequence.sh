@@ -25,7 +25,7 @@
 # completes exactly the lines of its console that the death cut off (see "When the program dies"
 # in docs/running.md).
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/stop-on-signal.sh"
 source "$here/own-files.sh"
 program="$1"; shift
