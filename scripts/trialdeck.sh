@@ -6,8 +6,12 @@
 # is complete (scripts/run-sequence.sh). The program's console goes to the terminal and to
 # console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
-# reason, and the script ends with status 0, or it names the unexpected failures and ends with
-# status 1.
+# reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
+# output the program lost (its status 6) or a run that ended without its summary, and ends with
+# status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails ends it with status 1
+# before anything is run. Where the same command goes on later it ends with the program's status:
+# 4 when another program runs in the working folder, 5 when a write was lost for lack of room, 7
+# when the program's run-control file went away.
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # The arguments go to the program as they are (`trialdeck --help` describes them), except the path
@@ -16,12 +20,15 @@
 # misspelt test set such as CROE, an unknown switch such as -P) ends the script with status 2.
 # Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT stops whatever the script started (the build with its
 # compilers, the program, the console shown) at once and the script with status 130, 143, 129 or
-# 131; the working folder keeps the interrupted sequence, and the same command started again goes on
-# with it (the interrupted test runs again), while other arguments start afresh. One script at a
+# 131, saying when it stopped (during the set-up, the build or the laying out of the working folder,
+# or in the run); the working folder keeps the interrupted sequence, and the same command started
+# again goes on with it (the interrupted test runs again), while other arguments start afresh. One script at a
 # time builds and runs in a checkout: a second one started meanwhile says so and ends with status 1.
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# The checkout's physical path, whatever links the script was started through: the build tree's cache
+# holds the path it was configured from, and a second path would make CMake configure and build anew.
+root="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")/.." && pwd -P)"
 # A checkout whose path holds a newline is refused before anything is built or touched: CMake would
 # write the path into the build tree's cache, which no later start could read again.
 case "$root" in
@@ -120,25 +127,35 @@ fi
 # terminal that is gone (SIGHUP), which would otherwise end it with 1.
 source "$root/scripts/stop-on-signal.sh"
 trap '[ -z "$stopped_by" ] || exit "$(stopped_status)"' EXIT
-stop_before_tests() {
+stop_before_tests() {  # stop_before_tests <when and what is left undone>
   if [ -n "$stopped_by" ]; then
-    echo "scripts/trialdeck.sh: stopped by SIG$stopped_by before the tests ran." >&2
+    echo "scripts/trialdeck.sh: stopped by SIG$stopped_by $1." >&2
     exit "$(stopped_status)"
   fi
 }
-step() {
+# A set-up or a build that fails ends the script with status 1: nothing is run.
+step() {  # step <what> <command> [arguments...]
+  local what="$1"; shift
   run_child "$@"
-  stop_before_tests
-  [ "$child_status" -eq 0 ] || exit "$child_status"
+  stop_before_tests "during the $what, before the tests ran"
+  if [ "$child_status" -ne 0 ]; then
+    echo "scripts/trialdeck.sh: the $what failed ($1 ended with status $child_status): nothing was run." >&2
+    exit 1
+  fi
 }
 # The build's presets are read from the checkout's root, whatever folder the script was started in.
 cd "$root"
 # In the foreground, where sudo can ask for a password at the terminal (a signal then waits for it).
-"$root/scripts/setup.sh"
-stop_before_tests
+setup_status=0
+"$root/scripts/setup.sh" || setup_status=$?
+stop_before_tests "during the set-up (scripts/setup.sh): nothing was built or run"
+if [ $setup_status -ne 0 ]; then
+  echo "scripts/trialdeck.sh: the set-up (scripts/setup.sh) failed with status $setup_status: nothing was built or run." >&2
+  exit 1
+fi
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
-step cmake --preset default > /dev/null
-step cmake --build --preset default -j "$jobs" --target trialdeck
+step configuration cmake --preset default > /dev/null
+step build cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
 if [ $request = version ]; then exec 9>&-; exec "$bin/trialdeck" --version; fi
@@ -156,47 +173,81 @@ if [ -f "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" && [ 
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
 else
-  "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
+  run_child "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
+  stop_before_tests "while laying out the working folder, before the tests ran"
+  case $child_status in
+    0) ;;
+    4) echo "scripts/trialdeck.sh: another program runs in $work; start again when it has ended. Nothing was run." >&2
+       exit 4 ;;
+    *) echo "scripts/trialdeck.sh: the working folder $work could not be laid out (scripts/prepare-workdir.sh says" >&2
+       echo "why): nothing was run." >&2
+       exit 1 ;;
+  esac
   printf '%s' "$arguments" | write_file "$work/trialdeck.sh-arguments"
   new_file "$work/console.txt"
 fi
 cd "$work"
+# The console is the file made (or checked) above, held open: the program writes to it, and the script
+# reads it through this descriptor, never again through its name, which a user may have removed, linked
+# or replaced while the run went on.
+exec {console}>> console.txt
+console_file="/dev/fd/$console"
+# True while the name console.txt still names the console, and it alone.
+console_named() {
+  [ "$(stat -c %d:%i:%h -- console.txt 2> /dev/null)" = "$(stat -L -c %d:%i -- "$console_file"):1" ]
+}
 
 # The console goes to console.txt, a file (so that a run that dies is completed exactly, see
 # run-sequence.sh), and from there to the terminal. Ctrl-C or SIGTERM stops the program at once
-# (stop-on-signal.sh); run-sequence.sh then says how to go on.
+# (stop-on-signal.sh); run-sequence.sh then says how to go on. What shows the console reads it through
+# the descriptor and ends by itself within a tenth of a second of run-sequence.sh, after the last lines
+# that it wrote (its words on how to go on).
 export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
 again; to start afresh, remove $work/trialdeck.lst first."
-from=$(stat -c %s console.txt)
-setsid env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >> console.txt 2>&1 &
+from=$(stat -L -c %s -- "$console_file")
+setsid env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >&"$console" 2>&1 {console}>&- &
 child_pid=$!
-tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f console.txt &
+tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f "$console_file" &
 shown=$!
 wait_child
-if [ -n "$stopped_by" ]; then kill "$shown" 2> /dev/null || true; fi
 status=$child_status
 wait "$shown" || true
 if [ -n "$stopped_by" ]; then exit "$(stopped_status)"; fi
 
+# An output of the program lost (status 6): its console when console.txt no longer names the file the
+# program wrote (the program then wrote nothing more to it, its summary included).
+lost="an output of the program was lost (status 6; console.txt names it): the results are incomplete"
+if ! console_named; then
+  lost="the program's console was lost (status 6): console.txt was removed, linked or replaced while the run went
+    on, and what the program wrote after that, its summary included, is in no file: the results are incomplete"
+fi
 echo
 echo "Console:     $work/console.txt"
 if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
-if ! grep -q "^Number of tests run:" console.txt; then
+# Statuses after which the same command goes on later: the run is not done.
+case $status in
+  4) echo "The program ended with status 4: another program runs in $work (see console.txt); start again when it"
+     echo "has ended."
+     exit 4 ;;
+  5) echo "The program ended with status 5: a write was lost for lack of room (console.txt names the file, where it"
+     echo "had room to): make room and run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped."
+     exit 5 ;;
+  7) echo "The program ended with status 7: its run-control file went away while the run went on (console.txt says"
+     echo "so), and no trialdeck.lst is left to go on from."
+     exit 7 ;;
+esac
+if ! grep -q "^Number of tests run:" "$console_file"; then
   echo "The program ended without its summary (status $status)."
-  case $status in
-    4) echo "Another program runs in $work (see console.txt); start again when it has ended." ;;
-    5) echo "A write was lost for lack of room (console.txt names the file, where it had room to): make room and" \
-            "run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped." ;;
-    6) echo "An output of the program was lost (console.txt names it): the results are incomplete." ;;
-  esac
-  exit $((status == 0 ? 1 : status))
+  if [ "$status" -eq 6 ]; then echo "  PROBLEM: $lost"; fi
+  echo "Result: FAILED"
+  exit 1
 fi
 
 list="$root/verification/expected-failures/$set_name.txt"
 stream="$work/stream"
 rm -rf -- "$stream"
 mkdir -- "$stream"
-"$root/scripts/read-stream.pl" "$stream" < console.txt > /dev/null
+"$root/scripts/read-stream.pl" "$stream" < "$console_file" > /dev/null
 : > "$stream/expected.all"
 if [ -f "$list" ]; then collect_expected "$list" > "$stream/expected.all"; fi
 # Each failure, expected or not: "test<TAB>name" for a failed test, "outside<TAB>text" for a failure
@@ -219,7 +270,9 @@ echo "Summary of test set $set_name (the program ended with status $status):"
 # Status 6: an output of the program was lost (its report, its progress file, its console, or a file
 # a test writes), so what the run left is not what it reports, whatever the tests' results.
 if [ "$status" -eq 6 ]; then
-  problems+=("an output of the program was lost (status 6; console.txt names it): the results are incomplete")
+  problems+=("$lost")
+elif [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
+  problems+=("the program ended with status $status (console.txt says why): the run is not complete")
 fi
 if [ ${#unexpected[@]} -eq 0 ] && [ ${#problems[@]} -eq 0 ]; then
   if [ ${#expected[@]} -eq 0 ]; then

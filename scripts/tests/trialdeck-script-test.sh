@@ -34,10 +34,15 @@ printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification
 cat > "$tmp/tools/cmake" <<STANDIN
 #!/usr/bin/env bash
 echo "\$*" >> "$tmp/cmake.log"
+echo "\$PWD" >> "$tmp/cmake-folders.log"
 # As cmake does, the presets are read from the folder it runs in.
 if [[ " \$* " == *" --preset "* ]] && [ ! -f CMakePresets.json ]; then
   echo "CMake Error: Could not read presets from \$PWD" >&2
   exit 1
+fi
+if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_FAILS:-}" ]; then
+  echo "make: *** [all] Error \$STANDIN_BUILD_FAILS" >&2
+  exit "\$STANDIN_BUILD_FAILS"
 fi
 if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
   # A long build: two "compilers" of its own, whose process ids it notes, and waits for.
@@ -49,7 +54,9 @@ if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
 fi
 if [ "\$1" = --build ]; then
   mkdir -p "$root/build/default/run/bin"
-  if [ -n "\${STANDIN_CHILD:-}" ]; then
+  if [ -n "\${STANDIN_PROGRAM:-}" ]; then
+    cp "\$STANDIN_PROGRAM" "$root/build/default/run/bin/trialdeck"
+  elif [ -n "\${STANDIN_CHILD:-}" ]; then
     printf '#!/usr/bin/env bash\nexec "$crash_child" %s prepare "\$@"\n' "\$STANDIN_CHILD" \
       > "$root/build/default/run/bin/trialdeck"
   elif [ "\${STANDIN_REPORT:-1}" = 0 ]; then
@@ -225,7 +232,7 @@ else
     sleep 0.02
   done
   if [ $status -ne 143 ] || [ $took -gt 2000 ] || [ -n "$alive" ] ||
-     ! grep -q "stopped by SIGTERM before the tests ran" "$tmp/building.txt"; then
+     ! grep -q "stopped by SIGTERM during the build, before the tests ran" "$tmp/building.txt"; then
     fail "SIGTERM during the build: status $status after $took ms, compilers still running:${alive:- none}"
     sed 's/^/    /' "$tmp/building.txt"
     for pid in $alive; do kill "$pid"; done
@@ -287,6 +294,114 @@ if [ -n "$crash_child" ]; then
   kill -TERM "$first" 2> /dev/null
   wait "$first" 2> /dev/null
 fi
+
+# Started through a symbolic link to the checkout, or to the script itself, the script takes the
+# checkout's physical path: the build runs there (the build tree's cache holds that path), and the
+# paths it names are the physical ones.
+physical_root="$(cd "$root" && pwd -P)"
+ln -s "$root" "$tmp/linked-checkout"
+ln -s "$root/scripts/trialdeck.sh" "$tmp/linked-script.sh"
+for started in "$tmp/linked-checkout/scripts/trialdeck.sh" "$tmp/linked-script.sh"; do
+  : > "$tmp/cmake-folders.log"
+  expect "started as $started" 0 "Console:     $physical_root/build/default/sets/manual/run/work/console.txt" \
+    bash "$started" core
+  if [ ! -s "$tmp/cmake-folders.log" ] || grep -vxF "$physical_root" "$tmp/cmake-folders.log"; then
+    fail "started as $started, cmake did not run in the checkout's physical path $physical_root"
+  fi
+done
+
+# How the script ends after the program, whatever the program's status: the same command goes on
+# later after 4, 5 and 7 (the script ends with that status); every other ending that is not a pass is
+# "Result: FAILED" with status 1, an output lost (status 6) too, with the program's summary or without.
+cat > "$tmp/ending" <<'ENDING'
+#!/usr/bin/env bash
+# The first lines of the console, then the rest with its summary when ENDING_SUMMARY is 1, and status
+# ENDING_STATUS.
+head -n 3 "$ENDING_CONSOLE"
+[ "$ENDING_SUMMARY" = 1 ] && tail -n +4 "$ENDING_CONSOLE"
+exit "$ENDING_STATUS"
+ENDING
+chmod +x "$tmp/ending"
+while IFS='|' read -r program_status summary wanted_status wanted; do
+  expect "the program ending with status $program_status ($([ "$summary" = 1 ] && echo with || echo without) its summary)" \
+    "$wanted_status" "$(printf '%b' "$wanted")" \
+    env STANDIN_PROGRAM="$tmp/ending" ENDING_CONSOLE="$tmp/console" ENDING_STATUS="$program_status" \
+      ENDING_SUMMARY="$summary" bash "$root/scripts/trialdeck.sh" core
+done <<ENDINGS
+6|0|1|The program ended without its summary (status 6).\n  PROBLEM: an output of the program was lost (status 6; console.txt names it): the results are incomplete\nResult: FAILED
+6|1|1|  PROBLEM: an output of the program was lost (status 6; console.txt names it): the results are incomplete\n  (and 1 expected failure(s), listed in verification/expected-failures/CORE.txt)\nResult: FAILED
+255|0|1|The program ended without its summary (status 255).\nResult: FAILED
+255|1|1|  PROBLEM: the program ended with status 255 (console.txt says why): the run is not complete\n  (and 1 expected failure(s)
+3|0|1|The program ended without its summary (status 3).\nResult: FAILED
+0|0|1|The program ended without its summary (status 0).\nResult: FAILED
+4|0|4|The program ended with status 4: another program runs in $work
+5|0|5|The program ended with status 5: a write was lost for lack of room
+7|0|7|The program ended with status 7: its run-control file went away
+ENDINGS
+
+# The console lost: a second name made of console.txt while the run goes on (a user's hard link), or a
+# user's file renamed over it (one that holds a console with a summary of its own). The program then
+# writes nothing more to it and ends with status 6, without its summary; the script says that the
+# console was lost, reads nothing of the user's file, and ends with "Result: FAILED" and status 1.
+cat > "$tmp/losing" <<'LOSING'
+#!/usr/bin/env bash
+head -n 3 "$ENDING_CONSOLE"
+if [ -n "${LOSING_LINK:-}" ]; then ln console.txt "$LOSING_LINK"; else mv -f "$LOSING_RENAMED" console.txt; fi
+echo "trialdeck: could not write standard output ($PWD/console.txt) in $PWD: its name no longer names the file the console and TeamCity lines went to (removed, linked or replaced while the run went on); no further line is written to it" >&2
+exit 6
+LOSING
+chmod +x "$tmp/losing"
+printf 'Number of tests run: 1\nNumber of tests failed: 0\n' > "$tmp/users-console"
+for how in LOSING_LINK="$tmp/second-name" LOSING_RENAMED="$tmp/users-file"; do
+  rm -f "$tmp/second-name"
+  cp "$tmp/users-console" "$tmp/users-file"
+  expect "the console lost ($how)" 1 "The program ended without its summary (status 6).
+  PROBLEM: the program's console was lost (status 6): console.txt was removed, linked or replaced while the run went
+    on, and what the program wrote after that, its summary included, is in no file: the results are incomplete
+Result: FAILED" env STANDIN_PROGRAM="$tmp/losing" ENDING_CONSOLE="$tmp/console" "$how" bash "$root/scripts/trialdeck.sh" core
+  if [[ "$how" == LOSING_RENAMED=* ]] && ! cmp -s "$tmp/users-console" "$work/console.txt"; then
+    fail "the user's file renamed over the console was changed"
+  fi
+done
+
+# A set-up or a build that fails ends the script with status 1, saying so: nothing is run.
+cp "$root/scripts/setup.sh" "$tmp/setup-kept"
+printf '#!/usr/bin/env bash\necho "E: Unable to locate package" >&2\nexit 100\n' > "$root/scripts/setup.sh"
+expect "a set-up that fails" 1 "the set-up (scripts/setup.sh) failed with status 100: nothing was built or run." \
+  bash "$root/scripts/trialdeck.sh" core
+[ -s "$tmp/cmake.log" ] && fail "the script built after a set-up that failed"
+cp "$tmp/setup-kept" "$root/scripts/setup.sh"
+before="$(ls -A "$work"; cat "$work/console.txt")"
+expect "a build that fails" 1 "the build failed (cmake ended with status 2): nothing was run." \
+  env STANDIN_BUILD_FAILS=2 bash "$root/scripts/trialdeck.sh" core
+[ "$(ls -A "$work"; cat "$work/console.txt")" = "$before" ] || fail "a build that failed touched the working folder"
+
+# Ctrl-C at a terminal during the set-up: the script ends with 130, saying that it stopped there.
+printf '#!/usr/bin/env bash\necho "setting up"\nsleep 60\n' > "$root/scripts/setup.sh"
+: > "$tmp/cmake.log"
+output="$(env PATH="$tmp/tools:$PATH" python3 "$repository/scripts/tests/run-in-terminal.py" "setting up" INT \
+          bash "$root/scripts/trialdeck.sh" core)"
+read -r _ status _ _ <<< "$(tail -n 1 <<< "$output")"
+if [ "$status" != 130 ] ||
+   [[ "$output" != *"scripts/trialdeck.sh: stopped by SIGINT during the set-up (scripts/setup.sh): nothing was built or run."* ]]; then
+  fail "Ctrl-C during the set-up (status $status):"; echo "$output" | sed 's/^/    /'
+else
+  echo "ok: Ctrl-C during the set-up ends the script with status 130, saying so"
+fi
+[ -s "$tmp/cmake.log" ] && fail "the script built after Ctrl-C during the set-up"
+cp "$tmp/setup-kept" "$root/scripts/setup.sh"
+
+# A program running in the working folder (it holds the folder locked): a fresh start ends with
+# status 4 after the build, saying so, and touches nothing there.
+rm -f "$work/trialdeck.lst"
+before="$(ls -A "$work"; cat "$work/console.txt")"
+exec {running}< "$work"
+flock -n "$running"
+expect "a fresh start while a program runs in the working folder" 4 \
+  "scripts/trialdeck.sh: another program runs in $work; start again when it has ended. Nothing was run." \
+  bash "$root/scripts/trialdeck.sh" core
+exec {running}<&-
+[ "$(ls -A "$work"; cat "$work/console.txt")" = "$before" ] || fail "a start refused for a running program touched the working folder"
 
 if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
   # What a run of "ALL" leaves in the checkout, started in its root or in run/work.
