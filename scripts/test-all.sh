@@ -11,13 +11,15 @@
 # wall and CPU time is printed after it, and all of them again at the end.
 #
 # A step that fails does not stop the script: the steps that do not need it still run, and the
-# script ends with two lines, what failed (the steps and tests by name) and the count of checks
-# that passed and failed (each build, each ctest test and the fuzzing one check), and a status
-# other than 0 when anything failed.
+# script ends with what failed (the steps and tests by name, or "test-all: nothing failed"), the
+# ctest tests that did not run (skipped, such as the corpus of earlier inputs where it is absent,
+# named on a line "test-all: skipped: ..."), and the count of checks that passed, were skipped and
+# failed (each build, each ctest test and the fuzzing one check), and a status other than 0 when
+# anything failed. A skipped test is no failure, and no pass either.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")/.." && pwd -P)"
 cd "$root"
-"$root/scripts/setup.sh" tests bench || { echo "test-all: failed: scripts/setup.sh tests bench"; echo "test-all: 0 passed, 1 failed"; exit 1; }
+"$root/scripts/setup.sh" tests bench || { echo "test-all: failed: scripts/setup.sh tests bench"; echo "test-all: 0 passed, 0 skipped, 1 failed"; exit 1; }
 jobs="${TRIALDECK_JOBS:-$(nproc)}"
 logs="$root/build/test-all"
 mkdir -p "$logs"
@@ -42,14 +44,18 @@ timed() {  # timed <step>: the time since the previous mark goes to <step>
 }
 
 passed=0
+skipped=0
 failed=0
 failures=()
+skipped_tests=()
 check() {  # check <name> <status>
   if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
 }
 
 # A ctest run: its output shown and kept (build/test-all/ctest-<name>.txt); each test counted, each
-# failed one named. Whatever ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
+# failed one and each one that did not run named. ctest counts a skipped test (its SKIP_RETURN_CODE)
+# among the tests it passed ("100% tests passed, 0 tests failed out of N"), and lists it, with a
+# disabled one, under "The following tests did not run:"; here it counts as skipped, not passed. Whatever ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
 ctest_prefix=()
 run_ctest() {  # run_ctest <preset>[:<name of its log>] [ctest arguments...]
   local preset="${1%%:*}" name="${1#*:}"; shift
@@ -65,7 +71,18 @@ run_ctest() {  # run_ctest <preset>[:<name of its log>] [ctest arguments...]
   local failedTests total
   failedTests="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<< "$summary")"
   total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<< "$summary")"
-  passed=$((passed + total - failedTests))
+  local notRun inTotal=0 test why
+  notRun="$(awk '/^The following tests did not run:/ { on = 1; next }
+                 on && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); print; next }
+                 { on = 0 }' "$log")"
+  while read -r test why; do
+    [ -n "$test" ] || continue
+    skipped_tests+=("$test ($preset, ${why//[()]/})")
+    skipped=$((skipped + 1))
+    # A disabled test is not in ctest's count, a skipped one is.
+    [ "$why" = "(Skipped)" ] && inTotal=$((inTotal + 1))
+  done <<< "$notRun"
+  passed=$((passed + total - failedTests - inTotal))
   failed=$((failed + failedTests))
   while IFS= read -r name; do failures+=("$name ($preset)"); done < <(
     sed -n '/^The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/p')
@@ -147,5 +164,6 @@ if [ $failed -eq 0 ]; then
 else
   echo "test-all: failed: $(printf '%s, ' "${failures[@]}" | sed 's/, $//')"
 fi
-echo "test-all: $passed passed, $failed failed"
+if [ $skipped -gt 0 ]; then echo "test-all: skipped: $(printf '%s, ' "${skipped_tests[@]}" | sed 's/, $//')"; fi
+echo "test-all: $passed passed, $skipped skipped, $failed failed"
 [ $failed -eq 0 ]
