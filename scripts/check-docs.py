@@ -184,6 +184,8 @@ def needs_tree(checkout, where, what):
 
 def check_program_arguments(checkout, where, arguments):
     """The verification program's arguments, against its own --help."""
+    if not needs_tree(checkout, where, "the program build/default/run/bin/trialdeck"):
+        return
     help_text = checkout.program_help()
     if not help_text:
         fault(where, "the program build/default/run/bin/trialdeck is not built, or printed no help")

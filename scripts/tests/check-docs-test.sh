@@ -8,7 +8,7 @@
 # it is, then with every fault of the table below put in, each by one sed expression.
 #   check-docs-test.sh <checkout> <tree of the default preset>
 set -uo pipefail
-checkout="$(cd "$1" && pwd)"
+checkout="$(cd "$1" && pwd -P)"
 tree="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/check-docs-test.XXXXXX")"
 trap 'rm -rf -- "$work"' EXIT
@@ -95,6 +95,20 @@ for i in "${!names[@]}"; do
     failures=$((failures + 1))
   fi
 done
+
+# Without a tree, every command that needs one (the program's arguments among them) is named as not
+# checked, and the check fails with status 1.
+copy
+untreed="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" 2>&1)"
+status=$?
+if [ $status -eq 1 ] && grep -qF "build/default/run/bin/trialdeck needs a tree of the default preset" <<< "$untreed"; then
+  echo "ok   without a tree"
+else
+  echo "FAIL without a tree (status $status):"
+  tail -n 5 <<< "$untreed" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+
 if [ $failures -ne 0 ]; then
   printf '%s\n' "$output" | sed 's/^/    /'
   echo "check-docs-test: $failures case(s) failed"
