@@ -222,7 +222,11 @@ if ! console_named; then
     on, and what the program wrote after that, its summary included, is in no file: the results are incomplete"
 fi
 echo
-echo "Console:     $work/console.txt"
+if console_named; then
+  echo "Console:     $work/console.txt"
+else
+  echo "Console:     lost: $work/console.txt no longer names the program's console"
+fi
 if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
 # Statuses after which the same command goes on later: the run is not done.
 case $status in

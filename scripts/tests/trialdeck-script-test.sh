@@ -10,8 +10,13 @@
 # status 130 or 143, saying how to go on; started again with the same arguments it goes on, and
 # the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
 # stand-in for cmake, which "builds" a stand-in program that prints a given console, or one that
-# runs the runner's crash-test program. And the program's own outputs in a checkout are ignored by
-# git.
+# runs the runner's crash-test program. Every ending of the program gives the script's status as the
+# README's table says (a lost output or console, a run without its summary or with another status:
+# "Result: FAILED", status 1; 4, 5 and 7 as the program), judged by the console the program wrote
+# whatever lies under the name console.txt afterwards; a set-up or a build that fails ends it with
+# status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
+# with 4; started through a link to the checkout or to the script, it builds in the checkout's
+# physical path. And the program's own outputs in a checkout are ignored by git.
 #   trialdeck-script-test.sh <repository> <crash-test program>
 set -uo pipefail
 repository="$1"
@@ -78,13 +83,15 @@ chmod +x "$tmp/tools/cmake"
 } > "$tmp/console"
 
 work="$root/build/default/sets/manual/run/work"
-# <what> <expected status> <text the output must hold> <environment and arguments...>
+# <what> <expected status> <text the output must hold> <environment and arguments...>; what it said is
+# left in $said.
 expect() {
   local what="$1" wanted_status="$2" wanted="$3" output status
   shift 3
   : > "$tmp/cmake.log"
   output="$(env PATH="$tmp/tools:$PATH" "$@" 2>&1)"
   status=$?
+  said="$output"
   if [ $status -ne "$wanted_status" ] || [[ "$output" != *"$wanted"* ]]; then
     fail "$what (status $status, expected $wanted_status with \"$wanted\"):"
     echo "$output" | sed 's/^/    /'
@@ -363,6 +370,25 @@ Result: FAILED" env STANDIN_PROGRAM="$tmp/losing" ENDING_CONSOLE="$tmp/console" 
     fail "the user's file renamed over the console was changed"
   fi
 done
+
+# A user's file renamed over console.txt once the program has written its summary (the program ends
+# as it would, status 1): the script judges the console the program wrote, not the user's file, says
+# that console.txt no longer names it, and leaves the user's file as it is.
+cat > "$tmp/replaced-after" <<'REPLACED'
+#!/usr/bin/env bash
+cat "$ENDING_CONSOLE"
+mv -f "$LOSING_RENAMED" console.txt
+exit 1
+REPLACED
+chmod +x "$tmp/replaced-after"
+printf 'a note of the user, no console\n' > "$tmp/users-note"
+cp "$tmp/users-note" "$tmp/users-file"
+expect "a user's file renamed over the console after the run" 0 \
+  "Console:     lost: $work/console.txt no longer names the program's console" \
+  env STANDIN_PROGRAM="$tmp/replaced-after" ENDING_CONSOLE="$tmp/console" LOSING_RENAMED="$tmp/users-file" \
+    bash "$root/scripts/trialdeck.sh" core
+[[ "$said" == *"every failure is an expected one here"* ]] || fail "the console after the run was not judged by what the program wrote"
+cmp -s "$tmp/users-note" "$work/console.txt" || fail "the user's file renamed over the console after the run was changed"
 
 # A set-up or a build that fails ends the script with status 1, saying so: nothing is run.
 cp "$root/scripts/setup.sh" "$tmp/setup-kept"
