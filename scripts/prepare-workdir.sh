@@ -102,7 +102,6 @@ if [ "$(stat -c %d:%i -- "$work")" != "$(stat -L -c %d:%i -- "/dev/fd/$held")" ]
 fi
 cd -L -- "/dev/fd/$held"
 find . -mindepth 1 -maxdepth 1 ! -name "$mark" -exec rm -rf -- {} +
-: > "$mark"
 cp -r -- "$src/work/." .
 built="$(cd "$program/.." && pwd -P)"
 for name in "${siblings[@]}"; do

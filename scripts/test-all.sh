@@ -55,7 +55,8 @@ check() {  # check <name> <status>
 # A ctest run: its output shown and kept (build/test-all/ctest-<name>.txt); each test counted, each
 # failed one and each one that did not run named. ctest counts a skipped test (its SKIP_RETURN_CODE)
 # among the tests it passed ("100% tests passed, 0 tests failed out of N"), and lists it, with a
-# disabled one, under "The following tests did not run:"; here it counts as skipped, not passed. Whatever ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
+# disabled one, under "The following tests did not run:"; here it counts as skipped, not passed.
+# Whatever ctest_prefix holds runs ctest (for the thread sanitizer: setarch, below).
 ctest_prefix=()
 run_ctest() {  # run_ctest <preset>[:<name of its log>] [ctest arguments...]
   local preset="${1%%:*}" name="${1#*:}"; shift
