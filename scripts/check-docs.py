@@ -25,8 +25,8 @@ and each is checked:
     must end with status 0 and print something;
   - other commands must be ones the checker knows (git, rm, cd, du, taskset, setarch, ...) and be
     installed.
-And every file of docs/ is linked from the README, every relative link of these files leads to a
-file (and its #anchor to a heading there), every path of the checkout named in backticks exists,
+And every file of docs/ is linked from the README, every relative link of these files (its text
+wrapped over two lines too) leads to a file (and its #anchor to a heading there), every path of the checkout named in backticks exists,
 and every file of docs/ opens with its title and then a line "What this file is for: ...".
 Ends with status 0 when all holds, 1 (naming each fault by file and line) otherwise.
 """
@@ -415,7 +415,13 @@ def check_file(checkout, path, readme_links):
             continue
         if fence is not None:
             continue
-        for target in re.findall(r"\[[^\]]*\]\(([^)\s]+)\)", line):
+        # A link's text may wrap to the next line: each link is taken on the line where it begins.
+        following = lines[number] if number < len(lines) and not lines[number].startswith("```") else ""
+        joined = line + "\n" + following
+        for match in re.finditer(r"\[[^\]]*\]\(([^)\s]+)\)", joined):
+            if match.start() >= len(line):
+                continue
+            target = match.group(1)
             if re.match(r"[a-z]+:", target):
                 continue
             counts["links"] += 1

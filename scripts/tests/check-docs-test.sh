@@ -60,6 +60,7 @@ fi
 copy
 edit "broken link" docs/testing.md 's/(limits\.md)/(limit.md)/' "the link limit.md leads to no file"
 edit "broken link in the README" README.md 's|(docs/limits\.md)|(docs/limit.md)|' "the link docs/limit.md leads to no file"
+edit "broken anchor of a link whose text wraps" docs/running.md '/^The program runs in a working folder laid out/,+1s|(#working-folders-and-the-test-set-checks)|(#working-folders-and-test-set-checks)|' "has no heading #working-folders-and-test-set-checks"
 edit "broken anchor" README.md 's|running\.md#exit-statuses|running.md#exit-status|' "has no heading #exit-status"
 edit "docs file not linked" README.md '/^- \[docs\/threads\.md\]/,+1d' "docs/threads.md: is not linked from README.md"
 edit "missing script" docs/testing.md 's|^scripts/fuzz\.sh 3600$|scripts/fuzzing.sh 3600|' "scripts/fuzzing.sh: no such script in the checkout"
