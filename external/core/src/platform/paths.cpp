@@ -267,7 +267,12 @@ std::string createUniqueFile(std::string_view prefix, std::string_view suffix) {
 
 std::string currentFolder() {
   std::error_code ec;
-  return fs::current_path(ec).string();
+  std::string folder = fs::current_path(ec).string();
+  if (!ec) return folder;
+  // A folder removed while the process stands in it has no path any more; the kernel still names
+  // it, as "<path> (deleted)", which is what a message about it should say rather than nothing.
+  folder = fs::read_symlink("/proc/self/cwd", ec).string();
+  return ec ? std::string("(the current folder, which has no name any more)") : folder;
 }
 
 std::string programPath() {

@@ -64,6 +64,8 @@ bool copyFile(std::string_view from, std::string_view to, std::string* error = n
 // opened or replaced. Empty when no such file can be created.
 std::string createUniqueFile(std::string_view prefix, std::string_view suffix);
 
+// The process's current folder; where it was removed while the process stands in it, the name the
+// kernel keeps for it ("<path> (deleted)"), never an empty text.
 std::string currentFolder();
 // The full path of the running program, and its folder (with a trailing slash).
 std::string programPath();

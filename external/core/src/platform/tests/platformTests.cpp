@@ -469,6 +469,17 @@ TEST_F(InTempFolder, FilesAndFolders) {
   EXPECT_EQ(programFolder().back(), '/');
 }
 
+// Messages about the working folder name it even after it was removed under the running process.
+TEST_F(InTempFolder, TheCurrentFolderIsNamedAfterItWasRemoved) {
+  fs::create_directories("gone");
+  const std::string gone = currentFolder() + "/gone";
+  ASSERT_TRUE(changeFolder("gone"));
+  fs::remove(gone);
+  const std::string named = currentFolder();
+  EXPECT_TRUE(changeFolder(fs::path(gone).parent_path().string()));
+  EXPECT_EQ(named, gone + " (deleted)");
+}
+
 TEST_F(InTempFolder, LibrariesAreFoundInTheWorkingFolderAndReportedByName) {
   EXPECT_EQ(libraryFileName("feedbackDLL.dll"), "feedbackDLL.so");
   EXPECT_EQ(libraryFileName("Quellmark.IO.Native.DLL "), "Quellmark.IO.Native.so");
