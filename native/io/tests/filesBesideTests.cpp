@@ -4,6 +4,7 @@
 // attacks that changed what a file claims to hold.
 
 #include "native/io/database/databaseFiles.h"
+#include "native/io/database/ownFiles.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -384,11 +385,11 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     unitTesting::writeFile(superJournal, list);
-    nativeIo::setSuperJournalJudgedHook([&](const std::string& judged) {
+    nativeIo::setJudgedRemovalHook([&](const std::string& judged) {
       if (judged == superJournal) c.between();
     });
     const nativeIo::OrphanRemoval removal = nativeIo::removeOrphanedSuperJournals(files_.project);
-    nativeIo::setSuperJournalJudgedHook({});
+    nativeIo::setJudgedRemovalHook({});
     if (c.leftContent.empty()) {
       EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
       EXPECT_TRUE(removal.left.empty());
@@ -401,7 +402,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
         << "the file under the name changed or went";
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".removed-"), std::string::npos) << "a file left aside";
+      EXPECT_EQ(entry.path().filename().string().find(".quellmark-removing-"), std::string::npos) << "a file left aside";
     }
     fs::remove(superJournal);
     fs::remove(aside);
