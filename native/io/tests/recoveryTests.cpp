@@ -530,8 +530,9 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
 // WALs generated from the project's own last commit and from forged frames: the header's magic
 // number (both byte orders), format, page size and checksum; a frame of other salts, of a false
 // checksum or of page 0 at each place; commits removed, added and of other sizes; a second commit
-// of zeroed roots or another project's sections after the own one. What SQLite's recovery reads is
-// what the library judges and writes.
+// after the own one of zeroed roots, another project's sections, a leaf of another table or a leaf
+// of rows out of order (sound in shape, failing the integrity check). What SQLite's recovery reads
+// is what the library judges and writes.
 TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
   const std::string base = (folder_ / "base.sqlite").string();
   fs::copy_file(grownProject(), base);
@@ -579,9 +580,20 @@ TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
     std::vector<Frame> frames = committing(changed, pages);
     cases.push_back({"a commit of " + std::to_string(pages) + " pages", walOf(size, walHeader(), frames)});
   }
+  // Pages sound in shape whose file fails the integrity check: a leaf of another table, and a leaf
+  // whose rows are out of order.
+  const std::vector<std::uint32_t> betaLeaves = pagesWhere(base, "name = 'BetaResults' AND pagetype = 'leaf'");
+  const std::vector<std::uint32_t> alphaLeaves = pagesWhere(base, "name = 'AlphaResults' AND pagetype = 'leaf'");
+  ASSERT_GE(betaLeaves.size(), 2u);
+  ASSERT_GE(alphaLeaves.size(), 2u);
+  std::string swapped = after.page(betaLeaves[1]);
+  std::swap(swapped[8], swapped[10]);
+  std::swap(swapped[9], swapped[11]);
   for (const auto& [name, forged] :
        {std::pair<std::string, PageRecords>{"zeroed roots", {{betaRoot, std::string(size, '\0')}, {sectionsRoot, std::string(size, '\0')}}},
-        std::pair<std::string, PageRecords>{"another project's sections", {{sectionsRoot, otherPages.page(sectionsRoot)}}}}) {
+        std::pair<std::string, PageRecords>{"another project's sections", {{sectionsRoot, otherPages.page(sectionsRoot)}}},
+        std::pair<std::string, PageRecords>{"a leaf of another table", {{betaLeaves[1], after.page(alphaLeaves[1])}}},
+        std::pair<std::string, PageRecords>{"a leaf of rows out of order", {{betaLeaves[1], swapped}}}}) {
     std::vector<Frame> frames = committing(changed, n);
     const std::vector<Frame> more = committing(forged, n);
     frames.insert(frames.end(), more.begin(), more.end());
