@@ -169,7 +169,10 @@ std::string recoverInterruptedWrite(const std::string& path) {
   // close then takes into the file), once the writing VFS has let it.
   if (status.ok()) status = connection.execute("SELECT count(*) FROM sqlite_schema");
   const int primary = status.code & 0xff;
-  return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK ? status.message : std::string();
+  return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK || primary == SQLITE_IOERR ||
+                 primary == SQLITE_FULL
+             ? status.message
+             : std::string();
 }
 
 OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {

@@ -32,8 +32,9 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
 // back what a writer that died inside a transaction left, or takes the changes committed in the WAL
 // into the file, once the writing VFS has found nothing that shows the journal or the WAL to be of
 // another file (journalGuard.h); read-only connections can read the file then. Returns the
-// refusal when it did find something (the file is left as it was), else "". Nothing happens to a
-// file with neither beside it.
+// refusal when it did find something (the file is left as it was), or why the rollback or the
+// checkpoint stopped part way (the journal or the WAL is left whole), else "". Nothing happens to
+// a file with neither beside it.
 std::string recoverInterruptedWrite(const std::string& path);
 
 // A commit over several files goes through a super-journal beside the first file,

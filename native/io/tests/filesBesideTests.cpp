@@ -994,7 +994,8 @@ TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
 // SQLite opens no database whose path, with "-journal" after it, is longer than its longest path:
 // a project under a longer path is refused by the write and by the read, naming the limit before
 // the path (which would fill the 255 characters of the last error); one at the limit or shorter
-// is opened.
+// is opened. A short name that leads to a longer path through a symbolic link is refused for the
+// path it leads to, which the message names after it.
 TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
   const std::size_t most = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname);
   const std::size_t limit = most - std::string("-journal").size();
@@ -1051,6 +1052,16 @@ TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
     EXPECT_NE(attachedRead, 0);
     const std::string attachedReason = reason.substr(0, reason.size() - path.size()) + configuration;
     EXPECT_EQ(attachedError, nativeIoTests::asReported("_ReadAllData: " + attachedReason));
+    // A short name that leads there through a symbolic link: the length is the path's, which is
+    // named after the short name.
+    const std::string link = (folder_ / "short.sqlite").string();
+    fs::remove(link);
+    fs::create_symlink(path, link);
+    const std::string lengthOnly = reason.substr(0, reason.size() - path.size());
+    EXPECT_NE(updateData(link, "UPDATE Projects SET Name = 'Written'"), 0);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + lengthOnly + link + ", which leads to " + path));
+    EXPECT_NE(readAllData(link, files_.configuration, files_.hydraulic, 7, 31, 2, 3), 0);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + lengthOnly + link + ", which leads to " + path));
   }
 }
 

@@ -22,7 +22,11 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdio>
@@ -858,6 +862,66 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
     EXPECT_NE(kept.front().find(way.ending), std::string::npos) << kept.front() << ": not under the name it took";
     EXPECT_EQ(nativeIoTests::integrity(path), "ok");
   }
+}
+
+// What `calls` return, run in a child process (whose limits they may change); "the child failed"
+// when it did not end by itself.
+std::string inAChild(const std::function<std::string()>& calls) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "cannot make a pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return "cannot fork";
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string answer = calls();
+    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the child failed";
+}
+
+// A hot journal that restores a project that a transaction cut short (its last pages gone, its
+// first page counting what is left) is rolled back by a process that may not grow the file that
+// far: the rollback stops part way, which the call says, naming the journal, which stays whole;
+// the next process completes the rollback, and the file is the one before the transaction.
+TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesIt) {
+  const std::string path = (folder_ / "project.sqlite").string();
+  const FilePages before(unitTesting::readFile(grownProject()));
+  const std::uint32_t n = before.count(), kept = n - 8;
+  // The file as the transaction left it: its first `kept` pages, the first counting them and one
+  // commit more.
+  std::string first = before.firstPageCounting(kept);
+  const std::string counter = fourBytes(wordAt(first, 24) + 1);
+  first.replace(24, 4, counter).replace(92, 4, counter);
+  unitTesting::writeFile(path, first + before.bytes.substr(before.pageSize, (kept - 1) * std::size_t{before.pageSize}));
+  const std::string journal = journalOf(512, before.pageSize, n, {segmentOf(pagesToRestore(before, FilePages(unitTesting::readFile(path))))});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = inAChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t most = static_cast<rlim_t>(kept + 2) * before.pageSize;
+    const struct rlimit limit{most, most};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
+    return std::to_string(status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                        nativeIoTests::asReported("_UpdateData: " + path + ": the rollback of its journal "
+                                                  "(project.sqlite-journal) stopped part way (disk I/O error); the file "
+                                                  "holds part of the rollback and the journal stays whole, so nothing "
+                                                  "is lost, and the next run that writes the file completes it"));
+  EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
+  EXPECT_EQ(updateData(path, "DELETE FROM Areas WHERE AreaId < 0"), 0) << lastError();
+  EXPECT_FALSE(fs::exists(path + "-journal"));
+  EXPECT_TRUE(unitTesting::readFile(path) == before.bytes) << "the file is not the one before the transaction";
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 
 } // namespace
