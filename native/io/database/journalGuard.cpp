@@ -246,6 +246,13 @@ int judgedOpen(const char* path, int flags, int mode) {
     return previousOpen(path, flags, mode);
   }
   opening.met = true;
+  // SQLite's VFS opens a file it cannot open for writing again, read-only: a file the rule refused
+  // stays refused, for the reason found first (else the connection would go on, read-only, with a
+  // file the rule refused a moment ago, and the reason lost).
+  if (!opening.refused.empty()) {
+    errno = EPERM;
+    return -1;
+  }
   if (opening.created) flags |= O_CREAT | O_EXCL;
   const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused,
                                     opening.mount ? &*opening.mount : nullptr);

@@ -9,6 +9,7 @@
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
+#include "platform/fileRule.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -1138,6 +1139,54 @@ TEST_F(FilesBeside, AFileMountedOverANameIsRefused) {
     EXPECT_TRUE(unitTesting::readFile(*c.file) == fileBefore) << "the database changed";
     fs::remove(user);
     if (!overTheFile) fs::remove(target);
+  }
+}
+
+// A file system (a copy of the folder's files) mounted over the project's folder as the library
+// opens the project or the journal of a write (the rule's hook, right after the open and before
+// the judgement: not timing): the open is refused for the rule's reason, and so is SQLite's second
+// try of the same name, read-only, which would otherwise open the mounted copy (the write then
+// failing as "attempt to write a readonly database") or find no file there ("unable to open
+// database file"), the reason lost. The mounts are made in a mount namespace of a child process;
+// where the system permits none, the test is skipped.
+TEST_F(FilesBeside, AFileSystemMountedOverTheFolderAsAFileIsOpenedIsRefusedForTheRulesReason) {
+  const struct {
+    std::string opened;   // the name whose open the mount follows
+    std::string refusal;  // what the write says
+  } cases[] = {{files_.project, "it was replaced or removed while it was opened; it is refused, not opened"},
+               {files_.project + "-journal",
+                "project.sqlite-journal beside it was replaced or removed while it was opened; it is refused, not "
+                "opened"}};
+  const unitTesting::TestFolder copies("nativeio-mounted");  // outside the folder the mount hides
+  const std::string saved = copies.path().string();
+  for (const std::string* file : {&files_.project, &files_.configuration, &files_.hydraulic}) {
+    fs::copy_file(*file, saved + "/" + fs::path(*file).filename().string());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    const std::string before = unitTesting::readFile(files_.project);
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "skip: no mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      bool mounted = false;
+      platform::setFileRuleOpenedHook([&](const char* name) {
+        if (mounted || c.opened != name) return;
+        mounted = ::mount("none", folder_.path().c_str(), "tmpfs", 0, nullptr) == 0;
+        for (const auto& entry : fs::directory_iterator(saved)) fs::copy_file(entry.path(), folder_ / entry.path().filename());
+      });
+      nativeIo::Connection connection;
+      nativeIo::SqlStatus status =
+          connection.open(files_.project, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
+      if (status.ok()) status = connection.execute("UPDATE Projects SET Name = 'Written'");
+      platform::setFileRuleOpenedHook(nullptr);
+      if (!mounted) return "skip: no mount of a file system permitted";
+      return status.message;
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    EXPECT_EQ(answer, c.refusal);
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the project changed";
   }
 }
 
