@@ -5,6 +5,7 @@
 
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/ownFiles.h"
+#include "native/io/tests/childProcess.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -40,6 +41,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nativeIoTests::inAChildWithin;
 using nativeIoTests::lastError;
 using nativeIoTests::rawExecute;
 using nativeIoTests::readAllData;
@@ -95,41 +97,6 @@ void writes(const std::string& path, const std::string& sql, bool killedAtCommit
   if (killedAtCommit) {
     ASSERT_TRUE(fs::exists(path + "-journal"));
   }
-}
-
-// Runs `calls` in a child process that may take at most `seconds`, and gives what they returned,
-// or "hung" when the child did not end in time (it is killed then): a test of a call that could
-// wait for good fails instead of hanging.
-std::string inAChildWithin(int seconds, const std::function<std::string()>& calls) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "cannot make a pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return "cannot fork";
-  if (child == 0) {
-    ::close(channel[0]);
-    const std::string answer = calls();
-    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  int status = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      ::close(channel[0]);
-      return "hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed (status " + std::to_string(status) + ")";
-  return answer;
 }
 
 constexpr const char* probability = "SELECT Probability FROM WindDirections WHERE WindDirectionId = 1";

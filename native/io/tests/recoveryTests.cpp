@@ -11,6 +11,7 @@
 #include "native/io/database/databaseFiles.h"
 #include "native/io/database/journalGuard.h"
 #include "native/io/database/ownFiles.h"
+#include "native/io/tests/childProcess.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -23,7 +24,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -147,14 +147,15 @@ std::string journalOf(std::uint32_t sector, std::uint32_t pageSize, std::uint32_
                fourBytes(segment.sector.value_or(sector)) + fourBytes(segment.pageSize.value_or(pageSize));
     journal.resize(start + sector, '\0');
     for (const auto& [page, bytes] : segment.records) {
-      journal += fourBytes(page) + bytes + fourBytes(recordChecksum(segment.checksumsFrom.value_or(segment.checksumStart), bytes));
+      const std::uint32_t start = segment.checksumsFrom.value_or(segment.checksumStart);
+      journal += fourBytes(page) + bytes + fourBytes(recordChecksum(start, bytes));
     }
   }
   if (!superJournal.empty()) {
     std::uint32_t sum = 0;
     for (const char c : superJournal) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
-    journal += fourBytes(0x40000000 / pageSize + 1) + superJournal + fourBytes(static_cast<std::uint32_t>(superJournal.size())) +
-               fourBytes(sum) + journalMagic;
+    journal += fourBytes(0x40000000 / pageSize + 1) + superJournal +
+               fourBytes(static_cast<std::uint32_t>(superJournal.size())) + fourBytes(sum) + journalMagic;
   }
   return journal;
 }
@@ -273,6 +274,47 @@ std::string ownWalOf(const std::string& path, const std::string& sql) {
   return wal;
 }
 
+// A copy of the grown project at `path`, in WAL mode when `wal`; gives its name.
+std::string grownCopy(const fs::path& path, bool wal = false) {
+  fs::copy_file(grownProject(), path, fs::copy_options::overwrite_existing);
+  if (wal) {
+    EXPECT_EQ(rawExecute(path.string(), "PRAGMA journal_mode = WAL;"), "");
+  }
+  return path.string();
+}
+
+// The root page of `table` in the file at `path`.
+std::uint32_t rootOf(const std::string& path, const std::string& table) {
+  const std::string root = rawAnswer(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+  return static_cast<std::uint32_t>(std::stoul(root));
+}
+
+// Pages forged for the project at `path` (its WAL, if any, taken in): zeros at the roots of
+// BetaResults and Sections; the Sections page of a copy whose sections are named otherwise (a file
+// SQLite's integrity check passes, of other names); a leaf of AlphaResults in the place of one of
+// BetaResults, and a leaf of BetaResults whose first two rows are swapped (sound in shape, failing
+// the integrity check).
+std::vector<std::pair<std::string, PageRecords>> forgedPages(const std::string& path) {
+  const FilePages file(unitTesting::readFile(path));
+  const std::uint32_t sectionsRoot = rootOf(path, "Sections");
+  const std::string other = path + ".other";
+  fs::copy_file(path, other, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(rawExecute(other, "UPDATE Sections SET Name = 'Other ' || SectionId; PRAGMA wal_checkpoint(TRUNCATE);"), "");
+  const FilePages otherPages(unitTesting::readFile(other));
+  const std::vector<std::uint32_t> betaLeaves = pagesWhere(path, "name = 'BetaResults' AND pagetype = 'leaf'");
+  const std::vector<std::uint32_t> alphaLeaves = pagesWhere(path, "name = 'AlphaResults' AND pagetype = 'leaf'");
+  EXPECT_GE(betaLeaves.size(), 2u);
+  EXPECT_GE(alphaLeaves.size(), 2u);
+  std::string swapped = file.page(betaLeaves[1]);
+  std::swap(swapped[8], swapped[10]);
+  std::swap(swapped[9], swapped[11]);
+  return {{"zeroed roots", {{rootOf(path, "BetaResults"), std::string(file.pageSize, '\0')},
+                            {sectionsRoot, std::string(file.pageSize, '\0')}}},
+          {"another project's sections", {{sectionsRoot, otherPages.page(sectionsRoot)}}},
+          {"a leaf of another table", {{betaLeaves[1], file.page(alphaLeaves[1])}}},
+          {"a leaf of rows out of order", {{betaLeaves[1], swapped}}}};
+}
+
 // Transactions of the project's own kinds: results changed, rows removed and added, sections
 // renamed, the long description shortened (its overflow pages go to the free list), and one that
 // changes more pages than its cache holds, which writes its journal in several segments.
@@ -373,13 +415,11 @@ protected:
 // three segments, with every header field of every segment varied in turn: the magic number, the
 // record count (0, 0xffffffff, one less, one more), the checksum's start value (the records made
 // with it, or with another), the file's size before the transaction, the sector size and the page
-// size; a second segment that zeroes the roots of BetaResults and Sections, or holds the Sections
-// page of another project; the super-journal it names there or not. SQLite reads the sizes of the
-// first header only and takes 0xffffffff as records to the end of the file: what it plays is what
-// the library judges.
+// size; a second segment of forged pages (forgedPages), of other header fields and counts; the
+// super-journal it names there or not. SQLite reads the sizes of the first header only and takes
+// 0xffffffff as records to the end of the file: what it plays is what the library judges.
 TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll) {
-  const std::string base = (folder_ / "base.sqlite").string();
-  fs::copy_file(grownProject(), base);
+  const std::string base = grownCopy(folder_ / "base.sqlite");
   const FilePages before(unitTesting::readFile(base));
   const std::string ownJournal = ownJournalOf(base, ownTransactions[0]);
   const FilePages now(unitTesting::readFile(base));
@@ -387,21 +427,13 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
   const PageRecords own = pagesToRestore(before, now);
   ASSERT_GE(own.size(), 4u);
   ASSERT_EQ(own.front().first, 1u);
-  // Forged pages: zeros at the roots of BetaResults and Sections, and the Sections page of a
-  // project of other names.
-  const std::uint32_t betaRoot = static_cast<std::uint32_t>(std::stoul(rawAnswer(base, "SELECT rootpage FROM sqlite_schema WHERE name = 'BetaResults'")));
-  const std::uint32_t sectionsRoot = static_cast<std::uint32_t>(std::stoul(rawAnswer(base, "SELECT rootpage FROM sqlite_schema WHERE name = 'Sections'")));
-  const std::string other = (folder_ / "other.sqlite").string();
-  fs::copy_file(base, other);
-  ASSERT_EQ(rawExecute(other, "UPDATE Sections SET Name = 'Other ' || SectionId"), "");
-  const FilePages otherPages(unitTesting::readFile(other));
-  const PageRecords zeroedRoots{{betaRoot, std::string(size, '\0')}, {sectionsRoot, std::string(size, '\0')}};
-  const PageRecords otherSections{{sectionsRoot, otherPages.page(sectionsRoot)}};
 
   // The own records in `parts` segments.
   const auto split = [&](int parts) {
     std::vector<Segment> segments(static_cast<std::size_t>(parts));
-    for (std::size_t r = 0; r < own.size(); ++r) segments[r * static_cast<std::size_t>(parts) / own.size()].records.push_back(own[r]);
+    for (std::size_t r = 0; r < own.size(); ++r) {
+      segments[r * static_cast<std::size_t>(parts) / own.size()].records.push_back(own[r]);
+    }
     return segments;
   };
   std::vector<Beside> cases{{"the file's own journal", ownJournal, true}};
@@ -428,7 +460,8 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
       cases.push_back({field + "checksum start other than the records'",
                        varied([](Segment& g) { g.checksumsFrom = g.checksumStart + 1; })});
       for (const std::uint32_t pages : {2u, n - 1, n + 1}) {
-        cases.push_back({field + "file size " + std::to_string(pages), varied([&](Segment& g) { g.pages = pages; }), !first});
+        cases.push_back(
+            {field + "file size " + std::to_string(pages), varied([&](Segment& g) { g.pages = pages; }), !first});
       }
       for (const std::uint32_t sector : {1024u, 4096u, 100u, 0u}) {
         cases.push_back({field + "sector size " + std::to_string(sector), varied([&](Segment& g) { g.sector = sector; }),
@@ -456,8 +489,7 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
     cases.push_back({"an empty segment between two", journalOf(512, size, n, segments), true});
   }
   // Forged second segments after the own pages, read as SQLite reads them.
-  for (const auto& [name, forged] : {std::pair<std::string, PageRecords>{"zeroed roots", zeroedRoots},
-                                     std::pair<std::string, PageRecords>{"another project's sections", otherSections}}) {
+  for (const auto& [name, forged] : forgedPages(base)) {
     for (const std::uint32_t count : {0u, 0xffffffffu, static_cast<std::uint32_t>(forged.size())}) {
       std::vector<Segment> segments = split(1);
       segments.push_back(segmentOf(forged));
@@ -477,7 +509,8 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
   // The super-journal it names: not there (nothing is played back), or there and listing it.
   const std::string superJournal = (folder_ / "work" / "library" / "project.sqlite-mj0A1B2C3D4").string();
   const std::string listed = fs::weakly_canonical(folder_ / "work" / "library" / "project.sqlite-journal").string();
-  holdToSqlite(folder_ / "work", now.bytes, {"naming a super-journal that is not there", journalOf(512, size, n, split(2), superJournal), true},
+  holdToSqlite(folder_ / "work", now.bytes,
+               {"naming a super-journal that is not there", journalOf(512, size, n, split(2), superJournal), true},
                false, tally);
   holdToSqlite(folder_ / "work", now.bytes,
                {"naming its super-journal", journalOf(512, size, n, split(2), superJournal), true}, false, tally, [&] {
@@ -496,11 +529,7 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
 TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWhereTheirResultIsSound) {
   for (const bool wal : {false, true}) {
     SCOPED_TRACE(wal ? "WALs" : "journals");
-    const std::string base = (folder_ / (wal ? "wal.sqlite" : "journal.sqlite")).string();
-    fs::copy_file(grownProject(), base);
-    if (wal) {
-      ASSERT_EQ(rawExecute(base, "PRAGMA journal_mode = WAL;"), "");
-    }
+    const std::string base = grownCopy(folder_ / (wal ? "wal.sqlite" : "journal.sqlite"), wal);
     std::vector<std::string> own;
     std::vector<FilePages> states{FilePages(unitTesting::readFile(base))};
     for (const std::string& sql : ownTransactions) {
@@ -515,7 +544,8 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
       if (wal) {
         // The last WAL was taken in already: beside the file as it was before that commit it is the
         // file's own; an earlier one lies over the file as it is now.
-        holdToSqlite(folder_ / "work", last ? states[t].bytes : now.bytes, {name + "'s own WAL", own[t], last}, true, tally);
+        holdToSqlite(folder_ / "work", last ? states[t].bytes : now.bytes, {name + "'s own WAL", own[t], last}, true,
+                     tally);
         continue;
       }
       holdToSqlite(folder_ / "work", now.bytes, {name + "'s own journal", own[t], last}, false, tally);
@@ -533,14 +563,11 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
 
 // WALs generated from the project's own last commit and from forged frames: the header's magic
 // number (both byte orders), format, page size and checksum; a frame of other salts, of a false
-// checksum or of page 0 at each place; commits removed, added and of other sizes; a second commit
-// after the own one of zeroed roots, another project's sections, a leaf of another table or a leaf
-// of rows out of order (sound in shape, failing the integrity check). What SQLite's recovery reads
-// is what the library judges and writes.
+// checksum or of page 0 at each place; commits removed, added and of other sizes; a second commit of
+// forged pages (forgedPages) after the own one, committed or not. What SQLite's recovery reads is
+// what the library judges and writes.
 TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
-  const std::string base = (folder_ / "base.sqlite").string();
-  fs::copy_file(grownProject(), base);
-  ASSERT_EQ(rawExecute(base, "PRAGMA journal_mode = WAL;"), "");
+  const std::string base = grownCopy(folder_ / "base.sqlite", true);
   const FilePages before(unitTesting::readFile(base));
   const std::string ownWal = ownWalOf(base, ownTransactions[0]);
   const FilePages after(unitTesting::readFile(base));
@@ -550,23 +577,17 @@ TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
     if (p > before.count() || before.page(p) != after.page(p)) changed.emplace_back(p, after.page(p));
   }
   ASSERT_GE(changed.size(), 3u);
-  const std::uint32_t sectionsRoot = static_cast<std::uint32_t>(std::stoul(rawAnswer(base, "SELECT rootpage FROM sqlite_schema WHERE name = 'Sections'")));
-  const std::uint32_t betaRoot = static_cast<std::uint32_t>(std::stoul(rawAnswer(base, "SELECT rootpage FROM sqlite_schema WHERE name = 'BetaResults'")));
-  const std::string other = (folder_ / "other.sqlite").string();
-  fs::copy_file(base, other);
-  ASSERT_EQ(rawExecute(other, "UPDATE Sections SET Name = 'Other ' || SectionId"), "");
-  ASSERT_EQ(rawExecute(other, "PRAGMA wal_checkpoint(TRUNCATE)"), "");
-  const FilePages otherPages(unitTesting::readFile(other));
-
+  const auto header = [&](const std::string& what, const std::function<void(WalHeader&)>& change, bool own = false) {
+    return Beside{what, walOf(size, walHeader(change), committing(changed, n)), own};
+  };
   std::vector<Beside> cases{{"the file's own WAL", ownWal, true},
-                            {"the own pages", walOf(size, walHeader(), committing(changed, n)), true},
-                            {"the own pages, checksums in the machine's order",
-                             walOf(size, walHeader([](WalHeader& h) { h.magic = 0x377f0682; }), committing(changed, n)), true},
-                            {"a header of another format", walOf(size, walHeader([](WalHeader& h) { h.format = 3007001; }), committing(changed, n))},
-                            {"a header of another page size", walOf(size, walHeader([](WalHeader& h) { h.pageSize = 1024; }), committing(changed, n))},
-                            {"a header of a false checksum",
-                             walOf(size, walHeader([](WalHeader& h) { h.falseChecksum = true; }), committing(changed, n))},
-                            {"a header of another magic number", walOf(size, walHeader([](WalHeader& h) { h.magic = 0x377f0684; }), committing(changed, n))},
+                            header("the own pages", {}, true),
+                            header("the own pages, checksums in the machine's order",
+                                   [](WalHeader& h) { h.magic = 0x377f0682; }, true),
+                            header("a header of another format", [](WalHeader& h) { h.format = 3007001; }),
+                            header("a header of another page size", [](WalHeader& h) { h.pageSize = 1024; }),
+                            header("a header of a false checksum", [](WalHeader& h) { h.falseChecksum = true; }),
+                            header("a header of another magic number", [](WalHeader& h) { h.magic = 0x377f0684; }),
                             {"no commit", walOf(size, walHeader(), committing(changed, 0)), true}};
   for (std::size_t f = 0; f < changed.size(); ++f) {
     const std::string at = " at frame " + std::to_string(f + 1);
@@ -584,20 +605,7 @@ TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
     std::vector<Frame> frames = committing(changed, pages);
     cases.push_back({"a commit of " + std::to_string(pages) + " pages", walOf(size, walHeader(), frames)});
   }
-  // Pages sound in shape whose file fails the integrity check: a leaf of another table, and a leaf
-  // whose rows are out of order.
-  const std::vector<std::uint32_t> betaLeaves = pagesWhere(base, "name = 'BetaResults' AND pagetype = 'leaf'");
-  const std::vector<std::uint32_t> alphaLeaves = pagesWhere(base, "name = 'AlphaResults' AND pagetype = 'leaf'");
-  ASSERT_GE(betaLeaves.size(), 2u);
-  ASSERT_GE(alphaLeaves.size(), 2u);
-  std::string swapped = after.page(betaLeaves[1]);
-  std::swap(swapped[8], swapped[10]);
-  std::swap(swapped[9], swapped[11]);
-  for (const auto& [name, forged] :
-       {std::pair<std::string, PageRecords>{"zeroed roots", {{betaRoot, std::string(size, '\0')}, {sectionsRoot, std::string(size, '\0')}}},
-        std::pair<std::string, PageRecords>{"another project's sections", {{sectionsRoot, otherPages.page(sectionsRoot)}}},
-        std::pair<std::string, PageRecords>{"a leaf of another table", {{betaLeaves[1], after.page(alphaLeaves[1])}}},
-        std::pair<std::string, PageRecords>{"a leaf of rows out of order", {{betaLeaves[1], swapped}}}}) {
+  for (const auto& [name, forged] : forgedPages(base)) {
     std::vector<Frame> frames = committing(changed, n);
     const std::vector<Frame> more = committing(forged, n);
     frames.insert(frames.end(), more.begin(), more.end());
@@ -619,35 +627,25 @@ struct Damaged {
 };
 
 // Files whose every page has a sound shape (the library's page walk finds nothing), which SQLite's
-// integrity check refuses: rows of a leaf out of order, an index that disagrees with its table, a
-// leaf of another table in a table, a page that no tree uses, and an overflow chain one page too
+// integrity check refuses: a leaf of another table in a table, rows of a leaf out of order, an
+// index that disagrees with its table, a page that no tree uses, and an overflow chain one page too
 // long. Each is laid over the project by a journal and by a WAL; the library refuses each, by a
 // write and by the calculation's read, naming the integrity check, and changes no byte of any
 // file; SQLite alone, playing them back, makes a file its integrity check refuses.
 TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
   for (const bool wal : {false, true}) {
     SCOPED_TRACE(wal ? "by a WAL" : "by a journal");
-    const std::string base = (folder_ / (wal ? "wal.sqlite" : "journal.sqlite")).string();
-    fs::copy_file(grownProject(), base);
-    if (wal) {
-      ASSERT_EQ(rawExecute(base, "PRAGMA journal_mode = WAL;"), "");
-    }
+    const std::string base = grownCopy(folder_ / (wal ? "wal.sqlite" : "journal.sqlite"), wal);
     const FilePages file(unitTesting::readFile(base));
     const std::uint32_t n = file.count(), size = file.pageSize;
-    const std::vector<std::uint32_t> betaLeaves = pagesWhere(base, "name = 'BetaResults' AND pagetype = 'leaf'");
     const std::vector<std::uint32_t> alphaLeaves = pagesWhere(base, "name = 'AlphaResults' AND pagetype = 'leaf'");
     const std::vector<std::uint32_t> overflow = pagesWhere(base, "name = 'Projects' AND pagetype = 'overflow'");
-    ASSERT_GE(betaLeaves.size(), 3u);
-    ASSERT_GE(alphaLeaves.size(), 2u);
     ASSERT_EQ(overflow.size(), 3u);
     std::vector<Damaged> damaged;
-    {
-      std::string leaf = file.page(betaLeaves[1]);
-      ASSERT_GE(wordAt(leaf, 3) >> 16, 2u) << "a leaf of two cells or more";
-      std::swap(leaf[8], leaf[10]);
-      std::swap(leaf[9], leaf[11]);
-      damaged.push_back({"rows out of order", {{betaLeaves[1], leaf}}, n});
+    for (auto& [name, pages] : forgedPages(base)) {
+      if (name.starts_with("a leaf")) damaged.push_back({name, std::move(pages), n});
     }
+    ASSERT_EQ(damaged.size(), 2u);
     {
       // The table's page of a row changed, its index's pages left as they were.
       const std::string changed = (folder_ / "changed.sqlite").string();
@@ -664,7 +662,6 @@ TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
       ASSERT_EQ(pages.size(), 1u);
       damaged.push_back({"an index that disagrees with its table", pages, n});
     }
-    damaged.push_back({"a leaf of another table", {{betaLeaves[1], file.page(alphaLeaves[1])}}, n});
     const std::string firstPage = wal ? inWalMode(file.firstPageCounting(n + 1)) : file.firstPageCounting(n + 1);
     damaged.push_back({"a page that no tree uses", {{1, firstPage}, {n + 1, file.page(alphaLeaves[0])}}, n + 1});
     {
@@ -676,7 +673,9 @@ TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
       std::string longer = file.page(last);
       longer.replace(0, 4, fourBytes(n + 1));
       damaged.push_back(
-          {"an overflow chain one page too long", {{1, firstPage}, {last, longer}, {n + 1, std::string(size, '\0')}}, n + 1});
+          {"an overflow chain one page too long",
+           {{1, firstPage}, {last, longer}, {n + 1, std::string(size, '\0')}},
+           n + 1});
     }
     for (const Damaged& d : damaged) {
       SCOPED_TRACE(d.what);
@@ -690,15 +689,18 @@ TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
         const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
         unitTesting::writeFile(files.project, file.bytes);
         unitTesting::writeFile(files.project + suffix, companion);
-        const std::string others[2] = {unitTesting::readFile(files.configuration), unitTesting::readFile(files.hydraulic)};
-        const int status = byTheRead ? nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
-                                     : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+        const std::string others[2] = {unitTesting::readFile(files.configuration),
+                                       unitTesting::readFile(files.hydraulic)};
+        const int status =
+            byTheRead ? nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                      : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
         EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
-        const std::string lead = (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
-                                 (wal ? ": the WAL beside it (project.sqlite-wal) is not the file's own (the file its last "
-                                        "commit makes fails SQLite's integrity check: "
-                                      : ": the journal beside it (project.sqlite-journal) is not the file's own (the file "
-                                        "it makes fails SQLite's integrity check: ");
+        const std::string lead =
+            (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+            (wal ? ": the WAL beside it (project.sqlite-wal) is not the file's own (the file its last commit makes "
+                   "fails SQLite's integrity check: "
+                 : ": the journal beside it (project.sqlite-journal) is not the file's own (the file it makes fails "
+                   "SQLite's integrity check: ");
         EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
         EXPECT_TRUE(unitTesting::readFile(files.project) == file.bytes) << "the project changed";
         EXPECT_TRUE(unitTesting::readFile(files.project + suffix) == companion) << "the journal or the WAL changed";
@@ -731,23 +733,22 @@ void rewriteInPlace(const std::string& path, const std::string& content) {
 TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApplied) {
   for (const bool wal : {false, true}) {
     SCOPED_TRACE(wal ? "a WAL" : "a journal");
-    const std::string path = (folder_ / "project.sqlite").string();
-    fs::copy_file(grownProject(), path, fs::copy_options::overwrite_existing);
-    if (wal) {
-      ASSERT_EQ(rawExecute(path, "PRAGMA journal_mode = WAL;"), "");
-    }
+    const std::string path = grownCopy(folder_ / "project.sqlite", wal);
     const FilePages before(unitTesting::readFile(path));
     const std::string suffix = wal ? "-wal" : "-journal";
     const std::string own = wal ? ownWalOf(path, ownTransactions[2]) : ownJournalOf(path, ownTransactions[2]);
     const std::string file = wal ? before.bytes : unitTesting::readFile(path);
     const FilePages pages(file);
     const std::string expected = playedBySqliteAlone(folder_ / "alone", file, own, suffix).bytes;
-    const std::uint32_t betaRoot = static_cast<std::uint32_t>(std::stoul(rawAnswer(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'BetaResults'")));
+    const std::uint32_t betaRoot = rootOf(path, "BetaResults");
     const std::string cut = wal ? inWalMode(pages.firstPageCounting(2)) : pages.firstPageCounting(2);
-    const std::string forgeries[] = {
-        wal ? walOf(pages.pageSize, walHeader(), committing({{1, cut}}, 2)) : journalOf(512, pages.pageSize, 2, {segmentOf({{1, cut}})}),
-        wal ? walOf(pages.pageSize, walHeader(), committing({{betaRoot, std::string(pages.pageSize, '\0')}}, pages.count()))
-            : journalOf(512, pages.pageSize, pages.count(), {segmentOf({{betaRoot, std::string(pages.pageSize, '\0')}})})};
+    // Pages laid over the file by a forged journal or WAL that makes it `count` pages long.
+    const auto forged = [&](const PageRecords& records, std::uint32_t count) {
+      return wal ? walOf(pages.pageSize, walHeader(), committing(records, count))
+                 : journalOf(512, pages.pageSize, count, {segmentOf(records)});
+    };
+    const std::string forgeries[] = {forged({{1, cut}}, 2),
+                                     forged({{betaRoot, std::string(pages.pageSize, '\0')}}, pages.count())};
     for (const std::string& forged : forgeries) {
       unitTesting::writeFile(path, file);
       unitTesting::writeFile(path + suffix, own);
@@ -785,7 +786,8 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
   // file attached (a commit over both, through a super-journal); "" when it committed.
   const auto write = [&](bool withConfiguration) {
     nativeIo::Connection connection;
-    nativeIo::SqlStatus status = connection.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
+    nativeIo::SqlStatus status =
+        connection.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
     if (status.ok() && withConfiguration) status = connection.attach(configuration, "file2");
     if (status.ok()) status = connection.beginImmediate();
     if (status.ok()) status = connection.execute(changing);
@@ -831,11 +833,8 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
-    fs::copy_file(grownProject(), path);
+    grownCopy(path, way.walMode);
     fs::copy_file(nativeIoTests::builtFixture().configuration, configuration);
-    if (way.walMode) {
-      ASSERT_EQ(rawExecute(path, "PRAGMA journal_mode = WAL;"), "");
-    }
     way.layOut();
     int renamed = 0;
     nativeIo::setJudgedRemovalHook([&](const std::string& removed) {
@@ -864,30 +863,6 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
   }
 }
 
-// What `calls` return, run in a child process (whose limits they may change); "the child failed"
-// when it did not end by itself.
-std::string inAChild(const std::function<std::string()>& calls) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "cannot make a pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return "cannot fork";
-  if (child == 0) {
-    ::close(channel[0]);
-    const std::string answer = calls();
-    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the child failed";
-}
-
 // A hot journal that restores a project that a transaction cut short (its last pages gone, its
 // first page counting what is left) is rolled back by a process that may not grow the file that
 // far: the rollback stops part way, which the call says, naming the journal, which stays whole;
@@ -902,9 +877,10 @@ TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesI
   const std::string counter = fourBytes(wordAt(first, 24) + 1);
   first.replace(24, 4, counter).replace(92, 4, counter);
   unitTesting::writeFile(path, first + before.bytes.substr(before.pageSize, (kept - 1) * std::size_t{before.pageSize}));
-  const std::string journal = journalOf(512, before.pageSize, n, {segmentOf(pagesToRestore(before, FilePages(unitTesting::readFile(path))))});
+  const FilePages cutShort(unitTesting::readFile(path));
+  const std::string journal = journalOf(512, before.pageSize, n, {segmentOf(pagesToRestore(before, cutShort))});
   unitTesting::writeFile(path + "-journal", journal);
-  const std::string answer = inAChild([&] {
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlim_t most = static_cast<rlim_t>(kept + 2) * before.pageSize;
     const struct rlimit limit{most, most};
