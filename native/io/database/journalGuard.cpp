@@ -53,6 +53,9 @@ namespace nativeIo {
 namespace {
 
 thread_local std::string refusal;  // why the last file met on this thread was refused
+// The refusal of a file beside a database that appeared under its name as the library was about to
+// make a new one there, while no other connection held the database.
+const char* const putThereByAnotherHand = "was put there by another hand as the library made it";
 // The journal (its name beside the file) whose rollback SQLite plays back now on this thread from
 // the library's copy; "" when none is under way. Left set when the playback stopped (an error of
 // the disk, a file that may grow no further), until takeStoppedRollback().
@@ -85,6 +88,7 @@ struct GuardedFile {
   const Guard* guard;
   int descriptor;        // SQLite's descriptor of the file, as the rule opened it; -1: not known
   PlayedJournal* played; // a hot journal's rollback, played back from the copy judged; else null
+  int lockLevel;         // the lock SQLite's pager holds on the file (SQLITE_LOCK_...)
 };
 constexpr int ownPart = (sizeof(GuardedFile) + 7) / 8 * 8;
 
@@ -260,7 +264,7 @@ int judgedOpen(const char* path, int flags, int mode) {
     opening.descriptor = descriptor;
     if (opening.beside) noteJudged(path, descriptor);
   } else if (opening.created && errno == EEXIST && opening.refused.empty()) {
-    opening.refused = "was put there by another hand as the library made it";
+    opening.refused = putThereByAnotherHand;
     errno = EEXIST;
   }
   return descriptor;
@@ -420,16 +424,32 @@ void removeBesideFile(const std::string& path, const std::optional<platform::Fil
 //   - when another connection holds the file, the WAL is that connection's, which SQLite shares
 //     with it: it is judged on the copy (a reading connection refuses committed changes), and
 //     used only while its name names the file judged.
-WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, const std::string& header) {
+// With `again`, the WAL appeared as the library was about to make a new one: it is looked at as one
+// that other connections share when another connection holds the file (it made the WAL meanwhile),
+// and refused otherwise.
+WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, const std::string& header,
+                  bool again) {
   WalLook look;
   const std::string path(name);
   const std::string beside = "the WAL beside it (" + nameBeside(path) + ")";
+  // Alone: the pager holds the file's shared lock, which the library raises to the exclusive one
+  // for the look and lowers again (or the pager holds the exclusive lock itself).
   sqlite3_file* own = ownFileOf(database);
-  const bool alone = own->pMethods->xLock(own, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK;
+  const int level = reinterpret_cast<const GuardedFile*>(database)->lockLevel;
+  const bool raised = level == SQLITE_LOCK_SHARED;
+  const bool alone =
+      level == SQLITE_LOCK_EXCLUSIVE || (raised && own->pMethods->xLock(own, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK);
   struct BackToShared {
     sqlite3_file* file;
-    ~BackToShared() { file->pMethods->xUnlock(file, SQLITE_LOCK_SHARED); }
-  } backToShared{own};
+    bool raised;
+    ~BackToShared() {
+      if (raised) file->pMethods->xUnlock(file, SQLITE_LOCK_SHARED);
+    }
+  } backToShared{own, raised};
+  if (again && alone) {
+    look.refusal = nameBeside(path) + " beside it " + putThereByAnotherHand + "; it is refused, not opened";
+    return look;
+  }
   const std::optional<platform::FileMount> mount = mountOfDatabase(name);
   std::string why;
   const int descriptor = openOwnFile(name, O_RDONLY, 0, Names::one, why, mount ? &*mount : nullptr);
@@ -545,11 +565,15 @@ int guardedFileSize(sqlite3_file* file, sqlite3_int64* size) {
 }
 int guardedLock(sqlite3_file* file, int level) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xLock(own, level);
+  const int code = own->pMethods->xLock(own, level);
+  if (code == SQLITE_OK) reinterpret_cast<GuardedFile*>(file)->lockLevel = level;
+  return code;
 }
 int guardedUnlock(sqlite3_file* file, int level) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xUnlock(own, level);
+  const int code = own->pMethods->xUnlock(own, level);
+  if (code == SQLITE_OK) reinterpret_cast<GuardedFile*>(file)->lockLevel = level;
+  return code;
 }
 int guardedCheckReservedLock(sqlite3_file* file, int* reserved) {
   sqlite3_file* own = ownFileOf(file);
@@ -703,6 +727,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   guarded.guard = &guard;
   guarded.descriptor = -1;
   guarded.played = nullptr;
+  guarded.lockLevel = SQLITE_LOCK_NONE;
   sqlite3_vfs* system = systemVfs();
   if (system->szOsFile + ownPart > vfs->szOsFile) return SQLITE_CANTOPEN;  // a default VFS of larger files came later
   sqlite3_file* own = ownFileOf(file);
@@ -729,13 +754,15 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   // judged of it is its copy, and SQLite then opens a new WAL or one that other connections share.
   OpenRule rule{journal || wal ? mountOfDatabase(name) : std::nullopt, beside, false};
   std::optional<FileIdentity> sharedWal;
+  sqlite3_file* database = nullptr;
+  std::string header;
   if (wal) {
-    sqlite3_file* database = databaseOf(name);
+    database = databaseOf(name);
     if (database == nullptr) {
       refusal = "a WAL lies beside it (" + nameBeside(name) + "), but the file it belongs to is not open";
       return SQLITE_CANTOPEN;
     }
-    const std::string header = OpenFile{database}.start(100);
+    header = OpenFile{database}.start(100);
     struct stat status {};
     if (::lstat(name, &status) != 0) {
       if (isDatabaseHeader(header) && !inWalMode(header)) {
@@ -744,7 +771,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
       }
       rule.created = true;
     } else {
-      WalLook look = lookAtWal(guard, name, database, header);
+      WalLook look = lookAtWal(guard, name, database, header, false);
       if (!look.refusal.empty()) {
         refusal = std::move(look.refusal);
         return look.code;
@@ -756,12 +783,24 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   int code = SQLITE_OK;
   bool met = false;
   std::string refused;
-  {
-    const JudgedOpen judged(name, rule);
-    code = system->xOpen(system, name, own, flags, outFlags);
-    met = opening.met;
-    guarded.descriptor = opening.descriptor;
-    refused = std::move(opening.refused);
+  for (bool again = false;; again = true) {
+    {
+      const JudgedOpen judged(name, rule);
+      code = system->xOpen(system, name, own, flags, outFlags);
+      met = opening.met;
+      guarded.descriptor = opening.descriptor;
+      refused = std::move(opening.refused);
+    }
+    // A WAL that appeared as the library was about to make one: another connection to the file
+    // made it meanwhile (the WAL is then judged as one that connections share), or another hand.
+    if (again || !rule.created || refused != putThereByAnotherHand) break;
+    WalLook look = lookAtWal(guard, name, database, header, true);
+    if (!look.refusal.empty()) {
+      refusal = std::move(look.refusal);
+      return failed(look.code);
+    }
+    rule.created = look.created;
+    sharedWal = look.shared;
   }
   if (code == SQLITE_OK && !met) {
     // SQLite's VFS took a descriptor of the file that it kept open (a connection of this process

@@ -863,6 +863,32 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
   }
 }
 
+// A file in WAL mode that another connection holds open (here one of this process, in a read
+// transaction): its WAL is that connection's, and a write through the library shares it as SQLite
+// shares it (the WAL is judged on a copy and used as it is, not taken in and removed); the other
+// connection's next read sees the write, and once both are closed the change is in the file.
+TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  ASSERT_EQ(updateData(path, "UPDATE Projects SET Name = 'Before'"), 0) << lastError();
+  {
+    nativeIo::Connection holder;
+    ASSERT_TRUE(holder.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::readOnlyRules).ok());
+    nativeIo::Statement name;
+    ASSERT_TRUE(holder.prepare("SELECT Name FROM Projects", name).ok());
+    bool row = false;
+    ASSERT_TRUE(name.step(row).ok() && row);
+    EXPECT_EQ(name.text(0), "Before");
+    name.reset();
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Shared'"), 0) << lastError();
+    EXPECT_TRUE(fs::exists(path + "-wal")) << "the WAL that the other connection holds was removed";
+    ASSERT_TRUE(name.step(row).ok() && row);
+    EXPECT_EQ(name.text(0), "Shared");
+  }
+  EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Shared");
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
 // A hot journal that restores a project that a transaction cut short (its last pages gone, its
 // first page counting what is left) is rolled back by a process that may not grow the file that
 // far: the rollback stops part way, which the call says, naming the journal, which stays whole;
