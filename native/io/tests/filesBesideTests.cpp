@@ -9,6 +9,7 @@
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
+#include "native/io/tests/sqliteFormats.h"
 
 #include "platform/fileRule.h"
 #include "platform/tests/testFolder.h"
@@ -41,6 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nativeIoTests::bigEndian4;
+using nativeIoTests::bigEndianWord;
 using nativeIoTests::inAChildWithin;
 using nativeIoTests::lastError;
 using nativeIoTests::rawExecute;
@@ -48,11 +51,6 @@ using nativeIoTests::readAllData;
 using nativeIoTests::selected;
 using nativeIoTests::updateData;
 
-std::uint32_t headerWord(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return value;
-}
 
 std::uint32_t headerNumber(const std::string& path, std::size_t offset) {
   const std::string bytes = unitTesting::readFile(path);
@@ -466,40 +464,12 @@ namespace {
 
 // ---- Names the library takes for files of its own ----
 
-std::string bigEndian4(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xff), static_cast<char>(value >> 8 & 0xff),
-          static_cast<char>(value & 0xff)};
-}
-
-const std::string journalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-
 // A rollback journal as SQLite's format lays it out: one segment, its header saying that the file
-// had `pages` pages before the transaction (sector 512, checksum start `nonce`), then a record per
-// page: its number, its bytes and their checksum (the start plus every 200th byte of the page,
-// counted down from 200 bytes before its end); for a journal of a commit over several files, the
-// name of its super-journal after a record marker (the page of the lock byte), then the name's
-// length, its checksum (its bytes added as signed chars) and the magic number.
-std::string journalOf(std::uint32_t pageSize, std::uint32_t pages,
-                      const std::vector<std::pair<std::uint32_t, std::string>>& records,
+// had `pages` pages before the transaction, then a record per page; for a journal of a commit over
+// several files, the name of its super-journal at its end.
+std::string journalOf(std::uint32_t pageSize, std::uint32_t pages, const nativeIoTests::PageRecords& records,
                       const std::string& superJournal = {}) {
-  const std::uint32_t nonce = 0x01234567;
-  std::string journal = journalMagic + bigEndian4(static_cast<std::uint32_t>(records.size())) + bigEndian4(nonce) +
-                        bigEndian4(pages) + bigEndian4(512) + bigEndian4(pageSize);
-  journal.resize(512, '\0');
-  for (const auto& [page, bytes] : records) {
-    std::uint32_t sum = nonce;
-    for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) {
-      sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-    }
-    journal += bigEndian4(page) + bytes + bigEndian4(sum);
-  }
-  if (!superJournal.empty()) {
-    std::uint32_t sum = 0;
-    for (const char c : superJournal) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
-    journal += bigEndian4(0x40000000 / pageSize + 1) + superJournal +
-               bigEndian4(static_cast<std::uint32_t>(superJournal.size())) + bigEndian4(sum) + journalMagic;
-  }
-  return journal;
+  return nativeIoTests::journalOfSegments(512, pageSize, pages, {nativeIoTests::journalSegment(records)}, superJournal);
 }
 
 // A file as the tests lay them out: its page size, its pages and its first page's count of them.
@@ -579,30 +549,11 @@ TEST_F(FilesBeside, AJournalIsRolledBackOnlyWhenItAgreesWithTheFileItRestores) {
   }
 }
 
-// A WAL as SQLite's format lays it out, of one commit: a header (big-endian checksums, the page
-// size, salts), then a frame per page (its number; the file's size in pages after the commit on the
-// last frame, else 0; the salts; the running checksums over the frame's first 8 bytes and the page).
-std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages,
-                  const std::vector<std::pair<std::uint32_t, std::string>>& frames) {
-  std::uint32_t sums[2] = {0, 0};
-  const auto add = [&](const std::string& bytes) {
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-      sums[0] += headerWord(bytes, i) + sums[1];
-      sums[1] += headerWord(bytes, i + 4) + sums[0];
-    }
-  };
-  std::string wal = bigEndian4(0x377f0683) + bigEndian4(3007000) + bigEndian4(pageSize) + bigEndian4(0) +
-                    bigEndian4(0x11223344) + bigEndian4(0x55667788);
-  add(wal);
-  wal += bigEndian4(sums[0]) + bigEndian4(sums[1]);
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    const std::string head = bigEndian4(frames[f].first) + bigEndian4(f + 1 == frames.size() ? commitPages : 0);
-    add(head);
-    add(frames[f].second);
-    wal += head + bigEndian4(0x11223344) + bigEndian4(0x55667788) + bigEndian4(sums[0]) + bigEndian4(sums[1]) +
-           frames[f].second;
-  }
-  return wal;
+// A WAL as SQLite's format lays it out, of one commit: a frame per page, the last one committing the
+// file's size in pages `commitPages`.
+std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages, const nativeIoTests::PageRecords& frames) {
+  return nativeIoTests::walOfFrames(pageSize, nativeIoTests::walHeader(),
+                                    nativeIoTests::committingFrames(frames, commitPages));
 }
 
 // A journal or a WAL is applied only where the whole file it would make is a sound database of the
@@ -635,10 +586,10 @@ TEST_F(FilesBeside, AJournalOrAWalIsAppliedOnlyWhereTheFileItMakesIsSoundAndOfTh
     page1.replace(24, 4, own.substr(24, 4));
     page1.replace(92, 4, own.substr(24, 4));
     page1.replace(28, 4, bigEndian4(pages));
-    page1.replace(40, 4, bigEndian4(headerWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
+    page1.replace(40, 4, bigEndian4(bigEndianWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
     return page1;
   };
-  using Records = std::vector<std::pair<std::uint32_t, std::string>>;
+  using Records = nativeIoTests::PageRecords;
   const auto pagesOf = [](const Pages& file, std::uint32_t from, std::uint32_t to, const std::string& first) {
     Records records;
     if (!first.empty()) records.emplace_back(1, first);

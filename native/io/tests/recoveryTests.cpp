@@ -15,6 +15,7 @@
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
+#include "native/io/tests/sqliteFormats.h"
 
 #include "platform/tests/testFolder.h"
 
@@ -46,18 +47,17 @@ using nativeIoTests::lastError;
 using nativeIoTests::rawAnswer;
 using nativeIoTests::rawExecute;
 using nativeIoTests::updateData;
-using PageRecords = std::vector<std::pair<std::uint32_t, std::string>>;
-
-std::uint32_t wordAt(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-std::string fourBytes(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xff), static_cast<char>(value >> 8 & 0xff),
-          static_cast<char>(value & 0xff)};
-}
+using nativeIoTests::bigEndian4;
+using nativeIoTests::bigEndianWord;
+using nativeIoTests::committingFrames;
+using nativeIoTests::journalOfSegments;
+using nativeIoTests::journalSegment;
+using nativeIoTests::JournalSegment;
+using nativeIoTests::PageRecords;
+using nativeIoTests::WalFrame;
+using nativeIoTests::WalHeader;
+using nativeIoTests::walHeader;
+using nativeIoTests::walOfFrames;
 
 // A database file's bytes, by page.
 struct FilePages {
@@ -65,13 +65,13 @@ struct FilePages {
   std::uint32_t pageSize = 0;
 
   explicit FilePages(std::string content) : bytes(std::move(content)) {
-    pageSize = wordAt(bytes, 16) >> 16;
+    pageSize = bigEndianWord(bytes, 16) >> 16;
     if (pageSize == 1) pageSize = 65536;
   }
   std::uint32_t count() const { return static_cast<std::uint32_t>(bytes.size() / pageSize); }
   std::string page(std::uint32_t number) const { return bytes.substr((number - 1) * std::size_t{pageSize}, pageSize); }
   // The first page counting `pages` pages, every other byte as it is.
-  std::string firstPageCounting(std::uint32_t pages) const { return page(1).replace(28, 4, fourBytes(pages)); }
+  std::string firstPageCounting(std::uint32_t pages) const { return page(1).replace(28, 4, bigEndian4(pages)); }
 };
 
 // The pages of `earlier` that differ from `later`'s (or lie past its end), as a rollback from
@@ -100,127 +100,6 @@ std::vector<std::uint32_t> pagesWhere(const std::string& path, const std::string
     at = end + 1;
   }
   return pages;
-}
-
-// ---- Journals as SQLite lays them out, every field given -------------------------------------
-
-const std::string journalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-
-std::uint32_t recordChecksum(std::uint32_t start, const std::string& page) {
-  std::uint32_t sum = start;
-  for (auto i = static_cast<std::int64_t>(page.size()) - 200; i > 0; i -= 200) {
-    sum += static_cast<unsigned char>(page[static_cast<std::size_t>(i)]);
-  }
-  return sum;
-}
-
-// One segment of a journal: its header's fields (each as SQLite writes it unless given) and its
-// records.
-struct Segment {
-  PageRecords records;
-  std::optional<std::uint32_t> count;  // the record count; else the records'
-  std::uint32_t checksumStart = 0x5eed1234;
-  std::optional<std::uint32_t> checksumsFrom;  // the start the records' checksums are made with; else the header's
-  std::optional<std::uint32_t> pages;          // the file's size before the transaction; else the journal's
-  std::optional<std::uint32_t> sector, pageSize;
-  bool magic = true;
-};
-
-Segment segmentOf(PageRecords records) {
-  Segment segment;
-  segment.records = std::move(records);
-  return segment;
-}
-
-// A journal of segments laid out as SQLite lays them out with `sector` and `pageSize` (each header
-// at a multiple of the sector, its records one sector on), restoring the file to `pages` pages, and
-// naming `superJournal` at its end when given.
-std::string journalOf(std::uint32_t sector, std::uint32_t pageSize, std::uint32_t pages,
-                      const std::vector<Segment>& segments, const std::string& superJournal = {}) {
-  std::string journal;
-  for (const Segment& segment : segments) {
-    journal.resize((journal.size() + sector - 1) / sector * sector, '\0');
-    const std::size_t start = journal.size();
-    journal += (segment.magic ? journalMagic : std::string(8, 'x')) +
-               fourBytes(segment.count.value_or(static_cast<std::uint32_t>(segment.records.size()))) +
-               fourBytes(segment.checksumStart) + fourBytes(segment.pages.value_or(pages)) +
-               fourBytes(segment.sector.value_or(sector)) + fourBytes(segment.pageSize.value_or(pageSize));
-    journal.resize(start + sector, '\0');
-    for (const auto& [page, bytes] : segment.records) {
-      const std::uint32_t start = segment.checksumsFrom.value_or(segment.checksumStart);
-      journal += fourBytes(page) + bytes + fourBytes(recordChecksum(start, bytes));
-    }
-  }
-  if (!superJournal.empty()) {
-    std::uint32_t sum = 0;
-    for (const char c : superJournal) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
-    journal += fourBytes(0x40000000 / pageSize + 1) + superJournal +
-               fourBytes(static_cast<std::uint32_t>(superJournal.size())) + fourBytes(sum) + journalMagic;
-  }
-  return journal;
-}
-
-// ---- WALs as SQLite lays them out, every field given ------------------------------------------
-
-struct Frame {
-  std::uint32_t page = 0;
-  std::string bytes;
-  std::uint32_t commit = 0;  // the file's size in pages after a commit; 0: none
-  bool otherSalts = false;
-  bool falseChecksum = false;
-};
-
-struct WalHeader {
-  std::uint32_t magic = 0x377f0683;  // big-endian checksums; 0x377f0682: the machine's order
-  std::uint32_t format = 3007000;
-  std::optional<std::uint32_t> pageSize;  // else the file's
-  std::uint32_t salt1 = 0x11223344, salt2 = 0x55667788;
-  bool falseChecksum = false;
-};
-
-// A header as SQLite writes one, but for the fields changed by `change`.
-WalHeader walHeader(const std::function<void(WalHeader&)>& change = {}) {
-  WalHeader header;
-  if (change) change(header);
-  return header;
-}
-
-std::string walOf(std::uint32_t pageSize, const WalHeader& header, const std::vector<Frame>& frames) {
-  const bool bigEndian = (header.magic & 1) != 0;
-  std::uint32_t sums[2] = {0, 0};
-  const auto add = [&](const std::string& bytes) {
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-      const auto value = [&](std::size_t at) {
-        return bigEndian ? wordAt(bytes, at)
-                         : static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-      };
-      sums[0] += value(i) + sums[1];
-      sums[1] += value(i + 4) + sums[0];
-    }
-  };
-  std::string wal = fourBytes(header.magic) + fourBytes(header.format) + fourBytes(header.pageSize.value_or(pageSize)) +
-                    fourBytes(0) + fourBytes(header.salt1) + fourBytes(header.salt2);
-  add(wal);
-  wal += fourBytes(sums[0] + (header.falseChecksum ? 1 : 0)) + fourBytes(sums[1]);
-  for (const Frame& frame : frames) {
-    const std::string head = fourBytes(frame.page) + fourBytes(frame.commit);
-    add(head);
-    add(frame.bytes);
-    wal += head + fourBytes(header.salt1 + (frame.otherSalts ? 1 : 0)) + fourBytes(header.salt2) +
-           fourBytes(sums[0] + (frame.falseChecksum ? 1 : 0)) + fourBytes(sums[1]) + frame.bytes;
-  }
-  return wal;
-}
-
-// Frames of the pages given, the last one committing `pages`.
-std::vector<Frame> committing(const PageRecords& records, std::uint32_t pages) {
-  std::vector<Frame> frames;
-  for (const auto& [page, bytes] : records) frames.push_back({page, bytes});
-  if (!frames.empty()) frames.back().commit = pages;
-  return frames;
 }
 
 // The first page in WAL mode (the write and read versions 2).
@@ -430,7 +309,7 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
 
   // The own records in `parts` segments.
   const auto split = [&](int parts) {
-    std::vector<Segment> segments(static_cast<std::size_t>(parts));
+    std::vector<JournalSegment> segments(static_cast<std::size_t>(parts));
     for (std::size_t r = 0; r < own.size(); ++r) {
       segments[r * static_cast<std::size_t>(parts) / own.size()].records.push_back(own[r]);
     }
@@ -439,69 +318,69 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
   std::vector<Beside> cases{{"the file's own journal", ownJournal, true}};
   for (const int parts : {1, 2, 3}) {
     const std::string lead = std::to_string(parts) + " segments: ";
-    cases.push_back({lead + "the own pages", journalOf(512, size, n, split(parts)), true});
+    cases.push_back({lead + "the own pages", journalOfSegments(512, size, n, split(parts)), true});
     for (int s = 0; s < parts; ++s) {
       const std::string field = lead + "segment " + std::to_string(s + 1) + "'s ";
       const bool first = s == 0, last = s == parts - 1;
-      const auto varied = [&](const std::function<void(Segment&)>& change) {
-        std::vector<Segment> segments = split(parts);
+      const auto varied = [&](const std::function<void(JournalSegment&)>& change) {
+        std::vector<JournalSegment> segments = split(parts);
         change(segments[static_cast<std::size_t>(s)]);
-        return journalOf(512, size, n, segments);
+        return journalOfSegments(512, size, n, segments);
       };
-      if (!first) cases.push_back({field + "magic number broken", varied([](Segment& g) { g.magic = false; })});
-      cases.push_back({field + "record count 0", varied([](Segment& g) { g.count = 0; })});
-      cases.push_back({field + "record count 0xffffffff", varied([](Segment& g) { g.count = 0xffffffff; }), last});
+      if (!first) cases.push_back({field + "magic number broken", varied([](JournalSegment& g) { g.magic = false; })});
+      cases.push_back({field + "record count 0", varied([](JournalSegment& g) { g.count = 0; })});
+      cases.push_back({field + "record count 0xffffffff", varied([](JournalSegment& g) { g.count = 0xffffffff; }), last});
       cases.push_back({field + "record count one less",
-                       varied([](Segment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) - 1; })});
+                       varied([](JournalSegment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) - 1; })});
       cases.push_back({field + "record count one more",
-                       varied([](Segment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) + 1; }), last});
+                       varied([](JournalSegment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) + 1; }), last});
       cases.push_back({field + "checksum start other, the records' made with it",
-                       varied([](Segment& g) { g.checksumStart = 0x0badf00d; }), true});
+                       varied([](JournalSegment& g) { g.checksumStart = 0x0badf00d; }), true});
       cases.push_back({field + "checksum start other than the records'",
-                       varied([](Segment& g) { g.checksumsFrom = g.checksumStart + 1; })});
+                       varied([](JournalSegment& g) { g.checksumsFrom = g.checksumStart + 1; })});
       for (const std::uint32_t pages : {2u, n - 1, n + 1}) {
         cases.push_back(
-            {field + "file size " + std::to_string(pages), varied([&](Segment& g) { g.pages = pages; }), !first});
+            {field + "file size " + std::to_string(pages), varied([&](JournalSegment& g) { g.pages = pages; }), !first});
       }
       for (const std::uint32_t sector : {1024u, 4096u, 100u, 0u}) {
-        cases.push_back({field + "sector size " + std::to_string(sector), varied([&](Segment& g) { g.sector = sector; }),
+        cases.push_back({field + "sector size " + std::to_string(sector), varied([&](JournalSegment& g) { g.sector = sector; }),
                          !first});
       }
       for (const std::uint32_t pageSize : {1024u, 3000u, 0u}) {
         // A page size of 0 in the first header is the file's (as SQLite before 3.5.8 wrote it).
         cases.push_back({field + "page size " + std::to_string(pageSize),
-                         varied([&](Segment& g) { g.pageSize = pageSize; }), !first || pageSize == 0});
+                         varied([&](JournalSegment& g) { g.pageSize = pageSize; }), !first || pageSize == 0});
       }
     }
   }
   // Segments laid out by another sector size than the first header's, and empty segments between.
   for (const std::uint32_t sector : {1024u, 4096u}) {
-    std::vector<Segment> segments = split(2);
+    std::vector<JournalSegment> segments = split(2);
     cases.push_back({"2 segments laid out by sectors of " + std::to_string(sector) + ", its header saying so",
-                     journalOf(sector, size, n, segments), true});
+                     journalOfSegments(sector, size, n, segments), true});
     segments[0].sector = 512;
     cases.push_back({"2 segments laid out by sectors of " + std::to_string(sector) + ", its header saying 512",
-                     journalOf(sector, size, n, segments)});
+                     journalOfSegments(sector, size, n, segments)});
   }
   {
-    std::vector<Segment> segments = split(2);
-    segments.insert(segments.begin() + 1, segmentOf({}));
-    cases.push_back({"an empty segment between two", journalOf(512, size, n, segments), true});
+    std::vector<JournalSegment> segments = split(2);
+    segments.insert(segments.begin() + 1, journalSegment({}));
+    cases.push_back({"an empty segment between two", journalOfSegments(512, size, n, segments), true});
   }
   // Forged second segments after the own pages, read as SQLite reads them.
   for (const auto& [name, forged] : forgedPages(base)) {
     for (const std::uint32_t count : {0u, 0xffffffffu, static_cast<std::uint32_t>(forged.size())}) {
-      std::vector<Segment> segments = split(1);
-      segments.push_back(segmentOf(forged));
+      std::vector<JournalSegment> segments = split(1);
+      segments.push_back(journalSegment(forged));
       segments.back().count = count;
       segments.back().sector = 4096;
       segments.back().pageSize = 1024;
       cases.push_back({"a second segment of " + name + ", count " + std::to_string(count) +
                            ", sizes of its header other",
-                       journalOf(512, size, n, segments)});
+                       journalOfSegments(512, size, n, segments)});
       segments.front().count = 0xffffffff;
       cases.push_back({"a first segment counting 0xffffffff, then one of " + name + ", count " + std::to_string(count),
-                       journalOf(512, size, n, segments)});
+                       journalOfSegments(512, size, n, segments)});
     }
   }
   Tally tally;
@@ -510,10 +389,10 @@ TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll)
   const std::string superJournal = (folder_ / "work" / "library" / "project.sqlite-mj0A1B2C3D4").string();
   const std::string listed = fs::weakly_canonical(folder_ / "work" / "library" / "project.sqlite-journal").string();
   holdToSqlite(folder_ / "work", now.bytes,
-               {"naming a super-journal that is not there", journalOf(512, size, n, split(2), superJournal), true},
+               {"naming a super-journal that is not there", journalOfSegments(512, size, n, split(2), superJournal), true},
                false, tally);
   holdToSqlite(folder_ / "work", now.bytes,
-               {"naming its super-journal", journalOf(512, size, n, split(2), superJournal), true}, false, tally, [&] {
+               {"naming its super-journal", journalOfSegments(512, size, n, split(2), superJournal), true}, false, tally, [&] {
                  fs::create_directories(fs::path(superJournal).parent_path());
                  unitTesting::writeFile(superJournal, listed + std::string(1, '\0'));
                });
@@ -553,7 +432,7 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
       const PageRecords pages = pagesToRestore(states[t], states[t + 1], false);
       if (!pages.empty()) {
         holdToSqlite(folder_ / "work", now.bytes,
-                     {name + "'s pages without the first", journalOf(512, now.pageSize, now.count(), {segmentOf(pages)})},
+                     {name + "'s pages without the first", journalOfSegments(512, now.pageSize, now.count(), {journalSegment(pages)})},
                      false, tally);
       }
     }
@@ -578,7 +457,7 @@ TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
   }
   ASSERT_GE(changed.size(), 3u);
   const auto header = [&](const std::string& what, const std::function<void(WalHeader&)>& change, bool own = false) {
-    return Beside{what, walOf(size, walHeader(change), committing(changed, n)), own};
+    return Beside{what, walOfFrames(size, walHeader(change), committingFrames(changed, n)), own};
   };
   std::vector<Beside> cases{{"the file's own WAL", ownWal, true},
                             header("the own pages", {}, true),
@@ -588,30 +467,30 @@ TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
                             header("a header of another page size", [](WalHeader& h) { h.pageSize = 1024; }),
                             header("a header of a false checksum", [](WalHeader& h) { h.falseChecksum = true; }),
                             header("a header of another magic number", [](WalHeader& h) { h.magic = 0x377f0684; }),
-                            {"no commit", walOf(size, walHeader(), committing(changed, 0)), true}};
+                            {"no commit", walOfFrames(size, walHeader(), committingFrames(changed, 0)), true}};
   for (std::size_t f = 0; f < changed.size(); ++f) {
     const std::string at = " at frame " + std::to_string(f + 1);
-    const auto varied = [&](const std::function<void(Frame&)>& change) {
-      std::vector<Frame> frames = committing(changed, n);
+    const auto varied = [&](const std::function<void(WalFrame&)>& change) {
+      std::vector<WalFrame> frames = committingFrames(changed, n);
       change(frames[f]);
-      return walOf(size, walHeader(), frames);
+      return walOfFrames(size, walHeader(), frames);
     };
-    cases.push_back({"other salts" + at, varied([](Frame& frame) { frame.otherSalts = true; })});
-    cases.push_back({"a false checksum" + at, varied([](Frame& frame) { frame.falseChecksum = true; })});
-    cases.push_back({"page 0" + at, varied([](Frame& frame) { frame.page = 0; })});
-    cases.push_back({"a commit" + at, varied([&](Frame& frame) { frame.commit = n; }), f + 1 == changed.size()});
+    cases.push_back({"other salts" + at, varied([](WalFrame& frame) { frame.otherSalts = true; })});
+    cases.push_back({"a false checksum" + at, varied([](WalFrame& frame) { frame.falseChecksum = true; })});
+    cases.push_back({"page 0" + at, varied([](WalFrame& frame) { frame.page = 0; })});
+    cases.push_back({"a commit" + at, varied([&](WalFrame& frame) { frame.commit = n; }), f + 1 == changed.size()});
   }
   for (const std::uint32_t pages : {2u, n - 1, n + 1, n + 5}) {
-    std::vector<Frame> frames = committing(changed, pages);
-    cases.push_back({"a commit of " + std::to_string(pages) + " pages", walOf(size, walHeader(), frames)});
+    std::vector<WalFrame> frames = committingFrames(changed, pages);
+    cases.push_back({"a commit of " + std::to_string(pages) + " pages", walOfFrames(size, walHeader(), frames)});
   }
   for (const auto& [name, forged] : forgedPages(base)) {
-    std::vector<Frame> frames = committing(changed, n);
-    const std::vector<Frame> more = committing(forged, n);
+    std::vector<WalFrame> frames = committingFrames(changed, n);
+    const std::vector<WalFrame> more = committingFrames(forged, n);
     frames.insert(frames.end(), more.begin(), more.end());
-    cases.push_back({"a second commit of " + name, walOf(size, walHeader(), frames)});
+    cases.push_back({"a second commit of " + name, walOfFrames(size, walHeader(), frames)});
     frames.back().commit = 0;
-    cases.push_back({"a second, uncommitted change of " + name, walOf(size, walHeader(), frames), true});
+    cases.push_back({"a second, uncommitted change of " + name, walOfFrames(size, walHeader(), frames), true});
   }
   Tally tally;
   for (const Beside& c : cases) holdToSqlite(folder_ / "work", before.bytes, c, true, tally);
@@ -667,11 +546,11 @@ TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
     {
       std::uint32_t last = 0;
       for (const std::uint32_t p : overflow) {
-        if (wordAt(file.page(p), 0) == 0) last = p;
+        if (bigEndianWord(file.page(p), 0) == 0) last = p;
       }
       ASSERT_NE(last, 0u);
       std::string longer = file.page(last);
-      longer.replace(0, 4, fourBytes(n + 1));
+      longer.replace(0, 4, bigEndian4(n + 1));
       damaged.push_back(
           {"an overflow chain one page too long",
            {{1, firstPage}, {last, longer}, {n + 1, std::string(size, '\0')}},
@@ -679,8 +558,8 @@ TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
     }
     for (const Damaged& d : damaged) {
       SCOPED_TRACE(d.what);
-      const std::string companion = wal ? walOf(size, walHeader(), committing(d.pages, d.count))
-                                        : journalOf(512, size, d.count, {segmentOf(d.pages)});
+      const std::string companion = wal ? walOfFrames(size, walHeader(), committingFrames(d.pages, d.count))
+                                        : journalOfSegments(512, size, d.count, {journalSegment(d.pages)});
       const std::string suffix = wal ? "-wal" : "-journal";
       EXPECT_FALSE(playedBySqliteAlone(folder_ / "alone", file.bytes, companion, suffix).sound)
           << "SQLite's integrity check passes the file it makes";
@@ -744,8 +623,8 @@ TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApp
     const std::string cut = wal ? inWalMode(pages.firstPageCounting(2)) : pages.firstPageCounting(2);
     // Pages laid over the file by a forged journal or WAL that makes it `count` pages long.
     const auto forged = [&](const PageRecords& records, std::uint32_t count) {
-      return wal ? walOf(pages.pageSize, walHeader(), committing(records, count))
-                 : journalOf(512, pages.pageSize, count, {segmentOf(records)});
+      return wal ? walOfFrames(pages.pageSize, walHeader(), committingFrames(records, count))
+                 : journalOfSegments(512, pages.pageSize, count, {journalSegment(records)});
     };
     const std::string forgeries[] = {forged({{1, cut}}, 2),
                                      forged({{betaRoot, std::string(pages.pageSize, '\0')}}, pages.count())};
@@ -817,8 +696,8 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
          ASSERT_EQ(rawExecute(path, changing), "");
          const FilePages now(unitTesting::readFile(path));
          const std::string superJournal = path + "-mj0A1B2C3D4";
-         unitTesting::writeFile(path + "-journal", journalOf(512, now.pageSize, earlier.count(),
-                                                            {segmentOf(pagesToRestore(earlier, now))}, superJournal));
+         unitTesting::writeFile(path + "-journal", journalOfSegments(512, now.pageSize, earlier.count(),
+                                                            {journalSegment(pagesToRestore(earlier, now))}, superJournal));
          unitTesting::writeFile(superJournal, fs::weakly_canonical(path + "-journal").string() + std::string(1, '\0'));
        },
        recover, ""},
@@ -900,11 +779,11 @@ TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesI
   // The file as the transaction left it: its first `kept` pages, the first counting them and one
   // commit more.
   std::string first = before.firstPageCounting(kept);
-  const std::string counter = fourBytes(wordAt(first, 24) + 1);
+  const std::string counter = bigEndian4(bigEndianWord(first, 24) + 1);
   first.replace(24, 4, counter).replace(92, 4, counter);
   unitTesting::writeFile(path, first + before.bytes.substr(before.pageSize, (kept - 1) * std::size_t{before.pageSize}));
   const FilePages cutShort(unitTesting::readFile(path));
-  const std::string journal = journalOf(512, before.pageSize, n, {segmentOf(pagesToRestore(before, cutShort))});
+  const std::string journal = journalOfSegments(512, before.pageSize, n, {journalSegment(pagesToRestore(before, cutShort))});
   unitTesting::writeFile(path + "-journal", journal);
   const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
     std::signal(SIGXFSZ, SIG_IGN);
