@@ -8,15 +8,12 @@
 #include "platform/stagingFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
@@ -118,11 +115,6 @@ bool isOrphan(const std::string& content, const fs::path& superJournal, const fs
   return true;
 }
 
-std::function<void(const std::string&)>& judgedHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
 // The whole content of the open file, when it holds at most `most` bytes.
 std::optional<std::string> contentOf(int descriptor, std::size_t most) {
   std::string content;
@@ -136,30 +128,6 @@ std::optional<std::string> contentOf(int descriptor, std::size_t most) {
     if (content.size() > most) return std::nullopt;
   }
   return content;
-}
-
-// Removes the file judged, of device and inode `judged`, that the name `candidate` named when it was
-// judged; the reason it was left when the name names another file now. The name is first moved to
-// a name of the library's own, which takes whatever file it names at that moment, atomically; that
-// file is removed only when it is the file judged, and is otherwise put back under its name.
-std::string removeJudged(const fs::path& candidate, const struct stat& judged) {
-  static std::atomic<unsigned> counter{0};
-  const std::string name = candidate.filename().string();
-  const std::string moved = candidate.string() + ".removed-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(++counter);
-  if (::renameat2(AT_FDCWD, candidate.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0) {
-    return name + ": it could not be taken for removal (" + std::strerror(errno) + "); it is left";
-  }
-  struct stat now {};
-  if (::lstat(moved.c_str(), &now) == 0 && now.st_dev == judged.st_dev && now.st_ino == judged.st_ino) {
-    ::unlink(moved.c_str());
-    return {};
-  }
-  if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) != 0) {
-    return name + ": another file took its name after it was judged; that file is left, as " +
-           fs::path(moved).filename().string();
-  }
-  return name + ": another file took its name after it was judged; that file is left";
 }
 
 } // namespace
@@ -201,7 +169,10 @@ std::string recoverInterruptedWrite(const std::string& path) {
   // close then takes into the file), once the writing VFS has let it.
   if (status.ok()) status = connection.execute("SELECT count(*) FROM sqlite_schema");
   const int primary = status.code & 0xff;
-  return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK ? status.message : std::string();
+  return primary == SQLITE_CANTOPEN || status.code == SQLITE_READONLY_ROLLBACK || primary == SQLITE_IOERR ||
+                 primary == SQLITE_FULL
+             ? status.message
+             : std::string();
 }
 
 OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
@@ -231,19 +202,17 @@ OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
     const std::optional<std::string> content = contentOf(descriptor, 1 << 20);
     ::close(descriptor);
     if (!known || !content || !isOrphan(*content, candidate, file)) continue;
-    if (judgedHook()) judgedHook()(candidate.string());
-    std::string left = removeJudged(candidate, judged);
-    if (left.empty()) {
+    std::string why;
+    const Removed removed = removeJudgedFile(candidate.string(), identityOf(judged), false, why);
+    if (removed == Removed::judged) {
       removal.removed.push_back(candidate.filename().string());
-    } else {
-      removal.left.push_back(std::move(left));
+    } else if (removed != Removed::missing) {
+      removal.left.push_back(candidate.filename().string() + ": " + why);
     }
   }
   connection.rollback();
   return removal;
 }
-
-void setSuperJournalJudgedHook(std::function<void(const std::string&)> hook) { judgedHook() = std::move(hook); }
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "native/io/database/schemaScripts.h"
 #include "native/io/database/sqliteDatabase.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +32,9 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
 // back what a writer that died inside a transaction left, or takes the changes committed in the WAL
 // into the file, once the writing VFS has found nothing that shows the journal or the WAL to be of
 // another file (journalGuard.h); read-only connections can read the file then. Returns the
-// refusal when it did find something (the file is left as it was), else "". Nothing happens to a
-// file with neither beside it.
+// refusal when it did find something (the file is left as it was), or why the rollback or the
+// checkpoint stopped part way (the journal or the WAL is left whole), else "". Nothing happens to
+// a file with neither beside it.
 std::string recoverInterruptedWrite(const std::string& path);
 
 // A commit over several files goes through a super-journal beside the first file,
@@ -49,9 +49,8 @@ std::string recoverInterruptedWrite(const std::string& path);
 // empty or holds only the start of the journal's name (what a kill while the list was written
 // leaves looks the same as a user's file). One that a hot journal still names is what that
 // journal's rollback needs. Each file is opened once by the rule and judged on its content as
-// opened; only that file is removed: its name is first moved, atomically, to a name of the
-// library's, and the file found there is removed when it is the one judged (its device and inode)
-// and is otherwise put back and left, and said so in `left`. It works while holding the file's
+// opened; only that file is removed (removeJudgedFile, ownFiles.h): another file that took its name
+// since is left, and said so in `left`. It works while holding the file's
 // write lock (taken without waiting; when another connection holds it, nothing is removed this
 // time): a commit whose first file this is cannot then be under way, and only such a commit makes
 // a super-journal of this name or names it in a journal.
@@ -60,9 +59,6 @@ struct OrphanRemoval {
   std::vector<std::string> left;     // why a file judged an orphan was left ("<name>: ...")
 };
 OrphanRemoval removeOrphanedSuperJournals(const std::string& path);
-
-// For tests: called between the judgement of a super-journal and its removal, with its name.
-void setSuperJournalJudgedHook(std::function<void(const std::string&)> hook);
 
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
 // schema version, by its SchemaInfo row; the message names the file as `fileName`. When the row

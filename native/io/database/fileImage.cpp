@@ -50,9 +50,13 @@ int imageRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
       break;
     }
     const auto over = image.laidOver.find(static_cast<std::uint32_t>(page));
-    const bool read = over != image.laidOver.end() ? readOrZeros(image.companion, bytes + done, part, over->second + inPage)
-                                                   : readOrZeros(image.file, bytes + done, part, at);
-    if (!read) return SQLITE_IOERR_READ;
+    if (over != image.laidOver.end()) {
+      const std::int64_t from = over->second + inPage;
+      if (from < 0 || from + part > static_cast<std::int64_t>(image.companion->size())) return SQLITE_IOERR_READ;
+      std::memcpy(bytes + done, image.companion->data() + from, static_cast<std::size_t>(part));
+    } else if (!readOrZeros(image.file, bytes + done, part, at)) {
+      return SQLITE_IOERR_READ;
+    }
     done += part;
   }
   // The header in rollback-journal mode: the image holds what the WAL would give.
@@ -164,11 +168,45 @@ std::string kindOf(Connection& connection) {
   return std::string(statement.text(0));
 }
 
+// SQLite's integrity check of the image, to its first fault.
+SqlStatus integrityCheck(Connection& connection, const std::string& what) {
+  std::string verdict;
+  const SqlStatus status = connection.readPragma("main", "integrity_check(1)", verdict);
+  if (!status.ok()) return status;
+  if (verdict != "ok") return {SQLITE_CORRUPT, what + " fails SQLite's integrity check: " + verdict};
+  return {};
+}
+
 // Opens the image served now, in a read transaction.
 SqlStatus openImage(Connection& connection) {
   SqlStatus status = connection.open("/image", Connection::Mode::image, readOnlyRules);
   if (status.ok()) status = connection.beginRead();
   return status;
+}
+
+// Why a check of the image failed with `status`, naming the image as `what` and saying what is
+// wrong with it.
+std::string reasonOf(const SqlStatus& status, const std::string& what) {
+  std::string why = status.message;
+  if (why.starts_with(what + ": ")) why.erase(0, what.size() + 2);
+  if (!why.starts_with(what + " ")) why = what + " cannot be read: " + why;
+  constexpr std::string_view writeNote = "; a write could destroy what the file holds";
+  if (why.ends_with(writeNote)) why.resize(why.size() - writeNote.size());
+  return why;
+}
+
+// The kind that the SchemaInfo row of the file now names, the file of `filePages` pages of
+// `image`'s size that the image lies over ("" when it names none, or none can be read: a first
+// page torn by a power failure).
+std::string kindNow(const FileImage& image, std::int64_t filePages) {
+  if (filePages <= 0) return {};
+  FileImage now;
+  now.file = image.file;
+  now.pages = filePages;
+  now.pageSize = image.pageSize;
+  const Serving serving(now);
+  Connection connection;
+  return openImage(connection).ok() ? kindOf(connection) : std::string();
 }
 
 } // namespace
@@ -178,45 +216,27 @@ const char* imageVfs() { return registered().name.c_str(); }
 std::string unsoundImage(const FileImage& image, std::int64_t filePages, const std::string& what) {
   (void)registered();
   if (image.pages <= 0) return what + " is empty";
-  std::string imageKind;
-  {
-    const Serving serving(image);
-    Connection connection;
-    SqlStatus status = openImage(connection);
-    // The schema's own b-tree first, which SQLite must read before anything else: a fault in it
-    // is named by the walk rather than by SQLite's "malformed".
-    if (status.ok()) {
-      const std::optional<std::string> fault = bTreeFault(connection, "main", {}, PageDepth::interior);
-      if (fault && !fault->empty()) return what + " is damaged: " + *fault;
-    }
-    if (status.ok()) status = checkPagesForWriting(connection, "main", what);
-    if (status.ok()) status = checkFileOfItsKind(connection, "main", what);
-    if (!status.ok()) {
-      // Every reason names the image as `what` and says what is wrong with it.
-      std::string why = status.message;
-      if (why.starts_with(what + ": ")) why.erase(0, what.size() + 2);
-      if (!why.starts_with(what + " ")) why = what + " cannot be read: " + why;
-      constexpr std::string_view writeNote = "; a write could destroy what the file holds";
-      if (why.ends_with(writeNote)) why.resize(why.size() - writeNote.size());
-      return why;
-    }
-    imageKind = kindOf(connection);
-  }
-  // The file now, as it is: the kind its SchemaInfo row names, where it names one.
-  FileImage now;
-  now.file = image.file;
-  now.pages = filePages;
-  now.pageSize = image.pageSize;
-  if (filePages <= 0) return {};
-  const Serving serving(now);
+  const Serving serving(image);
   Connection connection;
-  if (!openImage(connection).ok()) return {};  // no kind to keep (a first page torn by a power failure)
-  const std::string fileKind = kindOf(connection);
+  SqlStatus status = openImage(connection);
+  // The schema's own b-tree first, which SQLite must read before anything else: a fault in it
+  // is named by the walk rather than by SQLite's "malformed".
+  if (status.ok()) {
+    const std::optional<std::string> fault = bTreeFault(connection, "main", {}, PageDepth::interior);
+    if (fault && !fault->empty()) return what + " is damaged: " + *fault;
+  }
+  if (status.ok()) status = checkPagesForWriting(connection, "main", what);
+  if (status.ok()) status = checkFileOfItsKind(connection, "main", what);
+  if (!status.ok()) return reasonOf(status, what);
+  const std::string imageKind = kindOf(connection);
+  const std::string fileKind = kindNow(image, filePages);
   if (!fileKind.empty() && fileKind != imageKind) {
     return what + " is " + (imageKind.empty() ? std::string("no") : "a " + imageKind) + " database, the file a " +
            fileKind + " database";
   }
-  return {};
+  // Last, as it reads every page and every row: SQLite's own check of the whole image.
+  status = integrityCheck(connection, what);
+  return status.ok() ? std::string() : reasonOf(status, what);
 }
 
 } // namespace nativeIo

@@ -9,7 +9,15 @@
 // the library's VFS is opening at that moment on that thread is judged; every other open (a
 // folder that SQLite syncs, a temporary file, another user of SQLite in the process) goes on as
 // before. The shared-memory file of a WAL is opened by SQLite's file of the database, which the
-// library's VFS wrap for that reason.
+// library's VFS wrap for that reason. The removals work alike: SQLite's VFS removes the
+// shared-memory file through its "unlink" system call, which the library takes over too, and acts
+// on only while one of its files removes its shared-memory file on that thread.
+//
+// What is judged is what is used (journalGuard.h): a hot journal is copied once, judged on the
+// copy, and played back by SQLite from the copy (PlayedJournal below); a WAL is copied once before
+// SQLite opens it, and what the copy commits is written into the file by the library itself where
+// no other connection holds the file. Every file that the library's VFS opened beside a database is
+// removed, when SQLite removes it, only while its name still names that file (JudgedFiles below).
 
 #include "native/io/database/journalGuard.h"
 
@@ -30,6 +38,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +53,19 @@ namespace nativeIo {
 namespace {
 
 thread_local std::string refusal;  // why the last file met on this thread was refused
+// The refusal of a file beside a database that appeared under its name as the library was about to
+// make a new one there, while no other connection held the database.
+const char* const putThereByAnotherHand = "was put there by another hand as the library made it";
+// The journal (its name beside the file) whose rollback SQLite plays back now on this thread from
+// the library's copy; "" when none is under way. Left set when the playback stopped (an error of
+// the disk, a file that may grow no further), until takeStoppedRollback().
+thread_local std::string rollbackUnderWay;
+
+// For tests: called with the name of a journal or a WAL once it is judged, before it is used.
+std::function<void(const std::string&)>& judgedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -58,11 +81,14 @@ struct Guard {
 
 // A file opened through one of the library's VFS: SQLite's own file of it follows this one in
 // the memory SQLite gives (the VFS's size of a file is both together).
+struct PlayedJournal;
 struct GuardedFile {
   sqlite3_file base;     // its methods pass every call on to SQLite's own file
   const char* name;      // as SQLite named it to the VFS
   const Guard* guard;
   int descriptor;        // SQLite's descriptor of the file, as the rule opened it; -1: not known
+  PlayedJournal* played; // a hot journal's rollback, played back from the copy judged; else null
+  int lockLevel;         // the lock SQLite's pager holds on the file (SQLITE_LOCK_...)
 };
 constexpr int ownPart = (sizeof(GuardedFile) + 7) / 8 * 8;
 
@@ -110,6 +136,75 @@ std::string nameBeside(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// ---- The files beside a database that the library's VFS opened ------------------------------
+
+// A file beside a database (journal, WAL, shared-memory file, super-journal) as the rule opened it
+// last under its name: when SQLite removes the name, only that file is removed (removeJudgedFile,
+// ownFiles.h), never one that took the name since.
+struct JudgedFile {
+  FileIdentity identity;
+  // For a hot journal whose rollback SQLite plays back: the super-journal it names, which the
+  // library removes after the rollback when no journal it lists names it any longer, as SQLite
+  // would (its list and identity as judged).
+  std::string superJournal, superJournalList;
+  FileIdentity superJournalIdentity;
+};
+
+struct JudgedFiles {
+  std::mutex lock;
+  std::unordered_map<std::string, JudgedFile> byName;
+};
+
+JudgedFiles& judgedFiles() {
+  static JudgedFiles* files = new JudgedFiles;  // lives on past every static's end
+  return *files;
+}
+
+// Notes the file open on `descriptor` as the one the name `path` names now.
+void noteJudged(const char* path, int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return;
+  JudgedFiles& files = judgedFiles();
+  const std::lock_guard<std::mutex> guard(files.lock);
+  files.byName[path] = JudgedFile{identityOf(status), {}, {}, {}};
+}
+
+// What the library noted of the file under `path`, forgotten then; nullopt when it noted nothing.
+std::optional<JudgedFile> takeJudged(const std::string& path) {
+  JudgedFiles& files = judgedFiles();
+  const std::lock_guard<std::mutex> guard(files.lock);
+  const auto found = files.byName.find(path);
+  if (found == files.byName.end()) return std::nullopt;
+  JudgedFile judged = std::move(found->second);
+  files.byName.erase(found);
+  return judged;
+}
+
+// The identity noted of the file under `path`; nullopt when none is noted.
+std::optional<FileIdentity> judgedIdentity(const std::string& path) {
+  JudgedFiles& files = judgedFiles();
+  const std::lock_guard<std::mutex> guard(files.lock);
+  const auto found = files.byName.find(path);
+  return found == files.byName.end() ? std::nullopt : std::optional<FileIdentity>(found->second.identity);
+}
+
+// After the rollback of a journal that names a super-journal, SQLite's rule for removing it: when
+// no journal that it lists names it any longer (a journal that is there and cannot be opened may
+// still need it). Only the super-journal judged is removed.
+void removeUnneededSuperJournal(const JudgedFile& journal) {
+  const std::string& list = journal.superJournalList;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find('\0', at), list.size());
+    const std::string listed = list.substr(at, end - at);
+    at = end + 1;
+    if (listed.empty() || !thereToSqlite(listed)) continue;
+    const std::optional<std::string> named = superJournalNamedByJournal(listed);
+    if (!named || *named == journal.superJournal) return;
+  }
+  std::string why;
+  removeJudgedFile(journal.superJournal, journal.superJournalIdentity, false, why);
+}
+
 // ---- The opens SQLite makes ---------------------------------------------------------------------
 
 // The open that one of the library's VFS makes at the moment on this thread: the name whose open
@@ -120,15 +215,24 @@ struct Opening {
   int descriptor = -1;  // the descriptor the rule gave it last
   std::string refused;  // why the rule refused the file; empty: it did not
   std::optional<platform::FileMount> mount;  // the mount it must lie on (its database's), when known
+  bool beside = false;  // a file beside a database: noted for its removal (JudgedFiles)
+  bool created = false; // made by this open: no file of the name may be there
 };
 thread_local Opening opening;
+
+// How the rule opens a file while a JudgedOpen lives.
+struct OpenRule {
+  std::optional<platform::FileMount> mount;  // the mount the file must lie on
+  bool beside = false;                       // a file beside a database
+  bool created = false;                      // the open makes it: none may be there
+};
 
 // The names of a file's opens that the rule judges while it lives on this thread; a file beside a
 // database must lie on the database's mount.
 class JudgedOpen {
 public:
-  explicit JudgedOpen(const char* name, std::optional<platform::FileMount> mount = std::nullopt)
-      : saved_(std::exchange(opening, Opening{name, false, -1, {}, mount})) {}
+  explicit JudgedOpen(const char* name, OpenRule rule = {})
+      : saved_(std::exchange(opening, Opening{name, false, -1, {}, std::move(rule.mount), rule.beside, rule.created})) {}
   ~JudgedOpen() { opening = std::move(saved_); }
   JudgedOpen(const JudgedOpen&) = delete;
   JudgedOpen& operator=(const JudgedOpen&) = delete;
@@ -146,56 +250,284 @@ int judgedOpen(const char* path, int flags, int mode) {
     return previousOpen(path, flags, mode);
   }
   opening.met = true;
+  // SQLite's VFS opens a file it cannot open for writing again, read-only: a file the rule refused
+  // stays refused, for the reason found first (else the connection would go on, read-only, with a
+  // file the rule refused a moment ago, and the reason lost).
+  if (!opening.refused.empty()) {
+    errno = EPERM;
+    return -1;
+  }
+  if (opening.created) flags |= O_CREAT | O_EXCL;
   const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused,
                                     opening.mount ? &*opening.mount : nullptr);
-  if (descriptor >= 0) opening.descriptor = descriptor;
+  if (descriptor >= 0) {
+    opening.descriptor = descriptor;
+    if (opening.beside) noteJudged(path, descriptor);
+  } else if (opening.created && errno == EEXIST && opening.refused.empty()) {
+    opening.refused = putThereByAnotherHand;
+    errno = EEXIST;
+  }
   return descriptor;
 }
 
-// Why a connection of `use` may not use the rollback journal `name` that SQLite opened with `flags`.
-std::string judgeJournal(const Guard& guard, const char* name, const OpenFile& journal, int flags) {
-  const std::string path(name);
-  if (guard.use == FileUse::read) {
-    // Asked only when no writer holds the file: a first byte that is not zero makes it hot.
-    unsigned char first = 0;
-    if (!journal.read(0, &first, 1) || first == 0) return {};
-    return "a hot journal lies beside it (" + nameBeside(path) + "), left by a writer that died or brought from "
-           "elsewhere; a read does not apply it";
-  }
-  // Opened read-only: SQLite only looks (whether it is hot, or names a super-journal).
-  if ((flags & SQLITE_OPEN_READWRITE) == 0) return {};
-  sqlite3_file* database = databaseOf(name);
-  const std::string why = database == nullptr ? "the file it belongs to is not open"
-                                              : foreignJournal(journal, path, OpenFile{database});
-  if (why.empty()) return {};
-  return "the journal beside it (" + nameBeside(path) + ") is not the file's own (" + why +
-         "); it is refused, not rolled back";
+// Why a reading connection may not use the rollback journal that SQLite opened: asked only when no
+// writer holds the file, a first byte that is not zero makes it hot, and a read applies none.
+std::string hotJournalRefused(const char* name, const OpenFile& journal) {
+  unsigned char first = 0;
+  if (!journal.read(0, &first, 1) || first == 0) return {};
+  return "a hot journal lies beside it (" + nameBeside(name) + "), left by a writer that died or brought from "
+         "elsewhere; a read does not apply it";
 }
 
-// Why a connection of `use` may not use the WAL `name`.
-std::string judgeWal(const Guard& guard, const char* name, const OpenFile& wal) {
-  const std::string path(name);
-  sqlite3_file* file = databaseOf(name);
-  if (file == nullptr) return "a WAL lies beside it (" + nameBeside(path) + "), but the file it belongs to is not open";
-  const OpenFile database{file};
-  const std::string header = database.start(100);
-  const bool isDatabase = isDatabaseHeader(header);
-  if (isDatabase && !inWalMode(header)) {
-    return "a WAL lies beside it (" + nameBeside(path) + "), but the file is not in WAL mode; it is refused, not applied";
+// ---- Hot journals: played back from the copy judged -------------------------------------------
+
+// The rollback of a hot journal as SQLite plays it back: from the library's copy of the journal,
+// judged, laid out as one plain segment that SQLite reads in only one way (its first header gives
+// the page size, a sector of 512 bytes and the file's size after the rollback; then a record for
+// each page the rollback writes, with the bytes it leaves there and their checksum; then 16 zero
+// bytes, which name no super-journal). A rollback that writes nothing has no bytes at all, which
+// SQLite plays back as nothing. SQLite never reads the journal on the disk again.
+struct PlayedJournal {
+  static constexpr std::int64_t sector = 512;
+  std::string copy;  // the journal's bytes, read once
+  Rollback rollback;
+  std::vector<std::uint32_t> checksums;  // of each page written (with a start value of 0)
+  unsigned char header[28] = {};
+
+  std::int64_t recordSize() const { return std::int64_t{rollback.pageSize} + 8; }
+  std::int64_t size() const {
+    return rollback.changes ? sector + static_cast<std::int64_t>(rollback.written.size()) * recordSize() + 16 : 0;
   }
-  const WalContent content = readWal(wal, guard.use == FileUse::write);
-  if (!content.committed && !content.tooLong) return {};
-  if (!isDatabase) {
-    return "a WAL lies beside it (" + nameBeside(path) + "), but the file is no SQLite database; it is refused, not "
-           "applied";
+  // The bytes at `offset`; zeros past the records.
+  void read(unsigned char* into, std::int64_t count, std::int64_t offset) const {
+    std::memset(into, 0, static_cast<std::size_t>(count));
+    const auto copyFrom = [&](const unsigned char* from, std::int64_t begin, std::int64_t length) {
+      const std::int64_t low = std::max(offset, begin), high = std::min(offset + count, begin + length);
+      if (low < high) std::memcpy(into + (low - offset), from + (low - begin), static_cast<std::size_t>(high - low));
+    };
+    copyFrom(header, 0, sizeof header);
+    const std::int64_t records = static_cast<std::int64_t>(rollback.written.size());
+    const std::int64_t first = std::max<std::int64_t>(0, (offset - sector) / recordSize());
+    for (std::int64_t r = first; r < records && sector + r * recordSize() < offset + count; ++r) {
+      const std::int64_t at = sector + r * recordSize();
+      unsigned char number[4], sum[4];
+      putBigEndian(number, rollback.written[static_cast<std::size_t>(r)].first);
+      putBigEndian(sum, checksums[static_cast<std::size_t>(r)]);
+      copyFrom(number, at, 4);
+      copyFrom(reinterpret_cast<const unsigned char*>(copy.data()) + rollback.written[static_cast<std::size_t>(r)].second,
+               at + 4, rollback.pageSize);
+      copyFrom(sum, at + 4 + rollback.pageSize, 4);
+    }
+  }
+  static void putBigEndian(unsigned char* at, std::uint32_t value) {
+    at[0] = static_cast<unsigned char>(value >> 24);
+    at[1] = static_cast<unsigned char>(value >> 16);
+    at[2] = static_cast<unsigned char>(value >> 8);
+    at[3] = static_cast<unsigned char>(value);
+  }
+};
+
+// The played rollback of the hot journal `name`, judged on a copy read once from `descriptor`
+// (SQLite's descriptor of the journal, which the rule judged); null with the refusal in `why` when
+// it is not the file's own.
+std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, sqlite3_file* database,
+                                              std::string& why) {
+  const std::string beside = "the journal beside it (" + nameBeside(name) + ")";
+  if (database == nullptr) {
+    why = beside + " is not the file's own (the file it belongs to is not open); it is refused, not rolled back";
+    return nullptr;
+  }
+  auto played = std::make_unique<PlayedJournal>();
+  std::optional<std::string> copy = copyOf(descriptor, why);
+  if (!copy) {
+    why = beside + " " + why + "; it is refused, not rolled back";
+    return nullptr;
+  }
+  played->copy = std::move(*copy);
+  if (const std::string reason = judgeRollback(played->copy, name, OpenFile{database}, played->rollback);
+      !reason.empty()) {
+    why = beside + " is not the file's own (" + reason + "); it is refused, not rolled back";
+    return nullptr;
+  }
+  const Rollback& rollback = played->rollback;
+  static constexpr unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  std::memcpy(played->header, magic, 8);
+  PlayedJournal::putBigEndian(played->header + 8, static_cast<std::uint32_t>(rollback.written.size()));
+  PlayedJournal::putBigEndian(played->header + 16, static_cast<std::uint32_t>(rollback.pages));
+  PlayedJournal::putBigEndian(played->header + 20, PlayedJournal::sector);
+  PlayedJournal::putBigEndian(played->header + 24, rollback.pageSize);
+  played->checksums.reserve(rollback.written.size());
+  for (const auto& [page, offset] : rollback.written) {
+    std::uint32_t sum = 0;
+    for (auto i = static_cast<std::int64_t>(rollback.pageSize) - 200; i > 0; i -= 200) {
+      sum += static_cast<unsigned char>(played->copy[static_cast<std::size_t>(offset + i)]);
+    }
+    played->checksums.push_back(sum);
+  }
+  return played;
+}
+
+// ---- WALs: taken in from the copy judged --------------------------------------------------------
+
+// The refusal of a WAL beside a file that is not in WAL mode: SQLite never leaves one there (it sets
+// the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets the header
+// back).
+std::string notInWalMode(const char* name) {
+  return "a WAL lies beside it (" + nameBeside(name) + "), but the file is not in WAL mode; it is refused, not applied";
+}
+
+// What the library did with a WAL beside a file before SQLite opens it.
+struct WalLook {
+  std::string refusal;   // why it is refused ("" when it is not)
+  int code = SQLITE_CANTOPEN;
+  bool created = false;  // SQLite makes a new WAL: no file of the name may be there
+  std::optional<FileIdentity> shared;  // a WAL that other connections hold, as judged: SQLite shares it
+};
+
+// Writes the pages that the WAL's last commit leaves, from the copy, into the database file, cuts
+// the file at the size the commit gives it and syncs it, as SQLite's checkpoint of the whole WAL
+// does; SQLite's status of the first step that failed.
+int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlite3_file* database) {
+  std::vector<std::pair<std::uint32_t, std::int64_t>> pages(content.latest.begin(), content.latest.end());
+  std::sort(pages.begin(), pages.end());
+  for (const auto& [page, offset] : pages) {
+    if (page > content.pages) continue;  // past the size the commit gives the file
+    const int code = database->pMethods->xWrite(database, copy.data() + offset, static_cast<int>(content.pageSize),
+                                                (static_cast<sqlite3_int64>(page) - 1) * content.pageSize);
+    if (code != SQLITE_OK) return code;
+  }
+  const int code = database->pMethods->xTruncate(database, content.pages * content.pageSize);
+  return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
+}
+
+// Removes the file under `path` when the rule would open it (on `mount`), and only that file; a
+// file the rule refuses is left for SQLite's open to refuse.
+void removeBesideFile(const std::string& path, const std::optional<platform::FileMount>& mount) {
+  std::string why;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, why, mount ? &*mount : nullptr);
+  if (descriptor < 0) return;
+  struct stat status {};
+  const bool known = ::fstat(descriptor, &status) == 0;
+  ::close(descriptor);
+  if (known) removeJudgedFile(path, identityOf(status), false, why);
+}
+
+// Looks at the WAL `name` beside the database file `database` before SQLite opens it (a connection
+// of `use`; the file's header `header`). The WAL is copied once, through a descriptor the rule
+// judged, and read from the copy as SQLite's recovery reads it:
+//   - when no other connection holds the file (the library takes its exclusive lock, which every
+//     connection to a file in WAL mode keeps from while it is open), the WAL is the file's alone:
+//     what the copy commits, once judged, the library writes into the file itself and syncs it,
+//     then removes the WAL and the shared-memory file it judged, and SQLite makes a new WAL (a
+//     reading connection applies nothing: a WAL with committed changes is refused, one without is
+//     removed as SQLite would empty it);
+//   - when another connection holds the file, the WAL is that connection's, which SQLite shares
+//     with it: it is judged on the copy (a reading connection refuses committed changes), and
+//     used only while its name names the file judged.
+// With `again`, the WAL appeared as the library was about to make a new one: it is looked at as one
+// that other connections share when another connection holds the file (it made the WAL meanwhile),
+// and refused otherwise.
+WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, const std::string& header,
+                  bool again) {
+  WalLook look;
+  const std::string path(name);
+  const std::string beside = "the WAL beside it (" + nameBeside(path) + ")";
+  // Alone: the pager holds the file's shared lock, which the library raises to the exclusive one
+  // for the look and lowers again (or the pager holds the exclusive lock itself).
+  sqlite3_file* own = ownFileOf(database);
+  const int level = reinterpret_cast<const GuardedFile*>(database)->lockLevel;
+  const bool raised = level == SQLITE_LOCK_SHARED;
+  const bool alone =
+      level == SQLITE_LOCK_EXCLUSIVE || (raised && own->pMethods->xLock(own, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK);
+  struct BackToShared {
+    sqlite3_file* file;
+    bool raised;
+    ~BackToShared() {
+      if (raised) file->pMethods->xUnlock(file, SQLITE_LOCK_SHARED);
+    }
+  } backToShared{own, raised};
+  if (again && alone) {
+    look.refusal = nameBeside(path) + " beside it " + putThereByAnotherHand + "; it is refused, not opened";
+    return look;
+  }
+  const std::optional<platform::FileMount> mount = mountOfDatabase(name);
+  std::string why;
+  const int descriptor = openOwnFile(name, O_RDONLY, 0, Names::one, why, mount ? &*mount : nullptr);
+  if (descriptor < 0) {
+    if (!why.empty()) {
+      look.refusal = nameBeside(path) + " beside it " + why + "; it is refused, not opened";
+    } else if (errno == ENOENT) {
+      look.created = true;  // gone meanwhile
+    } else {
+      look.refusal = nameBeside(path) + " beside it cannot be opened (" + std::strerror(errno) + ")";
+    }
+    return look;
+  }
+  if (isDatabaseHeader(header) && !inWalMode(header)) {
+    ::close(descriptor);
+    look.refusal = notInWalMode(name);
+    return look;
+  }
+  struct stat status {};
+  const bool known = ::fstat(descriptor, &status) == 0;
+  std::optional<std::string> copy = known ? copyOf(descriptor, why) : std::nullopt;
+  ::close(descriptor);
+  if (!copy) {
+    look.refusal = beside + " " + (known ? why : std::string("cannot be looked at")) + "; it is refused, not applied";
+    return look;
+  }
+  const FileIdentity identity = identityOf(status);
+  const WalContent content = readWal(*copy, guard.use == FileUse::write);
+  if (content.otherFormat) {
+    look.refusal = beside + " is of a format of WAL that this SQLite does not read; it is refused, not applied";
+    return look;
+  }
+  if (!content.committed) {
+    if (!alone) {
+      look.shared = identity;
+      return look;
+    }
+    // Nothing that SQLite would apply: the WAL is emptied, as SQLite's first write would.
+    if (removeJudgedFile(path, identity, false, why) == Removed::failed) {
+      look.refusal = beside + ": " + why;
+      return look;
+    }
+    look.created = true;
+    return look;
+  }
+  if (!isDatabaseHeader(header)) {
+    look.refusal = "a WAL lies beside it (" + nameBeside(path) + "), but the file is no SQLite database; it is "
+                   "refused, not applied";
+    return look;
   }
   if (guard.use == FileUse::read) {
-    return "its WAL (" + nameBeside(path) + ") holds changes that are not in the file, of a writer that has it open "
-           "or died; a read does not apply them";
+    look.refusal = "its WAL (" + nameBeside(path) + ") holds changes that are not in the file, of a writer that has "
+                   "it open or died; a read does not apply them";
+    return look;
   }
-  const std::string why = foreignWal(wal, content, database);
-  if (why.empty()) return {};
-  return "the WAL beside it (" + nameBeside(path) + ") is not the file's own (" + why + "); it is refused, not applied";
+  if (const std::string reason = foreignWal(*copy, content, OpenFile{database}); !reason.empty()) {
+    look.refusal = beside + " is not the file's own (" + reason + "); it is refused, not applied";
+    return look;
+  }
+  if (judgedHook()) judgedHook()(path);
+  if (!alone) {
+    look.shared = identity;
+    return look;
+  }
+  if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
+    look.code = code;
+    look.refusal = "the checkpoint of " + beside + " stopped part way (" + sqlite3_errstr(code) +
+                   "); the WAL is left whole beside it, so nothing is lost, and the next run that writes the file "
+                   "completes the checkpoint";
+    return look;
+  }
+  if (removeJudgedFile(path, identity, false, why) == Removed::failed) {
+    look.refusal = beside + " is taken into the file, but " + why;
+    return look;
+  }
+  removeBesideFile(std::string(sqlite3_filename_database(name)) + "-shm", mount);
+  look.created = true;
+  return look;
 }
 
 // What a refusal of the rule calls the file SQLite opened with `flags`.
@@ -233,11 +565,15 @@ int guardedFileSize(sqlite3_file* file, sqlite3_int64* size) {
 }
 int guardedLock(sqlite3_file* file, int level) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xLock(own, level);
+  const int code = own->pMethods->xLock(own, level);
+  if (code == SQLITE_OK) reinterpret_cast<GuardedFile*>(file)->lockLevel = level;
+  return code;
 }
 int guardedUnlock(sqlite3_file* file, int level) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xUnlock(own, level);
+  const int code = own->pMethods->xUnlock(own, level);
+  if (code == SQLITE_OK) reinterpret_cast<GuardedFile*>(file)->lockLevel = level;
+  return code;
 }
 int guardedCheckReservedLock(sqlite3_file* file, int* reserved) {
   sqlite3_file* own = ownFileOf(file);
@@ -261,7 +597,8 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   const auto& guarded = *reinterpret_cast<GuardedFile*>(file);
   sqlite3_file* own = ownFileOf(file);
   const std::string shm = std::string(guarded.name) + "-shm";
-  const JudgedOpen judged(shm.c_str(), guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt);
+  const JudgedOpen judged(shm.c_str(),
+                          {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true});
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
   return code;
@@ -274,9 +611,22 @@ void guardedShmBarrier(sqlite3_file* file) {
   sqlite3_file* own = ownFileOf(file);
   own->pMethods->xShmBarrier(own);
 }
+
+// The shared-memory file whose removal by SQLite's VFS goes through judgedUnlink on this thread
+// now; null when none.
+thread_local const std::string* shmRemoved = nullptr;
+
+// SQLite's file of a database removes its shared-memory file when the last connection of the
+// process to a file in WAL mode closes it: only the file judged at its open is removed.
 int guardedShmUnmap(sqlite3_file* file, int deleteFlag) {
+  const auto& guarded = *reinterpret_cast<GuardedFile*>(file);
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xShmUnmap(own, deleteFlag);
+  if (deleteFlag == 0) return own->pMethods->xShmUnmap(own, deleteFlag);
+  const std::string shm = std::string(guarded.name) + "-shm";
+  const std::string* const saved = std::exchange(shmRemoved, &shm);
+  const int code = own->pMethods->xShmUnmap(own, deleteFlag);
+  shmRemoved = saved;
+  return code;
 }
 int guardedFetch(sqlite3_file* file, sqlite3_int64 offset, int count, void** pages) {
   sqlite3_file* own = ownFileOf(file);
@@ -315,11 +665,56 @@ int guardedClose(sqlite3_file* file) {
     const auto found = databases.byName.find(guarded.name);
     if (found != databases.byName.end() && found->second == &guarded) databases.byName.erase(found);
   }
+  delete std::exchange(guarded.played, nullptr);
   sqlite3_file* own = ownFileOf(file);
   const int code = own->pMethods != nullptr ? own->pMethods->xClose(own) : SQLITE_OK;
   own->pMethods = nullptr;
   return code;
 }
+
+// The methods of a played journal: its bytes are the rollback judged, held in memory; nothing is
+// written to it.
+const PlayedJournal& playedOf(sqlite3_file* file) { return *reinterpret_cast<GuardedFile*>(file)->played; }
+int playedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
+  const PlayedJournal& played = playedOf(file);
+  played.read(static_cast<unsigned char*>(into), count, offset);
+  return offset + count > played.size() ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+}
+int playedWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; }
+int playedTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_OK; }
+int playedSync(sqlite3_file*, int) { return SQLITE_OK; }
+int playedFileSize(sqlite3_file* file, sqlite3_int64* size) {
+  *size = playedOf(file).size();
+  return SQLITE_OK;
+}
+int playedLock(sqlite3_file*, int) { return SQLITE_OK; }
+int playedCheckReservedLock(sqlite3_file*, int* reserved) {
+  *reserved = 0;
+  return SQLITE_OK;
+}
+int playedFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int playedSectorSize(sqlite3_file*) { return static_cast<int>(PlayedJournal::sector); }
+int playedDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods playedMethods = {1,
+                                          guardedClose,
+                                          playedRead,
+                                          playedWrite,
+                                          playedTruncate,
+                                          playedSync,
+                                          playedFileSize,
+                                          playedLock,
+                                          playedLock,
+                                          playedCheckReservedLock,
+                                          playedFileControl,
+                                          playedSectorSize,
+                                          playedDeviceCharacteristics,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
 
 // True once the opens of SQLite's VFS go through judgedOpen.
 bool opensJudged = false;
@@ -331,6 +726,8 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   guarded.name = name;
   guarded.guard = &guard;
   guarded.descriptor = -1;
+  guarded.played = nullptr;
+  guarded.lockLevel = SQLITE_LOCK_NONE;
   sqlite3_vfs* system = systemVfs();
   if (system->szOsFile + ownPart > vfs->szOsFile) return SQLITE_CANTOPEN;  // a default VFS of larger files came later
   sqlite3_file* own = ownFileOf(file);
@@ -352,17 +749,58 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     return SQLITE_CANTOPEN;
   }
   const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0, wal = (flags & SQLITE_OPEN_WAL) != 0;
-  int existed = 1;
-  if (wal && system->xAccess(system, name, SQLITE_ACCESS_EXISTS, &existed) != SQLITE_OK) existed = 1;
+  const bool beside = (flags & SQLITE_OPEN_MAIN_DB) == 0;
+  // A WAL is looked at before SQLite opens it: SQLite reads a WAL again and again, so what is
+  // judged of it is its copy, and SQLite then opens a new WAL or one that other connections share.
+  OpenRule rule{journal || wal ? mountOfDatabase(name) : std::nullopt, beside, false};
+  std::optional<FileIdentity> sharedWal;
+  sqlite3_file* database = nullptr;
+  std::string header;
+  if (wal) {
+    database = databaseOf(name);
+    if (database == nullptr) {
+      refusal = "a WAL lies beside it (" + nameBeside(name) + "), but the file it belongs to is not open";
+      return SQLITE_CANTOPEN;
+    }
+    header = OpenFile{database}.start(100);
+    struct stat status {};
+    if (::lstat(name, &status) != 0) {
+      if (isDatabaseHeader(header) && !inWalMode(header)) {
+        refusal = notInWalMode(name);
+        return SQLITE_CANTOPEN;
+      }
+      rule.created = true;
+    } else {
+      WalLook look = lookAtWal(guard, name, database, header, false);
+      if (!look.refusal.empty()) {
+        refusal = std::move(look.refusal);
+        return look.code;
+      }
+      rule.created = look.created;
+      sharedWal = look.shared;
+    }
+  }
   int code = SQLITE_OK;
   bool met = false;
   std::string refused;
-  {
-    const JudgedOpen judged(name, journal || wal ? mountOfDatabase(name) : std::nullopt);
-    code = system->xOpen(system, name, own, flags, outFlags);
-    met = opening.met;
-    guarded.descriptor = opening.descriptor;
-    refused = std::move(opening.refused);
+  for (bool again = false;; again = true) {
+    {
+      const JudgedOpen judged(name, rule);
+      code = system->xOpen(system, name, own, flags, outFlags);
+      met = opening.met;
+      guarded.descriptor = opening.descriptor;
+      refused = std::move(opening.refused);
+    }
+    // A WAL that appeared as the library was about to make one: another connection to the file
+    // made it meanwhile (the WAL is then judged as one that connections share), or another hand.
+    if (again || !rule.created || refused != putThereByAnotherHand) break;
+    WalLook look = lookAtWal(guard, name, database, header, true);
+    if (!look.refusal.empty()) {
+      refusal = std::move(look.refusal);
+      return failed(look.code);
+    }
+    rule.created = look.created;
+    sharedWal = look.shared;
   }
   if (code == SQLITE_OK && !met) {
     // SQLite's VFS took a descriptor of the file that it kept open (a connection of this process
@@ -372,6 +810,10 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     refused = ::lstat(name, &status) != 0 ? "was replaced or removed while it was opened"
                                           : notOwnFile(status, Names::one);
     if (!refused.empty()) code = SQLITE_CANTOPEN;
+  }
+  if (code == SQLITE_OK && sharedWal && judgedIdentity(name) != sharedWal) {
+    refused = "was replaced after it was judged";
+    code = SQLITE_CANTOPEN;
   }
   if (code != SQLITE_OK) {
     if (!refused.empty()) refusal = refusedByTheRule(subjectOf(name, flags), refused);
@@ -383,25 +825,88 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     const std::lock_guard<std::mutex> lock(databases.lock);
     databases.byName[name] = &guarded;
   }
-  // A journal that SQLite creates for a transaction of its own is none to look at.
-  if (!(journal || wal) || (journal && (flags & SQLITE_OPEN_CREATE) != 0)) return SQLITE_OK;
-  const OpenFile opened{own};
-  std::string why = journal ? judgeJournal(guard, name, opened, flags) : judgeWal(guard, name, opened);
-  if (why.empty()) return SQLITE_OK;
-  guardedClose(file);
-  guarded.base.pMethods = nullptr;
-  if (!existed) system->xDelete(system, name, 0);  // made by this open: nothing is left behind
-  refusal = std::move(why);
-  return SQLITE_CANTOPEN;
+  // A journal that SQLite creates for a transaction of its own is none to look at, and one that it
+  // opens read-only it only looks into (whether it is hot, or names a super-journal), unless a
+  // read would go on to use it.
+  if (!journal || (flags & SQLITE_OPEN_CREATE) != 0) return SQLITE_OK;
+  if (guard.use == FileUse::read) {
+    std::string why = hotJournalRefused(name, OpenFile{own});
+    if (why.empty()) return SQLITE_OK;
+    guardedClose(file);
+    guarded.base.pMethods = nullptr;
+    refusal = std::move(why);
+    return SQLITE_CANTOPEN;
+  }
+  if ((flags & SQLITE_OPEN_READWRITE) == 0) return SQLITE_OK;
+  // A hot journal that SQLite is about to play back (it holds the file's exclusive lock): copied
+  // once through the descriptor the rule judged, judged on the copy, and handed to SQLite as the
+  // rollback judged, which SQLite plays back from memory.
+  std::string why;
+  std::unique_ptr<PlayedJournal> played = judgedRollback(name, guarded.descriptor, databaseOf(name), why);
+  if (!played) {
+    guardedClose(file);
+    guarded.base.pMethods = nullptr;
+    refusal = std::move(why);
+    return SQLITE_CANTOPEN;
+  }
+  if (judgedHook()) judgedHook()(name);
+  {
+    JudgedFiles& files = judgedFiles();
+    const std::lock_guard<std::mutex> lock(files.lock);
+    JudgedFile& judged = files.byName[name];
+    judged.superJournal = played->rollback.superJournal;
+    judged.superJournalList = played->rollback.superJournalList;
+    judged.superJournalIdentity = played->rollback.superJournalIdentity;
+  }
+  failed(SQLITE_OK);  // the journal on the disk is read no more
+  guarded.played = played.release();
+  guarded.base.pMethods = &playedMethods;
+  rollbackUnderWay = nameBeside(name);
+  return SQLITE_OK;
 }
 
-// A reading connection deletes nothing but a WAL that SQLite made and emptied (a journal beside an
-// empty file, which SQLite deletes on its own, stays).
+// A file that SQLite removes beside a database is removed only while its name names the file that
+// the library's VFS opened under it (a file that took the name since stays), and nothing is removed
+// of a file the library did not open. A reading connection removes nothing but a WAL that SQLite
+// made and emptied (a journal beside an empty file, which SQLite deletes on its own, stays).
 int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   const Guard& guard = *static_cast<const Guard*>(vfs->pAppData);
-  if (guard.use == FileUse::read && (name == nullptr || !endsWith(name, "-wal"))) return SQLITE_IOERR_DELETE;
-  sqlite3_vfs* system = systemVfs();
-  return system->xDelete(system, name, syncFolder);
+  if (name == nullptr || (guard.use == FileUse::read && !endsWith(name, "-wal"))) return SQLITE_IOERR_DELETE;
+  const std::optional<JudgedFile> judged = takeJudged(name);
+  if (!judged) {
+    if (!companionKind(name).empty()) return SQLITE_OK;
+    sqlite3_vfs* system = systemVfs();
+    return system->xDelete(system, name, syncFolder);
+  }
+  std::string why;
+  const Removed removed = removeJudgedFile(name, judged->identity, syncFolder != 0, why);
+  if (removed == Removed::failed) return SQLITE_IOERR_DELETE;
+  if (removed == Removed::missing) return SQLITE_IOERR_DELETE_NOENT;
+  if (!judged->superJournal.empty()) removeUnneededSuperJournal(*judged);
+  if (rollbackUnderWay == nameBeside(name)) rollbackUnderWay.clear();
+  return SQLITE_OK;
+}
+
+using UnlinkCall = int (*)(const char*);
+UnlinkCall previousUnlink = nullptr;  // the unlink of SQLite's VFS before this copy of the code took it over
+
+// SQLite's VFS's removal of a file by name: by the rule of guardedDelete for the shared-memory file
+// that one of the library's files removes on this thread now.
+int judgedUnlink(const char* path) {
+  if (shmRemoved == nullptr || path == nullptr || *shmRemoved != path) return previousUnlink(path);
+  const std::optional<JudgedFile> judged = takeJudged(path);
+  if (!judged) return 0;
+  std::string why;
+  switch (removeJudgedFile(path, judged->identity, false, why)) {
+    case Removed::missing:
+      errno = ENOENT;
+      return -1;
+    case Removed::failed:
+      errno = EACCES;
+      return -1;
+    default:
+      return 0;
+  }
 }
 
 std::array<Guard, 2>& guards() {
@@ -412,8 +917,11 @@ std::array<Guard, 2>& guards() {
     // the opens it does not judge on to the copy before it.
     if (system->iVersion >= 3 && system->xGetSystemCall != nullptr && system->xSetSystemCall != nullptr) {
       previousOpen = reinterpret_cast<OpenCall>(system->xGetSystemCall(system, "open"));
-      opensJudged = previousOpen != nullptr &&
+      previousUnlink = reinterpret_cast<UnlinkCall>(system->xGetSystemCall(system, "unlink"));
+      opensJudged = previousOpen != nullptr && previousUnlink != nullptr &&
                     system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&judgedOpen)) ==
+                        SQLITE_OK &&
+                    system->xSetSystemCall(system, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&judgedUnlink)) ==
                         SQLITE_OK;
     }
     // Names of their own per copy of this code (the library and the test utilities each have
@@ -444,7 +952,7 @@ std::array<Guard, 2>& guards() {
   return registered;
 }
 
-// The opens are taken over when the code is loaded, before any thread of the process can be in
+// The opens and removals are taken over when the code is loaded, before any thread of the process can be in
 // the middle of one.
 const bool guardsAtLoad = (guards(), true);
 
@@ -473,7 +981,14 @@ const char* guardedVfs(FileUse use) { return guards()[use == FileUse::read ? 0 :
 
 std::string takeRefusal() { return std::exchange(refusal, std::string()); }
 
-void forgetRefusal() { refusal.clear(); }
+void forgetRefusal() {
+  refusal.clear();
+  rollbackUnderWay.clear();
+}
+
+std::string takeStoppedRollback() { return std::exchange(rollbackUnderWay, std::string()); }
+
+void setJudgedHook(std::function<void(const std::string&)> hook) { judgedHook() = std::move(hook); }
 
 std::string companionKind(std::string_view path) {
   const std::size_t slash = path.rfind('/');

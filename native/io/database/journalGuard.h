@@ -15,13 +15,28 @@
 //   - a WAL beside a file that is not in WAL mode is refused (SQLite never leaves one there: it
 //     sets the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets
 //     the header back), and so is a WAL holding committed changes beside a file in WAL mode;
-//   - nothing is deleted but a WAL that SQLite made and empties itself (a file in WAL mode, read
-//     by a connection opened read-write for this, leaves no -wal or -shm behind).
-// A connection that writes (FileUse::write) lets SQLite roll back a hot journal, or use a WAL,
-// only when it agrees with the file it would restore, read through the connection's own
-// descriptor of the file. SQLite opens the journal for the rollback while it holds the file's
-// exclusive lock, so the check sees the file as the rollback would. A journal is not the file's own
-// when
+//   - nothing is deleted but a WAL that holds no committed change (a file in WAL mode, read by a
+//     connection opened read-write for this, leaves no -wal or -shm behind).
+// A connection that writes (FileUse::write) has a hot journal rolled back, or a WAL's committed
+// changes taken into the file, only when they agree with the file they would restore, read through
+// the connection's own descriptor of the file. What is judged is what is applied:
+//   - a hot journal is copied once, through the descriptor that the rule judged, when SQLite opens
+//     it for its rollback (holding the file's exclusive lock, so that the check sees the file as
+//     the rollback would); the copy is read exactly as SQLite's playback reads a journal
+//     (journalRules.cpp) and judged; SQLite then plays back, from memory, the rollback judged (the
+//     pages it writes, each once, laid out as a plain journal of one segment), and never reads the
+//     journal on the disk again: a process that rewrites the journal in place afterwards changes
+//     nothing that is applied. A rollback that stops part way (an error of the disk, a file that may
+//     grow no further) leaves the journal whole, and the next connection that writes the file
+//     completes it (takeStoppedRollback);
+//   - a WAL is copied once before SQLite opens it, and read as SQLite's recovery reads one. Where
+//     no other connection holds the file, the library takes the committed changes of the copy, once
+//     judged, into the file itself (written and synced as SQLite's checkpoint would), removes the
+//     WAL and the shared-memory file it judged, and SQLite makes a new WAL. Where another
+//     connection holds the file (every connection to a file in WAL mode keeps a lock on it while it
+//     is open), the WAL is that connection's, which SQLite shares with it: it is judged on the copy
+//     and used while its name still names the file judged.
+// A journal is not the file's own when
 //   - it is no rollback journal at all (its magic number is wrong, its header damaged);
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page
 //     that would make it one (a first page torn by a power failure is restored);
@@ -38,21 +53,28 @@
 //     change of the schema) is lower, or the schema cookie is the same and the rest of the page
 //     (the root of the file's schema, which only a change of the schema changes) differs;
 //   - the whole file the rollback would make (the file's pages with the journal's laid over them,
-//     cut at the size restored) is no sound database of the file's kind (fileImage.h): every header
-//     and first-page field can be made to agree with a forged size, or lie over another database's
-//     pages;
+//     cut at the size restored) is no sound database of the file's kind, or fails SQLite's
+//     integrity check (fileImage.h): every header and first-page field can be made to agree with
+//     a forged size, lie over another database's pages, or restore pages of another transaction;
 //   - it names a super-journal that is there, but is none by its name (ending in "-mj" and nine
 //     hexadecimal digits), fails the rule, lists no journals, or does not list this journal: after
-//     the rollback SQLite deletes the super-journal a journal names when no journal it lists needs
-//     it any longer, which would delete a user's file of that name.
+//     the rollback the super-journal a journal names is deleted when no journal it lists needs it
+//     any longer, which would delete a user's file of that name.
 // A WAL with committed changes beside a file in WAL mode is not the file's own when its pages are
 // of another size, its last committed first page fails the same test (without the change counter,
 // which a WAL raises at every commit), or the file after its last commit would not be whole by
-// the same measure, or the file its last commit makes is no sound database of the file's kind;
-// beside a file that is no SQLite database it is refused by both kinds of
-// connection. A journal of more than 2^20 pages, or a WAL of more frames, is refused unjudged.
-// Where none of this shows (a journal without the first page, a journal of a copy of the file
-// taken since its last write), SQLite's own rule holds: the journal is rolled back.
+// the same measure, or the file its last commit makes is no sound database of the file's kind or
+// fails the integrity check; beside a file that is no SQLite database it is refused by both kinds
+// of connection, and so is a WAL of a format SQLite does not read. A journal or a WAL of more than
+// mostJudgedBytes (journalRules.h) is refused unjudged. Where none of this shows (a journal without
+// the first page, a journal of a copy of the file taken since its last write), SQLite's own rule
+// holds: the journal is rolled back.
+//
+// Every file beside a database that the library's VFS opened (journal, WAL, shared-memory file,
+// super-journal) is removed, when SQLite removes it or the library does after a rollback, only
+// while its name names that file: a user's file renamed into the name since stays whole
+// (removeJudgedFile, ownFiles.h). A file of such a name that the library did not open is not
+// removed.
 //
 // A refusal fails the statement that met it with SQLITE_CANTOPEN (SQLITE_READONLY_ROLLBACK for a
 // hot journal met by a connection opened read-only); the reason, naming the journal or the WAL, is
@@ -62,6 +84,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +98,16 @@ const char* guardedVfs(FileUse use);
 // Why the last file met on this thread was refused ("" when none was), forgotten then.
 std::string takeRefusal();
 void forgetRefusal();
+
+// The journal (its name beside the file) whose rollback SQLite began to play back from the
+// library's copy on this thread and did not end; "" when none, forgotten then (and by
+// forgetRefusal()). The journal is left whole: the next connection that writes the file completes
+// the rollback.
+std::string takeStoppedRollback();
+
+// For tests: called with the name of a hot journal or of a WAL with committed changes once it is
+// judged, before anything of it is applied (nothing when empty).
+void setJudgedHook(std::function<void(const std::string&)> hook);
 
 // What SQLite keeps under the name `path` beside a database, by the name alone: "journal", "WAL",
 // "shared memory" or "super-journal" for a last part of the name that ends in "-journal", "-wal",

@@ -21,6 +21,35 @@
 //     in pages at 28 (valid when it is not 0 and the change counter is the number at 92, which
 //     SQLite sets with every first page it writes), the schema cookie at 40, the largest root page
 //     at 52 (not 0 with auto-vacuum), the text encoding at 56.
+//
+// How SQLite's playback of a hot journal reads it (the pager of SQLite 3, which this follows to the
+// byte; the differential tests hold the two to the same result):
+//   1. When the journal ends in a super-journal's name (its length below the longest path, its
+//      checksum right, the magic number after it) and that file is not there (or is an empty
+//      regular file), nothing is played back: the commit over several files ended.
+//   2. A header is read only when a whole sector lies at its place in the journal: for the first
+//      header the sector of the pager (512 bytes where the file system overwrites sectors safely,
+//      as the VFS says), for the others the first header's. A later header whose magic number is
+//      wrong ends the playback. The page size and the sector size are read from the first header
+//      only (a page size of 0 is the file's); the other headers' are never read.
+//   3. The first header's size of the file is the size the file is given, before any record: a
+//      larger file is cut, a file at least a page smaller gets a page of zeros at that size.
+//   4. A header's record count of 0xffffffff is as many records as the whole journal after the
+//      first sector holds; a count of 0 is no record (the next header follows in the next sector).
+//   5. The records of a header follow it one sector on, one after the other; the next header lies
+//      at the first multiple of the sector size after the last record read.
+//   6. A record cut by the journal's end ends the playback; so does a record of page 0 or of the
+//      page of the lock byte, and one whose checksum fails. A record of a page past the file's
+//      size after the rollback is skipped unchecked (SQLite journals no such page; the rules below
+//      refuse it). Every other record is written in order: a page recorded twice is left as its
+//      last record has it.
+//   7. After the playback SQLite removes the super-journal the journal names, when it is there
+//      and no journal that it lists names it any longer.
+// How SQLite's recovery reads a WAL: nothing from a file of 32 bytes or fewer, or whose header's
+// magic number, page size (a power of two from 512 to 65536) or checksum is wrong (an empty WAL);
+// a header of a format other than 3007000 fails the open; then frame after frame while each is
+// whole, carries the header's salts, a page number that is not 0 and the running checksum; the last
+// frame with a commit size ends the last commit, which the file's size in pages is taken from.
 
 #include "native/io/database/journalRules.h"
 
@@ -33,6 +62,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,10 +77,9 @@ namespace nativeIo {
 namespace {
 
 constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-constexpr std::uint32_t walMagic = 0x377f0682;  // the lowest bit: big-endian checksums
+constexpr std::uint32_t walMagic = 0x377f0682;    // the lowest bit: big-endian checksums
+constexpr std::uint32_t walFormat = 3007000;      // the one WAL format SQLite reads
 constexpr std::int64_t pendingByte = 0x40000000;  // the page holding it is never in a journal
-// A journal of more records than this, or a WAL of more frames, is not judged: it is refused.
-constexpr std::int64_t mostRecordsSearched = 1 << 20;
 // The most bytes of a super-journal that are read (the names of the journals of one commit).
 constexpr std::size_t mostSuperJournalBytes = 1 << 20;
 
@@ -72,6 +101,20 @@ bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+const unsigned char* bytesOf(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// A copy of a file, read by its byte offsets as SQLite reads a file: a read past the end fails.
+struct Bytes {
+  const std::string& data;
+
+  std::int64_t size() const { return static_cast<std::int64_t>(data.size()); }
+  bool read(std::int64_t offset, void* into, std::size_t count) const {
+    if (offset < 0 || offset + static_cast<std::int64_t>(count) > size()) return false;
+    std::memcpy(into, data.data() + offset, count);
+    return true;
+  }
+  std::uint32_t word(std::int64_t offset) const { return bigEndian32(bytesOf(data) + offset); }
+};
 
 // A file the library opened itself by the rule, read by its byte offsets.
 struct OwnDescriptor {
@@ -85,9 +128,6 @@ struct OwnDescriptor {
     return ::pread(descriptor, into, count, offset) == static_cast<ssize_t>(count);
   }
 };
-
-const unsigned char* bytesOf(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
-
 
 // The file's size in pages as its first page counts it; 0 when that count is not valid (a file
 // last written by a version of SQLite that did not keep it).
@@ -149,21 +189,21 @@ std::string notWholeAfter(std::int64_t pages, const std::string& firstPage, std:
 
 // ---- Rollback journals ----------------------------------------------------------------------
 
-std::uint32_t journalChecksum(std::uint32_t start, const std::string& page) {
+std::uint32_t journalChecksum(std::uint32_t start, const unsigned char* page, std::uint32_t pageSize) {
   std::uint32_t sum = start;
-  for (auto i = static_cast<std::int64_t>(page.size()) - 200; i > 0; i -= 200) sum += bytesOf(page)[i];
+  for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
   return sum;
 }
 
-// The super-journal that a hot rollback journal names, as SQLite reads the name back from the
-// journal's end (a name of at most `longest` bytes; up to its first NUL): one that SQLite would
-// look for (the journal's first byte is not zero: a journal whose header is still zero was never
-// made valid, and SQLite leaves the file alone). Empty when it names none.
+// The super-journal that a rollback journal names, as SQLite reads the name back from the
+// journal's end (a name of at most `longest` bytes; up to its first NUL); empty when it names
+// none. With `onlyHot`, only a journal whose first byte is not zero names one: SQLite leaves a
+// journal whose header is still zero alone (it was never made valid).
 template <class File>
-std::string superJournalNamed(const File& journal, std::size_t longest) {
+std::string superJournalNamed(const File& journal, std::size_t longest, bool onlyHot) {
   const std::int64_t size = journal.size();
   unsigned char first = 0, tail[16];
-  if (size < 16 || !journal.read(0, &first, 1) || first == 0) return {};
+  if (size < 16 || (onlyHot && (!journal.read(0, &first, 1) || first == 0))) return {};
   if (!journal.read(size - 16, tail, 16) || std::memcmp(tail + 8, journalMagic, 8) != 0) return {};
   const std::uint32_t length = bigEndian32(tail);
   if (length == 0 || length > size - 16 || length >= longest) return {};
@@ -178,18 +218,27 @@ std::string superJournalNamed(const File& journal, std::size_t longest) {
 
 std::size_t longestName() { return static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname) + 1; }
 
+// The super-journal named by the journal at `path`, opened by the rule; nullopt when it cannot be.
+std::optional<std::string> superJournalAt(const std::string& path, bool onlyHot) {
+  std::string why;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, why);
+  if (descriptor < 0) return std::nullopt;
+  std::string named = superJournalNamed(OwnDescriptor{descriptor}, longestName(), onlyHot);
+  ::close(descriptor);
+  return named;
+}
+
 // Why the file `superJournal`, which the hot journal `journal` names, is not a super-journal of a
-// commit that the journal took part in; empty when it is, or when SQLite would not look at it (it
-// is not there, or empty). SQLite plays the journal back, and then deletes the super-journal when
-// no journal it lists names it any longer: a name that a journal brought from elsewhere gives
-// would be a user's file deleted.
-std::string notItsSuperJournal(const std::string& superJournal, const std::string& journal) {
-  struct stat status {};
-  if (::stat(superJournal.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_size == 0)) return {};
+// commit that the journal took part in; empty when it is, with its list and identity kept in
+// `rollback`. SQLite plays the journal back, and then deletes the super-journal when no journal it
+// lists names it any longer: a name that a journal brought from elsewhere gives would be a user's
+// file deleted.
+std::string notItsSuperJournal(const std::string& superJournal, const std::string& journal, Rollback& rollback) {
   const std::string lead = "it names " + superJournal + " as its super-journal, ";
   if (companionKind(superJournal) != "super-journal") return lead + "which is no name of one";
   std::string why;
-  const std::optional<std::string> content = readOwnFile(superJournal, mostSuperJournalBytes, Names::one, &why);
+  FileIdentity identity;
+  const std::optional<std::string> content = readOwnFile(superJournal, mostSuperJournalBytes, Names::one, &why, &identity);
   if (!why.empty()) return lead + "which " + why;
   if (!content || content->empty() || content->back() != '\0') return lead + "which lists no journals";
   bool listed = false;
@@ -200,15 +249,60 @@ std::string notItsSuperJournal(const std::string& superJournal, const std::strin
     listed = listed || name == journal;
     at = end + 1;
   }
-  return listed ? std::string() : lead + "which does not list it";
+  if (!listed) return lead + "which does not list it";
+  rollback.superJournal = superJournal;
+  rollback.superJournalList = *content;
+  rollback.superJournalIdentity = identity;
+  return {};
+}
+
+// The sector size by which SQLite's pager looks for the first header of a journal of the database
+// file: 512 bytes where the file system overwrites a sector without harm to the others (as SQLite's
+// VFS says by default), else the file's sector size, from 32 to 65536.
+std::int64_t pagerSectorSize(const OpenFile& database) {
+  sqlite3_file* file = database.file;
+  if ((file->pMethods->xDeviceCharacteristics(file) & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0) return 512;
+  const int sector = file->pMethods->xSectorSize(file);
+  return sector < 32 ? 512 : std::min(sector, 65536);
 }
 
 } // namespace
 
+std::optional<std::string> copyOf(int descriptor, std::string& why) {
+  why.clear();
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  if (status.st_size > mostJudgedBytes) {
+    why = "holds more than " + number(static_cast<std::uint64_t>(mostJudgedBytes)) + " bytes, more than are judged";
+    return std::nullopt;
+  }
+  std::string copy(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t done = 0;
+  while (done < copy.size()) {
+    const ssize_t got = ::pread(descriptor, copy.data() + done, copy.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // shorter than it was a moment ago: what was read is the copy
+    done += static_cast<std::size_t>(got);
+  }
+  copy.resize(done);
+  // Longer than it was: it grows as it is read (nobody may write it now); refused.
+  char more = 0;
+  if (done == copy.size() && ::pread(descriptor, &more, 1, static_cast<off_t>(done)) > 0) {
+    why = "grew while it was read";
+    return std::nullopt;
+  }
+  return copy;
+}
+
 // Why the journal cannot be the rollback journal of the database file (as the connection has it
-// open); empty when it can be. Reads the records as SQLite's rollback would play them: segment by
-// segment, each record checked against its checksum, up to the first record that is not whole,
-// not a page or fails its checksum. The journal must then agree with the file it restores:
+// open); empty when it can be. Reads the journal as SQLite's playback of a hot journal reads it
+// (above), and then holds it to what a journal of the file must be:
+//   - it is a rollback journal (its magic number and the first header's sizes): SQLite would find
+//     nothing to play back in another file and delete it, which the library does not do to a file
+//     that is no journal;
 //   - its pages are of the file's size;
 //   - it holds no page past the size it restores the file to (SQLite journals no page that the
 //     transaction added);
@@ -216,69 +310,81 @@ std::string notItsSuperJournal(const std::string& superJournal, const std::strin
 //     the pages the journal restores the file to, and the journal holds every page of those that
 //     lie past the file's end;
 //   - its first page can be an earlier state of the file's first page (notAnEarlierFirstPage);
+//   - the file the rollback makes is a sound database of the file's kind (fileImage.h);
 //   - the super-journal it names is one of a commit that it took part in.
 // A file whose header is no database header (its first page torn by a power failure in the
 // middle of its write, or no database at all) can take only a journal whose first page makes it a
 // database again.
-std::string foreignJournal(const OpenFile& journal, const std::string& journalName, const OpenFile& database) {
+std::string judgeRollback(const std::string& journal, const std::string& journalName, const OpenFile& database,
+                          Rollback& rollback) {
+  rollback = {};
+  const Bytes bytes{journal};
+  const std::int64_t size = bytes.size();
   const std::string header = database.start(100);
   const bool isDatabase = isDatabaseHeader(header);
-  const std::int64_t size = journal.size();
-  unsigned char first[28];
-  if (size < 28 || !journal.read(0, first, sizeof first) || std::memcmp(first, journalMagic, 8) != 0) {
-    return "it is no rollback journal";
-  }
-  const std::uint32_t sector = bigEndian32(first + 20), pageSize = bigEndian32(first + 24);
+  if (size < 28 || std::memcmp(journal.data(), journalMagic, 8) != 0) return "it is no rollback journal";
+  const std::uint32_t sector = bytes.word(20);
+  std::uint32_t pageSize = bytes.word(24);
+  if (pageSize == 0 && isDatabase) pageSize = pageSizeOf(header);  // as SQLite before 3.5.8 wrote it
   if (!powerOfTwoBetween(sector, 32, 65536) || !powerOfTwoBetween(pageSize, 512, 65536)) {
     return "it is no rollback journal (its header is damaged)";
   }
   if (isDatabase && pageSize != pageSizeOf(header)) {
     return "its pages are of " + number(pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
   }
-  const std::int64_t restored = bigEndian32(first + 16);
-  const std::int64_t recordSize = pageSize + 8;
-  const auto notAPage = static_cast<std::uint32_t>(pendingByte / pageSize + 1);
-  std::vector<std::uint32_t> held;
-  FileImage image;  // the file as the rollback leaves it: the records played in order, the last one of a page holds
-  std::optional<std::string> earlier;  // the first page as the rollback leaves it
-  std::string page(pageSize, '\0');
-  std::int64_t segment = 0, searched = 0;
-  for (bool firstSegment = true, played = true; played; firstSegment = false) {
-    unsigned char head[28];
-    if (segment + 28 > size || !journal.read(segment, head, sizeof head) || std::memcmp(head, journalMagic, 8) != 0 ||
-        bigEndian32(head + 20) != sector || bigEndian32(head + 24) != pageSize) {
-      break;
-    }
-    std::int64_t records = bigEndian32(head + 8);
-    const std::uint32_t start = bigEndian32(head + 12);
-    std::int64_t at = segment + sector;
-    if (records == 0xffffffff) {
-      if (!firstSegment) break;
-      records = (size - at) / recordSize;
-    }
+  // 1. The super-journal it names: not there, and nothing is played back.
+  const std::string superJournal = superJournalNamed(bytes, longestName(), false);
+  if (!superJournal.empty()) {
+    if (!thereToSqlite(superJournal)) return {};
+    if (std::string why = notItsSuperJournal(superJournal, journalName, rollback); !why.empty()) return why;
+  }
+  // 2. The first header, read only when a whole sector of the pager lies in the journal.
+  if (pagerSectorSize(database) > size) return {};
+  rollback.changes = true;
+  rollback.pageSize = pageSize;
+  rollback.pages = bytes.word(16);  // 3.
+  const std::int64_t recordSize = std::int64_t{pageSize} + 8;
+  const auto lockPage = static_cast<std::uint32_t>(pendingByte / pageSize + 1);
+  std::unordered_map<std::uint32_t, std::int64_t> last;  // page -> offset of its last record's bytes
+  for (std::int64_t segment = 0;; segment = (segment + sector - 1) / sector * sector) {
+    if (segment > 0 && (segment + sector > size || std::memcmp(journal.data() + segment, journalMagic, 8) != 0)) break;
+    std::int64_t records = bytes.word(segment + 8);
+    if (records == 0xffffffff) records = (size - sector) / recordSize;  // 4.
+    const std::uint32_t start = bytes.word(segment + 12);
+    std::int64_t at = segment + sector;  // 5.
+    bool ended = false;
     for (std::int64_t r = 0; r < records; ++r, at += recordSize) {
-      if (++searched > mostRecordsSearched) return "it holds more than " + number(mostRecordsSearched) + " pages";
-      unsigned char place[4], stored[4];
-      if (at + recordSize > size || !journal.read(at, place, 4) || !journal.read(at + 4, page.data(), pageSize) ||
-          !journal.read(at + 4 + pageSize, stored, 4)) {
-        played = false;
+      // 6. A record cut by the end, of page 0 or of the lock byte's, or with a false checksum.
+      if (at + 4 + pageSize > size) {
+        ended = true;
         break;
       }
-      const std::uint32_t pageNumber = bigEndian32(place);
-      if (pageNumber == 0 || pageNumber == notAPage || journalChecksum(start, page) != bigEndian32(stored)) {
-        played = false;
+      const std::uint32_t page = bytes.word(at);
+      if (page == 0 || page == lockPage) {
+        ended = true;
         break;
       }
-      if (pageNumber > restored) {
-        return "it holds page " + number(pageNumber) + ", past the " + number(static_cast<std::uint64_t>(restored)) +
+      if (page > rollback.pages) {
+        return "it holds page " + number(page) + ", past the " + number(static_cast<std::uint64_t>(rollback.pages)) +
                " pages it restores the file to";
       }
-      held.push_back(pageNumber);
-      image.laidOver[pageNumber] = at + 4;
-      if (pageNumber == 1) earlier = page;
+      if (at + recordSize > size || journalChecksum(start, bytesOf(journal) + at + 4, pageSize) != bytes.word(at + 4 + pageSize)) {
+        ended = true;
+        break;
+      }
+      last[page] = at + 4;
     }
-    segment = (at + sector - 1) / sector * sector;
+    if (ended) break;
+    segment = at;
   }
+  rollback.written.assign(last.begin(), last.end());
+  std::sort(rollback.written.begin(), rollback.written.end());
+  std::vector<std::uint32_t> held;
+  held.reserve(rollback.written.size());
+  for (const auto& [page, offset] : rollback.written) held.push_back(page);
+  const auto firstRecord = last.find(1);
+  const std::optional<std::string> earlier =
+      firstRecord == last.end() ? std::nullopt : std::optional<std::string>(journal.substr(firstRecord->second, pageSize));
   if (!isDatabase) {
     // The first page that makes the file a database again, as a whole.
     if (!earlier || !isDatabaseHeader(*earlier)) return "the file is no SQLite database";
@@ -287,29 +393,36 @@ std::string foreignJournal(const OpenFile& journal, const std::string& journalNa
   if (isDatabase && earlier && !now.empty()) {
     if (std::string why = notAnEarlierFirstPage(*earlier, now, true); !why.empty()) return why;
   }
-  const std::string& after = earlier ? *earlier : now;
-  if (!after.empty()) {
-    std::sort(held.begin(), held.end());
-    const std::int64_t filePages = std::max<std::int64_t>(database.size(), 0) / pageSize;
-    if (std::string why = notWholeAfter(restored, after, filePages, held, pageSize, "it makes the file");
+  const std::int64_t filePages = isDatabase ? std::max<std::int64_t>(database.size(), 0) / pageSize : 0;
+  if (const std::string& after = earlier ? *earlier : now; !after.empty()) {
+    if (std::string why = notWholeAfter(rollback.pages, after, filePages, held, pageSize, "it makes the file");
         !why.empty()) {
       return why;
     }
   }
+  FileImage image;
   image.file = database.file;
-  image.companion = journal.file;
-  image.pages = restored;
+  image.companion = &journal;
+  image.laidOver = std::move(last);
+  image.pages = rollback.pages;
   image.pageSize = pageSize;
-  const std::int64_t filePages = isDatabase ? std::max<std::int64_t>(database.size(), 0) / pageSize : 0;
-  if (std::string why = unsoundImage(image, filePages, "the file it makes"); !why.empty()) return why;
-  const std::string superJournal = superJournalNamed(journal, longestName());
-  return superJournal.empty() ? std::string() : notItsSuperJournal(superJournal, journalName);
+  return unsoundImage(image, filePages, "the file it makes");
+}
+
+bool thereToSqlite(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > 0);
+}
+
+std::optional<std::string> superJournalNamedByJournal(const std::string& path) { return superJournalAt(path, false); }
+
+std::string superJournalNamedByHotJournal(const std::string& journal) {
+  return superJournalAt(journal, true).value_or(std::string());
 }
 
 namespace {
 
 // ---- WAL ------------------------------------------------------------------------------------
-
 
 void walChecksum(bool bigEndian, const unsigned char* data, std::size_t count, std::uint32_t sums[2]) {
   for (std::size_t i = 0; i + 8 <= count; i += 8) {
@@ -320,53 +433,47 @@ void walChecksum(bool bigEndian, const unsigned char* data, std::size_t count, s
 
 } // namespace
 
-// What the WAL holds, as SQLite's recovery reads it; with `whole`, up to its last commit, else up
-// to its first.
-WalContent readWal(const OpenFile& wal, bool whole) {
+WalContent readWal(const std::string& wal, bool whole) {
   WalContent content;
-  const std::int64_t size = wal.size();
-  unsigned char header[32];
-  if (size < 32 || !wal.read(0, header, sizeof header) || (bigEndian32(header) & 0xfffffffe) != walMagic) {
+  const auto size = static_cast<std::int64_t>(wal.size());
+  const unsigned char* bytes = bytesOf(wal);
+  if (size <= 32 || (bigEndian32(bytes) & 0xfffffffe) != walMagic) return content;
+  const bool bigEndian = (bigEndian32(bytes) & 1) != 0;
+  const std::uint32_t pageSize = bigEndian32(bytes + 8);
+  std::uint32_t sums[2] = {0, 0};
+  walChecksum(bigEndian, bytes, 24, sums);
+  if (!powerOfTwoBetween(pageSize, 512, 65536) || sums[0] != bigEndian32(bytes + 24) ||
+      sums[1] != bigEndian32(bytes + 28)) {
     return content;
   }
-  const bool bigEndian = (bigEndian32(header) & 1) != 0;
-  const std::uint32_t pageSize = bigEndian32(header + 8);
-  std::uint32_t sums[2] = {0, 0};
-  walChecksum(bigEndian, header, 24, sums);
-  if (!powerOfTwoBetween(pageSize, 512, 65536) || sums[0] != bigEndian32(header + 24) ||
-      sums[1] != bigEndian32(header + 28)) {
+  if (bigEndian32(bytes + 4) != walFormat) {
+    content.otherFormat = true;
     return content;
   }
   content.pageSize = pageSize;
-  std::vector<unsigned char> frame(24 + pageSize);
-  std::optional<std::string> firstPage;
+  const std::int64_t frameSize = 24 + std::int64_t{pageSize};
   std::vector<std::uint32_t> held;
   std::vector<std::int64_t> offsets;  // of the frames in `held`, in order
   std::size_t heldAtCommit = 0;
-  std::int64_t frames = 0;
-  for (std::int64_t at = 32; at + static_cast<std::int64_t>(frame.size()) <= size; at += frame.size()) {
-    if (++frames > mostRecordsSearched) {
-      content.tooLong = true;
-      break;
-    }
-    if (!wal.read(at, frame.data(), frame.size()) || std::memcmp(frame.data() + 8, header + 16, 8) != 0) break;
-    const std::uint32_t page = bigEndian32(frame.data());
-    walChecksum(bigEndian, frame.data(), 8, sums);
-    walChecksum(bigEndian, frame.data() + 24, pageSize, sums);
-    if (page == 0 || sums[0] != bigEndian32(frame.data() + 16) || sums[1] != bigEndian32(frame.data() + 20)) break;
-    if (page == 1) firstPage = std::string(reinterpret_cast<const char*>(frame.data() + 24), pageSize);
+  for (std::int64_t at = 32; at + frameSize <= size; at += frameSize) {
+    const unsigned char* frame = bytes + at;
+    if (std::memcmp(frame + 8, bytes + 16, 8) != 0) break;
+    const std::uint32_t page = bigEndian32(frame);
+    walChecksum(bigEndian, frame, 8, sums);
+    walChecksum(bigEndian, frame + 24, pageSize, sums);
+    if (page == 0 || sums[0] != bigEndian32(frame + 16) || sums[1] != bigEndian32(frame + 20)) break;
     held.push_back(page);
     offsets.push_back(at + 24);
-    if (const std::uint32_t commitPages = bigEndian32(frame.data() + 4); commitPages != 0) {
+    if (const std::uint32_t commitPages = bigEndian32(frame + 4); commitPages != 0) {
       content.committed = true;
       content.pages = commitPages;
       heldAtCommit = held.size();
-      if (firstPage) content.firstPage = firstPage;
       if (!whole) break;
     }
   }
   held.resize(heldAtCommit);
   for (std::size_t f = 0; f < heldAtCommit; ++f) content.latest[held[f]] = offsets[f];
+  if (const auto first = content.latest.find(1); first != content.latest.end()) content.firstPage = first->second;
   std::sort(held.begin(), held.end());
   content.held = std::move(held);
   return content;
@@ -383,42 +490,32 @@ std::uint32_t pageSizeOf(const std::string& header) {
 
 bool inWalMode(const std::string& header) { return bytesOf(header)[18] == 2 && bytesOf(header)[19] == 2; }
 
-std::string foreignWal(const OpenFile& wal, const WalContent& content, const OpenFile& database) {
+std::string foreignWal(const std::string& wal, const WalContent& content, const OpenFile& database) {
   const std::string header = database.start(100);
-  std::string why;
-  if (content.tooLong) {
-    why = "it holds more than " + number(mostRecordsSearched) + " frames";
-  } else if (content.pageSize != pageSizeOf(header)) {
-    why = "its pages are of " + number(content.pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
-  } else {
-    const std::string now = database.start(content.pageSize);
-    if (content.firstPage && !now.empty()) why = notAnEarlierFirstPage(now, *content.firstPage, false);
-    const std::string& after = content.firstPage ? *content.firstPage : now;
-    if (why.empty() && !after.empty()) {
-      why = notWholeAfter(content.pages, after, std::max<std::int64_t>(database.size(), 0) / content.pageSize,
-                          content.held, content.pageSize, "its last commit makes the file");
-    }
-    if (why.empty()) {
-      FileImage image;
-      image.file = database.file;
-      image.companion = wal.file;
-      image.laidOver = content.latest;
-      image.pages = content.pages;
-      image.pageSize = content.pageSize;
-      why = unsoundImage(image, std::max<std::int64_t>(database.size(), 0) / content.pageSize,
-                         "the file its last commit makes");
+  if (content.pageSize != pageSizeOf(header)) {
+    return "its pages are of " + number(content.pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
+  }
+  const std::string now = database.start(content.pageSize);
+  const std::optional<std::string> firstPage =
+      content.firstPage ? std::optional<std::string>(wal.substr(*content.firstPage, content.pageSize)) : std::nullopt;
+  if (firstPage && !now.empty()) {
+    if (std::string why = notAnEarlierFirstPage(now, *firstPage, false); !why.empty()) return why;
+  }
+  const std::int64_t filePages = std::max<std::int64_t>(database.size(), 0) / content.pageSize;
+  if (const std::string& after = firstPage ? *firstPage : now; !after.empty()) {
+    if (std::string why = notWholeAfter(content.pages, after, filePages, content.held, content.pageSize,
+                                        "its last commit makes the file");
+        !why.empty()) {
+      return why;
     }
   }
-  return why;
-}
-
-std::string superJournalNamedByHotJournal(const std::string& journal) {
-  std::string why;
-  const int descriptor = openOwnFile(journal.c_str(), O_RDONLY, 0, Names::one, why);
-  if (descriptor < 0) return {};
-  std::string named = superJournalNamed(OwnDescriptor{descriptor}, longestName());
-  ::close(descriptor);
-  return named;
+  FileImage image;
+  image.file = database.file;
+  image.companion = &wal;
+  image.laidOver = content.latest;
+  image.pages = content.pages;
+  image.pageSize = content.pageSize;
+  return unsoundImage(image, filePages, "the file its last commit makes");
 }
 
 } // namespace nativeIo

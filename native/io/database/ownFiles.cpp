@@ -5,12 +5,15 @@
 #include "platform/fileRule.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -20,7 +23,24 @@ namespace {
 
 platform::FileNames fileNames(Names names) { return names == Names::one ? platform::FileNames::one : platform::FileNames::any; }
 
+std::function<void(const std::string&)>& removalHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// Writes the names of the folder of `path` through to the disk.
+void syncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
 } // namespace
+
+FileIdentity identityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 std::string notOwnFile(const struct stat& status, Names names) { return platform::notByRule(status, fileNames(names)); }
 
@@ -31,11 +51,20 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
   return descriptor;
 }
 
-std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names, std::string* refusal) {
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names, std::string* refusal,
+                                       FileIdentity* identity) {
   std::string why;
   const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, names, why);
   if (refusal != nullptr) *refusal = why;
   if (descriptor < 0) return std::nullopt;
+  if (identity != nullptr) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+      ::close(descriptor);
+      return std::nullopt;
+    }
+    *identity = identityOf(status);
+  }
   std::string content;
   bool whole = false;
   char buffer[65536];
@@ -53,6 +82,38 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t most
   if (!whole) return std::nullopt;
   return content;
 }
+
+Removed removeJudgedFile(const std::string& path, const FileIdentity& judged, bool syncFolder, std::string& why) {
+  why.clear();
+  if (removalHook()) removalHook()(path);
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string asideName = ".quellmark-removing-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  const std::string aside = folder + asideName;
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == ENOENT) return Removed::missing;
+    why = std::string("it could not be taken for removal (") + std::strerror(errno) + "); it is left";
+    return Removed::failed;
+  }
+  struct stat now {};
+  if (::lstat(aside.c_str(), &now) == 0 && identityOf(now) == judged) {
+    if (::unlink(aside.c_str()) != 0) {
+      why = std::string("it could not be removed (") + std::strerror(errno) + "); it is left, as " + asideName;
+      return Removed::failed;
+    }
+    if (syncFolder) syncFolderOf(path);
+    return Removed::judged;
+  }
+  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    why = "another file took its name after it was judged; that file is left, as " + asideName;
+    return Removed::other;
+  }
+  why = "another file took its name after it was judged; that file is left";
+  return Removed::other;
+}
+
+void setJudgedRemovalHook(std::function<void(const std::string&)> hook) { removalHook() = std::move(hook); }
 
 std::string realPlace(const std::string& path) {
   if (path.empty()) return path;

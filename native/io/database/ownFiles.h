@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,11 +45,38 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
 // file, it has no name any longer, or (Names::one) it has more than one name.
 std::string notOwnFile(const struct stat& status, Names names);
 
+// Which file a name named when the library judged it: its device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const struct stat& status);
+
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
 // nullopt when it cannot be opened, fails the rule (why in `refusal`, when given), is larger or
-// cannot be read.
+// cannot be read. `identity`, when given, gets the identity of the file read.
 std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names,
-                                       std::string* refusal = nullptr);
+                                       std::string* refusal = nullptr, FileIdentity* identity = nullptr);
+
+// Removes the file of identity `judged`, which the name `path` named when the library judged it,
+// and no other file: between the judgement and the removal another file may have taken the name
+// (a user's file renamed into it). The name is first moved, atomically, to a hidden name of the
+// library's own in the same folder, which takes whatever file the name names at that moment; that
+// file is removed when it is the one judged, and otherwise put back under its name (or, when
+// another file took the name meanwhile, left under the hidden name, which is said). With
+// `syncFolder` the folder is synced after the removal. What became of it:
+enum class Removed {
+  judged,   // the file judged was removed
+  missing,  // the name named nothing
+  other,    // the name named another file, which is left
+  failed    // the name could not be moved (`why` says why)
+};
+Removed removeJudgedFile(const std::string& path, const FileIdentity& judged, bool syncFolder, std::string& why);
+
+// For tests: called with the name just before a file judged is removed (nothing when empty).
+void setJudgedRemovalHook(std::function<void(const std::string&)> hook);
 
 // The real place of a database file that a caller names: the name with every symbolic link in it
 // resolved (the canonical path; two names of one file give one place). The name itself when it

@@ -137,15 +137,26 @@ Number lowered(const char* name, Number bound) {
 // the library's bounds, and a function that is not on the list of allowed functions.
 SqlStatus failureOf(sqlite3* database, int code) {
   if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return {};
-  // A journal or a WAL that the library's VFS refused: its reason in place of SQLite's "unable to
-  // open database file" (or "attempt to write a readonly database" for a hot journal).
-  if ((code & 0xff) == SQLITE_CANTOPEN || code == SQLITE_READONLY_ROLLBACK) {
+  // A journal or a WAL that the library's VFS refused, or whose checkpoint it began and could not
+  // end: its reason in place of SQLite's "unable to open database file" (or "attempt to write a
+  // readonly database" for a hot journal, "disk I/O error" for a checkpoint stopped).
+  const int primary = code & 0xff;
+  const bool ioError = primary == SQLITE_IOERR || primary == SQLITE_FULL;
+  if (primary == SQLITE_CANTOPEN || code == SQLITE_READONLY_ROLLBACK || ioError) {
     std::string refused = takeRefusal();
     if (!refused.empty()) return {code, std::move(refused)};
   }
+  // A rollback of a hot journal that SQLite played back from the library's copy and that stopped
+  // part way (an error of the disk, a file that may grow no further): the journal is left whole.
+  if (ioError) {
+    if (const std::string journal = takeStoppedRollback(); !journal.empty()) {
+      return {code, "the rollback of its journal (" + journal + ") stopped part way (" + errorText(database) +
+                        "); the file holds part of the rollback and the journal stays whole, so nothing is lost, and "
+                        "the next run that writes the file completes it"};
+    }
+  }
   SqlStatus status{code, errorText(database)};
   const Bounds& b = bounds();
-  const int primary = code & 0xff;
   const std::string_view noFunction = "no such function: ";
   if (primary == SQLITE_ERROR && status.message.rfind(noFunction, 0) == 0) {
     status = {SQLITE_AUTH, "not authorized: function " + status.message.substr(noFunction.size()) + " is not allowed"};
@@ -481,6 +492,8 @@ std::string plainFileName(const std::string& path) {
 // empty status when it can): it opens no database whose full path (as the VFS makes it absolute),
 // with "-journal" after it, is longer than the VFS's longest path, since it could not even look for
 // a hot journal. Its own answer would be "unable to open database file", which does not say why.
+// The path measured is the status's place: a caller's name may lead to it through a symbolic link
+// (the library opens a file at its real place), and the length is that path's, not the name's.
 SqlStatus pathTooLong(const std::string& path, const char* vfsName) {
   sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName);
   if (vfs == nullptr || vfs->xFullPathname == nullptr) return {};
@@ -499,7 +512,7 @@ SqlStatus pathTooLong(const std::string& path, const char* vfsName) {
           "the path of a database file may be at most " + std::to_string(most - journalEnding) +
               " bytes long for SQLite (the path of its journal, 8 bytes longer, at most " + std::to_string(most) +
               "); this one is " + length,
-          true};
+          true, path};
 }
 
 // Statement

@@ -56,14 +56,21 @@ struct SqlStatus {
   // The message says what is wrong before the file's name is given: a name too long to open would
   // otherwise fill the caller's text of the last error before the reason is reached.
   bool reasonFirst = false;
+  // The path that the reason is about, where the caller's name leads to another (through a
+  // symbolic link, or from a relative name); "" when it is the name itself.
+  std::string place{};
 
   bool ok() const { return code == SQLITE_OK; }
 };
 
 // The text of a failure of the file named `name`: "<name>: <message>", or "<message>: <name>" for a
-// status whose reason comes first.
+// status whose reason comes first, with ", which leads to <place>" when the reason is about the
+// path that the name leads to.
 inline std::string failureText(std::string_view name, const SqlStatus& status) {
-  return status.reasonFirst ? status.message + ": " + std::string(name) : std::string(name) + ": " + status.message;
+  if (!status.reasonFirst) return std::string(name) + ": " + status.message;
+  std::string text = status.message + ": " + std::string(name);
+  if (!status.place.empty() && status.place != name) text += ", which leads to " + status.place;
+  return text;
 }
 
 // What the statements prepared on a connection may do.

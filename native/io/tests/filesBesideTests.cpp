@@ -4,10 +4,14 @@
 // attacks that changed what a file claims to hold.
 
 #include "native/io/database/databaseFiles.h"
+#include "native/io/database/ownFiles.h"
+#include "native/io/tests/childProcess.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
+#include "native/io/tests/sqliteFormats.h"
 
+#include "platform/fileRule.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +42,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nativeIoTests::bigEndian4;
+using nativeIoTests::bigEndianWord;
+using nativeIoTests::inAChildWithin;
 using nativeIoTests::lastError;
 using nativeIoTests::rawExecute;
 using nativeIoTests::readAllData;
 using nativeIoTests::selected;
 using nativeIoTests::updateData;
 
-std::uint32_t headerWord(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return value;
-}
 
 std::uint32_t headerNumber(const std::string& path, std::size_t offset) {
   const std::string bytes = unitTesting::readFile(path);
@@ -93,41 +95,6 @@ void writes(const std::string& path, const std::string& sql, bool killedAtCommit
   if (killedAtCommit) {
     ASSERT_TRUE(fs::exists(path + "-journal"));
   }
-}
-
-// Runs `calls` in a child process that may take at most `seconds`, and gives what they returned,
-// or "hung" when the child did not end in time (it is killed then): a test of a call that could
-// wait for good fails instead of hanging.
-std::string inAChildWithin(int seconds, const std::function<std::string()>& calls) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "cannot make a pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return "cannot fork";
-  if (child == 0) {
-    ::close(channel[0]);
-    const std::string answer = calls();
-    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  int status = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      ::close(channel[0]);
-      return "hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed (status " + std::to_string(status) + ")";
-  return answer;
 }
 
 constexpr const char* probability = "SELECT Probability FROM WindDirections WHERE WindDirectionId = 1";
@@ -384,11 +351,11 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     unitTesting::writeFile(superJournal, list);
-    nativeIo::setSuperJournalJudgedHook([&](const std::string& judged) {
+    nativeIo::setJudgedRemovalHook([&](const std::string& judged) {
       if (judged == superJournal) c.between();
     });
     const nativeIo::OrphanRemoval removal = nativeIo::removeOrphanedSuperJournals(files_.project);
-    nativeIo::setSuperJournalJudgedHook({});
+    nativeIo::setJudgedRemovalHook({});
     if (c.leftContent.empty()) {
       EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
       EXPECT_TRUE(removal.left.empty());
@@ -401,7 +368,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
         << "the file under the name changed or went";
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".removed-"), std::string::npos) << "a file left aside";
+      EXPECT_EQ(entry.path().filename().string().find(".quellmark-removing-"), std::string::npos) << "a file left aside";
     }
     fs::remove(superJournal);
     fs::remove(aside);
@@ -497,40 +464,12 @@ namespace {
 
 // ---- Names the library takes for files of its own ----
 
-std::string bigEndian4(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xff), static_cast<char>(value >> 8 & 0xff),
-          static_cast<char>(value & 0xff)};
-}
-
-const std::string journalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-
 // A rollback journal as SQLite's format lays it out: one segment, its header saying that the file
-// had `pages` pages before the transaction (sector 512, checksum start `nonce`), then a record per
-// page: its number, its bytes and their checksum (the start plus every 200th byte of the page,
-// counted down from 200 bytes before its end); for a journal of a commit over several files, the
-// name of its super-journal after a record marker (the page of the lock byte), then the name's
-// length, its checksum (its bytes added as signed chars) and the magic number.
-std::string journalOf(std::uint32_t pageSize, std::uint32_t pages,
-                      const std::vector<std::pair<std::uint32_t, std::string>>& records,
+// had `pages` pages before the transaction, then a record per page; for a journal of a commit over
+// several files, the name of its super-journal at its end.
+std::string journalOf(std::uint32_t pageSize, std::uint32_t pages, const nativeIoTests::PageRecords& records,
                       const std::string& superJournal = {}) {
-  const std::uint32_t nonce = 0x01234567;
-  std::string journal = journalMagic + bigEndian4(static_cast<std::uint32_t>(records.size())) + bigEndian4(nonce) +
-                        bigEndian4(pages) + bigEndian4(512) + bigEndian4(pageSize);
-  journal.resize(512, '\0');
-  for (const auto& [page, bytes] : records) {
-    std::uint32_t sum = nonce;
-    for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) {
-      sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-    }
-    journal += bigEndian4(page) + bytes + bigEndian4(sum);
-  }
-  if (!superJournal.empty()) {
-    std::uint32_t sum = 0;
-    for (const char c : superJournal) sum += static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(c)));
-    journal += bigEndian4(0x40000000 / pageSize + 1) + superJournal +
-               bigEndian4(static_cast<std::uint32_t>(superJournal.size())) + bigEndian4(sum) + journalMagic;
-  }
-  return journal;
+  return nativeIoTests::journalOfSegments(512, pageSize, pages, {nativeIoTests::journalSegment(records)}, superJournal);
 }
 
 // A file as the tests lay them out: its page size, its pages and its first page's count of them.
@@ -610,30 +549,11 @@ TEST_F(FilesBeside, AJournalIsRolledBackOnlyWhenItAgreesWithTheFileItRestores) {
   }
 }
 
-// A WAL as SQLite's format lays it out, of one commit: a header (big-endian checksums, the page
-// size, salts), then a frame per page (its number; the file's size in pages after the commit on the
-// last frame, else 0; the salts; the running checksums over the frame's first 8 bytes and the page).
-std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages,
-                  const std::vector<std::pair<std::uint32_t, std::string>>& frames) {
-  std::uint32_t sums[2] = {0, 0};
-  const auto add = [&](const std::string& bytes) {
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-      sums[0] += headerWord(bytes, i) + sums[1];
-      sums[1] += headerWord(bytes, i + 4) + sums[0];
-    }
-  };
-  std::string wal = bigEndian4(0x377f0683) + bigEndian4(3007000) + bigEndian4(pageSize) + bigEndian4(0) +
-                    bigEndian4(0x11223344) + bigEndian4(0x55667788);
-  add(wal);
-  wal += bigEndian4(sums[0]) + bigEndian4(sums[1]);
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    const std::string head = bigEndian4(frames[f].first) + bigEndian4(f + 1 == frames.size() ? commitPages : 0);
-    add(head);
-    add(frames[f].second);
-    wal += head + bigEndian4(0x11223344) + bigEndian4(0x55667788) + bigEndian4(sums[0]) + bigEndian4(sums[1]) +
-           frames[f].second;
-  }
-  return wal;
+// A WAL as SQLite's format lays it out, of one commit: a frame per page, the last one committing the
+// file's size in pages `commitPages`.
+std::string walOf(std::uint32_t pageSize, std::uint32_t commitPages, const nativeIoTests::PageRecords& frames) {
+  return nativeIoTests::walOfFrames(pageSize, nativeIoTests::walHeader(),
+                                    nativeIoTests::committingFrames(frames, commitPages));
 }
 
 // A journal or a WAL is applied only where the whole file it would make is a sound database of the
@@ -666,10 +586,10 @@ TEST_F(FilesBeside, AJournalOrAWalIsAppliedOnlyWhereTheFileItMakesIsSoundAndOfTh
     page1.replace(24, 4, own.substr(24, 4));
     page1.replace(92, 4, own.substr(24, 4));
     page1.replace(28, 4, bigEndian4(pages));
-    page1.replace(40, 4, bigEndian4(headerWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
+    page1.replace(40, 4, bigEndian4(bigEndianWord(own, 40) + static_cast<std::uint32_t>(cookieRise)));
     return page1;
   };
-  using Records = std::vector<std::pair<std::uint32_t, std::string>>;
+  using Records = nativeIoTests::PageRecords;
   const auto pagesOf = [](const Pages& file, std::uint32_t from, std::uint32_t to, const std::string& first) {
     Records records;
     if (!first.empty()) records.emplace_back(1, first);
@@ -993,7 +913,8 @@ TEST_F(FilesBeside, AProjectFileNamedThroughALinkIsUsedAtItsRealPlace) {
 // SQLite opens no database whose path, with "-journal" after it, is longer than its longest path:
 // a project under a longer path is refused by the write and by the read, naming the limit before
 // the path (which would fill the 255 characters of the last error); one at the limit or shorter
-// is opened.
+// is opened. A short name that leads to a longer path through a symbolic link is refused for the
+// path it leads to, which the message names after it.
 TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
   const std::size_t most = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname);
   const std::size_t limit = most - std::string("-journal").size();
@@ -1050,6 +971,16 @@ TEST_F(FilesBeside, APathTooLongForSQLiteIsRefusedNamingTheLimit) {
     EXPECT_NE(attachedRead, 0);
     const std::string attachedReason = reason.substr(0, reason.size() - path.size()) + configuration;
     EXPECT_EQ(attachedError, nativeIoTests::asReported("_ReadAllData: " + attachedReason));
+    // A short name that leads there through a symbolic link: the length is the path's, which is
+    // named after the short name.
+    const std::string link = (folder_ / "short.sqlite").string();
+    fs::remove(link);
+    fs::create_symlink(path, link);
+    const std::string lengthOnly = reason.substr(0, reason.size() - path.size());
+    EXPECT_NE(updateData(link, "UPDATE Projects SET Name = 'Written'"), 0);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_UpdateData: " + lengthOnly + link + ", which leads to " + path));
+    EXPECT_NE(readAllData(link, files_.configuration, files_.hydraulic, 7, 31, 2, 3), 0);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + lengthOnly + link + ", which leads to " + path));
   }
 }
 
@@ -1126,6 +1057,54 @@ TEST_F(FilesBeside, AFileMountedOverANameIsRefused) {
     EXPECT_TRUE(unitTesting::readFile(*c.file) == fileBefore) << "the database changed";
     fs::remove(user);
     if (!overTheFile) fs::remove(target);
+  }
+}
+
+// A file system (a copy of the folder's files) mounted over the project's folder as the library
+// opens the project or the journal of a write (the rule's hook, right after the open and before
+// the judgement: not timing): the open is refused for the rule's reason, and so is SQLite's second
+// try of the same name, read-only, which would otherwise open the mounted copy (the write then
+// failing as "attempt to write a readonly database") or find no file there ("unable to open
+// database file"), the reason lost. The mounts are made in a mount namespace of a child process;
+// where the system permits none, the test is skipped.
+TEST_F(FilesBeside, AFileSystemMountedOverTheFolderAsAFileIsOpenedIsRefusedForTheRulesReason) {
+  const struct {
+    std::string opened;   // the name whose open the mount follows
+    std::string refusal;  // what the write says
+  } cases[] = {{files_.project, "it was replaced or removed while it was opened; it is refused, not opened"},
+               {files_.project + "-journal",
+                "project.sqlite-journal beside it was replaced or removed while it was opened; it is refused, not "
+                "opened"}};
+  const unitTesting::TestFolder copies("nativeio-mounted");  // outside the folder the mount hides
+  const std::string saved = copies.path().string();
+  for (const std::string* file : {&files_.project, &files_.configuration, &files_.hydraulic}) {
+    fs::copy_file(*file, saved + "/" + fs::path(*file).filename().string());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    const std::string before = unitTesting::readFile(files_.project);
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "skip: no mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      bool mounted = false;
+      platform::setFileRuleOpenedHook([&](const char* name) {
+        if (mounted || c.opened != name) return;
+        mounted = ::mount("none", folder_.path().c_str(), "tmpfs", 0, nullptr) == 0;
+        for (const auto& entry : fs::directory_iterator(saved)) fs::copy_file(entry.path(), folder_ / entry.path().filename());
+      });
+      nativeIo::Connection connection;
+      nativeIo::SqlStatus status =
+          connection.open(files_.project, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
+      if (status.ok()) status = connection.execute("UPDATE Projects SET Name = 'Written'");
+      platform::setFileRuleOpenedHook(nullptr);
+      if (!mounted) return "skip: no mount of a file system permitted";
+      return status.message;
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    EXPECT_EQ(answer, c.refusal);
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the project changed";
   }
 }
 

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <set>
 #include <csignal>
@@ -520,25 +519,29 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
 // ---- Super-journals left by a commit over several files that was killed -------------------------
 
 // Where the child below dies in the commit of its transaction over the three files: as SQLite has
-// just created the super-journal (empty, no journal names it yet), or as it is about to delete it
-// (every journal names it: the files are written, and deleting it would be the commit).
+// just created the super-journal (empty, no journal names it yet), or as it closes it before its
+// deletion (every journal names it: the files are written, and deleting it would be the commit).
 enum class CommitDeath { superJournalCreated, superJournalDeleted };
 CommitDeath commitDeath = CommitDeath::superJournalCreated;
 sqlite3_vfs* systemFiles = nullptr;
+sqlite3_io_methods closingDies{};  // a super-journal's own methods, but for its close
+
+int closeAndDie(sqlite3_file*) {
+  ::kill(::getpid(), SIGKILL);
+  return SQLITE_OK;
+}
 
 int openThenMaybeDie(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   const int code = systemFiles->xOpen(systemFiles, name, file, flags, outFlags);
-  if (commitDeath == CommitDeath::superJournalCreated && (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) {
-    ::kill(::getpid(), SIGKILL);
+  if ((flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) {
+    if (commitDeath == CommitDeath::superJournalCreated) ::kill(::getpid(), SIGKILL);
+    if (code == SQLITE_OK && file->pMethods != nullptr) {
+      closingDies = *file->pMethods;
+      closingDies.xClose = closeAndDie;
+      file->pMethods = &closingDies;
+    }
   }
   return code;
-}
-
-int deleteOrDie(sqlite3_vfs*, const char* name, int syncFolder) {
-  if (commitDeath == CommitDeath::superJournalDeleted && name != nullptr && std::strstr(name, "-mj") != nullptr) {
-    ::kill(::getpid(), SIGKILL);
-  }
-  return systemFiles->xDelete(systemFiles, name, syncFolder);
 }
 
 // The names beginning with the file's name and "-mj" beside it.
@@ -572,7 +575,7 @@ TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJ
 
   for (const CommitDeath death : {CommitDeath::superJournalCreated, CommitDeath::superJournalDeleted}) {
     const bool named = death == CommitDeath::superJournalDeleted;
-    SCOPED_TRACE(named ? "killed as the super-journal is deleted" : "killed as the super-journal is made");
+    SCOPED_TRACE(named ? "killed as the super-journal is closed before its deletion" : "killed as the super-journal is made");
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -582,7 +585,6 @@ TEST_F(Transactions, AFileOpenedForWritingRemovesTheSuperJournalsBesideItThatNoJ
       static sqlite3_vfs dying = *systemFiles;
       dying.zName = "dying";
       dying.xOpen = openThenMaybeDie;
-      dying.xDelete = deleteOrDie;
       sqlite3_vfs_register(&dying, 1);
       Row closing{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 9}};
       closing.keys[9] = 27;

@@ -1,0 +1,808 @@
+// The recovery of a file beside which a writer left a hot journal or a WAL, held to SQLite itself:
+// generated journals and WALs (several segments with every header field of every segment varied,
+// record counts of 0 and 0xffffffff, frames and commits varied; files that are sound in shape but
+// fail SQLite's integrity check; the file's own journals and WALs of earlier transactions) are each
+// played by SQLite alone on a copy, and the library must never apply one whose result fails
+// SQLite's integrity check, must apply what it applies with SQLite's result to the byte, and must
+// apply the file's own. A journal or a WAL rewritten in place after it was judged, and a user's
+// file renamed into the name of a file beside a database before its removal (both through test
+// hooks), change nothing that is applied and lose nothing.
+
+#include "native/io/database/databaseFiles.h"
+#include "native/io/database/journalGuard.h"
+#include "native/io/database/ownFiles.h"
+#include "native/io/tests/childProcess.h"
+#include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
+#include "native/io/tests/readingFixture.h"
+#include "native/io/tests/sqliteFormats.h"
+
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nativeIoTests::lastError;
+using nativeIoTests::rawAnswer;
+using nativeIoTests::rawExecute;
+using nativeIoTests::updateData;
+using nativeIoTests::bigEndian4;
+using nativeIoTests::bigEndianWord;
+using nativeIoTests::committingFrames;
+using nativeIoTests::journalOfSegments;
+using nativeIoTests::journalSegment;
+using nativeIoTests::JournalSegment;
+using nativeIoTests::PageRecords;
+using nativeIoTests::WalFrame;
+using nativeIoTests::WalHeader;
+using nativeIoTests::walHeader;
+using nativeIoTests::walOfFrames;
+
+// A database file's bytes, by page.
+struct FilePages {
+  std::string bytes;
+  std::uint32_t pageSize = 0;
+
+  explicit FilePages(std::string content) : bytes(std::move(content)) {
+    pageSize = bigEndianWord(bytes, 16) >> 16;
+    if (pageSize == 1) pageSize = 65536;
+  }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(bytes.size() / pageSize); }
+  std::string page(std::uint32_t number) const { return bytes.substr((number - 1) * std::size_t{pageSize}, pageSize); }
+  // The first page counting `pages` pages, every other byte as it is.
+  std::string firstPageCounting(std::uint32_t pages) const { return page(1).replace(28, 4, bigEndian4(pages)); }
+};
+
+// The pages of `earlier` that differ from `later`'s (or lie past its end), as a rollback from
+// `later` to `earlier` writes them; page 1 left out when `withFirst` is false.
+PageRecords pagesToRestore(const FilePages& earlier, const FilePages& later, bool withFirst = true) {
+  PageRecords records;
+  for (std::uint32_t p = 1; p <= earlier.count(); ++p) {
+    if (p == 1 && !withFirst) continue;
+    if (p > later.count() || earlier.page(p) != later.page(p)) records.emplace_back(p, earlier.page(p));
+  }
+  return records;
+}
+
+// The page numbers that SQLite's dbstat gives for `query` ("name = 'BetaResults' AND pagetype =
+// 'leaf'"), in order.
+std::vector<std::uint32_t> pagesWhere(const std::string& path, const std::string& query) {
+  const std::string list =
+      rawAnswer(path, "SELECT group_concat(pageno, ' ') FROM (SELECT pageno FROM dbstat WHERE " + query +
+                          " ORDER BY pageno)");
+  std::vector<std::uint32_t> pages;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    pages.push_back(static_cast<std::uint32_t>(std::stoul(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pages;
+}
+
+// The first page in WAL mode (the write and read versions 2).
+std::string inWalMode(std::string page) { return page.replace(18, 2, std::string(2, '\x02')); }
+
+// ---- The project and its own transactions ---------------------------------------------------
+
+// The fixture's project grown by stored results and alphas (BetaResults and its index of several
+// pages under an interior root), sections, and a description of three overflow pages: a file whose
+// trees a journal can damage in every way the integrity check finds. Built once per process.
+const std::string& grownProject() {
+  static const unitTesting::TestFolder folder("nativeio-recovery-base");
+  static const std::string path = [] {
+    const std::string grown = (folder / "project.sqlite").string();
+    fs::copy_file(nativeIoTests::builtFixture().project, grown, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(rawExecute(grown, R"sql(
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)
+        INSERT INTO BetaResults (BetaResultId, ParentBetaResultId, SectionId, MechanismId, Beta)
+        SELECT 1000 + i, i % 7, 7, 31, i / 8.0 FROM n;
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)
+        INSERT INTO AlphaResults (AlphaResultId, BetaResultId, StrengthVariableId, Alpha)
+        SELECT 5000 + i, 1000 + i, 5, 0.5 FROM n;
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30)
+        INSERT INTO Sections (SectionId, ProjectId, Name, Station1Id)
+        SELECT 100 + i, 6, printf('Section %03d of the grown project, named at some length', i), 101 FROM n;
+      UPDATE Projects SET Description = printf('%.*c', 14000, 'd');
+    )sql"),
+              "");
+    return grown;
+  }();
+  return path;
+}
+
+// Runs `sql` on the file by SQLite alone in a child killed as its commit deletes the journal, and
+// gives the journal it left (the file's own journal of that transaction, which restores the file
+// as it was); the journal is then removed, which commits the transaction.
+std::string ownJournalOf(const std::string& path, const std::string& sql) {
+  EXPECT_EQ(nativeIoTests::writtenByAChild(path, sql, nativeIoTests::ChildEnd::killedAtCommit), "");
+  const std::string journal = unitTesting::readFile(path + "-journal");
+  fs::remove(path + "-journal");
+  return journal;
+}
+
+// Runs `sql` on a file in WAL mode by SQLite alone in a child that leaves without closing it, and
+// gives the WAL it left (the file's own WAL of that transaction), which is then taken into the file.
+std::string ownWalOf(const std::string& path, const std::string& sql) {
+  EXPECT_EQ(nativeIoTests::writtenByAChild(path, sql, nativeIoTests::ChildEnd::leftOpen), "");
+  const std::string wal = unitTesting::readFile(path + "-wal");
+  EXPECT_EQ(rawAnswer(path, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+  EXPECT_EQ(rawExecute(path, "SELECT 1"), "");
+  return wal;
+}
+
+// A copy of the grown project at `path`, in WAL mode when `wal`; gives its name.
+std::string grownCopy(const fs::path& path, bool wal = false) {
+  fs::copy_file(grownProject(), path, fs::copy_options::overwrite_existing);
+  if (wal) {
+    EXPECT_EQ(rawExecute(path.string(), "PRAGMA journal_mode = WAL;"), "");
+  }
+  return path.string();
+}
+
+// The root page of `table` in the file at `path`.
+std::uint32_t rootOf(const std::string& path, const std::string& table) {
+  const std::string root = rawAnswer(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+  return static_cast<std::uint32_t>(std::stoul(root));
+}
+
+// Pages forged for the project at `path` (its WAL, if any, taken in): zeros at the roots of
+// BetaResults and Sections; the Sections page of a copy whose sections are named otherwise (a file
+// SQLite's integrity check passes, of other names); a leaf of AlphaResults in the place of one of
+// BetaResults, and a leaf of BetaResults whose first two rows are swapped (sound in shape, failing
+// the integrity check).
+std::vector<std::pair<std::string, PageRecords>> forgedPages(const std::string& path) {
+  const FilePages file(unitTesting::readFile(path));
+  const std::uint32_t sectionsRoot = rootOf(path, "Sections");
+  const std::string other = path + ".other";
+  fs::copy_file(path, other, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(rawExecute(other, "UPDATE Sections SET Name = 'Other ' || SectionId; PRAGMA wal_checkpoint(TRUNCATE);"), "");
+  const FilePages otherPages(unitTesting::readFile(other));
+  const std::vector<std::uint32_t> betaLeaves = pagesWhere(path, "name = 'BetaResults' AND pagetype = 'leaf'");
+  const std::vector<std::uint32_t> alphaLeaves = pagesWhere(path, "name = 'AlphaResults' AND pagetype = 'leaf'");
+  EXPECT_GE(betaLeaves.size(), 2u);
+  EXPECT_GE(alphaLeaves.size(), 2u);
+  std::string swapped = file.page(betaLeaves[1]);
+  std::swap(swapped[8], swapped[10]);
+  std::swap(swapped[9], swapped[11]);
+  return {{"zeroed roots", {{rootOf(path, "BetaResults"), std::string(file.pageSize, '\0')},
+                            {sectionsRoot, std::string(file.pageSize, '\0')}}},
+          {"another project's sections", {{sectionsRoot, otherPages.page(sectionsRoot)}}},
+          {"a leaf of another table", {{betaLeaves[1], file.page(alphaLeaves[1])}}},
+          {"a leaf of rows out of order", {{betaLeaves[1], swapped}}}};
+}
+
+// Transactions of the project's own kinds: results changed, rows removed and added, sections
+// renamed, the long description shortened (its overflow pages go to the free list), and one that
+// changes more pages than its cache holds, which writes its journal in several segments.
+const std::string ownTransactions[] = {
+    "UPDATE BetaResults SET Beta = Beta + 1 WHERE BetaResultId % 3 = 0",
+    "DELETE FROM AlphaResults WHERE AlphaResultId % 2 = 0; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+    "FROM n WHERE i < 50) INSERT INTO BetaResults (BetaResultId, Beta) SELECT 3000 + i, i FROM n",
+    "UPDATE Sections SET Name = 'Renamed ' || SectionId WHERE SectionId > 110; DELETE FROM AlphaResults WHERE "
+    "BetaResultId BETWEEN 1100 AND 1150; DELETE FROM BetaResults WHERE BetaResultId BETWEEN 1100 AND 1150",
+    "UPDATE Projects SET Description = printf('%.*c', 9000, 'e')",
+    "PRAGMA cache_size = 4; UPDATE BetaResults SET Beta = -Beta, ParentBetaResultId = ParentBetaResultId + 1"};
+
+// ---- SQLite alone, and the library ------------------------------------------------------------
+
+// What SQLite alone makes of a file with a journal or a WAL beside it: the file after a connection
+// opened it, read its schema and closed it (which plays the journal back or checkpoints the WAL),
+// and whether SQLite's integrity check then passes.
+struct SqliteAlone {
+  std::string bytes;
+  bool sound = false;
+};
+
+SqliteAlone playedBySqliteAlone(const fs::path& folder, const std::string& file, const std::string& companion,
+                                const std::string& suffix) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = (folder / "project.sqlite").string();
+  unitTesting::writeFile(path, file);
+  unitTesting::writeFile(path + suffix, companion);
+  rawAnswer(path, "SELECT count(*) FROM sqlite_schema");
+  SqliteAlone alone;
+  alone.bytes = unitTesting::readFile(path);
+  alone.sound = nativeIoTests::integrity(path) == "ok";
+  return alone;
+}
+
+// The tally of a differential run, printed at its end.
+struct Tally {
+  int cases = 0, applied = 0, refusedSound = 0, refusedUnsound = 0, unchangedBySqlite = 0;
+  void print(const char* what) const {
+    std::printf("%s: %d cases; the library applied %d (SQLite's playback changed nothing in %d of all), refused %d "
+                "whose result fails SQLite's integrity check and %d whose result passes it\n",
+                what, cases, applied, unchangedBySqlite, refusedUnsound, refusedSound);
+  }
+};
+
+// A generated journal or WAL beside the project: `mustApply` when SQLite's playback of it is the
+// file's own rollback (or checkpoint), which the library must apply.
+struct Beside {
+  std::string what;
+  std::string bytes;
+  bool mustApply = false;
+};
+
+// Plays `beside` by SQLite alone on a copy and by the library (a write that changes nothing, after
+// which the file holds what the recovery made of it), and holds the library to SQLite: what it
+// applies SQLite's integrity check passes and is SQLite's result to the byte; what it refuses
+// leaves the file and the journal or WAL as they were. `before` is run first (a super-journal put
+// in place, say).
+void holdToSqlite(const fs::path& work, const std::string& file, const Beside& beside, bool wal, Tally& tally,
+                  const std::function<void()>& before = {}) {
+  SCOPED_TRACE(beside.what);
+  const std::string suffix = wal ? "-wal" : "-journal";
+  if (before) before();
+  const SqliteAlone alone = playedBySqliteAlone(work / "alone", file, beside.bytes, suffix);
+  const fs::path folder = work / "library";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  if (before) before();
+  const std::string path = (folder / "project.sqlite").string();
+  unitTesting::writeFile(path, file);
+  unitTesting::writeFile(path + suffix, beside.bytes);
+  const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
+  const std::string after = unitTesting::readFile(path);
+  ++tally.cases;
+  if (alone.bytes == file) ++tally.unchangedBySqlite;
+  if (status == 0) {
+    ++tally.applied;
+    EXPECT_TRUE(alone.sound) << "the library applied what SQLite's integrity check refuses";
+    EXPECT_TRUE(after == alone.bytes) << "the library made another file than SQLite's playback";
+    EXPECT_FALSE(fs::exists(path + suffix));
+  } else {
+    ++(alone.sound ? tally.refusedSound : tally.refusedUnsound);
+    EXPECT_TRUE(after == file) << "a refused journal or WAL changed the file: " << lastError();
+    EXPECT_TRUE(unitTesting::readFile(path + suffix) == beside.bytes) << "the refused journal or WAL changed";
+  }
+  if (beside.mustApply) {
+    EXPECT_EQ(status, 0) << lastError();
+  }
+}
+
+class Recovery : public ::testing::Test {
+protected:
+  unitTesting::TestFolder folder_{"nativeio-recovery"};
+};
+
+// Journals generated from the project's own last transaction and from forged pages, in one to
+// three segments, with every header field of every segment varied in turn: the magic number, the
+// record count (0, 0xffffffff, one less, one more), the checksum's start value (the records made
+// with it, or with another), the file's size before the transaction, the sector size and the page
+// size; a second segment of forged pages (forgedPages), of other header fields and counts; the
+// super-journal it names there or not. SQLite reads the sizes of the first header only and takes
+// 0xffffffff as records to the end of the file: what it plays is what the library judges.
+TEST_F(Recovery, EveryGeneratedJournalIsAppliedAsSqliteAloneAppliesItOrNotAtAll) {
+  const std::string base = grownCopy(folder_ / "base.sqlite");
+  const FilePages before(unitTesting::readFile(base));
+  const std::string ownJournal = ownJournalOf(base, ownTransactions[0]);
+  const FilePages now(unitTesting::readFile(base));
+  const std::uint32_t size = now.pageSize, n = before.count();
+  const PageRecords own = pagesToRestore(before, now);
+  ASSERT_GE(own.size(), 4u);
+  ASSERT_EQ(own.front().first, 1u);
+
+  // The own records in `parts` segments.
+  const auto split = [&](int parts) {
+    std::vector<JournalSegment> segments(static_cast<std::size_t>(parts));
+    for (std::size_t r = 0; r < own.size(); ++r) {
+      segments[r * static_cast<std::size_t>(parts) / own.size()].records.push_back(own[r]);
+    }
+    return segments;
+  };
+  std::vector<Beside> cases{{"the file's own journal", ownJournal, true}};
+  for (const int parts : {1, 2, 3}) {
+    const std::string lead = std::to_string(parts) + " segments: ";
+    cases.push_back({lead + "the own pages", journalOfSegments(512, size, n, split(parts)), true});
+    for (int s = 0; s < parts; ++s) {
+      const std::string field = lead + "segment " + std::to_string(s + 1) + "'s ";
+      const bool first = s == 0, last = s == parts - 1;
+      const auto varied = [&](const std::function<void(JournalSegment&)>& change) {
+        std::vector<JournalSegment> segments = split(parts);
+        change(segments[static_cast<std::size_t>(s)]);
+        return journalOfSegments(512, size, n, segments);
+      };
+      if (!first) cases.push_back({field + "magic number broken", varied([](JournalSegment& g) { g.magic = false; })});
+      cases.push_back({field + "record count 0", varied([](JournalSegment& g) { g.count = 0; })});
+      cases.push_back({field + "record count 0xffffffff", varied([](JournalSegment& g) { g.count = 0xffffffff; }), last});
+      cases.push_back({field + "record count one less",
+                       varied([](JournalSegment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) - 1; })});
+      cases.push_back({field + "record count one more",
+                       varied([](JournalSegment& g) { g.count = static_cast<std::uint32_t>(g.records.size()) + 1; }), last});
+      cases.push_back({field + "checksum start other, the records' made with it",
+                       varied([](JournalSegment& g) { g.checksumStart = 0x0badf00d; }), true});
+      cases.push_back({field + "checksum start other than the records'",
+                       varied([](JournalSegment& g) { g.checksumsFrom = g.checksumStart + 1; })});
+      for (const std::uint32_t pages : {2u, n - 1, n + 1}) {
+        cases.push_back(
+            {field + "file size " + std::to_string(pages), varied([&](JournalSegment& g) { g.pages = pages; }), !first});
+      }
+      for (const std::uint32_t sector : {1024u, 4096u, 100u, 0u}) {
+        cases.push_back({field + "sector size " + std::to_string(sector), varied([&](JournalSegment& g) { g.sector = sector; }),
+                         !first});
+      }
+      for (const std::uint32_t pageSize : {1024u, 3000u, 0u}) {
+        // A page size of 0 in the first header is the file's (as SQLite before 3.5.8 wrote it).
+        cases.push_back({field + "page size " + std::to_string(pageSize),
+                         varied([&](JournalSegment& g) { g.pageSize = pageSize; }), !first || pageSize == 0});
+      }
+    }
+  }
+  // Segments laid out by another sector size than the first header's, and empty segments between.
+  for (const std::uint32_t sector : {1024u, 4096u}) {
+    std::vector<JournalSegment> segments = split(2);
+    cases.push_back({"2 segments laid out by sectors of " + std::to_string(sector) + ", its header saying so",
+                     journalOfSegments(sector, size, n, segments), true});
+    segments[0].sector = 512;
+    cases.push_back({"2 segments laid out by sectors of " + std::to_string(sector) + ", its header saying 512",
+                     journalOfSegments(sector, size, n, segments)});
+  }
+  {
+    std::vector<JournalSegment> segments = split(2);
+    segments.insert(segments.begin() + 1, journalSegment({}));
+    cases.push_back({"an empty segment between two", journalOfSegments(512, size, n, segments), true});
+  }
+  // Forged second segments after the own pages, read as SQLite reads them.
+  for (const auto& [name, forged] : forgedPages(base)) {
+    for (const std::uint32_t count : {0u, 0xffffffffu, static_cast<std::uint32_t>(forged.size())}) {
+      std::vector<JournalSegment> segments = split(1);
+      segments.push_back(journalSegment(forged));
+      segments.back().count = count;
+      segments.back().sector = 4096;
+      segments.back().pageSize = 1024;
+      cases.push_back({"a second segment of " + name + ", count " + std::to_string(count) +
+                           ", sizes of its header other",
+                       journalOfSegments(512, size, n, segments)});
+      segments.front().count = 0xffffffff;
+      cases.push_back({"a first segment counting 0xffffffff, then one of " + name + ", count " + std::to_string(count),
+                       journalOfSegments(512, size, n, segments)});
+    }
+  }
+  Tally tally;
+  for (const Beside& c : cases) holdToSqlite(folder_ / "work", now.bytes, c, false, tally);
+  // The super-journal it names: not there (nothing is played back), or there and listing it.
+  const std::string superJournal = (folder_ / "work" / "library" / "project.sqlite-mj0A1B2C3D4").string();
+  const std::string listed = fs::weakly_canonical(folder_ / "work" / "library" / "project.sqlite-journal").string();
+  holdToSqlite(folder_ / "work", now.bytes,
+               {"naming a super-journal that is not there", journalOfSegments(512, size, n, split(2), superJournal), true},
+               false, tally);
+  holdToSqlite(folder_ / "work", now.bytes,
+               {"naming its super-journal", journalOfSegments(512, size, n, split(2), superJournal), true}, false, tally, [&] {
+                 fs::create_directories(fs::path(superJournal).parent_path());
+                 unitTesting::writeFile(superJournal, listed + std::string(1, '\0'));
+               });
+  EXPECT_FALSE(fs::exists(superJournal)) << "no journal needs the super-journal any longer";
+  tally.print("generated journals");
+}
+
+// The project's own journals of earlier transactions put back beside it, whole and without their
+// first page (a journal of a writer killed before it changed the first page holds none), and its
+// own WALs of earlier commits likewise: each restores pages of another state of the file. SQLite
+// plays each back; the library applies none whose result fails SQLite's integrity check, and the
+// last transaction's own journal and WAL.
+TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWhereTheirResultIsSound) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "WALs" : "journals");
+    const std::string base = grownCopy(folder_ / (wal ? "wal.sqlite" : "journal.sqlite"), wal);
+    std::vector<std::string> own;
+    std::vector<FilePages> states{FilePages(unitTesting::readFile(base))};
+    for (const std::string& sql : ownTransactions) {
+      own.push_back(wal ? ownWalOf(base, sql) : ownJournalOf(base, sql));
+      states.emplace_back(unitTesting::readFile(base));
+    }
+    const FilePages& now = states.back();
+    Tally tally;
+    for (std::size_t t = 0; t < own.size(); ++t) {
+      const bool last = t + 1 == own.size();
+      const std::string name = "transaction " + std::to_string(t + 1) + (last ? " (the last)" : "");
+      if (wal) {
+        // The last WAL was taken in already: beside the file as it was before that commit it is the
+        // file's own; an earlier one lies over the file as it is now.
+        holdToSqlite(folder_ / "work", last ? states[t].bytes : now.bytes, {name + "'s own WAL", own[t], last}, true,
+                     tally);
+        continue;
+      }
+      holdToSqlite(folder_ / "work", now.bytes, {name + "'s own journal", own[t], last}, false, tally);
+      // Without its first page: the records of every page but the first, in one segment.
+      const PageRecords pages = pagesToRestore(states[t], states[t + 1], false);
+      if (!pages.empty()) {
+        holdToSqlite(folder_ / "work", now.bytes,
+                     {name + "'s pages without the first", journalOfSegments(512, now.pageSize, now.count(), {journalSegment(pages)})},
+                     false, tally);
+      }
+    }
+    tally.print(wal ? "the file's own WALs put back" : "the file's own journals put back");
+  }
+}
+
+// WALs generated from the project's own last commit and from forged frames: the header's magic
+// number (both byte orders), format, page size and checksum; a frame of other salts, of a false
+// checksum or of page 0 at each place; commits removed, added and of other sizes; a second commit of
+// forged pages (forgedPages) after the own one, committed or not. What SQLite's recovery reads is
+// what the library judges and writes.
+TEST_F(Recovery, EveryGeneratedWalIsTakenInAsSqliteAloneTakesItInOrNotAtAll) {
+  const std::string base = grownCopy(folder_ / "base.sqlite", true);
+  const FilePages before(unitTesting::readFile(base));
+  const std::string ownWal = ownWalOf(base, ownTransactions[0]);
+  const FilePages after(unitTesting::readFile(base));
+  const std::uint32_t size = before.pageSize, n = after.count();
+  PageRecords changed;
+  for (std::uint32_t p = 1; p <= n; ++p) {
+    if (p > before.count() || before.page(p) != after.page(p)) changed.emplace_back(p, after.page(p));
+  }
+  ASSERT_GE(changed.size(), 3u);
+  const auto header = [&](const std::string& what, const std::function<void(WalHeader&)>& change, bool own = false) {
+    return Beside{what, walOfFrames(size, walHeader(change), committingFrames(changed, n)), own};
+  };
+  std::vector<Beside> cases{{"the file's own WAL", ownWal, true},
+                            header("the own pages", {}, true),
+                            header("the own pages, checksums in the machine's order",
+                                   [](WalHeader& h) { h.magic = 0x377f0682; }, true),
+                            header("a header of another format", [](WalHeader& h) { h.format = 3007001; }),
+                            header("a header of another page size", [](WalHeader& h) { h.pageSize = 1024; }),
+                            header("a header of a false checksum", [](WalHeader& h) { h.falseChecksum = true; }),
+                            header("a header of another magic number", [](WalHeader& h) { h.magic = 0x377f0684; }),
+                            {"no commit", walOfFrames(size, walHeader(), committingFrames(changed, 0)), true}};
+  for (std::size_t f = 0; f < changed.size(); ++f) {
+    const std::string at = " at frame " + std::to_string(f + 1);
+    const auto varied = [&](const std::function<void(WalFrame&)>& change) {
+      std::vector<WalFrame> frames = committingFrames(changed, n);
+      change(frames[f]);
+      return walOfFrames(size, walHeader(), frames);
+    };
+    cases.push_back({"other salts" + at, varied([](WalFrame& frame) { frame.otherSalts = true; })});
+    cases.push_back({"a false checksum" + at, varied([](WalFrame& frame) { frame.falseChecksum = true; })});
+    cases.push_back({"page 0" + at, varied([](WalFrame& frame) { frame.page = 0; })});
+    cases.push_back({"a commit" + at, varied([&](WalFrame& frame) { frame.commit = n; }), f + 1 == changed.size()});
+  }
+  for (const std::uint32_t pages : {2u, n - 1, n + 1, n + 5}) {
+    std::vector<WalFrame> frames = committingFrames(changed, pages);
+    cases.push_back({"a commit of " + std::to_string(pages) + " pages", walOfFrames(size, walHeader(), frames)});
+  }
+  for (const auto& [name, forged] : forgedPages(base)) {
+    std::vector<WalFrame> frames = committingFrames(changed, n);
+    const std::vector<WalFrame> more = committingFrames(forged, n);
+    frames.insert(frames.end(), more.begin(), more.end());
+    cases.push_back({"a second commit of " + name, walOfFrames(size, walHeader(), frames)});
+    frames.back().commit = 0;
+    cases.push_back({"a second, uncommitted change of " + name, walOfFrames(size, walHeader(), frames), true});
+  }
+  Tally tally;
+  for (const Beside& c : cases) holdToSqlite(folder_ / "work", before.bytes, c, true, tally);
+  tally.print("generated WALs");
+}
+
+// The project as it is now, and a copy of it with pages changed by `change` (the bytes of pages,
+// or SQL run by SQLite alone), for the files that are sound in shape and fail the integrity check.
+struct Damaged {
+  std::string what;
+  PageRecords pages;  // laid over the file by the journal or the WAL
+  std::uint32_t count = 0;  // the file's size in pages after
+};
+
+// Files whose every page has a sound shape (the library's page walk finds nothing), which SQLite's
+// integrity check refuses: a leaf of another table in a table, rows of a leaf out of order, an
+// index that disagrees with its table, a page that no tree uses, and an overflow chain one page too
+// long. Each is laid over the project by a journal and by a WAL; the library refuses each, by a
+// write and by the calculation's read, naming the integrity check, and changes no byte of any
+// file; SQLite alone, playing them back, makes a file its integrity check refuses.
+TEST_F(Recovery, AJournalOrWalWhoseFileFailsTheIntegrityCheckIsRefused) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "by a WAL" : "by a journal");
+    const std::string base = grownCopy(folder_ / (wal ? "wal.sqlite" : "journal.sqlite"), wal);
+    const FilePages file(unitTesting::readFile(base));
+    const std::uint32_t n = file.count(), size = file.pageSize;
+    const std::vector<std::uint32_t> alphaLeaves = pagesWhere(base, "name = 'AlphaResults' AND pagetype = 'leaf'");
+    const std::vector<std::uint32_t> overflow = pagesWhere(base, "name = 'Projects' AND pagetype = 'overflow'");
+    ASSERT_EQ(overflow.size(), 3u);
+    std::vector<Damaged> damaged;
+    for (auto& [name, pages] : forgedPages(base)) {
+      if (name.starts_with("a leaf")) damaged.push_back({name, std::move(pages), n});
+    }
+    ASSERT_EQ(damaged.size(), 2u);
+    {
+      // The table's page of a row changed, its index's pages left as they were.
+      const std::string changed = (folder_ / "changed.sqlite").string();
+      fs::copy_file(base, changed, fs::copy_options::overwrite_existing);
+      ASSERT_EQ(rawExecute(changed, "UPDATE BetaResults SET ParentBetaResultId = 6 WHERE BetaResultId = 1200; "
+                                    "PRAGMA wal_checkpoint(TRUNCATE);"),
+                "");
+      const FilePages after(unitTesting::readFile(changed));
+      const std::vector<std::uint32_t> tablePages = pagesWhere(changed, "name = 'BetaResults'");
+      PageRecords pages;
+      for (const std::uint32_t p : tablePages) {
+        if (after.page(p) != file.page(p)) pages.emplace_back(p, after.page(p));
+      }
+      ASSERT_EQ(pages.size(), 1u);
+      damaged.push_back({"an index that disagrees with its table", pages, n});
+    }
+    const std::string firstPage = wal ? inWalMode(file.firstPageCounting(n + 1)) : file.firstPageCounting(n + 1);
+    damaged.push_back({"a page that no tree uses", {{1, firstPage}, {n + 1, file.page(alphaLeaves[0])}}, n + 1});
+    {
+      std::uint32_t last = 0;
+      for (const std::uint32_t p : overflow) {
+        if (bigEndianWord(file.page(p), 0) == 0) last = p;
+      }
+      ASSERT_NE(last, 0u);
+      std::string longer = file.page(last);
+      longer.replace(0, 4, bigEndian4(n + 1));
+      damaged.push_back(
+          {"an overflow chain one page too long",
+           {{1, firstPage}, {last, longer}, {n + 1, std::string(size, '\0')}},
+           n + 1});
+    }
+    for (const Damaged& d : damaged) {
+      SCOPED_TRACE(d.what);
+      const std::string companion = wal ? walOfFrames(size, walHeader(), committingFrames(d.pages, d.count))
+                                        : journalOfSegments(512, size, d.count, {journalSegment(d.pages)});
+      const std::string suffix = wal ? "-wal" : "-journal";
+      EXPECT_FALSE(playedBySqliteAlone(folder_ / "alone", file.bytes, companion, suffix).sound)
+          << "SQLite's integrity check passes the file it makes";
+      for (const bool byTheRead : {false, true}) {
+        SCOPED_TRACE(byTheRead ? "by the read" : "by a write");
+        const nativeIoTests::FixtureFiles files = nativeIoTests::buildReadingFixture(folder_.path());
+        unitTesting::writeFile(files.project, file.bytes);
+        unitTesting::writeFile(files.project + suffix, companion);
+        const std::string others[2] = {unitTesting::readFile(files.configuration),
+                                       unitTesting::readFile(files.hydraulic)};
+        const int status =
+            byTheRead ? nativeIoTests::readAllData(files.project, files.configuration, files.hydraulic, 7, 31, 2, 3)
+                      : updateData(files.project, "UPDATE Projects SET Name = 'Written'");
+        EXPECT_EQ(status, NATIVEIO_STATUS_DATABASE_ERROR);
+        const std::string lead =
+            (byTheRead ? "_ReadAllData: " : "_UpdateData: ") + files.project +
+            (wal ? ": the WAL beside it (project.sqlite-wal) is not the file's own (the file its last commit makes "
+                   "fails SQLite's integrity check: "
+                 : ": the journal beside it (project.sqlite-journal) is not the file's own (the file it makes fails "
+                   "SQLite's integrity check: ");
+        EXPECT_TRUE(lastError().starts_with(nativeIoTests::asReported(lead))) << lastError();
+        EXPECT_TRUE(unitTesting::readFile(files.project) == file.bytes) << "the project changed";
+        EXPECT_TRUE(unitTesting::readFile(files.project + suffix) == companion) << "the journal or the WAL changed";
+        EXPECT_TRUE(unitTesting::readFile(files.configuration) == others[0] &&
+                    unitTesting::readFile(files.hydraulic) == others[1])
+            << "another file changed";
+        fs::remove(files.project + suffix);
+        fs::remove(files.project + "-shm");
+      }
+    }
+  }
+}
+
+// ---- Hooks between the judgement and the use -------------------------------------------------
+
+// Rewrites the file at `path` in place (the same file, through a descriptor of its own, as a
+// process that planted it and kept a descriptor could) with `content`.
+void rewriteInPlace(const std::string& path, const std::string& content) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(descriptor, 0) << path;
+  ASSERT_EQ(::pwrite(descriptor, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+  ASSERT_EQ(::ftruncate(descriptor, static_cast<off_t>(content.size())), 0);
+  ::close(descriptor);
+}
+
+// A process that planted a journal or a WAL and keeps a descriptor rewrites it in place after the
+// library judged it (a hook, not timing), with a forged one that cuts the project to two pages or
+// zeroes the roots of its tables: what is applied is what was judged, the file's own rollback or
+// commit, and the file is whole.
+TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApplied) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "a WAL" : "a journal");
+    const std::string path = grownCopy(folder_ / "project.sqlite", wal);
+    const FilePages before(unitTesting::readFile(path));
+    const std::string suffix = wal ? "-wal" : "-journal";
+    const std::string own = wal ? ownWalOf(path, ownTransactions[2]) : ownJournalOf(path, ownTransactions[2]);
+    const std::string file = wal ? before.bytes : unitTesting::readFile(path);
+    const FilePages pages(file);
+    const std::string expected = playedBySqliteAlone(folder_ / "alone", file, own, suffix).bytes;
+    const std::uint32_t betaRoot = rootOf(path, "BetaResults");
+    const std::string cut = wal ? inWalMode(pages.firstPageCounting(2)) : pages.firstPageCounting(2);
+    // Pages laid over the file by a forged journal or WAL that makes it `count` pages long.
+    const auto forged = [&](const PageRecords& records, std::uint32_t count) {
+      return wal ? walOfFrames(pages.pageSize, walHeader(), committingFrames(records, count))
+                 : journalOfSegments(512, pages.pageSize, count, {journalSegment(records)});
+    };
+    const std::string forgeries[] = {forged({{1, cut}}, 2),
+                                     forged({{betaRoot, std::string(pages.pageSize, '\0')}}, pages.count())};
+    for (const std::string& forged : forgeries) {
+      unitTesting::writeFile(path, file);
+      unitTesting::writeFile(path + suffix, own);
+      int rewritten = 0;
+      nativeIo::setJudgedHook([&](const std::string& judged) {
+        if (judged == path + suffix) {
+          rewriteInPlace(judged, forged);
+          ++rewritten;
+        }
+      });
+      const std::string refusal = nativeIo::recoverInterruptedWrite(path);
+      nativeIo::setJudgedHook({});
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(rewritten, 1);
+      EXPECT_TRUE(unitTesting::readFile(path) == expected) << "what was applied is not what was judged";
+      EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+      EXPECT_FALSE(fs::exists(path + suffix));
+    }
+  }
+}
+
+// A user's file renamed into the name of a file beside a database after the library judged that
+// file and before its removal (a hook, not timing) stays whole, under its name: the journal of a
+// write at its commit, the super-journal of a commit over two files, a hot journal after its
+// rollback, the super-journal that the hot journal names after the rollback, a WAL and its
+// shared-memory file as the last connection closes them, and a WAL that the library takes in
+// (SQLite's new WAL then cannot take the name, and the call says so; after the rollback of a hot
+// journal the user's file lies where a journal would, and is judged and refused as one).
+TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
+  const std::string path = (folder_ / "project.sqlite").string();
+  const std::string configuration = (folder_ / "config.sqlite").string();
+  const std::string user = (folder_ / "user.txt").string(), userText = "the user's notes\n";
+  const std::string changing = "UPDATE BetaResults SET Beta = Beta + 1 WHERE BetaResultId % 5 = 0";
+  // A write through the library's own connection, to the project alone or with the configuration
+  // file attached (a commit over both, through a super-journal); "" when it committed.
+  const auto write = [&](bool withConfiguration) {
+    nativeIo::Connection connection;
+    nativeIo::SqlStatus status =
+        connection.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
+    if (status.ok() && withConfiguration) status = connection.attach(configuration, "file2");
+    if (status.ok()) status = connection.beginImmediate();
+    if (status.ok()) status = connection.execute(changing);
+    if (status.ok() && withConfiguration) status = connection.execute("UPDATE file2.LoadVariables SET RhoX = 0.25");
+    if (status.ok()) status = connection.commit();
+    return status.message;
+  };
+  const auto recover = [&] { return nativeIo::recoverInterruptedWrite(path); };
+  struct Way {
+    std::string what;
+    std::string ending;             // of the name whose removal the user's file is renamed into first
+    bool walMode = false;           // the project in WAL mode
+    std::function<void()> layOut;   // beside the project, before the work
+    std::function<std::string()> work;
+    std::string refusal;            // what the work says ("": nothing)
+  };
+  const std::vector<Way> ways = {
+      {"the journal of a write, at its commit", "-journal", false, [] {}, [&] { return write(false); }, ""},
+      {"the super-journal of a commit over two files", "-mj", false, [] {}, [&] { return write(true); }, ""},
+      {"a hot journal, after its rollback", "-journal", false,
+       [&] { unitTesting::writeFile(path + "-journal", ownJournalOf(path, changing)); }, recover,
+       // Rolled back; the user's file then lies where a journal would, and is judged as one.
+       "the journal beside it (project.sqlite-journal) is not the file's own (it is no rollback journal)"},
+      {"the super-journal a hot journal names, after the rollback", "-mj", false,
+       [&] {
+         const FilePages earlier(unitTesting::readFile(path));
+         ASSERT_EQ(rawExecute(path, changing), "");
+         const FilePages now(unitTesting::readFile(path));
+         const std::string superJournal = path + "-mj0A1B2C3D4";
+         unitTesting::writeFile(path + "-journal", journalOfSegments(512, now.pageSize, earlier.count(),
+                                                            {journalSegment(pagesToRestore(earlier, now))}, superJournal));
+         unitTesting::writeFile(superJournal, fs::weakly_canonical(path + "-journal").string() + std::string(1, '\0'));
+       },
+       recover, ""},
+      {"a WAL, as the last connection closes it", "-wal", true, [] {}, [&] { return write(false); }, ""},
+      {"the shared-memory file, as the last connection closes it", "-shm", true, [] {}, [&] { return write(false); }, ""},
+      {"a WAL that the library takes in", "-wal", true,
+       [&] {
+         EXPECT_EQ(nativeIoTests::writtenByAChild(path, changing, nativeIoTests::ChildEnd::leftOpen), "");
+       },
+       recover, "project.sqlite-wal beside it was put there by another hand as the library made it"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
+    grownCopy(path, way.walMode);
+    fs::copy_file(nativeIoTests::builtFixture().configuration, configuration);
+    way.layOut();
+    int renamed = 0;
+    nativeIo::setJudgedRemovalHook([&](const std::string& removed) {
+      if (fs::path(removed).filename().string().find(way.ending) == std::string::npos) return;
+      unitTesting::writeFile(user, userText);
+      fs::rename(user, removed);
+      ++renamed;
+    });
+    const std::string said = way.work();
+    nativeIo::setJudgedRemovalHook({});
+    if (way.refusal.empty()) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(way.refusal), std::string::npos) << said;
+    }
+    EXPECT_EQ(renamed, 1);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      if (entry.is_regular_file() && unitTesting::readFile(entry.path()) == userText) {
+        kept.push_back(entry.path().filename().string());
+      }
+    }
+    ASSERT_EQ(kept.size(), 1u) << "the user's file was removed";
+    EXPECT_NE(kept.front().find(way.ending), std::string::npos) << kept.front() << ": not under the name it took";
+    EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+  }
+}
+
+// A file in WAL mode that another connection holds open (here one of this process, in a read
+// transaction): its WAL is that connection's, and a write through the library shares it as SQLite
+// shares it (the WAL is judged on a copy and used as it is, not taken in and removed); the other
+// connection's next read sees the write, and once both are closed the change is in the file.
+TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  ASSERT_EQ(updateData(path, "UPDATE Projects SET Name = 'Before'"), 0) << lastError();
+  {
+    nativeIo::Connection holder;
+    ASSERT_TRUE(holder.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::readOnlyRules).ok());
+    nativeIo::Statement name;
+    ASSERT_TRUE(holder.prepare("SELECT Name FROM Projects", name).ok());
+    bool row = false;
+    ASSERT_TRUE(name.step(row).ok() && row);
+    EXPECT_EQ(name.text(0), "Before");
+    name.reset();
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Shared'"), 0) << lastError();
+    EXPECT_TRUE(fs::exists(path + "-wal")) << "the WAL that the other connection holds was removed";
+    ASSERT_TRUE(name.step(row).ok() && row);
+    EXPECT_EQ(name.text(0), "Shared");
+  }
+  EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Shared");
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
+// A hot journal that restores a project that a transaction cut short (its last pages gone, its
+// first page counting what is left) is rolled back by a process that may not grow the file that
+// far: the rollback stops part way, which the call says, naming the journal, which stays whole;
+// the next process completes the rollback, and the file is the one before the transaction.
+TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesIt) {
+  const std::string path = (folder_ / "project.sqlite").string();
+  const FilePages before(unitTesting::readFile(grownProject()));
+  const std::uint32_t n = before.count(), kept = n - 8;
+  // The file as the transaction left it: its first `kept` pages, the first counting them and one
+  // commit more.
+  std::string first = before.firstPageCounting(kept);
+  const std::string counter = bigEndian4(bigEndianWord(first, 24) + 1);
+  first.replace(24, 4, counter).replace(92, 4, counter);
+  unitTesting::writeFile(path, first + before.bytes.substr(before.pageSize, (kept - 1) * std::size_t{before.pageSize}));
+  const FilePages cutShort(unitTesting::readFile(path));
+  const std::string journal = journalOfSegments(512, before.pageSize, n, {journalSegment(pagesToRestore(before, cutShort))});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t most = static_cast<rlim_t>(kept + 2) * before.pageSize;
+    const struct rlimit limit{most, most};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
+    return std::to_string(status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                        nativeIoTests::asReported("_UpdateData: " + path + ": the rollback of its journal "
+                                                  "(project.sqlite-journal) stopped part way (disk I/O error); the file "
+                                                  "holds part of the rollback and the journal stays whole, so nothing "
+                                                  "is lost, and the next run that writes the file completes it"));
+  EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
+  EXPECT_EQ(updateData(path, "DELETE FROM Areas WHERE AreaId < 0"), 0) << lastError();
+  EXPECT_FALSE(fs::exists(path + "-journal"));
+  EXPECT_TRUE(unitTesting::readFile(path) == before.bytes) << "the file is not the one before the transaction";
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
+} // namespace
