@@ -500,3 +500,34 @@ TEST(DegenerateDistribution, NoResultOfAnyMethodWhereAVariableHasNoFiniteValueWi
     }
   }
 }
+
+// A result stands only with a finite index: where a method ends without one (a limit state that is
+// NaN or infinite wherever it is evaluated), whatever account the method itself gave, the result
+// of every method does not stand, its beta is NaN and it says why.
+TEST(MethodResult, AnIndexThatIsNotFiniteDoesNotStand) {
+  for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+    for (const int method : everyMethod) {
+      const std::string name = probabilistic::methodName(method);
+      SCOPED_TRACE(name + ", z " + std::to_string(value));
+      ProbabilisticData data = standardNormals(2);
+      data.cmcMaxSamples = data.isMaxSamples = 1000;
+      data.dsMaxDirections = 100;
+      static double zEverywhere = 0.0;
+      zEverywhere = value;
+      Array<double> alpha(2, 0.0), x(2, 0.0);
+      probabilistic::MethodResult result;
+      probabilistic::testing::printedBy("notFinite.log", [&] {
+        result = probabilistic::calculateLimitStateResult(
+            data, [](RealVector, double& z, int, int& errorCode, std::string&) {
+              errorCode = 0;
+              z = zEverywhere;
+            },
+            method, alpha, x);
+      });
+      EXPECT_FALSE(result.stands()) << result.beta();
+      EXPECT_TRUE(std::isnan(result.beta())) << result.beta();
+      EXPECT_NE(result.noResult(), "");
+    }
+  }
+}
