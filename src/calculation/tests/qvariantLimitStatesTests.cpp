@@ -398,5 +398,46 @@ TEST_F(QvariantLimitStates, SetUpRefusesWhatNoEvaluationCouldCompute) {
   }
 }
 
+
+// Limit states of the Q-variant that never fail or always fail within the probabilities' reach
+// (hQ ~ N(3, 0.5), Q and u standard normal, FORM as a calculation runs it): the load of the waves
+// alone against a resistance of -1 (z = -1 - load, the load never negative) always fails; against
+// 1e6 never; the water level and the waves together (z = max(Z1, Z2)) never fail where the waves'
+// condition Z2 = R - load never holds against a resistance of 1e6. FORM finds no design point (its
+// gradient vanishes where the load is gone, or it does not converge), but the side of z decides:
+// the floor of that side, 39.999 as FORM gives it (a calculation stores +-37.05). They had no result.
+TEST_F(QvariantLimitStates, ALimitStateThatNeverFailsOrAlwaysFailsIsTheFloorOfItsSide) {
+  const struct {
+    const char* what;
+    probabilistic::ZFunction f;
+    int id;
+    double resistance;
+    double beta;
+  } cases[] = {
+      {"the waves alone, resistance -1", zFuncQvariantWaveParameters, 4, -1.0, -39.999},
+      {"the waves alone, resistance 1e6", zFuncQvariantWaveParameters, 4, 1e6, 39.999},
+      {"water level and waves, resistance 1e6", zFuncQvariant, 5, 1e6, 39.999},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    QvariantCalculation q(t.id);
+    q.c.normal(113, 3.0, 0.5);
+    q.c.deterministic(114, t.resistance);
+    for (int id = 115; id <= 119; ++id) q.c.deterministic(id, q.point()[static_cast<std::size_t>(id - 1)]);
+    q.c.link(1, {113, 114, 115, 116, 117, 118, 119});
+    resolveZEvaluationLog("NoSuchLibrary.dll");
+    q.data().submechanisms(1).numerics.method = probabilistic::methodFORM;
+    const int nVar = nStrength + 3;
+    double beta = 0.0;
+    std::vector<double> a(nVar, 0.0), x(nVar, 0.0);
+    const auto outcome = expectingFatalError([&] {
+      calculateSubmechanism(q.data(), t.f, beta, probabilistic::RealVector(a.data(), nVar),
+                            probabilistic::RealVector(x.data(), nVar), 1);
+    });
+    EXPECT_FALSE(outcome.occurred) << outcome.message;
+    EXPECT_EQ(beta, t.beta);
+  }
+}
+
 } // namespace
 } // namespace calculation
