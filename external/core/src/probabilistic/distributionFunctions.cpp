@@ -138,11 +138,11 @@ double rayleighNBeyondTheFloor(double u, double sigma, double n) {
 // The codes that take -ln q, the exceedance probability's logarithm (exponential, Weibull,
 // Rayleigh), below u = -5.6, the mirror of the switch of the Gumbel codes: there q = 1 - p keeps
 // fewer than 8 digits of p, and below u = -8.3 it rounds to 1, where the formula gives the shift
-// for every u (a Rayleigh distribution of sigma 1e200, whose values there are still 1e192 and more,
-// seemed to take 0). There -ln q is -ln(1 - p) formed from p, and its logarithm lnM that of the
-// normal tail where p underflows (-804.6 at u = -40). Each value is formed from lnM, as
-// rayleighNFromLogs forms its own: no intermediate can overflow (m = -ln q is at most 1.1e-8,
-// m^(1/shape) at most 1, sqrt(2 m) at most 1.5e-4, m/lambda at most 1.1e-8/lambda).
+// for every u (0 for a Rayleigh distribution of sigma 1e200, whose values there are 1e192 and
+// more). There -ln q is -ln(1 - p) formed from p, and its logarithm lnM that of the normal tail
+// where p underflows (-804.6 at u = -40). Each value is formed from lnM, as rayleighNFromLogs forms
+// its own: no intermediate can overflow (m = -ln q is at most 1.1e-8, m^(1/shape) at most 1,
+// sqrt(2 m) at most 1.5e-4, m/lambda at most 1.1e-8/lambda).
 double lnMinusLnQOfTheLowerTail(double u, double p) {
   return p > probabilityFloor ? std::log(-std::log1p(-p)) : logQFromBeta(-u);
 }

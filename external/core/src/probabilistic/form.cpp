@@ -215,6 +215,17 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
 namespace {
 
+// z at the origin, evaluated on the calling thread: false where the limit-state function reports
+// an error there (no fatal error: a point FORM's own iteration never needed). x is a work vector.
+bool zAtTheOrigin(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                  double& z) {
+  platform::Array<double> origin(n, 0.0);
+  int errorCode = 0;
+  std::string message;
+  evaluateZFunction(data, zFunction, origin, index, n, x, z, errorCode, message);
+  return errorCode == 0;
+}
+
 // Whether z does not change, judged by what FORM has seen at its start point and what lies out to
 // the floor's distance: every point of the central differences gave exactly the z of the point
 // itself, and so does the origin (evaluated here, on the calling thread, when the start point lies
@@ -234,12 +245,8 @@ bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platfo
   bool atOrigin = true;
   for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
   if (!atOrigin) {
-    platform::Array<double> origin(n, 0.0);
     double zOrigin = 0.0;
-    int errorCode = 0;
-    std::string message;
-    evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
-    if (errorCode != 0 || zOrigin != z) return false;
+    if (!zAtTheOrigin(data, zFunction, n, index, x, zOrigin) || zOrigin != z) return false;
   }
   const LimitStateAccess access{data, zFunction, n, index, x};
   return sideKeptToTheFloor(access, z, {}, &otherSide);
@@ -272,16 +279,14 @@ bool towardsTheLimitState(const ProbabilisticData& data, ZFunction zFunction, co
 
 // Whether the origin lies on the side every point of a trial lay on (safe: z >= 0), and z keeps
 // that side out to the floor's distance along the trial's last direction alpha, every axis and
-// every diagonal of two (sideKeptToTheFloor). The origin is evaluated here, on the calling thread;
-// an error there, as at a probe, vouches for nothing. x is a work vector.
+// every diagonal of two (sideKeptToTheFloor). An error at the origin, as at a probe, vouches for
+// nothing. x is a work vector.
 bool sideKeptFromTheOrigin(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                            ConstRealVector alpha, bool safe) {
-  platform::Array<double> origin(n, 0.0);
   double zOrigin = 0.0;
-  int errorCode = 0;
-  std::string message;
-  evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
-  if (errorCode != 0 || !std::isfinite(zOrigin) || (zOrigin >= 0.0) != safe) return false;
+  if (!zAtTheOrigin(data, zFunction, n, index, x, zOrigin) || !std::isfinite(zOrigin) || (zOrigin >= 0.0) != safe) {
+    return false;
+  }
   std::vector<double> direction(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) direction[static_cast<std::size_t>(i - 1)] = alpha(i);
   const LimitStateAccess access{data, zFunction, n, index, x};
