@@ -51,13 +51,19 @@ Wide sqrtOf(Wide v) { return sqrtq(v); }
 double powOf(double base, double exponent) { return std::pow(base, exponent); }
 Wide powOf(Wide base, Wide exponent) { return powq(base, exponent); }
 
+// formula(Wide) rounded to 8 bytes.
+template <class Formula>
+double inWideReals(const Formula& formula) {
+  return static_cast<double>(formula(Wide(0)));
+}
+
 // formula(double) where that is finite, else formula(Wide) rounded to 8 bytes. The formula is a
 // generic lambda of one argument whose type is the real type to compute in.
 template <class Formula>
 double finiteWhereTheValueIs(Formula formula) {
   const double x = formula(0.0);
-  if (std::isfinite(x)) return x;
-  return static_cast<double>(formula(Wide(0)));
+  if (std::isfinite(x)) [[likely]] return x;
+  return inWideReals(formula);
 }
 
 // y of the Gumbel-type codes: minus the reduced variate, ln(-ln p); above u = 5.6, where p is too
@@ -162,14 +168,14 @@ double rayleighLowerTail(double sigma, double shift, double lnM) {
 } // namespace
 
 double uniformInverse(double p, double a, double b) {
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(a) + (Real(b) - Real(a)) * Real(p);
   });
 }
 
 double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(shift) - lnOf(Real(floored(q))) / Real(lambda);
   });
@@ -178,7 +184,7 @@ double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
 // The exponent e of the lognormal codes is finite where the capped value is: an exponent beyond the
 // 8-byte reals is +-inf, which the cap and exp(-inf) = 0 take as they take any large exponent.
 double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
-  const double e = finiteWhereTheValueIs([&](auto real) {
+  const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(meanLn) + Real(u) * Real(sdLn);
   });
@@ -190,7 +196,7 @@ double logNormalInverseII(double u, double mean, double standardDeviation, doubl
   if (mean - shift < probabilityFloor) {
     feedback::fatalErrorTxt("Parameter 1 of logNormalInverseII should be larger then parameter 3");
   }
-  const double e = finiteWhereTheValueIs([&](auto real) {
+  const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
     const Real ratio = Real(standardDeviation) / d;
@@ -202,7 +208,7 @@ double logNormalInverseII(double u, double mean, double standardDeviation, doubl
 
 double gumbelInverse(double u, double location, double a, double p, double q) {
   const double y = gumbelY(u, p, q, probabilityFloor);
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(location) - Real(y) / Real(a);
   });
@@ -211,7 +217,7 @@ double gumbelInverse(double u, double location, double a, double p, double q) {
 // a = pi/(sd sqrt 6); x = mean - 0.5772156649015329/a - y/a.
 double gumbelInverseII(double u, double mean, double standardDeviation, double p, double q) {
   const double y = gumbelY(u, p, q, smallestNormal);
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real a = Real(pi) / (Real(standardDeviation) * Real(sqrt6));
     return Real(mean) - Real(eulerConstant) / a - Real(y) / a;
@@ -219,14 +225,14 @@ double gumbelInverseII(double u, double mean, double standardDeviation, double p
 }
 
 double weibullInverse(double scale, double shape, double shift, double q) {
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(scale) * powOf(-lnOf(Real(floored(q))), Real(1.0) / Real(shape)) + Real(shift);
   });
 }
 
 double rayleighInverse(double sigma, double shift, double q) {
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return sqrtOf(Real(-2.0) * Real(sigma) * Real(sigma) * lnOf(Real(floored(q)))) + Real(shift);
   });
@@ -244,19 +250,19 @@ double paretoInverse(double location, double scale, double shape, double q) {
   const double c = floored(q);
   const double lnC = std::log(c);
   if (std::fabs(shape) < paretoShapeZero) {
-    return finiteWhereTheValueIs([&](auto real) {
+    return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
       return Real(location) - Real(scale) * Real(lnC);
     });
   }
   if (1.0 - c >= paretoSmallP) {
     const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
-    return finiteWhereTheValueIs([&](auto real) {
+    return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
       return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
     });
   }
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(location) - Real(scale) * Real(lnC) * (Real(1.0) - Real(shape) * Real(lnC) / Real(2.0));
   });
@@ -266,7 +272,7 @@ double paretoInverse(double location, double scale, double shape, double q) {
 // transform of code 11 writes it the other way round (calculateSingleXFromU). Where the width
 // overflows, the test is NaN or 0 and neither branch is finite: the test too is made again.
 double triangularInverse(double minimum, double mode, double maximum, double p, double q) {
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real a = minimum;
     const Real c = mode;
@@ -311,10 +317,11 @@ double conditionalWeibullInverse(double sigma, double omega, double threshold, d
   const double f = q > conditionalWeibullSwitch ? -std::log(floored(p)) : floored(q);
   const double e = conditionalWeibullExponent<double>(sigma, omega, threshold, lambda, f);
   const double x = conditionalWeibullValue(e, sigma, omega);
-  if (std::isfinite(e) && std::isfinite(x)) return x;
-  const Wide wide = conditionalWeibullExponent<Wide>(sigma, omega, threshold, lambda, f);
-  if (isinfq(wide) && wide > 0) return threshold;
-  return static_cast<double>(conditionalWeibullValue(wide, sigma, omega));
+  if (std::isfinite(e) && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([&](Wide) {
+    const Wide wide = conditionalWeibullExponent<Wide>(sigma, omega, threshold, lambda, f);
+    return isinfq(wide) && wide > 0 ? Wide(threshold) : conditionalWeibullValue(wide, sigma, omega);
+  });
 }
 
 // D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive. A D that is not
@@ -323,8 +330,8 @@ double modifiedGumbelInverse(double u, double a, double b, double c, double p, d
   const double y = gumbelY(u, p, q, probabilityFloor);
   const double d = modifiedGumbelDiscriminant<double>(a, b, c, y);
   const double x = modifiedGumbelValue(d, a, b);
-  if (std::isfinite(d) && std::isfinite(x)) return x;
-  return static_cast<double>(modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b));
+  if (std::isfinite(d) && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b); });
 }
 
 double conditionalWeibullExceedance(double sigma, double omega, double threshold, double lambda, double x) {
@@ -344,7 +351,7 @@ double logNormalII(double mean, double standardDeviation, double shift, double x
     feedback::fatalErrorTxt("The x-value of logNormalII should be larger than parameter 3");
   }
   // As the transform: where an intermediate overflows 8 bytes, in 16.
-  return finiteWhereTheValueIs([&](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
     const Real ratio = Real(standardDeviation) / d;
@@ -408,7 +415,7 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       // Branch test written (mode - min)/(max - min) <= p: the mode's own p takes the upper branch.
       // As in triangularInverse, a width that overflows makes the test too again in 16 bytes.
       PQFromBeta(u, p, q);
-      x = finiteWhereTheValueIs([&](auto real) {
+      x = finiteWhereTheValueIs([=](auto real) {
         using Real = decltype(real);
         const Real a = p1;
         const Real c = p2;

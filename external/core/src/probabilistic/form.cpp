@@ -388,11 +388,13 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     for (int j = 1; j <= nPoints; ++j) {
       if (results(j).errorCode != 0) feedback::fatalErrorTxt(results(j).message);
     }
-
-    for (int j = 1; j <= nPoints; ++j) {
-      sawFailure = sawFailure || results(j).z < 0.0;
-      sawSurvival = sawSurvival || results(j).z >= 0.0;
+    if (sideMayDecide) {
+      for (int j = 1; j <= nPoints; ++j) {
+        sawFailure = sawFailure || results(j).z < 0.0;
+        sawSurvival = sawSurvival || results(j).z >= 0.0;
+      }
     }
+
     zValue = results(current).z;
     for (int i = 1; i <= n; ++i) g(i) = (results(2 * i).z - results(2 * i - 1).z) / du;
     const double gLength = lengthOf(g, n);
