@@ -588,7 +588,7 @@ TEST_F(Form, ConvergesAtAndNearBetaZero) {
 }
 
 // What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
-// vanished gradient.
+// vanished gradient: no result, unless every point it saw and z out to the floor keep one side.
 TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
   {
     ProbabilisticData data = linearData();
@@ -599,44 +599,45 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
                                &account);
     EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
   }
-  {
-    // z = 1e-9 (1 - x1): a gradient below the floor though z changes, and fails at x1 = 1, within
-    // the floor's distance: no z that does not change, nor one whose side decides.
-    ProbabilisticData data = linearData();
-    FormRun s;
-    probabilistic::MethodAccount account;
-    probabilistic::performFORM(
-        data,
-        [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
-          observe(x, loggingSwitch);
-          z = 1e-9 * (1.0 - x(1));
-          errorCode = 0;
-        },
-        3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
-    EXPECT_EQ(account.noResult,
-              "it did not converge: its gradient vanished, the limit-state function does not change around its point");
-  }
-  {
-    // z = 1 + 1e-12 x1: a gradient below the floor, but z fails only beyond x1 = -1e12: every point
-    // FORM saw and every probe out to the floor's distance lie on the safe side, and the side
-    // decides (the floor of the safe side, 39.999 here).
+  // Gradients below the floor though z changes: z = 1e-9 (1 - x1) fails at x1 = 1, within the
+  // floor's distance, and is no z that does not change, nor one whose side decides; z = 1 + 1e-12
+  // x1 fails only beyond x1 = -1e12, so that every point FORM saw and every probe out to the floor's
+  // distance lie on the safe side, and the side decides (the floor of that side, 39.999 here).
+  const struct {
+    const char* what;
+    probabilistic::ZFunction z;
+    const char* noResult;
+    int warnings;  // "FORM found no limit state"
+  } flat[] = {
+      {"1e-9 (1 - x1)",
+       [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+         observe(x, loggingSwitch);
+         z = 1e-9 * (1.0 - x(1));
+         errorCode = 0;
+       },
+       "it did not converge: its gradient vanished, the limit-state function does not change around its point", 0},
+      {"1 + 1e-12 x1",
+       [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+         observe(x, loggingSwitch);
+         z = 1.0 + 1e-12 * x(1);
+         errorCode = 0;
+       },
+       "", 1},
+  };
+  for (const auto& c : flat) {
+    SCOPED_TRACE(c.what);
     ProbabilisticData data = linearData();
     FormRun s;
     probabilistic::MethodAccount account;
     CapturedLog log;
-    probabilistic::performFORM(
-        data,
-        [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
-          observe(x, loggingSwitch);
-          z = 1.0 + 1e-12 * x(1);
-          errorCode = 0;
-        },
-        3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
-    EXPECT_EQ(account.noResult, "");
-    EXPECT_EQ(s.beta, 39.999);
+    probabilistic::performFORM(data, c.z, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
+    EXPECT_EQ(account.noResult, c.noResult);
+    if (c.warnings > 0) {
+      EXPECT_EQ(s.beta, 39.999);
+    }
     EXPECT_EQ(countLines(log.lines(), "Warning: FORM found no limit state: z never fails at the points it evaluated "
                                       "and out to the floor's distance, and the floor of that side stands"),
-              1);
+              c.warnings);
   }
   {
     ProbabilisticData data = linearData();
