@@ -129,6 +129,32 @@ TEST_F(QvariantLimitStates, ModelUncertaintiesOfTheWavesGoBackIntoTheCallersVect
   }
 }
 
+// The strength variables of submechanism 1: hQ ~ N(3, 0.5), the resistance as `resistance` sets it,
+// the load parameters of QvariantCalculation::point; no native log of the evaluations.
+template <class Resistance>
+void setStrength(QvariantCalculation& q, Resistance&& resistance) {
+  q.c.normal(113, 3.0, 0.5);
+  resistance(q);
+  for (int id = 115; id <= 119; ++id) q.c.deterministic(id, q.point()[static_cast<std::size_t>(id - 1)]);
+  q.c.link(1, {113, 114, 115, 116, 117, 118, 119});
+  resolveZEvaluationLog("NoSuchLibrary.dll");  // no trace of thousands of evaluations
+}
+
+// The design point of submechanism 1 by the computation of a submechanism, which raises no fatal
+// error: beta and the alphas.
+double calculatedBeta(QvariantCalculation& q, probabilistic::ZFunction f, std::vector<double>& alphas) {
+  const int nVar = nStrength + 3;
+  double beta = 0.0;
+  alphas.assign(nVar, 0.0);
+  std::vector<double> x(nVar, 0.0);
+  const auto outcome = expectingFatalError([&] {
+    calculateSubmechanism(q.data(), f, beta, probabilistic::RealVector(alphas.data(), nVar),
+                          probabilistic::RealVector(x.data(), nVar), 1);
+  });
+  EXPECT_FALSE(outcome.occurred) << outcome.message;
+  return beta;
+}
+
 // Through the submechanism computation: the set-up check runs, and the prepared tables serve the
 // method's threads. hQ ~ N(3, 0.5) and the discharge Q a standard normal (the statistics leave it):
 // the water-level limit state z = hQ - 1 - Q / 100 has beta 2 / sqrt(0.25 + 0.0001).
@@ -146,11 +172,7 @@ TEST_F(QvariantLimitStates, SubmechanismComputationWithOneAndFourThreads) {
     std::vector<std::vector<double>> alphas;
     for (const int cores : {1, 4}) {
       QvariantCalculation q(t.id);
-      q.c.normal(113, 3.0, 0.5);
-      q.c.normal(114, 1.0, 0.3);
-      for (int id = 115; id <= 119; ++id) q.c.deterministic(id, q.point()[static_cast<std::size_t>(id - 1)]);
-      q.c.link(1, {113, 114, 115, 116, 117, 118, 119});
-      resolveZEvaluationLog("NoSuchLibrary.dll");  // no trace of thousands of evaluations
+      setStrength(q, [](QvariantCalculation& c) { c.c.normal(114, 1.0, 0.3); });
       io::submechanism& entry = q.data().submechanisms(1);
       entry.maxCores = cores;
       entry.numerics.method = t.method;
@@ -158,15 +180,8 @@ TEST_F(QvariantLimitStates, SubmechanismComputationWithOneAndFourThreads) {
       entry.numerics.dsMinNumberOfIterations = entry.numerics.dsMaxNumberOfIterations = 500;
       entry.numerics.dsVarCoefficient = 0.01;
       entry.numerics.dSIterationMethod = 1;
-      const int nVar = nStrength + 3;
-      double beta = 0.0;
-      std::vector<double> a(nVar, 0.0), x(nVar, 0.0);
-      const auto outcome = expectingFatalError([&] {
-        calculateSubmechanism(q.data(), t.f, beta, probabilistic::RealVector(a.data(), nVar),
-                              probabilistic::RealVector(x.data(), nVar), 1);
-      });
-      EXPECT_FALSE(outcome.occurred) << outcome.message;
-      betas.push_back(beta);
+      std::vector<double> a;
+      betas.push_back(calculatedBeta(q, t.f, a));
       alphas.push_back(a);
     }
     if (t.f == zFuncQvariantWaterLevel) {
@@ -395,6 +410,36 @@ TEST_F(QvariantLimitStates, SetUpRefusesWhatNoEvaluationCouldCompute) {
     EXPECT_EQ(expectingFatalError([&] { ready = checkQvariantLimitState(t.f, limitState()); }).message, t.fatal);
     EXPECT_EQ(ready, std::string(t.fatal).empty());
     clearLimitStateContext();
+  }
+}
+
+
+// Limit states of the Q-variant that never fail or always fail within the probabilities' reach
+// (hQ ~ N(3, 0.5), Q and u standard normal, FORM as a calculation runs it): the load of the waves
+// alone against a resistance of -1 (z = -1 - load, the load never negative) always fails; against
+// 1e6 never; the water level and the waves together (z = max(Z1, Z2)) never fail where the waves'
+// condition Z2 = R - load never holds against a resistance of 1e6. FORM finds no design point (its
+// gradient vanishes where the load is gone, or it does not converge), but the side of z decides:
+// the floor of that side, 39.999 as FORM gives it (a calculation stores +-37.05). They had no result.
+TEST_F(QvariantLimitStates, ALimitStateThatNeverFailsOrAlwaysFailsIsTheFloorOfItsSide) {
+  const struct {
+    const char* what;
+    probabilistic::ZFunction f;
+    int id;
+    double resistance;
+    double beta;
+  } cases[] = {
+      {"the waves alone, resistance -1", zFuncQvariantWaveParameters, 4, -1.0, -39.999},
+      {"the waves alone, resistance 1e6", zFuncQvariantWaveParameters, 4, 1e6, 39.999},
+      {"water level and waves, resistance 1e6", zFuncQvariant, 5, 1e6, 39.999},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    QvariantCalculation q(t.id);
+    setStrength(q, [&](QvariantCalculation& c) { c.c.deterministic(114, t.resistance); });
+    q.data().submechanisms(1).numerics.method = probabilistic::methodFORM;
+    std::vector<double> a;
+    EXPECT_EQ(calculatedBeta(q, t.f, a), t.beta);
   }
 }
 

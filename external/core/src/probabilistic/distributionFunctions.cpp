@@ -1,5 +1,7 @@
 #include "probabilistic/distributionFunctions.h"
 
+#include <quadmath.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,38 @@ const char* const nonPositiveScaleMessage =
     "Scale or shape parameter of distribution function should be larger than zero - code:";
 
 double floored(double probability) { return std::max(probability, probabilityFloor); }
+
+// A transform is computed in 8-byte reals, as specified and to the bit. Where that gives no finite
+// value, the same formula is computed once more in 16-byte reals and rounded back: their exponent
+// reaches 1e4932, so an intermediate that overflows 8 bytes (sigma^2 of a Rayleigh distribution of
+// sigma 1e200, the width of a uniform distribution on -1e308 .. 1e308, the (sd/mean)^2 of a
+// lognormal distribution of sd 1e300) no longer makes a finite value infinite or NaN. Only a value
+// beyond the 8-byte reals (a Weibull distribution of shape 1e-300 at u = 40) stays infinite.
+using Wide = __float128;
+
+double lnOf(double v) { return std::log(v); }
+Wide lnOf(Wide v) { return logq(v); }
+double expOf(double v) { return std::exp(v); }
+Wide expOf(Wide v) { return expq(v); }
+double sqrtOf(double v) { return std::sqrt(v); }
+Wide sqrtOf(Wide v) { return sqrtq(v); }
+double powOf(double base, double exponent) { return std::pow(base, exponent); }
+Wide powOf(Wide base, Wide exponent) { return powq(base, exponent); }
+
+// formula(Wide) rounded to 8 bytes.
+template <class Formula>
+double inWideReals(const Formula& formula) {
+  return static_cast<double>(formula(Wide(0)));
+}
+
+// formula(double) where that is finite, else formula(Wide) rounded to 8 bytes. The formula is a
+// generic lambda of one argument whose type is the real type to compute in.
+template <class Formula>
+double finiteWhereTheValueIs(Formula formula) {
+  const double x = formula(0.0);
+  if (std::isfinite(x)) [[likely]] return x;
+  return inWideReals(formula);
+}
 
 // y of the Gumbel-type codes: minus the reduced variate, ln(-ln p); above u = 5.6, where p is too
 // close to 1, ln q instead. floor is 1e-300, or the smallest normal real for code 7.
@@ -107,49 +141,101 @@ double rayleighNBeyondTheFloor(double u, double sigma, double n) {
   return rayleighNFromLogs(sigma, n, lnMinusLnP);
 }
 
-} // namespace
-
-double uniformInverse(double p, double a, double b) { return a + (b - a) * p; }
-
-double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
-  return shift - std::log(floored(q)) / lambda;
+// The codes that take -ln q, the exceedance probability's logarithm (exponential, Weibull,
+// Rayleigh), below u = -5.6, the mirror of the switch of the Gumbel codes: there q = 1 - p keeps
+// fewer than 8 digits of p, and below u = -8.3 it rounds to 1, where the formula gives the shift
+// for every u (0 for a Rayleigh distribution of sigma 1e200, whose values there are 1e192 and
+// more). There -ln q is -ln(1 - p) formed from p, and its logarithm lnM that of the normal tail
+// where p underflows (-804.6 at u = -40). Each value is formed from lnM, as rayleighNFromLogs forms
+// its own: no intermediate can overflow (m = -ln q is at most 1.1e-8, m^(1/shape) at most 1,
+// sqrt(2 m) at most 1.5e-4, m/lambda at most 1.1e-8/lambda).
+double lnMinusLnQOfTheLowerTail(double u, double p) {
+  return p > probabilityFloor ? std::log(-std::log1p(-p)) : logQFromBeta(-u);
 }
 
+double exponentialLowerTail(double lambda, double shift, double lnM) {
+  return shift + std::exp(lnM - std::log(lambda));
+}
+
+double weibullLowerTail(double scale, double shape, double shift, double lnM) {
+  return scale * std::exp(lnM / shape) + shift;
+}
+
+double rayleighLowerTail(double sigma, double shift, double lnM) {
+  return std::fabs(sigma) * std::exp((std::log(2.0) + lnM) / 2.0) + shift;
+}
+
+} // namespace
+
+double uniformInverse(double p, double a, double b) {
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(a) + (Real(b) - Real(a)) * Real(p);
+  });
+}
+
+double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(shift) - lnOf(Real(floored(q))) / Real(lambda);
+  });
+}
+
+// The exponent e of the lognormal codes is finite where the capped value is: an exponent beyond the
+// 8-byte reals is +-inf, which the cap and exp(-inf) = 0 take as they take any large exponent.
 double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
-  const double e = meanLn + u * sdLn;
+  const double e = finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(meanLn) + Real(u) * Real(sdLn);
+  });
   return shiftedExp(e, shift);
 }
 
 // d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift.
 double logNormalInverseII(double u, double mean, double standardDeviation, double shift) {
-  const double d = mean - shift;
-  if (d < probabilityFloor) {
+  if (mean - shift < probabilityFloor) {
     feedback::fatalErrorTxt("Parameter 1 of logNormalInverseII should be larger then parameter 3");
   }
-  const double ratio = standardDeviation / d;
-  const double s = std::sqrt(std::log(1.0 + ratio * ratio));
-  const double e = std::log(d) - s * s / 2.0 + u * s;
+  const double e = finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    const Real d = Real(mean) - Real(shift);
+    const Real ratio = Real(standardDeviation) / d;
+    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
+    return lnOf(d) - s * s / Real(2.0) + Real(u) * s;
+  });
   return shiftedExp(e, shift);
 }
 
 double gumbelInverse(double u, double location, double a, double p, double q) {
   const double y = gumbelY(u, p, q, probabilityFloor);
-  return location - y / a;
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(location) - Real(y) / Real(a);
+  });
 }
 
 // a = pi/(sd sqrt 6); x = mean - 0.5772156649015329/a - y/a.
 double gumbelInverseII(double u, double mean, double standardDeviation, double p, double q) {
-  const double a = pi / (standardDeviation * sqrt6);
   const double y = gumbelY(u, p, q, smallestNormal);
-  return mean - eulerConstant / a - y / a;
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    const Real a = Real(pi) / (Real(standardDeviation) * Real(sqrt6));
+    return Real(mean) - Real(eulerConstant) / a - Real(y) / a;
+  });
 }
 
 double weibullInverse(double scale, double shape, double shift, double q) {
-  return scale * std::pow(-std::log(floored(q)), 1.0 / shape) + shift;
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(scale) * powOf(-lnOf(Real(floored(q))), Real(1.0) / Real(shape)) + Real(shift);
+  });
 }
 
 double rayleighInverse(double sigma, double shift, double q) {
-  return std::sqrt(-2.0 * sigma * sigma * std::log(floored(q))) + shift;
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return sqrtOf(Real(-2.0) * Real(sigma) * Real(sigma) * lnOf(Real(floored(q)))) + Real(shift);
+  });
 }
 
 double rayleighNInverse(double sigma, double n, double q) {
@@ -164,40 +250,88 @@ double paretoInverse(double location, double scale, double shape, double q) {
   const double c = floored(q);
   const double lnC = std::log(c);
   if (std::fabs(shape) < paretoShapeZero) {
-    return location - scale * lnC;
+    return finiteWhereTheValueIs([=](auto real) {
+      using Real = decltype(real);
+      return Real(location) - Real(scale) * Real(lnC);
+    });
   }
   if (1.0 - c >= paretoSmallP) {
     const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
-    return location + (std::exp(-e) - 1.0) * scale / shape;
+    return finiteWhereTheValueIs([=](auto real) {
+      using Real = decltype(real);
+      return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
+    });
   }
-  return location - scale * lnC * (1.0 - shape * lnC / 2.0);
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(location) - Real(scale) * Real(lnC) * (Real(1.0) - Real(shape) * Real(lnC) / Real(2.0));
+  });
 }
 
 // The branch test is written p < (mode - min)/(max - min), as the table routines expect; the
-// transform of code 11 writes it the other way round (see calculateSingleXFromU).
+// transform of code 11 writes it the other way round (calculateSingleXFromU). Where the width
+// overflows, the test is NaN or 0 and neither branch is finite: the test too is made again.
 double triangularInverse(double minimum, double mode, double maximum, double p, double q) {
-  if (p < (mode - minimum) / (maximum - minimum)) {
-    return minimum + std::sqrt(p * (mode - minimum) * (maximum - minimum));
-  }
-  return maximum - std::sqrt((maximum - mode) * q * (maximum - minimum));
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    const Real a = minimum;
+    const Real c = mode;
+    const Real b = maximum;
+    if (Real(p) < (c - a) / (b - a)) return a + sqrtOf(Real(p) * (c - a) * (b - a));
+    return b - sqrtOf((b - c) * Real(q) * (b - a));
+  });
 }
 
+namespace {
+
+// e of code 14, (t/sigma)^omega - ln(f/lambda), and x of it.
+template <class Real>
+Real conditionalWeibullExponent(double sigma, double omega, double threshold, double lambda, double f) {
+  return powOf(Real(threshold) / Real(sigma), Real(omega)) - lnOf(Real(f) / Real(lambda));
+}
+template <class Real>
+Real conditionalWeibullValue(Real e, double sigma, double omega) {
+  if (e > Real(0.0)) return Real(sigma) * powOf(e, Real(1.0) / Real(omega));
+  return Real(0.0);
+}
+
+// D of codes 15 and 16, b^2 - 4 a (c + y), and x of it.
+template <class Real>
+Real modifiedGumbelDiscriminant(double a, double b, double c, double y) {
+  return Real(b) * Real(b) - Real(4.0) * Real(a) * (Real(c) + Real(y));
+}
+template <class Real>
+Real modifiedGumbelValue(Real d, double a, double b) {
+  if (d > Real(0.0)) return (sqrtOf(d) - Real(b)) / (Real(2.0) * Real(a));
+  return -Real(b) / (Real(2.0) * Real(a));
+}
+
+}  // namespace
+
 // f = -ln p (q above 3.34e-8) or q; e = (t/sigma)^omega - ln(f/lambda); x = sigma e^(1/omega), or 0
-// when e is not positive.
+// when e is not positive. An e that is not finite (where inf - inf, NaN, is not positive) is made
+// again in 16 bytes, as a value that is not. Where even there (t/sigma)^omega overflows, ln(f/lambda)
+// is nothing beside it and e^(1/omega) is t/sigma to the last bit: x is the threshold.
 double conditionalWeibullInverse(double sigma, double omega, double threshold, double lambda, double p,
                                  double q) {
   const double f = q > conditionalWeibullSwitch ? -std::log(floored(p)) : floored(q);
-  const double e = std::pow(threshold / sigma, omega) - std::log(f / lambda);
-  if (e > 0.0) return sigma * std::pow(e, 1.0 / omega);
-  return 0.0;
+  const double e = conditionalWeibullExponent<double>(sigma, omega, threshold, lambda, f);
+  const double x = conditionalWeibullValue(e, sigma, omega);
+  if (std::isfinite(e) && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([&](Wide) {
+    const Wide wide = conditionalWeibullExponent<Wide>(sigma, omega, threshold, lambda, f);
+    return isinfq(wide) && wide > 0 ? Wide(threshold) : conditionalWeibullValue(wide, sigma, omega);
+  });
 }
 
-// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive.
+// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive. A D that is not
+// finite (where inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not.
 double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q) {
   const double y = gumbelY(u, p, q, probabilityFloor);
-  const double d = b * b - 4.0 * a * (c + y);
-  if (d > 0.0) return (std::sqrt(d) - b) / (2.0 * a);
-  return -b / (2.0 * a);
+  const double d = modifiedGumbelDiscriminant<double>(a, b, c, y);
+  const double x = modifiedGumbelValue(d, a, b);
+  if (std::isfinite(d) && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b); });
 }
 
 double conditionalWeibullExceedance(double sigma, double omega, double threshold, double lambda, double x) {
@@ -216,9 +350,14 @@ double logNormalII(double mean, double standardDeviation, double shift, double x
   if (x - shift < probabilityFloor) {
     feedback::fatalErrorTxt("The x-value of logNormalII should be larger than parameter 3");
   }
-  const double ratio = standardDeviation / (mean - shift);
-  const double s = std::sqrt(std::log(1.0 + ratio * ratio));
-  return (std::log(x - shift) - (std::log(mean - shift) - s * s / 2.0)) / s;
+  // As the transform: where an intermediate overflows 8 bytes, in 16.
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    const Real d = Real(mean) - Real(shift);
+    const Real ratio = Real(standardDeviation) / d;
+    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
+    return (lnOf(Real(x) - Real(shift)) - (lnOf(d) - s * s / Real(2.0))) / s;
+  });
 }
 
 // The u-to-x transform of one variable. For the codes that need them, p = Phi(u) and q = 1 - p
@@ -247,7 +386,8 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionExponential:
       PQFromBeta(u, p, q);
-      x = exponentialInverse(p, p1, p2, q);
+      x = u >= -betaSwitchToQ ? exponentialInverse(p, p1, p2, q)
+                            : exponentialLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
       return;
     case distributionGumbel:
       PQFromBeta(u, p, q);
@@ -259,11 +399,13 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionWeibull:
       PQFromBeta(u, p, q);
-      x = weibullInverse(p1, p2, p3, q);
+      x = u >= -betaSwitchToQ ? weibullInverse(p1, p2, p3, q)
+                            : weibullLowerTail(p1, p2, p3, lnMinusLnQOfTheLowerTail(u, p));
       return;
     case distributionRayleigh:
       PQFromBeta(u, p, q);
-      x = rayleighInverse(p1, p2, q);
+      x = u >= -betaSwitchToQ ? rayleighInverse(p1, p2, q)
+                            : rayleighLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
       return;
     case distributionPareto:
       PQFromBeta(u, p, q);
@@ -271,12 +413,16 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionTriangular:
       // Branch test written (mode - min)/(max - min) <= p: the mode's own p takes the upper branch.
+      // As in triangularInverse, a width that overflows makes the test too again in 16 bytes.
       PQFromBeta(u, p, q);
-      if ((p2 - p1) / (p3 - p1) <= p) {
-        x = p3 - std::sqrt((p3 - p2) * q * (p3 - p1));
-      } else {
-        x = p1 + std::sqrt(p * (p2 - p1) * (p3 - p1));
-      }
+      x = finiteWhereTheValueIs([=](auto real) {
+        using Real = decltype(real);
+        const Real a = p1;
+        const Real c = p2;
+        const Real b = p3;
+        if ((c - a) / (b - a) <= Real(p)) return b - sqrtOf((b - c) * Real(q) * (b - a));
+        return a + sqrtOf(Real(p) * (c - a) * (b - a));
+      });
       return;
     case distributionConditionalWeibull:
       PQFromBeta(u, p, q);

@@ -174,7 +174,7 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
     convergenceFlag = formNotConverged;
     double zValue = 0.0;
     iterationProcedureForm(data, zFunction, maxIterations, convergenceFlag, n, alpha, beta, relaxationFactor, x,
-                           point, zValue, index);
+                           point, zValue, index, account != nullptr && trial == data.maxTrials);
     if (convergenceFlag == formConverged) {
       formConvergenceFlag = 0;
       break;
@@ -186,8 +186,9 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
     }
   }
   // What the last trial leaves a calculation: converged (also beyond the floor), with its gradient
-  // lost in the rounding of a huge z at its start point, or with a z that does not change, a
-  // result; otherwise none. One that left the finite range has said so already.
+  // lost in the rounding of a huge z at its start point, with a z that does not change, or with z
+  // on one side out to the floor (formSideKept), a result; otherwise none. One that left the finite
+  // range has said so already.
   switch (account != nullptr ? convergenceFlag : formConverged) {
   case formNotConverged:
     giveAccount(account, "FORM",
@@ -214,6 +215,17 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 
 namespace {
 
+// z at the origin, evaluated on the calling thread: false where the limit-state function reports
+// an error there (no fatal error: a point FORM's own iteration never needed). x is a work vector.
+bool zAtTheOrigin(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                  double& z) {
+  platform::Array<double> origin(n, 0.0);
+  int errorCode = 0;
+  std::string message;
+  evaluateZFunction(data, zFunction, origin, index, n, x, z, errorCode, message);
+  return errorCode == 0;
+}
+
 // Whether z does not change, judged by what FORM has seen at its start point and what lies out to
 // the floor's distance: every point of the central differences gave exactly the z of the point
 // itself, and so does the origin (evaluated here, on the calling thread, when the start point lies
@@ -233,12 +245,8 @@ bool zUnchanged(const ProbabilisticData& data, ZFunction zFunction, const platfo
   bool atOrigin = true;
   for (int i = 1; i <= n; ++i) atOrigin = atOrigin && u(i) == 0.0;
   if (!atOrigin) {
-    platform::Array<double> origin(n, 0.0);
     double zOrigin = 0.0;
-    int errorCode = 0;
-    std::string message;
-    evaluateZFunction(data, zFunction, origin, index, n, x, zOrigin, errorCode, message);
-    if (errorCode != 0 || zOrigin != z) return false;
+    if (!zAtTheOrigin(data, zFunction, n, index, x, zOrigin) || zOrigin != z) return false;
   }
   const LimitStateAccess access{data, zFunction, n, index, x};
   return sideKeptToTheFloor(access, z, {}, &otherSide);
@@ -269,6 +277,22 @@ bool towardsTheLimitState(const ProbabilisticData& data, ZFunction zFunction, co
   return true;
 }
 
+// Whether the origin lies on the side every point of a trial lay on (safe: z >= 0), and z keeps
+// that side out to the floor's distance along the trial's last direction alpha, every axis and
+// every diagonal of two (sideKeptToTheFloor). An error at the origin, as at a probe, vouches for
+// nothing. x is a work vector.
+bool sideKeptFromTheOrigin(const ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
+                           ConstRealVector alpha, bool safe) {
+  double zOrigin = 0.0;
+  if (!zAtTheOrigin(data, zFunction, n, index, x, zOrigin) || !std::isfinite(zOrigin) || (zOrigin >= 0.0) != safe) {
+    return false;
+  }
+  std::vector<double> direction(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) direction[static_cast<std::size_t>(i - 1)] = alpha(i);
+  const LimitStateAccess access{data, zFunction, n, index, x};
+  return sideKeptToTheFloor(access, zOrigin, direction);
+}
+
 } // namespace
 
 // iterationProcedureForm: the Hasofer-Lind-Rackwitz-Fiessler iteration with a damped step.
@@ -283,11 +307,13 @@ bool towardsTheLimitState(const ProbabilisticData& data, ZFunction zFunction, co
 //   5. otherwise u := r*(-alpha*beta) + (1-r)*u; a step within the rounding of the point ends the
 //      trial without progress.
 // When the limit is reached (or no progress made) beta is the median of |u| over the last ten
-// iterations, with the sign of the last beta computed. The design point is then made by the
-// design-point option.
+// iterations, with the sign of the last beta computed. Where the side may decide (the last trial of
+// a calculation that stores its result), a trial without a design point whose points all lay on the
+// origin's side, which z keeps out to the floor's distance, ends formSideKept at 39.999 on that
+// side, with a warning. The design point is then made by the design-point option.
 void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
                             int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
-                            RealVector x, RealVector u, double& zValue, IndexVector index) {
+                            RealVector x, RealVector u, double& zValue, IndexVector index, bool sideMayDecide) {
   feedback::feedbackEnter("iterationProcedureForm");
 
   const int nAll = static_cast<int>(x.size());
@@ -326,6 +352,9 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
 
   const double du = data.du;
   const double halfStep = du / 2.0;
+  // The sides of the limit state the trial's points lay on (failure is z < 0; NaN on neither).
+  bool sawFailure = false;
+  bool sawSurvival = false;
   long long it = 1;  // wide enough to step past an iteration limit of INT_MAX
   long long iterationsRun = 0;
   for (; it <= maxIterations; ++it) {
@@ -358,6 +387,12 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
     }
     for (int j = 1; j <= nPoints; ++j) {
       if (results(j).errorCode != 0) feedback::fatalErrorTxt(results(j).message);
+    }
+    if (sideMayDecide) {
+      for (int j = 1; j <= nPoints; ++j) {
+        sawFailure = sawFailure || results(j).z < 0.0;
+        sawSurvival = sawSurvival || results(j).z >= 0.0;
+      }
     }
 
     zValue = results(current).z;
@@ -472,6 +507,18 @@ void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, 
       }
       if (originFails) beta = -beta;
     }
+  }
+
+  if (sideMayDecide && sawFailure != sawSurvival &&
+      (convergenceFlag == formNotConverged || convergenceFlag == formGradientVanished ||
+       convergenceFlag == formNoProgress) &&
+      sideKeptFromTheOrigin(data, zFunction, n, index, columnPart(xPoints, current, nAll), alpha, sawSurvival)) {
+    convergenceFlag = formSideKept;
+    beta = sawSurvival ? betaNotComputed : -betaNotComputed;
+    feedback::warningMessageTxt(std::string("FORM found no limit state: z ") +
+                                (sawSurvival ? "never fails" : "always fails") +
+                                " at the points it evaluated and out to the floor's distance, and the floor of that "
+                                "side stands");
   }
 
   if (convergenceFlag == formNotFinite) {

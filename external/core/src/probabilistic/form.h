@@ -41,6 +41,19 @@ constexpr int formGradientLostInRounding = -4;
 // diagonal of two (sideKeptToTheFloor), unless the trial, going on from where the line to that
 // probe meets the limit state, converges there.
 constexpr int formZConstant = -5;
+// The last trial of a calculation that stores its result (performFORM with an account) ended
+// without a design point (its iteration limit, a vanished gradient, or no progress), every point it
+// evaluated lay on the origin's side of the limit state, and z keeps that side out to the floor's
+// distance along the trial's last direction, every axis and every diagonal of two
+// (sideKeptToTheFloor: the origin and at most 2n^2 + 1 probes): no limit state within the
+// probabilities' reach was met. As for a z that does not change, the side of z decides: its beta
+// is 39.999 on the origin's side (the origin fails when z < 0), a result for a calculation, which
+// stores the floor of that side, with the warning "FORM found no limit state: z never fails (always
+// fails) at the points it evaluated and out to the floor's distance, and the floor of that side
+// stands". A trial that met the other side anywhere, or whose z changes side at a probe, keeps its
+// own flag (no result). The methods' own values, which no calculation stores (the suites'), are
+// FORM's without this rule.
+constexpr int formSideKept = -6;
 constexpr int formNotConverged = 0;       // the iteration limit was reached
 constexpr int formConverged = 1;
 // The tests of convergence hold but for |beta| < 40: the point lies beyond the largest index the
@@ -68,7 +81,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 // One trial from the point u with the given iteration limit and relaxation factor. On return u,
 // alpha, beta, zValue and x describe the design point (by data.designPointOption) and
 // convergenceFlag is formConverged, formConvergedBeyondTheFloor, formNotConverged,
-// formGradientVanished, formGradientLostInRounding, formZConstant, formNoProgress or formNotFinite.
+// formGradientVanished, formGradientLostInRounding, formZConstant, formNoProgress, formNotFinite or
+// (only where sideMayDecide) formSideKept.
 // A step that moves the point by no more than the rounding of its scale (max(|u|, |beta|) times the machine epsilon: a relaxation factor
 // of 1e-300) leaves it where it was, so the iterations left cannot bring it nearer convergence:
 // the trial stops there, its beta taken as at its limit (the median of |u| over its last ten
@@ -79,7 +93,8 @@ void performFORM(ProbabilisticData& data, ZFunction zFunction, int n, IndexVecto
 // (endWithoutFiniteResult).
 void iterationProcedureForm(const ProbabilisticData& data, ZFunction zFunction, int maxIterations,
                             int& convergenceFlag, int n, RealVector alpha, double& beta, double relaxationFactor,
-                            RealVector x, RealVector u, double& zValue, IndexVector index);
+                            RealVector x, RealVector u, double& zValue, IndexVector index,
+                            bool sideMayDecide = false);
 
 // The start point u(1..n) by data.startMethod: 1 zeros, 2 ones, 3 startVector(index(k)),
 // 4, 7, 8, 9 a ray search, any other value the sphere search. Elements of u beyond n are kept.

@@ -203,11 +203,14 @@ bool singleValued(int code, double p1, double p2, double p3, double p4);
 bool valuesAtTheReach(int code, double p1, double p2, double p3, double p4, double& low, double& high);
 
 // Why no method can vouch for a result of the stochastic variables `stochastic(1..n)` of `data`, or
-// "": the first whose values within the methods' reach are not all finite (valuesAtTheReach). Such
-// a distribution is degenerate though its parameters lie in their domains (a Weibull distribution
-// of shape 1e-300 takes 0 below u = 0.34 and no finite value above): a sampling method meets its
-// infinite values, FORM finds a design point where it takes none and misses where it puts its
-// probability. calculateLimitStateResult asks it of every calculation before any method runs.
+// "": the first whose values within the methods' reach are not all finite (valuesAtTheReach), at
+// either end. Such a distribution is degenerate though its parameters lie in their domains (a
+// Weibull distribution of shape 1e-300 takes 0 below u = 0.34 and no finite value above): a
+// sampling method meets its infinite values, FORM sees none of where it puts its probability. Its
+// own values decide (the transforms compute an intermediate that overflows in 16-byte reals), not
+// a method's: a sound distribution whose probability FORM's local design point misses is no
+// concern of this rule. calculateLimitStateResult asks it of every calculation before any method
+// runs.
 std::string variableWithoutFiniteValues(const ProbabilisticData& data, int n, IndexVector stochastic);
 
 // The why of a variable whose values at the ends of the reach, low and high, are not both finite

@@ -44,6 +44,7 @@ std::string meanFor(double beta) {
 // samples (dbeta = dpf / phi(2.5725), phi(2.5725) = 0.01459).
 TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
   constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
+  constexpr double floor = 37.0510873559;  // the index of the probability floor 1e-300
   const double pf = 5.0488e-3;
   const struct {
     const char* what;
@@ -107,12 +108,59 @@ TEST(MethodResult, AResultTheMethodCannotVouchForIsNotStoredAndTheLogSaysWhy) {
        noResult, 0.0},
       // The distribution of the maximum of N judged by its own tail: finite at u = +-40 where the
       // rounded Phi(40) = 1 gave inf, also where sigma^2 overflows. A strength of the order of
-      // 1e200 fails only where Phi(u) is below 1e-800, far beyond FORM's reach: its own failure,
-      // not the distribution's, is why there is no result.
+      // 1e200 fails only where Phi(u) is below 1e-800, far beyond the floor: FORM does not converge
+      // towards it, but every point it evaluated and z out to the floor's distance are safe, and the
+      // side of z decides (it said "did not converge" and stored nothing).
       {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200",
        "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 2 "
        "WHERE VariableId = 26;",
-       "", "Warning: No result of FORM: it did not converge in 50 iterations", noResult, 0.0},
+       "", "", floor, 1e-6},
+      {"a strength of the Rayleigh distribution of the maximum of N with sigma 1e200, N 10",
+       "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1e200, Parameter2 = 10 "
+       "WHERE VariableId = 26;",
+       "", "", floor, 1e-6},
+      // Loads whose values are all finite while an intermediate of their formula overflows (they
+      // had "no finite value at u = -40 (-nan)"): the width 2e308 of a uniform or triangular
+      // distribution on -1e308 .. 1e308 (Pf = 1/2 - 1.75e-305: beta 0), sigma^2 = 1e400 of a
+      // Rayleigh distribution (Q of 1e192 and more wherever u is above -42: it always fails), the
+      // (sd/mean)^2 = 2.5e593 of a lognormal of mean 2000, sd 1e300, whose log has sd 36.96 (with R
+      // fixed at 3.5, beta = (ln 3500 - ln 2000 + s^2/2)/s = 18.4972202698). The exponential load of
+      // rate 1e-305 is 6.9e304 at its median and exceeds R but where Phi(u) < 3.5e-302, beyond the
+      // floor; below u = -8.3 its q rounded to 1 and it took 0 (as did the Rayleigh load), so that
+      // FORM met a limit state there (-8.41) or did not converge.
+      {"a uniform load on -1e308 .. 1e308", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 1, Parameter1 = -1e308, Parameter2 = 1e308 "
+       "WHERE LoadVariableId = 2;",
+       "", 0.0, 1e-6},
+      {"a triangular load on -1e308 .. 1e308, mode 0", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 11, Parameter1 = -1e308, Parameter2 = 0, "
+       "Parameter3 = 1e308 WHERE LoadVariableId = 2;",
+       "", 0.0, 1e-6},
+      {"a Rayleigh load of sigma 1e200", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 9, Parameter1 = 1e200, Parameter2 = 0 "
+       "WHERE LoadVariableId = 2;",
+       "", -floor, 1e-6},
+      {"a lognormal load of mean 2000, sd 1e300, R fixed at 3.5",
+       "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 26;",
+       "UPDATE LoadVariableDistributions SET DistributionType = 4, Parameter1 = 2000, Parameter2 = 1e300, "
+       "Parameter3 = 0 WHERE LoadVariableId = 2;",
+       "", 18.4972202698, 1e-6},
+      {"an exponential load of rate 1e-305", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 5, Parameter1 = 1e-305, Parameter2 = 0 "
+       "WHERE LoadVariableId = 2;",
+       "", -floor, 1e-6},
+      // The reach is 40 standard deviations at both ends of a load's own transform: a Gumbel load of
+      // location -1.79e308, a 2e-306 is -inf at u = -40 (-1.79e308 - 3.3e306) and finite at 40
+      // (1.66e308); a normal load of sd 3e306 is finite at +-40 (+-1.2e308), though not at +-100.
+      {"a Gumbel load without a finite value at the lower end of the reach", "",
+       "UPDATE LoadVariableDistributions SET DistributionType = 6, Parameter1 = -1.79e308, Parameter2 = 2e-306 "
+       "WHERE LoadVariableId = 2;",
+       "Warning: No result of FORM: the Gumbel distribution of load variable 2 (Q) in wind direction 1 has no finite "
+       "value at u = -40 (-inf)",
+       noResult, 0.0},
+      {"a normal load of sd 3e306", "",
+       "UPDATE LoadVariableDistributions SET Parameter1 = 0, Parameter2 = 3e306 WHERE LoadVariableId = 2;", "", 0.0,
+       1e-6},
       // R = sqrt(-2 ln(1 - Phi(u)^(1/10))) against Q: FORM's beta from its own minimisation.
       {"a strength of the Rayleigh distribution of the maximum of N, sigma 1, N 10",
        "UPDATE StrengthDistributions SET DistributionType = 18, Parameter1 = 1, Parameter2 = 10 "

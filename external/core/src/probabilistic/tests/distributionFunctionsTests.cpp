@@ -403,6 +403,127 @@ TEST(DistributionFunctions, RayleighOfTheMaximumOfNFollowsItsOwnTailOnBothSides)
   EXPECT_EQ(compared, 18);
 }
 
+// Distributions whose values are finite while an intermediate of their formula is not, and the far
+// lower tail of the codes that take -ln q, each against its distribution function written in a form
+// that does not overflow (scaled by 1/2, or in logarithms), with the normal tail in 16-byte reals:
+// g(x(u)) must be h(u). Before, sigma^2 of a Rayleigh distribution of sigma 1e200, the width of a
+// uniform distribution on -1e308 .. 1e308 or (sd/mean)^2 of a lognormal of sd 1e300 overflowed and
+// gave inf or NaN; and below u = -8.3, where q = 1 - p rounds to 1, -ln q gave 0 (x the shift).
+struct TailOfPQ {
+  __float128 p, q;
+};
+TailOfPQ tailOf(double u) {
+  TailOfPQ t{};
+  PQFromBetaQuad(u, t.p, t.q);
+  return t;
+}
+// ln(-ln max(q, 1e-300)), as the codes 5, 8 and 9 take it, with -ln q formed from p below u = 0.
+double lnMinusLnQ(double u) {
+  const TailOfPQ t = tailOf(u);
+  if (u < 0.0) return static_cast<double>(logq(-log1pq(-t.p)));
+  return static_cast<double>(logq(-logq(fmaxq(t.q, 1e-300Q))));
+}
+// y of the Gumbel codes: ln(-ln max(p, 1e-300)) up to u = 5.6, ln max(q, 1e-300) above.
+double gumbelYOf(double u) {
+  const TailOfPQ t = tailOf(u);
+  if (u <= 5.6) return static_cast<double>(logq(-logq(fmaxq(t.p, 1e-300Q))));
+  return static_cast<double>(logq(fmaxq(t.q, 1e-300Q)));
+}
+
+struct FarCase {
+  const char* what;
+  int code;
+  double p1, p2, p3, p4;
+  std::function<double(double x)> g;  // the distribution function's side
+  std::function<double(double u)> h;  // the normal tail's side
+  double tolerance;                   // on |g - h|, relative to max(1, |h|)
+  std::vector<double> us;
+};
+
+TEST(DistributionFunctions, ValuesAreFiniteWhereTheDistributionsAreEvenWhereAnIntermediateIsNot) {
+  const std::vector<double> everywhere = {-40, -37, -20, -9, -7, -1, 0, 0.5, 2, 5, 8, 20, 37, 40};
+  const auto pOf = [](double u) { return static_cast<double>(tailOf(u).p); };
+  const double a = -1e308, b = 1e308;
+  const auto half = [](double v, double w) { return v / 2.0 - w / 2.0; };  // (v - w)/2 without overflow
+  const std::vector<FarCase> cases = {
+      {"uniform on -1e308 .. 1e308", 1, a, b, 0, 0, [&](double x) { return half(x, a) / half(b, a); }, pOf, 1e-12,
+       everywhere},
+      // F(x) = (x - a)^2 / ((b - a)(c - a)) below the mode c = 0, formed of halves: ((x - a)/2) / ((b - a)/2)
+      // times ((x - a)/2) / ((c - a)/2).
+      {"triangular on -1e308 .. 1e308, mode 0", 11, a, 0.0, b, 0,
+       [&](double x) {
+         return x <= 0.0 ? half(x, a) / half(b, a) * (half(x, a) / half(0.0, a))
+                         : 1.0 - half(b, x) / half(b, a) * (half(b, x) / half(b, 0.0));
+       },
+       pOf, 1e-12, everywhere},
+      // ln Q = m + s u, s = sqrt(ln(1 + (sd/mean)^2)) = 36.96, m = ln(mean) - s^2/2 = -675.4: below the
+      // reals below u = -0.9, capped at exp(700) beyond u = 37.2.
+      {"lognormal II of mean 2000, sd 1e300", 4, 2000.0, 1e300, 0, 0,
+       [](double x) {
+         const __float128 s = sqrtq(logq(1.0Q + (1e300Q / 2000.0Q) * (1e300Q / 2000.0Q)));
+         return static_cast<double>((logq(x) - (logq(2000.0Q) - s * s / 2.0Q)) / s);
+       },
+       [](double u) { return u; }, 1e-12, {-0.5, 0, 2, 20, 37}},
+      {"Rayleigh of sigma 1e200", 9, 1e200, 0, 0, 0,
+       [](double x) { return 2.0 * std::log(x) - std::log(2.0) - 2.0 * std::log(1e200); }, lnMinusLnQ, 1e-12,
+       everywhere},
+      {"Rayleigh of sigma 2 (its lower tail)", 9, 2.0, 0.0, 0, 0,
+       [](double x) { return 2.0 * std::log(x) - std::log(2.0) - 2.0 * std::log(2.0); }, lnMinusLnQ, 1e-12,
+       {-30, -9, -7, -6}},
+      {"exponential of rate 1e-305", 5, 1e-305, 0, 0, 0, [](double x) { return std::log(x) + std::log(1e-305); },
+       lnMinusLnQ, 1e-12, everywhere},
+      // x = 1e-300 (-ln q)^200: from 1e-9 at u = 8 to 1e268, while (-ln q)^200 alone overflows.
+      {"Weibull of scale 1e-300, shape 0.005", 8, 1e-300, 0.005, 0, 0,
+       [](double x) { return 0.005 * (std::log(x) - std::log(1e-300)); }, lnMinusLnQ, 1e-12, {5, 8, 20, 37, 40}},
+      {"Weibull of scale 3, shape 10 (its lower tail)", 8, 3.0, 10.0, 0, 0,
+       [](double x) { return 10.0 * (std::log(x) - std::log(3.0)); }, lnMinusLnQ, 1e-12, {-40, -30, -9, -7, -6}},
+      // x = location - y/a: y/a overflows above u = 37.05 (-690.8/2.5e-306), location - y/a does not. (Near
+      // u = 5.6 from below ln(-ln p) keeps fewer digits, -ln p being 1 - p rounded.)
+      {"Gumbel of location -1.5e308, a 2.5e-306", 6, -1.5e308, 2.5e-306, 0, 0,
+       [&](double x) { return -(half(x, -1.5e308) * 2.5e-306) * 2.0; }, gumbelYOf, 1e-12,
+       {-40, -37, -20, -9, -7, -1, 0, 0.5, 2, 8, 20, 37, 40}},
+      // (x/sigma)^omega - (t/sigma)^omega = ln(lambda/f), f = -ln p or (q below 3.34e-8) q: with t = 0
+      // and lambda 1e300, f/lambda underflows above u = 5.5 (ln(lambda/f) is 1381.6 at u = 40).
+      {"conditional Weibull of frequency 1e300 at threshold 0", 14, 1.0, 1.0, 0.0, 1e300,
+       [](double x) { return x; },
+       [](double u) {
+         const TailOfPQ t = tailOf(u);
+         const __float128 f = t.q > 3.34e-8Q ? -logq(fmaxq(t.p, 1e-300Q)) : fmaxq(t.q, 1e-300Q);
+         return static_cast<double>(logq(1e300Q) - logq(f));
+       },
+       1e-12, {0, 2, 5, 8, 20, 40}},
+  };
+  int compared = 0;
+  for (const FarCase& c : cases) {
+    for (const double u : c.us) {
+      const double x = xOf(u, c.code, c.p1, c.p2, c.p3, c.p4);
+      ++compared;
+      if (!std::isfinite(x)) {
+        ADD_FAILURE() << c.what << " at u = " << u << ": " << x;
+        continue;
+      }
+      const double expected = c.h(u);
+      EXPECT_NEAR(c.g(x), expected, c.tolerance * std::max(1.0, std::fabs(expected)))
+          << c.what << " at u = " << u << ", x = " << x;
+    }
+  }
+  EXPECT_EQ(compared, 94);
+
+  // Where even 16-byte reals overflow, (t/sigma)^omega = 10^20000: ln(lambda/f) is nothing beside it
+  // and x is the threshold; 10^400, which 8 bytes do not hold, gives the threshold too.
+  for (const double omega : {400.0, 20000.0}) {
+    for (const double u : {-3.0, 0.0, 40.0}) EXPECT_DOUBLE_EQ(xOf(u, 14, 1.0, omega, 10.0, 1.0), 10.0) << omega;
+  }
+  // The lognormal's reverse transform, whose (sd/mean)^2 overflows as well.
+  for (const double v : {0.0, 2.0, 20.0, 37.0}) {
+    double u = 99.0;
+    calculateUFromX(xOf(v, 4, 2000.0, 1e300, 0.0), u, 4, 2000.0, 1e300, 0.0);
+    EXPECT_NEAR(u, v, 1e-12 * std::max(1.0, std::fabs(v)));
+  }
+  // Pareto: (e^80 - 1) scale overflows, (e^80 - 1) scale/shape does not.
+  EXPECT_NEAR(xOf(3.0, 10, 0.0, 1e290, 1e20) / ((std::exp(80.0) - 1.0) * (1e290 / 1e20)), 1.0, 1e-14);
+}
+
 // What has no finite value stays without one: a Weibull of shape 1e-300 (scale times
 // (-ln q)^1e300), a normal whose u times sd overflows, the maximum of infinitely many.
 TEST(DistributionFunctions, AValueBeyondTheRealsStaysInfinite) {

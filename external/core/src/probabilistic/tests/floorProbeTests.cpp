@@ -158,6 +158,58 @@ TEST_P(FloorProbe, FORMGivesTheFloorOnlyWhereZKeepsItsSide) {
   }
 }
 
+// FORM without a design point on limit states that keep one side out to the floor's distance but
+// do change: its gradient vanishes where the load it follows is gone (z = -1 - max(0, 3.5 + 0.3 u1)
+// / 5 fails everywhere; FORM walks to u1 = -11.7, where load and gradient vanish), or it does not
+// converge in its 50 iterations towards a limit state beyond the floor (z = 3.5 - 1e302 Phi(u1),
+// which fails everywhere within it, its limit state at u1 = -37.1). Every point FORM evaluated lay
+// on the origin's side, and so does z at the probes: the side of z decides, the floor of the
+// origin's side, with a warning; mirrored, the other. A limit state just within the floor (1e280 in
+// place of 1e302: u1 = -35.7), which FORM does not reach either, is met by the probe along the axis:
+// no floor.
+TEST(FloorProbeOfFORM, TheSideOfZDecidesWhereFORMEndsWithoutADesignPointAndZKeepsIt) {
+  const struct {
+    const char* what;
+    Shape z;
+    bool kept;
+  } rows[] = {
+      {"a load that vanishes", [](double u1, double, double) { return -1.0 - std::max(0.0, 3.5 + 0.3 * u1) / 5.0; },
+       true},
+      {"a tail beyond the floor",
+       [](double u1, double, double) { return 3.5 - 1e302 * probabilistic::QFromBeta(-u1); }, true},
+      {"a tail within the floor",
+       [](double u1, double, double) { return 3.5 - 1e280 * probabilistic::QFromBeta(-u1); }, false},
+  };
+  const double floor = probabilistic::betaOfProbabilityFloor();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    shape = row.z;
+    for (const double m : {1.0, -1.0}) {
+      mirror = m;
+      SCOPED_TRACE(m > 0.0 ? "as it stands" : "mirrored");
+      const bool originFails = mirror * shape(0.0, 0.0, 0.0) < 0.0;
+      ProbabilisticData data = threeNormals();
+      Array<double> alpha(3, 0.0), x(3, 0.0);
+      probabilistic::MethodResult result;
+      const std::string log = probabilistic::testing::printedBy("floorProbeOfFORM.log", [&] {
+                                result = probabilistic::calculateLimitStateResult(data, zOfShape,
+                                                                                  probabilistic::methodFORM, alpha, x);
+                              }).log;
+      const bool warned = log.find("Warning: FORM found no limit state: z " +
+                                   std::string(originFails ? "always fails" : "never fails")) != std::string::npos;
+      if (row.kept) {
+        ASSERT_TRUE(result.stands()) << result.noResult();
+        EXPECT_EQ(result.beta(), originFails ? -39.999 : 39.999);
+        EXPECT_TRUE(warned) << log;
+      } else {
+        EXPECT_FALSE(result.stands() && std::abs(result.beta()) >= floor) << result.beta();
+        EXPECT_FALSE(warned) << log;
+      }
+    }
+  }
+  mirror = 1.0;
+}
+
 TEST_P(FloorProbe, CrudeMonteCarloGivesTheFloorOnlyWhereZKeepsItsSide) {
   const ProbeCase& c = GetParam();
   for (const double m : {1.0, -1.0}) {

@@ -435,7 +435,9 @@ void zCounted(RealVector x, double& z, int, int& errorCode, std::string&) {
 // target, 3e-12 at the start), but would need some 7e12 iterations to converge: FORM asked for
 // 2147483647 iterations (7 evaluations each over three variables) takes the iterations the bound
 // on a method's work allows, floor(2.5e8 / 7) = 35714285, and ends there without a result, saying
-// why. The evaluations counted: those iterations and the design point, within the bound. 250
+// why. The evaluations counted: those iterations, the design point, and (every point having lain
+// on the safe side) the origin and the probe along the trial's direction, which meets the failing
+// side (formSideKept), within the bound. 250
 // million evaluations take some twelve seconds optimised and ten times as long under the
 // sanitizers, doing the same iteration over: the test runs in the optimised build only.
 TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
@@ -451,7 +453,7 @@ TEST_F(Form, AStepTooSmallToConvergeEndsAtTheBoundOnTheWorkWithoutAResult) {
                              &account);
   EXPECT_EQ(s.flag, 1);
   EXPECT_EQ(data.maxIterations, 35714285);
-  EXPECT_EQ(countedEvaluations.load(), 35714285LL * 7 + 1);
+  EXPECT_EQ(countedEvaluations.load(), 35714285LL * 7 + 1 + 2);
   EXPECT_LE(countedEvaluations.load(), 250000000LL);
   EXPECT_EQ(account.noResult, "it did not converge in 35714285 iterations, the most that the bound of 250000000 "
                               "limit-state evaluations on a method's work allows");
@@ -478,7 +480,9 @@ TEST_F(Form, AStepThatNoLongerChangesThePointEndsTheTrial) {
     const auto lines = log.lines();
     EXPECT_EQ(s.flag, 1);
     EXPECT_EQ(s.beta, 0.0);
-    EXPECT_EQ(observed.evaluations, trials * 7 + trials) << "one iteration and the design point per trial";
+    // One iteration and the design point per trial; after the last, whose points all lay on the safe
+    // side, the origin and the probe along its direction, which meets the failing side.
+    EXPECT_EQ(observed.evaluations, trials * 7 + trials + 2);
     EXPECT_EQ(countLines(lines, "Warning: FORM makes no progress: its step no longer changes its point (relaxation "
                                 "factor 1e-300, iteration 1)"),
               1);
@@ -584,7 +588,7 @@ TEST_F(Form, ConvergesAtAndNearBetaZero) {
 }
 
 // What FORM leaves a calculation when its last trial did not converge: the iteration limit, a
-// vanished gradient.
+// vanished gradient: no result, unless every point it saw and z out to the floor keep one side.
 TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
   {
     ProbabilisticData data = linearData();
@@ -595,21 +599,45 @@ TEST_F(Form, ATrialThatDidNotConvergeIsNoResult) {
                                &account);
     EXPECT_EQ(account.noResult, "it did not converge in 1 iterations");
   }
-  {
-    // z = 1 + 1e-12 x1: a gradient below the floor though z changes: no z that does not change.
+  // Gradients below the floor though z changes: z = 1e-9 (1 - x1) fails at x1 = 1, within the
+  // floor's distance, and is no z that does not change, nor one whose side decides; z = 1 + 1e-12
+  // x1 fails only beyond x1 = -1e12, so that every point FORM saw and every probe out to the floor's
+  // distance lie on the safe side, and the side decides (the floor of that side, 39.999 here).
+  const struct {
+    const char* what;
+    probabilistic::ZFunction z;
+    const char* noResult;
+    int warnings;  // "FORM found no limit state"
+  } flat[] = {
+      {"1e-9 (1 - x1)",
+       [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+         observe(x, loggingSwitch);
+         z = 1e-9 * (1.0 - x(1));
+         errorCode = 0;
+       },
+       "it did not converge: its gradient vanished, the limit-state function does not change around its point", 0},
+      {"1 + 1e-12 x1",
+       [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
+         observe(x, loggingSwitch);
+         z = 1.0 + 1e-12 * x(1);
+         errorCode = 0;
+       },
+       "", 1},
+  };
+  for (const auto& c : flat) {
+    SCOPED_TRACE(c.what);
     ProbabilisticData data = linearData();
     FormRun s;
     probabilistic::MethodAccount account;
-    probabilistic::performFORM(
-        data,
-        [](RealVector x, double& z, int loggingSwitch, int& errorCode, std::string&) {
-          observe(x, loggingSwitch);
-          z = 1.0 + 1e-12 * x(1);
-          errorCode = 0;
-        },
-        3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
-    EXPECT_EQ(account.noResult,
-              "it did not converge: its gradient vanished, the limit-state function does not change around its point");
+    CapturedLog log;
+    probabilistic::performFORM(data, c.z, 3, IndexVector(s.index.data(), 3), s.x, s.alpha, s.beta, s.flag, &account);
+    EXPECT_EQ(account.noResult, c.noResult);
+    if (c.warnings > 0) {
+      EXPECT_EQ(s.beta, 39.999);
+    }
+    EXPECT_EQ(countLines(log.lines(), "Warning: FORM found no limit state: z never fails at the points it evaluated "
+                                      "and out to the floor's distance, and the floor of that side stands"),
+              c.warnings);
   }
   {
     ProbabilisticData data = linearData();
@@ -653,9 +681,10 @@ TEST_F(Form, AGradientLostInTheRoundingOfAHugeZIsTheFloorOfItsSide) {
 // so z = 0 everywhere never fails) or always fails (z < 0) has no design point, and its beta is
 // the floor of its side, 39.999 on z's side, a result (the calculation stores +-37.05). The
 // evidence is z itself: every point FORM evaluated at its start and the origin give the same z.
-// A z that only looks flat around the start point (it differs at the origin, or at one point of
-// the central differences) stays no result. Constants drawn on both signs and over magnitudes,
-// start points at the origin, at all ones and at a drawn vector.
+// A z that only looks flat around the start point stays no result where it differs at the origin
+// in side; where it differs only in value at one point of the central differences and keeps its
+// side everywhere, the side decides (formSideKept), the same floor. Constants drawn on both signs
+// and over magnitudes, start points at the origin, at all ones and at a drawn vector.
 double flatValue = 0.0;
 double flatRadius = 0.0;  // z = flatValue from this distance from the origin on, else -flatValue
 double flatRipple = 0.0;  // |z| times this added where u4 > 1.05 (one point of the differences around all ones)
@@ -686,7 +715,7 @@ TEST_F(Form, AZThatDoesNotChangeIsTheFloorOfItsSide) {
       {"zero everywhere, start at the origin", false, 0.0, 0.0, 0.0, 1, true},
       {"minus zero everywhere, start at a drawn vector", false, -0.0, 0.0, 0.0, 3, true},
       {"flat around all ones, the other side at the origin", true, 0.0, 1.0, 0.0, 2, false},
-      {"flat around all ones but at one point of its differences", true, 0.0, 0.0, 1e-15, 2, false},
+      {"flat around all ones but at one point of its differences", true, 0.0, 0.0, 1e-15, 2, true},
   };
   for (const Case& c : cases) {
     for (int draw = 0; draw < 6; ++draw) {

@@ -418,22 +418,36 @@ TEST(SingleValued, OnlyWhereTheEndsOfTheReachMeet) {
 
 // A distribution whose values within the methods' reach are not all finite is degenerate, though
 // its parameters lie in their domains: no method sees where it puts its probability. Judged, every
-// method gives no result before it runs, naming the variable; with a distribution just inside the
-// boundary (finite ends, however large) the method runs, and the methods' own values (not judged)
-// are computed as ever.
+// method gives no result before it runs, naming the variable, the first end of the reach (u = -40,
+// else 40) without a finite value and that value; with a distribution just inside the boundary
+// (finite ends, however large, and finite values however large an intermediate of the formula) the
+// method runs, and the methods' own values (not judged) are computed as ever. The reach is 40 at
+// both ends: a distribution without a finite value at the lower end only is degenerate, and one
+// finite out to 40 (a normal of sd 3e306) is not, though it has none at 100.
 TEST(DegenerateDistribution, NoResultOfAnyMethodWhereAVariableHasNoFiniteValueWithinTheReach) {
   const struct {
     const char* what;
     int code;
     double p1, p2, p3;
-    const char* end;  // the end of the reach without a finite value; "" for a sound distribution
+    const char* end;  // the end of the reach without a finite value, and that value; "" for a sound distribution
   } rows[] = {
-      {"Weibull of shape 1e-300", probabilistic::distributionWeibull, 1.0, 1e-300, 0.0, "40"},
-      {"exponential of rate 1e-306 (8e308)", probabilistic::distributionExponential, 1e-306, 0.0, 0.0, "40"},
-      {"normal of sd 1e307 (4e308)", probabilistic::distributionNormal, 0.0, 1e307, 0.0, "-40"},
+      {"Weibull of shape 1e-300", probabilistic::distributionWeibull, 1.0, 1e-300, 0.0, "40 (inf)"},
+      {"exponential of rate 1e-306 (8e308)", probabilistic::distributionExponential, 1e-306, 0.0, 0.0, "40 (inf)"},
+      {"normal of sd 1e307 (4e308)", probabilistic::distributionNormal, 0.0, 1e307, 0.0, "-40 (-inf)"},
+      {"normal of mean -1.7e308, sd 3e306 (-2.9e308 at u = -40, -5e307 at 40)", probabilistic::distributionNormal,
+       -1.7e308, 3e306, 0.0, "-40 (-inf)"},
+      {"Rayleigh of sigma 1e308 (8.5e133 at u = -40, 9e309 at 40)", probabilistic::distributionRayleigh, 1e308, 0.0,
+       0.0, "40 (inf)"},
       {"Weibull of shape 0.1", probabilistic::distributionWeibull, 1.0, 0.1, 0.0, ""},
       {"exponential of rate 1e-305 (8e307)", probabilistic::distributionExponential, 1e-305, 0.0, 0.0, ""},
       {"normal of sd 1e306 (4e307)", probabilistic::distributionNormal, 0.0, 1e306, 0.0, ""},
+      {"normal of sd 3e306 (1.2e308 at u = 40, 3e308 at 100)", probabilistic::distributionNormal, 0.0, 3e306, 0.0,
+       ""},
+      {"uniform on -1e308 .. 1e308 (a width of 2e308)", probabilistic::distributionUniform, -1e308, 1e308, 0.0, ""},
+      {"triangular on -1e308 .. 1e308", probabilistic::distributionTriangular, -1e308, 0.0, 1e308, ""},
+      {"Rayleigh of sigma 1e200 (a sigma^2 of 1e400)", probabilistic::distributionRayleigh, 1e200, 0.0, 0.0, ""},
+      {"lognormal type 2 of mean 2000, sd 1e300 (a (sd/mean)^2 of 2.5e593)", probabilistic::distributionLogNormalII,
+       2000.0, 1e300, 0.0, ""},
   };
   state.a = {1.0, 1.0};
   state.b = 3.0;
@@ -483,6 +497,37 @@ TEST(DegenerateDistribution, NoResultOfAnyMethodWhereAVariableHasNoFiniteValueWi
         });
         EXPECT_GT(spreadEvaluations, 0);
       }
+    }
+  }
+}
+
+// A result stands only with a finite index: where a method ends without one (a limit state that is
+// NaN or infinite wherever it is evaluated), whatever account the method itself gave, the result
+// of every method does not stand, its beta is NaN and it says why.
+TEST(MethodResult, AnIndexThatIsNotFiniteDoesNotStand) {
+  for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+    for (const int method : everyMethod) {
+      const std::string name = probabilistic::methodName(method);
+      SCOPED_TRACE(name + ", z " + std::to_string(value));
+      ProbabilisticData data = standardNormals(2);
+      data.cmcMaxSamples = data.isMaxSamples = 1000;
+      data.dsMaxDirections = 100;
+      static double zEverywhere = 0.0;
+      zEverywhere = value;
+      Array<double> alpha(2, 0.0), x(2, 0.0);
+      probabilistic::MethodResult result;
+      probabilistic::testing::printedBy("notFinite.log", [&] {
+        result = probabilistic::calculateLimitStateResult(
+            data, [](RealVector, double& z, int, int& errorCode, std::string&) {
+              errorCode = 0;
+              z = zEverywhere;
+            },
+            method, alpha, x);
+      });
+      EXPECT_FALSE(result.stands()) << result.beta();
+      EXPECT_TRUE(std::isnan(result.beta())) << result.beta();
+      EXPECT_NE(result.noResult(), "");
     }
   }
 }

@@ -235,8 +235,10 @@ TEST_P(EveryMethod, StoresItsResultWithinItsAccuracyOrNone) {
         probabilistic::testing::printedBy("storedResult.log", [&] {
           probabilistic::calculateLimitStateFunction(again, zLinear, m.methodId, alpha, unjudged, x, flag, converged);
         });
-        // (Method 11 alone differs where FORM's result stands in place of directional sampling's none.)
-        if (stored.log.find("The result of FORM stands") == std::string::npos) {
+        // (Method 11 alone differs where FORM's result stands in place of directional sampling's none;
+        // so does FORM where the side of z decides a result that the method's own value leaves open.)
+        if (stored.log.find("The result of FORM stands") == std::string::npos &&
+            stored.log.find("FORM found no limit state") == std::string::npos) {
           EXPECT_EQ(std::bit_cast<std::uint64_t>(unjudged), std::bit_cast<std::uint64_t>(stored.beta));
         }
       }

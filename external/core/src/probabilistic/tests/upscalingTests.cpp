@@ -720,13 +720,3 @@ TEST(Upscaling, IntegrateEqualElementsIsHeldAtTheFloors) {
 }
 
 }  // namespace
-TEST(ScratchProbe, Len) {
-  for (double beta : {5.0, 8.0, 9.0, 12.0, 20.0, 30.0})
-    for (double L : {10.0, 1e3, 1e10, 1e100}) {
-      Array<double> a{0.6, 0.8}, rho(2, 0.5), dX(2, 200.0), ao(2);
-      double b = 0;
-      upscaleLength(beta, a, rho, dX, L, b, ao);
-      double ind = 0; upscaleLength(beta, a, Array<double>(2, 0.0), dX, L, ind, ao);
-      printf("beta %g L %g -> %.10g (rhoX 0: %.10g)\n", beta, L, b, ind);
-    }
-}
