@@ -23,8 +23,10 @@ namespace probabilistic {
 // record):
 //   x      in: deterministic values set by the caller; out: the x-values of the design point;
 //   alpha  out (n): the unit vector -u/|u| (+u/|u| when the origin fails) of the direction whose
-//          limit-state point lies nearest to the origin;
-//   beta   out: the reliability index of the estimate;
+//          limit-state point lies nearest to the origin (at distance 0 the direction's own);
+//   beta   out: the reliability index of the smaller of the two sides' estimates (betaFromTails):
+//          the mean of the directions' probabilities beyond the limit state, and the mean of their
+//          complements within it, each its own tail of the chi-square distribution;
 //   samplingConverged  out: whether the variation-coefficient test stopped the run.
 // The result does not depend on the thread count: every random number is drawn on the calling
 // thread in a fixed order and the directions are consumed in that order. A z at the origin or along
@@ -34,9 +36,12 @@ namespace probabilistic {
 // the side that decides beta whichever side the origin lies on: a direction that met the limit
 // state within dsMaxLength saw the other side than the origin's, every direction the origin's; the
 // probability beyond the line search's reach (the chi-square tail at dsMaxLength^2: 1.4e-87 for
-// two variables and the reach 20) is undecided; the standard error is the directions' own, and an
-// estimate from fewer than two directions has none. The origin on the limit state draws no
-// direction, and is no result.
+// two variables and the reach 20) is undecided; the standard error is that of the deciding side's
+// own probabilities, and an estimate from fewer than two directions has none. The origin on the
+// limit state (z0 = 0) lies on the safe side, as everywhere: a direction that fails at once meets
+// the limit state at distance 0, all of its probability beyond it.
+// Where the run did not converge, the warning "Convergence criteria not reached in directional
+// sampling" is followed by what its directions vouch for (whatTheCountsVouchFor).
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                 MethodAccount* account = nullptr);

@@ -40,29 +40,35 @@ double integerPower(double f, int e) {
 } // namespace
 
 // Importance sampling.
-//   v ~ N(0, I), u = f*v; a failing sample (z(u) < 0) has the weight
+//   v ~ N(0, I), u = f*v; every sample has the weight
 //   w = phi_n(u)/(f^-n * phi_n(v)) = exp(-|u|^2/2) / (f^-n * exp(-|v|^2/2));
-//   P = (sum of the weights of the failing samples) / N.
-//   Variation coefficients: varPf = sqrt((W/P - 1)/N), varNP = sqrt((W/(1 - P) - 1)/N) (each
-//   floored at 0), W the weight of the failing sample nearest to the origin: W*P stands for the
-//   mean of w^2 (an upper bound of it for f > 1, where the nearest failing sample has the
-//   largest weight), and with W = 1 these are the binomial coefficients of crude Monte Carlo.
-//   When no failing sample can be a candidate (the origin fails) W stays 0, which would give
-//   coefficients of 0 and declare convergence on a run that measured nothing; the variance of P
-//   is then estimated from the sample weights: var = (sum of w^2)/N - P^2,
-//   varPf^2 = var/(N*P^2), varNP^2 = var/(N*(1 - P)^2).
+//   P = (sum of the weights of the failing samples (z(u) < 0)) / N, and beside it, by its own sum,
+//   Ps = (sum of the weights of the surviving samples) / N; beta from the smaller (betaFromTails),
+//   so that a probability near 1 keeps the digits of its complement.
+//   Variation coefficients of the side other than the origin's, of estimate Po (P where the origin
+//   is safe, Ps where it fails): sqrt((W/Po - 1)/N) and, of the origin's side,
+//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0), W the weight of the sample on the other side
+//   nearest to the origin: W*Po stands for the mean of w^2 over that side (an upper bound of it for
+//   f > 1, where the nearest such sample has the largest weight), and with W = 1 these are the
+//   binomial coefficients of crude Monte Carlo. varPf is the failure side's, varNP the survival
+//   side's. Where that weight is 0 (it underflowed), which would give coefficients of 0 and declare
+//   convergence on nothing, the variance of Po is estimated from the weights of that side:
+//   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2).
 // Steps:
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
-//   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap;
+//   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap (the other side's
+//      coefficient is held against isVarCoefFailure, the origin side's against
+//      isVarCoefNonFailure);
 //   3. per sample: n uniform numbers in variable order, v = their standard-normal values (a drawn
 //      0 stands for its cell, [0, 2^-24): latticeMap.h), u = f*v (the samples are drawn and mapped
 //      a block at a time on the calling thread, and their z-values may be evaluated on several
 //      threads: sampleBlocks.h); in sample order:
-//      a failing sample adds its weight; one with z*s < 0 nearer than every earlier one gives
-//      alpha = -s*u/|u| and W = its weight;
+//      a sample adds its weight to its side's sum; one with z*s < 0 (on the other side than the
+//      origin) nearer than every earlier one gives alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
 //      variation coefficients are below their limits;
-//   5. P = 1 where every sample failed; beta from P; the design point by designPointOption.
+//   5. P = 1 and Ps = 0 where every sample failed, P = 0 and Ps = 1 where none did; beta from P
+//      and Ps; the design point by designPointOption.
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                MethodAccount* account) {
@@ -106,16 +112,16 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   }
 
   const double s = z0 > 0.0 ? 1.0 : -1.0;
-  const double limitFailure = z0 > 0.0 ? data.isVarCoefFailure : data.isVarCoefNonFailure;
-  const double limitNonFailure = z0 > 0.0 ? data.isVarCoefNonFailure : data.isVarCoefFailure;
 
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.isMaxSamples);
 
   const double fToMinusN = 1.0 / integerPower(f, n);
   int failures = 0;
   int drawn = 0;  // the samples consumed
-  double sumOfWeights = 0.0;
+  double sumOfWeights = 0.0;  // of the failing samples
   double sumOfSquaredWeights = 0.0;
+  double survivingWeights = 0.0;  // of the surviving samples
+  double survivingSquaredWeights = 0.0;
   double closestDistance = std::numeric_limits<double>::max();
   double W = 0.0;
   double P = 0.0;
@@ -139,29 +145,32 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     last = j;
     drawn = N;
 
+    const SampleBlock& block = sampleBlock(samples);
+    const ConstRealVector uSample = samplePoint(samples, block, j);
+    const ConstRealVector vSample(block.v.column(j), n);
+    double uSquared = 0.0;
+    double vSquared = 0.0;
+    for (int i = 1; i <= n; ++i) uSquared += uSample(i) * uSample(i);
+    for (int i = 1; i <= n; ++i) vSquared += vSample(i) * vSample(i);
+    const double w = std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
     if (z < 0.0) {
       ++failures;
-      const SampleBlock& block = sampleBlock(samples);
-      const ConstRealVector uSample = samplePoint(samples, block, j);
-      const ConstRealVector vSample(block.v.column(j), n);
-      double uSquared = 0.0;
-      double vSquared = 0.0;
-      for (int i = 1; i <= n; ++i) uSquared += uSample(i) * uSample(i);
-      for (int i = 1; i <= n; ++i) vSquared += vSample(i) * vSample(i);
-      const double w = std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
       sumOfWeights = sumOfWeights + w;
       sumOfSquaredWeights = sumOfSquaredWeights + w * w;
-      if (z * s < 0.0) {
-        const double d = std::sqrt(uSquared);
-        if (d < closestDistance) {
-          closestDistance = d;
-          W = w;
-          const RealVector xSample = sampleX(samples, j);
-          for (int i = 1; i <= n; ++i) {
-            alpha(i) = -s * uSample(i) / d;
-            closestU(i) = uSample(i);
-            closestX(i) = xSample(index(i));
-          }
+    } else {
+      survivingWeights = survivingWeights + w;
+      survivingSquaredWeights = survivingSquaredWeights + w * w;
+    }
+    if (z * s < 0.0) {
+      const double d = std::sqrt(uSquared);
+      if (d < closestDistance) {
+        closestDistance = d;
+        W = w;
+        const RealVector xSample = sampleX(samples, j);
+        for (int i = 1; i <= n; ++i) {
+          alpha(i) = -s * uSample(i) / d;
+          closestU(i) = uSample(i);
+          closestX(i) = xSample(index(i));
         }
       }
     }
@@ -170,17 +179,23 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
       P = sumOfWeights / static_cast<double>(N);
       if (failures > 0 && N - failures > 0) {
         const double dN = static_cast<double>(N);
+        // The side other than the origin's: its estimate and the weights behind it.
+        const double other = s > 0.0 ? P : survivingWeights / dN;
+        double varOther;
+        double varOrigin;
         if (W > 0.0) {
-          varPf = std::sqrt(std::max(0.0, (W / P - 1.0) / dN));
-          varNP = std::sqrt(std::max(0.0, (W / (1.0 - P) - 1.0) / dN));
+          varOther = std::sqrt(std::max(0.0, (W / other - 1.0) / dN));
+          varOrigin = std::sqrt(std::max(0.0, (W / (1.0 - other) - 1.0) / dN));
         } else {
-          // No candidate (the origin fails): the variance of P from the sample weights.
-          const double variance = sumOfSquaredWeights / dN - P * P;
-          varPf = std::sqrt(std::max(0.0, variance / (dN * (P * P))));
-          varNP = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - P) * (1.0 - P)))));
+          // The nearest weight underflowed: the variance from that side's weights.
+          const double variance = (s > 0.0 ? sumOfSquaredWeights : survivingSquaredWeights) / dN - other * other;
+          varOther = std::sqrt(std::max(0.0, variance / (dN * (other * other))));
+          varOrigin = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - other) * (1.0 - other)))));
         }
+        varPf = s > 0.0 ? varOther : varOrigin;
+        varNP = s > 0.0 ? varOrigin : varOther;
         varianceComputed = true;
-        if (varPf < limitFailure && varNP < limitNonFailure) {
+        if (varOther < data.isVarCoefFailure && varOrigin < data.isVarCoefNonFailure) {
           feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
           samplingConverged = true;
           break;
@@ -203,19 +218,26 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
     P = sumOfWeights / static_cast<double>(data.isMaxSamples);
   }
+  // The survivals' estimate by its own weights, over the same samples as P.
+  double Ps = survivingWeights / static_cast<double>(samplingConverged ? drawn : data.isMaxSamples);
   // A sample that fails throughout has the mean of its weights as estimate, which is 1 only on
-  // average (it read as a beta of about -2.5): the sample saw no survival, so P is
-  // 1, as crude Monte Carlo's F/N gives, the counterpart of P = 0 where no sample fails.
-  if (failures == data.isMaxSamples) P = 1.0;
+  // average (it read as a beta of about -2.5): the sample saw no survival, so P is 1 and Ps 0, as
+  // crude Monte Carlo's fractions give; the mirror image where no sample fails.
+  if (failures == data.isMaxSamples) {
+    P = 1.0;
+    Ps = 0.0;
+  } else if (failures == 0) {
+    Ps = 1.0;
+  }
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 
-  if (!std::isfinite(P)) {  // weights that overflowed (a multiplication factor out of range)
+  if (!std::isfinite(P) || !std::isfinite(Ps)) {  // weights that overflowed (a multiplication factor out of range)
     endWithoutFiniteResult("importance sampling", n, index, x, alpha, beta);
     feedback::feedbackLeave();
     return;
   }
-  betaFromQ(P, beta, errorCode, state.message);
+  betaFromTails(P, Ps, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
 
   if (failures == 0) {
@@ -223,26 +245,29 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::warningMessageTxt(z0 > 0.0 ? "No point with negative z-function found"
                                          : "No point with positive z-function found");
   }
-  // The verdict on the side that decides beta. Its standard error comes from the weights
-  // themselves, sqrt((sum of w^2 / N - P^2) / N), whichever side the origin lies on: where the
-  // origin fails the weights scatter far more than the survival probability 1 - P that decides beta.
-  // Failing samples whose weights are all 0 are no evidence of failure.
+  // The verdict on the side that decides beta. Its standard error comes from the weights of that
+  // side themselves, sqrt((sum of w^2 / N - (sum of w / N)^2) / N), whichever side the origin lies
+  // on. Samples of a side whose weights are all 0 are no evidence of that side.
   if (account != nullptr) {
     const double dN = static_cast<double>(drawn > 0 ? drawn : 1);
     EstimateEvidence evidence;
     evidence.pf = P;
+    evidence.ps = Ps;
+    const double sideSum = failureDecides(evidence) ? sumOfWeights : survivingWeights;
+    const double sideSquares = failureDecides(evidence) ? sumOfSquaredWeights : survivingSquaredWeights;
     // One sample has no spread to say its accuracy by.
-    evidence.spread =
-        drawn < 2 ? std::numeric_limits<double>::quiet_NaN()
-                  : std::sqrt(std::max(0.0, sumOfSquaredWeights / dN - (sumOfWeights / dN) * (sumOfWeights / dN)) / dN);
+    evidence.spread = drawn < 2 ? std::numeric_limits<double>::quiet_NaN()
+                                : std::sqrt(std::max(0.0, sideSquares / dN - (sideSum / dN) * (sideSum / dN)) / dN);
     evidence.estimatedSpread = true;
     evidence.failing = sumOfWeights > 0.0 ? failures : 0;
-    evidence.surviving = drawn - failures;
+    evidence.surviving = survivingWeights > 0.0 ? drawn - failures : 0;
     evidence.units = drawn;
     evidence.unit = "sample";
     evidence.noneFailed = failures == 0 ? "no sample of " + std::to_string(drawn) + " failed"
                                         : "the weights of its " + std::to_string(failures) + " failing samples are 0";
-    evidence.noneSurvived = "no sample of " + std::to_string(drawn) + " survived";
+    evidence.noneSurvived = drawn == failures ? "no sample of " + std::to_string(drawn) + " survived"
+                                              : "the weights of its " + std::to_string(drawn - failures) +
+                                                    " surviving samples are 0";
     judgeEstimate(account, "importance sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
   }
 

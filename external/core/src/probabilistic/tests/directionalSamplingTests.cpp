@@ -1,6 +1,7 @@
 // Directional sampling: the result does not depend on the thread count or the batch size, the
 // edge cases of the estimate, and the line search.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,26 +81,51 @@ TEST(DirectionalSampling, ReturnsUnitAlphasOfTheNearestDirection) {
   deallocateProbabilisticData(data);
 }
 
-// z at the origin exactly 0: the estimate is 0.5 without a direction.
+// z at the origin exactly 0, which lies on the safe side (failure is z < 0) as everywhere: the
+// directions are drawn and counted. One that fails at once meets the limit state at distance 0, all
+// of its probability beyond it (without the series' warning at 0). z = s (x1 + x2) fails with
+// probability 1/2 (index 0), z = s min(x1, x2) with 3/4 (index -0.674) for s = 1, 1/4 for s = -1.
+double originSign = 1.0;
 void zZeroAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&) {
   ++testing::evaluationCount;
   errorCode = 0;
-  z = x(1) + x(2);
+  z = originSign * (x(1) + x(2));
+}
+void zMinimumAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = originSign * std::min(x(1), x(2));
 }
 
-TEST(DirectionalSampling, OriginOnTheLimitStateGivesBetaZeroWithoutDirections) {
-  ProbabilisticData data;
-  testing::setUpStandardNormals(data, 2);
-  ::testing::internal::CaptureStdout();
-  const Outcome o = runDirectionalSampling(data, zZeroAtOrigin);
-  const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(o.beta, 0.0);
-  EXPECT_EQ(o.alpha(1), std::sqrt(0.5));
-  EXPECT_EQ(o.alpha(2), std::sqrt(0.5));
-  EXPECT_FALSE(o.converged);
-  EXPECT_EQ(o.evaluations, 2) << "the origin and the design point only";
-  EXPECT_NE(output.find("Warning: Convergence criteria not reached in directional sampling"), std::string::npos);
-  deallocateProbabilisticData(data);
+TEST(DirectionalSampling, OriginOnTheLimitStateDrawsAndCountsTheDirections) {
+  struct Case {
+    ZFunction z;
+    double failing;  // the probability of failure for s = 1
+  } table[] = {{zZeroAtOrigin, 0.5}, {zMinimumAtOrigin, 0.75}};
+  for (const Case& c : table) {
+    for (const double sign : {1.0, -1.0}) {
+      originSign = sign;
+      const double pf = sign > 0.0 ? c.failing : 1.0 - c.failing;
+      SCOPED_TRACE("probability of failure " + std::to_string(pf));
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 2);
+      ::testing::internal::CaptureStdout();
+      const Outcome o = runDirectionalSampling(data, c.z);
+      const std::string output = ::testing::internal::GetCapturedStdout();
+      // The counts of 0 or 1 per direction: a binomial estimate; at convergence its variation
+      // coefficient is at most 0.1 on either side, so within four of them of the truth.
+      EXPECT_TRUE(o.converged);
+      EXPECT_GT(o.evaluations, 100);
+      const double truth = testing::indexFromQ(pf);
+      const double spread = 0.1 * std::min(pf, 1.0 - pf) / (std::exp(-truth * truth / 2.0) / std::sqrt(2.0 * M_PI));
+      EXPECT_NEAR(o.beta, truth, 4.0 * spread);
+      EXPECT_NEAR(o.alpha(1) * o.alpha(1) + o.alpha(2) * o.alpha(2), 1.0, 1e-12);
+      EXPECT_EQ(output.find("Error in"), std::string::npos) << output;
+      EXPECT_EQ(output.find("Convergence criteria not reached"), std::string::npos) << output;
+      deallocateProbabilisticData(data);
+    }
+  }
+  originSign = 1.0;
 }
 
 TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {

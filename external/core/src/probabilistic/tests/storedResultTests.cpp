@@ -298,28 +298,23 @@ TEST(StoredResult, FormsConvergedIndexStandsWhereTheSamplingAfterItGivesNone) {
 }
 
 // The origin on the limit state: z = min(u1, u2) is 0 there, and fails with probability 3/4 (index
-// -0.674). Directional sampling draws no direction from such an origin (its estimate 1/2 is no
-// estimate at all); the other methods see both sides.
+// -0.674). Every method sees both sides: directional sampling draws its directions from such an
+// origin as from any other (one that fails at once meets the limit state at distance 0).
 void zMinimum(RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
   z = std::min(x(1), x(2));
 }
 
-TEST(StoredResult, AnOriginOnTheLimitStateIsNoEvidenceOfEitherSide) {
+TEST(StoredResult, EveryMethodCountsItsUnitsFromAnOriginOnTheLimitState) {
   const double truth = probabilistic::testing::indexFromQ(0.75);
-  struct Case {
-    int methodId;
-    bool stands;
-  } table[] = {{probabilistic::methodDirectionalSampling, false},
-               {probabilistic::methodCrudeMonteCarlo, true},
-               {probabilistic::methodNumericalIntegration, true}};
-  for (const Case& c : table) {
-    SCOPED_TRACE(probabilistic::methodName(c.methodId));
+  for (const int methodId : {probabilistic::methodDirectionalSampling, probabilistic::methodCrudeMonteCarlo,
+                             probabilistic::methodNumericalIntegration}) {
+    SCOPED_TRACE(probabilistic::methodName(methodId));
     ProbabilisticData data = standardNormals(2);
-    const Stored stored = store(data, c.methodId, zMinimum);
-    EXPECT_EQ(stored.stands, c.stands) << stored.beta << " " << stored.noResult;
-    if (!stored.stands) {
-      EXPECT_EQ(stored.noResult, "the origin lies on the limit state, and no direction was drawn");
+    const Stored stored = store(data, methodId, zMinimum);
+    ASSERT_TRUE(stored.stands) << stored.beta << " " << stored.noResult;
+    if (methodId == probabilistic::methodDirectionalSampling) {
+      EXPECT_TRUE(withinAccuracy(Accuracy::sampling, stored, truth, data)) << stored.beta;
     } else {
       EXPECT_NEAR(stored.beta, truth, 0.05);
     }
