@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,12 @@ void zMinimumAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&
   z = originSign * std::min(x(1), x(2));
 }
 
+// z = s (3 - sum(x_i^2 / i)): the curved state of the tests, or its mirror image.
+void zSignedQuadratic(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  testing::zQuadratic(x, z, loggingSwitch, errorCode, message);
+  z = originSign * z;
+}
+
 TEST(DirectionalSampling, OriginOnTheLimitStateDrawsAndCountsTheDirections) {
   struct Case {
     ZFunction z;
@@ -145,6 +152,58 @@ TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
   EXPECT_NEAR(sumOfSquares, 1.0, 1e-12);
   EXPECT_GT(o.beta, 37.0);
   deallocateProbabilisticData(data);
+}
+
+// A run that ends without meeting its variation coefficients is stored with the warning
+// "Convergence criteria not reached in directional sampling" and a word on what its directions
+// vouch for: its estimate of the side that decides beta within one standard error, and the betas
+// at the ends, which hold the run's beta; the mirror image -z says the same of the other side.
+TEST(DirectionalSampling, AnUnconvergedRunSaysWhatItsDirectionsVouchFor) {
+  struct Vouched {
+    double beta = 0.0;
+    std::string side;
+    double from = 0.0, to = 0.0;
+  };
+  const auto run = [](double sign) {
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 3);
+    data.dsMaxDirections = 40;
+    data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-3;  // never met in 40 directions
+    originSign = sign;
+    ::testing::internal::CaptureStdout();
+    const Outcome o = runDirectionalSampling(data, zSignedQuadratic);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    deallocateProbabilisticData(data);
+    EXPECT_FALSE(o.converged);
+    Vouched v;
+    v.beta = o.beta;
+    const std::string said = "Warning: Convergence criteria not reached in directional sampling\n";
+    const std::size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    // The next warning (the logging library may print the context and the routine stack between).
+    const std::string after = at == std::string::npos ? "" : output.substr(at + said.size());
+    const std::string lead = "Warning: Directional sampling: its estimate of the probability of ";
+    EXPECT_EQ(after.find("Warning: "), after.find(lead)) << after;
+    const std::string next = after.substr(std::min(after.find(lead), after.size()));
+    v.side = next.substr(std::min(lead.size(), next.size()), next.find(',') - lead.size());
+    EXPECT_NE(next.find("from 40 directions"), std::string::npos) << next;
+    const std::string band = "so that its counts vouch for beta only from ";
+    const std::size_t from = next.find(band);
+    EXPECT_NE(from, std::string::npos) << next;
+    if (from != std::string::npos) std::sscanf(next.c_str() + from + band.size(), "%lf to %lf", &v.from, &v.to);
+    return v;
+  };
+  const Vouched given = run(1.0);
+  const Vouched mirrored = run(-1.0);
+  originSign = 1.0;
+  EXPECT_EQ(given.side, "failure");
+  EXPECT_EQ(mirrored.side, "survival");
+  EXPECT_LT(given.from, given.to);
+  EXPECT_LE(given.from, given.beta + 0.005);
+  EXPECT_GE(given.to, given.beta - 0.005);
+  EXPECT_EQ(mirrored.beta, -given.beta);
+  EXPECT_EQ(mirrored.from, -given.to);
+  EXPECT_EQ(mirrored.to, -given.from);
 }
 
 TEST(DirectionalSampling, UnknownLineSearchEndsTheRunWithAFatalError) {
