@@ -248,12 +248,20 @@ std::string describe(double beta, int n, double kappa) {
 // mirror image on a part of the grid.
 bool combined(const Method& m) { return m.methodId >= probabilistic::methodFORMThenDirectionalSampling; }
 
-std::vector<Method> methodsAlone() {
-  std::vector<Method> alone;
+// The methods run here: under the sanitizers and without optimisation, where a sampling method at
+// its defaults (up to 100 000 samples a run) would take minutes, the sampling methods at their
+// smallest and few counts only, which take the same paths.
+bool runHere(const Method& m) {
+  return !unitTesting::checkedBuild || m.set != defaults || m.methodId == probabilistic::methodFORM ||
+         m.methodId == probabilistic::methodNumericalIntegration;
+}
+
+std::vector<Method> methodsHere(bool alone) {
+  std::vector<Method> chosen;
   for (const Method& m : methods) {
-    if (!combined(m)) alone.push_back(m);
+    if (runHere(m) && !(alone && combined(m))) chosen.push_back(m);
   }
-  return alone;
+  return chosen;
 }
 
 class Relations : public ::testing::TestWithParam<Method> {};
@@ -333,9 +341,9 @@ TEST_P(RelationsAlone, TheOrderOfTheVariablesChangesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMethod, Relations, ::testing::ValuesIn(methods),
+INSTANTIATE_TEST_SUITE_P(EveryMethod, Relations, ::testing::ValuesIn(methodsHere(false)),
                          [](const ::testing::TestParamInfo<Method>& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(EveryMethod, RelationsAlone, ::testing::ValuesIn(methodsAlone()),
+INSTANTIATE_TEST_SUITE_P(EveryMethod, RelationsAlone, ::testing::ValuesIn(methodsHere(true)),
                          [](const ::testing::TestParamInfo<Method>& info) { return info.param.name; });
 
 } // namespace mirrorRelationsTests
