@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/sampleBlocks.h"
 #include "probabilistic/samplingDesignPoint.h"
 #include "probabilistic/samplingSupport.h"
@@ -22,8 +26,42 @@ struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
   SampleStorage samples;           // the storage of the runs' samples, kept from run to run
+  std::vector<bool> originSide;    // per sample of the run: on the origin's side of the limit state
 };
 ImportanceSamplingState state;
+
+// |v|^2, summed in order.
+double squaredLength(ConstRealVector v, int n) {
+  double sum = 0.0;
+  for (int i = 1; i <= n; ++i) sum += v(i) * v(i);
+  return sum;
+}
+
+// The weight of a sample: phi_n(u)/(f^-n * phi_n(v)), in this order of operations.
+double weightOf(double uSquared, double vSquared, double fToMinusN) {
+  return std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
+}
+
+// The sums of the weights and of their squares of the run's first `drawn` samples that lie on the
+// origin's side (state.originSide), drawn again from the generator as it was seeded: the same
+// numbers and values v as the run drew (sampleBlocks.h), points f*v.
+void weighTheOriginSide(RandomGeneratorState generator, int n, double f, double fToMinusN, int drawn,
+                        double& weights, double& squaredWeights) {
+  platform::Array<double> v(n, 0.0);
+  platform::Array<double> u(n, 0.0);
+  const std::span<double> numbers(v.data(), static_cast<std::size_t>(n));
+  for (int j = 1; j <= drawn; ++j) {
+    generateRandomValues(generator, numbers);
+    if (!state.originSide[static_cast<std::size_t>(j - 1)]) continue;
+    int errorCode = 0;
+    std::string message;  // the run has reported a number whose map failed
+    uFromUniforms(numbers, errorCode, message);
+    for (int i = 1; i <= n; ++i) u(i) = f * v(i);
+    const double w = weightOf(squaredLength(u, n), squaredLength(v, n), fToMinusN);
+    weights = weights + w;
+    squaredWeights = squaredWeights + w * w;
+  }
+}
 
 // f^e for a whole exponent e >= 0, by repeated squaring.
 double integerPower(double f, int e) {
@@ -40,17 +78,20 @@ double integerPower(double f, int e) {
 } // namespace
 
 // Importance sampling.
-//   v ~ N(0, I), u = f*v; every sample has the weight
-//   w = phi_n(u)/(f^-n * phi_n(v)) = exp(-|u|^2/2) / (f^-n * exp(-|v|^2/2));
-//   P = (sum of the weights of the failing samples (z(u) < 0)) / N, and beside it, by its own sum,
-//   Ps = (sum of the weights of the surviving samples) / N; beta from the smaller (betaFromTails),
-//   so that a probability near 1 keeps the digits of its complement.
-//   Variation coefficients of the side other than the origin's, of estimate Po (P where the origin
-//   is safe, Ps where it fails): sqrt((W/Po - 1)/N) and, of the origin's side,
+//   v ~ N(0, I), u = f*v; a sample has the weight
+//   w = phi_n(u)/(f^-n * phi_n(v)) = exp(-|u|^2/2) / (f^-n * exp(-|v|^2/2)).
+//   The side other than the origin's (failure, z(u) < 0, where z0 > 0; survival where z0 <= 0) has
+//   the estimate Po = (sum of the weights of its samples) / N, each side by its own sum: the
+//   origin's side, where it is the larger (Po <= 1/2), has 1 - Po, which loses no digit; where it
+//   may be the smaller, the mean of its own samples' weights, drawn again from the generator as
+//   seeded (a run weighs only the samples of the other side, as it always did where the origin is
+//   safe). beta from the smaller (betaFromTails), so that a probability near 1 keeps the digits of
+//   its complement; so the mirror image -z, whose other side holds the same samples, gives -beta.
+//   Variation coefficients of the other side, sqrt((W/Po - 1)/N), and of the origin's side,
 //   sqrt((W/(1 - Po) - 1)/N) (each floored at 0), W the weight of the sample on the other side
-//   nearest to the origin: W*Po stands for the mean of w^2 over that side (an upper bound of it for
-//   f > 1, where the nearest such sample has the largest weight), and with W = 1 these are the
-//   binomial coefficients of crude Monte Carlo. varPf is the failure side's, varNP the survival
+//   (z*s < 0) nearest to the origin: W*Po stands for the mean of w^2 over that side (an upper bound
+//   of it for f > 1, where the nearest such sample has the largest weight), and with W = 1 these are
+//   the binomial coefficients of crude Monte Carlo. varPf is the failure side's, varNP the survival
 //   side's. Where that weight is 0 (it underflowed), which would give coefficients of 0 and declare
 //   convergence on nothing, the variance of Po is estimated from the weights of that side:
 //   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2).
@@ -63,12 +104,12 @@ double integerPower(double f, int e) {
 //      0 stands for its cell, [0, 2^-24): latticeMap.h), u = f*v (the samples are drawn and mapped
 //      a block at a time on the calling thread, and their z-values may be evaluated on several
 //      threads: sampleBlocks.h); in sample order:
-//      a sample adds its weight to its side's sum; one with z*s < 0 (on the other side than the
-//      origin) nearer than every earlier one gives alpha = -s*u/|u| and W = its weight;
+//      a sample on the other side adds its weight to that side's sum; one with z*s < 0 nearer than
+//      every earlier one gives alpha = -s*u/|u| and W = its weight;
 //   4. from isMinSamples on, while both failing and non-failing samples exist, stop when both
 //      variation coefficients are below their limits;
-//   5. P = 1 and Ps = 0 where every sample failed, P = 0 and Ps = 1 where none did; beta from P
-//      and Ps; the design point by designPointOption.
+//   5. the two sides' estimates (a side without a sample 0, the other 1); beta from them; the
+//      design point by designPointOption.
 void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                MethodAccount* account) {
@@ -85,6 +126,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   const double f = data.isMultiplicationFactor;
   if (f <= 1.0) feedback::errorMessageDouble("Multiplication factor should be larger than 1.0. Current used:", f);
   seedRandomGenerator(data.isSeedOption, state.generator);
+  // The generator as seeded, to draw the samples again should the origin's side decide beta.
+  const RandomGeneratorState seeded = state.generator;
 
   samplingConverged = false;
   platform::Array<double> u, closestU, closestX;  // u: the origin, then work storage of the design point
@@ -112,19 +155,21 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   }
 
   const double s = z0 > 0.0 ? 1.0 : -1.0;
+  // The side other than the origin's: failure (z < 0) where the origin is safe (z0 > 0), survival
+  // (z >= 0) where it fails.
+  const auto onTheOtherSide = [&](double z) { return s > 0.0 ? z < 0.0 : !(z < 0.0); };
 
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.isMaxSamples);
 
   const double fToMinusN = 1.0 / integerPower(f, n);
+  state.originSide.assign(static_cast<std::size_t>(data.isMaxSamples), false);
   int failures = 0;
   int drawn = 0;  // the samples consumed
-  double sumOfWeights = 0.0;  // of the failing samples
-  double sumOfSquaredWeights = 0.0;
-  double survivingWeights = 0.0;  // of the surviving samples
-  double survivingSquaredWeights = 0.0;
+  int others = 0;  // of them, on the other side
+  double otherWeights = 0.0;  // the sum of the weights of the samples on the other side
+  double otherSquaredWeights = 0.0;
   double closestDistance = std::numeric_limits<double>::max();
   double W = 0.0;
-  double P = 0.0;
   double varPf = 0.0;
   double varNP = 0.0;
   bool varianceComputed = false;
@@ -145,61 +190,53 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     last = j;
     drawn = N;
 
-    const SampleBlock& block = sampleBlock(samples);
-    const ConstRealVector uSample = samplePoint(samples, block, j);
-    const ConstRealVector vSample(block.v.column(j), n);
-    double uSquared = 0.0;
-    double vSquared = 0.0;
-    for (int i = 1; i <= n; ++i) uSquared += uSample(i) * uSample(i);
-    for (int i = 1; i <= n; ++i) vSquared += vSample(i) * vSample(i);
-    const double w = std::exp(-uSquared / 2.0) / (fToMinusN * std::exp(-vSquared / 2.0));
-    if (z < 0.0) {
-      ++failures;
-      sumOfWeights = sumOfWeights + w;
-      sumOfSquaredWeights = sumOfSquaredWeights + w * w;
-    } else {
-      survivingWeights = survivingWeights + w;
-      survivingSquaredWeights = survivingSquaredWeights + w * w;
-    }
-    if (z * s < 0.0) {
-      const double d = std::sqrt(uSquared);
-      if (d < closestDistance) {
-        closestDistance = d;
-        W = w;
-        const RealVector xSample = sampleX(samples, j);
-        for (int i = 1; i <= n; ++i) {
-          alpha(i) = -s * uSample(i) / d;
-          closestU(i) = uSample(i);
-          closestX(i) = xSample(index(i));
+    if (z < 0.0) ++failures;
+    if (onTheOtherSide(z)) {
+      ++others;
+      const SampleBlock& block = sampleBlock(samples);
+      const ConstRealVector uSample = samplePoint(samples, block, j);
+      const double uSquared = squaredLength(uSample, n);
+      const double w = weightOf(uSquared, squaredLength(ConstRealVector(block.v.column(j), n), n), fToMinusN);
+      otherWeights = otherWeights + w;
+      otherSquaredWeights = otherSquaredWeights + w * w;
+      if (z * s < 0.0) {
+        const double d = std::sqrt(uSquared);
+        if (d < closestDistance) {
+          closestDistance = d;
+          W = w;
+          const RealVector xSample = sampleX(samples, j);
+          for (int i = 1; i <= n; ++i) {
+            alpha(i) = -s * uSample(i) / d;
+            closestU(i) = uSample(i);
+            closestX(i) = xSample(index(i));
+          }
         }
       }
+    } else {
+      state.originSide[static_cast<std::size_t>(N - 1)] = true;
     }
 
-    if (N >= data.isMinSamples) {
-      P = sumOfWeights / static_cast<double>(N);
-      if (failures > 0 && N - failures > 0) {
-        const double dN = static_cast<double>(N);
-        // The side other than the origin's: its estimate and the weights behind it.
-        const double other = s > 0.0 ? P : survivingWeights / dN;
-        double varOther;
-        double varOrigin;
-        if (W > 0.0) {
-          varOther = std::sqrt(std::max(0.0, (W / other - 1.0) / dN));
-          varOrigin = std::sqrt(std::max(0.0, (W / (1.0 - other) - 1.0) / dN));
-        } else {
-          // The nearest weight underflowed: the variance from that side's weights.
-          const double variance = (s > 0.0 ? sumOfSquaredWeights : survivingSquaredWeights) / dN - other * other;
-          varOther = std::sqrt(std::max(0.0, variance / (dN * (other * other))));
-          varOrigin = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - other) * (1.0 - other)))));
-        }
-        varPf = s > 0.0 ? varOther : varOrigin;
-        varNP = s > 0.0 ? varOrigin : varOther;
-        varianceComputed = true;
-        if (varOther < data.isVarCoefFailure && varOrigin < data.isVarCoefNonFailure) {
-          feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
-          samplingConverged = true;
-          break;
-        }
+    if (N >= data.isMinSamples && failures > 0 && N - failures > 0) {
+      const double dN = static_cast<double>(N);
+      const double other = otherWeights / dN;
+      double varOther;
+      double varOrigin;
+      if (W > 0.0) {
+        varOther = std::sqrt(std::max(0.0, (W / other - 1.0) / dN));
+        varOrigin = std::sqrt(std::max(0.0, (W / (1.0 - other) - 1.0) / dN));
+      } else {
+        // The nearest weight underflowed: the variance from the weights of that side.
+        const double variance = otherSquaredWeights / dN - other * other;
+        varOther = std::sqrt(std::max(0.0, variance / (dN * (other * other))));
+        varOrigin = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - other) * (1.0 - other)))));
+      }
+      varPf = s > 0.0 ? varOther : varOrigin;
+      varNP = s > 0.0 ? varOrigin : varOther;
+      varianceComputed = true;
+      if (varOther < data.isVarCoefFailure && varOrigin < data.isVarCoefNonFailure) {
+        feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
+        samplingConverged = true;
+        break;
       }
     }
   }
@@ -210,25 +247,34 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     return;
   }
 
-  if (!samplingConverged) {
-    // The coefficients are reported only when a check computed them.
-    if (varianceComputed) {
-      feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varPf:", varPf);
-      feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varNP:", varNP);
-    }
-    P = sumOfWeights / static_cast<double>(data.isMaxSamples);
+  // The coefficients are reported only when a check computed them.
+  if (!samplingConverged && varianceComputed) {
+    feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varPf:", varPf);
+    feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varNP:", varNP);
   }
-  // The survivals' estimate by its own weights, over the same samples as P.
-  double Ps = survivingWeights / static_cast<double>(samplingConverged ? drawn : data.isMaxSamples);
-  // A sample that fails throughout has the mean of its weights as estimate, which is 1 only on
-  // average (it read as a beta of about -2.5): the sample saw no survival, so P is 1 and Ps 0, as
-  // crude Monte Carlo's fractions give; the mirror image where no sample fails.
-  if (failures == data.isMaxSamples) {
-    P = 1.0;
-    Ps = 0.0;
-  } else if (failures == 0) {
-    Ps = 1.0;
+  // The two sides' estimates over the samples drawn (all isMaxSamples where the run did not
+  // converge). The other side's is the mean of its weights. The origin's side, where it is the
+  // larger, is its complement (at least 1/2: no digit is lost); where it may be the smaller, the
+  // mean of its own weights, its samples drawn again. A side without a sample has 0, the other 1,
+  // as crude Monte Carlo's fractions give (the mean of the weights of samples that all lie on one
+  // side is 1 only on average).
+  const double dN = static_cast<double>(drawn > 0 ? drawn : 1);
+  double other = otherWeights / dN;
+  double origin = 1.0 - other;
+  double originSquaredWeights = std::numeric_limits<double>::quiet_NaN();  // not summed
+  if (others == drawn) {
+    other = 1.0;
+    origin = 0.0;
+  } else if (others == 0) {
+    origin = 1.0;
+  } else if (other > 0.5) {
+    double originWeights = 0.0;
+    originSquaredWeights = 0.0;
+    weighTheOriginSide(seeded, n, f, fToMinusN, drawn, originWeights, originSquaredWeights);
+    origin = originWeights / dN;
   }
+  const double P = s > 0.0 ? other : origin;
+  const double Ps = s > 0.0 ? origin : other;
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 
@@ -249,18 +295,18 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   // side themselves, sqrt((sum of w^2 / N - (sum of w / N)^2) / N), whichever side the origin lies
   // on. Samples of a side whose weights are all 0 are no evidence of that side.
   if (account != nullptr) {
-    const double dN = static_cast<double>(drawn > 0 ? drawn : 1);
     EstimateEvidence evidence;
     evidence.pf = P;
     evidence.ps = Ps;
-    const double sideSum = failureDecides(evidence) ? sumOfWeights : survivingWeights;
-    const double sideSquares = failureDecides(evidence) ? sumOfSquaredWeights : survivingSquaredWeights;
+    const bool otherDecides = failureDecides(evidence) == (s > 0.0);
+    const double side = otherDecides ? other : origin;
+    const double squares = otherDecides ? otherSquaredWeights : originSquaredWeights;
     // One sample has no spread to say its accuracy by.
     evidence.spread = drawn < 2 ? std::numeric_limits<double>::quiet_NaN()
-                                : std::sqrt(std::max(0.0, sideSquares / dN - (sideSum / dN) * (sideSum / dN)) / dN);
+                                : std::sqrt(std::max(0.0, squares / dN - side * side) / dN);
     evidence.estimatedSpread = true;
-    evidence.failing = sumOfWeights > 0.0 ? failures : 0;
-    evidence.surviving = survivingWeights > 0.0 ? drawn - failures : 0;
+    evidence.failing = P > 0.0 ? failures : 0;
+    evidence.surviving = Ps > 0.0 ? drawn - failures : 0;
     evidence.units = drawn;
     evidence.unit = "sample";
     evidence.noneFailed = failures == 0 ? "no sample of " + std::to_string(drawn) + " failed"
