@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -26,9 +27,16 @@ struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
   SampleStorage samples;           // the storage of the runs' samples, kept from run to run
-  std::vector<bool> originSide;    // per sample of the run: on the origin's side of the limit state
+  // One bit per sample of the run, sample j in bit (j - 1) % 64 of word (j - 1) / 64: set where it
+  // lies on the other side of the limit state than the origin.
+  std::vector<std::uint64_t> otherSide;
 };
 ImportanceSamplingState state;
+
+// Whether sample j of the run lies on the other side than the origin (state.otherSide).
+bool onTheOtherSide(int j) {
+  return (state.otherSide[static_cast<std::size_t>(j - 1) / 64] >> ((j - 1) % 64) & 1U) != 0;
+}
 
 // |v|^2, summed in order.
 double squaredLength(ConstRealVector v, int n) {
@@ -43,7 +51,7 @@ double weightOf(double uSquared, double vSquared, double fToMinusN) {
 }
 
 // The sums of the weights and of their squares of the run's first `drawn` samples that lie on the
-// origin's side (state.originSide), drawn again from the generator as it was seeded: the same
+// origin's side (not state.otherSide), drawn again from the generator as it was seeded: the same
 // numbers and values v as the run drew (sampleBlocks.h), points f*v.
 void weighTheOriginSide(RandomGeneratorState generator, int n, double f, double fToMinusN, int drawn,
                         double& weights, double& squaredWeights) {
@@ -52,7 +60,7 @@ void weighTheOriginSide(RandomGeneratorState generator, int n, double f, double 
   const std::span<double> numbers(v.data(), static_cast<std::size_t>(n));
   for (int j = 1; j <= drawn; ++j) {
     generateRandomValues(generator, numbers);
-    if (!state.originSide[static_cast<std::size_t>(j - 1)]) continue;
+    if (onTheOtherSide(j)) continue;
     int errorCode = 0;
     std::string message;  // the run has reported a number whose map failed
     uFromUniforms(numbers, errorCode, message);
@@ -157,12 +165,12 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   const double s = z0 > 0.0 ? 1.0 : -1.0;
   // The side other than the origin's: failure (z < 0) where the origin is safe (z0 > 0), survival
   // (z >= 0) where it fails.
-  const auto onTheOtherSide = [&](double z) { return s > 0.0 ? z < 0.0 : !(z < 0.0); };
+  const bool otherSideFails = s > 0.0;
 
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.isMaxSamples);
 
   const double fToMinusN = 1.0 / integerPower(f, n);
-  state.originSide.assign(static_cast<std::size_t>(data.isMaxSamples), false);
+  state.otherSide.assign((static_cast<std::size_t>(data.isMaxSamples) + 63) / 64, 0);
   int failures = 0;
   int drawn = 0;  // the samples consumed
   int others = 0;  // of them, on the other side
@@ -170,8 +178,12 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   double otherSquaredWeights = 0.0;
   double closestDistance = std::numeric_limits<double>::max();
   double W = 0.0;
-  double varPf = 0.0;
-  double varNP = 0.0;
+  // The variation coefficients of the last check, of the other side and of the origin's, and their
+  // limits.
+  double varOther = 0.0;
+  double varOrigin = 0.0;
+  const double limitOther = data.isVarCoefFailure;
+  const double limitOrigin = data.isVarCoefNonFailure;
   bool varianceComputed = false;
   int last = 0;  // the block's last sample consumed
   bool notFinite = false;
@@ -190,9 +202,11 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     last = j;
     drawn = N;
 
-    if (z < 0.0) ++failures;
-    if (onTheOtherSide(z)) {
+    const bool failing = z < 0.0;
+    if (failing) ++failures;
+    if (failing == otherSideFails) {
       ++others;
+      state.otherSide[static_cast<std::size_t>(N - 1) / 64] |= std::uint64_t{1} << ((N - 1) % 64);
       const SampleBlock& block = sampleBlock(samples);
       const ConstRealVector uSample = samplePoint(samples, block, j);
       const double uSquared = squaredLength(uSample, n);
@@ -212,15 +226,11 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
           }
         }
       }
-    } else {
-      state.originSide[static_cast<std::size_t>(N - 1)] = true;
     }
 
     if (N >= data.isMinSamples && failures > 0 && N - failures > 0) {
       const double dN = static_cast<double>(N);
       const double other = otherWeights / dN;
-      double varOther;
-      double varOrigin;
       if (W > 0.0) {
         varOther = std::sqrt(std::max(0.0, (W / other - 1.0) / dN));
         varOrigin = std::sqrt(std::max(0.0, (W / (1.0 - other) - 1.0) / dN));
@@ -230,10 +240,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
         varOther = std::sqrt(std::max(0.0, variance / (dN * (other * other))));
         varOrigin = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - other) * (1.0 - other)))));
       }
-      varPf = s > 0.0 ? varOther : varOrigin;
-      varNP = s > 0.0 ? varOrigin : varOther;
       varianceComputed = true;
-      if (varOther < data.isVarCoefFailure && varOrigin < data.isVarCoefNonFailure) {
+      if (varOther < limitOther && varOrigin < limitOrigin) {
         feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
         samplingConverged = true;
         break;
@@ -249,6 +257,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
 
   // The coefficients are reported only when a check computed them.
   if (!samplingConverged && varianceComputed) {
+    const double varPf = s > 0.0 ? varOther : varOrigin;  // of the failure side
+    const double varNP = s > 0.0 ? varOrigin : varOther;  // of the survival side
     feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varPf:", varPf);
     feedback::progressReportDouble(feedback::verboseDetailed, "Variation coefficient varNP:", varNP);
   }
