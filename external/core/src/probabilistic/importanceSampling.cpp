@@ -275,6 +275,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   if (others == drawn) {
     other = 1.0;
     origin = 0.0;
+    originSquaredWeights = 0.0;
   } else if (others == 0) {
     origin = 1.0;
   } else if (other > 0.5) {
@@ -308,7 +309,8 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     EstimateEvidence evidence;
     evidence.pf = P;
     evidence.ps = Ps;
-    const bool otherDecides = failureDecides(evidence) == (s > 0.0);
+    // The origin's side taken as the complement of the other has the other's standard error.
+    const bool otherDecides = failureDecides(evidence) == (s > 0.0) || std::isnan(originSquaredWeights);
     const double side = otherDecides ? other : origin;
     const double squares = otherDecides ? otherSquaredWeights : originSquaredWeights;
     // One sample has no spread to say its accuracy by.

@@ -2,6 +2,7 @@
 // run that measured nothing.
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/importanceSampling.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
@@ -129,6 +131,50 @@ TEST(ImportanceSampling, TheOriginsSideWhereItIsTheSmallerIsWeighedByItsOwnSampl
     EXPECT_EQ(betas[1], -betas[0]);
   }
   pocketSign = 1.0;
+}
+
+// Where it may be the smaller, the origin's side is the mean of the weights of exactly the run's own
+// samples on that side: drawn here as the run draws them (the generator seeded with the seed
+// option, one number a sample mapped to its standard-normal value v, the point u = f v), each
+// weighed as phi(u)/(f^-1 phi(v)), the beta of the two sides' means bit for bit the run's.
+TEST(ImportanceSampling, TheOriginsSideIsWeighedOverTheRunsOwnSamples) {
+  constexpr int samples = 5000;
+  constexpr double f = 1.5;
+  pocketRadius = 0.5;
+  pocketSign = 1.0;
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 1);
+  data.isMinSamples = data.isMaxSamples = samples;
+  data.isMultiplicationFactor = f;
+  platform::Array<double> alpha(1), x(1);
+  double beta = 0.0;
+  int flag = 0;
+  bool converged = true;
+  ::testing::internal::CaptureStdout();
+  calculateLimitStateFunction(data, zInterval, methodImportanceSampling, alpha, beta, x, flag, converged);
+  ::testing::internal::GetCapturedStdout();
+
+  RandomGeneratorState generator;
+  initRandomGenerator(data.isSeedOption, data.isSeedOption, generator);
+  double failing = 0.0;
+  double surviving = 0.0;
+  for (int j = 1; j <= samples; ++j) {
+    double v = 0.0;
+    generateRandomValues(generator, std::span<double>(&v, 1));
+    int errorCode = 0;
+    std::string message;
+    uFromUniforms(std::span<double>(&v, 1), errorCode, message);
+    const double u = f * v;
+    const double w = std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0));
+    (pocketRadius - std::fabs(u) < 0.0 ? failing : surviving) += w;
+  }
+  ASSERT_GT(failing, 0.5 * samples) << "the failing side, the other than the origin's, is the larger";
+  double expected = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(failing / samples, surviving / samples, expected, errorCode, message);
+  EXPECT_EQ(beta, expected);
+  deallocateProbabilisticData(data);
 }
 
 } // namespace
