@@ -30,6 +30,7 @@
 #include "platform/tests/checkedBuild.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilisticTestSupport.h"
 
 namespace mirrorRelationsTests {
 
@@ -129,7 +130,7 @@ Stored store(int methodId, Settings set) {
   return {result.beta(), result.stands(), result.noResult(), result.variationCoefficient()};
 }
 
-enum class Accuracy { form, grid, sampling, formOrSampling };
+using probabilistic::testing::Accuracy;
 
 // Whether two stored indices of one limit state agree within the method's accuracy: the form's
 // 0.01 (relative above 1), half a cell's diagonal, five standard errors of the two sampling
@@ -154,13 +155,7 @@ bool agree(Accuracy accuracy, Settings set, const Stored& one, const Stored& oth
   const double q2 = probabilistic::QFromBeta(sign * other.beta);
   const double spread = std::hypot(one.variationCoefficient * q1, other.variationCoefficient * q2);
   const bool sampling = difference == 0.0 || (std::isfinite(spread) && std::fabs(q1 - q2) <= 5.0 * spread);
-  switch (accuracy) {
-  case Accuracy::form: return form;
-  case Accuracy::grid: return grid;
-  case Accuracy::sampling: return sampling;
-  case Accuracy::formOrSampling: return form || sampling;
-  }
-  return false;
+  return probabilistic::testing::withinItsAccuracy(accuracy, form, grid, sampling);
 }
 
 struct Method {

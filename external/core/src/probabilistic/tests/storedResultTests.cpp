@@ -104,7 +104,7 @@ double sideProbability(double beta, double sideOf) { return probabilistic::QFrom
 // standard errors (its variation coefficient c times q) of the truth's probability of that side.
 // So a floor stored on the wrong side (q = 0 there) is never within it. Beyond the floor only the
 // floor of the truth's side.
-enum class Accuracy { form, grid, sampling, formOrSampling };
+using probabilistic::testing::Accuracy;
 
 bool withinAccuracy(Accuracy accuracy, const Stored& stored, double truth, const ProbabilisticData& data) {
   const double beta = stored.beta;
@@ -117,13 +117,7 @@ bool withinAccuracy(Accuracy accuracy, const Stored& stored, double truth, const
   const double c = stored.variationCoefficient;
   const bool sampling = std::isfinite(c) && estimate > 0.0 &&
                         std::fabs(sideProbability(truth, beta) - estimate) <= 5.0 * c * estimate;
-  switch (accuracy) {
-  case Accuracy::form: return form;
-  case Accuracy::grid: return grid;
-  case Accuracy::sampling: return sampling;
-  case Accuracy::formOrSampling: return form || sampling;
-  }
-  return false;
+  return probabilistic::testing::withinItsAccuracy(accuracy, form, grid, sampling);
 }
 
 struct MethodCounts {
