@@ -35,6 +35,7 @@ struct DirectionStorage {
   // Per direction: the distance, the probability beyond it (the side other than the origin's) and
   // the probability within it (the origin's side), each its own tail of the chi-square distribution.
   platform::Array<double> distance, contribution, complement;
+  platform::Array<char> unresolved;  // its line search ended at its iteration limit (IterationDS)
   platform::Array<int> errorCodes;
   platform::Array<std::string> messages;  // written only when a direction fails
   HeldLoop batch;                         // the directions of a batch, searched ahead and used in order
@@ -154,7 +155,9 @@ void checkLineSearchSettings(ProbabilisticData& data) {
 // On return u holds the last point evaluated; after the tolerance test that is the point at the
 // previous r.
 void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
-                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction) {
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction,
+                 bool* unresolved) {
+  if (unresolved != nullptr) *unresolved = false;
   platform::Array<double> ownDirection;
   if (direction.size() < n) {
     try {
@@ -235,6 +238,7 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
     }
     rPrev = r;
   }
+  if (unresolved != nullptr) *unresolved = true;
 }
 
 // Directional sampling.
@@ -306,6 +310,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     if (distance.size() < B) distance.resize(B);
     if (contribution.size() < B) contribution.resize(B);
     if (complement.size() < B) complement.resize(B);
+    if (work.unresolved.size() < B) work.unresolved.resize(B);
     if (errorCodes.size() < B) errorCodes.resize(B);
     if (messages.size() < B) messages.resize(B);
     batch.assign(B);
@@ -334,6 +339,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
   int used = 0;  // the directions consumed
   int met = 0;   // of those, the directions that met the limit state within the reach
+  int unresolvedDirections = 0;  // of those, the directions whose line search ended at its iteration limit
   // Over the directions consumed: the probabilities beyond the limit state (the side other than
   // the origin's: `sum`, the estimate of the method) and within it (the origin's side), each with
   // the sum of its squares. Each side's estimate is its own mean, never 1 minus the other's, so
@@ -364,10 +370,12 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       for (int i = 1; i <= n && directionError == 0; ++i) {
         uFromUniform(uniforms(i, j), uj(i), directionError, directionMessage);
       }
+      bool searchUnresolved = false;
       if (directionError == 0) {
         IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
-                    directionMessage, column(work.directions, j, n));
+                    directionMessage, column(work.directions, j, n), &searchUnresolved);
       }
+      work.unresolved(j) = searchUnresolved ? 1 : 0;
       distance(j) = r;
       double within = 1.0;  // no sign change within the reach: the whole direction on the origin's side
       double beyond = 0.0;
@@ -411,6 +419,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       sumWithin = sumWithin + complement(k);
       sumOfSquaresWithin = sumOfSquaresWithin + complement(k) * complement(k);
       if (contribution(k) > 0.0) ++met;
+      if (work.unresolved(k) != 0) ++unresolvedDirections;
 
       const double r = distance(k);
       if (r < smallestDistance) {
@@ -501,6 +510,15 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     if (const std::string vouched = whatTheCountsVouchFor(evidenceOfTheRun()); !vouched.empty()) {
       feedback::warningMessageTxt("Directional sampling: " + vouched);
     }
+  }
+  // A line search that ran out of iterations left its direction's distance unfound: the standard
+  // error of the directions says nothing of that.
+  if (unresolvedDirections > 0) {
+    feedback::warningMessageTxt("Directional sampling: the line searches of " + std::to_string(unresolvedDirections) +
+                                " of its " + std::to_string(used) + " directions ended at their limit of " +
+                                std::to_string(data.dsMaxIterations) +
+                                " iterations without meeting their tolerance, so that their distances, and with "
+                                "them its estimate, may be off by more than its standard error");
   }
   feedback::feedbackLeave();
 }

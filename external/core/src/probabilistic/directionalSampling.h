@@ -41,7 +41,10 @@ namespace probabilistic {
 // limit state (z0 = 0) lies on the safe side, as everywhere: a direction that fails at once meets
 // the limit state at distance 0, all of its probability beyond it.
 // Where the run did not converge, the warning "Convergence criteria not reached in directional
-// sampling" is followed by what its directions vouch for (whatTheCountsVouchFor).
+// sampling" is followed by what its directions vouch for (whatTheCountsVouchFor); and where the
+// line searches of some of its directions ended at their iteration limit without meeting their
+// tolerance, a warning says how many: their distances, and with them the estimate, may be off by
+// more than its standard error says.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                 MethodAccount* account = nullptr);
@@ -52,8 +55,11 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 // NaN when a z along the direction is not finite.
 // z0 is z at the origin; when z0 < 0 the signs of z are reversed. errorCode 0 = success, else
 // message tells why. direction is work storage of n reals (allocated here when shorter).
+// unresolved (when given): whether the false position ended at dsMaxIterations without meeting its
+// tolerance, so that r is its last estimate, not a distance found to dsEpsilon.
 // Called from several threads at once, each with its own x, u, r, errorCode, message and direction.
 void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
-                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction = {});
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction = {},
+                 bool* unresolved = nullptr);
 
 } // namespace probabilistic

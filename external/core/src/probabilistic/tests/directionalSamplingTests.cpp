@@ -254,5 +254,51 @@ TEST(IterationDS, FindsTheDistanceOfTheSignChange) {
   deallocateProbabilisticData(data);
 }
 
+// A limit state so steep beyond its root that false position creeps towards it from the flat side:
+// z = 1 - (|u| / 1.5)^20, root 1.5, bracketed by [1, 2] where z falls from 1 to -314. The line
+// search ends at its iteration limit with the distance unfound, and says so; on the plane it finds
+// the distance at once. A run of directional sampling on the steep state warns that the line
+// searches of its directions ended so, with their count; on the plane it does not.
+void zSteep(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  double squares = 0.0;
+  for (std::ptrdiff_t i = 1; i <= x.size(); ++i) squares += x(i) * x(i);
+  z = 1.0 - std::pow(std::sqrt(squares) / 1.5, 20.0);
+}
+
+TEST(IterationDS, SaysWhereItsFalsePositionRanOutOfIterations) {
+  struct Case {
+    ZFunction z;
+    double z0;
+    bool unresolved;
+  } table[] = {{zPlane, 2.5, false}, {zSteep, 1.0, true}};
+  for (const Case& c : table) {
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 2);
+    platform::Array<int> index{1, 2};
+    platform::Array<double> u{0.3, 0.0};
+    platform::Array<double> x(2);
+    double r = 0.0;
+    int errorCode = -1;
+    std::string message;
+    bool unresolved = !c.unresolved;
+    IterationDS(data, c.z, 2, x, u, r, index, c.z0, errorCode, message, {}, &unresolved);
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_EQ(unresolved, c.unresolved) << r;
+
+    ::testing::internal::CaptureStdout();
+    const Outcome o = runDirectionalSampling(data, c.z);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string said = "Warning: Directional sampling: the line searches of ";
+    EXPECT_EQ(output.find(said) != std::string::npos, c.unresolved) << output;
+    if (c.unresolved) {
+      EXPECT_NE(output.find("directions ended at their limit of 20 iterations without meeting their tolerance"),
+                std::string::npos)
+          << output;
+    }
+    deallocateProbabilisticData(data);
+  }
+}
+
 } // namespace
 } // namespace probabilistic
