@@ -45,7 +45,8 @@ void variationCoefficients(double pf, int i, double& varPf, double& varNP) {
 //      as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
 //      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
-//   4. beta from pf; the design point by designPointOption.
+//   4. beta from the smaller of pf and the survivals' own fraction ps = (N - F)/N (betaFromTails);
+//      the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                             RealVector alpha, double& beta, bool& samplingConverged, MethodAccount* account) {
   feedback::feedbackEnter("performCrudeMonteCarlo");
@@ -175,10 +176,14 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
     }
     pf = static_cast<double>(failures) / static_cast<double>(data.cmcMaxSamples);
   }
+  // The survivals' own fraction beside the failures': the smaller decides beta, so that a fraction
+  // of failures near 1 keeps the digits its complement 1 - pf would round away. Both over the
+  // samples drawn (all cmcMaxSamples where the run did not converge).
+  const double ps = static_cast<double>(drawn - failures) / static_cast<double>(drawn);
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 
-  betaFromQ(pf, beta, errorCode, state.message);
+  betaFromTails(pf, ps, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
 
   if (failures == 0) {
@@ -192,7 +197,8 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   if (account != nullptr) {
     EstimateEvidence evidence;
     evidence.pf = pf;
-    evidence.spread = std::sqrt(pf * (1.0 - pf) / static_cast<double>(drawn > 0 ? drawn : 1));
+    evidence.ps = ps;
+    evidence.spread = std::sqrt(pf * ps / static_cast<double>(drawn > 0 ? drawn : 1));
     evidence.failing = failures;
     evidence.surviving = drawn - failures;
     evidence.units = drawn;

@@ -11,7 +11,8 @@ namespace probabilistic {
 //   x      in: deterministic values set by the caller; out: the x-values of the design point;
 //   alpha  out (n): the influence coefficients, -sign0*u/|u| of the sample on the other side of
 //          the limit state nearest to the origin; -sqrt(1/n) each when no sample failed;
-//   beta   out: the reliability index of the failure fraction;
+//   beta   out: the reliability index of the smaller of the fractions of failing and of surviving
+//          samples, each counted on its own (betaFromTails);
 //   samplingConverged  out: whether both variation coefficients fell below their targets.
 // Runs on the calling thread; the module's generator is seeded anew at every run. A z that is not
 // finite ends the run without a result (endWithoutFiniteResult, samplingConverged false).

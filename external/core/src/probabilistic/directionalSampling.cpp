@@ -32,7 +32,10 @@ namespace {
 // own.
 struct DirectionStorage {
   platform::Matrix<double> uniforms, uMatrix, xMatrix, directions;
-  platform::Array<double> distance, contribution;
+  // Per direction: the distance, the probability beyond it (the side other than the origin's) and
+  // the probability within it (the origin's side), each its own tail of the chi-square distribution.
+  platform::Array<double> distance, contribution, complement;
+  platform::Array<char> unresolved;  // its line search ended at its iteration limit (IterationDS)
   platform::Array<int> errorCodes;
   platform::Array<std::string> messages;  // written only when a direction fails
   HeldLoop batch;                         // the directions of a batch, searched ahead and used in order
@@ -80,6 +83,16 @@ void evaluateAlong(const ProbabilisticData& data, ZFunction zFunction, int n, In
   for (int i = 1; i <= n; ++i) u(i) = t * d(i);
   evaluateZFunction(data, zFunction, u, index, n, x, z, errorCode, message);
   if (z0 < 0.0) z = -z;
+}
+
+// The standard error of the mean of N values from their sum and the sum of their squares: NaN for
+// fewer than two values. Rounding can leave the sum of squared deviations a hair below 0 when
+// every value is the same; it is 0 then.
+double meanStandardError(double sum, double sumOfSquares, int N) {
+  if (N < 2) return std::numeric_limits<double>::quiet_NaN();
+  const double dN = static_cast<double>(N);
+  const double mean = sum / dN;
+  return std::sqrt(std::max(0.0, ((sumOfSquares - 2.0 * mean * sum + mean * mean * dN) / dN) / (dN - 1.0)));
 }
 
 // The sampling settings of the line search that no correction elsewhere covers. Without a
@@ -142,7 +155,9 @@ void checkLineSearchSettings(ProbabilisticData& data) {
 // On return u holds the last point evaluated; after the tolerance test that is the point at the
 // previous r.
 void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
-                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction) {
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction,
+                 bool* unresolved) {
+  if (unresolved != nullptr) *unresolved = false;
   platform::Array<double> ownDirection;
   if (direction.size() < n) {
     try {
@@ -223,17 +238,22 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
     }
     rPrev = r;
   }
+  if (unresolved != nullptr) *unresolved = true;
 }
 
 // Directional sampling.
-//   pf ~ (1/N) * sum over directions of p_j, p_j = Q(n/2, r_j^2/2) (the chi-square tail with n
+//   beyond ~ (1/N) * sum over directions of p_j, p_j = Q(n/2, r_j^2/2) (the chi-square tail with n
 //   degrees of freedom at r_j^2), r_j the distance of the sign change along direction j (p_j = 0
-//   without one); with the origin failing the mean measures the safe domain and pf = 1 - mean.
+//   without one): the probability of the side other than the origin's; within ~ (1/N) * sum of
+//   the complements P(n/2, r_j^2/2) (1 without a sign change), each from the same evaluation
+//   (incompleteGammaTails), the probability of the origin's side. pf is beyond where the origin
+//   is safe, within where it fails; ps the other; beta from the smaller (betaFromTails).
 // Steps:
 //   1. correct the settings; seed the run's own generator; thread count T = maxThreads (the held
 //      loop bounds a batch's team by the processors, and counts them only should it take a team:
 //      a short run counts nothing); batch size B = 1 for one thread, else dsBatchSize;
-//   2. z0 at the origin; z0 = 0 exactly gives the estimate 0.5 without drawing a direction;
+//   2. z0 at the origin; z0 = 0 lies on the safe side, as everywhere (failure is z < 0): a
+//      direction that fails at once meets the limit state at r = 0 and p_j = 1;
 //   3. per batch of c directions: the calling thread draws c*n uniform numbers (direction after
 //      direction, variable after variable); the threads then take the directions one at a time
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
@@ -245,7 +265,8 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //      reported, then the estimate, the nearest direction (alpha), and from dsMinDirections on the
 //      variation-coefficient test after every direction; directions computed beyond convergence
 //      are discarded with their reports;
-//   5. beta from pf; the design point by designPointOption.
+//   5. beta from pf and ps; the design point by designPointOption; where the run did not
+//      converge, the warning and what its directions vouch for (whatTheCountsVouchFor).
 // Because the numbers are drawn in a fixed order on one thread and consumed in direction order,
 // the result after N directions does not depend on the thread count, batch size or schedule.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
@@ -276,6 +297,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Matrix<double>& xMatrix = work.xMatrix;
   platform::Array<double>& distance = work.distance;
   platform::Array<double>& contribution = work.contribution;
+  platform::Array<double>& complement = work.complement;
   platform::Array<int>& errorCodes = work.errorCodes;
   platform::Array<std::string>& messages = work.messages;
   HeldLoop& batch = work.batch;
@@ -287,6 +309,8 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     work.directions.reshape(paddedRows(n), B);
     if (distance.size() < B) distance.resize(B);
     if (contribution.size() < B) contribution.resize(B);
+    if (complement.size() < B) complement.resize(B);
+    if (work.unresolved.size() < B) work.unresolved.resize(B);
     if (errorCodes.size() < B) errorCodes.resize(B);
     if (messages.size() < B) messages.resize(B);
     batch.assign(B);
@@ -313,26 +337,26 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   const double limitA = z0 >= 0.0 ? data.dsVarCoefFailure : data.dsVarCoefNonFailure;
   const double limitB = z0 >= 0.0 ? data.dsVarCoefNonFailure : data.dsVarCoefFailure;
 
-  double estimate = 0.0;
   int used = 0;  // the directions consumed
   int met = 0;   // of those, the directions that met the limit state within the reach
-  double spread = std::numeric_limits<double>::quiet_NaN();  // the standard error of the estimate
+  int unresolvedDirections = 0;  // of those, the directions whose line search ended at its iteration limit
+  // Over the directions consumed: the probabilities beyond the limit state (the side other than
+  // the origin's: `sum`, the estimate of the method) and within it (the origin's side), each with
+  // the sum of its squares. Each side's estimate is its own mean, never 1 minus the other's, so
+  // that the smaller keeps its digits however near 1 the larger lies.
+  double sum = 0.0;
+  double sumOfSquares = 0.0;
+  double sumWithin = 0.0;
+  double sumOfSquaresWithin = 0.0;
   bool aborted = false;
   bool notFinite = !std::isfinite(z0);
-  if (notFinite) {
-    // No side of the limit state to start from.
-  } else if (z0 == 0.0) {
-    estimate = 0.5;
-    for (int i = 1; i <= n; ++i) {
-      alpha(i) = std::sqrt(1.0 / static_cast<double>(n));
-      closestX(i) = x(index(i));
-    }
-  } else {
+  if (!notFinite) {
+    // The origin on the limit state (z0 = 0) lies on the safe side (failure is z < 0), as
+    // everywhere: a direction that fails at once meets the limit state at distance 0, all of its
+    // probability beyond it.
     const int maxDirections = data.dsMaxDirections;
     const double maxLength = data.dsMaxLength;
     const double a = static_cast<double>(n) / 2.0;
-    double sum = 0.0;
-    double sumOfSquares = 0.0;
     double smallestDistance = std::numeric_limits<double>::max();
     // One direction of the batch: it writes only its own column and entries. The line
     // search works on locals, and the entries are written once at the end: neighbouring
@@ -346,12 +370,22 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       for (int i = 1; i <= n && directionError == 0; ++i) {
         uFromUniform(uniforms(i, j), uj(i), directionError, directionMessage);
       }
+      bool searchUnresolved = false;
       if (directionError == 0) {
         IterationDS(data, zFunction, n, column(xMatrix, j, m), uj, r, index, z0, directionError,
-                    directionMessage, column(work.directions, j, n));
+                    directionMessage, column(work.directions, j, n), &searchUnresolved);
       }
+      work.unresolved(j) = searchUnresolved ? 1 : 0;
       distance(j) = r;
-      contribution(j) = (directionError == 0 && r < maxLength) ? Dgammq(a, r * r / 2.0) : 0.0;
+      double within = 1.0;  // no sign change within the reach: the whole direction on the origin's side
+      double beyond = 0.0;
+      if (directionError != 0) {
+        within = 0.0;
+      } else if (r < maxLength) {
+        incompleteGammaTails(a, r * r / 2.0, within, beyond);
+      }
+      contribution(j) = beyond;
+      complement(j) = within;
       errorCodes(j) = directionError;
       if (directionError != 0) messages(j) = std::move(directionMessage);
     };
@@ -382,15 +416,18 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
       used = N;
 
       sum = sum + contribution(k);
-      estimate = sum / static_cast<double>(N);
+      sumWithin = sumWithin + complement(k);
+      sumOfSquaresWithin = sumOfSquaresWithin + complement(k) * complement(k);
       if (contribution(k) > 0.0) ++met;
+      if (work.unresolved(k) != 0) ++unresolvedDirections;
 
       const double r = distance(k);
       if (r < smallestDistance) {
         smallestDistance = r;
         const double sign = z0 < 0.0 ? -1.0 : 1.0;
         for (int i = 1; i <= n; ++i) {
-          alpha(i) = -(uMatrix(i, k) / r) * sign;
+          // At distance 0 (the origin on the limit state) the direction itself.
+          alpha(i) = (r > 0.0 ? -(uMatrix(i, k) / r) : -work.directions(i, k)) * sign;
           closestU(i) = uMatrix(i, k);
           closestX(i) = xMatrix(index(i), k);
         }
@@ -411,13 +448,6 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
         }
       }
     }
-    if (aborted) estimate = used > 0 ? sum / static_cast<double>(used) : 0.0;
-    if (used > 1) {
-      // The standard error of the mean of the directions' probabilities, as the test above has it.
-      const double dN = static_cast<double>(used);
-      const double mean = sum / dN;
-      spread = std::sqrt(std::max(0.0, ((sumOfSquares - 2.0 * mean * sum + mean * mean * dN) / dN) / (dN - 1.0)));
-    }
     // The line search puts the last point at the previous false-position distance, so -u/r is
     // off unit length by up to dsEpsilon/r; the influence coefficients are a unit vector.
     if (used > 0) normaliseInPlace(alpha, n);
@@ -430,31 +460,42 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     return;
   }
 
-  const double pf = z0 < 0.0 ? 1.0 - estimate : estimate;
-  betaFromQ(pf, beta, errorCode, message);
+  // Each side's estimate by its own mean: the probability beyond the limit state is that of failure
+  // where the origin is safe, of survival where it fails. The smaller decides beta.
+  const double dUsed = static_cast<double>(used > 0 ? used : 1);
+  const double beyond = sum / dUsed;
+  const double within = used > 0 ? sumWithin / dUsed : 1.0;
+  const double pf = z0 < 0.0 ? within : beyond;
+  const double ps = z0 < 0.0 ? beyond : within;
+  betaFromTails(pf, ps, beta, errorCode, message);
   if (errorCode != 0) feedback::fatalErrorTxt(message);
-  // The verdict on the side that decides beta. A direction that met the limit state within the
+  // The evidence on the side that decides beta. A direction that met the limit state within the
   // reach saw the other side of it than the origin's, and every direction saw the origin's side;
   // beyond the reach the estimate decides nothing (the chi-square tail at dsMaxLength^2), whichever
-  // side the origin lies on. The origin on the limit state draws no direction: no evidence at all.
-  if (account != nullptr) {
-    const std::string within = " met the limit state within " + platform::shortestReal(data.dsMaxLength);
+  // side the origin lies on. The standard error is that of the mean of the deciding side's own
+  // probabilities (one direction has none).
+  const auto evidenceOfTheRun = [&]() {
     EstimateEvidence evidence;
     evidence.pf = pf;
-    evidence.spread = spread;
+    evidence.ps = ps;
+    const bool beyondDecides = failureDecides(evidence) == !(z0 < 0.0);
+    evidence.spread = beyondDecides ? meanStandardError(sum, sumOfSquares, used)
+                                    : meanStandardError(sumWithin, sumOfSquaresWithin, used);
     evidence.estimatedSpread = true;
     evidence.undecided = Dgammq(static_cast<double>(n) / 2.0, data.dsMaxLength * data.dsMaxLength / 2.0);
     evidence.undecidedBy = "line search";
     evidence.undecidedWhere = "beyond its reach of " + platform::shortestReal(data.dsMaxLength);
-    evidence.failing = z0 > 0.0 ? met : used;
-    evidence.surviving = z0 > 0.0 ? used : met;
+    evidence.failing = z0 < 0.0 ? used : met;
+    evidence.surviving = z0 < 0.0 ? met : used;
     evidence.units = used;
     evidence.unit = "direction";
-    const std::string noneMet = z0 == 0.0 ? "the origin lies on the limit state, and no direction was drawn"
-                                          : "no direction of " + std::to_string(used) + within;
-    evidence.noneFailed = noneMet;
-    evidence.noneSurvived = noneMet;
-    judgeEstimate(account, "directional sampling", evidence, LimitStateAccess{data, zFunction, n, index, x});
+    evidence.noneFailed = "no direction of " + std::to_string(used) + " met the limit state within " +
+                          platform::shortestReal(data.dsMaxLength);
+    evidence.noneSurvived = evidence.noneFailed;
+    return evidence;
+  };
+  if (account != nullptr) {
+    judgeEstimate(account, "directional sampling", evidenceOfTheRun(), LimitStateAccess{data, zFunction, n, index, x});
   }
 
   // After a failed direction the design point is not evaluated: x keeps the origin's values.
@@ -463,7 +504,22 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
                            message);
   }
 
-  if (!samplingConverged) feedback::warningMessageTxt("Convergence criteria not reached in directional sampling");
+  if (!samplingConverged) {
+    feedback::warningMessageTxt("Convergence criteria not reached in directional sampling");
+    // What the directions' counts then vouch for: the estimate within its standard error.
+    if (const std::string vouched = whatTheCountsVouchFor(evidenceOfTheRun()); !vouched.empty()) {
+      feedback::warningMessageTxt("Directional sampling: " + vouched);
+    }
+  }
+  // A line search that ran out of iterations left its direction's distance unfound: the standard
+  // error of the directions says nothing of that.
+  if (unresolvedDirections > 0) {
+    feedback::warningMessageTxt("Directional sampling: the line searches of " + std::to_string(unresolvedDirections) +
+                                " of its " + std::to_string(used) + " directions ended at their limit of " +
+                                std::to_string(data.dsMaxIterations) +
+                                " iterations without meeting their tolerance, so that their distances, and with "
+                                "them its estimate, may be off by more than its standard error");
+  }
   feedback::feedbackLeave();
 }
 

@@ -23,8 +23,10 @@ namespace probabilistic {
 // record):
 //   x      in: deterministic values set by the caller; out: the x-values of the design point;
 //   alpha  out (n): the unit vector -u/|u| (+u/|u| when the origin fails) of the direction whose
-//          limit-state point lies nearest to the origin;
-//   beta   out: the reliability index of the estimate;
+//          limit-state point lies nearest to the origin (at distance 0 the direction's own);
+//   beta   out: the reliability index of the smaller of the two sides' estimates (betaFromTails):
+//          the mean of the directions' probabilities beyond the limit state, and the mean of their
+//          complements within it, each its own tail of the chi-square distribution;
 //   samplingConverged  out: whether the variation-coefficient test stopped the run.
 // The result does not depend on the thread count: every random number is drawn on the calling
 // thread in a fixed order and the directions are consumed in that order. A z at the origin or along
@@ -34,9 +36,15 @@ namespace probabilistic {
 // the side that decides beta whichever side the origin lies on: a direction that met the limit
 // state within dsMaxLength saw the other side than the origin's, every direction the origin's; the
 // probability beyond the line search's reach (the chi-square tail at dsMaxLength^2: 1.4e-87 for
-// two variables and the reach 20) is undecided; the standard error is the directions' own, and an
-// estimate from fewer than two directions has none. The origin on the limit state draws no
-// direction, and is no result.
+// two variables and the reach 20) is undecided; the standard error is that of the deciding side's
+// own probabilities, and an estimate from fewer than two directions has none. The origin on the
+// limit state (z0 = 0) lies on the safe side, as everywhere: a direction that fails at once meets
+// the limit state at distance 0, all of its probability beyond it.
+// Where the run did not converge, the warning "Convergence criteria not reached in directional
+// sampling" is followed by what its directions vouch for (whatTheCountsVouchFor); and where the
+// line searches of some of its directions ended at their iteration limit without meeting their
+// tolerance, a warning says how many: their distances, and with them the estimate, may be off by
+// more than its standard error says.
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                 MethodAccount* account = nullptr);
@@ -47,8 +55,11 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 // NaN when a z along the direction is not finite.
 // z0 is z at the origin; when z0 < 0 the signs of z are reversed. errorCode 0 = success, else
 // message tells why. direction is work storage of n reals (allocated here when shorter).
+// unresolved (when given): whether the false position ended at dsMaxIterations without meeting its
+// tolerance, so that r is its last estimate, not a distance found to dsEpsilon.
 // Called from several threads at once, each with its own x, u, r, errorCode, message and direction.
 void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, RealVector x, RealVector u, double& r,
-                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction = {});
+                 IndexVector index, double z0, int& errorCode, std::string& message, RealVector direction = {},
+                 bool* unresolved = nullptr);
 
 } // namespace probabilistic

@@ -89,6 +89,23 @@ void DGcf(double& gammcf, double a, double x, double& gln) {
   gammcf = std::exp(-x + a * std::log(x) - gln) * h;
 }
 
+void incompleteGammaTails(double a, double x, double& p, double& q) {
+  if (x == 0.0 && a > 0.0) {
+    p = 0.0;
+    q = 1.0;
+    return;
+  }
+  if (x < 0.0 || a <= 0.0) feedback::warningMessageTxt("Error in Dgammq");
+  double gln = 0.0;
+  if (x < a + 1.0) {
+    DGser(p, a, x, gln);
+    q = 1.0 - p;
+    return;
+  }
+  DGcf(q, a, x, gln);
+  p = 1.0 - q;
+}
+
 double Dgammq(double a, double x) {
   if (x < 0.0 || a <= 0.0) feedback::warningMessageTxt("Error in Dgammq");
   double gln = 0.0;

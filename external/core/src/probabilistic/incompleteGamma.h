@@ -14,6 +14,11 @@ namespace probabilistic {
 
 // Q(a, x). Warning "Error in Dgammq" when x < 0 or a <= 0 (the computation goes on).
 double Dgammq(double a, double x);
+// Both tails from one evaluation, each accurate where it is small: p := P(a, x), q := Q(a, x). Below
+// x = a + 1 the series gives p and q := 1 - p, from there the continued fraction gives q and
+// p := 1 - q; q is Dgammq's value bit for bit. x = 0 gives p = 0 and q = 1 exactly, without the
+// series' warning (no probability lies within a radius of 0); other arguments as Dgammq.
+void incompleteGammaTails(double a, double x, double& p, double& q);
 // gamser := P(a, x) = 1 - Q(a, x) by the series, gln := ln Gamma(a). x <= 0 gives gamser 0 and the
 // warning "Error in DGser"; so do 100 terms without convergence (the value is still used).
 void DGser(double& gamser, double a, double x, double& gln);

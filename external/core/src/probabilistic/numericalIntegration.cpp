@@ -23,6 +23,10 @@ struct NumericalIntegrationState {
   // The cells of the run whose midpoint did not fail; none means the grid saw failure everywhere.
   long long cellsNotFailing = 0;
   long long cellsFailing = 0;  // ... and those whose midpoint failed
+  // The sum of the probabilities of the cells whose midpoint did not fail, beside pf, the sum of
+  // those that failed: the probability of survival by its own cells, never 1 - pf, so that the
+  // grid's mass outside its range is left out of both sides alike.
+  double ps = 0.0;
 };
 NumericalIntegrationState state;
 
@@ -91,8 +95,10 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
 //   2. z0 at the origin, sign0 = +1 when z0 > 0;
 //   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
 //   4. the recursion over the grid (integrateOverGrid);
-//   5. pf = 1 where every cell failed; beta from pf; alphas -sqrt(1/n) when no cell failed; the design point by designPointOption.
-// The probability outside [niUMin, niUMax] on every axis is left out.
+//   5. beta from the smaller of pf and ps, the sum over the cells whose midpoint does not fail
+//      (betaFromTails); alphas -sqrt(1/n) when no cell failed; the design point by
+//      designPointOption.
+// The probability outside [niUMin, niUMax] on every axis is left out, of either sum.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta, MethodAccount* account) {
   feedback::feedbackEnter("performNumericalIntegration");
@@ -132,6 +138,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   double pf = 0.0;
   state.cellsNotFailing = 0;
   state.cellsFailing = 0;
+  state.ps = 0.0;
   integrateOverGrid(data, zFunction, sign0, 1, n, index, nearestDistance, u, 1.0, 0.0, nearestU, nearestX, x, alpha,
                     pf);
   if (std::isnan(pf)) {
@@ -139,12 +146,10 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
     feedback::feedbackLeave();
     return;
   }
-  // Where every cell fails the sum is the whole grid's probability, 1 less the rounding of its many
-  // terms, which would read as a beta of about -7.5: the grid saw no survival, so pf is 1, the
-  // counterpart of pf = 0 where no cell fails.
-  if (state.cellsNotFailing == 0) pf = 1.0;
-
-  betaFromQ(pf, beta, errorCode, state.message);
+  // The smaller of the two sums decides beta (betaFromTails): where no cell survives ps is 0 and beta
+  // the failing floor, the mirror image of pf = 0 where no cell fails.
+  const double ps = state.ps;
+  betaFromTails(pf, ps, beta, errorCode, state.message);
   if (errorCode != 0) feedback::fatalErrorTxt(state.message);
 
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
@@ -156,9 +161,12 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   if (account != nullptr) {
     EstimateEvidence evidence;
     evidence.pf = pf;
-    // The sum of the failing cells' probabilities is rounded at every term: by at most
-    // (terms) * 2^-52 of itself, which 1 - pf, where survival decides, must exceed.
-    evidence.spread = static_cast<double>(state.cellsFailing) * 2.220446049250313e-16 * pf;
+    evidence.ps = ps;
+    // The sum of the deciding side's cells is rounded at every term: by at most (terms) * 2^-52 of
+    // itself.
+    evidence.spread = failureDecides(evidence)
+                          ? static_cast<double>(state.cellsFailing) * 2.220446049250313e-16 * pf
+                          : static_cast<double>(state.cellsNotFailing) * 2.220446049250313e-16 * ps;
     evidence.undecidedBy = "grid";
     evidence.undecided = undecidedByTheGrid(data, n, alpha, beta, evidence.undecidedWhere);
     evidence.failing = state.cellsFailing;
@@ -194,6 +202,7 @@ void integrateOverGrid(const ProbabilisticData& data, ZFunction zFunction, doubl
       pf = pf + weight;
       ++state.cellsFailing;
     } else {
+      state.ps = state.ps + weight;
       ++state.cellsNotFailing;
     }
     if (z * sign0 < 0.0) {

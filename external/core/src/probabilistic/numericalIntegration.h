@@ -11,7 +11,8 @@ namespace probabilistic {
 //   x      in: deterministic values set by the caller; out: the x-values of the design point;
 //   alpha  out (n): -sign0*u/|u| of the cell midpoint on the other side of the limit state
 //          nearest to the origin; -sqrt(1/n) each when no cell fails;
-//   beta   out: the reliability index of the summed probability.
+//   beta   out: the reliability index of the smaller of the two sums, over the failing cells and
+//          over the surviving cells (betaFromTails): the probability outside the grid is in neither.
 // Costs niNumberOfIntervals^n + 1 limit-state evaluations on the calling thread. A z that is not
 // finite ends the integration without a result (endWithoutFiniteResult).
 // Corrects the settings of numerical integration over n stochastic variables in the record, each
@@ -22,13 +23,15 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n);
 
 //
 // account (when given): the verdict of unbackedEstimate (samplingSupport.h) on its failing and
-// surviving cells, on the side that decides beta (failure for pf <= 1/2, survival beyond):
+// surviving cells, on the side that decides beta (failure where its sum is at most that of
+// survival, survival beyond):
 //   - no cell on that side: an estimate of 0 only bounds that side's probability from above;
-//   - the rounding of the sum, at most (failing cells) * 2^-52 of pf, not below that side's
-//     probability (where survival decides, 1 - pf of a sum near 1);
+//   - the rounding of that side's sum, at most (its cells) * 2^-52 of it, not below it;
 //   - the probability the grid leaves undecided exceeds that side's probability. Undecided are the
 //     probability outside [niUMin, niUMax] on some axis, 1 - (Phi(niUMax) - Phi(niUMin))^n, which
-//     the sum leaves out, and the band of cells that the limit state may cross on that side: a cell
+//     both sums leave out (whichever side decides: index -3 on u from -1 to 8 leaves 0.159 outside
+//     against a probability of survival of 1.35e-3, and gives no result, as its mirror image at +3
+//     on u from -8 to 1 does), and the band of cells that the limit state may cross on that side: a cell
 //     is counted whole by its midpoint, and a limit state linear across a cell of width h with
 //     influence coefficients alpha lies within w = h/2 * sum_k |alpha(k)| of its midpoint, so the
 //     band holds Q(|beta| - w) - Q(|beta|). A grid too coarse for the index (two intervals over

@@ -111,13 +111,18 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
 
 std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
 
+bool failureDecides(const EstimateEvidence& e) { return !(e.pf > e.ps); }
+
+double decidingEstimate(const EstimateEvidence& e) { return failureDecides(e) ? e.pf : e.ps; }
+
 std::string unbackedEstimate(const EstimateEvidence& e) {
-  const bool failureDecides = !(e.pf > 0.5);
-  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const bool failureDecides = probabilistic::failureDecides(e);
+  const double q = decidingEstimate(e);
   const long long seen = failureDecides ? e.failing : e.surviving;
   const std::string side = failureDecides ? "failure" : "survival";
-  if (seen > 0 && !(q > 0.0)) {  // an estimate beyond 1 (weights that add up past it)
-    return "its estimate of the probability of failure, " + roughly(e.pf) + ", leaves no probability of " + side;
+  if (seen > 0 && !(q > 0.0)) {  // units of that side whose share of the estimate is 0 (or not a number)
+    return "its estimate of the probability of " + side + " is " + roughly(q) + ", though " + std::to_string(seen) +
+           " " + e.unit + (seen == 1 ? "" : "s") + " saw " + side;
   }
   if (seen == 0 || !(q > 0.0)) {
     if (e.units == 0) return failureDecides ? e.noneFailed : e.noneSurvived;  // nothing seen at all
@@ -172,15 +177,40 @@ std::string unbackedEstimate(const EstimateEvidence& e) {
   return "";
 }
 
+std::string whatTheCountsVouchFor(const EstimateEvidence& e) {
+  if (!(e.spread >= 0.0) || e.units < 1) return "";
+  const bool failureDecides = probabilistic::failureDecides(e);
+  const double q = decidingEstimate(e);
+  // beta of a probability of the deciding side (betaFromTails with the other tail its complement).
+  const auto betaOf = [&](double side) {
+    double beta = 0.0;
+    int errorCode = 0;
+    std::string message;
+    const double clamped = std::clamp(side, 0.0, 1.0);
+    betaFromQ(clamped, beta, errorCode, message);
+    return failureDecides ? beta : -beta;
+  };
+  // The larger probability of the deciding side gives the lower beta where failure decides, the
+  // higher where survival does.
+  const double fromBeta = std::min(betaOf(q + e.spread), betaOf(q - e.spread));
+  const double toBeta = std::max(betaOf(q + e.spread), betaOf(q - e.spread));
+  const auto fixed = [](double value) { return platform::trim(platform::formatF(value, 30, 2)); };
+  return "its estimate of the probability of " + std::string(failureDecides ? "failure" : "survival") + ", " +
+         roughly(q) + ", has a standard error of " + roughly(e.spread) + " from " + std::to_string(e.units) + " " +
+         e.unit + (e.units == 1 ? "" : "s") + " (a variation coefficient of " +
+         fixed(decidingVariationCoefficient(e)) + "), so that its counts vouch for beta only from " +
+         fixed(fromBeta) + " to " + fixed(toBeta);
+}
+
 double decidingVariationCoefficient(const EstimateEvidence& e) {
-  const double q = e.pf > 0.5 ? 1.0 - e.pf : e.pf;
+  const double q = decidingEstimate(e);
   if (std::isnan(e.spread)) return e.spread;
   return q > 0.0 ? e.spread / q : std::numeric_limits<double>::infinity();
 }
 
 bool onlyTheFloorIsEstimated(const EstimateEvidence& e) {
-  const bool failureDecides = !(e.pf > 0.5);
-  const double q = failureDecides ? e.pf : 1.0 - e.pf;
+  const bool failureDecides = probabilistic::failureDecides(e);
+  const double q = decidingEstimate(e);
   const long long seen = failureDecides ? e.failing : e.surviving;
   const long long other = failureDecides ? e.surviving : e.failing;
   return e.units > 0 && seen == 0 && other == e.units && q == 0.0;

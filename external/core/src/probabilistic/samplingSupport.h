@@ -64,13 +64,16 @@ void endWithoutFiniteResult(std::string_view method, int n, IndexVector index, R
 // method whose result stands, `why` the reason it is none within its accuracy ("" when it is one).
 void giveAccount(MethodAccount* account, std::string_view method, std::string why = "");
 
-// What an estimate of the probability of failure rests on, in the method's own counts. The side
-// that decides beta is the one of smaller probability: failure where the estimate pf is at most
-// 1/2 (beta >= 0), survival (1 - pf) beyond it (beta < 0); the floors of the two sides are the
-// mirror images of one another, and so is the evidence each needs.
+// What an estimate of the probability of failure rests on, in the method's own counts. The method
+// estimates both sides, each by its own sum (never one as 1 minus the other): pf the probability of
+// failure, ps that of survival. The side that decides beta is the one of smaller estimate (as
+// betaFromTails has it): failure where pf <= ps (beta >= 0), survival beyond (beta < 0). So a
+// probability near 1 keeps the digits of its complement, the floors of the two sides are the mirror
+// images of one another, and so is the evidence each needs.
 struct EstimateEvidence {
   double pf = 0.0;          // the estimate of the probability of failure
-  double spread = 0.0;      // its standard error (the same on 1 - pf); NaN: the method has none to give
+  double ps = 1.0;          // the estimate of the probability of survival, by its own sum
+  double spread = 0.0;      // the standard error of the deciding side's estimate; NaN: the method has none to give
   bool estimatedSpread = false;  // the standard error is estimated from the units' own scatter
   double undecided = 0.0;   // probability the method left undecided (outside its grid, beyond its reach)
   std::string undecidedBy;     // what left it undecided, for the message ("grid", "line search")
@@ -118,8 +121,12 @@ bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const st
 // of axes). A z that is not finite at any of them keeps nothing.
 void lookBeyondTheUnits(const LimitStateAccess& access, EstimateEvidence& evidence);
 
+// Whether failure is the side that decides beta (pf <= ps), and that side's estimate, min(pf, ps).
+bool failureDecides(const EstimateEvidence& evidence);
+double decidingEstimate(const EstimateEvidence& evidence);
+
 // Every unit saw the origin's side and none the side that decides beta, and the estimate is that
-// side's floor (a probability of exactly 0 or 1): only what lies beyond the units can back it.
+// side's floor (a probability of exactly 0): only what lies beyond the units can back it.
 bool onlyTheFloorIsEstimated(const EstimateEvidence& evidence);
 
 // Why an estimate is none within its method's accuracy, or "" when it is one. It is one only where
@@ -147,6 +154,13 @@ double decidingVariationCoefficient(const EstimateEvidence& evidence);
 // Where only the floor is estimated, it looks beyond the units first (lookBeyondTheUnits).
 void judgeEstimate(MethodAccount* account, std::string_view method, EstimateEvidence evidence,
                    const LimitStateAccess& access);
+
+// What an estimate's counts vouch for, where it has a standard error: the deciding side's estimate
+// within one standard error and the betas at its ends ("its estimate of the probability of
+// failure, 2.56E-01, has a standard error of 3.40E-02 from 10000 directions (a variation
+// coefficient of 0.13), so that its counts vouch for beta only from 0.55 to 0.77"); "" where it has
+// none (NaN). An end beyond the probabilities 0 or 1 is the floor of its side.
+std::string whatTheCountsVouchFor(const EstimateEvidence& evidence);
 
 // A probability for such a message, to three digits ("1.50E-04").
 std::string roughly(double value);

@@ -1,7 +1,9 @@
 // Directional sampling: the result does not depend on the thread count or the batch size, the
 // edge cases of the estimate, and the line search.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,26 +82,57 @@ TEST(DirectionalSampling, ReturnsUnitAlphasOfTheNearestDirection) {
   deallocateProbabilisticData(data);
 }
 
-// z at the origin exactly 0: the estimate is 0.5 without a direction.
+// z at the origin exactly 0, which lies on the safe side (failure is z < 0) as everywhere: the
+// directions are drawn and counted. One that fails at once meets the limit state at distance 0, all
+// of its probability beyond it (without the series' warning at 0). z = s (x1 + x2) fails with
+// probability 1/2 (index 0), z = s min(x1, x2) with 3/4 (index -0.674) for s = 1, 1/4 for s = -1.
+double originSign = 1.0;
 void zZeroAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&) {
   ++testing::evaluationCount;
   errorCode = 0;
-  z = x(1) + x(2);
+  z = originSign * (x(1) + x(2));
+}
+void zMinimumAtOrigin(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = originSign * std::min(x(1), x(2));
 }
 
-TEST(DirectionalSampling, OriginOnTheLimitStateGivesBetaZeroWithoutDirections) {
-  ProbabilisticData data;
-  testing::setUpStandardNormals(data, 2);
-  ::testing::internal::CaptureStdout();
-  const Outcome o = runDirectionalSampling(data, zZeroAtOrigin);
-  const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(o.beta, 0.0);
-  EXPECT_EQ(o.alpha(1), std::sqrt(0.5));
-  EXPECT_EQ(o.alpha(2), std::sqrt(0.5));
-  EXPECT_FALSE(o.converged);
-  EXPECT_EQ(o.evaluations, 2) << "the origin and the design point only";
-  EXPECT_NE(output.find("Warning: Convergence criteria not reached in directional sampling"), std::string::npos);
-  deallocateProbabilisticData(data);
+// z = s (3 - sum(x_i^2 / i)): the curved state of the tests, or its mirror image.
+void zSignedQuadratic(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
+  testing::zQuadratic(x, z, loggingSwitch, errorCode, message);
+  z = originSign * z;
+}
+
+TEST(DirectionalSampling, OriginOnTheLimitStateDrawsAndCountsTheDirections) {
+  struct Case {
+    ZFunction z;
+    double failing;  // the probability of failure for s = 1
+  } table[] = {{zZeroAtOrigin, 0.5}, {zMinimumAtOrigin, 0.75}};
+  for (const Case& c : table) {
+    for (const double sign : {1.0, -1.0}) {
+      originSign = sign;
+      const double pf = sign > 0.0 ? c.failing : 1.0 - c.failing;
+      SCOPED_TRACE("probability of failure " + std::to_string(pf));
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 2);
+      ::testing::internal::CaptureStdout();
+      const Outcome o = runDirectionalSampling(data, c.z);
+      const std::string output = ::testing::internal::GetCapturedStdout();
+      // The counts of 0 or 1 per direction: a binomial estimate; at convergence its variation
+      // coefficient is at most 0.1 on either side, so within four of them of the truth.
+      EXPECT_TRUE(o.converged);
+      EXPECT_GT(o.evaluations, 100);
+      const double truth = testing::indexFromQ(pf);
+      const double spread = 0.1 * std::min(pf, 1.0 - pf) / (std::exp(-truth * truth / 2.0) / std::sqrt(2.0 * M_PI));
+      EXPECT_NEAR(o.beta, truth, 4.0 * spread);
+      EXPECT_NEAR(o.alpha(1) * o.alpha(1) + o.alpha(2) * o.alpha(2), 1.0, 1e-12);
+      EXPECT_EQ(output.find("Error in"), std::string::npos) << output;
+      EXPECT_EQ(output.find("Convergence criteria not reached"), std::string::npos) << output;
+      deallocateProbabilisticData(data);
+    }
+  }
+  originSign = 1.0;
 }
 
 TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
@@ -119,6 +152,58 @@ TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
   EXPECT_NEAR(sumOfSquares, 1.0, 1e-12);
   EXPECT_GT(o.beta, 37.0);
   deallocateProbabilisticData(data);
+}
+
+// A run that ends without meeting its variation coefficients is stored with the warning
+// "Convergence criteria not reached in directional sampling" and a word on what its directions
+// vouch for: its estimate of the side that decides beta within one standard error, and the betas
+// at the ends, which hold the run's beta; the mirror image -z says the same of the other side.
+TEST(DirectionalSampling, AnUnconvergedRunSaysWhatItsDirectionsVouchFor) {
+  struct Vouched {
+    double beta = 0.0;
+    std::string side;
+    double from = 0.0, to = 0.0;
+  };
+  const auto run = [](double sign) {
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 3);
+    data.dsMaxDirections = 40;
+    data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-3;  // never met in 40 directions
+    originSign = sign;
+    ::testing::internal::CaptureStdout();
+    const Outcome o = runDirectionalSampling(data, zSignedQuadratic);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    deallocateProbabilisticData(data);
+    EXPECT_FALSE(o.converged);
+    Vouched v;
+    v.beta = o.beta;
+    const std::string said = "Warning: Convergence criteria not reached in directional sampling\n";
+    const std::size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    // The next warning (the logging library may print the context and the routine stack between).
+    const std::string after = at == std::string::npos ? "" : output.substr(at + said.size());
+    const std::string lead = "Warning: Directional sampling: its estimate of the probability of ";
+    EXPECT_EQ(after.find("Warning: "), after.find(lead)) << after;
+    const std::string next = after.substr(std::min(after.find(lead), after.size()));
+    v.side = next.substr(std::min(lead.size(), next.size()), next.find(',') - lead.size());
+    EXPECT_NE(next.find("from 40 directions"), std::string::npos) << next;
+    const std::string band = "so that its counts vouch for beta only from ";
+    const std::size_t from = next.find(band);
+    EXPECT_NE(from, std::string::npos) << next;
+    if (from != std::string::npos) std::sscanf(next.c_str() + from + band.size(), "%lf to %lf", &v.from, &v.to);
+    return v;
+  };
+  const Vouched given = run(1.0);
+  const Vouched mirrored = run(-1.0);
+  originSign = 1.0;
+  EXPECT_EQ(given.side, "failure");
+  EXPECT_EQ(mirrored.side, "survival");
+  EXPECT_LT(given.from, given.to);
+  EXPECT_LE(given.from, given.beta + 0.005);
+  EXPECT_GE(given.to, given.beta - 0.005);
+  EXPECT_EQ(mirrored.beta, -given.beta);
+  EXPECT_EQ(mirrored.from, -given.to);
+  EXPECT_EQ(mirrored.to, -given.from);
 }
 
 TEST(DirectionalSampling, UnknownLineSearchEndsTheRunWithAFatalError) {
@@ -167,6 +252,52 @@ TEST(IterationDS, FindsTheDistanceOfTheSignChange) {
   EXPECT_EQ(errorCode, 0);
   EXPECT_NEAR(r, 2.5, 1e-12);
   deallocateProbabilisticData(data);
+}
+
+// A limit state so steep beyond its root that false position creeps towards it from the flat side:
+// z = 1 - (|u| / 1.5)^20, root 1.5, bracketed by [1, 2] where z falls from 1 to -314. The line
+// search ends at its iteration limit with the distance unfound, and says so; on the plane it finds
+// the distance at once. A run of directional sampling on the steep state warns that the line
+// searches of its directions ended so, with their count; on the plane it does not.
+void zSteep(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  double squares = 0.0;
+  for (std::ptrdiff_t i = 1; i <= x.size(); ++i) squares += x(i) * x(i);
+  z = 1.0 - std::pow(std::sqrt(squares) / 1.5, 20.0);
+}
+
+TEST(IterationDS, SaysWhereItsFalsePositionRanOutOfIterations) {
+  struct Case {
+    ZFunction z;
+    double z0;
+    bool unresolved;
+  } table[] = {{zPlane, 2.5, false}, {zSteep, 1.0, true}};
+  for (const Case& c : table) {
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 2);
+    platform::Array<int> index{1, 2};
+    platform::Array<double> u{0.3, 0.0};
+    platform::Array<double> x(2);
+    double r = 0.0;
+    int errorCode = -1;
+    std::string message;
+    bool unresolved = !c.unresolved;
+    IterationDS(data, c.z, 2, x, u, r, index, c.z0, errorCode, message, {}, &unresolved);
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_EQ(unresolved, c.unresolved) << r;
+
+    ::testing::internal::CaptureStdout();
+    const Outcome o = runDirectionalSampling(data, c.z);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string said = "Warning: Directional sampling: the line searches of ";
+    EXPECT_EQ(output.find(said) != std::string::npos, c.unresolved) << output;
+    if (c.unresolved) {
+      EXPECT_NE(output.find("directions ended at their limit of 20 iterations without meeting their tolerance"),
+                std::string::npos)
+          << output;
+    }
+    deallocateProbabilisticData(data);
+  }
 }
 
 } // namespace

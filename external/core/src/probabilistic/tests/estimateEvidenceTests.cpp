@@ -1,8 +1,9 @@
 // The one rule by which a sampling, integration or directional estimate is a result: on the side
-// that decides beta (failure for pf <= 1/2, survival beyond), its counts must have seen that side,
-// its standard error must lie below that side's probability, and what it left undecided must not
-// exceed it. Each case is taken as given and as its mirror image (pf and 1 - pf, failures and
-// survivals swapped): the verdicts agree, with the sides' names swapped.
+// that decides beta (the smaller of the estimates of failure and of survival), its counts must have
+// seen that side, its standard error must lie below that side's probability, and what it left
+// undecided must not exceed it. Each case is taken as given and as its mirror image (the two
+// estimates and the failures and survivals swapped): the verdicts agree, with the sides' names
+// swapped.
 
 #include <cmath>
 #include <limits>
@@ -48,6 +49,7 @@ const Case cases[] = {
 EstimateEvidence evidenceOf(const Case& c, bool mirrored) {
   EstimateEvidence e;
   e.pf = mirrored ? 1.0 - c.pf : c.pf;
+  e.ps = mirrored ? c.pf : 1.0 - c.pf;
   e.spread = c.spread;
   e.estimatedSpread = c.estimated;
   e.undecided = c.undecided;
@@ -78,11 +80,7 @@ TEST_P(EstimateEvidenceRule, GivesTheSameVerdictOnBothSides) {
       swapped.replace(at, from.size(), to);
     }
   }
-  if (c.pf != 0.0) {  // (1 - 0 is exactly 1, the mirror of an estimate of 0; other values round)
-    EXPECT_EQ(mirrored.find("survival") != std::string::npos, asGiven.find("failure") != std::string::npos);
-  } else {
-    EXPECT_EQ(mirrored, swapped);
-  }
+  EXPECT_EQ(mirrored, swapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, EstimateEvidenceRule, ::testing::ValuesIn(cases),
@@ -119,6 +117,7 @@ TEST_P(FloorRule, StandsOnlyWhereTheLimitStateLiesBeyondTheFloor) {
     SCOPED_TRACE(mirrored ? "every unit failing" : "every unit safe");
     EstimateEvidence e;
     e.pf = mirrored ? 1.0 : 0.0;
+    e.ps = mirrored ? 0.0 : 1.0;
     e.units = 20000;
     e.failing = mirrored ? e.units : 0;
     e.surviving = mirrored ? 0 : e.units;
@@ -133,9 +132,11 @@ TEST_P(FloorRule, StandsOnlyWhereTheLimitStateLiesBeyondTheFloor) {
     // Only the floor itself is judged so: an estimate off it, or units on both sides, keep their
     // verdict by the counts whatever lies beyond them.
     e.pf = mirrored ? 1.0 - 1e-6 : 1e-6;
+    e.ps = mirrored ? 1e-6 : 1.0 - 1e-6;
     EXPECT_FALSE(probabilistic::onlyTheFloorIsEstimated(e));
     EXPECT_NE(probabilistic::unbackedEstimate(e), "");
     e.pf = mirrored ? 1.0 : 0.0;
+    e.ps = mirrored ? 0.0 : 1.0;
     (mirrored ? e.surviving : e.failing) = 1;
     (mirrored ? e.failing : e.surviving) = e.units - 1;
     EXPECT_FALSE(probabilistic::onlyTheFloorIsEstimated(e));

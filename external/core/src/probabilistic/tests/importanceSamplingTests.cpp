@@ -2,12 +2,15 @@
 // run that measured nothing.
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/crudeMonteCarlo.h"
 #include "probabilistic/importanceSampling.h"
+#include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
@@ -60,9 +63,9 @@ TEST(ImportanceSampling, WidenedSamplingFindsASmallProbability) {
   deallocateProbabilisticData(data);
 }
 
-// With the origin in the failure domain no failing sample is a design-point candidate, so the
-// weight W of the nearest candidate stays 0; the run must measure the variance from the sample
-// weights instead of stopping at the first check with variation coefficients of 0.
+// With the origin in the failure domain the design-point candidates are the surviving samples (the
+// side other than the origin's); the run must not stop at the first check with variation
+// coefficients of 0.
 TEST(ImportanceSampling, OriginInFailureDomainDoesNotConvergeOnNothing) {
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 2);
@@ -78,6 +81,99 @@ TEST(ImportanceSampling, OriginInFailureDomainDoesNotConvergeOnNothing) {
   EXPECT_GT(testing::evaluationCount.load(), 101 + 1) << "stopped at the first convergence check";
   EXPECT_TRUE(converged);
   EXPECT_NEAR(beta, testing::originFailsBeta, 0.1);
+  deallocateProbabilisticData(data);
+}
+
+// The origin's side as the smaller: a safe interval or disc around the origin, the rest failing.
+// Its probability is the mean of its own samples' weights (drawn again from the seeded generator),
+// not 1 less the failing side's mean, which the scatter of the weights swamps (a pocket of 1.25e-3
+// against a mean of the failing weights of 1 +- 5e-3); the mirror image -z, whose origin fails,
+// gives the opposite index from the same samples. z = s (r - |x1|) over one variable (probability
+// of the safe side 2 Phi(r) - 1) and z = s (r^2 - |x|^2) over two (1 - exp(-r^2/2)).
+double pocketSign = 1.0;
+double pocketRadius = 0.5;
+void zInterval(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = pocketSign * (pocketRadius - std::fabs(x(1)));
+}
+void zDisc(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  z = pocketSign * (pocketRadius * pocketRadius - x(1) * x(1) - x(2) * x(2));
+}
+
+TEST(ImportanceSampling, TheOriginsSideWhereItIsTheSmallerIsWeighedByItsOwnSamples) {
+  struct Case {
+    ZFunction z;
+    int n;
+    double radius;
+    double safe;  // the probability of the safe side around the origin
+  } table[] = {{zInterval, 1, 0.5, 0.38292492254802624}, {zDisc, 2, 0.05, -std::expm1(-0.05 * 0.05 / 2.0)}};
+  for (const Case& c : table) {
+    SCOPED_TRACE("safe side of probability " + std::to_string(c.safe));
+    pocketRadius = c.radius;
+    double betas[2] = {0.0, 0.0};
+    for (const double sign : {1.0, -1.0}) {
+      pocketSign = sign;
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, c.n);
+      data.isMinSamples = data.isMaxSamples = 200000;
+      platform::Array<double> alpha(c.n), x(c.n);
+      ::testing::internal::CaptureStdout();
+      const MethodResult result = calculateLimitStateResult(data, c.z, methodImportanceSampling, alpha, x);
+      ::testing::internal::GetCapturedStdout();
+      deallocateProbabilisticData(data);
+      ASSERT_TRUE(result.stands()) << result.noResult();
+      // The safe side decides: failure around the origin for -z.
+      const double q = QFromBeta(sign > 0.0 ? -result.beta() : result.beta());
+      EXPECT_NEAR(q, c.safe, 5.0 * result.variationCoefficient() * q) << result.beta();
+      betas[sign > 0.0 ? 0 : 1] = result.beta();
+    }
+    EXPECT_EQ(betas[1], -betas[0]);
+  }
+  pocketSign = 1.0;
+}
+
+// Where it may be the smaller, the origin's side is the mean of the weights of exactly the run's own
+// samples on that side: drawn here as the run draws them (the generator seeded with the seed
+// option, one number a sample mapped to its standard-normal value v, the point u = f v), each
+// weighed as phi(u)/(f^-1 phi(v)), the beta of the two sides' means bit for bit the run's.
+TEST(ImportanceSampling, TheOriginsSideIsWeighedOverTheRunsOwnSamples) {
+  constexpr int samples = 5000;
+  constexpr double f = 1.5;
+  pocketRadius = 0.5;
+  pocketSign = 1.0;
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, 1);
+  data.isMinSamples = data.isMaxSamples = samples;
+  data.isMultiplicationFactor = f;
+  platform::Array<double> alpha(1), x(1);
+  double beta = 0.0;
+  int flag = 0;
+  bool converged = true;
+  ::testing::internal::CaptureStdout();
+  calculateLimitStateFunction(data, zInterval, methodImportanceSampling, alpha, beta, x, flag, converged);
+  ::testing::internal::GetCapturedStdout();
+
+  RandomGeneratorState generator;
+  initRandomGenerator(data.isSeedOption, data.isSeedOption, generator);
+  double failing = 0.0;
+  double surviving = 0.0;
+  for (int j = 1; j <= samples; ++j) {
+    double v = 0.0;
+    generateRandomValues(generator, std::span<double>(&v, 1));
+    int errorCode = 0;
+    std::string message;
+    uFromUniforms(std::span<double>(&v, 1), errorCode, message);
+    const double u = f * v;
+    const double w = std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0));
+    (pocketRadius - std::fabs(u) < 0.0 ? failing : surviving) += w;
+  }
+  ASSERT_GT(failing, 0.5 * samples) << "the failing side, the other than the origin's, is the larger";
+  double expected = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(failing / samples, surviving / samples, expected, errorCode, message);
+  EXPECT_EQ(beta, expected);
   deallocateProbabilisticData(data);
 }
 

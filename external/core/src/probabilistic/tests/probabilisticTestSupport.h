@@ -139,6 +139,21 @@ inline void expectSameText(const char* what, const std::string& actual, const st
                                   << firstDifference(linesOf(actual), linesOf(expected));
 }
 
+// How close a method's index must come to another index of the same limit state: FORM's tolerance,
+// half a cell of numerical integration's grid, the standard errors of a sampling estimate, and for
+// FORM with directional sampling after it either of the first and the last. Each test measures the
+// three its own way; this picks the one of the method.
+enum class Accuracy { form, grid, sampling, formOrSampling };
+inline bool withinItsAccuracy(Accuracy accuracy, bool form, bool grid, bool sampling) {
+  switch (accuracy) {
+  case Accuracy::form: return form;
+  case Accuracy::grid: return grid;
+  case Accuracy::sampling: return sampling;
+  case Accuracy::formOrSampling: return form || sampling;
+  }
+  return false;
+}
+
 // betaFromQ(q) as a value, for expected indices.
 inline double indexFromQ(double q) {
   double beta = 0.0;

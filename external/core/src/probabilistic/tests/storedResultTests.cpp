@@ -104,7 +104,7 @@ double sideProbability(double beta, double sideOf) { return probabilistic::QFrom
 // standard errors (its variation coefficient c times q) of the truth's probability of that side.
 // So a floor stored on the wrong side (q = 0 there) is never within it. Beyond the floor only the
 // floor of the truth's side.
-enum class Accuracy { form, grid, sampling, formOrSampling };
+using probabilistic::testing::Accuracy;
 
 bool withinAccuracy(Accuracy accuracy, const Stored& stored, double truth, const ProbabilisticData& data) {
   const double beta = stored.beta;
@@ -117,13 +117,7 @@ bool withinAccuracy(Accuracy accuracy, const Stored& stored, double truth, const
   const double c = stored.variationCoefficient;
   const bool sampling = std::isfinite(c) && estimate > 0.0 &&
                         std::fabs(sideProbability(truth, beta) - estimate) <= 5.0 * c * estimate;
-  switch (accuracy) {
-  case Accuracy::form: return form;
-  case Accuracy::grid: return grid;
-  case Accuracy::sampling: return sampling;
-  case Accuracy::formOrSampling: return form || sampling;
-  }
-  return false;
+  return probabilistic::testing::withinItsAccuracy(accuracy, form, grid, sampling);
 }
 
 struct MethodCounts {
@@ -300,28 +294,23 @@ TEST(StoredResult, FormsConvergedIndexStandsWhereTheSamplingAfterItGivesNone) {
 }
 
 // The origin on the limit state: z = min(u1, u2) is 0 there, and fails with probability 3/4 (index
-// -0.674). Directional sampling draws no direction from such an origin (its estimate 1/2 is no
-// estimate at all); the other methods see both sides.
+// -0.674). Every method sees both sides: directional sampling draws its directions from such an
+// origin as from any other (one that fails at once meets the limit state at distance 0).
 void zMinimum(RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
   z = std::min(x(1), x(2));
 }
 
-TEST(StoredResult, AnOriginOnTheLimitStateIsNoEvidenceOfEitherSide) {
+TEST(StoredResult, EveryMethodCountsItsUnitsFromAnOriginOnTheLimitState) {
   const double truth = probabilistic::testing::indexFromQ(0.75);
-  struct Case {
-    int methodId;
-    bool stands;
-  } table[] = {{probabilistic::methodDirectionalSampling, false},
-               {probabilistic::methodCrudeMonteCarlo, true},
-               {probabilistic::methodNumericalIntegration, true}};
-  for (const Case& c : table) {
-    SCOPED_TRACE(probabilistic::methodName(c.methodId));
+  for (const int methodId : {probabilistic::methodDirectionalSampling, probabilistic::methodCrudeMonteCarlo,
+                             probabilistic::methodNumericalIntegration}) {
+    SCOPED_TRACE(probabilistic::methodName(methodId));
     ProbabilisticData data = standardNormals(2);
-    const Stored stored = store(data, c.methodId, zMinimum);
-    EXPECT_EQ(stored.stands, c.stands) << stored.beta << " " << stored.noResult;
-    if (!stored.stands) {
-      EXPECT_EQ(stored.noResult, "the origin lies on the limit state, and no direction was drawn");
+    const Stored stored = store(data, methodId, zMinimum);
+    ASSERT_TRUE(stored.stands) << stored.beta << " " << stored.noResult;
+    if (methodId == probabilistic::methodDirectionalSampling) {
+      EXPECT_TRUE(withinAccuracy(Accuracy::sampling, stored, truth, data)) << stored.beta;
     } else {
       EXPECT_NEAR(stored.beta, truth, 0.05);
     }
