@@ -13,6 +13,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -140,15 +141,40 @@ bool hasOpenLevel(const Write& w) {
   return false;
 }
 
+// A result without a value of its own: a beta of 0 (as the kernel's writers sent for the nodes of a
+// chain before they sent none) or not a number (NULL: none).
+bool withoutResult(const Write& w) { return w.request.value1 == 0.0 || std::isnan(w.request.value1); }
+
+// The write adds, replaces or deletes a result: the combined values of the nodes above it go in the
+// same call (resultStatements::resultsAbove), so that the store never holds a combination of
+// results that are no longer there. The caller has made the call undoable.
+Outcome clearCombinedAbove(Write& w) {
+  Outcome outcome = run(w, resultStatements::combinedBetasAbove);
+  if (outcome.ok()) outcome = run(w, resultStatements::combinedAlphasAbove);
+  return outcome;
+}
+
+// Makes the call undoable, clears what was combined above the result, then runs `sql` (an insert
+// whose row becomes the new id when `inserts`).
+Outcome changeBelowCombined(Write& w, std::string_view sql, bool inserts) {
+  Outcome outcome = w.file.keepCallUndoable();
+  if (outcome.ok()) outcome = clearCombinedAbove(w);
+  if (outcome.ok()) outcome = inserts ? insert(w, sql) : run(w, sql);
+  return outcome;
+}
+
 Outcome writeBeta(Write& w) {
   const std::int32_t id = w.key(1);
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
   if (w.replacing()) {
     if (id == 0) return badArgument(w, "mode 0 deletes the stored result that k1 names; k1 is 0");
-    return run(w, "DELETE FROM {schema}.BetaResults WHERE BetaResultId = :k1");
+    return changeBelowCombined(w, "DELETE FROM {schema}.BetaResults WHERE BetaResultId = :k1", false);
   }
   if (id > 0) {
-    // The result of that id takes what was sent, without its earlier alphas.
+    // The result of that id takes what was sent, without its earlier alphas. A node (open at a
+    // level) written by its id is a combination storing what it combined from the results below
+    // it, leaves first: the nodes above are stored after it. A design point written by its id
+    // replaces a result, and what was combined above it goes.
     static const std::string replace =
         "INSERT INTO {schema}.BetaResults (BetaResultId, " + betaColumns + ") VALUES (:k1, " + betaValues +
         ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
@@ -159,15 +185,17 @@ Outcome writeBeta(Write& w) {
         "SectionId = excluded.SectionId, LayerId = excluded.LayerId, AlternativeId = excluded.AlternativeId, "
         "Beta = excluded.Beta RETURNING BetaResultId";
     Outcome outcome = w.file.keepCallUndoable();
+    if (outcome.ok() && !hasOpenLevel(w)) outcome = clearCombinedAbove(w);
     if (outcome.ok()) outcome = insert(w, replace);
     if (outcome.ok()) outcome = run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
     return outcome;
   }
-  if (w.request.value1 == 0.0 && hasOpenLevel(w)) {
-    // A new result of beta 0 with an open level is a node of the chain above a design point: the
-    // chains of several design points share it, stored once. The node is known by its parents and
-    // levels alone: a combination over the stored results may since have stored its combined beta
-    // and alphas in it, which this write (of no result of its own) leaves as they are.
+  if (withoutResult(w) && hasOpenLevel(w)) {
+    // A new result without a value and with an open level is a node of the chain above a design
+    // point: the chains of several design points share it, stored once. The node is known by its
+    // parents and levels alone: a combination over the stored results may since have stored its
+    // combined beta and alphas in it, which this write (of no result of its own) leaves as they
+    // are. A node not yet stored holds no beta (NULL) until a combination stores one.
     std::int64_t existing = 0;
     bool found = false;
     Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
@@ -176,6 +204,7 @@ Outcome writeBeta(Write& w) {
       w.newId = static_cast<std::int32_t>(existing);
       return success();
     }
+    return changeBelowCombined(w, resultStatements::newNode, true);
   }
   if (!hasOpenLevel(w) && w.key(2) > 0) {
     // A design point (no open level) under the same parents with the same levels is an earlier
@@ -194,15 +223,14 @@ Outcome writeBeta(Write& w) {
                                                             std::to_string(existing) + " does not fit in 4 bytes");
       }
       w.newId = static_cast<std::int32_t>(existing);
-      outcome = w.file.keepCallUndoable();
-      if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPoint);
+      outcome = changeBelowCombined(w, resultStatements::replacedDesignPoint, false);
       if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPointAlphas);
       if (outcome.ok()) outcome = run(w, resultStatements::staleDesignPoints);
       if (!outcome.ok()) w.newId = 0;
       return outcome;
     }
   }
-  return insert(w, resultStatements::newBeta);
+  return changeBelowCombined(w, resultStatements::newBeta, true);
 }
 
 Outcome writeAlpha(Write& w) {
