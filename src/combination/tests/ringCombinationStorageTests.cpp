@@ -853,6 +853,16 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "Fatal error: BetaResults row {mechanism2}: stored result {mechanism2} combines over the alternatives of "
        "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's calculation gave no "
        "result, or its result was deleted; calculate it, with a result, before combining"},
+      {"MechanismTwoAlternativesNodeDeleted",
+       "the design point of mechanism 2 deleted with the node of its alternatives: the node of its layers, which "
+       "stands for the element too, has no result under it",
+       {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
+       "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
+       "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND (AlternativeId = 1 OR AlternativeId = "
+       "-1);",
+       "Fatal error: BetaResults row {mechanism2layers}: stored result {mechanism2layers} combines over the layers of "
+       "section 1, mechanism 2 (LayerId -1), and no result lies under it: the selection's calculation gave no "
+       "result, or its result was deleted; calculate it, with a result, before combining"},
       {"EveryDesignPointDeleted", "every design point deleted: its element has no result",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
