@@ -11,12 +11,14 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace nativeIo {
 
@@ -145,12 +147,61 @@ bool hasOpenLevel(const Write& w) {
 // chain before they sent none) or not a number (NULL: none).
 bool withoutResult(const Write& w) { return w.request.value1 == 0.0 || std::isnan(w.request.value1); }
 
+// Runs the statement of `sql` with `id` bound to its one parameter; `columns` (when given) gets
+// the first row's first three columns as integers, and `found` whether there was a row.
+Outcome runById(Write& w, std::string_view sql, std::int64_t id, std::array<std::int64_t, 3>* columns = nullptr,
+                bool* found = nullptr) {
+  Outcome outcome;
+  Statement* statement = w.file.statement(sql, outcome);
+  if (statement == nullptr) return outcome;
+  statement->bindAt(1, id);
+  if (found != nullptr) *found = false;
+  bool row = true;
+  SqlStatus status;
+  for (bool first = true; status.ok() && row; first = false) {
+    status = statement->step(row);
+    if (!status.ok() || !row || !first) continue;
+    if (found != nullptr) *found = true;
+    if (columns != nullptr) {
+      for (int c = 0; c < 3; ++c) (*columns)[static_cast<std::size_t>(c)] = statement->integer(c);
+    }
+  }
+  statement->reset();
+  if (!status.ok()) {
+    Outcome failed = fileFailure(w.file.file, status);
+    failed.reason = tableText(w) + ": " + failed.reason;
+    return failed;
+  }
+  return success();
+}
+
 // The write adds, replaces or deletes a result: the combined values of the nodes above it go in the
-// same call (resultStatements::resultsAbove), so that the store never holds a combination of
-// results that are no longer there. The caller has made the call undoable.
+// same call, so that the store never holds a combination of results that are no longer there. The
+// results above are its parents k2 and k3 and those that result k1 names while it is still stored,
+// then theirs, up to the roots (both parents at every step; a result met again, as in the cycle of
+// a damaged store, is passed over). Of them, a node (open at a level) that holds a beta or alphas
+// loses them: its beta becomes NULL, its alphas go. A design point named as a parent keeps its own
+// result. The caller has made the call undoable.
 Outcome clearCombinedAbove(Write& w) {
-  Outcome outcome = run(w, resultStatements::combinedBetasAbove);
-  if (outcome.ok()) outcome = run(w, resultStatements::combinedAlphasAbove);
+  using resultStatements::resultAbove;
+  std::vector<std::int64_t> open{w.key(2), w.key(3)};
+  std::array<std::int64_t, 3> row{};
+  bool found = false;
+  Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &row, &found) : success();
+  if (found) open.insert(open.end(), {row[0], row[1]});
+  std::vector<std::int64_t> met;
+  while (outcome.ok() && !open.empty()) {
+    const std::int64_t id = open.back();
+    open.pop_back();
+    if (id <= 0 || std::find(met.begin(), met.end(), id) != met.end()) continue;
+    met.push_back(id);
+    outcome = runById(w, resultAbove, id, &row, &found);
+    if (!outcome.ok() || !found) continue;
+    open.insert(open.end(), {row[0], row[1]});
+    if (row[2] == 0) continue;
+    outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
+    if (outcome.ok()) outcome = runById(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = ?1", id);
+  }
   return outcome;
 }
 

@@ -70,27 +70,14 @@ inline const std::string replacedDesignPointAlphas =
     "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = " + lowestOfSameParentsAndLevels;
 inline const std::string staleDesignPoints = "DELETE FROM {schema}.BetaResults WHERE " + sameParentsAndLevels +
                                              " AND BetaResultId > " + lowestOfSameParentsAndLevels;
-// The results above a result that a write adds, replaces or deletes: its parents :k2 and :k3 and
-// those that result :k1 names while it is still stored, then theirs, up to the roots (both parents
-// at every step; a cycle in a damaged store ends where it meets a result already found). Those open
-// at a level are nodes a combination combined from what lay below them: their combined beta and
-// alphas are of results that are no longer there, and go (the beta NULL, the alphas deleted).
-// A design point that names a design point as its parent keeps its own result.
-inline const std::string resultsAbove =
-    "WITH RECURSIVE above(id) AS (SELECT BetaResultId FROM {schema}.BetaResults WHERE BetaResultId > 0 AND "
-    "BetaResultId IN (:k2, :k3, (SELECT ParentBetaResultId FROM {schema}.BetaResults WHERE BetaResultId = :k1), "
-    "(SELECT SecondParentBetaResultId FROM {schema}.BetaResults WHERE BetaResultId = :k1)) "
-    "UNION SELECT p.BetaResultId FROM above JOIN {schema}.BetaResults c ON c.BetaResultId = above.id "
-    "JOIN {schema}.BetaResults p ON p.BetaResultId > 0 AND "
-    "p.BetaResultId IN (c.ParentBetaResultId, c.SecondParentBetaResultId)) ";
-inline const std::string combinedNodesAbove =
-    "SELECT id FROM above JOIN {schema}.BetaResults n ON n.BetaResultId = above.id WHERE -1 IN "
-    "(n.RingCombinationMethod, n.PresentationSectionId, n.MainMechanismId, n.MainMechanismCombinationMethod, "
-    "n.MechanismId, n.SectionId, n.LayerId, n.AlternativeId)";
-inline const std::string combinedBetasAbove = resultsAbove + "UPDATE {schema}.BetaResults SET Beta = NULL WHERE "
-                                              "Beta IS NOT NULL AND BetaResultId IN (" + combinedNodesAbove + ")";
-inline const std::string combinedAlphasAbove =
-    resultsAbove + "DELETE FROM {schema}.AlphaResults WHERE BetaResultId IN (" + combinedNodesAbove + ")";
+// A result as the clearing of the combined values above a written result walks it (?1 its id): its
+// two parents, and whether it is a node (open at a level) that holds a combined value (a beta or
+// alphas).
+inline const std::string resultAbove =
+    "SELECT ParentBetaResultId, SecondParentBetaResultId, -1 IN (RingCombinationMethod, PresentationSectionId, "
+    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId) AND (Beta IS "
+    "NOT NULL OR EXISTS (SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId)) FROM "
+    "{schema}.BetaResults b WHERE BetaResultId = ?1";
 inline const std::string betaExists = "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1";
 inline const std::string newAlpha =
     "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "

@@ -469,6 +469,10 @@ TEST_F(WriteData, AWriteBelowCombinedNodesTakesExactlyTheValuesCombinedAboveIt) 
           break;
       }
       const std::map<int, StoredRow> after = storedRows(files_.project);
+      EXPECT_EQ(nativeIoTests::rawAnswer(files_.project, "SELECT COUNT(*) FROM AlphaResults WHERE BetaResultId NOT IN "
+                                                         "(SELECT BetaResultId FROM BetaResults)"),
+                "0")
+          << "a deleted result's alphas go with it";
       const std::set<int> cleared = above(kind == change::added ? after : rows, changed);
       EXPECT_GE(cleared.size(), 11u) << "the nodes of a chain above its design point";
       for (const auto& [id, row] : rows) {
