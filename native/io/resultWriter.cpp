@@ -65,24 +65,29 @@ void bindValues(Statement& statement, const Write& w) {
   }
 }
 
-// Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
-// first row, and `found` whether there was one.
-Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
+// The first row of a statement: its first three columns as integers (those the statement has), and
+// whether there was one.
+struct FirstRow {
+  std::array<std::int64_t, 3> columns{};
+  bool found = false;
+};
+
+// Runs the statement of `sql` with its parameters bound by bind(statement); `first` (when given)
+// gets its first row.
+template <class Bind>
+Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = nullptr) {
   Outcome outcome;
   Statement* statement = w.file.statement(sql, outcome);
   if (statement == nullptr) return outcome;
-  bindValues(*statement, w);
-  if (found != nullptr) *found = false;
+  bind(*statement);
   bool row = true;
   SqlStatus status;
-  bool firstRow = true;
-  while (status.ok() && row) {
+  for (bool firstRow = true; status.ok() && row; firstRow = false) {
     status = statement->step(row);
-    if (status.ok() && row && firstRow) {
-      if (first != nullptr) *first = statement->integer(0);
-      if (found != nullptr) *found = true;
-      firstRow = false;
-    }
+    if (!status.ok() || !row || !firstRow || first == nullptr) continue;
+    first->found = true;
+    const int columns = std::min(3, statement->columnCount());
+    for (int c = 0; c < columns; ++c) first->columns[static_cast<std::size_t>(c)] = statement->integer(c);
   }
   statement->reset();
   if (!status.ok()) {
@@ -91,6 +96,16 @@ Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool*
     return failed;
   }
   return success();
+}
+
+// Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
+// first row, and `found` whether there was one.
+Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
+  FirstRow row;
+  Outcome outcome = runBound(w, sql, [&](Statement& statement) { bindValues(statement, w); }, &row);
+  if (first != nullptr && row.found) *first = row.columns[0];
+  if (found != nullptr) *found = row.found;
+  return outcome;
 }
 
 // Runs an INSERT ... RETURNING and makes the row's id the new id.
@@ -147,32 +162,9 @@ bool hasOpenLevel(const Write& w) {
 // chain before they sent none) or not a number (NULL: none).
 bool withoutResult(const Write& w) { return w.request.value1 == 0.0 || std::isnan(w.request.value1); }
 
-// Runs the statement of `sql` with `id` bound to its one parameter; `columns` (when given) gets
-// the first row's first three columns as integers, and `found` whether there was a row.
-Outcome runById(Write& w, std::string_view sql, std::int64_t id, std::array<std::int64_t, 3>* columns = nullptr,
-                bool* found = nullptr) {
-  Outcome outcome;
-  Statement* statement = w.file.statement(sql, outcome);
-  if (statement == nullptr) return outcome;
-  statement->bindAt(1, id);
-  if (found != nullptr) *found = false;
-  bool row = true;
-  SqlStatus status;
-  for (bool first = true; status.ok() && row; first = false) {
-    status = statement->step(row);
-    if (!status.ok() || !row || !first) continue;
-    if (found != nullptr) *found = true;
-    if (columns != nullptr) {
-      for (int c = 0; c < 3; ++c) (*columns)[static_cast<std::size_t>(c)] = statement->integer(c);
-    }
-  }
-  statement->reset();
-  if (!status.ok()) {
-    Outcome failed = fileFailure(w.file.file, status);
-    failed.reason = tableText(w) + ": " + failed.reason;
-    return failed;
-  }
-  return success();
+// Runs the statement of `sql` with `id` bound to its one parameter, ?1.
+Outcome runById(Write& w, std::string_view sql, std::int64_t id, FirstRow* first = nullptr) {
+  return runBound(w, sql, [&](Statement& statement) { statement.bindAt(1, id); }, first);
 }
 
 // The write adds, replaces or deletes a result: the combined values of the nodes above it go in the
@@ -185,20 +177,20 @@ Outcome runById(Write& w, std::string_view sql, std::int64_t id, std::array<std:
 Outcome clearCombinedAbove(Write& w) {
   using resultStatements::resultAbove;
   std::vector<std::int64_t> open{w.key(2), w.key(3)};
-  std::array<std::int64_t, 3> row{};
-  bool found = false;
-  Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &row, &found) : success();
-  if (found) open.insert(open.end(), {row[0], row[1]});
+  FirstRow result;
+  Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &result) : success();
+  if (result.found) open.insert(open.end(), {result.columns[0], result.columns[1]});
   std::vector<std::int64_t> met;
   while (outcome.ok() && !open.empty()) {
     const std::int64_t id = open.back();
     open.pop_back();
     if (id <= 0 || std::find(met.begin(), met.end(), id) != met.end()) continue;
     met.push_back(id);
-    outcome = runById(w, resultAbove, id, &row, &found);
-    if (!outcome.ok() || !found) continue;
-    open.insert(open.end(), {row[0], row[1]});
-    if (row[2] == 0) continue;
+    result = FirstRow{};
+    outcome = runById(w, resultAbove, id, &result);
+    if (!outcome.ok() || !result.found) continue;
+    open.insert(open.end(), {result.columns[0], result.columns[1]});
+    if (result.columns[2] == 0) continue;
     outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
     if (outcome.ok()) outcome = runById(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = ?1", id);
   }
