@@ -86,7 +86,7 @@ int firstDesignPoint(const allData& data, int& status) {
 int removeDesignPoints(const allData& data, long count) {
   int status = 0;
   for (long k = 0; k < count && status == 0; ++k) {
-    int id = firstDesignPoint(data, status);
+    int id = firstDesignPoint(data, status);  // in and out of writeBeta
     if (status != 0 || id < 1) break;
     writeBeta(data.projectDbFileName, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, std::nan(""), NATIVEIO_WRITE_REPLACE,
               status);

@@ -59,8 +59,9 @@ int writeElementWithoutResult(const allData& data);
 // through the result writer (writeBeta, mode NATIVEIO_WRITE_REPLACE), which clears the combined
 // values of the nodes above it in the same call. They are results of an input that is no longer
 // there; a combination over the stored results must not take them as the selection's, nor a reader
-// of the store a combination formed from them. Nothing is removed once a fatal error has occurred (a refusal leaves the files as
-// they were). Returns the status of the removal (0 when nothing was to go).
+// of the store a combination formed from them. Nothing is removed once a fatal error has occurred
+// (a refusal leaves the files as they were). Returns the status of the removal (0 when nothing was
+// to go).
 int removeSupersededDesignPoints(const allData& data);
 
 // A beta with its alphas that may be stored: every one finite. One that is not was made from
