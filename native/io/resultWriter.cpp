@@ -173,7 +173,9 @@ Outcome runById(Write& w, std::string_view sql, std::int64_t id, FirstRow* first
 // then theirs, up to the roots (both parents at every step; a result met again, as in the cycle of
 // a damaged store, is passed over). Of them, a node (open at a level) that holds a beta or alphas
 // loses them: its beta becomes NULL, its alphas go. A design point named as a parent keeps its own
-// result. The caller has made the call undoable.
+// result. The nodes are found first, by reads alone; when some hold a value, the call is made
+// undoable before they lose it (a write whose single statement finds nothing to clear above it
+// undoes itself, as before).
 Outcome clearCombinedAbove(Write& w) {
   using resultStatements::resultAbove;
   std::vector<std::int64_t> open{w.key(2), w.key(3)};
@@ -181,6 +183,7 @@ Outcome clearCombinedAbove(Write& w) {
   Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &result) : success();
   if (result.found) open.insert(open.end(), {result.columns[0], result.columns[1]});
   std::vector<std::int64_t> met;
+  std::vector<std::int64_t> holding;  // the nodes that hold a combined value
   while (outcome.ok() && !open.empty()) {
     const std::int64_t id = open.back();
     open.pop_back();
@@ -190,18 +193,20 @@ Outcome clearCombinedAbove(Write& w) {
     outcome = runById(w, resultAbove, id, &result);
     if (!outcome.ok() || !result.found) continue;
     open.insert(open.end(), {result.columns[0], result.columns[1]});
-    if (result.columns[2] == 0) continue;
-    outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
+    if (result.columns[2] != 0) holding.push_back(id);
+  }
+  if (outcome.ok() && !holding.empty()) outcome = w.file.keepCallUndoable();
+  for (const std::int64_t id : holding) {
+    if (outcome.ok()) outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
     if (outcome.ok()) outcome = runById(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = ?1", id);
   }
   return outcome;
 }
 
-// Makes the call undoable, clears what was combined above the result, then runs `sql` (an insert
-// whose row becomes the new id when `inserts`).
+// Clears what was combined above the result, then runs `sql` (an insert whose row becomes the new
+// id when `inserts`).
 Outcome changeBelowCombined(Write& w, std::string_view sql, bool inserts) {
-  Outcome outcome = w.file.keepCallUndoable();
-  if (outcome.ok()) outcome = clearCombinedAbove(w);
+  Outcome outcome = clearCombinedAbove(w);
   if (outcome.ok()) outcome = inserts ? insert(w, sql) : run(w, sql);
   return outcome;
 }
@@ -266,7 +271,8 @@ Outcome writeBeta(Write& w) {
                                                             std::to_string(existing) + " does not fit in 4 bytes");
       }
       w.newId = static_cast<std::int32_t>(existing);
-      outcome = changeBelowCombined(w, resultStatements::replacedDesignPoint, false);
+      outcome = w.file.keepCallUndoable();
+      if (outcome.ok()) outcome = changeBelowCombined(w, resultStatements::replacedDesignPoint, false);
       if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPointAlphas);
       if (outcome.ok()) outcome = run(w, resultStatements::staleDesignPoints);
       if (!outcome.ok()) w.newId = 0;
