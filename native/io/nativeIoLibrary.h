@@ -458,18 +458,27 @@ enum nativeIoInputTable {
  * section, layer, alternative.
  *   Project file:
  *   33 BetaResults        value1 beta; k1 result id, k2 parent, k3 second parent, k4..k11 the levels.
- *                         k1 0: a new result, except that a beta of 0 with an open level (one of
- *                         k4..k11 is -1) takes the result with equal parents and levels when there
- *                         is one (the lowest id), whatever beta and alphas it holds, and leaves them
- *                         as they are: the results that the chains of several design points share
- *                         are stored once, also after a combination stored its results in them;
- *                         newId is its id. A design point (no open level, a parent k2) with equal
- *                         parents and levels is an earlier calculation of the same selection: the lowest such
- *                         result takes the new beta and loses its alphas, any others go with their
- *                         alphas, and newId is its id; otherwise a design point is a new result.
+ *                         k1 0: a new result, except that a node without a result (a beta that is
+ *                         not a number, or 0, with an open level: one of k4..k11 is -1) takes the
+ *                         result with equal parents and levels when there is one (the lowest id),
+ *                         whatever beta and alphas it holds, and leaves them as they are: the
+ *                         results that the chains of several design points share are stored
+ *                         once, also after a combination stored its results in them; newId is its
+ *                         id. A node without a result not yet stored is stored without a beta
+ *                         (NULL). A design point (no open level, a parent k2) with equal parents
+ *                         and levels is an earlier calculation of the same selection: the lowest
+ *                         such result takes the new beta and loses its alphas, any others go with
+ *                         their alphas, and newId is its id; otherwise a design point is a new
+ *                         result.
  *                         k1 above 0: result k1 takes what was sent and loses its alphas (it is
  *                         made when it is not stored); newId is k1.
  *                         Replace: deletes result k1 with its alphas.
+ *                         A write that adds a result, replaces a design point (also by its id) or
+ *                         deletes a result takes, in the same call, the combined values of every
+ *                         node above it (open at a level, reached through the parents, up to the
+ *                         roots): their betas become NULL and their alphas go, for they were
+ *                         combined from results that are no longer there. A node written by its id
+ *                         (a combination storing its nodes, leaves first) clears nothing.
  *   34 AlphaResults       value1 alpha; k1 result id of the beta row, k2..k9 the levels (those of
  *                         the result; not stored), k10 strength variable, k11 load variable: one
  *                         of them above 0 (both set: read back as the strength variable's). The

@@ -11,11 +11,14 @@
 
 #include "native/io/database/databaseFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace nativeIo {
 
@@ -62,24 +65,29 @@ void bindValues(Statement& statement, const Write& w) {
   }
 }
 
-// Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
-// first row, and `found` whether there was one.
-Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
+// The first row of a statement: its first three columns as integers (those the statement has), and
+// whether there was one.
+struct FirstRow {
+  std::array<std::int64_t, 3> columns{};
+  bool found = false;
+};
+
+// Runs the statement of `sql` with its parameters bound by bind(statement); `first` (when given)
+// gets its first row.
+template <class Bind>
+Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = nullptr) {
   Outcome outcome;
   Statement* statement = w.file.statement(sql, outcome);
   if (statement == nullptr) return outcome;
-  bindValues(*statement, w);
-  if (found != nullptr) *found = false;
+  bind(*statement);
   bool row = true;
   SqlStatus status;
-  bool firstRow = true;
-  while (status.ok() && row) {
+  for (bool firstRow = true; status.ok() && row; firstRow = false) {
     status = statement->step(row);
-    if (status.ok() && row && firstRow) {
-      if (first != nullptr) *first = statement->integer(0);
-      if (found != nullptr) *found = true;
-      firstRow = false;
-    }
+    if (!status.ok() || !row || !firstRow || first == nullptr) continue;
+    first->found = true;
+    const int columns = std::min(3, statement->columnCount());
+    for (int c = 0; c < columns; ++c) first->columns[static_cast<std::size_t>(c)] = statement->integer(c);
   }
   statement->reset();
   if (!status.ok()) {
@@ -88,6 +96,16 @@ Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool*
     return failed;
   }
   return success();
+}
+
+// Runs the statement of `sql` with the call's values bound; `first` gets the first column of the
+// first row, and `found` whether there was one.
+Outcome run(Write& w, std::string_view sql, std::int64_t* first = nullptr, bool* found = nullptr) {
+  FirstRow row;
+  Outcome outcome = runBound(w, sql, [&](Statement& statement) { bindValues(statement, w); }, &row);
+  if (first != nullptr && row.found) *first = row.columns[0];
+  if (found != nullptr) *found = row.found;
+  return outcome;
 }
 
 // Runs an INSERT ... RETURNING and makes the row's id the new id.
@@ -140,15 +158,71 @@ bool hasOpenLevel(const Write& w) {
   return false;
 }
 
+// A result without a value of its own: a beta of 0 (as the kernel's writers sent for the nodes of a
+// chain before they sent none) or not a number (NULL: none).
+bool withoutResult(const Write& w) { return w.request.value1 == 0.0 || std::isnan(w.request.value1); }
+
+// Runs the statement of `sql` with `id` bound to its one parameter, ?1.
+Outcome runById(Write& w, std::string_view sql, std::int64_t id, FirstRow* first = nullptr) {
+  return runBound(w, sql, [&](Statement& statement) { statement.bindAt(1, id); }, first);
+}
+
+// The write adds, replaces or deletes a result: the combined values of the nodes above it go in the
+// same call, so that the store never holds a combination of results that are no longer there. The
+// results above are its parents k2 and k3 and those that result k1 names while it is still stored,
+// then theirs, up to the roots (both parents at every step; a result met again, as in the cycle of
+// a damaged store, is passed over). Of them, a node (open at a level) that holds a beta or alphas
+// loses them: its beta becomes NULL, its alphas go. A design point named as a parent keeps its own
+// result. The nodes are found first, by reads alone; when some hold a value, the call is made
+// undoable before they lose it (a write whose single statement finds nothing to clear above it
+// undoes itself, as before).
+Outcome clearCombinedAbove(Write& w) {
+  using resultStatements::resultAbove;
+  std::vector<std::int64_t> open{w.key(2), w.key(3)};
+  FirstRow result;
+  Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &result) : success();
+  if (result.found) open.insert(open.end(), {result.columns[0], result.columns[1]});
+  std::vector<std::int64_t> met;
+  std::vector<std::int64_t> holding;  // the nodes that hold a combined value
+  while (outcome.ok() && !open.empty()) {
+    const std::int64_t id = open.back();
+    open.pop_back();
+    if (id <= 0 || std::find(met.begin(), met.end(), id) != met.end()) continue;
+    met.push_back(id);
+    result = FirstRow{};
+    outcome = runById(w, resultAbove, id, &result);
+    if (!outcome.ok() || !result.found) continue;
+    open.insert(open.end(), {result.columns[0], result.columns[1]});
+    if (result.columns[2] != 0) holding.push_back(id);
+  }
+  if (outcome.ok() && !holding.empty()) outcome = w.file.keepCallUndoable();
+  for (const std::int64_t id : holding) {
+    if (outcome.ok()) outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
+    if (outcome.ok()) outcome = runById(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = ?1", id);
+  }
+  return outcome;
+}
+
+// Clears what was combined above the result, then runs `sql` (an insert whose row becomes the new
+// id when `inserts`).
+Outcome changeBelowCombined(Write& w, std::string_view sql, bool inserts) {
+  Outcome outcome = clearCombinedAbove(w);
+  if (outcome.ok()) outcome = inserts ? insert(w, sql) : run(w, sql);
+  return outcome;
+}
+
 Outcome writeBeta(Write& w) {
   const std::int32_t id = w.key(1);
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
   if (w.replacing()) {
     if (id == 0) return badArgument(w, "mode 0 deletes the stored result that k1 names; k1 is 0");
-    return run(w, "DELETE FROM {schema}.BetaResults WHERE BetaResultId = :k1");
+    return changeBelowCombined(w, "DELETE FROM {schema}.BetaResults WHERE BetaResultId = :k1", false);
   }
   if (id > 0) {
-    // The result of that id takes what was sent, without its earlier alphas.
+    // The result of that id takes what was sent, without its earlier alphas. A node (open at a
+    // level) written by its id is a combination storing what it combined from the results below
+    // it, leaves first: the nodes above are stored after it. A design point written by its id
+    // replaces a result, and what was combined above it goes.
     static const std::string replace =
         "INSERT INTO {schema}.BetaResults (BetaResultId, " + betaColumns + ") VALUES (:k1, " + betaValues +
         ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
@@ -159,15 +233,17 @@ Outcome writeBeta(Write& w) {
         "SectionId = excluded.SectionId, LayerId = excluded.LayerId, AlternativeId = excluded.AlternativeId, "
         "Beta = excluded.Beta RETURNING BetaResultId";
     Outcome outcome = w.file.keepCallUndoable();
+    if (outcome.ok() && !hasOpenLevel(w)) outcome = clearCombinedAbove(w);
     if (outcome.ok()) outcome = insert(w, replace);
     if (outcome.ok()) outcome = run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
     return outcome;
   }
-  if (w.request.value1 == 0.0 && hasOpenLevel(w)) {
-    // A new result of beta 0 with an open level is a node of the chain above a design point: the
-    // chains of several design points share it, stored once. The node is known by its parents and
-    // levels alone: a combination over the stored results may since have stored its combined beta
-    // and alphas in it, which this write (of no result of its own) leaves as they are.
+  if (withoutResult(w) && hasOpenLevel(w)) {
+    // A new result without a value and with an open level is a node of the chain above a design
+    // point: the chains of several design points share it, stored once. The node is known by its
+    // parents and levels alone: a combination over the stored results may since have stored its
+    // combined beta and alphas in it, which this write (of no result of its own) leaves as they
+    // are. A node not yet stored holds no beta (NULL) until a combination stores one.
     std::int64_t existing = 0;
     bool found = false;
     Outcome outcome = run(w, resultStatements::sharedBeta, &existing, &found);
@@ -176,6 +252,7 @@ Outcome writeBeta(Write& w) {
       w.newId = static_cast<std::int32_t>(existing);
       return success();
     }
+    return changeBelowCombined(w, resultStatements::newNode, true);
   }
   if (!hasOpenLevel(w) && w.key(2) > 0) {
     // A design point (no open level) under the same parents with the same levels is an earlier
@@ -195,14 +272,14 @@ Outcome writeBeta(Write& w) {
       }
       w.newId = static_cast<std::int32_t>(existing);
       outcome = w.file.keepCallUndoable();
-      if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPoint);
+      if (outcome.ok()) outcome = changeBelowCombined(w, resultStatements::replacedDesignPoint, false);
       if (outcome.ok()) outcome = run(w, resultStatements::replacedDesignPointAlphas);
       if (outcome.ok()) outcome = run(w, resultStatements::staleDesignPoints);
       if (!outcome.ok()) w.newId = 0;
       return outcome;
     }
   }
-  return insert(w, resultStatements::newBeta);
+  return changeBelowCombined(w, resultStatements::newBeta, true);
 }
 
 Outcome writeAlpha(Write& w) {

@@ -46,6 +46,10 @@ inline const std::string betaColumns =
 inline const std::string betaValues = ":k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, :value1";
 inline const std::string newBeta =
     "INSERT INTO {schema}.BetaResults (" + betaColumns + ") VALUES (" + betaValues + ") RETURNING BetaResultId";
+// A node of a chain that holds no result yet: no beta (NULL) until a combination stores one.
+inline const std::string newNode = "INSERT INTO {schema}.BetaResults (" + betaColumns +
+                                   ") VALUES (:k2, :k3, :k4, :k5, :k6, :k7, :k8, :k9, :k10, :k11, NULL) "
+                                   "RETURNING BetaResultId";
 inline const std::string sharedBeta =
     "SELECT BetaResultId FROM {schema}.BetaResults WHERE ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 "
     "AND RingCombinationMethod = :k4 AND PresentationSectionId = :k5 AND MainMechanismId = :k6 "
@@ -66,6 +70,14 @@ inline const std::string replacedDesignPointAlphas =
     "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = " + lowestOfSameParentsAndLevels;
 inline const std::string staleDesignPoints = "DELETE FROM {schema}.BetaResults WHERE " + sameParentsAndLevels +
                                              " AND BetaResultId > " + lowestOfSameParentsAndLevels;
+// A result as the clearing of the combined values above a written result walks it (?1 its id): its
+// two parents, and whether it is a node (open at a level) that holds a combined value (a beta or
+// alphas).
+inline const std::string resultAbove =
+    "SELECT ParentBetaResultId, SecondParentBetaResultId, -1 IN (RingCombinationMethod, PresentationSectionId, "
+    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId) AND (Beta IS "
+    "NOT NULL OR EXISTS (SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId)) FROM "
+    "{schema}.BetaResults b WHERE BetaResultId = ?1";
 inline const std::string betaExists = "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1";
 inline const std::string newAlpha =
     "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "calculation/calculationSchemes.h"
@@ -42,16 +43,6 @@ void fillReal(const io::allData& data, int submechanismId, int variableId) {
   }
   const double value = data.variableData(variableId).deterministicValue;
   std::memcpy(dataBlock().data(), &value, sizeof value);
-}
-
-// A beta or an alpha that is not finite was made from numbers that left the finite range (or is
-// the NaN of a calculation without a result): it is never stored.
-bool finiteResult(const io::allData& data) {
-  if (!std::isfinite(data.beta)) return false;
-  for (const double alpha : data.alpha) {
-    if (!std::isfinite(alpha)) return false;
-  }
-  return true;
 }
 
 // The stability results a stability plug-in receives: a water level, a beta or an alpha that is
@@ -136,7 +127,7 @@ void runDesignMethod(io::allData& data, const io::calculationSettings& settings)
   case 0:
   case 1:
     calculateMechanismByScheme(data);
-    if (!finiteResult(data)) {
+    if (!io::storableResult(data.beta, std::span<const double>(data.alpha.data(), data.alpha.values().size()))) {
       feedback::warningMessageTxt("No result of the calculation: no design point is written");
       // The selection's earlier result is of an input that is no longer there: it goes, so that
       // no combination takes it for the result of the input as it stands; its place stays, without

@@ -215,38 +215,36 @@ void combineSubtree(io::failureItem& node, const io::allData& data, WriteBack& w
   resetUndefinedIds(node);
 }
 
-// A stored design point (a node without children) that was not computed holds a beta or an alpha
-// that is not a number (NULL in the file): a combination over it would have no result, so it is
-// refused by name (a fatal error), uncombined. True when every design point of the tree holds
-// numbers.
-bool computedDesignPoints(const io::allData& data, const io::failureItem& node) {
+// A stored design point (a node without children, the root of a tree of one included) that was
+// not computed holds a beta or an alpha that is not a number (NULL in the file): a combination over
+// it would have no result, so it is refused by name (a fatal error), uncombined. True when every
+// design point of the tree under `node` (whose parent in the tree is `parent`, null for the root)
+// holds numbers.
+bool computedDesignPoints(const io::allData& data, const io::failureItem& node,
+                          const io::failureItem* parent = nullptr) {
   const std::ptrdiff_t nc = numberOfChildren(node);
   for (std::ptrdiff_t i = 1; i <= nc; ++i) {
-    const io::failureItem& child = (*node.children)(i);
-    if (numberOfChildren(child) > 0) {
-      if (!computedDesignPoints(data, child)) return false;
-      continue;
-    }
-    std::string field;
-    if (std::isnan(child.beta)) field = "its beta";
-    const std::ptrdiff_t k = child.alpha ? std::min<std::ptrdiff_t>(child.nrAlphas, child.alpha->size()) : 0;
-    for (std::ptrdiff_t j = 1; j <= k && field.empty(); ++j) {
-      if (!std::isnan((*child.alpha)(j))) continue;
-      const io::variable* v = variableAtPosition(data, j);
-      field = "its alpha of " + std::string(j <= data.nrStrengthVariables ? "strength" : "load") + " variable " +
-              std::to_string(v ? v->id : 0);
-    }
-    if (field.empty()) continue;
-    feedback::fatalErrorTxt("The stored result " + std::to_string(child.betaId) + " (section " +
-                            std::to_string(child.sectionId) + ", mechanism " + std::to_string(child.mechanismId) +
-                            ", layer " + std::to_string(child.layerId) + ", alternative " +
-                            std::to_string(child.alternativeId) + ", under stored result " +
-                            std::to_string(node.betaId) + "): " + field +
-                            " is NULL, a result not computed, which no combination takes; calculate the selection "
-                            "first");
-    return false;
+    if (!computedDesignPoints(data, (*node.children)(i), &node)) return false;
   }
-  return true;
+  if (nc > 0) return true;
+  std::string field;
+  if (std::isnan(node.beta)) field = "its beta";
+  for (std::ptrdiff_t j = 1; j <= numberOfAlphas(node) && field.empty(); ++j) {
+    if (!std::isnan((*node.alpha)(j))) continue;
+    const io::variable* v = variableAtPosition(data, j);
+    field = "its alpha of " + std::string(j <= data.nrStrengthVariables ? "strength" : "load") + " variable " +
+            std::to_string(v ? v->id : 0);
+  }
+  if (field.empty()) return true;
+  feedback::fatalErrorTxt("The stored result " + std::to_string(node.betaId) + " (section " +
+                          std::to_string(node.sectionId) + ", mechanism " + std::to_string(node.mechanismId) +
+                          ", layer " + std::to_string(node.layerId) + ", alternative " +
+                          std::to_string(node.alternativeId) +
+                          (parent ? ", under stored result " + std::to_string(parent->betaId) : std::string()) +
+                          "): " + field +
+                          " is NULL, a result not computed, which no combination takes; calculate the selection "
+                          "first");
+  return false;
 }
 
 // The design points of a tree (nodes without children), each once.
@@ -382,7 +380,10 @@ void printFailureItem(int unit, const io::allData& data, const io::failureItem& 
   const std::string p = dashes(level);
   platform::writeLine(unit, "");
   writeHeader(unit, data, node, level);
-  if (node.beta != 0.0) platform::writeLine(unit, p + "Beta     = " + real15(node.beta));
+  // A node that combines over a level and holds no result yet (NULL in the store, read as a NaN)
+  // shows no beta, as one of beta 0 shows none; a design point that is not a number shows it.
+  const bool noResultYet = std::isnan(node.beta) && combinedLevel(node) != nullptr;
+  if (node.beta != 0.0 && !noResultYet) platform::writeLine(unit, p + "Beta     = " + real15(node.beta));
   for (std::ptrdiff_t i = 1; i <= numberOfAlphas(node); ++i) {
     const double alpha = (*node.alpha)(i);
     if (shown(alpha))

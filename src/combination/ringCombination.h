@@ -82,9 +82,9 @@ void resetUndefinedIds(io::failureItem& node);
 // text: per node an empty line, a header by its depth `level` (0 for the root: the correlations of
 // its variables and "Ring"; then ring combination method, presentation section, main mechanism,
 // main-mechanism combination method, section, mechanism, alternative, and layer for every deeper
-// level), its beta when not 0, and its alphas that are not 0 and lie in [-1, 1], named after their
-// variables. Each line begins with 2 (level + 1) dashes, 18 from level 8 on and for negative
-// levels. The names of main mechanisms and mechanisms are looked up in the configuration
+// level), its beta when not 0 (and, for a node open at a level, not a NaN: no result yet), and its
+// alphas that are not 0 and lie in [-1, 1], named after their variables. Each line begins with 2 (level + 1) dashes, 18 from level 8
+// on and for negative levels. The names of main mechanisms and mechanisms are looked up in the configuration
 // database, those of sections in the project database. Write statuses are not examined.
 void printFailureItem(int unit, const io::allData& data, const io::failureItem& node, int level);
 

@@ -1,6 +1,9 @@
 #include "io/resultsToDatabase.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,14 +67,30 @@ std::string designPointsOfSelection(const allData& data) {
          "AND MainMechanismCombinationMethod <> -1";
 }
 
-// Removes those design points and their alphas; the status of the first failed statement.
-int removeDesignPoints(const allData& data) {
-  const std::string where = designPointsOfSelection(data);
+// The id of the first of those design points; 0 when there is none, or after a failed query.
+int firstDesignPoint(const allData& data, int& status) {
+  std::string answer;
+  selectDataF(data.projectDbFileName,
+              "SELECT BetaResultId FROM BetaResults WHERE " + designPointsOfSelection(data) +
+                  " ORDER BY BetaResultId LIMIT 1",
+              answer, status);
+  const std::string text = platform::trim(answer);
+  int id = 0;
+  if (status != 0 || std::from_chars(text.data(), text.data() + text.size(), id).ec != std::errc()) return 0;
+  return id;
+}
+
+// Removes `count` of those design points, one at a time by their ids through the writer, which
+// takes their alphas with them and clears the combined values of the nodes above them in the same
+// call; the status of the first failed statement.
+int removeDesignPoints(const allData& data, long count) {
   int status = 0;
-  updateDataF(data.projectDbFileName,
-              "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE " + where + ")",
+  for (long k = 0; k < count && status == 0; ++k) {
+    int id = firstDesignPoint(data, status);  // in and out of writeBeta
+    if (status != 0 || id < 1) break;
+    writeBeta(data.projectDbFileName, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, std::nan(""), NATIVEIO_WRITE_REPLACE,
               status);
-  if (status == 0) updateDataF(data.projectDbFileName, "DELETE FROM BetaResults WHERE " + where, status);
+  }
   return status;
 }
 
@@ -120,6 +139,7 @@ namespace {
 // in one transaction.
 int writeChain(const allData& data, std::size_t records) {
   const std::vector<double> zeros(static_cast<std::size_t>(data.alpha.size()), 0.0);
+  constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
   const std::array<chainRecord, 13> chain =
       chainOf(data.section.presentationSectionId, data.mainMechanismId, data.configuredMechanismId, data.sectionId,
               data.layerId, data.alternativeId);
@@ -134,7 +154,7 @@ int writeChain(const allData& data, std::size_t records) {
     const auto& v = record.levels;
     int resultId = 0;
     status = writeBetaAndAlphas(data, resultId, idOf(record.parent), idOf(record.secondParent), v[0], v[1], v[2], v[3],
-                                v[4], v[5], v[6], v[7], last ? data.beta : 0.0,
+                                v[4], v[5], v[6], v[7], last ? data.beta : noResult,
                                 last ? std::span<const double>(data.alpha.data(), data.alpha.values().size())
                                      : std::span<const double>(zeros));
     ids[k] = resultId;
@@ -162,15 +182,24 @@ int removeSupersededDesignPoints(const allData& data) {
               "SELECT count(*) FROM BetaResults WHERE " + designPointsOfSelection(data), count, status);
   if (status != 0) return status;
   const std::string n = platform::trim(count);
-  if (n.empty() || n == "0") return 0;
+  long designPoints = 0;
+  if (std::from_chars(n.data(), n.data() + n.size(), designPoints).ec != std::errc() || designPoints < 1) return 0;
   feedback::warningMessageTxt("The stored result of section " + std::to_string(data.sectionId) + ", mechanism " +
                               std::to_string(data.configuredMechanismId) + ", layer " + std::to_string(data.layerId) +
                               " and alternative " + std::to_string(data.alternativeId) +
                               " from an earlier calculation is removed: it is not a result of the input as it stands");
   beginDatabaseTransaction();
-  status = removeDesignPoints(data);
+  status = removeDesignPoints(data, designPoints);
   const int ended = endDatabaseTransaction();
   return status != 0 ? status : ended;
+}
+
+bool storableResult(double beta, std::span<const double> alphas) {
+  if (!std::isfinite(beta)) return false;
+  for (const double alpha : alphas) {
+    if (!std::isfinite(alpha)) return false;
+  }
+  return true;
 }
 
 int writeDesignValueResults(const allData& data) {
@@ -180,9 +209,17 @@ int writeDesignValueResults(const allData& data) {
   const int layer = data.layerId;
   const int alternative = data.alternativeId;
   const std::span<const double> alphas(data.alpha.data(), data.alpha.values().size());
+  const double value = std::isfinite(data.designValue) ? data.designValue : std::numeric_limits<double>::quiet_NaN();
   int status = 0;
-  writeDesignValue(database, mechanism, section, layer, alternative, data.designValue, status);
-  if (status == 0) writeDesignValueBeta(database, mechanism, section, layer, alternative, data.beta, status);
+  // The design value starts its row anew: a beta and alphas that are not stored stay none.
+  writeDesignValue(database, mechanism, section, layer, alternative, value, status);
+  if (status != 0) return status;
+  if (!storableResult(data.beta, alphas)) {
+    feedback::warningMessageTxt("No result of the calculation: the beta and the alphas of the design value are not "
+                                "written");
+    return status;
+  }
+  writeDesignValueBeta(database, mechanism, section, layer, alternative, data.beta, status);
   for (int i = 1; i <= data.nrStrengthVariables && status == 0; ++i) {
     const double alpha = alphaAt(alphas, i);
     if (alpha != 0.0) {

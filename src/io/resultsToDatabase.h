@@ -36,10 +36,13 @@ int writeBetaAndAlphas(const allData& data, int& resultId, int parentId, int sec
 // main mechanism; 2: the reverse) meet in record 6, the two routes over mechanism and section
 // (main-mechanism combination method 1: section before mechanism; 2: the reverse) meet in record
 // 11, and record 13, of the selection itself, carries the calculated beta and the alphas; records
-// 1 to 12 carry beta 0 and no alphas. The chain is stored whole or not at all: the first failed
-// write ends the chain (its children would name no parent), and the transaction, ended all the
-// same, then commits nothing and fails as well (reported by endDatabaseTransaction). Returns the
-// status of the failed write; when every write worked, that of the end.
+// 1 to 12 carry no beta (NaN, stored as NULL: a node holds a result only once a combination stored
+// one) and no alphas. Nodes the store holds already are found and keep what they hold; the design
+// point, and every node not yet stored, clears the combined values of the nodes above it in the
+// same call (the library's rule for table 33). The chain is stored whole or not at all: the first
+// failed write ends the chain (its children would name no parent), and the transaction, ended all
+// the same, then commits nothing and fails as well (reported by endDatabaseTransaction). Returns
+// the status of the failed write; when every write worked, that of the end.
 int writeBetaAlphaResults(const allData& data);
 
 // A calculation of the selection that gave no result: records 1 to 12 of its chain, the nodes of
@@ -52,16 +55,27 @@ int writeElementWithoutResult(const allData& data);
 
 // A calculation of the selection that gave no result: the selection's design points stored by an
 // earlier calculation (results of the configured mechanism and the selected section, layer and
-// alternative, open at no level) go, with their alphas, in one transaction. They are results of an
-// input that is no longer there; a combination over the stored results must not take them as the
-// selection's. Nothing is removed once a fatal error has occurred (a refusal leaves the files as
-// they were). Returns the status of the removal (0 when nothing was to go).
+// alternative, open at no level) go, with their alphas, in one transaction, each deleted by its id
+// through the result writer (writeBeta, mode NATIVEIO_WRITE_REPLACE), which clears the combined
+// values of the nodes above it in the same call. They are results of an input that is no longer
+// there; a combination over the stored results must not take them as the selection's, nor a reader
+// of the store a combination formed from them. Nothing is removed once a fatal error has occurred
+// (a refusal leaves the files as they were). Returns the status of the removal (0 when nothing was
+// to go).
 int removeSupersededDesignPoints(const allData& data);
+
+// A beta with its alphas that may be stored: every one finite. One that is not was made from
+// numbers that left the finite range, or is the NaN of a calculation without a result: no writer
+// stores it (a reader would take it for a result).
+bool storableResult(double beta, std::span<const double> alphas);
 
 // The result of a design-value calculation: the design value, the beta, and the non-zero alphas
 // (strength variables, then load variables, in id order), under the configured mechanism and the
-// selected section, layer and alternative. No transaction of its own; the first failed write ends
-// it (the alphas belong to the design value's row). Returns the status of the last write.
+// selected section, layer and alternative. A design value that is not finite (none was found) is
+// stored as none (NULL); a beta and alphas that are not storableResult are not written, with the
+// warning "No result of the calculation: the beta and the alphas of the design value are not
+// written", and the row holds no beta and no alphas. No transaction of its own; the first failed
+// write ends it (the alphas belong to the design value's row). Returns the status of the last write.
 int writeDesignValueResults(const allData& data);
 
 } // namespace io

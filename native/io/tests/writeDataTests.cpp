@@ -1,12 +1,14 @@
 // _WriteData as the kernel's writers call it, and what the next read of the same selection
 // delivers: the chains of stored results of design points (shared results stored once, also after
-// a combination filled them) read back as table 33 with its alpha sets, a stored result replaced
-// by its id as the combination does,
+// a combination filled them; nodes without a result hold no beta) read back as table 33 with its
+// alpha sets, a stored result replaced by its id as the combination does, the combined values
+// above a result that a write adds, replaces or deletes taken in the same call,
 // the stability results per water level replacing those of their selection, the closing-criterion
 // results read back as table 43, the design values; and every refused write with its status and
 // text, leaving the file as it was.
 
 #include "native/io/tests/nativeIoTestAccess.h"
+#include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
 #include "platform/tests/testFolder.h"
@@ -16,7 +18,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,11 +45,14 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // strength k at k, load k at 5 + k (1-based).
 constexpr std::size_t alphaCount = 8;
 
-// One design point: its levels and its beta with the alphas of (strength id, load id).
+// One design point: its levels and its beta with the alphas of (strength id, load id); the beta
+// its chain sends for the nodes above it, which hold no result: not a number, as the kernel sends
+// it, or 0, as it sent it before.
 struct DesignPoint {
   int presentation, mainMechanism, mechanism, section, layer, alternative;
   double beta;
   std::vector<std::pair<std::array<int, 2>, double>> alphas;
+  double nodes = nan;
 };
 
 // The tests write in transactions, as the kernel does, so that a file is synced once per set.
@@ -90,7 +98,7 @@ protected:
                    {12, 0, {0, p, m, 0, d.mechanism, d.section, d.layer, d.alternative}}};
     std::array<int, 13> ids{};
     for (int r = 0; r < 13; ++r) {
-      Row row{NATIVEIO_RESULT_BETA, r == 12 ? d.beta : 0.0, 0.0, {}};
+      Row row{NATIVEIO_RESULT_BETA, r == 12 ? d.beta : d.nodes, 0.0, {}};
       row.keys[1] = chain[r].parent > 0 ? ids[chain[r].parent - 1] : 0;
       row.keys[2] = chain[r].secondParent > 0 ? ids[chain[r].secondParent - 1] : 0;
       for (int l = 0; l < 8; ++l) row.keys[3 + l] = chain[r].levels[l];
@@ -139,7 +147,11 @@ void expectStored(int index, const Stored& expected) {
                                 "mainMechanismCombinationMethod", "sectionId", "mechanismId", "layerId",
                                 "alternativeId"};
   for (int l = 0; l < 8; ++l) EXPECT_EQ(integerAt(r, 33, levelFields[l]), expected.levels[l]) << levelFields[l];
-  EXPECT_EQ(realAt(r, 33, "beta"), expected.beta);
+  if (std::isnan(expected.beta)) {
+    EXPECT_TRUE(std::isnan(realAt(r, 33, "beta"))) << realAt(r, 33, "beta");
+  } else {
+    EXPECT_EQ(realAt(r, 33, "beta"), expected.beta);
+  }
   Record alphas(NATIVEIO_TABLE_NUMBER_SETS, integerAt(r, 33, "alphaSetId"));
   ASSERT_EQ(alphas.status(), 0) << lastError();
   const std::vector<double> found = reals(alphas.bytes(), alphaCount);
@@ -157,9 +169,10 @@ const std::vector<double> noAlphas(alphaCount, 0.0);
 TEST_F(WriteData, ChainsOfDesignPointsShareTheirCommonResultsAndReadBackAsOneTree) {
   emptyStoredResults();
   // Two mechanisms of one section: results 1 to 9 of the chain are common, 10 to 13 are each
-  // design point's own.
+  // design point's own. Their nodes hold no result (NULL, read back as a NaN), whether the chain
+  // sends none or, as before, 0.
   const DesignPoint overtopping{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}};
-  const DesignPoint piping{8, 4, 32, 7, 3, 2, 4.25, {{{2, 0}, 1.0}, {{5, 0}, nan}}};
+  const DesignPoint piping{8, 4, 32, 7, 3, 2, 4.25, {{{2, 0}, 1.0}, {{5, 0}, nan}}, 0.0};
   const std::array<int, 13> first = writeChain(overtopping);
   const std::array<int, 13> second = writeChain(piping);
   for (int r = 0; r < 9; ++r) EXPECT_EQ(second[r], first[r]) << "record " << r + 1 << " is stored once";
@@ -167,13 +180,14 @@ TEST_F(WriteData, ChainsOfDesignPointsShareTheirCommonResultsAndReadBackAsOneTre
 
   ASSERT_EQ(readCombination(), 0) << lastError();
   ASSERT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 17);
-  expectStored(1, {1, 0, 0, {-1, 0, 0, 0, 0, 0, 0, 0}, 0.0, noAlphas});
-  expectStored(6, {6, 4, 5, {0, 8, 4, -1, 0, 0, 0, 0}, 0.0, noAlphas});
-  expectStored(7, {7, 6, 0, {0, 8, 4, 1, -1, 0, 0, 0}, 0.0, noAlphas});
-  expectStored(10, {10, 8, 0, {0, 8, 4, 2, -1, 31, 0, 0}, 0.0, noAlphas});
+  expectStored(1, {1, 0, 0, {-1, 0, 0, 0, 0, 0, 0, 0}, nan, noAlphas});
+  expectStored(6, {6, 4, 5, {0, 8, 4, -1, 0, 0, 0, 0}, nan, noAlphas});
+  expectStored(7, {7, 6, 0, {0, 8, 4, 1, -1, 0, 0, 0}, nan, noAlphas});
+  expectStored(10, {10, 8, 0, {0, 8, 4, 2, -1, 31, 0, 0}, nan, noAlphas});
   expectStored(13, {13, 12, 0, {0, 8, 4, 0, 7, 31, 3, 2}, 3.5, {0, 0, 0, 0, 0.6, 0, 0, -0.8}});
-  expectStored(14, {14, 8, 0, {0, 8, 4, 2, -1, 32, 0, 0}, 0.0, noAlphas});
-  expectStored(15, {15, 9, 14, {0, 8, 4, 0, 7, 32, -1, 0}, 0.0, noAlphas});
+  expectStored(14, {14, 8, 0, {0, 8, 4, 2, -1, 32, 0, 0}, nan, noAlphas});
+  expectStored(15, {15, 9, 14, {0, 8, 4, 0, 7, 32, -1, 0}, nan, noAlphas});
+  EXPECT_EQ(selected(files_.project, "SELECT COUNT(*) FROM BetaResults WHERE Beta IS NULL"), "15");
   expectStored(17, {17, 16, 0, {0, 8, 4, 0, 7, 32, 3, 2}, 4.25, {0, 1.0, 0, 0, nan, 0, 0, 0}});
   // The alternative's percentage comes with the design points.
   Record design(NATIVEIO_TABLE_STORED_RESULTS, 17);
@@ -210,20 +224,25 @@ TEST_F(WriteData, AResultWrittenByItsIdIsReplacedWithoutItsEarlierAlphas) {
 
 // A combination over the stored results stores its combined betas and alphas in the results that
 // the chains share, under their ids and with their parents and levels as they were. A design point
-// written after that still shares them (a shared result is known by its parents and levels alone)
-// and leaves the combined values as they are.
-TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) {
+// written after that still shares them (a shared result is known by its parents and levels alone);
+// what was combined above it is no longer a combination of what lies below, and goes, while the
+// combined values of the nodes that are not above it stay.
+TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndTakesTheValuesCombinedAboveIt) {
   emptyStoredResults();
   const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}});
   {
     const InTransaction transaction;
-    // Result 6 (where the two routes meet) and result 9 (section 7 under main-mechanism method 1).
+    // Result 6 (where the two routes meet), result 9 (section 7 under main-mechanism method 1) and
+    // result 10 (mechanism 31 under method 2).
     EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 2.75, 0.0, {first[5], first[3], first[4], 0, 8, 4, -1, 0, 0, 0, 0}}).id,
               first[5]);
     EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.5, 0.0, {first[5], 0, 8, 4, -1, 0, 0, 0, 0, 0, 1}}).status, 0)
         << lastError();
     EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 3.25, 0.0, {first[8], first[6], 0, 0, 8, 4, 1, -1, 7, 0, 0}}).id, first[8]);
     EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, -0.25, 0.0, {first[8], 0, 8, 4, 1, -1, 7, 0, 0, 2, 0}}).status, 0)
+        << lastError();
+    EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 3.5, 0.0, {first[9], first[7], 0, 0, 8, 4, 2, 31, -1, 0, 0}}).id, first[9]);
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.75, 0.0, {first[9], 0, 8, 4, 2, 31, -1, 0, 0, 5, 0}}).status, 0)
         << lastError();
   }
   // Another mechanism of the same section: results 1 to 9 are shared, combined ones included.
@@ -232,9 +251,10 @@ TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) 
 
   ASSERT_EQ(readCombination(), 0) << lastError();
   ASSERT_EQ(count(NATIVEIO_TABLE_STORED_RESULTS), 17);
-  expectStored(6, {6, 4, 5, {0, 8, 4, -1, 0, 0, 0, 0}, 2.75, {0, 0, 0, 0, 0, 0.5, 0, 0}});
-  expectStored(9, {9, 7, 0, {0, 8, 4, 1, 7, -1, 0, 0}, 3.25, {0, -0.25, 0, 0, 0, 0, 0, 0}});
-  expectStored(14, {14, 8, 0, {0, 8, 4, 2, -1, 32, 0, 0}, 0.0, noAlphas});
+  expectStored(6, {6, 4, 5, {0, 8, 4, -1, 0, 0, 0, 0}, nan, noAlphas});
+  expectStored(9, {9, 7, 0, {0, 8, 4, 1, 7, -1, 0, 0}, nan, noAlphas});
+  expectStored(10, {10, 8, 0, {0, 8, 4, 2, -1, 31, 0, 0}, 3.5, {0, 0, 0, 0, 0.75, 0, 0, 0}});
+  expectStored(14, {14, 8, 0, {0, 8, 4, 2, -1, 32, 0, 0}, nan, noAlphas});
   expectStored(17, {17, 16, 0, {0, 8, 4, 0, 7, 32, 3, 2}, 4.25, {0, 1.0, 0, 0, 0, 0, 0, 0}});
 
   // Of two results with equal parents and levels (one written under an id of the caller's), the
@@ -248,9 +268,9 @@ TEST_F(WriteData, AChainSharesResultsThatACombinationFilledAndKeepsTheirValues) 
   Row own = shared;
   own.value1 = 1.5;
   EXPECT_EQ(write(own).id, 41);
-  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults "
+  EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || quote(Beta), ' ') FROM BetaResults "
                                      "WHERE ParentBetaResultId = 4 AND SecondParentBetaResultId = 5"),
-            "6:2.75 40:0.0 41:1.5");
+            "6:NULL 40:0.0 41:1.5");
 }
 
 // A design point written again for the same section, mechanism, layer and alternative (the same
@@ -315,6 +335,165 @@ TEST_F(WriteData, ARecalculationRemovesTheStaleDesignPointsOfAnEarlierStore) {
   EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || "
                                      "LoadVariableId || ':' || Alpha, ' ') FROM AlphaResults"),
             std::to_string(first[12]) + ":0:1:0.8");
+}
+
+// What a stored result holds, as the store has it: its parents, whether it is open at a level (a
+// node), its beta as SQLite quotes it and its alphas.
+struct StoredRow {
+  int parent = 0, secondParent = 0;
+  bool node = false;
+  std::string beta, alphas;
+  bool operator==(const StoredRow&) const = default;
+};
+
+std::map<int, StoredRow> storedRows(const std::string& project) {
+  const std::string text = nativeIoTests::rawAnswer(
+      project,
+      "SELECT group_concat(BetaResultId || ',' || ParentBetaResultId || ',' || SecondParentBetaResultId || ',' || "
+      "(-1 IN (RingCombinationMethod, PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, "
+      "MechanismId, SectionId, LayerId, AlternativeId)) || ',' || quote(Beta) || ',' || COALESCE((SELECT "
+      "group_concat(StrengthVariableId || ':' || LoadVariableId || ':' || Alpha, ' ') FROM AlphaResults a WHERE "
+      "a.BetaResultId = b.BetaResultId), ''), ';') FROM (SELECT * FROM BetaResults ORDER BY BetaResultId) b");
+  std::map<int, StoredRow> rows;
+  std::istringstream all(text);
+  for (std::string line; std::getline(all, line, ';');) {
+    std::istringstream fields(line);
+    std::string id, parent, second, node;
+    StoredRow row;
+    std::getline(fields, id, ',');
+    std::getline(fields, parent, ',');
+    std::getline(fields, second, ',');
+    std::getline(fields, node, ',');
+    std::getline(fields, row.beta, ',');
+    std::getline(fields, row.alphas, ',');
+    row.parent = std::stoi(parent);
+    row.secondParent = std::stoi(second);
+    row.node = node == "1";
+    rows[std::stoi(id)] = row;
+  }
+  return rows;
+}
+
+// The results above result `id` through both parents, up to the roots, walked here over the rows
+// as read: the oracle of the library's own walk.
+std::set<int> above(const std::map<int, StoredRow>& rows, int id) {
+  std::set<int> found;
+  std::vector<int> open{id};
+  while (!open.empty()) {
+    const auto at = rows.find(open.back());
+    open.pop_back();
+    if (at == rows.end()) continue;
+    for (const int parent : {at->second.parent, at->second.secondParent}) {
+      if (parent > 0 && found.insert(parent).second) open.push_back(parent);
+    }
+  }
+  return found;
+}
+
+// Every write that adds a result, replaces a design point (as a recalculation, or by its id) or
+// deletes a result takes, in the same call, the combined values of exactly the nodes above it (the
+// beta NULL, the alphas gone), so that the store never holds a combination of results that are no
+// longer there; every other row stays as it was. Generated over a store of four design points in
+// two presentation sections, two mechanisms, two layers and two alternatives, every node filled by
+// a combination, each design point met by each kind of write, with the nodes above found by a walk
+// of their own.
+TEST_F(WriteData, AWriteBelowCombinedNodesTakesExactlyTheValuesCombinedAboveIt) {
+  const std::vector<DesignPoint> points{{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}},
+                                        {8, 4, 31, 7, 3, 1, 2.5, {{{2, 0}, 1.0}}},
+                                        {8, 4, 32, 7, 0, 1, 4.25, {{{0, 1}, 1.0}}},
+                                        {9, 4, 31, 6, 0, 1, -1.5, {{{5, 0}, -1.0}}, 0.0}};
+  enum class change { recalculated, replacedById, deleted, added, nodeDeleted };
+  const std::pair<change, const char*> changes[] = {{change::recalculated, "recalculated"},
+                                                    {change::replacedById, "replaced by its id"},
+                                                    {change::deleted, "deleted"},
+                                                    {change::added, "another alternative added beside it"},
+                                                    {change::nodeDeleted, "the node of its alternatives deleted"}};
+  int checked = 0;
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    for (const auto& [kind, name] : changes) {
+      SCOPED_TRACE("design point " + std::to_string(p + 1) + ", " + name);
+      emptyStoredResults();
+      std::vector<std::array<int, 13>> chains;
+      for (const DesignPoint& d : points) chains.push_back(writeChain(d));
+      // A combination fills every node, leaves first (by id, as it stores them).
+      std::map<int, StoredRow> rows = storedRows(files_.project);
+      {
+        const InTransaction transaction;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+          if (!it->second.node) continue;
+          const std::string levels = nativeIoTests::rawAnswer(
+              files_.project, "SELECT RingCombinationMethod || ',' || PresentationSectionId || ',' || MainMechanismId "
+                              "|| ',' || MainMechanismCombinationMethod || ',' || MechanismId || ',' || SectionId || "
+                              "',' || LayerId || ',' || AlternativeId FROM BetaResults WHERE BetaResultId = " +
+                                  std::to_string(it->first));
+          Row node{NATIVEIO_RESULT_BETA, it->first + 0.25, 0.0, {it->first, it->second.parent, it->second.secondParent}};
+          std::istringstream values(levels);
+          std::string value;
+          for (int k = 3; k < 11 && std::getline(values, value, ','); ++k) node.keys[k] = std::stoi(value);
+          EXPECT_EQ(write(node).id, it->first) << lastError();
+          Row alpha{NATIVEIO_RESULT_ALPHA, 0.5, 0.0, node.keys};
+          for (int k = 1; k < 9; ++k) alpha.keys[k] = node.keys[k + 2];
+          alpha.keys[9] = 2;
+          alpha.keys[10] = 0;
+          EXPECT_EQ(write(alpha).status, 0) << lastError();
+        }
+      }
+      rows = storedRows(files_.project);
+      const std::array<int, 13>& chain = chains[p];
+      const int point = chain[12];
+      int changed = point;  // the result the write adds, replaces or deletes
+      DesignPoint d = points[p];
+      switch (kind) {
+        case change::recalculated:
+          d.beta += 0.125;
+          EXPECT_EQ(writeChain(d)[12], point);
+          break;
+        case change::replacedById: {
+          Row leaf{NATIVEIO_RESULT_BETA, 1.75, 0.0, {point, chain[11], 0, 0, d.presentation, d.mainMechanism, 0,
+                                                     d.mechanism, d.section, d.layer, d.alternative}};
+          EXPECT_EQ(write(leaf).id, point) << lastError();
+          break;
+        }
+        case change::deleted:
+          EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 0.0, 0.0, {point}, NATIVEIO_WRITE_REPLACE}).status, 0) << lastError();
+          break;
+        case change::added:
+          d.alternative = 5;
+          changed = writeChain(d)[12];
+          EXPECT_EQ(rows.count(changed), 0u) << "a new design point";
+          break;
+        case change::nodeDeleted:
+          changed = chain[11];
+          EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 0.0, 0.0, {changed}, NATIVEIO_WRITE_REPLACE}).status, 0)
+              << lastError();
+          break;
+      }
+      const std::map<int, StoredRow> after = storedRows(files_.project);
+      EXPECT_EQ(nativeIoTests::rawAnswer(files_.project, "SELECT COUNT(*) FROM AlphaResults WHERE BetaResultId NOT IN "
+                                                         "(SELECT BetaResultId FROM BetaResults)"),
+                "0")
+          << "a deleted result's alphas go with it";
+      const std::set<int> cleared = above(kind == change::added ? after : rows, changed);
+      EXPECT_GE(cleared.size(), 11u) << "the nodes of a chain above its design point";
+      for (const auto& [id, row] : rows) {
+        SCOPED_TRACE("stored result " + std::to_string(id));
+        const auto now = after.find(id);
+        if (id == changed && (kind == change::deleted || kind == change::nodeDeleted)) {
+          EXPECT_TRUE(now == after.end());
+          continue;
+        }
+        ASSERT_TRUE(now != after.end());
+        if (id == changed) continue;
+        if (cleared.count(id) > 0) {
+          EXPECT_EQ(now->second, (StoredRow{row.parent, row.secondParent, true, "NULL", ""}));
+        } else {
+          EXPECT_EQ(now->second, row);
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 4 * 5 * 20);
 }
 
 // The suites write a result under an id that is not stored, with parents that are not stored, and

@@ -464,21 +464,25 @@ io::allData calculated(const Store& store, int mechanism, double beta, const std
 }
 
 // A combination over the stored results fills the chain results above a calculation with combined
-// values. A calculation stored after it still shares them, and leaves them as they are: only its
-// own results are new, and the next combination takes it in.
+// values. A calculation stored after it still shares them: only its own results are new. What was
+// combined above it (results 1 to 9, shared with the new mechanism) is no combination of the store
+// any more and goes; the first mechanism's own nodes (10 to 12) keep theirs. The next combination
+// takes both in.
 TEST(RingCombinationStorage, ACalculationStoredAfterACombinationSharesTheCombinedChain) {
   Store store = emptyStore("laterCalculation");
   ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 1, 3.2, alphasAt({{1, 0.6}, {8, 0.8}}))), 0);
   io::allData first;
   combineAllFromDatabase(settingsOf(store.files), first);
-  const std::string combined = storedRows(store.files);
   EXPECT_EQ(queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 1"),
             queryText(store.files.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = 13"))
       << "the one calculation passes up to the root";
 
   ASSERT_EQ(io::writeBetaAlphaResults(calculated(store, 2, 2.9, alphasAt({{7, 0.8}, {12, -0.6}}))), 0);
   EXPECT_EQ(queryText(store.files.project, "SELECT COUNT(*) FROM BetaResults"), "17");
-  EXPECT_EQ(storedRows(store.files, 13), combined);
+  EXPECT_EQ(storedRows(store.files, 13),
+            "1:0:0:0:NULL | 2:1:0:0:NULL | 3:1:0:0:NULL | 4:2:0:0:NULL | 5:3:0:0:NULL | 6:4:0:0:NULL | 7:6:-1:0:NULL | "
+            "8:6:0:-1:NULL | 9:7:1:-1:NULL | 10:8:-1:1:3.2 | 11:9:1:1:3.2 | 12:11:1:1:3.2 | 13:12:1:1:3.2 / "
+            "10:0:1:0.8 | 10:1:0:0.6 | 11:0:1:0.8 | 11:1:0:0.6 | 12:0:1:0.8 | 12:1:0:0.6 | 13:0:1:0.8 | 13:1:0:0.6");
 
   io::allData second;
   combineAllFromDatabase(settingsOf(store.files), second);
@@ -503,7 +507,7 @@ TEST(RingCombinationStorage, TwoResultsOfOneSelectionAreRefusedByName) {
             "alternative 0 under stored result 2: one is stale; calculate the selection again, which replaces it, "
             "before combining");
   EXPECT_EQ(storedRows(store.files), rows) << "nothing is stored";
-  EXPECT_EQ(run.combinationRoot.beta, 0.0) << "nothing is combined";
+  EXPECT_TRUE(std::isnan(run.combinationRoot.beta)) << "nothing is combined: the root holds no result";
   io::setCalculationRecordPointer(nullptr);
 }
 
@@ -547,9 +551,18 @@ TEST(RingCombinationStorage, AStoredDesignPointThatWasNotComputedIsRefusedByName
                                    " is NULL, a result not computed, which no combination takes; calculate the "
                                    "selection first");
       EXPECT_EQ(storedRows(store.files), rows) << "nothing is stored";
-      EXPECT_EQ(run.combinationRoot.beta, 0.0) << "nothing is combined";
+      EXPECT_TRUE(std::isnan(run.combinationRoot.beta)) << "nothing is combined: the root holds no result";
     }
   }
+  // A store of one design point without a parent, not computed: the root is that design point.
+  Store store = emptyStore("rootNotComputed");
+  storeTree(store.data, node(1, 0, {0, 3, 1, 1, 1, 1, 0, 0}, nan, alphasAt({{1, 0.6}, {8, 0.8}})));
+  const std::string rows = storedRows(store.files);
+  io::allData run;
+  const FatalOutcome fatal = expectingFatalError([&] { combineAllFromDatabase(settingsOf(store.files), run); });
+  EXPECT_EQ(fatal.message, "Fatal error: The stored result 1 (section 1, mechanism 1, layer 0, alternative 0): its beta "
+                           "is NULL, a result not computed, which no combination takes; calculate the selection first");
+  EXPECT_EQ(storedRows(store.files), rows) << "nothing is stored";
   io::setCalculationRecordPointer(nullptr);
 }
 
@@ -840,6 +853,16 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "Fatal error: BetaResults row {mechanism2}: stored result {mechanism2} combines over the alternatives of "
        "section 1, mechanism 2 (AlternativeId -1), and no result lies under it: the selection's calculation gave no "
        "result, or its result was deleted; calculate it, with a result, before combining"},
+      {"MechanismTwoAlternativesNodeDeleted",
+       "the design point of mechanism 2 deleted with the node of its alternatives: the node of its layers, which "
+       "stands for the element too, has no result under it",
+       {{1, 1, 0, 1, beta}, {1, 2, 0, 1, 2.0}},
+       "DELETE FROM AlphaResults WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults WHERE MechanismId = 2 AND "
+       "AlternativeId = 1); DELETE FROM BetaResults WHERE MechanismId = 2 AND (AlternativeId = 1 OR AlternativeId = "
+       "-1);",
+       "Fatal error: BetaResults row {mechanism2layers}: stored result {mechanism2layers} combines over the layers of "
+       "section 1, mechanism 2 (LayerId -1), and no result lies under it: the selection's calculation gave no "
+       "result, or its result was deleted; calculate it, with a result, before combining"},
       {"EveryDesignPointDeleted", "every design point deleted: its element has no result",
        {{1, 1, 0, 1, beta}},
        "DELETE FROM AlphaResults; DELETE FROM BetaResults WHERE AlternativeId = 1;",
@@ -879,7 +902,7 @@ TEST_P(StoredTree, IsCheckedWholeBeforeItIsCombined) {
   if (!c.fatal.empty()) {
     EXPECT_EQ(run.fatal, filled(c.fatal));
     EXPECT_TRUE(run.unchanged) << "nothing is stored";
-    EXPECT_EQ(run.beta, 0.0) << "nothing is combined";
+    EXPECT_TRUE(std::isnan(run.beta)) << "nothing is combined: the root holds no result";
     return;
   }
   EXPECT_EQ(run.fatal, "");

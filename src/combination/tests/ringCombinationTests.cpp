@@ -436,6 +436,12 @@ TEST(RingCombination, ReportLinesOfOneNode) {
   io::failureItem small = makeFailureItem(std::nan(""), {0.05});
   EXPECT_EQ(printed(data, small, 1),
             "\n----Ring combination method:   0\n----Beta     =              NaN\n----Alpha(Variable 1) =     0.500000E-01\n");
+  // A node open at a level whose beta is not a number holds no result yet (NULL in the store): no
+  // line, as for beta 0.
+  io::failureItem uncombined = small;
+  uncombined.ringCombinationMethod = -1;
+  EXPECT_EQ(printed(data, uncombined, 1),
+            "\n----Ring combination method:  -1\n----Alpha(Variable 1) =     0.500000E-01\n");
 }
 
 TEST(RingCombination, FormatInteger) {

@@ -112,8 +112,10 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   alphas[6] = 0.6;
   alphas[8] = 0.8;
   EXPECT_EQ(selection.alpha->values(), alphas);
-  EXPECT_EQ(twelve.beta, 0.0);
+  // The nodes above the design point hold no result until a combination stores one.
+  EXPECT_TRUE(std::isnan(twelve.beta)) << twelve.beta;
   EXPECT_EQ(twelve.alpha->values(), std::vector<double>(12, 0.0));
+  EXPECT_EQ(queryText(files.project, "SELECT COUNT(*) FROM BetaResults WHERE Beta IS NULL"), "12");
 
   // A second calculation of the selection replaces the result of the first: the chain keeps its
   // thirteen records, the last with the new beta, never a stale result beside it.
@@ -296,6 +298,39 @@ TEST(ResultWriting, DesignValuesWithTheirNonZeroAlphas) {
   EXPECT_EQ(queryText(files.project, "SELECT group_concat(StrengthVariableId || ':' || LoadVariableId || ':' || Alpha, ' ') "
                                      "FROM (SELECT * FROM DesignValueAlphas ORDER BY DesignValueAlphaId)"),
             "7:0:0.6 0:2:0.8");
+
+  // A beta or an alpha that is not finite is no result: the row keeps its design value (none when
+  // that is not finite either) without a beta and without alphas, and a warning says so.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    double designValue, beta, alpha;
+    const char* row;  // Value,Beta as quoted
+    const char* alphas;
+    bool warned;
+  } cases[] = {{"all finite", 7.25, 3.5, 0.6, "7.25,3.5", "7:0:0.6 0:2:0.8", false},
+               {"no design value", nan, 3.5, 0.6, "NULL,3.5", "7:0:0.6 0:2:0.8", false},
+               {"an infinite design value", inf, 3.5, 0.6, "NULL,3.5", "7:0:0.6 0:2:0.8", false},
+               {"a NaN beta", 7.25, nan, 0.6, "7.25,NULL", "", true},
+               {"an infinite beta", 7.25, -inf, 0.6, "7.25,NULL", "", true},
+               {"an infinite alpha", 7.25, 3.5, inf, "7.25,NULL", "", true},
+               {"a NaN alpha", 7.25, 3.5, nan, "7.25,NULL", "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calculation.data.designValue = c.designValue;
+    calculation.data.beta = c.beta;
+    calculation.data.alpha(7) = c.alpha;
+    CapturedMessages said;
+    EXPECT_EQ(writeDesignValueResults(calculation.data), 0);
+    EXPECT_EQ(queryText(files.project, "SELECT quote(Value) || ',' || quote(Beta) FROM DesignValues"), c.row);
+    EXPECT_EQ(queryText(files.project, "SELECT group_concat(StrengthVariableId || ':' || LoadVariableId || ':' || "
+                                       "Alpha, ' ') FROM (SELECT * FROM DesignValueAlphas ORDER BY DesignValueAlphaId)"),
+              c.alphas);
+    const std::vector<std::string> warning{
+        "Warning: No result of the calculation: the beta and the alphas of the design value are not written"};
+    EXPECT_EQ(said.lines(), c.warned ? warning : std::vector<std::string>{});
+  }
 
   // A missing database: the first write fails, is reported, and ends the writing.
   calculation.data.projectDbFileName = "missing.project.sqlite";

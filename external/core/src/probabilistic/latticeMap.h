@@ -6,11 +6,14 @@
 // in 0 .. 2^24 - 1. So the map has at most 2^24 inputs, and betaFromQ is symmetric on them
 // (1 - k/2^24 is again a lattice number, computed exactly, and betaFromQ(q) = -betaFromQ(1 - q)
 // for q > 0.5), so 2^23 + 1 values hold all of them. They are computed once, when the program is
-// built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp). The
-// map reads that file mapped read-only: a lattice number costs a table read, with bit for bit the
-// value betaFromQ gives (checked on all 2^24 inputs by a unit test). Without a usable file (missing,
-// of another size or layout, or one whose sampled entries differ from betaFromQ: a table from
-// another build) the map is betaFromQ's search itself, with the same values.
+// built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp),
+// together with the digest of those values, which the build compiles into the map. The map reads
+// that file mapped read-only: a lattice number costs a table read, with bit for bit the value
+// betaFromQ gives (checked on all 2^24 inputs by a unit test). A file is read only when all of it
+// is what the map would compute: its size and header, and the digest of every entry, taken over
+// the whole file when the map first needs it, equal to the build's. Without such a file (missing,
+// of another size or layout, from another build, or wrong in any entry) the map is betaFromQ's
+// search itself, with the same values.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -21,10 +24,14 @@
 //
 // Memory: the file is 64 MiB. Mapped read-only, its pages are those of the system's file cache:
 // read from disk once, shared by every process that maps the file, never filled or written by a
-// process, and given back by the system when it needs the memory. A process that reads entries
-// counts the pages it touched as resident, but it holds no memory of its own for them.
+// process, and given back by the system when it needs the memory. The check of the digest reads
+// every page once in a process, which then counts them as resident, but it holds no memory of its
+// own for them.
 // Safe to call from several threads at once.
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -34,6 +41,67 @@ namespace probabilistic {
 
 // The table file's name, in the program folder.
 inline constexpr const char* latticeTableFileName = "latticeMap.table";
+
+// The table file, as the tool that writes it (tools/latticeTable.cpp, which computes the entries
+// with betaFromQ alone) and the map that reads it both know it: a header of one page, then entry
+// c (c = 0 .. 2^23) = betaFromQ(c/2^24) as an 8-byte real in the machine's order (c = 0:
+// betaFromQ(2^-25)). The header holds the text "lattice map 1" (16 bytes, NUL-filled), the number
+// of entries (8 bytes) and the real 1.5 (8 bytes), which a file of another layout or byte order
+// does not.
+namespace latticeTableLayout {
+inline constexpr std::size_t headerBytes = 4096;
+inline constexpr std::uint32_t middle = 1u << 23;  // c of q = 0.5
+inline constexpr std::uint64_t entryCount = static_cast<std::uint64_t>(middle) + 1;
+inline constexpr std::size_t fileBytes = headerBytes + entryCount * sizeof(double);
+inline constexpr char headerText[16] = "lattice map 1";
+inline constexpr double headerReal = 1.5;
+
+// The q of entry c: c/2^24, and for c = 0 the midpoint 2^-25 of the generator's first cell.
+inline double entryQ(std::uint32_t c) { return c == 0 ? 0x1p-25 : static_cast<double>(c) / 16777216.0; }
+
+// The digest of the entries, taken in chunks of chunkEntries entries (the last one shorter), so
+// that several threads can take it at once: each chunk's digest, then the digest of those. A
+// digest runs eight lanes, word i into lane i mod 8, each lane a chain of steps
+// mix(lane xor word), and the lanes then chained the same way with the count. mix is a bijection
+// of 64-bit words (an odd multiplier, then an xor with a right shift), so each step is one too:
+// an entry changed in any bit, or zeroed, always changes its lane and so the digest, and entries
+// moved or swapped change it unless by a chance of about 2^-64. One multiplication a word: the
+// digest of the whole table takes about the time of reading it.
+inline constexpr std::uint64_t chunkEntries = std::uint64_t{1} << 17;
+inline constexpr std::uint64_t chunkCount = (entryCount + chunkEntries - 1) / chunkEntries;
+
+inline std::uint64_t mix(std::uint64_t x) {
+  x *= 0x9E3779B97F4A7C15ull;
+  return x ^ (x >> 31);
+}
+
+// The digest of `count` words; `word(i)` gives word i.
+template <class Word>
+std::uint64_t wordsDigest(std::uint64_t count, Word&& word) {
+  std::uint64_t lanes[8];
+  for (std::uint64_t j = 0; j < 8; ++j) lanes[j] = mix(j + 1);
+  std::uint64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (std::uint64_t j = 0; j < 8; ++j) lanes[j] = mix(lanes[j] ^ word(i + j));
+  }
+  for (std::uint64_t j = 0; i < count; ++i, ++j) lanes[j] = mix(lanes[j] ^ word(i));
+  std::uint64_t digest = mix(count);
+  for (std::uint64_t j = 0; j < 8; ++j) digest = mix(digest ^ lanes[j]);
+  return digest;
+}
+
+// The digest of chunk k (0 .. chunkCount - 1) of the entries.
+inline std::uint64_t chunkDigest(const double* entries, std::uint64_t k) {
+  const std::uint64_t first = k * chunkEntries;
+  const std::uint64_t count = first + chunkEntries <= entryCount ? chunkEntries : entryCount - first;
+  return wordsDigest(count, [&](std::uint64_t i) { return std::bit_cast<std::uint64_t>(entries[first + i]); });
+}
+
+// The digest of the table from the digests of its chunks, in order.
+inline std::uint64_t tableDigest(const std::uint64_t* chunkDigests) {
+  return wordsDigest(chunkCount, [&](std::uint64_t i) { return chunkDigests[i]; });
+}
+} // namespace latticeTableLayout
 
 // u := the standard-normal value of the drawn number r, errorCode and message as betaFromQ gives
 // them. A lattice number k/2^24 (0 <= k < 2^24) takes the table; r = 0 gives betaFromQ(2^-25);
@@ -64,10 +132,5 @@ void askForEntries(std::span<const double> uniforms);
 bool useLatticeTable(const std::string& path);
 // Whether the map reads a table (false: it searches).
 bool latticeTableInUse();
-
-// Writes the table file at `path`: under a temporary name in the same folder, then renamed over
-// `path`, so that a program never finds half a table. False, with the reason in `error`, when the
-// file cannot be written.
-bool writeLatticeTable(const std::string& path, std::string& error);
 
 } // namespace probabilistic

@@ -233,6 +233,8 @@ class Outcome:
                 parts.append(f"leaf {self.leaf}")
             elif self.leaf is None:
                 parts.append("no leaf stored")
+            elif self.leaf[1] is None:
+                parts.append("a leaf without a beta (NULL)")
             else:
                 parts.append(f"beta {self.leaf[1]!r}")
             if self.design_case or self.design is not None:

@@ -6,6 +6,7 @@
 // name with the three database files byte-identical: a section whose calculation gave no result,
 // the first time or after an edit, is in the store without one, and refused.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,28 @@ std::string alphasOf(int section) {
   return " WHERE BetaResultId IN (SELECT BetaResultId FROM BetaResults" + designPointsOf(section) + ")";
 }
 
+// The betas of the nodes of the store (results open at a level) by id, as SQLite quotes them
+// ("NULL" for none).
+std::map<std::string, std::string> nodeBetas(const io::testing::databaseFiles& files) {
+  std::map<std::string, std::string> betas;
+  for (const auto& row : queryRows(files.project, "SELECT BetaResultId, quote(Beta) FROM BetaResults WHERE -1 IN "
+                                                  "(RingCombinationMethod, PresentationSectionId, MainMechanismId, "
+                                                  "MainMechanismCombinationMethod, SectionId, MechanismId, LayerId, "
+                                                  "AlternativeId)")) {
+    betas[row[0]] = row[1];
+  }
+  return betas;
+}
+
+// The nodes that lie above every element (the ring, its routes, presentation sections and main
+// mechanisms, and where the routes meet) and hold a beta, as "id:beta".
+std::string sharedNodesWithABeta(const io::testing::databaseFiles& files) {
+  return io::testing::queryText(files.project,
+                                "SELECT group_concat(BetaResultId || ':' || Beta, ' ') FROM BetaResults WHERE Beta IS "
+                                "NOT NULL AND -1 IN (RingCombinationMethod, PresentationSectionId, MainMechanismId, "
+                                "MainMechanismCombinationMethod)");
+}
+
 struct combined {
   testing::FatalOutcome fatal;
   double root = 0.0;
@@ -183,6 +206,8 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
     }
   }
 
+  const std::map<std::string, std::string> before = nodeBetas(files);
+  const std::string shared = sharedNodesWithABeta(files);
   const combined outcome = combineStored(files, base);
   // A section whose calculation gave no result, the first time or after an edit, keeps its nodes
   // without a design point: refused by name. A damaged design point is refused where it is combined
@@ -198,6 +223,22 @@ TEST_P(StoredResultCurrency, EveryElementCombinesFromItsCurrentResultOrIsRefused
     if (missing(st)) continue;
     ++present;
     weakest = std::min(weakest, betaAt(st == state::recomputed ? 3.2 : 3.5));
+  }
+  // The calculations leave no value in the store that no calculation gave for the input as it
+  // stands: a node holds no beta until a combination stores one, and a calculation that adds,
+  // replaces or removes a result takes what was combined above it. So every node that holds a beta
+  // holds what the combination of the store as it stands gives it; where a calculation without a
+  // result makes that combination refuse, the nodes above every element hold none. (Alphas edited
+  // by hand are no calculation: what was combined from them stays until the next combination.)
+  if (!outcome.fatal.occurred) {
+    const std::map<std::string, std::string> after = nodeBetas(files);
+    for (const auto& [id, beta] : before) {
+      if (beta != "NULL") {
+        EXPECT_EQ(beta, after.at(id)) << "stored result " << id << " held an earlier combination";
+      }
+    }
+  } else if (anyMissing) {
+    EXPECT_EQ(shared, "") << "a combination of results that are no longer there";
   }
   if (anyMissing) {
     ASSERT_TRUE(outcome.fatal.occurred) << "root " << outcome.root;
@@ -245,7 +286,8 @@ namespace {
 
 // A recalculation leaves no earlier design point of its selection behind: one with a result
 // replaces it, one without a result removes it (it would be combined in place of none), and the
-// combination then refuses the selection by name.
+// combination then refuses the selection by name. Either takes the values combined from the
+// earlier design point (E2 combined at 2.5725, its root no longer reads it).
 TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelection) {
   const struct {
     const char* name;
@@ -266,6 +308,11 @@ TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelectio
     EXPECT_FALSE(calculate(settings).fatal.occurred);
     EXPECT_EQ(io::testing::queryText(files.project, "SELECT COUNT(*) FROM BetaResults" + designPointsOf(1)),
               std::to_string(c.designPoints));
+    // The root combined from the earlier result holds nothing until the next combination.
+    EXPECT_EQ(sharedNodesWithABeta(files), "");
+    EXPECT_EQ(io::testing::queryText(files.project, "SELECT quote(Beta) FROM BetaResults WHERE ParentBetaResultId = 0 "
+                                                    "AND RingCombinationMethod = -1"),
+              "NULL");
     const combined outcome = combineStored(files, settings);
     if (std::isnan(c.root)) {
       EXPECT_TRUE(outcome.fatal.occurred);
