@@ -221,7 +221,9 @@ TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
 // A section that always fails (beta -10, or the floor -37.05) combined with one of 2 to 3 over the
 // sections, mechanisms or layers of a tree: a series never safer than its weakest element, so at
 // or below the failing section's beta (the formula read back -8.2109, the beta of 1 - 2^-53, for
-// about a quarter of those partners), with its alphas.
+// about a quarter of those partners), with its alphas; where sections are independent (rhoX 0) the
+// partner's survival moves the series' survival a little, and the alphas are those of the closed
+// form of independent elements (the partner's variable takes about 1e-5 of them).
 TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
   const double floorBeta = indexFromQ(1e-300);
   using F = io::failureItem;
@@ -237,8 +239,12 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
           F root = rootOver(level, {makeFailureItem(partner, {0.0, 1.0}), makeFailureItem(failing, {0.6, 0.8})});
           combineAll(root, data);
           EXPECT_LE(root.beta, failing);
-          EXPECT_NEAR((*root.alpha)(1), 0.6, 1e-6);
-          EXPECT_NEAR((*root.alpha)(2), 0.8, 1e-6);
+          const bool independent = level == &F::sectionId && rhoX == 0.0 && failing > -floorBeta;
+          const std::vector<double> expected =
+              independent ? probabilistic::testing::independentSeriesAlphas(failing, {0.6, 0.8}, partner, {0.0, 1.0})
+                          : std::vector<double>{0.6, 0.8};
+          EXPECT_NEAR((*root.alpha)(1), expected[0], 1e-6);
+          EXPECT_NEAR((*root.alpha)(2), expected[1], 1e-6);
         }
       }
     }

@@ -71,9 +71,18 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
   return withinSystemBound(formula(), beta1, beta2, code);
 }
 
+// The index of an event that occurs with probability `weight` and then fails as the element of
+// index beta does (an alternative of that share, a wind direction of that probability), from both
+// tails: the failure w * Q(beta) and the survival (1 - w) + w * Q(-beta), the smaller deciding, so
+// that an element near certain failure keeps its index where w is 1 (betaFromQ(Q(-8)) is -7.99).
+// Where the failure is the smaller tail this is betaFromQ(w * Q(beta)).
+double weightedIndex(double beta, double weight);
+
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
-// probability pfU) fails, the two having correlation rho, by FORM; where FORM does not converge at
-// once (rho above -1), FORM again with smaller steps.
+// probability pfU) fails, the two having correlation rho, by FORM, judged as every result that is
+// combined; where FORM does not converge at once (rho above -1), FORM again with smaller steps. NaN
+// where neither converged: no conditional probability (the warnings of FORM say why). At rho -1
+// FORM's own value, converged or not.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard
@@ -81,6 +90,11 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 // derivative step 0.1, every other setting at its default.
 struct ProbabilisticData;
 void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, double rho);
+
+// The settings of Hohenbichler's second FORM computation, on the data of the first: smaller steps,
+// from the start again, in three trials (relaxation 0.2, 0.1 and 0.05, each trial with twice the
+// iterations of the one before, the first with twice those of the first computation).
+void setHohenbichlerRetry(ProbabilisticData& data);
 
 // The conditional limit state of Hohenbichler's FORM computation over
 // x = (u1, u2, betaV, pfU, rho): z = betaV - rho * b - sqrt(1 - rho^2) * u2 with b the index

@@ -385,7 +385,9 @@ TEST(CombineTwoElements, EverySystemStaysWithinTheBoundsOfItsElements) {
 // with one of 2.5725 read back as -8.2109: its q of 1 - 7.6e-24 rounds to 1, and 1 + q2 - q2, the
 // OR of the formula, to 1 - 2^-53 for about a quarter of the partners' betas from 2 to 3 (to 1 for
 // the rest, whose index is the floor). The series fails at least as often as that section, with
-// that section's alphas, whatever the partner and the correlation.
+// that section's alphas, whatever the partner and the correlation; where the two are independent
+// the partner's survival (0.977 to 0.999) moves the series' survival a little, and the alphas are
+// those of the closed form (the partner's variable takes about 1e-5 of them).
 TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) {
   const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
   const Array<double> alpha1{0.6, 0.8}, alpha2{0.0, 1.0};
@@ -401,8 +403,12 @@ TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) 
                                              combinationOr);
         EXPECT_LE(betaC, failing);
         EXPECT_GE(betaC, -floorBeta);
-        EXPECT_NEAR(alphaC(1), 0.6, 1e-6);
-        EXPECT_NEAR(alphaC(2), 0.8, 1e-6);
+        const std::vector<double> expected =
+            rho == 0.0 && failing > -floorBeta
+                ? probabilistic::testing::independentSeriesAlphas(failing, alpha1.values(), partner, alpha2.values())
+                : alpha1.values();
+        EXPECT_NEAR(alphaC(1), expected[0], 1e-6);
+        EXPECT_NEAR(alphaC(2), expected[1], 1e-6);
         combineTwoElementsPartialCorrelation(partner, alpha2, failing, alpha1, Array<double>{rho, rho}, betaC, alphaC,
                                              combinationOr);
         EXPECT_LE(betaC, failing);
@@ -523,11 +529,21 @@ TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlain
 // distinct elements are combined by the formula in probabilities, held within the bound of their
 // system and the floors: two elements at the safe floor in series fail with 2e-300 where they are
 // independent, an index just inside the floor (37.0324), not the floor itself; an element beyond
-// the safe floor ORed with one of 3 gives about 3. Generated over both orders of the elements, both
+// the safe floor ORed with one of 3 gives about 3; the mirror of each: two elements at the failing
+// floor in parallel survive with 2e-300 (-37.0324). Generated over both orders of the elements, both
 // codes and the correlations 0, 0.5 and 1; where the formula decides, the closed form of independent
-// elements holds at rho 0.
+// elements holds at rho 0, from both its tails (the smaller decides).
 
 namespace {
+
+// The index of an event from both tails, the failure pf and the survival ps, each formed apart.
+double indexOfTails(double pf, double ps) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(pf, ps, beta, errorCode, message);
+  return beta;
+}
 
 double safeFloorIndex() { return probabilistic::testing::indexFromQ(1e-300); }
 double failingFloorIndex() { return probabilistic::testing::indexFromQ(1.0); }
@@ -560,7 +576,7 @@ std::vector<FloorSystemCase> floorSystemCases() {
       {"OrOf40And1e3", 40.0, 1e3, OR, false, F},  // both q underflow to 0: the index of 0 is the floor
       {"AndOfTheFailingFloorAndMinus3", f, -3.0, AND, false, nan},
       {"AndOfMinus50And5", -50.0, 5.0, AND, false, nan},
-      {"AndOfTwoFailingFloors", f, f, AND, false, f},  // 1 times 1
+      {"AndOfTwoFailingFloors", f, f, AND, false, nan},
       {"AndOfMinus40AndMinus1e3", -40.0, -1e3, AND, false, f},
       // Inside the floors: the formula.
       {"OrOfTwo37Inside", 37.0, 37.0, OR, false, nan},
@@ -590,8 +606,10 @@ TEST_P(FloorsOfASystem, DecideItOrLeaveItToTheFormula) {
         EXPECT_EQ(betaC, c.expected);
       } else if (rho == 0.0) {
         const double q1 = QFromBeta(c.beta1), q2 = QFromBeta(c.beta2);
-        const double p = c.code == combinationOr ? q1 + q2 - q1 * q2 : q1 * q2;
-        EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(p), 1e-6);
+        const double s1 = QFromBeta(-c.beta1), s2 = QFromBeta(-c.beta2);
+        const double index = c.code == combinationOr ? indexOfTails(q1 + q2 - q1 * q2, s1 * s2)
+                                                     : indexOfTails(q1 * q2, s1 + s2 - s1 * s2);
+        EXPECT_NEAR(betaC, index, 1e-6);
         EXPECT_NE(betaC, c.code == combinationOr ? safeFloorIndex() : failingFloorIndex());
       }
       // Within the bound of its system, and the floors, in every case.
@@ -678,7 +696,8 @@ TEST(FloorsOfASystem, TheBoundaryOnBothSidesForBothCodes) {
 // in a parallel system makes it never fail, however many others. Elements that never fail in series
 // are combined by the formula: at most the sum of their probabilities fails (independent, exactly
 // that: 3e-300 for three at the floor and two beyond it, whose q is 0), never more; the mirror for
-// elements that always fail in parallel, whose probabilities 1 multiply to 1.
+// elements that always fail in parallel: at most the sum of their survivals survives, the index is
+// that of the series negated.
 TEST(CombineMultipleElements, ListsAtTheFloors) {
   const double F = safeFloorIndex(), f = failingFloorIndex();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -687,11 +706,12 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
     std::string name;
     Array<double> betas;
     int code;
-    double expected;  // NaN: the sum of the probabilities, within 1e-6 of its index where independent
+    double expected;  // NaN: the sum of the probabilities of the side that decides, within 1e-6 of its
+                      // index where independent
   } cases[] = {
       {"five never-failing in series", Array<double>{F, 40.0, F, 1e3, F}, combinationOr, nan},
       {"one always-failing in series", Array<double>{3.0, 2.0, -50.0, F, 4.0}, combinationOr, f},
-      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, f},
+      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, nan},
       {"one never-failing in parallel", Array<double>{-3.0, -2.0, 50.0, f, -4.0}, combinationAnd, F},
   };
   for (const Case& c : cases) {
@@ -704,15 +724,17 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
         EXPECT_EQ(betaC, c.expected) << "rho " << rho;
         continue;
       }
+      // The series fails, the parallel system survives, with at most the sum of its elements'.
+      const double side = c.code == combinationOr ? 1.0 : -1.0;
       double sum = 0.0;
-      for (const double beta : c.betas) sum += QFromBeta(beta);
-      const double ofTheSum = probabilistic::testing::indexFromQ(sum);
+      for (const double beta : c.betas) sum += QFromBeta(side * beta);
+      const double ofTheSum = side * probabilistic::testing::indexFromQ(sum);
       if (rho == 0.0) {
         EXPECT_NEAR(betaC, ofTheSum, 1e-6);
       }
-      EXPECT_GE(betaC, ofTheSum - 1e-9) << "rho " << rho;
-      EXPECT_LE(betaC, F) << "rho " << rho;
-      EXPECT_LT(ofTheSum, F - 0.02) << "the sum lies inside the floor";
+      EXPECT_GE(side * betaC, side * ofTheSum - 1e-9) << "rho " << rho;
+      EXPECT_LE(side * betaC, F) << "rho " << rho;
+      EXPECT_LT(side * ofTheSum, F - 0.02) << "the sum lies inside the floor";
     }
   }
 }

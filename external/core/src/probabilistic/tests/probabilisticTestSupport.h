@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +147,26 @@ inline double indexFromQ(double q) {
   std::string message;
   betaFromQ(q, beta, errorCode, message);
   return beta;
+}
+
+// The alphas of the series of two independent elements by the kernel's differences of 0.01 in their
+// indices, from the closed form of the series' index: it survives where both survive,
+// -betaFromQ(Q(-b1) Q(-b2)).
+inline std::vector<double> independentSeriesAlphas(double b1, const std::vector<double>& a1, double b2,
+                                                   const std::vector<double>& a2) {
+  const auto index = [](double x1, double x2) { return -indexFromQ(QFromBeta(-x1) * QFromBeta(-x2)); };
+  const double step = 0.01, betaC = index(b1, b2);
+  std::vector<double> alpha(a1.size());
+  double length = 0.0;
+  for (std::size_t i = 0; i < a1.size(); ++i) {
+    const double w1 = (betaC - index(b1 - step * a1[i], b2)) / step;
+    const double w2 = (betaC - index(b1, b2 - step * a2[i])) / step;
+    const double larger = std::fabs(w1) > std::fabs(w2) ? w1 : w2;
+    alpha[i] = std::copysign(std::sqrt(w1 * w1 + w2 * w2), larger >= 0.0 ? 1.0 : -1.0);
+    length += alpha[i] * alpha[i];
+  }
+  for (double& a : alpha) a /= std::sqrt(length);
+  return alpha;
 }
 
 } // namespace probabilistic::testing
