@@ -253,12 +253,10 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
   return combined < strongest ? strongest : combined;
 }
 
-// Failure w * Q(beta), survival (1 - w) + w * Q(-beta); the smaller decides. A failing betaFromQ
-// (a NaN element or weight) is the fatal error with its message.
-double weightedIndex(double beta, double weight) {
-  const double pf = QFromBeta(beta) * weight;
-  const double ps = (1.0 - weight) + weight * QFromBeta(-beta);
-  if (std::isnan(pf) || std::isnan(ps)) return indexFromQ(pf);
+double weightedIndex(double q, double s, double weight) {
+  const double pf = q * weight;
+  const double ps = (1.0 - weight) + weight * s;
+  if (std::isnan(pf) || std::isnan(ps)) return indexFromQ(std::isnan(pf) ? pf : ps);
   return indexOfTails(pf, ps);
 }
 
@@ -521,8 +519,9 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
   combineMultipleElements(betas, alphas, rho, betaC, alphaC, code);
 }
 
-// Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100);
-// the weighted elements are combined with uncorrelated variables and their alphas unchanged.
+// Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100),
+// from both tails (weightedIndex); the weighted elements are combined with uncorrelated variables
+// and their alphas unchanged.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
@@ -532,7 +531,8 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     betaC = quietNaN();
     return;
   }
-  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i)
+    weighted(i) = weightedIndex(QFromBeta(betas(i)), QFromBeta(-betas(i)), percentages(i) / 100.0);
   combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
 }
 

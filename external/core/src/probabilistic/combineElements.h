@@ -71,12 +71,14 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
   return withinSystemBound(formula(), beta1, beta2, code);
 }
 
-// The index of an event that occurs with probability `weight` and then fails as the element of
-// index beta does (an alternative of that share, a wind direction of that probability), from both
-// tails: the failure w * Q(beta) and the survival (1 - w) + w * Q(-beta), the smaller deciding, so
-// that an element near certain failure keeps its index where w is 1 (betaFromQ(Q(-8)) is -7.99).
-// Where the failure is the smaller tail this is betaFromQ(w * Q(beta)).
-double weightedIndex(double beta, double weight);
+// The index of an event that occurs with probability `weight` and then fails as an element of
+// failure probability q and survival s does (an alternative of that share, a wind direction of that
+// probability), from both tails: the failure w q and the survival (1 - w) + w s, the smaller
+// deciding, so that an element near certain failure keeps its index where w is 1 (betaFromQ of
+// Q(-8) is -7.99). Where the failure is the smaller tail this is betaFromQ(w q). q and s are the
+// element's tails, each as formed on its own (Q(beta) and Q(-beta)). A failing betaFromQ (a NaN
+// tail or weight) is the fatal error with its message, and the index it gave is used.
+double weightedIndex(double q, double s, double weight);
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho, by FORM, judged as every result that is
