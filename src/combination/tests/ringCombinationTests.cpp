@@ -251,6 +251,40 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
   }
 }
 
+// Two sections in series whose design points are strongly negatively correlated (both variables
+// correlated 1 along the dike, alphas nearly opposite), on the failing side: the series survives
+// where both survive, the parallel system of their complements, against the bivariate normal. Both
+// sections of index -1 at -0.99 combined to -3.62 where -14.53, at -0.9 to -2.96 where -5.13. The
+// root never falls where a section's index rises (-6 to -5.75 beside -3 at -0.999999 fell from -8.13
+// to the floor), and the order of the sections changes nothing.
+TEST(RingCombination, SectionsOnTheFailingSideCombineAsTheMirrorOfTheSafeSide) {
+  using F = io::failureItem;
+  io::allData data;
+  setSuiteVariables(data, 2, 1.0);
+  const auto root = [&](double b1, double b2, double rho, bool swapped) {
+    const std::vector<double> a1{1.0, 0.0}, a2{rho, std::sqrt(1.0 - rho * rho)};
+    F first = makeFailureItem(b1, a1), second = makeFailureItem(b2, a2);
+    F tree = swapped ? rootOver(&F::sectionId, {second, first}) : rootOver(&F::sectionId, {first, second});
+    combineAll(tree, data);
+    return tree.beta;
+  };
+  for (const double rho : {-0.99, -0.9}) {
+    const double bothSurvive = probabilistic::QFromBeta(1.0) * probabilistic::testing::conditionalBySimpson(1.0, 1.0, rho);
+    EXPECT_NEAR(root(-1.0, -1.0, rho, false), -indexFromQ(bothSurvive), 0.1) << rho;
+  }
+  for (const double rho : {-0.999999, -0.99, 0.0, 0.9}) {
+    double previous = -indexFromQ(1e-300);
+    for (double b1 = -6.5; b1 <= -5.0 + 1e-9; b1 += 0.25) {
+      SCOPED_TRACE("rho " + std::to_string(rho) + ", " + std::to_string(b1));
+      const double combined = root(b1, -3.0, rho, false);
+      EXPECT_GE(combined, previous - 1e-9);
+      EXPECT_EQ(combined, root(b1, -3.0, rho, true));
+      EXPECT_LE(combined, b1);
+      previous = combined;
+    }
+  }
+}
+
 TEST(RingCombination, WhatCombineAllLeavesAlone) {
   io::allData data;
   setSuiteVariables(data, 2, 0.0);

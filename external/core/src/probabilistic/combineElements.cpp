@@ -180,21 +180,24 @@ void shrinkList(int i1, int i2, int count, Move move) {
 // direction, and normalising their zero vector would spread 1/sqrt(n) over every variable, also
 // over variables that neither element has. The element that governs the combination gives them
 // instead: for AND the one less likely to fail (U, the larger index; element 2 for equal ones),
-// for OR the one more likely to fail (V, the other). Of element 2's alphas, the part shared with
-// element 1 is rho(i) times the alpha and the independent part sqrt(1 - rho(i)^2) times it.
-// Elements without alphas give a combination without alphas.
+// for OR the one more likely to fail (the smaller index; element 2 for equal ones, the U of the AND
+// of the complements, whose alphas the OR's are negated). The parts say how the combined variable
+// is made of element 1's variable and of the part of element 2's independent of it, in the size of
+// the alpha (its sign is the alpha's, of the combined variable, as where the differences give the
+// parts): element 1's variable wholly, or of element 2's rho(i) shared and sqrt(1 - rho(i)^2)
+// independent. Elements without alphas give a combination without alphas.
 void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                          ConstRealVector rho, int code, RealVector alphaC, RealVector* alphaPart1,
                          RealVector* alphaPart2) {
-  const bool firstIsU = beta1 > beta2;
-  const bool fromFirst = code == combinationAnd ? firstIsU : !firstIsU;
+  const bool fromFirst = code == combinationAnd ? beta1 > beta2 : beta1 < beta2;
   const ConstRealVector governing = fromFirst ? alpha1 : alpha2;
   for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) alphaC(i) = governing(i);
   if (!alphaPart1 || !alphaPart2) return;
   for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) {
     const double shared = fromFirst ? 1.0 : rho(i);
-    (*alphaPart1)(i) = alphaC(i) * shared;
-    (*alphaPart2)(i) = fromFirst || std::fabs(rho(i)) >= 1.0 ? 0.0 : alphaC(i) * std::sqrt(1.0 - rho(i) * rho(i));
+    const double size = std::fabs(alphaC(i));
+    (*alphaPart1)(i) = size * shared;
+    (*alphaPart2)(i) = fromFirst || std::fabs(rho(i)) >= 1.0 ? 0.0 : size * std::sqrt(1.0 - rho(i) * rho(i));
   }
 }
 
@@ -290,13 +293,16 @@ void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, doub
   data.du = 0.1;
 }
 
+namespace {
+
+// The settings of Hohenbichler's second FORM computation, on the data of the first: smaller steps,
+// from the start again, in three trials (relaxation 0.2, 0.1 and 0.05, each trial with twice the
+// iterations of the one before, the first with twice those of the first computation).
 void setHohenbichlerRetry(ProbabilisticData& data) {
   data.relaxationFactor = 0.2;
   data.maxIterations = 2 * data.maxIterations;
   data.maxTrials = 3;
 }
-
-namespace {
 
 // Hohenbichler's FORM computation through the entry that judges its result, as every result that is
 // combined: its index where FORM vouches for it, NaN where it does not (the warning says why).
@@ -333,7 +339,8 @@ double formsOwnIndex(ProbabilisticData& data) {
 //    with those of its neighbours (where one input converges at once and the next does not, the
 //    combination's differences see no jump). Its value is taken only where it converged; where it
 //    did not either, there is no conditional probability: NaN, and the combination that asked for
-//    it has no result. At rho -1 FORM fails only where the failure domains do not meet (z >= betaV
+//    it has no result, unless U fails surely or V surely or never (their probabilities round to 1
+//    or 0): the condition then changes nothing, P(V | U) = Q(betaV). At rho -1 FORM fails only where the failure domains do not meet (z >= betaV
 //    + betaU >= 0 everywhere, P = 0), and its own value stands there, converged or not: a
 //    probability that adds nothing to an OR, and an AND index far out (3 and 2.5: 25.10, as the
 //    combination's verification asserts).
@@ -364,15 +371,24 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
       beta = formsOwnIndex(data);
     }
   }
-  double p = QFromBeta(beta);
-  if (rho > 0.98) p = p + (rho - 0.98) / (1.0 - 0.98) * (1.0 - p);
-  pVgivenU = p;
+  const double qV = QFromBeta(betaV);
+  if (std::isnan(beta) && (pfU == 1.0 || qV == 0.0 || qV == 1.0)) {
+    // Where U fails surely, or V fails surely or never, the condition changes nothing, whatever the
+    // correlation: P(V | U) = P(V). FORM fails there on a limit state that lies all on one side.
+    pVgivenU = qV;
+  } else {
+    double p = QFromBeta(beta);
+    if (rho > 0.98) p = p + (rho - 0.98) / (1.0 - 0.98) * (1.0 - p);
+    pVgivenU = p;
+  }
   deallocateProbabilisticData(data);
   feedback::feedbackLeave();
 }
 
 // Combines two elements:
-// 1. rhoEquivalent = sum_i alpha1(i) * alpha2(i) * rho(i); betaC = the combined index (OR or AND).
+// 1. rhoEquivalent = sum_i alpha1(i) * alpha2(i) * rho(i); betaC = the combined index (OR or AND;
+//    an OR is the AND of the complements negated, so that every output of an OR, the alphas and
+//    their parts included, is that of the AND of the negated elements, negated).
 // 2. Per variable, forward differences of the combined index with step 0.01: w1 along the shared
 //    component (element 1 moved by 0.01 * alpha1(i), element 2 by 0.01 * alpha2(i) * rho(i)),
 //    w2 along element 2's independent component (0.01 * alpha2(i) * sqrt(1 - rho(i)^2); none when |rho(i)| = 1).
@@ -569,10 +585,14 @@ void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables,
 
 // As combineMultipleElements with a correlation per pair of elements. After combining i1 and i2,
 // the combined variable k is alphaPart1(k) times element i1's variable plus alphaPart2(k) times the
-// part of element i2's variable independent of element i1, over alphaC(k); its correlation with
-// element j is therefore
-//   (r1j * alphaPart1(k) + (r2j - r12 * r1j) / sqrt(1 - r12^2) * alphaPart2(k)) / alphaC(k),
-// or r1j when |alphaC(k)| <= 1e-6.
+// part of element i2's variable independent of element i1, over |alphaC(k)|: of unit variance, and
+// the variable whose alpha alphaC(k) is (alphaC(k) times it is the combination's sensitivity to the
+// two, w1 and w2, normalised). Its correlation with element j is therefore
+//   (r1j * alphaPart1(k) + (r2j - r12 * r1j) / sqrt(1 - r12^2) * alphaPart2(k)) / |alphaC(k)|,
+// or r1j when |alphaC(k)| <= 1e-6. (Over alphaC(k) itself the correlation would take the sign of the
+// alpha: an element combined with one that adds nothing, itself again, would have its correlations
+// with every other element turned for each variable of a negative alpha, and an OR would no longer
+// be the AND of the complements, whose alphas are negated.)
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,
@@ -622,7 +642,7 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
           // so that part adds nothing to the correlation.
           const double independent =
               std::fabs(r12) < 1.0 ? (r2j - r12 * r1j) / std::sqrt(1.0 - r12 * r12) * part2(k) : 0.0;
-          rNew(j, k) = (r1j * part1(k) + independent) / alphaC(k);
+          rNew(j, k) = (r1j * part1(k) + independent) / std::fabs(alphaC(k));
         }
       }
     }

@@ -83,8 +83,9 @@ double weightedIndex(double q, double s, double weight);
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho, by FORM, judged as every result that is
 // combined; where FORM does not converge at once (rho above -1), FORM again with smaller steps. NaN
-// where neither converged: no conditional probability (the warnings of FORM say why). At rho -1
-// FORM's own value, converged or not.
+// where neither converged: no conditional probability (the warnings of FORM say why), unless U fails
+// surely or V surely or never, where the condition changes nothing: Q(betaV). At rho -1 FORM's own
+// value, converged or not.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard
@@ -92,11 +93,6 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 // derivative step 0.1, every other setting at its default.
 struct ProbabilisticData;
 void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, double rho);
-
-// The settings of Hohenbichler's second FORM computation, on the data of the first: smaller steps,
-// from the start again, in three trials (relaxation 0.2, 0.1 and 0.05, each trial with twice the
-// iterations of the one before, the first with twice those of the first computation).
-void setHohenbichlerRetry(ProbabilisticData& data);
 
 // The conditional limit state of Hohenbichler's FORM computation over
 // x = (u1, u2, betaV, pfU, rho): z = betaV - rho * b - sqrt(1 - rho^2) * u2 with b the index

@@ -82,19 +82,23 @@ double addedFailures(double count, double added) { return added == 0.0 ? 0.0 : c
 double furtherFailuresIndex(double beta, double rho, double count, std::string& message) {
   const double q = QFromBeta(beta);
   const double s = QFromBeta(-beta);
-  double d = 0.0;
   if (beta >= 0.0) {
     double pc = 0.0;
     Hohenbichler(beta, q, rho, pc);
-    d = q - pc * q;
-  } else {
-    double pcS = 0.0;
-    Hohenbichler(-beta, s, rho, pcS);
-    d = s - pcS * s;
+    const double added = addedFailures(count, q - pc * q);
+    if (std::isnan(added)) return added;
+    return indexFromTails(std::min(q + added, 1.0), std::max(s - added, 0.0), message);
   }
-  if (std::isnan(d)) return d;
-  const double added = addedFailures(count, d);
-  return indexFromTails(std::min(q + added, 1.0), std::max(s - added, 0.0), message);
+  double pcS = 0.0;
+  Hohenbichler(-beta, s, rho, pcS);
+  const double added = addedFailures(count, s - pcS * s);
+  if (std::isnan(added)) return added;
+  // The survival s - count d as s ((1 - count) + count pcS): formed as the difference, the s^2 of
+  // two independent blocks would be left to the rounding of s - s (1 - s). None is left where the
+  // further failures outweigh it (an infinite count too, whose -inf + inf is not a number).
+  const double left = (1.0 - count) + count * pcS;
+  const double survival = added == 0.0 ? s : (left > 0.0 ? s * left : 0.0);
+  return indexFromTails(std::min(q + added, 1.0), survival, message);
 }
 
 // The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where

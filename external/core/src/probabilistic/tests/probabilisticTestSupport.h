@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,23 @@ inline double indexFromQ(double q) {
   std::string message;
   betaFromQ(q, beta, errorCode, message);
   return beta;
+}
+
+// P(V fails | U fails) of two standard-normal variables with correlation rho, U failing beyond
+// betaU and V beyond betaV, by Simpson's rule on a fine grid, with the tail from erfc: another way
+// to the same number than the kernel's (the bivariate normal of the combination of two elements).
+inline double conditionalBySimpson(double betaV, double betaU, double rho) {
+  const auto tail = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
+  const double s = std::sqrt(1.0 - rho * rho);
+  const int n = 40000;
+  const double h = 40.0 / n;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double b = betaU + i * h;
+    const double w = i == 0 || i == n ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+    sum += w * std::exp(-0.5 * b * b) / std::sqrt(2.0 * std::numbers::pi) * tail((betaV - rho * b) / s);
+  }
+  return sum * h / 3.0 / tail(betaU);
 }
 
 // The alphas of the series of two independent elements by the kernel's differences of 0.01 in their
