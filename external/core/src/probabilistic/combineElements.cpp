@@ -330,19 +330,20 @@ double formsOwnIndex(ProbabilisticData& data) {
 // P(V fails | U fails):
 // 1. |rho| < 1e-8: the elements are independent, the result is Q(betaV).
 // 2. Otherwise FORM (relaxation 0.4, derivative step 0.1, one thread) on zFuncHohenbichler with
-//    rho limited to [-1, 0.98], judged as every result that is combined; p = Q(beta of that
-//    computation). Where FORM does not converge its beta is no index of this probability (the
-//    median of its last points): it fails so where the limit state lies far out, with strong
-//    correlation and indices of opposite sign (AND of two elements of index 1 at rho -0.99: 14.19,
-//    where FORM converged with smaller steps gives 14.47 and the bivariate normal 14.53). So FORM
-//    runs again with smaller steps (setHohenbichlerRetry), and converges there to a value of a piece
-//    with those of its neighbours (where one input converges at once and the next does not, the
-//    combination's differences see no jump). Its value is taken only where it converged; where it
-//    did not either, there is no conditional probability: NaN, and the combination that asked for
-//    it has no result, unless U fails surely or V surely or never (their probabilities round to 1
-//    or 0): the condition then changes nothing, P(V | U) = Q(betaV). At rho -1 FORM fails only where the failure domains do not meet (z >= betaV
-//    + betaU >= 0 everywhere, P = 0), and its own value stands there, converged or not: a
-//    probability that adds nothing to an OR, and an AND index far out (3 and 2.5: 25.10, as the
+//    rho limited to [-1, 0.98]; p = Q(beta of that computation). Above -1 FORM's result is judged,
+//    as every result that is combined: where FORM does not converge its beta is no index of this
+//    probability (the median of its last points). It fails so where the limit state lies far out,
+//    with strong correlation and indices of opposite sign (AND of two elements of index 1 at rho
+//    -0.99: 14.19, where FORM converged with smaller steps gives 14.47 and the bivariate normal
+//    14.53). So FORM runs again with smaller steps (setHohenbichlerRetry), and converges there to a
+//    value of a piece with those of its neighbours (where one input converges at once and the next
+//    does not, the combination's differences see no jump). Its value is taken only where it
+//    converged; where it did not either, there is no conditional probability (NaN), and the
+//    combination that asked for it has no result, unless U fails surely or V surely or never (their
+//    probabilities round to 1 or 0): the condition then changes nothing, P(V | U) = Q(betaV).
+//    At rho -1 FORM fails only where the failure domains do not meet (z >= betaV + betaU >= 0
+//    everywhere, P = 0), and its own value stands there, converged or not: a probability below
+//    1e-50 that adds nothing to an OR, and an AND index far out (3 and 2.5: 25.10, as the
 //    combination's verification asserts).
 // 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
 //    with the divisor the real difference 1 - 0.98.
@@ -361,15 +362,15 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
 
   ProbabilisticData data;
   setHohenbichlerForm(data, betaV, pfU, rhoF);
-  double beta = judgedForm(data);
-  if (std::isnan(beta)) {
-    if (rhoF > -1.0) {
+  double beta = 0.0;
+  if (rhoF > -1.0) {
+    beta = judgedForm(data);
+    if (std::isnan(beta)) {
       setHohenbichlerRetry(data);
       beta = judgedForm(data);
-    } else {
-      setHohenbichlerForm(data, betaV, pfU, rhoF);
-      beta = formsOwnIndex(data);
     }
+  } else {
+    beta = formsOwnIndex(data);
   }
   const double qV = QFromBeta(betaV);
   if (std::isnan(beta) && (pfU == 1.0 || qV == 0.0 || qV == 1.0)) {
