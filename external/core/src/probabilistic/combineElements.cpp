@@ -106,13 +106,13 @@ double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent
 double andIndex(double b1, double b2, double rhoEquivalent) {
   if (std::isnan(b1) || std::isnan(b2)) return quietNaN();
   return systemIndex(b1, b2, combinationAnd, [&] {
-    const double q1 = QFromBeta(b1), q2 = QFromBeta(b2);
+    const auto failure = [&] { return bothFail(b1, b2, QFromBeta(b1), QFromBeta(b2), rhoEquivalent); };
+    // An element fails with at most 0.5 exactly where its index is not negative.
+    if (std::max(b1, b2) >= 0.0) return indexOfFailure(failure());
     const double s1 = QFromBeta(-b1), s2 = QFromBeta(-b2);
-    const auto failure = [&] { return bothFail(b1, b2, q1, q2, rhoEquivalent); };
     const auto survival = [&] {
       return std::clamp(s1 + s2 - bothFail(-b1, -b2, s1, s2, rhoEquivalent), std::max(s1, s2), 1.0);
     };
-    if (std::min(q1, q2) <= 0.5) return indexOfFailure(failure());
     if (s1 + s2 <= 0.5) return indexOfSurvival(survival());
     return indexOfTails(failure(), survival());
   });
@@ -256,8 +256,11 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
   return combined < strongest ? strongest : combined;
 }
 
+// Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it), and the
+// survival is not formed.
 double weightedIndex(double q, double s, double weight) {
   const double pf = q * weight;
+  if (pf <= 0.5) return indexFromQ(pf);
   const double ps = (1.0 - weight) + weight * s;
   if (std::isnan(pf) || std::isnan(ps)) return indexFromQ(std::isnan(pf) ? pf : ps);
   return indexOfTails(pf, ps);
@@ -548,8 +551,11 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     betaC = quietNaN();
     return;
   }
-  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i)
-    weighted(i) = weightedIndex(QFromBeta(betas(i)), QFromBeta(-betas(i)), percentages(i) / 100.0);
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) {
+    double p = 0.0, q = 0.0;
+    PQFromBeta(betas(i), p, q);
+    weighted(i) = weightedIndex(q, p, percentages(i) / 100.0);
+  }
   combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
 }
 
