@@ -266,6 +266,12 @@ double weightedIndex(double q, double s, double weight) {
   return indexOfTails(pf, ps);
 }
 
+double weightedIndex(double beta, double weight) {
+  double p = 0.0, q = 0.0;
+  PQFromBeta(beta, p, q);
+  return weightedIndex(q, p, weight);
+}
+
 void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   z = zFuncHohenbichlerValue(x(1), x(2), x(3), x(4), x(5), errorCode, message);
   (void)loggingSwitch;
@@ -551,11 +557,7 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     betaC = quietNaN();
     return;
   }
-  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) {
-    double p = 0.0, q = 0.0;
-    PQFromBeta(betas(i), p, q);
-    weighted(i) = weightedIndex(q, p, percentages(i) / 100.0);
-  }
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
   combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
 }
 

@@ -79,6 +79,8 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 // element's tails, each as formed on its own (Q(beta) and Q(-beta)). A failing betaFromQ (a NaN
 // tail or weight) is the fatal error with its message, and the index it gave is used.
 double weightedIndex(double q, double s, double weight);
+// The same for the element of index beta, its tails those of PQFromBeta.
+double weightedIndex(double beta, double weight);
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
 // probability pfU) fails, the two having correlation rho, by FORM, judged as every result that is
