@@ -130,7 +130,7 @@ void integrateOverValues(const io::closingCriterionSchema& values, int dv, Point
     points(k, firstBeta, RealVector(firstAlphas), secondBeta, RealVector(secondAlphas));
     probabilistic::combineTwoElementsPartialCorrelation(firstBeta, firstAlphas, secondBeta, secondAlphas, rho1, betas(k),
                                                         rowView(pointAlphas, k), probabilistic::combinationAnd);
-    betas(k) = combination::indexFromQ(probabilistic::QFromBeta(betas(k)) * bandWeight(values, k));
+    betas(k) = probabilistic::weightedIndex(betas(k), bandWeight(values, k));
   }
   probabilistic::combineMultipleElements(betas, pointAlphas, rho0, beta, alphas, probabilistic::combinationOr);
 
@@ -326,7 +326,7 @@ void calculateClosingScenarios(io::allData& data, const platform::Array<double>&
       if (std::isnan(ruleBeta)) continue;
       logSchemePoint(data, "Result scenario rule calculation", level + 5, pointKind::scenarioRule, w, shown, ruleBeta,
                      ruleAlpha, durationsRow, w);
-      ruleBeta = combination::indexFromQ(probabilistic::QFromBeta(ruleBeta) * rule.probability);
+      ruleBeta = probabilistic::weightedIndex(ruleBeta, rule.probability);
       logSchemePoint(data, "After combining with scenario probability", level + 4, pointKind::scenarioProbability, w,
                      shown, ruleBeta, ruleAlpha, durationsRow, w);
     }

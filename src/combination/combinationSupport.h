@@ -30,4 +30,8 @@ void dimensionsDoNotMatch(std::string_view routine);
 // index that betaFromQ returned is used either way.
 double indexFromQ(double q);
 
+// The index of an event from both its tails, each formed on its own: pf the failure, ps the
+// survival (betaFromTails: the smaller decides); a failure is a fatal error as for indexFromQ.
+double indexFromTails(double pf, double ps);
+
 } // namespace combination

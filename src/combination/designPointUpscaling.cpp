@@ -9,6 +9,7 @@
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/combineElements.h"
 #include "probabilistic/upscaling.h"
 
 namespace combination {
@@ -198,9 +199,9 @@ void upscaleToCalculationPeriod(io::allData& data, double beta, ConstRealVector 
   storeDurations(data, 1, 1, newDurations);
 }
 
-// Steps as in the header; Q(b1) is the first result of PQFromBeta(-b1), Q(beta*) and Q(beta) the
-// second results of PQFromBeta(beta*) and PQFromBeta(beta). Kept in this order: the schemes'
-// regression values depend on it.
+// Steps as in the header; Q(b1) is the first result of PQFromBeta(-b1) (its survival the second),
+// Q(beta*) and Q(beta) the second results of PQFromBeta(beta*) and PQFromBeta(beta) (their survivals
+// the first). Kept in this order: the schemes' regression values depend on it.
 void applyWindDirectionProbability(const io::allData& data, double beta, ConstRealVector alpha, double& betaOut,
                                    RealVector alphaOut) {
   const std::ptrdiff_t n = numberOfVariables(data);
@@ -233,21 +234,14 @@ void applyWindDirectionProbability(const io::allData& data, double beta, ConstRe
   const double b1 = beta * c;
   double p = 0.0, q = 0.0;
   probabilistic::PQFromBeta(-b1, p, q);
-  const double b2 = indexFromQ(p * pW);
+  const double b2 = probabilistic::weightedIndex(p, q, pW);
   const double d = std::max((b2 - b1) * c, 0.0);
   const double betaStar = beta + d;
 
-  double qStar = 0.0, qBeta = 0.0;
-  probabilistic::PQFromBeta(betaStar, p, qStar);
-  probabilistic::PQFromBeta(beta, p, qBeta);
-  if (qStar == 1.0 && qStar >= qBeta * pW) {
-    // beta* lies so far on the failing side (below about -8.3) that its q rounds to 1, from which
-    // the tail gives back only its floor (-37.05): beta* is itself the beta of that probability,
-    // so that a direction of probability 1 leaves beta as it was on this side too.
-    betaOut = betaStar;
-  } else {
-    betaOut = indexFromQ(std::max(qStar, qBeta * pW));
-  }
+  double pStar = 0.0, qStar = 0.0, pBeta = 0.0, qBeta = 0.0;
+  probabilistic::PQFromBeta(betaStar, pStar, qStar);
+  probabilistic::PQFromBeta(beta, pBeta, qBeta);
+  betaOut = indexFromTails(std::max(qStar, qBeta * pW), std::min(pStar, (1.0 - pW) + pW * pBeta));
   for (std::ptrdiff_t i = 1; i <= n; ++i) alphaOut(i) = alpha(i);
 }
 

@@ -56,6 +56,10 @@ void upscaleToCalculationPeriod(io::allData& data, double beta, probabilistic::C
 //   rhoZ = sum alpha(i)^2 rhoW(i), c = sqrt(1 - min(rhoZ^2, 1));
 //   b1 = beta c, b2 = betaFromQ(Q(b1) pW), beta* = beta + max((b2 - b1) c, 0);
 //   betaOut = betaFromQ(max(Q(beta*), Q(beta) pW)); the alphas are unchanged.
+// Each probability is taken with its complement, formed on its own (weightedIndex: the survival of
+// b1 weighted is (1 - pW) + pW Phi(b1); of betaOut min(Phi(beta*), (1 - pW) + pW Phi(beta))), and the
+// smaller tail decides: a direction far on the failing side keeps its index (beta -8 with pW 1 gave
+// -7.99, the index of Q(-8) read back), as the safe side does.
 // A beta at or beyond the failing floor (-37.05, standing for every beta beyond it) gives the
 // failing floor where the directions are correlated at all (c < 1): the weighted index runs to
 // minus infinity with beta there.

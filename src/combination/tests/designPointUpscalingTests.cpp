@@ -4,7 +4,10 @@
 
 #include "combination/designPointUpscaling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,43 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
   }
 }
 
+
+// The weighting with a wind direction's probability over indices from floor to floor: a probability
+// of 1 leaves every index as it is, on the failing side as exactly as on the safe side (-8 was read
+// back as -7.99, the index of its q rounded); a smaller probability never makes failure likelier;
+// and the weighted index never falls where beta rises, nor where the probability falls.
+TEST(DesignPointUpscaling, WindDirectionProbabilityKeepsEveryIndexAtOneAndIsMonotone) {
+  const double floorBeta = indexFromQ(1e-300);
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut(4);
+  Calculation calc;
+  calc.data.currentWindDirection = 1;
+  std::vector<double> betas{-floorBeta, -20.0, -12.0, -8.5, -8.3, -8.0, -6.0, -5.75, -3.0, -1.0, 0.0};
+  for (std::size_t k = betas.size() - 1; k-- > 0;) betas.push_back(-betas[k]);
+  const double probabilities[] = {1.0, 0.9, 0.5, 0.1, 1e-3};
+  for (const double rhoW : {0.0, 0.5, 0.9, 1.0}) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    std::vector<double> previous(std::size(probabilities), -floorBeta);
+    for (const double b : betas) {
+      double lessLikely = -floorBeta;
+      for (std::size_t k = 0; k < std::size(probabilities); ++k) {
+        SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", beta " + std::to_string(b) + ", pW " +
+                     std::to_string(probabilities[k]));
+        calc.data.windDirections(1).probability = probabilities[k];
+        double beta = 0.0;
+        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+        if (probabilities[k] == 1.0) {
+          EXPECT_NEAR(beta, b, 1e-9 * std::max(1.0, std::fabs(b)));
+        }
+        EXPECT_GE(beta, std::min(b, floorBeta) - 1e-9 * std::fabs(b));
+        EXPECT_GE(beta, previous[k] - 1e-9) << "monotone in beta";
+        EXPECT_GE(beta, lessLikely - 1e-9) << "monotone in the probability";
+        previous[k] = beta;
+        lessLikely = beta;
+      }
+    }
+  }
+}
 
 // An index at or beyond a floor stands for every index beyond it, and the weighting with a wind
 // direction's probability gives one index for all of them. Beyond the safe floor the weighted

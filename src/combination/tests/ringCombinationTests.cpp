@@ -221,7 +221,9 @@ TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
 // A section that always fails (beta -10, or the floor -37.05) combined with one of 2 to 3 over the
 // sections, mechanisms or layers of a tree: a series never safer than its weakest element, so at
 // or below the failing section's beta (the formula read back -8.2109, the beta of 1 - 2^-53, for
-// about a quarter of those partners), with its alphas.
+// about a quarter of those partners), with its alphas; where sections are independent (rhoX 0) the
+// partner's survival moves the series' survival a little, and the alphas are those of the closed
+// form of independent elements (the partner's variable takes about 1e-5 of them).
 TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
   const double floorBeta = indexFromQ(1e-300);
   using F = io::failureItem;
@@ -237,10 +239,48 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
           F root = rootOver(level, {makeFailureItem(partner, {0.0, 1.0}), makeFailureItem(failing, {0.6, 0.8})});
           combineAll(root, data);
           EXPECT_LE(root.beta, failing);
-          EXPECT_NEAR((*root.alpha)(1), 0.6, 1e-6);
-          EXPECT_NEAR((*root.alpha)(2), 0.8, 1e-6);
+          const bool independent = level == &F::sectionId && rhoX == 0.0 && failing > -floorBeta;
+          const std::vector<double> expected =
+              independent ? probabilistic::testing::independentSeriesAlphas(failing, {0.6, 0.8}, partner, {0.0, 1.0})
+                          : std::vector<double>{0.6, 0.8};
+          EXPECT_NEAR((*root.alpha)(1), expected[0], 1e-6);
+          EXPECT_NEAR((*root.alpha)(2), expected[1], 1e-6);
         }
       }
+    }
+  }
+}
+
+// Two sections in series whose design points are strongly negatively correlated (both variables
+// correlated 1 along the dike, alphas nearly opposite), on the failing side: the series survives
+// where both survive, the parallel system of their complements, against the bivariate normal. Both
+// sections of index -1 at -0.99 combined to -3.62 where -14.53, at -0.9 to -2.96 where -5.13. The
+// root never falls where a section's index rises (-6 to -5.75 beside -3 at -0.999999 fell from -8.13
+// to the floor), and the order of the sections changes nothing.
+TEST(RingCombination, SectionsOnTheFailingSideCombineAsTheMirrorOfTheSafeSide) {
+  using F = io::failureItem;
+  io::allData data;
+  setSuiteVariables(data, 2, 1.0);
+  const auto root = [&](double b1, double b2, double rho, bool swapped) {
+    const std::vector<double> a1{1.0, 0.0}, a2{rho, std::sqrt(1.0 - rho * rho)};
+    F first = makeFailureItem(b1, a1), second = makeFailureItem(b2, a2);
+    F tree = swapped ? rootOver(&F::sectionId, {second, first}) : rootOver(&F::sectionId, {first, second});
+    combineAll(tree, data);
+    return tree.beta;
+  };
+  for (const double rho : {-0.99, -0.9}) {
+    const double bothSurvive = probabilistic::QFromBeta(1.0) * probabilistic::testing::conditionalBySimpson(1.0, 1.0, rho);
+    EXPECT_NEAR(root(-1.0, -1.0, rho, false), -indexFromQ(bothSurvive), 0.1) << rho;
+  }
+  for (const double rho : {-0.999999, -0.99, 0.0, 0.9}) {
+    double previous = -indexFromQ(1e-300);
+    for (double b1 = -6.5; b1 <= -5.0 + 1e-9; b1 += 0.25) {
+      SCOPED_TRACE("rho " + std::to_string(rho) + ", " + std::to_string(b1));
+      const double combined = root(b1, -3.0, rho, false);
+      EXPECT_GE(combined, previous - 1e-9);
+      EXPECT_EQ(combined, root(b1, -3.0, rho, true));
+      EXPECT_LE(combined, b1);
+      previous = combined;
     }
   }
 }

@@ -2,11 +2,16 @@
 
 #include "combination/windDirectionCombination.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "combination/tests/combinationTestSupport.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/combineElements.h"
 
 namespace combination {
 namespace {
@@ -52,6 +57,41 @@ TEST(WindDirectionCombination, EachCombinationTakesItsOwnCorrelationInVariableOr
       EXPECT_EQ(alpha, expectedAlpha) << c.rho(1) << " code " << code;
     }
   }
+}
+
+// Over wind directions on both sides of the limit state, from floor to floor, the series of the
+// directions is the complement of the parallel system of their complements (the negated indices and
+// alphas), bit for bit: its failing side as exact as its safe side. Directions that fail all but
+// surely (-8, -8.5, -12) combined to the floor where they survive together with a probability of
+// their own.
+TEST(WindDirectionCombination, OverWindDirectionsTheSeriesIsTheMirrorOfTheParallelSystem) {
+  io::allData data;
+  setVariables(data, {{0.9, 0.2, 0.5}}, {{0.1, 0.7, 0.0}, {0.5, 0.0, 0.3}});
+  const double floorBeta = indexFromQ(1e-300);
+  const std::vector<std::vector<double>> directions{
+      {-8.0, -8.5, -12.0}, {-1.0, -0.5, 2.0}, {-floorBeta, 3.0, 20.0}, {8.0, 8.5, floorBeta}, {-20.0, 20.0, 0.0}};
+  const ThreeElements e;
+  Matrix<double> negatedAlphas(3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) negatedAlphas(i, j) = -e.alphas(i, j);
+  for (const auto& d : directions) {
+    SCOPED_TRACE(std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " + std::to_string(d[2]));
+    const Array<double> betas{d[0], d[1], d[2]}, negated{-d[0], -d[1], -d[2]};
+    double series = 0.0, parallel = 0.0;
+    Array<double> alphaSeries(3), alphaParallel(3);
+    combineWindDirections(data, betas, e.alphas, series, alphaSeries, probabilistic::combinationOr);
+    combineWindDirections(data, negated, negatedAlphas, parallel, alphaParallel, probabilistic::combinationAnd);
+    EXPECT_EQ(series, -parallel);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(alphaSeries(j), -alphaParallel(j)) << j;
+    EXPECT_LE(series, std::min({d[0], d[1], d[2]}));
+  }
+  // Three independent directions of -8: they survive together with Q(8)^3.
+  setVariables(data, {{0.0, 0.0, 0.0}}, {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}});
+  double series = 0.0;
+  Array<double> alphaSeries(3);
+  combineWindDirections(data, Array<double>{-8.0, -8.0, -8.0}, e.alphas, series, alphaSeries);
+  const double s = probabilistic::QFromBeta(8.0);
+  EXPECT_NEAR(series, -indexFromQ(s * s * s), 1e-9);
 }
 
 TEST(WindDirectionCombination, FullyCorrelatedOverWindDirectionsIsTheFullCorrelation) {

@@ -9,6 +9,7 @@
 
 #include "feedback/feedback.h"
 #include "platform/fixedText.h"
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/workArrays.h"
@@ -62,44 +63,69 @@ double indexOf(double q) {
   return beta;
 }
 
+// The index of an event from its failure probability pf, from its survival ps, or from both tails
+// (betaFromTails: the smaller decides, so that a probability near 1 keeps the digits of its
+// complement). A tail that is no result (NaN: FORM gave no conditional probability, and said why)
+// gives no index: NaN.
+double indexOfFailure(double pf) { return std::isnan(pf) ? quietNaN() : indexOf(pf); }
+double indexOfSurvival(double ps) { return std::isnan(ps) ? quietNaN() : -indexOf(ps); }
+double indexOfTails(double pf, double ps) {
+  if (std::isnan(pf) || std::isnan(ps)) return quietNaN();
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(pf, ps, beta, errorCode, message);
+  return beta;
+}
+
 // Column-major row copy helpers: the alphas of element i are row i of the list's matrix.
 void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::Matrix<double>& to, std::ptrdiff_t k) {
   for (std::ptrdiff_t j = 1; j <= from.columns(); ++j) to(k, j) = from(i, j);
 }
 
-// The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent:
-// U is the element with the larger index (element 2 for equal ones), V the other;
-// OR: p = q1 + q2 - pfU * P(V | U), AND: p = pfU * P(V | U). code is 0 or 1 here. Where the floors
-// decide the system, their index, without a formula; otherwise p is held within the bound of its
-// system in probabilities (at least max(q1, q2) for OR, at most min(q1, q2) for AND), and its index
-// in indices (systemIndex, for the round trip through q), here where they are formed, so that the
-// differences of the alphas see the same index as the combination.
-double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
-  return systemIndex(b1, b2, code, [&] {
-    const double q1 = QFromBeta(b1);
-    const double q2 = QFromBeta(b2);
-    double pfU, betaV;
-    if (b1 > b2) {
-      pfU = q1;
-      betaV = b2;
-    } else {
-      pfU = q2;
-      betaV = b1;
-    }
-    double pVgivenU = 0.0;
-    Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
-    double p = code == combinationOr ? q1 + q2 - pfU * pVgivenU : pfU * pVgivenU;
-    // The same bound in probabilities: an OR fails at least as often as either element, an AND at
-    // most as often. Only rounding crosses it, but near 1 it decides the index: an element whose q
-    // rounds to 1 (a beta below about -8.3) ORed with any other gave 1 or 1 - 2^-53 by the rounding
-    // of q1 + q2 - q2, the floor -37.05 or -8.21; the OR is 1, whose index is the floor.
-    if (code == combinationOr) {
-      if (p < std::max(q1, q2)) p = std::max(q1, q2);
-    } else if (p > std::min(q1, q2)) {
-      p = std::min(q1, q2);
-    }
-    return indexFromQ(p);
+// The probability that the elements of indices b1 and b2 (failure probabilities q1 and q2) fail
+// together: pfU * P(V | U), U the element with the larger index (element 2 for equal ones) and V the
+// other, held within the bound of an AND, min(q1, q2); NaN where FORM gave no conditional probability.
+double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent) {
+  const double pfU = b1 > b2 ? q1 : q2;
+  const double betaV = b1 > b2 ? b2 : b1;
+  double pVgivenU = 0.0;
+  Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
+  return std::min(pfU * pVgivenU, std::min(q1, q2));
+}
+
+// The index of the AND of b1 and b2 from both tails of the system, each formed where it is small:
+// the failure, both fail (bothFail), and the survival, either survives: s1 + s2 less the probability
+// that both survive, which is the AND of the complements (indices -b1 and -b2, the same correlation:
+// the complement of an element has the negated alphas), held within [max(s1, s2), 1]. The smaller
+// tail decides (betaFromTails). Which one that is the elements' own tails tell at once in most
+// cases, and only that one is formed: the failure where an element fails with at most 0.5 (then
+// both fail with at most 0.5), the survival where s1 + s2 is at most 0.5; both in between.
+// Where the floors decide the system, their index; otherwise held within the system's bound
+// (systemIndex). NaN where a tail is no result (its FORM said why).
+double andIndex(double b1, double b2, double rhoEquivalent) {
+  if (std::isnan(b1) || std::isnan(b2)) return quietNaN();
+  return systemIndex(b1, b2, combinationAnd, [&] {
+    const auto failure = [&] { return bothFail(b1, b2, QFromBeta(b1), QFromBeta(b2), rhoEquivalent); };
+    // An element fails with at most 0.5 exactly where its index is not negative.
+    if (std::max(b1, b2) >= 0.0) return indexOfFailure(failure());
+    const double s1 = QFromBeta(-b1), s2 = QFromBeta(-b2);
+    const auto survival = [&] {
+      return std::clamp(s1 + s2 - bothFail(-b1, -b2, s1, s2, rhoEquivalent), std::max(s1, s2), 1.0);
+    };
+    if (s1 + s2 <= 0.5) return indexOfSurvival(survival());
+    return indexOfTails(failure(), survival());
   });
+}
+
+// The combined index of two indices b1 and b2 with the equivalent correlation rhoEquivalent. An OR
+// is the complement of the AND of the complements, OR(b1, b2) = -AND(-b1, -b2), formed so: the
+// series and the parallel system are one computation, and the failing side of a series is
+// resolved as far as the safe side of a parallel system. Where the OR fails with at most 0.5 this
+// is the OR of the elements' probabilities, q1 + q2 - pfU * P(V | U).
+double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
+  if (code == combinationOr) return -andIndex(-b1, -b2, rhoEquivalent);
+  return andIndex(b1, b2, rhoEquivalent);
 }
 
 // Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
@@ -154,21 +180,24 @@ void shrinkList(int i1, int i2, int count, Move move) {
 // direction, and normalising their zero vector would spread 1/sqrt(n) over every variable, also
 // over variables that neither element has. The element that governs the combination gives them
 // instead: for AND the one less likely to fail (U, the larger index; element 2 for equal ones),
-// for OR the one more likely to fail (V, the other). Of element 2's alphas, the part shared with
-// element 1 is rho(i) times the alpha and the independent part sqrt(1 - rho(i)^2) times it.
-// Elements without alphas give a combination without alphas.
+// for OR the one more likely to fail (the smaller index; element 2 for equal ones, the U of the AND
+// of the complements, whose alphas the OR's are negated). The parts say how the combined variable
+// is made of element 1's variable and of the part of element 2's independent of it, in the size of
+// the alpha (its sign is the alpha's, of the combined variable, as where the differences give the
+// parts): element 1's variable wholly, or of element 2's rho(i) shared and sqrt(1 - rho(i)^2)
+// independent. Elements without alphas give a combination without alphas.
 void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                          ConstRealVector rho, int code, RealVector alphaC, RealVector* alphaPart1,
                          RealVector* alphaPart2) {
-  const bool firstIsU = beta1 > beta2;
-  const bool fromFirst = code == combinationAnd ? firstIsU : !firstIsU;
+  const bool fromFirst = code == combinationAnd ? beta1 > beta2 : beta1 < beta2;
   const ConstRealVector governing = fromFirst ? alpha1 : alpha2;
   for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) alphaC(i) = governing(i);
   if (!alphaPart1 || !alphaPart2) return;
   for (std::ptrdiff_t i = 1; i <= alphaC.size(); ++i) {
     const double shared = fromFirst ? 1.0 : rho(i);
-    (*alphaPart1)(i) = alphaC(i) * shared;
-    (*alphaPart2)(i) = fromFirst || std::fabs(rho(i)) >= 1.0 ? 0.0 : alphaC(i) * std::sqrt(1.0 - rho(i) * rho(i));
+    const double size = std::fabs(alphaC(i));
+    (*alphaPart1)(i) = size * shared;
+    (*alphaPart2)(i) = fromFirst || std::fabs(rho(i)) >= 1.0 ? 0.0 : size * std::sqrt(1.0 - rho(i) * rho(i));
   }
 }
 
@@ -227,6 +256,22 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
   return combined < strongest ? strongest : combined;
 }
 
+// Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it), and the
+// survival is not formed.
+double weightedIndex(double q, double s, double weight) {
+  const double pf = q * weight;
+  if (pf <= 0.5) return indexFromQ(pf);
+  const double ps = (1.0 - weight) + weight * s;
+  if (std::isnan(pf) || std::isnan(ps)) return indexFromQ(std::isnan(pf) ? pf : ps);
+  return indexOfTails(pf, ps);
+}
+
+double weightedIndex(double beta, double weight) {
+  double p = 0.0, q = 0.0;
+  PQFromBeta(beta, p, q);
+  return weightedIndex(q, p, weight);
+}
+
 void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   z = zFuncHohenbichlerValue(x(1), x(2), x(3), x(4), x(5), errorCode, message);
   (void)loggingSwitch;
@@ -257,21 +302,58 @@ void setHohenbichlerForm(ProbabilisticData& data, double betaV, double pfU, doub
   data.du = 0.1;
 }
 
+namespace {
+
+// The settings of Hohenbichler's second FORM computation, on the data of the first: smaller steps,
+// from the start again, in three trials (relaxation 0.2, 0.1 and 0.05, each trial with twice the
+// iterations of the one before, the first with twice those of the first computation).
+void setHohenbichlerRetry(ProbabilisticData& data) {
+  data.relaxationFactor = 0.2;
+  data.maxIterations = 2 * data.maxIterations;
+  data.maxTrials = 3;
+}
+
+// Hohenbichler's FORM computation through the entry that judges its result, as every result that is
+// combined: its index where FORM vouches for it, NaN where it does not (the warning says why).
+double judgedForm(ProbabilisticData& data) {
+  auto& s = state();
+  const MethodResult result = calculateLimitStateResult(data, zFuncHohenbichler, methodFORM,
+                                                        RealVector(s.hohenbichlerAlpha.data(), 5),
+                                                        RealVector(s.hohenbichlerX.data(), 5));
+  return result.beta();
+}
+
+// FORM's own index, whether or not it vouches for it.
+double formsOwnIndex(ProbabilisticData& data) {
+  auto& s = state();
+  double beta = 0.0;
+  int convergenceFlag = 0;
+  bool samplingConverged = true;
+  calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, RealVector(s.hohenbichlerAlpha.data(), 5), beta,
+                              RealVector(s.hohenbichlerX.data(), 5), convergenceFlag, samplingConverged);
+  return beta;
+}
+
+} // namespace
+
 // P(V fails | U fails):
 // 1. |rho| < 1e-8: the elements are independent, the result is Q(betaV).
 // 2. Otherwise FORM (relaxation 0.4, derivative step 0.1, one thread) on zFuncHohenbichler with
-//    rho limited to [-1, 0.98]; p = Q(beta of that computation). Where FORM does not converge its
-//    beta is no index of this probability (the median of its last points): it fails so where the
-//    limit state lies far out, with strong correlation and indices of opposite sign (AND of two
-//    elements of index 1 at rho -0.99: 14.19, where FORM converged with smaller steps gives 14.47
-//    and the bivariate normal 14.53). So FORM runs again with smaller steps, and converges there to
-//    a value of a piece with those of its neighbours (where one input converges at once and the
-//    next does not, the combination's differences see no jump). Where even that fails, the failure
-//    domains barely meet, or not at all: the probability rounds to 0 or 1, and so did FORM's value
-//    on every such case of a grid of indices from -8 to 8 and correlations to -1 + 1e-10. At rho -1
-//    FORM fails only where the failure domains do not meet (z >= betaV + betaU >= 0 everywhere,
-//    P = 0), and its first value stands there: a probability that adds nothing to an OR, and an
-//    AND index far out (3 and 2.5: 25.10, as the combination's verification asserts).
+//    rho limited to [-1, 0.98]; p = Q(beta of that computation). Above -1 FORM's result is judged,
+//    as every result that is combined: where FORM does not converge its beta is no index of this
+//    probability (the median of its last points). It fails so where the limit state lies far out,
+//    with strong correlation and indices of opposite sign (AND of two elements of index 1 at rho
+//    -0.99: 14.19, where FORM converged with smaller steps gives 14.47 and the bivariate normal
+//    14.53). So FORM runs again with smaller steps (setHohenbichlerRetry), and converges there to a
+//    value of a piece with those of its neighbours (where one input converges at once and the next
+//    does not, the combination's differences see no jump). Its value is taken only where it
+//    converged; where it did not either, there is no conditional probability (NaN), and the
+//    combination that asked for it has no result, unless U fails surely or V surely or never (their
+//    probabilities round to 1 or 0): the condition then changes nothing, P(V | U) = Q(betaV).
+//    At rho -1 FORM fails only where the failure domains do not meet (z >= betaV + betaU >= 0
+//    everywhere, P = 0), and its own value stands there, converged or not: a probability below
+//    1e-50 that adds nothing to an OR, and an AND index far out (3 and 2.5: 25.10, as the
+//    combination's verification asserts).
 // 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
 //    with the divisor the real difference 1 - 0.98.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
@@ -289,30 +371,34 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
 
   ProbabilisticData data;
   setHohenbichlerForm(data, betaV, pfU, rhoF);
-
   double beta = 0.0;
-  int convergenceFlag = 0;
-  bool samplingConverged = true;
-  calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, RealVector(s.hohenbichlerAlpha.data(), 5), beta,
-                              RealVector(s.hohenbichlerX.data(), 5), convergenceFlag, samplingConverged);
-  if (convergenceFlag != 0 && rhoF > -1.0) {
-    // FORM's own remedy first: smaller steps (relaxation 0.2, 0.1, 0.05, each trial with twice the
-    // iterations of the one before), from the start again.
-    data.relaxationFactor = 0.2;
-    data.maxIterations = 2 * data.maxIterations;
-    data.maxTrials = 3;
-    calculateLimitStateFunction(data, zFuncHohenbichler, methodFORM, RealVector(s.hohenbichlerAlpha.data(), 5),
-                                beta, RealVector(s.hohenbichlerX.data(), 5), convergenceFlag, samplingConverged);
+  if (rhoF > -1.0) {
+    beta = judgedForm(data);
+    if (std::isnan(beta)) {
+      setHohenbichlerRetry(data);
+      beta = judgedForm(data);
+    }
+  } else {
+    beta = formsOwnIndex(data);
   }
-  double p = QFromBeta(beta);
-  if (rho > 0.98) p = p + (rho - 0.98) / (1.0 - 0.98) * (1.0 - p);
-  pVgivenU = p;
+  const double qV = QFromBeta(betaV);
+  if (std::isnan(beta) && (pfU == 1.0 || qV == 0.0 || qV == 1.0)) {
+    // Where U fails surely, or V fails surely or never, the condition changes nothing, whatever the
+    // correlation: P(V | U) = P(V). FORM fails there on a limit state that lies all on one side.
+    pVgivenU = qV;
+  } else {
+    double p = QFromBeta(beta);
+    if (rho > 0.98) p = p + (rho - 0.98) / (1.0 - 0.98) * (1.0 - p);
+    pVgivenU = p;
+  }
   deallocateProbabilisticData(data);
   feedback::feedbackLeave();
 }
 
 // Combines two elements:
-// 1. rhoEquivalent = sum_i alpha1(i) * alpha2(i) * rho(i); betaC = the combined index (OR or AND).
+// 1. rhoEquivalent = sum_i alpha1(i) * alpha2(i) * rho(i); betaC = the combined index (OR or AND;
+//    an OR is the AND of the complements negated, so that every output of an OR, the alphas and
+//    their parts included, is that of the AND of the negated elements, negated).
 // 2. Per variable, forward differences of the combined index with step 0.01: w1 along the shared
 //    component (element 1 moved by 0.01 * alpha1(i), element 2 by 0.01 * alpha2(i) * rho(i)),
 //    w2 along element 2's independent component (0.01 * alpha2(i) * sqrt(1 - rho(i)^2); none when |rho(i)| = 1).
@@ -363,6 +449,25 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
           combinedIndex(beta1, beta2 - step * alpha2(i) * std::sqrt(1.0 - rho(i) * rho(i)), rhoEquivalent, code);
       w2[k] = (betaC - betaB) / step;
     }
+  }
+
+  // A combined index or a difference that is no result (a conditional probability that FORM could
+  // not give, or an element without a result) leaves the combination without one.
+  bool formed = !std::isnan(betaC);
+  for (std::size_t k = 0; k < combined.size(); ++k) formed = formed && !std::isnan(w1[k]) && !std::isnan(w2[k]);
+  if (!formed) {
+    if (!std::isnan(beta1) && !std::isnan(beta2)) {
+      feedback::warningMessageTxt("No result of the combination of two elements: FORM gave no conditional "
+                                  "probability of the one given the other (indices " + platform::shortestReal(beta1) + " and " +
+                                  platform::shortestReal(beta2) + ", correlation " +
+                                  platform::shortestReal(rhoEquivalent) + ")");
+    }
+    betaC = quietNaN();
+    for (std::ptrdiff_t i = 1; i <= n; ++i) alphaC(i) = quietNaN();
+    if (alphaPart1 && alphaPart2) {
+      for (std::ptrdiff_t i = 1; i <= n; ++i) (*alphaPart1)(i) = (*alphaPart2)(i) = quietNaN();
+    }
+    return;
   }
 
   bool responds = false;
@@ -440,8 +545,9 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
   combineMultipleElements(betas, alphas, rho, betaC, alphaC, code);
 }
 
-// Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100);
-// the weighted elements are combined with uncorrelated variables and their alphas unchanged.
+// Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100),
+// from both tails (weightedIndex); the weighted elements are combined with uncorrelated variables
+// and their alphas unchanged.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
@@ -451,8 +557,7 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     betaC = quietNaN();
     return;
   }
-  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i)
-    weighted(i) = indexFromQ(QFromBeta(betas(i)) * percentages(i) / 100.0);
+  for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
   combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
 }
 
@@ -489,10 +594,14 @@ void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables,
 
 // As combineMultipleElements with a correlation per pair of elements. After combining i1 and i2,
 // the combined variable k is alphaPart1(k) times element i1's variable plus alphaPart2(k) times the
-// part of element i2's variable independent of element i1, over alphaC(k); its correlation with
-// element j is therefore
-//   (r1j * alphaPart1(k) + (r2j - r12 * r1j) / sqrt(1 - r12^2) * alphaPart2(k)) / alphaC(k),
-// or r1j when |alphaC(k)| <= 1e-6.
+// part of element i2's variable independent of element i1, over |alphaC(k)|: of unit variance, and
+// the variable whose alpha alphaC(k) is (alphaC(k) times it is the combination's sensitivity to the
+// two, w1 and w2, normalised). Its correlation with element j is therefore
+//   (r1j * alphaPart1(k) + (r2j - r12 * r1j) / sqrt(1 - r12^2) * alphaPart2(k)) / |alphaC(k)|,
+// or r1j when |alphaC(k)| <= 1e-6. (Over alphaC(k) itself the correlation would take the sign of the
+// alpha: an element combined with one that adds nothing, itself again, would have its correlations
+// with every other element turned for each variable of a negative alpha, and an OR would no longer
+// be the AND of the complements, whose alphas are negated.)
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,
@@ -542,7 +651,7 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
           // so that part adds nothing to the correlation.
           const double independent =
               std::fabs(r12) < 1.0 ? (r2j - r12 * r1j) / std::sqrt(1.0 - r12 * r12) * part2(k) : 0.0;
-          rNew(j, k) = (r1j * part1(k) + independent) / alphaC(k);
+          rNew(j, k) = (r1j * part1(k) + independent) / std::fabs(alphaC(k));
         }
       }
     }

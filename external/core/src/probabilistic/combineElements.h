@@ -71,9 +71,23 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
   return withinSystemBound(formula(), beta1, beta2, code);
 }
 
+// The index of an event that occurs with probability `weight` and then fails as an element of
+// failure probability q and survival s does (an alternative of that share, a wind direction of that
+// probability), from both tails: the failure w q and the survival (1 - w) + w s, the smaller
+// deciding, so that an element near certain failure keeps its index where w is 1 (betaFromQ of
+// Q(-8) is -7.99). Where the failure is the smaller tail this is betaFromQ(w q). q and s are the
+// element's tails, each as formed on its own (Q(beta) and Q(-beta)). A failing betaFromQ (a NaN
+// tail or weight) is the fatal error with its message, and the index it gave is used.
+double weightedIndex(double q, double s, double weight);
+// The same for the element of index beta, its tails those of PQFromBeta.
+double weightedIndex(double beta, double weight);
+
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure
-// probability pfU) fails, the two having correlation rho, by FORM; where FORM does not converge at
-// once (rho above -1), FORM again with smaller steps.
+// probability pfU) fails, the two having correlation rho, by FORM, judged as every result that is
+// combined; where FORM does not converge at once (rho above -1), FORM again with smaller steps. NaN
+// where neither converged: no conditional probability (the warnings of FORM say why), unless U fails
+// surely or V surely or never, where the condition changes nothing: Q(betaV). At rho -1 FORM's own
+// value, converged or not.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard

@@ -46,6 +46,19 @@ double indexFromQ(double q, std::string& message) {
   return beta;
 }
 
+// The index of an event from both its tails, each formed on its own: pf the failure, ps the survival
+// (betaFromTails: the smaller decides). A failing betaFromQ is a fatal error with its message.
+double indexFromTails(double pf, double ps, std::string& message) {
+  double beta = 0.0;
+  int errorCode = 0;
+  betaFromTails(pf, ps, beta, errorCode, message);
+  if (errorCode != 0) {
+    message = platform::cutTo(message, 128);
+    feedback::fatalErrorTxt(message);
+  }
+  return beta;
+}
+
 constexpr double sqrtTwoPi = 2.5066282746310002;
 
 // The failures that `count` further blocks or stretches add to the element's, each `added`. Where
@@ -54,6 +67,39 @@ constexpr double sqrtTwoPi = 2.5066282746310002;
 // length of 1e308 over an independent length below 1) times 0 would be not a number. Otherwise
 // count * added, as formed.
 double addedFailures(double count, double added) { return added == 0.0 ? 0.0 : count * added; }
+
+// The index of a series of the element of index beta and `count` further ones like it (the further
+// blocks of a period, the independent lengths of the rest of a section), nearly independent
+// (correlation rho at most 0.001), by the first-order estimate: each further one adds the failures
+// d = P(F2 and S1) where the one before it survived, Pf = q + count d, at most 1, and the series
+// survives with Ps = s - count d, at least 0 (q and s the element's failure and survival). Both
+// tails are formed, each on its own, and the smaller decides: d from the element's tail that is
+// small, on the safe side q - pc q with pc = P(F2 | F1) (Hohenbichler), on the failing side
+// s - pcS s with pcS = P(S2 | S1), the same conditional probability of the complements (the element
+// of index -beta, the same correlation). So a series that fails all but surely keeps the digits of
+// its survival (two independent blocks of index -8 survive with Q(8)^2, index -11.55), where 1 - Pf
+// would keep none. NaN where the conditional probability is no result of FORM (its warning said why).
+double furtherFailuresIndex(double beta, double rho, double count, std::string& message) {
+  const double q = QFromBeta(beta);
+  const double s = QFromBeta(-beta);
+  if (beta >= 0.0) {
+    double pc = 0.0;
+    Hohenbichler(beta, q, rho, pc);
+    const double added = addedFailures(count, q - pc * q);
+    if (std::isnan(added)) return added;
+    return indexFromTails(std::min(q + added, 1.0), std::max(s - added, 0.0), message);
+  }
+  double pcS = 0.0;
+  Hohenbichler(-beta, s, rho, pcS);
+  const double added = addedFailures(count, s - pcS * s);
+  if (std::isnan(added)) return added;
+  // The survival s - count d as s ((1 - count) + count pcS): formed as the difference, the s^2 of
+  // two independent blocks would be left to the rounding of s - s (1 - s). None is left where the
+  // further failures outweigh it (an infinite count too, whose -inf + inf is not a number).
+  const double left = (1.0 - count) + count * pcS;
+  const double survival = added == 0.0 ? s : (left > 0.0 ? s * left : 0.0);
+  return indexFromTails(std::min(q + added, 1.0), survival, message);
+}
 
 // The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where
 // Phi(z) rounds to 1 (z above about 8.3) its power is 1 for every N, though N blocks of q = Q(z)
@@ -76,6 +122,16 @@ double sectionFails(double p, double q, double fe) {
   return q - std::expm1(-fe);
 }
 
+// The probability that all N blocks survive, each with the index z: Phi(z)^N, the complement of
+// blocksFail formed on its own. Where z is above 0 Phi(z) is 1 less its tail q, and the power of
+// that rounded difference loses N times its rounding: there it is formed from q, exp(N log1p(-q)).
+double blocksSurvive(double z, double N) {
+  double p = 0.0, q = 0.0;
+  PQFromBeta(z, p, q);
+  if (z <= 0.0) return std::pow(p, N);
+  return q == 0.0 ? 1.0 : std::exp(N * std::log1p(-q));
+}
+
 // Every index of a series of N equal elements (or of a section) is that of a series of one element
 // with itself: where the element lies at or beyond a floor, the floor of its side, and no formula is
 // evaluated (elementDecidedByFloors); otherwise the formula's index, held within the series bound
@@ -88,35 +144,38 @@ double seriesOfElement(double beta, Formula formula) {
 }
 
 // Branch 1 of a series of N equal elements: Pf = sum over u = -20 + 0.004 k (k = 0..10000) of
-// (1 - Phi(z)^N) * phi(u) * 0.004 (blocksFail for the first factor) with z = (beta - sqrt(rho) u) / sqrt(1 - rho); a plain rectangle
-// sum, every point with the full weight. The index is never above beta (seriesOfElement).
+// (1 - Phi(z)^N) * phi(u) * 0.004 (blocksFail for the first factor) with z = (beta - sqrt(rho) u) /
+// sqrt(1 - rho); a plain rectangle sum, every point with the full weight. Where Pf is above 0.5 the
+// survival decides the index, the same sum of Phi(z)^N (blocksSurvive), formed on its own: 1 - Pf
+// would keep none of its digits below 1e-16. The index is never above beta (seriesOfElement).
 double integratedSeriesIndex(double beta, double rho, double N) {
   return seriesOfElement(beta, [&] {
     const double a = std::sqrt(rho);
     const double c = std::sqrt(1.0 - rho);
-    double pf = 0.0;
-    for (int k = 0; k <= 10000; ++k) {
-      const double u = -20.0 + 0.004 * k;
-      const double z = (beta - a * u) / c;
-      const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
-      pf = pf + blocksFail(z, N) * phi * 0.004;
-    }
-    return indexFromQ(pf, state().integrationMessage);
+    const auto sum = [&](auto blocks) {
+      double total = 0.0;
+      for (int k = 0; k <= 10000; ++k) {
+        const double u = -20.0 + 0.004 * k;
+        const double z = (beta - a * u) / c;
+        const double phi = std::exp(-u * u / 2.0) / sqrtTwoPi;
+        total = total + blocks(z, N) * phi * 0.004;
+      }
+      return total;
+    };
+    const double pf = sum(blocksFail);
+    if (!(pf > 0.5)) return indexFromQ(pf, state().integrationMessage);
+    return indexFromTails(pf, sum(blocksSurvive), state().integrationMessage);
   });
 }
 
 // One upscaling step of a series of N equal elements with equivalent correlation rhoZ:
 // above 0.001 the integral, else the Hohenbichler estimate Pf = q + (N - 1) (q - P(2 | 1) q), at
-// most 1; either index held within the series bound of the element (seriesOfElement).
+// most 1, with its survival (furtherFailuresIndex); either index held within the series bound of
+// the element (seriesOfElement).
 double seriesIndex(double beta, double rhoZ, double N) {
   if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N);
-  return seriesOfElement(beta, [&] {
-    const double q = QFromBeta(beta);
-    double pc = 0.0;
-    Hohenbichler(beta, q, rhoZ, pc);
-    const double pf = std::min(q + addedFailures(N - 1.0, q - pc * q), 1.0);
-    return indexFromQ(pf, state().hohenbichlerMessage);
-  });
+  return seriesOfElement(beta,
+                         [&] { return furtherFailuresIndex(beta, rhoZ, N - 1.0, state().hohenbichlerMessage); });
 }
 
 // The alphas that an upscaling step forms from the response A of the index tell where the design
@@ -188,25 +247,25 @@ void copyOut(const std::vector<double>& from, RealVector v) {
 double quietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 
 // The section failure probability's index for a given cross-section index:
-// rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1;
+// rhoZ <= 0.001: Pf = q + (L' / deltaL) (q - P(2 | 1) q), at most 1, with its survival
+// (furtherFailuresIndex);
 // else Pf = sum over u = -30 + 0.002 k (k = 0..30000) of
 //   (1 - p exp(-f exp(-z^2 / 2))) exp(-u^2 / 2) / sqrt(2 pi) 0.002,  z = (beta - sqrt(rhoZ) u) / sqrt(1 - rhoZ),
 //   the first factor by sectionFails,
-// with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q. The
-// section is a series of its cross sections: never safer than one of them (seriesOfElement).
+// with f = L' / (sqrt(2) pi) / dZ and p = Phi(beta) of the cross section itself; at least q. Where Pf
+// is above 0.5 the survival decides the index: the same sum of p exp(-f exp(-z^2 / 2)), formed on
+// its own, at most the cross section's survival. The section is a series of its cross sections:
+// never safer than one of them (seriesOfElement).
 double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ, double deltaL) {
   return seriesOfElement(beta, [&] {
+    if (rhoZ <= 0.001) return furtherFailuresIndex(beta, rhoZ, remainingLength / deltaL, state().lengthMessage);
     const double q = QFromBeta(beta);
-    double pf;
-    if (rhoZ <= 0.001) {
-      double pc = 0.0;
-      Hohenbichler(beta, q, rhoZ, pc);
-      pf = std::min(q + addedFailures(remainingLength / deltaL, q - pc * q), 1.0);
-    } else {
-      const double p = PFromBeta(beta);
-      const double a = std::sqrt(rhoZ);
-      const double c = std::sqrt(1.0 - rhoZ);
-      const double f = remainingLength / 4.442882938158366 / dZ;
+    const double p = PFromBeta(beta);
+    const double a = std::sqrt(rhoZ);
+    const double c = std::sqrt(1.0 - rhoZ);
+    const double f = remainingLength / 4.442882938158366 / dZ;
+    // The terms are stored first and then summed in order, failures or survivals.
+    const auto sum = [&](auto section) {
       auto& terms = state().lengthTerms;
       for (int k = 0; k < lengthPoints; ++k) {
         const double u = -30.0 + 0.002 * k;
@@ -217,13 +276,16 @@ double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ,
         // short correlation length makes f inf, and inf * 0 would be not a number.
         const double e = std::exp(-z * z / 2.0);
         const double fe = e == 0.0 ? 0.0 : f * e;
-        terms[static_cast<std::size_t>(k)] = sectionFails(p, q, fe) * density / sqrtTwoPi * 0.002;
+        terms[static_cast<std::size_t>(k)] = section(fe) * density / sqrtTwoPi * 0.002;
       }
-      pf = 0.0;
-      for (double t : terms) pf = pf + t;  // summed in order, after all terms are formed
-      pf = std::max(pf, q);
-    }
-    return indexFromQ(pf, state().lengthMessage);
+      double total = 0.0;
+      for (double t : terms) total = total + t;
+      return total;
+    };
+    const double pf = std::max(sum([&](double fe) { return sectionFails(p, q, fe); }), q);
+    if (!(pf > 0.5)) return indexFromQ(pf, state().lengthMessage);
+    const double ps = std::min(sum([&](double fe) { return p * std::exp(-fe); }), p);
+    return indexFromTails(pf, ps, state().lengthMessage);
   });
 }
 

@@ -303,7 +303,10 @@ TEST(EndToEnd, E2UpscaledInTimeKeepsItsVariables) {
         const bool oneCorrelation = rhoR == rhoQ || (rhoR == constant && rhoQ == "1");
         const bool failingFloor = stored.beta <= -floorBeta * (1.0 - 1e-9);
         if (beta == -10.0 && oneCorrelation && rhoQ == "1") {
-          EXPECT_TRUE(failingFloor) << stored.beta << ": q rounds to 1 in every block";
+          // Ten blocks of one value fail as one does: the failing side resolved from the survival
+          // (1 - q rounded to 1 in every block, and the index to the floor).
+          EXPECT_NEAR(stored.beta, beta, 0.01) << "the blocks are one";
+          EXPECT_LE(stored.beta, beta);
         }
         if (oneCorrelation || failingFloor) {
           EXPECT_NEAR(alphaR, point.alphas.at({26, 0}), 1e-12) << stored.beta;

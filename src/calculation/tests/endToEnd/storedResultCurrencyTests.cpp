@@ -5,6 +5,7 @@
 // in between. Each combines to the closed form of the elements as they stand, or is refused by
 // name with the three database files byte-identical: a section whose calculation gave no result,
 // the first time or after an edit, is in the store without one, and refused.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -17,6 +18,8 @@
 #include "io/calculationRecord.h"
 #include "platform/tests/testFolder.h"
 #include "platform/textFormat.h"
+#include "probabilistic/betaConversions.h"
+#include "probabilistic/tests/probabilisticTestSupport.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -321,6 +324,45 @@ TEST(StoredResultCurrency, ARecalculationLeavesNoEarlierDesignPointOfItsSelectio
       EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
       EXPECT_NEAR(outcome.root, c.root, 0.003);
     }
+  }
+}
+
+} // namespace
+} // namespace calculation::endToEnd
+
+namespace calculation::endToEnd {
+namespace {
+
+// Two sections of E2 beside each other, independent along the dike (rhoX 0 for R and Q), whose
+// stored design points are set by hand to indices far on the failing side before the combination
+// over the sections: the series survives where both survive, so its index is that of the product of
+// their survivals, on the failing side as exactly as on the safe side. On the old path of 1 minus
+// the safe side an OR of two sections of -8.5 gave the floor (-37.05) where -12.25, a series of -20
+// and 20 the floor where -20, and one of -8 and E2's 2.57 read back -7.99 where -8.0006.
+TEST(SectionCombination, SectionsOnTheFailingSideCombineFromTheirSurvivals) {
+  using probabilistic::testing::indexFromQ;
+  caseRows independent = secondSection;
+  independent.config = "UPDATE StrengthVariables SET RhoX = 0; UPDATE LoadVariables SET RhoX = 0;";
+  const double e2 = betaAt(3.5);
+  const struct {
+    double beta1, beta2;
+  } cases[] = {{-8.5, -8.5}, {-20.0, 20.0}, {-8.0, e2}, {-12.0, -3.0}, {3.0, e2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.beta1) + " and " + std::to_string(c.beta2));
+    const io::testing::databaseFiles files = buildCase("failingSections", {"e2.sql"}, independent);
+    const io::calculationSettings base = settingsFor(files, "failingSections", 1, 1);
+    for (int section : {1, 2}) {
+      io::calculationSettings settings = base;
+      settings.sectionId = section;
+      ASSERT_FALSE(calculate(settings).fatal.occurred);
+    }
+    io::testing::runSql(files.project, "UPDATE BetaResults SET Beta = " + platform::shortestReal(c.beta1) +
+                                           designPointsOf(1) + "; UPDATE BetaResults SET Beta = " +
+                                           platform::shortestReal(c.beta2) + designPointsOf(2) + ";");
+    const combined outcome = combineStored(files, base);
+    ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+    const double bothSurvive = probabilistic::QFromBeta(-c.beta1) * probabilistic::QFromBeta(-c.beta2);
+    EXPECT_NEAR(outcome.root, -indexFromQ(bothSurvive), 1e-9 * std::max(1.0, std::fabs(outcome.root)));
   }
 }
 

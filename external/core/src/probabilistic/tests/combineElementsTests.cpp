@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,23 +74,6 @@ TEST(Hohenbichler, CorrelationLimits) {
 
 namespace {
 
-// P(V fails | U fails) of two standard-normal variables with correlation rho, U failing beyond
-// betaU and V beyond betaV, by Simpson's rule on a fine grid, with the tail from erfc: another way
-// to the same number than the kernel's.
-double conditionalBySimpson(double betaV, double betaU, double rho) {
-  const auto tail = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
-  const double s = std::sqrt(1.0 - rho * rho);
-  const int n = 40000;
-  const double h = 40.0 / n;
-  double sum = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    const double b = betaU + i * h;
-    const double w = i == 0 || i == n ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
-    sum += w * std::exp(-0.5 * b * b) / std::sqrt(2.0 * std::numbers::pi) * tail((betaV - rho * b) / s);
-  }
-  return sum * h / 3.0 / tail(betaU);
-}
-
 // Whether Hohenbichler's own FORM computation converges for these arguments.
 bool formConverges(double betaV, double pfU, double rho) {
   ProbabilisticData data;
@@ -126,7 +108,7 @@ TEST(Hohenbichler, WhereFormDoesNotConvergeAtOnceTheIndexStaysWithinFormsAccurac
         const double pfU = QFromBeta(betaU);
         if (formConverges(betaV, pfU, rho)) continue;
         ++notConverged;
-        const double expected = conditionalBySimpson(betaV, indexFromQ(pfU), rho);
+        const double expected = probabilistic::testing::conditionalBySimpson(betaV, indexFromQ(pfU), rho);
         const double p = hohenbichler(betaV, pfU, rho);
         ASSERT_TRUE(p >= 0.0 && p <= 1.0) << p;
         const double qV = QFromBeta(betaV);
@@ -152,7 +134,7 @@ TEST(Hohenbichler, WhereFormDoesNotConvergeAtOnceTheIndexStaysWithinFormsAccurac
   Array<double> alphaC(1);
   double betaC = 0.0;
   combineTwoElementsPartialCorrelation(1.0, alpha, 1.0, alpha, correlation, betaC, alphaC, combinationAnd);
-  EXPECT_NEAR(betaC, indexFromQ(QFromBeta(1.0) * conditionalBySimpson(1.0, indexFromQ(QFromBeta(1.0)), -0.99)), 0.1);
+  EXPECT_NEAR(betaC, indexFromQ(QFromBeta(1.0) * probabilistic::testing::conditionalBySimpson(1.0, indexFromQ(QFromBeta(1.0)), -0.99)), 0.1);
 
   // At rho -1 FORM's own value, converged or not: 3 and 2.5 fully negatively correlated never fail
   // together, yet FORM's value is a probability of its own (about 1e-136).
@@ -187,6 +169,73 @@ TEST(Hohenbichler, TheIndexHasNoJumpWhereFormStopsConvergingAtOnce) {
     ASSERT_TRUE(bothKinds[0] && bothKinds[1]) << "the line crosses where FORM stops converging at once";
     EXPECT_LT(largest, 1.5 * smallest);
   }
+}
+
+// The settings of FORM's second computation where the first does not converge, each needed by a
+// case of the grid: relaxation 0.2 and then 0.1 and 0.05 in three trials (a V of -8 given a U of -6
+// at rho 0.98 converges in the third trial only, and in none that starts at 0.3 or 0.4 or has two
+// trials), twice the iterations of the first computation in the first trial (a V of -6 given a U
+// of 8 at rho -0.9999999999 converges in the first trial of 100 iterations, in none of 50 or
+// starting at 0.1). Only a converged value is taken: elsewhere no conditional probability, and the
+// combination has no result, unless the condition changes nothing (an element that fails surely).
+// Each case needs the retry (FORM does not converge at once) and gives the conditional probability
+// of the bivariate normal.
+TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
+  const struct {
+    double betaV, betaU, rho;
+  } cases[] = {{-8.0, -6.0, 0.98}, {-8.0, -5.0, 0.98}, {-6.0, 8.0, -0.9999999999}, {-6.0, 8.0, -0.999999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.betaV) + " given " + std::to_string(c.betaU) + ", rho " + std::to_string(c.rho));
+    const double pfU = QFromBeta(c.betaU);
+    ASSERT_FALSE(formConverges(c.betaV, pfU, c.rho)) << "the case needs the retry";
+    const double p = hohenbichler(c.betaV, pfU, c.rho);
+    ASSERT_FALSE(std::isnan(p)) << "the retry converged";
+    EXPECT_NEAR(p, probabilistic::testing::conditionalBySimpson(c.betaV, c.betaU, c.rho), 1e-12);
+  }
+  // Neither converges for a V of -20 given a U of -20 at rho 0.9, whose unconverged value was an
+  // index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
+  EXPECT_EQ(hohenbichler(-20.0, QFromBeta(-20.0), 0.9), 1.0);
+}
+
+// The failing side of a combination as exact as its safe side: the OR of failing elements is the
+// complement of the AND of their complements, against the bivariate normal (Simpson's rule) and the
+// closed forms of independent elements. On the old path of 1 minus the safe side: OR(-1, -1) at
+// rho -0.99 gave -3.62 where -14.53, OR(-3, -3) at -0.9 -5.41 where -13.73, at -0.99 -5.83 where
+// the floor, OR(-1, 0) at -0.999999 -5.11 where the floor, OR(-8, -8) of independent elements the
+// floor where -11.55, OR(-20, 20) the floor where -20; and with one trial of the retry an AND of
+// two elements of -20 at rho 0.9 came out near +14, where -19.97.
+TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
+  using probabilistic::testing::indexFromQ;
+  const auto combined = [](double b1, double b2, double rho, int code) {
+    Array<double> alphaC(1);
+    double betaC = 0.0;
+    combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC,
+                                         alphaC, code);
+    return betaC;
+  };
+  // Both survive (the OR's survival): the AND of the complements, -b1 and -b2 at the same rho.
+  const auto bothSurvive = [](double b1, double b2, double rho) {
+    const double u = std::max(-b1, -b2), v = std::min(-b1, -b2);
+    return QFromBeta(u) * probabilistic::testing::conditionalBySimpson(v, u, rho);
+  };
+  const double floorBeta = indexFromQ(1e-300);
+  const struct {
+    double b1, b2, rho;
+  } correlated[] = {{-1.0, -1.0, -0.99}, {-3.0, -3.0, -0.9}, {-2.0, -1.0, -0.95}};
+  for (const auto& c : correlated) {
+    SCOPED_TRACE(std::to_string(c.b1) + ", " + std::to_string(c.b2) + ", rho " + std::to_string(c.rho));
+    EXPECT_NEAR(combined(c.b1, c.b2, c.rho, combinationOr), -indexFromQ(bothSurvive(c.b1, c.b2, c.rho)), 0.1);
+  }
+  EXPECT_LE(combined(-3.0, -3.0, -0.99, combinationOr), -floorBeta * (1.0 - 1e-9));
+  EXPECT_LE(combined(-1.0, 0.0, -0.999999, combinationOr), -floorBeta * (1.0 - 1e-9));
+  for (const double b : {-8.0, -8.5, -12.0}) {
+    EXPECT_NEAR(combined(b, b, 0.0, combinationOr), -indexFromQ(QFromBeta(-b) * QFromBeta(-b)), 1e-9) << b;
+  }
+  EXPECT_NEAR(combined(-20.0, 20.0, 0.0, combinationOr), -20.0, 1e-9);
+  // AND of two elements of -20 at rho 0.9: it survives where either survives.
+  const double s = QFromBeta(20.0);
+  EXPECT_NEAR(combined(-20.0, -20.0, 0.9, combinationAnd),
+              -indexFromQ(s + s - s * probabilistic::testing::conditionalBySimpson(20.0, 20.0, 0.9)), 0.1);
 }
 
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
@@ -385,7 +434,9 @@ TEST(CombineTwoElements, EverySystemStaysWithinTheBoundsOfItsElements) {
 // with one of 2.5725 read back as -8.2109: its q of 1 - 7.6e-24 rounds to 1, and 1 + q2 - q2, the
 // OR of the formula, to 1 - 2^-53 for about a quarter of the partners' betas from 2 to 3 (to 1 for
 // the rest, whose index is the floor). The series fails at least as often as that section, with
-// that section's alphas, whatever the partner and the correlation.
+// that section's alphas, whatever the partner and the correlation; where the two are independent
+// the partner's survival (0.977 to 0.999) moves the series' survival a little, and the alphas are
+// those of the closed form (the partner's variable takes about 1e-5 of them).
 TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) {
   const double floorBeta = probabilistic::testing::indexFromQ(1e-300);
   const Array<double> alpha1{0.6, 0.8}, alpha2{0.0, 1.0};
@@ -401,8 +452,12 @@ TEST(CombineTwoElements, ASeriesWithAnElementThatAlwaysFailsIsNeverSaferThanIt) 
                                              combinationOr);
         EXPECT_LE(betaC, failing);
         EXPECT_GE(betaC, -floorBeta);
-        EXPECT_NEAR(alphaC(1), 0.6, 1e-6);
-        EXPECT_NEAR(alphaC(2), 0.8, 1e-6);
+        const std::vector<double> expected =
+            rho == 0.0 && failing > -floorBeta
+                ? probabilistic::testing::independentSeriesAlphas(failing, alpha1.values(), partner, alpha2.values())
+                : alpha1.values();
+        EXPECT_NEAR(alphaC(1), expected[0], 1e-6);
+        EXPECT_NEAR(alphaC(2), expected[1], 1e-6);
         combineTwoElementsPartialCorrelation(partner, alpha2, failing, alpha1, Array<double>{rho, rho}, betaC, alphaC,
                                              combinationOr);
         EXPECT_LE(betaC, failing);
@@ -523,11 +578,21 @@ TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlain
 // distinct elements are combined by the formula in probabilities, held within the bound of their
 // system and the floors: two elements at the safe floor in series fail with 2e-300 where they are
 // independent, an index just inside the floor (37.0324), not the floor itself; an element beyond
-// the safe floor ORed with one of 3 gives about 3. Generated over both orders of the elements, both
+// the safe floor ORed with one of 3 gives about 3; the mirror of each: two elements at the failing
+// floor in parallel survive with 2e-300 (-37.0324). Generated over both orders of the elements, both
 // codes and the correlations 0, 0.5 and 1; where the formula decides, the closed form of independent
-// elements holds at rho 0.
+// elements holds at rho 0, from both its tails (the smaller decides).
 
 namespace {
+
+// The index of an event from both tails, the failure pf and the survival ps, each formed apart.
+double indexOfTails(double pf, double ps) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(pf, ps, beta, errorCode, message);
+  return beta;
+}
 
 double safeFloorIndex() { return probabilistic::testing::indexFromQ(1e-300); }
 double failingFloorIndex() { return probabilistic::testing::indexFromQ(1.0); }
@@ -560,7 +625,7 @@ std::vector<FloorSystemCase> floorSystemCases() {
       {"OrOf40And1e3", 40.0, 1e3, OR, false, F},  // both q underflow to 0: the index of 0 is the floor
       {"AndOfTheFailingFloorAndMinus3", f, -3.0, AND, false, nan},
       {"AndOfMinus50And5", -50.0, 5.0, AND, false, nan},
-      {"AndOfTwoFailingFloors", f, f, AND, false, f},  // 1 times 1
+      {"AndOfTwoFailingFloors", f, f, AND, false, nan},
       {"AndOfMinus40AndMinus1e3", -40.0, -1e3, AND, false, f},
       // Inside the floors: the formula.
       {"OrOfTwo37Inside", 37.0, 37.0, OR, false, nan},
@@ -590,8 +655,10 @@ TEST_P(FloorsOfASystem, DecideItOrLeaveItToTheFormula) {
         EXPECT_EQ(betaC, c.expected);
       } else if (rho == 0.0) {
         const double q1 = QFromBeta(c.beta1), q2 = QFromBeta(c.beta2);
-        const double p = c.code == combinationOr ? q1 + q2 - q1 * q2 : q1 * q2;
-        EXPECT_NEAR(betaC, probabilistic::testing::indexFromQ(p), 1e-6);
+        const double s1 = QFromBeta(-c.beta1), s2 = QFromBeta(-c.beta2);
+        const double index = c.code == combinationOr ? indexOfTails(q1 + q2 - q1 * q2, s1 * s2)
+                                                     : indexOfTails(q1 * q2, s1 + s2 - s1 * s2);
+        EXPECT_NEAR(betaC, index, 1e-6);
         EXPECT_NE(betaC, c.code == combinationOr ? safeFloorIndex() : failingFloorIndex());
       }
       // Within the bound of its system, and the floors, in every case.
@@ -678,7 +745,8 @@ TEST(FloorsOfASystem, TheBoundaryOnBothSidesForBothCodes) {
 // in a parallel system makes it never fail, however many others. Elements that never fail in series
 // are combined by the formula: at most the sum of their probabilities fails (independent, exactly
 // that: 3e-300 for three at the floor and two beyond it, whose q is 0), never more; the mirror for
-// elements that always fail in parallel, whose probabilities 1 multiply to 1.
+// elements that always fail in parallel: at most the sum of their survivals survives, the index is
+// that of the series negated.
 TEST(CombineMultipleElements, ListsAtTheFloors) {
   const double F = safeFloorIndex(), f = failingFloorIndex();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -687,11 +755,12 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
     std::string name;
     Array<double> betas;
     int code;
-    double expected;  // NaN: the sum of the probabilities, within 1e-6 of its index where independent
+    double expected;  // NaN: the sum of the probabilities of the side that decides, within 1e-6 of its
+                      // index where independent
   } cases[] = {
       {"five never-failing in series", Array<double>{F, 40.0, F, 1e3, F}, combinationOr, nan},
       {"one always-failing in series", Array<double>{3.0, 2.0, -50.0, F, 4.0}, combinationOr, f},
-      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, f},
+      {"five always-failing in parallel", Array<double>{f, -40.0, f, -1e3, f}, combinationAnd, nan},
       {"one never-failing in parallel", Array<double>{-3.0, -2.0, 50.0, f, -4.0}, combinationAnd, F},
   };
   for (const Case& c : cases) {
@@ -704,15 +773,17 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
         EXPECT_EQ(betaC, c.expected) << "rho " << rho;
         continue;
       }
+      // The series fails, the parallel system survives, with at most the sum of its elements'.
+      const double side = c.code == combinationOr ? 1.0 : -1.0;
       double sum = 0.0;
-      for (const double beta : c.betas) sum += QFromBeta(beta);
-      const double ofTheSum = probabilistic::testing::indexFromQ(sum);
+      for (const double beta : c.betas) sum += QFromBeta(side * beta);
+      const double ofTheSum = side * probabilistic::testing::indexFromQ(sum);
       if (rho == 0.0) {
         EXPECT_NEAR(betaC, ofTheSum, 1e-6);
       }
-      EXPECT_GE(betaC, ofTheSum - 1e-9) << "rho " << rho;
-      EXPECT_LE(betaC, F) << "rho " << rho;
-      EXPECT_LT(ofTheSum, F - 0.02) << "the sum lies inside the floor";
+      EXPECT_GE(side * betaC, side * ofTheSum - 1e-9) << "rho " << rho;
+      EXPECT_LE(side * betaC, F) << "rho " << rho;
+      EXPECT_LT(side * ofTheSum, F - 0.02) << "the sum lies inside the floor";
     }
   }
 }

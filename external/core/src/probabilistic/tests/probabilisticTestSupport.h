@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,43 @@ inline double indexFromQ(double q) {
   std::string message;
   betaFromQ(q, beta, errorCode, message);
   return beta;
+}
+
+// P(V fails | U fails) of two standard-normal variables with correlation rho, U failing beyond
+// betaU and V beyond betaV, by Simpson's rule on a fine grid, with the tail from erfc: another way
+// to the same number than the kernel's (the bivariate normal of the combination of two elements).
+inline double conditionalBySimpson(double betaV, double betaU, double rho) {
+  const auto tail = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
+  const double s = std::sqrt(1.0 - rho * rho);
+  const int n = 40000;
+  const double h = 40.0 / n;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double b = betaU + i * h;
+    const double w = i == 0 || i == n ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+    sum += w * std::exp(-0.5 * b * b) / std::sqrt(2.0 * std::numbers::pi) * tail((betaV - rho * b) / s);
+  }
+  return sum * h / 3.0 / tail(betaU);
+}
+
+// The alphas of the series of two independent elements by the kernel's differences of 0.01 in their
+// indices, from the closed form of the series' index: it survives where both survive,
+// -betaFromQ(Q(-b1) Q(-b2)).
+inline std::vector<double> independentSeriesAlphas(double b1, const std::vector<double>& a1, double b2,
+                                                   const std::vector<double>& a2) {
+  const auto index = [](double x1, double x2) { return -indexFromQ(QFromBeta(-x1) * QFromBeta(-x2)); };
+  const double step = 0.01, betaC = index(b1, b2);
+  std::vector<double> alpha(a1.size());
+  double length = 0.0;
+  for (std::size_t i = 0; i < a1.size(); ++i) {
+    const double w1 = (betaC - index(b1 - step * a1[i], b2)) / step;
+    const double w2 = (betaC - index(b1, b2 - step * a2[i])) / step;
+    const double larger = std::fabs(w1) > std::fabs(w2) ? w1 : w2;
+    alpha[i] = std::copysign(std::sqrt(w1 * w1 + w2 * w2), larger >= 0.0 ? 1.0 : -1.0);
+    length += alpha[i] * alpha[i];
+  }
+  for (double& a : alpha) a /= std::sqrt(length);
+  return alpha;
 }
 
 } // namespace probabilistic::testing
