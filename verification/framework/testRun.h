@@ -302,11 +302,14 @@ void output_not_written(std::string_view file, std::string_view reason);
 // the folder cannot be locked (nothing is written); a write lost for lack of room stopped the run (it
 // goes on at the next start); an output was lost (finish_test_run: whatever the tests' results, the
 // outputs do not hold all of them); the run-control file went away while the run went on (the run
-// stopped, and goes on at the next start). 3 is run-sequence.sh's own: the sequence did not complete.
+// stopped, and goes on at the next start); what lies under the progress file's name cannot be taken
+// up as the record of an earlier run (nothing is run, and nothing is written). 3 is
+// run-sequence.sh's own: the sequence did not complete.
 constexpr int statusFolderInUse = 4;
 constexpr int statusNoRoom = 5;
 constexpr int statusOutputLost = 6;
 constexpr int statusRunControlGone = 7;
+constexpr int statusRecordNotTakenUp = 8;
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

@@ -62,25 +62,31 @@ std::string notByRule(const struct stat& status, FileNames names) {
   return {};
 }
 
-std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
-  error = 0;
+int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status) {
   struct stat opened {}, named {};
-  if (::fstat(descriptor, &opened) != 0) {
-    error = EIO;
-    return "cannot be looked at";
+  if (::fstat(descriptor, &opened) != 0) return EIO;
+  if (status != nullptr) *status = opened;
+  if (!S_ISREG(opened.st_mode)) return ENXIO;
+  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return ESTALE;
+  // No name at all: it was removed, or another file took its name, as it was looked at.
+  if (opened.st_nlink == 0) return ESTALE;
+  if (names == FileNames::one && opened.st_nlink != 1) return EMLINK;
+  return 0;
+}
+
+std::string judgeStillByRule(int descriptor, const char* path, FileNames names, int& error) {
+  struct stat opened {};
+  error = stillByRule(descriptor, path, names, &opened);
+  switch (error) {
+    case 0: return {};
+    case EIO: return "cannot be looked at";
+    case ESTALE: return "was replaced or removed while it was opened";
+    default: return notByRule(opened, names);
   }
-  if (!S_ISREG(opened.st_mode)) {
-    error = ENXIO;
-    return notByRule(opened, names);
-  }
-  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-    error = ESTALE;
-    return "was replaced or removed while it was opened";
-  }
-  if (std::string why = notByRule(opened, names); !why.empty()) {
-    error = opened.st_nlink == 0 ? ESTALE : EMLINK;
-    return why;
-  }
+}
+
+std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
+  if (std::string why = judgeStillByRule(descriptor, path, names, error); !why.empty()) return why;
   const MountFacts facts = mountFacts(descriptor);
   if (facts.mountRoot) {
     error = EBUSY;

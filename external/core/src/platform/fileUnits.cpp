@@ -232,16 +232,13 @@ int readLine(int unit, std::string& line) {
 }
 
 int openOutput(const std::string& portable, int flags) {
-  // The rule of every file the program writes (fileRule.h); O_TRUNC waits for its checks: a name
-  // that is refused is never cut.
+  // The rule of every file the program writes (fileRule.h), which empties (O_TRUNC) only a file
+  // that passed its checks: a name that is refused is never cut.
   std::string refusal;
-  const int descriptor = openByRule(portable.c_str(), O_WRONLY | (flags & ~O_TRUNC), 0666, FileNames::one, refusal);
-  int error = descriptor < 0 ? errno : 0;
-  if (descriptor >= 0) {
-    if (!(flags & O_TRUNC) || ::ftruncate(descriptor, 0) == 0) return descriptor;
-    error = errno;
-    ::close(descriptor);
-  }
+  const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
+  const int descriptor = openByRule(portable.c_str(), access | (flags & ~O_ACCMODE), 0666, FileNames::one, refusal);
+  if (descriptor >= 0) return descriptor;
+  const int error = errno;
   if (refusedForWhatItIs(error)) sayRefused(portable, error);
   else if (isRoomError(error)) noteRoomFailure(portable, error);
   errno = error;
@@ -364,7 +361,7 @@ int unitDescriptor(int unit) {
 
 bool stillNamedBy(int descriptor, const std::string& portable) {
   int error = 0;
-  return judgeByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
+  return judgeStillByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
 }
 
 std::string ioErrorText(int status) {

@@ -61,8 +61,8 @@ int flushUnit(int unit);
 int readLine(int unit, std::string& line);
 
 // The rule of outputs: every output written in place is opened here, and written only when its
-// name is the program's own file. Opens `portable` for writing as `open(2)` does with `flags`
-// (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...) by the rule of every file the program writes
+// name is the program's own file. Opens `portable` for writing (and reading too, with O_RDWR) as
+// `open(2)` does with `flags` (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...) by the rule of every file the program writes
 // (fileRule.h): without waiting (a FIFO has no reader to wait for) and without following a
 // symbolic link in its place, then checks what was opened: a regular file with one name, no mount
 // point, still the file its name names. Only then is it emptied (O_TRUNC), so that a refused name
@@ -122,8 +122,8 @@ std::string replacementName(std::string_view path);
 // The descriptor of an open unit (for checks of the file it writes); -1 when it is not open.
 int unitDescriptor(int unit);
 // Whether an output the program opened still passes the one rule by which it was opened
-// (platform/fileRule.h): `descriptor` is a regular file of one name and no mount point, and
-// `portable`, not followed when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
+// (platform/fileRule.h: judgeStillByRule): `descriptor` has one name, and `portable`, not followed
+// when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
 // a FIFO or another file put in its place) while the program writes makes it false: what is written
 // then would reach no file under the name, or a file that is not the program's own.
 bool stillNamedBy(int descriptor, const std::string& portable);

@@ -40,10 +40,13 @@
 //                          program, once
 //     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
 //                          and 4; "stopping": there too, and then the suite waits until a signal
-//                          stops the program, before the next write; "closing": once the run's
-//                          closing lines are collected, before they and their record go out), the name of one of the program's files is
-//                          changed as a user would change it (changeName below), and a second
-//                          program is started in the folder, whose status goes into
+//                          stops the program, before the next write; "staging": while the record of
+//                          test 4's start is written beside the progress file, before it is put in
+//                          place; "closing": once the run's closing lines are collected, before they
+//                          and their record go out), the name of one of the program's files is
+//                          changed as a user would change it (changeName below), the kernel writes
+//                          a message and the suite a line of its own to standard output, and a
+//                          second program is started in the folder, whose status goes into
 //                          ../users/second.status; every test returns
 //     own-file-in-full     every test returns; test 6 writes its file into the folder "full" (where
 //                          the tests mount a file system that has no room for a new file)
@@ -236,11 +239,20 @@ void startASecondProgram() {
 void changeAt(const std::string& phase) {
   if (way != "change" || phase != changePhase || !firstTime("changed")) return;
   changeName();
+  // Whatever writes to standard output next: the kernel's messages (through the logging library,
+  // which writes there itself) and a line of the suite's own.
+  feedback::warningMessageTxt("a message of the kernel after the change");
+  std::fputs("a line of the suite's own after the change\n", stdout);
+  std::fflush(stdout);
   startASecondProgram();
   if (phase == "stopping") waitForASignal();
 }
 
-void changeAtClosing(framework::WritePoint point) {
+// The changes made at a point of the runner's writes: while the record of test 4's start is staged
+// (written beside the progress file, not yet in its place), and once the run's closing lines are
+// collected.
+void changeAtWritePoint(framework::WritePoint point) {
+  if (point == framework::WritePoint::ProgressStaged && framework::runState().test_number == 4) changeAt("staging");
   if (point == framework::WritePoint::ClosingCollected) changeAt("closing");
 }
 
@@ -312,7 +324,7 @@ int main(int argc, char** argv) {
       changeName();
       return 0;
     }
-    framework::set_write_hook(changeAtClosing);
+    framework::set_write_hook(changeAtWritePoint);
   }
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
