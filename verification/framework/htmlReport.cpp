@@ -39,6 +39,7 @@ struct ReportWriter {
   int held = -1;
   platform::FileIdentity identity;
   std::string tail;                   // its last bytes, at most tailLength (report_tail)
+  long long tailEnd = -1;             // the length of the report where `tail` ends
   // A report under the name that a start examines before it takes it up (examine_report).
   int candidate = -1;
 };
@@ -76,7 +77,9 @@ void holdReport(int descriptor) {
   w.held = descriptor;
   w.identity = descriptor >= 0 ? platform::identityOfFile(descriptor) : platform::FileIdentity{};
   struct stat status = {};
-  w.tail = descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? tailBefore(status.st_size) : std::string();
+  const bool known = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  w.tail = known ? tailBefore(status.st_size) : std::string();
+  w.tailEnd = known ? static_cast<long long>(status.st_size) : -1;
 }
 
 void closeCandidate() {
@@ -173,9 +176,10 @@ void appendToReport(const std::string& text) {
     return;
   }
   done();
-  if (!opened) {
+  if (!opened && w.tailEnd >= 0) {
     w.tail += text;
     if (w.tail.size() > tailLength) w.tail.erase(0, w.tail.size() - tailLength);
+    w.tailEnd += static_cast<long long>(text.size());
   }
   reached_write_point(WritePoint::ReportWritten);
 }
@@ -498,7 +502,7 @@ long long report_length() {
 std::string report_tail(long long length) {
   const auto& w = writer();
   if (w.failed || w.held < 0) return {};
-  if (length == report_length()) return w.tail;
+  if (length == w.tailEnd) return w.tail;
   return tailBefore(length);
 }
 
@@ -538,6 +542,7 @@ void cut_report_to(long long length) {
     return;
   }
   w.tail = tailBefore(length);
+  w.tailEnd = length;
 }
 
 void close_html_report() {

@@ -544,8 +544,17 @@ void streamPosition(Progress& p) {
   struct stat status = {};
   p.streamKnown = false;
   if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  const int flags = ::fcntl(1, F_GETFL);
-  const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : ::lseek(1, 0, SEEK_CUR);
+  // Whether it appends, asked once per file it is.
+  static dev_t device = 0;
+  static ino_t inode = 0;
+  static bool appends = false;
+  if (status.st_dev != device || status.st_ino != inode) {
+    const int flags = ::fcntl(1, F_GETFL);
+    appends = flags >= 0 && (flags & O_APPEND);
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+  const off_t at = appends ? status.st_size : ::lseek(1, 0, SEEK_CUR);
   if (at < 0) return;
   p.streamKnown = true;
   p.streamDevice = static_cast<long long>(status.st_dev);
@@ -1384,7 +1393,7 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
     change.commit(true, false, "");
   }
   s.test_open = false;
-  platform::deleteFile(returnedMarkerFile);
+  ::unlink(returnedMarkerFile);
   sendLostOutputs();
 }
 } // namespace
@@ -1651,7 +1660,7 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     stopIfRoomWasLacking();
     // The first step after the test: from here on a death no longer fails the test. The mark is a
     // new, empty file of its own.
-    platform::deleteFile(returnedMarkerFile);
+    ::unlink(returnedMarkerFile);
     const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
     reached_write_point(WritePoint::TestReturned);

@@ -105,8 +105,14 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
   // A file is emptied only once it has passed: an open with O_TRUNC would empty a user's file (a
   // second name of it, or one mounted over the name) before the rule could refuse it.
   const bool truncate = (flags & O_TRUNC) != 0;
-  const int descriptor = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A file that this open makes (O_CREAT with O_EXCL: nothing lay under the name, not even a link) is
+  // a new regular file of one name and no mount point, whatever its name names afterwards: it
+  // passes without a look, unless it must lie on a given mount.
+  const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && mount == nullptr;
+  const int descriptor =
+      ::open(path, (flags & ~O_TRUNC) | (made ? 0 : O_NONBLOCK) | O_NOFOLLOW | O_CLOEXEC, mode);
   if (descriptor >= 0 && openedHook()) openedHook()(path);
+  if (descriptor >= 0 && made) return descriptor;
   if (descriptor < 0) {
     const int error = errno;
     // What the open itself tells of the name: a link (O_NOFOLLOW), a folder, or a socket or FIFO

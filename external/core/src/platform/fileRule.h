@@ -15,7 +15,9 @@
 //   - it is no mount point (a file mounted over its name is another file's);
 //   - it lies on the mount the caller expects, when the caller gives one (a file beside another
 //     must be on that file's mount: a file mounted over a folder on the way is elsewhere).
-// A file that fails is closed again, unread and unwritten, and refused by what it is.
+// A file that fails is closed again, unread and unwritten, and refused by what it is. A file that the
+// open itself makes (O_CREAT with O_EXCL) is new, regular, of one name and no mount point: it needs no
+// look (but on the mount a caller expects, which is looked at).
 
 #include <sys/stat.h>
 #include <sys/types.h>
