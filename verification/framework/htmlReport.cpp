@@ -99,7 +99,10 @@ void reportLost(const std::string& why) {
   if (w.failed) return;
   w.failed = true;
   std::string outcome = "; nothing of the program's lies under its name";
-  if (w.held >= 0) {
+  if (w.held >= 0 && !platform::identityOfName(reportPath().c_str()).exists) {
+    ::close(w.held);
+    w.held = -1;
+  } else if (w.held >= 0) {
     ::close(w.held);
     w.held = -1;
     char kept[4096] = {};

@@ -875,6 +875,149 @@ std::map<std::string, int> failedInLastAttempts(const std::string& stream) {
   return failed;
 }
 
+// The failed assertions a stream shows in the last attempt of each test (an attempt that a stop cut
+// short, closed as ignored, is taken back), and outside any test.
+int assertionsInLastAttempts(const std::string& stream) {
+  static const std::regex line(R"(##teamcity\[(testStarted|testFailed|testIgnored|testFinished|buildProblem) (?:name='(?:[^|']|\|.)*' message='((?:[^|']|\|.)*)'|description='Failed outside a test)?)");
+  int total = 0, attempt = 0;
+  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::string kind = (*it)[1];
+    if (kind == "testStarted") attempt = 0;
+    else if (kind == "testFailed" && (*it)[2] != "Crashed" && (*it)[2] != "Stopped") ++attempt;
+    else if (kind == "testIgnored" && std::string((*it)[2]).starts_with("Interrupted: ")) attempt = 0;
+    else if (kind == "testFinished") total += std::exchange(attempt, 0);
+    else if (kind == "buildProblem" && (*it)[0].length() > 0 && contains((*it)[0], "Failed outside a test")) ++total;
+  }
+  return total;
+}
+
+// The start after each way a run can end is killed at each point of its writes (testRun.h: its
+// records staged and put in place, its console lines, each write of its report, each test's return),
+// from its start on: the earlier run completed (a clean end, or with status 6, its report lost), or
+// stopped with status 7 (its run-control file gone), with status 5 inside test 3 after its failed
+// assertion and between tests 3 and 4 (a write lost for lack of room), by SIGTERM there, or was killed
+// there (SIGKILL). The program is then started again until the sequence ends. Whatever the pair, no
+// start refuses what an earlier one left, the stream is one a strict consumer accepts, every test ends
+// once (an interrupted one runs again), a test is "Crashed" only where a kill cut it short, a death
+// between tests is a test of its own, the counts are those of a run without kills plus what the
+// deaths add, and where nothing crashed, the report's rows are those of a run without kills.
+TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceThatCompletesAsAClean) {
+  TestFolder clean("endClean");
+  writeFile(clean / "trialdeck.run", "ALL\n");
+  const auto [cleanRun, cleanErrors] = runBounded(clean.path(), {"end-none-kill-at-0", "prepare", "/s"}, clean / "console");
+  ASSERT_EQ(howItEnded(cleanRun), "exit 1") << cleanErrors;
+  const Summary cleanCounts{6, 1, 2, 2, 1};
+  ASSERT_TRUE(contains(cleanRun.console, summaryLines(cleanCounts))) << cleanRun.console;
+  const std::string cleanRows = reportRows(clean.path());
+  const std::map<std::string, int> cleanFailed{{"Fails once", 1}, {"Dies", 1}};
+  const struct {
+    const char* how;
+    const char* ended;     // how the first run ended
+    bool sequenceEnded;    // the first run ended its sequence: the one checked starts afresh
+    const char* crashed;   // a test the end itself made "Crashed"
+    int points;            // the write points of the start after it
+  } endings[] = {
+      {"clean", "exit 1", true, "", 57},
+      {"lost", "exit 6", true, "", 57},
+      {"control-gone", "exit 7", false, "", 7},
+      {"room-in", "exit 5", false, "", 36},
+      {"room-between", "exit 5", false, "", 24},
+      {"term-in", "signal 15", false, "", 36},
+      {"term-between", "signal 15", false, "", 24},
+      {"kill-in", "signal 9", false, "Dies", 25},
+      {"kill-between", "signal 9", false, "Crashed between tests", 25},
+  };
+  for (const auto& e : endings) {
+    int killed = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE(std::string(e.how) + ", then a kill at point " + std::to_string(point));
+      TestFolder folder("endThenKill");
+      writeFile(folder / "trialdeck.run", "ALL\n");
+      const fs::path console = folder / "console";
+      const std::vector<std::string> arguments{"end-" + std::string(e.how) + "-kill-at-" + std::to_string(point),
+                                               "prepare", "/s"};
+      const auto [first, firstErrors] = runBounded(folder.path(), arguments, console);
+      ASSERT_EQ(howItEnded(first), e.ended) << firstErrors;
+      if (e.sequenceEnded) fs::remove(console);
+      std::string errors;
+      std::vector<ChildRun> runs;
+      // Started again while a progress file is left, or while a run was killed (a fresh start killed
+      // before its first progress file leaves none, and starts afresh again).
+      do {
+        const auto [run, said] = runBounded(folder.path(), arguments, console);
+        runs.push_back(run);
+        errors += said;
+      } while ((fs::exists(fs::symlink_status(folder / "trialdeck.lst")) || !runs.back().exited) && runs.size() < 10);
+      const std::string stream = readFile(console);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst"))) << stream;
+      EXPECT_FALSE(contains(errors, "cannot be taken up")) << errors;
+      if (!fs::exists(folder / "killed")) {
+        // Beyond the start's last write point: the sequence as without a kill.
+        EXPECT_EQ(runs.size(), 1u) << stream;
+        break;
+      }
+      ++killed;
+      const std::string killedAt = readFile(folder / "killed");
+      SCOPED_TRACE("killed at " + killedAt);
+      std::istringstream where(killedAt);
+      int killedTest = 0, placed = 0;
+      std::string killedPoint, killedState;
+      where >> killedTest >> killedPoint >> killedState >> placed;
+      EXPECT_EQ(howItEnded(runs.front()), "signal 9");
+      EXPECT_EQ(teamcityProblems(stream), "") << stream;
+      // Every test ends once, an interrupted one once more.
+      for (const auto& test : suiteTests)
+        EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']") -
+                      countOf(stream, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
+                  1u)
+            << test << "\n" << stream;
+      // "Crashed" only where a kill cut a test short: the end's own, and the kill's.
+      const std::string cutShort =
+          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      const auto failed = failedInLastAttempts(stream);
+      std::set<std::string> crashed;
+      for (const auto& test : suiteTests)
+        if (contains(stream, "##teamcity[testFailed name='" + test + "' message='Crashed'")) crashed.insert(test);
+      for (const auto& test : crashed) EXPECT_TRUE(test == cutShort || test == e.crashed) << test << "\n" << stream;
+      const std::size_t between = countOf(stream, "##teamcity[testStarted name='Crashed between tests']");
+      EXPECT_LE(between, std::string(e.crashed) == "Crashed between tests" ? 2u : 1u) << stream;
+      for (const auto& [test, times] : cleanFailed) EXPECT_EQ(failed.count(test), 1u) << test << "\n" << stream;
+      int failedTests = 0;
+      for (const auto& [test, times] : failed) {
+        EXPECT_TRUE(cleanFailed.count(test) || crashed.count(test) || test == "Crashed between tests") << test;
+        failedTests += times;
+      }
+      // The counts: those without kills, plus the deaths between tests (run and failed), plus the tests a
+      // kill failed; every run that put a record in place counts, but one that only completed a run that
+      // had ended.
+      const bool completedOnly = contains(stream, "    Note: the run before this one had completed the tests");
+      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (placed == 0 ? 1 : 0) -
+                          (completedOnly ? 1 : 0);
+      EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests run:"), cleanCounts.run + static_cast<int>(between)) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests ignored:"), cleanCounts.ignored) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests failed:"), failedTests) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of runs needed to complete the tests:"), counted) << stream;
+      // The failed assertions: those the last attempts show, or one more (counted before it is shown),
+      // never more than without kills (a test a kill cut short may not have reached its own).
+      const int assertions = summaryValue(stream, "Number of failed assertions:");
+      const int shown = assertionsInLastAttempts(stream);
+      EXPECT_GE(assertions, shown) << stream;
+      EXPECT_LE(assertions, std::min(shown + 1, cleanCounts.assertions)) << stream;
+      if (crashed.empty() && between == 0) {
+        EXPECT_EQ(assertions, cleanCounts.assertions) << stream;
+      }
+      const std::string report = reportWithoutTimes(folder.path());
+      EXPECT_EQ(htmlProblems(report), "") << report;
+      for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+      if (crashed.empty() && between == 0) {
+        EXPECT_EQ(reportRows(folder.path()), rowsAfterRuns(cleanRows, counted)) << stream;
+      }
+    }
+    EXPECT_GE(killed, e.points) << e.how;
+  }
+}
+
 // A write that fails for lack of room ends the run at once, wherever it comes: the runner's own
 // outputs (the progress file, the report, its standard output, here a file in the same folder), a
 // test's own file ("Passes after" writes one) and one the suite writes between tests, before the
