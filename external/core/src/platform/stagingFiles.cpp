@@ -123,7 +123,10 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
     return ::rename(staged, target) == 0 ? 0 : errno;
   }
   struct stat lying = {};
-  if (::lstat(target, &lying) == 0 && S_ISDIR(lying.st_mode)) return EISDIR;
+  if (::lstat(target, &lying) == 0 && S_ISDIR(lying.st_mode)) {
+    dropStaged(staged, ours);
+    return EISDIR;
+  }
   if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
     const int error = errno;
     if (error == ENOENT && !identityOfName(target).exists) {

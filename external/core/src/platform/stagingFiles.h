@@ -58,8 +58,8 @@ FileIdentity identityOfFile(int descriptor);
 // RENAME_EXCHANGE; onto nothing: RENAME_NOREPLACE), and the file exchanged out is removed only when
 // it is `expected`. A file that took `target` meanwhile (a user's file renamed over it, an editor's
 // save) is put back under its name and the staged file removed; a folder is never replaced. Returns
-// 0, ESTALE where `target` did not name `expected` (nothing changed), or the error of the rename
-// (the staged file is then still there). Where the file system exchanges no names, `target` is
+// 0, ESTALE where `target` did not name `expected`, EISDIR where it names a folder (nothing changed,
+// and the staged file is gone), or the error of the rename (the staged file is then still there). Where the file system exchanges no names, `target` is
 // looked at and the staged file renamed over it. System calls alone: a signal handler may call it.
 int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours);
 // Moves `path` aside, only where it names `expected`: to a new name of the program's own beside it
