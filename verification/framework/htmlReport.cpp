@@ -380,19 +380,9 @@ void write_report_lines(const ReportCapture& lines) {
   // a file of two names: replaced, never written through), and of nothing else: a file that takes the
   // name meanwhile stays. The file put in place is the report held from here on.
   auto& w = writer();
-  std::string staged;
-  const int descriptor = platform::createStagingFile(reportPath(), staged, O_RDWR);
+  const int descriptor = platform::putInPlace(reportPath(), lines.text,
+                                              platform::identityOfName(reportPath().c_str()), O_RDWR);
   int status = descriptor < 0 ? errno : 0;
-  for (std::size_t done = 0; status == 0 && done < lines.text.size();) {
-    const ssize_t written = ::write(descriptor, lines.text.data() + done, lines.text.size() - done);
-    if (written > 0) done += static_cast<std::size_t>(written);
-    else if (written == 0 || errno != EINTR) status = written < 0 ? errno : EIO;
-  }
-  if (status == 0 && ::fsync(descriptor) != 0) status = errno;
-  if (status == 0) {
-    const platform::FileIdentity lying = platform::identityOfName(reportPath().c_str());
-    status = platform::replaceOnly(staged.c_str(), reportPath().c_str(), lying, platform::identityOfFile(descriptor));
-  }
   if (status == 0 && ::fcntl(descriptor, F_SETFL, O_APPEND) != 0) status = errno;
   if (status == 0) {
     holdReport(descriptor);
@@ -400,10 +390,7 @@ void write_report_lines(const ReportCapture& lines) {
     reached_write_point(WritePoint::ReportWritten);
     return;
   }
-  if (descriptor >= 0) {
-    if (platform::identityOfName(staged.c_str()) == platform::identityOfFile(descriptor)) ::unlink(staged.c_str());
-    ::close(descriptor);
-  }
+  if (descriptor >= 0) ::close(descriptor);
   if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
   if (w.held >= 0) ::close(w.held);
   w.held = -1;
@@ -458,28 +445,12 @@ bool take_up_report() {
   // The report has another name too (a user's second name of it): its bytes are copied into a file of
   // its own, which is put in place of the report's name (the other name keeps the file as it was) and
   // written from here on.
-  std::string staged;
-  const int copy = platform::createStagingFile(reportPath(), staged, O_RDWR);
+  const std::string bytes = bytesOf(candidate, 0, static_cast<std::size_t>(status.st_size));
+  errno = EIO;  // not read whole
+  const int copy = bytes.size() == static_cast<std::size_t>(status.st_size)
+                       ? platform::putInPlace(reportPath(), bytes, platform::identityOfFile(candidate), O_RDWR)
+                       : -1;
   int error = copy < 0 ? errno : 0;
-  char buffer[65536];
-  for (off_t from = 0; error == 0;) {
-    const ssize_t got = ::pread(candidate, buffer, sizeof buffer, from);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    for (ssize_t done = 0; error == 0 && done < got;) {
-      const ssize_t written = ::write(copy, buffer + done, static_cast<std::size_t>(got - done));
-      if (written > 0) done += written;
-      else if (written == 0 || errno != EINTR) error = written < 0 ? errno : EIO;
-    }
-    from += got;
-  }
-  if (error == 0 && ::fsync(copy) != 0) error = errno;
-  if (error == 0)
-    error = platform::replaceOnly(staged.c_str(), reportPath().c_str(), platform::identityOfFile(candidate),
-                                  platform::identityOfFile(copy));
   if (error == 0 && ::fcntl(copy, F_SETFL, O_APPEND) != 0) error = errno;
   ::close(candidate);
   if (error == 0) {
@@ -487,10 +458,7 @@ bool take_up_report() {
     reached_write_point(WritePoint::ReportWritten);
     return true;
   }
-  if (copy >= 0) {
-    if (platform::identityOfName(staged.c_str()) == platform::identityOfFile(copy)) ::unlink(staged.c_str());
-    ::close(copy);
-  }
+  if (copy >= 0) ::close(copy);
   if (platform::isRoomError(error)) output_lacks_room(runState().report_file, error);
   return false;
 }

@@ -41,9 +41,9 @@ constexpr const char* returnedMarkerFile = "trialdeck.lst-returned";
 constexpr const char* timeLimitMarkerFile = "trialdeck.lst-timed-out";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
-// Every file beside the progress file that tells something about a run, and the progress file's
-// own replacement: the one list of what a start, the end of a recovery, each test and the end of a
-// run remove, so that no old mark explains a later death.
+// Every file beside the progress file that tells something about a run: the one list of what a
+// start, the end of a recovery, each test and the end of a run remove, so that no old mark explains a
+// later death.
 constexpr const char* companionFiles[] = {returnedMarkerFile, timeLimitMarkerFile, stopMarkerFile, crashTextFile};
 
 constexpr std::size_t reportTitleLength = 80;
@@ -693,30 +693,15 @@ void writeRecord(Progress& p) {
   std::string text = state + "\n";
   for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines, &p.reportTail})
     text += asEscapedLine(*line) + "\n";
-  std::string staged;
-  const int descriptor = platform::createStagingFile(progressFile, staged);
-  int status = descriptor < 0 ? errno : 0;
-  for (std::size_t done = 0; status == 0 && done < text.size();) {
-    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-    if (written > 0) done += static_cast<std::size_t>(written);
-    else if (written == 0 || errno != EINTR) status = written < 0 ? errno : EIO;
-  }
-  if (status == 0 && ::fsync(descriptor) != 0) status = errno;
-  const platform::FileIdentity ours = descriptor >= 0 ? platform::identityOfFile(descriptor) : platform::FileIdentity{};
-  if (status == 0) {
-    reached_write_point(WritePoint::ProgressStaged);
-    status = platform::replaceOnly(staged.c_str(), progressFile, r.recordIdentity, ours);
-  }
-  if (status != 0) {
-    if (descriptor >= 0) {
-      if (platform::identityOfName(staged.c_str()) == ours) ::unlink(staged.c_str());
-      ::close(descriptor);
-    }
-    if (status == ESTALE) progressLostMidRun();
-    else progressNotWritten(status);
+  platform::FileIdentity placed;
+  const int descriptor = platform::putInPlace(
+      progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed);
+  if (descriptor < 0) {
+    if (errno == ESTALE) progressLostMidRun();
+    else progressNotWritten(errno);
     return;
   }
-  r.recordIdentity = ours;
+  r.recordIdentity = placed;
   r.recordPlaced = true;
   auto& i = interruption();
   // The ending is the last character of the first line. It is placed before the descriptor, so
@@ -815,9 +800,8 @@ std::string progressProblem(const Progress& p) {
   // A report of the program's holds its head at least, unless the record starts it anew or the run
   // had given it up.
   if (!p.reportReplaced && !p.reportGivenUp && p.reportBefore == 0) return "the report it records cannot be";
-  // A test that failed or was ignored was run, except the one failed test that stands for an
-  // earlier run whose progress file could not be used.
-  if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
+  // A test that failed or was ignored was run.
+  if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun))
     return "it counts more failed and ignored tests than tests run";
   if (!p.reportReplaced && !p.reportGivenUp &&
       static_cast<long long>(p.reportTail.size()) != std::min(p.reportBefore, static_cast<long long>(reportTailLength)))
@@ -833,7 +817,7 @@ std::string progressProblem(const Progress& p) {
   return "";
 }
 
-enum class ProgressRead { Read, CannotOpen, Unusable };
+enum class ProgressRead { Read, CannotRead, Unusable };
 
 // Reads the progress file whole, through the descriptor of the file examined (`record`). Nothing of
 // it is used unless every value is there and fits: `problem` says why when it is not.
@@ -845,7 +829,7 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       problem = std::string("it cannot be read: ") + std::strerror(errno);
-      return ProgressRead::CannotOpen;
+      return ProgressRead::CannotRead;
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
@@ -1744,19 +1728,9 @@ void write_run_control_file(std::string_view line) {
       }
     }
   }
-  std::string staged;
-  const int descriptor = platform::createStagingFile(runControlFile, staged);
-  int status = descriptor < 0 ? errno : 0;
-  if (status == 0 && ::write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-    status = errno != 0 ? errno : EIO;
-  if (status == 0 && ::fsync(descriptor) != 0) status = errno;
-  if (status == 0)
-    status = platform::replaceOnly(staged.c_str(), runControlFile, lying, platform::identityOfFile(descriptor));
-  if (descriptor >= 0) {
-    if (status != 0 && platform::identityOfName(staged.c_str()) == platform::identityOfFile(descriptor))
-      ::unlink(staged.c_str());
-    ::close(descriptor);
-  }
+  const int descriptor = platform::putInPlace(runControlFile, text, lying);
+  const int status = descriptor < 0 ? errno : 0;
+  if (descriptor >= 0) ::close(descriptor);
   if (status == 0) return;
   if (platform::isRoomError(status)) output_lacks_room(runControlFile, status);
   const std::string why = status == ESTALE ? "another file took its name while it was written, and is left alone"

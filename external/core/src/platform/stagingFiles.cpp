@@ -152,6 +152,33 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
   return ESTALE;
 }
 
+int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access,
+               void (*staged)(), FileIdentity* placed) {
+  std::string name;
+  const int descriptor = createStagingFile(target, name, access);
+  if (descriptor < 0) return -1;
+  int error = 0;
+  for (std::size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+    if (written > 0) done += static_cast<std::size_t>(written);
+    else if (written == 0 || errno != EINTR) error = written < 0 ? errno : EIO;
+  }
+  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+  const FileIdentity ours = identityOfFile(descriptor);
+  if (error == 0) {
+    if (staged != nullptr) staged();
+    error = replaceOnly(name.c_str(), target.c_str(), expected, ours);
+  }
+  if (error == 0) {
+    if (placed != nullptr) *placed = ours;
+    return descriptor;
+  }
+  dropStaged(name.c_str(), ours);
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
+
 int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept,
              std::size_t keptSize) {
   if (kept && keptSize > 0) kept[0] = '\0';

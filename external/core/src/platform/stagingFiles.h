@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -62,6 +63,14 @@ FileIdentity identityOfFile(int descriptor);
 // and the staged file is gone), or the error of the rename (the staged file is then still there). Where the file system exchanges no names, `target` is
 // looked at and the staged file renamed over it. System calls alone: a signal handler may call it.
 int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours);
+// Writes `text` whole into a new staging file beside `target` (opened for `access`: O_WRONLY, or
+// O_RDWR to read it as well), synced to the disk, and puts it in place of `expected` (replaceOnly);
+// `staged`, when given, is called once the file is written, before it is put in place. Returns the
+// descriptor of the file in place (the caller closes it; `placed`, when given, gets its identity), or
+// -1 with errno set: the error of the write or of the rename, ESTALE where `target` did not name
+// `expected`, EISDIR where it names a folder. The staged file is gone then.
+int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access = O_WRONLY,
+               void (*staged)() = nullptr, FileIdentity* placed = nullptr);
 // Moves `path` aside, only where it names `expected`: to a new name of the program's own beside it
 // (`<path>.trialdeck-aside-XXXXXX`, into `aside` of `size` characters), which no file of another can
 // take meanwhile; the file moved is looked at there. Another file is put back under `path`, or, where
