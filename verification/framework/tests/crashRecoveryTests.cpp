@@ -1794,11 +1794,12 @@ pid_t startWaitingRun(const fs::path& work, const fs::path& console, const fs::p
 // The name of each of the program's files changed as a user would change it, in each way, at each
 // phase of a run: between two tests, between two tests just before a stop (SIGTERM: the ending
 // is written into the record in place), while a record is written beside the progress file before it
-// is put in place, and while the run's closing is under way (the crash-test program makes the change
-// itself, at that point of the run, way "change"; the kernel and the suite then write to standard
-// output), and between a stop (SIGTERM) and the next start. Files: a lock file an older program left
-// (the program locks the folder itself now), the run-control file, the progress file, the report and
-// the console (standard output, a file). Ways: removed, a second name (a hard link, as `cp -al`
+// is put in place, halfway through the writing of a test's own file, and while the run's closing is
+// under way (the crash-test program makes the change itself, at that point of the run, way "change";
+// the kernel and the suite then write to standard output), and between a stop (SIGTERM) and the next
+// start. Files: a lock file an older program left (the program locks the folder itself now), the
+// run-control file, the progress file, the report, the console (standard output, a file) and a test's
+// own file. Ways: removed, a second name (a hard link, as `cp -al`
 // makes), a symbolic link to a file of the user's, a FIFO, another file, a file renamed over it (an
 // editor's save). Whatever happens: every file of the user's keeps its bytes, under its name or a
 // name the program says (nothing written to it by any writer, nor replaced nor removed), a second
@@ -1836,6 +1837,8 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
       return {1, "", resumed};
     }
     if (file == "lock") return {1, "", clean};
+    // The test that writes it fails: its writes after the change reach no file.
+    if (file == "output") return {6, "could not write suite-output.txt in ", Summary{6, 1, 2, 2, 1}};
     if (file == "run") {
       // Read when the run began: only a name that is no readable file any more stops the run, at
       // the run's end (the next check after the change); during the closing it is no longer read.
@@ -1856,8 +1859,10 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
                               "");
   };
 
-  for (const std::string phase : {"between", "stopping", "staging", "closing", "stopped"}) {
-    for (const std::string file : {"lock", "run", "lst", "report", "console"}) {
+  for (const std::string phase : {"between", "stopping", "staging", "writing", "closing", "stopped"}) {
+    for (const std::string file : {"lock", "run", "lst", "report", "console", "output"}) {
+      // A test's own output changes only while it is written.
+      if ((phase == "writing") != (file == "output")) continue;
       for (const std::string kind : {"removed", "hardlink", "symlink", "fifo", "other", "rename"}) {
         SCOPED_TRACE(phase + " " + file + " " + kind);
         const Outcome e = outcome(phase, file, kind);

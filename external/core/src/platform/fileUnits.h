@@ -74,7 +74,10 @@ int readLine(int unit, std::string& line);
 // standard error. Files written whole are not opened here: they are written under a new name and
 // renamed over theirs (stageReplacement, createStagingFile), which leaves whatever lay there alone.
 int openOutput(const std::string& portable, int flags);
-// An `openOutput` as a C stream: "w" (emptied) or "a" (appended to).
+// An `openOutput` as a C stream: "w" (emptied) or "a" (appended to). A unit opened for writing is such
+// a stream too. Before each write the stream hands the system, the name must still name the file alone
+// (stillNamedBy): once it does not (a second name given to the file, the file removed or replaced while
+// it is written), the name is said as refused and no later write reaches the file.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
 // of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).
@@ -119,8 +122,6 @@ int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
 // The temporary file of a replacement of `path`: its name with "-new" appended.
 std::string replacementName(std::string_view path);
 
-// The descriptor of an open unit (for checks of the file it writes); -1 when it is not open.
-int unitDescriptor(int unit);
 // Whether an output the program opened still passes the one rule by which it was opened
 // (platform/fileRule.h: judgeStillByRule): `descriptor` has one name, and `portable`, not followed
 // when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,

@@ -58,8 +58,9 @@
 //                          and 4; "stopping": there too, and then the suite waits until a signal
 //                          stops the program, before the next write; "staging": while the record of
 //                          test 4's start is written beside the progress file, before it is put in
-//                          place; "closing": once the run's closing lines are collected, before they
-//                          and their record go out), the name of one of the program's files is
+//                          place; "writing": halfway through the writing of test 6's own file;
+//                          "closing": once the run's closing lines are collected, before they and
+//                          their record go out), the name of one of the program's files is
 //                          changed as a user would change it (changeName below), the kernel writes
 //                          a message and the suite a line of its own to standard output, and a
 //                          second program is started in the folder, whose status goes into
@@ -69,8 +70,8 @@
 //     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
 //                          between a stop and the next start)
 //   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
-//   output, whose name TRIALDECK_CONSOLE gives), kind one of removed, hardlink, symlink, fifo, other,
-//   rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
+//   output, whose name TRIALDECK_CONSOLE gives), output (test 6's own file), kind one of removed,
+//   hardlink, symlink, fifo, other, rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
 //   must keep; a file of the user's put under the program's name is noted as "at-name" (its path in
 //   at-name.path).
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
@@ -179,13 +180,21 @@ void dies() {
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
-// Writes a file of `lines` lines of 100 characters and asserts that it was written.
+void changeAt(const std::string& phase);
+
+// Writes a file of `lines` lines of 100 characters and asserts that it was written. Halfway, what
+// has been written goes to the file, and its name may change there (way "change", phase "writing").
 void writeOwnFile(const std::string& name, int lines) {
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   int status = platform::openUnit(unit, name, platform::FileMode::Replace);
-  for (int line = 1; line <= lines && status == platform::ioOk; ++line)
+  for (int line = 1; line <= lines && status == platform::ioOk; ++line) {
     status = platform::writeLine(unit, std::string(99, static_cast<char>('a' + line % 26)));
+    if (line == lines / 2 && status == platform::ioOk) {
+      status = platform::flushUnit(unit);
+      if (name == "suite-output.txt") changeAt("writing");
+    }
+  }
   const int closed = platform::closeUnit(unit);
   framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
 }
@@ -217,6 +226,7 @@ void changeName() {
                            : changeFile == "lst"     ? "trialdeck.lst"
                            : changeFile == "report"  ? "trialdeck.html"
                            : changeFile == "console" ? std::string(console ? console : "")
+                           : changeFile == "output"  ? "suite-output.txt"
                                                      : std::string();
   if (name.empty()) std::abort();
   std::error_code ignored;
