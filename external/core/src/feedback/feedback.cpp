@@ -41,14 +41,14 @@ constexpr feedbackLogical libraryTrue = -1;
 constexpr feedbackLogical libraryFalse = 0;
 
 feedbackLogical toLibrary(bool value) { return value ? libraryTrue : libraryFalse; }
+bool fromLibrary(feedbackLogical value) { return (value & 1) != 0; }
+feedbackLength lengthOf(std::string_view text) { return static_cast<feedbackLength>(text.size()); }
 
 // Before anything goes to standard output (here or in the logging library, which writes there
 // itself): where the program gave standard output up (its name changed: platform/standardOutput.h)
 // the descriptor is no longer the file, and where no event tells of such a change the name is
 // judged now, so that no line reaches a file of another's name.
 void beforeScreenOutput() { platform::standardOutputStillOurs(); }
-bool fromLibrary(feedbackLogical value) { return (value & 1) != 0; }
-feedbackLength lengthOf(std::string_view text) { return static_cast<feedbackLength>(text.size()); }
 
 // Stops the program with status -1: `screenText` goes to standard output, `crashText` (when
 // not empty) into the crash text for the test runner. Only the first thread that gets here
