@@ -74,19 +74,15 @@ int stillByRule(int descriptor, const char* path, FileNames names, struct stat* 
   return 0;
 }
 
-std::string judgeStillByRule(int descriptor, const char* path, FileNames names, int& error) {
+std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
   struct stat opened {};
   error = stillByRule(descriptor, path, names, &opened);
   switch (error) {
-    case 0: return {};
+    case 0: break;
     case EIO: return "cannot be looked at";
     case ESTALE: return "was replaced or removed while it was opened";
     default: return notByRule(opened, names);
   }
-}
-
-std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
-  if (std::string why = judgeStillByRule(descriptor, path, names, error); !why.empty()) return why;
   const MountFacts facts = mountFacts(descriptor);
   if (facts.mountRoot) {
     error = EBUSY;

@@ -64,11 +64,10 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
 std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error,
                         const FileMount* mount = nullptr);
 // The part of that judgement that can change once a file passed it, for a file judged again while
-// the program keeps it open: it still has the names allowed, and `path` still names it. What the
-// descriptor is (a regular file or not, a mount point or not, on which mount) is fixed by its open.
-std::string judgeStillByRule(int descriptor, const char* path, FileNames names, int& error);
-// The same by system calls alone (a signal handler may call it): 0 when the file passes, otherwise
-// the error, as openByRule sets errno; `status`, when given, gets what the descriptor is.
+// the program keeps it open, by system calls alone (a signal handler may call it): it is a regular
+// file that still has the names allowed, and `path` still names it. (Whether it is a mount point, and
+// on which mount it lies, is fixed by its open.) 0 when the file passes, otherwise the error, as
+// openByRule sets errno; `status`, when given, gets what the descriptor is.
 int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status = nullptr);
 
 // What the rule finds wrong with a file of the status given, by the status alone ("" when

@@ -390,10 +390,6 @@ int replaceWhole(std::string_view path, const std::vector<std::string>& lines) {
   return status == ioOk ? commitReplacement(path) : status;
 }
 
-bool stillNamedBy(int descriptor, const std::string& portable) {
-  int error = 0;
-  return judgeStillByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
-}
 
 std::string ioErrorText(int status) {
   switch (status) {

@@ -76,7 +76,7 @@ int readLine(int unit, std::string& line);
 int openOutput(const std::string& portable, int flags);
 // An `openOutput` as a C stream: "w" (emptied) or "a" (appended to). A unit opened for writing is such
 // a stream too. Before each write the stream hands the system, the name must still name the file alone
-// (stillNamedBy): once it does not (a second name given to the file, the file removed or replaced while
+// (fileRule.h, stillByRule): once it does not (a second name given to the file, the file removed or replaced while
 // it is written), the name is said as refused and no later write reaches the file.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
@@ -121,13 +121,6 @@ int commitReplacement(std::string_view path);
 int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
 // The temporary file of a replacement of `path`: its name with "-new" appended.
 std::string replacementName(std::string_view path);
-
-// Whether an output the program opened still passes the one rule by which it was opened
-// (platform/fileRule.h: judgeStillByRule): `descriptor` has one name, and `portable`, not followed
-// when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
-// a FIFO or another file put in its place) while the program writes makes it false: what is written
-// then would reach no file under the name, or a file that is not the program's own.
-bool stillNamedBy(int descriptor, const std::string& portable);
 
 // A readable text for a status.
 std::string ioErrorText(int status);
