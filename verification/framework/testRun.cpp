@@ -247,6 +247,7 @@ struct Runner {
   // progress file's name and means to replace (nothing, a link, a FIFO, a file of several names).
   platform::FileIdentity recordIdentity;
   bool recordPlaced = false;           // a record of this run was put in place
+  bool progressRefused = false;        // a folder lies under the progress file's name: no record is put there
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
@@ -687,7 +688,7 @@ Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReaso
 // into it where it stands.
 void writeRecord(Progress& p) {
   auto& r = runner();
-  if (r.progressLost) return;
+  if (r.progressLost || r.progressRefused) return;
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
   std::string text = state + "\n";
@@ -697,6 +698,8 @@ void writeRecord(Progress& p) {
   const int descriptor = platform::putInPlace(
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed);
   if (descriptor < 0) {
+    // A folder under the name stays, and no record is tried again.
+    if (errno == EISDIR) r.progressRefused = true;
     if (errno == ESTALE) progressLostMidRun();
     else progressNotWritten(errno);
     return;
@@ -1448,6 +1451,7 @@ void start_test_run() {
 void forget_earlier_runs() {
   runner().progressLost = false;
   runner().recordPlaced = false;
+  runner().progressRefused = false;
   runner().recordIdentity = {};
   if (auto& i = interruption(); i.record.load() >= 0) {
     i.active.store(false);

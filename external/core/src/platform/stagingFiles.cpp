@@ -1,6 +1,8 @@
 #include "platform/stagingFiles.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,21 +56,36 @@ std::vector<std::string> removeStagingFilesIn(const fs::path& folder) {
 
 // Six letters and digits from the system's random source (the clock and the process id when it
 // gives none: the exclusive creation decides anyway), written to `out`. System calls alone.
+// The unique parts of a process are drawn from one stream of numbers, seeded once from the system's
+// random source: each draw takes a number of its own (a lock-free counter) and mixes it with the
+// seed, so that names are neither repeated within the process nor guessed from outside, without a
+// system call a name. (The exclusive creation decides between processes.)
+std::atomic<std::uint64_t> nameSeed{0};
+std::atomic<std::uint64_t> nameCount{0};
+
+std::uint64_t mixed(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15ULL;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+  return value ^ (value >> 31);
+}
+
 void uniquePart(char* out) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[uniqueLength] = {};
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    struct timespec now = {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
-                              static_cast<unsigned long long>(now.tv_sec) * 1000000007ULL ^
-                              static_cast<unsigned long long>(now.tv_nsec);
-    for (auto& byte : bytes) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<unsigned char>(seed >> 56);
+  std::uint64_t seed = nameSeed.load(std::memory_order_relaxed);
+  if (seed == 0) {
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+      struct timespec now = {};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000007ULL ^ static_cast<std::uint64_t>(now.tv_nsec);
     }
+    seed |= 1;
+    std::uint64_t none = 0;
+    if (!nameSeed.compare_exchange_strong(none, seed)) seed = none;
   }
-  for (std::size_t i = 0; i < uniqueLength; ++i) out[i] = alphabet[bytes[i] % (sizeof alphabet - 1)];
+  std::uint64_t value = mixed(seed ^ mixed(nameCount.fetch_add(1, std::memory_order_relaxed)));
+  for (std::size_t i = 0; i < uniqueLength; ++i, value /= sizeof alphabet - 1)
+    out[i] = alphabet[value % (sizeof alphabet - 1)];
 }
 
 // `target`, then `mark`, then a unique part, into `name` of `size` characters; false when it does
@@ -122,11 +139,6 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
     }
     return ::rename(staged, target) == 0 ? 0 : errno;
   }
-  struct stat lying = {};
-  if (::lstat(target, &lying) == 0 && S_ISDIR(lying.st_mode)) {
-    dropStaged(staged, ours);
-    return EISDIR;
-  }
   if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
     const int error = errno;
     if (error == ENOENT && !identityOfName(target).exists) {
@@ -142,14 +154,15 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
     return ::rename(staged, target) == 0 ? 0 : errno;
   }
   // `staged` now names what lay under `target`.
-  const FileIdentity out = identityOfName(staged);
-  if (out == expected) {
+  struct stat out = {};
+  const bool meant = ::lstat(staged, &out) == 0 && FileIdentity{true, out.st_dev, out.st_ino} == expected;
+  if (meant && !S_ISDIR(out.st_mode)) {
     ::unlink(staged);
     return 0;
   }
-  // Another file lay there: it goes back under its name, and the staged file goes.
+  // Another file lay there, or a folder: it goes back under its name, and the staged file goes.
   if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) == 0) dropStaged(staged, ours);
-  return ESTALE;
+  return meant ? EISDIR : ESTALE;
 }
 
 int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access,
