@@ -1,6 +1,7 @@
 #include "verification/framework/console.h"
 
 #include "platform/fileUnits.h"
+#include "platform/standardOutput.h"
 #include "verification/framework/testRun.h"
 
 #include <cerrno>
@@ -32,43 +33,30 @@ std::string escapeConsole(std::string_view text) {
 
 namespace {
 std::string* captured = nullptr;
+bool outputLostSaid = false;  // the loss of standard output has been said (output_not_written)
 
-// Standard output as a watched file (watch_standard_output).
-struct WatchedOutput {
-  bool watched = false;
-  bool lost = false;
-  std::string name;  // the file's name when the watch began
-};
-WatchedOutput& watchedOutput() {
-  static WatchedOutput w;
-  return w;
-}
-
-// False once standard output, watched, is no longer the file of its name: said once.
+// False once standard output, watched, was given up (platform/standardOutput.h): said once, on the
+// runner's thread, however it was found.
 bool standardOutputStillNamed() {
-  auto& w = watchedOutput();
-  if (!w.watched) return true;
-  if (w.lost) return false;
-  if (platform::stillNamedBy(1, w.name)) return true;
-  w.lost = true;
-  output_not_written("standard output (" + w.name + ")",
-                     "its name no longer names the file the console and TeamCity lines went to (removed, linked or "
-                     "replaced while the run went on); no further line is written to it");
+  if (platform::standardOutputStillOurs()) return true;
+  if (!outputLostSaid) {
+    outputLostSaid = true;
+    output_not_written(std::string("standard output (") + platform::watchedStandardOutputName() + ")",
+                       "its name no longer names the file the console and TeamCity lines went to (removed, linked or "
+                       "replaced while the run went on); no further line is written to it, by any writer");
+  }
   return false;
 }
 } // namespace
 
-void watch_standard_output() {
-  auto& w = watchedOutput();
-  if (w.watched || w.lost) return;
-  char path[4096] = {};
-  const ssize_t length = ::readlink("/proc/self/fd/1", path, sizeof path - 1);
-  if (length <= 0 || path[0] != '/') return;
-  w.name.assign(path, static_cast<std::size_t>(length));
-  w.watched = platform::stillNamedBy(1, w.name);
-}
+void watch_standard_output() { platform::watchStandardOutput(); }
 
-bool standard_output_lost() { return watchedOutput().lost; }
+bool standard_output_lost() { return !standardOutputStillNamed(); }
+
+void judge_standard_output() {
+  platform::standardOutputStillOurs(true);
+  standardOutputStillNamed();
+}
 
 void capture_standard_output(std::string* buffer) { captured = buffer; }
 

@@ -36,14 +36,18 @@ void write_standard_output_line(std::string_view line);
 void write_standard_output(std::string_view text);
 
 // Standard output as a file of one name (a console file such as scripts/trialdeck.sh's console.txt)
-// is the program's console output: from here on, each write first checks that the name still names
-// that file and that it has no other name (platform::stillNamedBy). Once it does not (the file
-// removed, linked or replaced while the run goes on), the console and TeamCity lines are no longer
-// written, and the output is named as lost (output_not_written). A terminal, a pipe or a file that
-// already had several names is not watched.
+// is the program's console output: from here on it is watched (platform/standardOutput.h). Once its
+// name no longer names that file alone (the file removed, linked or replaced while the run goes on),
+// the descriptor is given up, so that no writer of the process (the console and TeamCity lines, the
+// kernel's messages, the logging library, a suite's own lines) writes to it any more, and the
+// runner names the output as lost (output_not_written) at its next line. A terminal, a pipe or a
+// file that already had several names is not watched.
 void watch_standard_output();
-// True once standard output was found lost so.
+// True once standard output was given up so (said once).
 bool standard_output_lost();
+// Judges standard output's name now, also what no change of its names tells of (a file mounted over
+// it), and gives it up when it fails.
+void judge_standard_output();
 
 // While `buffer` is set, the lines of standard output are appended to it (each with its newline)
 // instead of being written: the runner collects the lines of one change of its state, and writes

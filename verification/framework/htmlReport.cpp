@@ -1,14 +1,16 @@
 #include "verification/framework/htmlReport.h"
 
 #include "platform/clocks.h"
+#include "platform/fileRule.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "platform/textFormat.h"
-#include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
 #include "verification/framework/testRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,19 +23,25 @@ extern char** environ;
 namespace framework {
 
 namespace {
+// How many of the report's last bytes the progress record holds, so that a start knows the report
+// it takes up by more than its length.
+constexpr std::size_t tailLength = reportTailLength;
+
 // State of the report writer besides the run state.
 struct ReportWriter {
   bool problemSaid = false;           // a failure to open the report has been said on the console
-  bool failed = false;                // a write failed: the report is removed and no longer written
+  bool failed = false;                // the report was given up: no line is written to it any more
   ReportCapture* capture = nullptr;   // where the lines go while the runner collects them
-  // The report the program made (its head written, or taken up at a resume): its device and inode.
-  // Every later write goes only to that file, while its name names it alone.
-  bool identityKnown = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  // The report held open (read only) while it is known: a file that is removed keeps its inode
-  // while it is open, so no new file under the name can come with the same one.
+  // The report the program writes (its head put in place, or taken up at a resume), open for reading
+  // and appending and kept open: every write goes through it, and only while the report's name names
+  // it alone. (A file that is removed keeps its inode while it is open, so no new file under the name
+  // can come with the same one.)
   int held = -1;
+  platform::FileIdentity identity;
+  std::string tail;                   // its last bytes, at most tailLength (report_tail)
+  long long tailEnd = -1;             // the length of the report where `tail` ends
+  // A report under the name that a start examines before it takes it up (examine_report).
+  int candidate = -1;
 };
 
 ReportWriter& writer() {
@@ -41,117 +49,155 @@ ReportWriter& writer() {
   return w;
 }
 
-// Knows the report on `descriptor` (kept open) as the program's from here on.
-void holdReport(int descriptor) {
-  auto& w = writer();
-  struct stat made = {};
-  if (w.held >= 0) ::close(w.held);
-  w.held = descriptor;
-  w.identityKnown = descriptor >= 0 && ::fstat(descriptor, &made) == 0;
-  w.device = made.st_dev;
-  w.inode = made.st_ino;
-}
-
-// The unit that stands for the capture of the lines.
-constexpr int captureUnit = -2;
-
 std::string reportPath() { return platform::portablePath(runState().report_file); }
 
-// True when the report's name names the report the program made (whatever other names it has).
-bool nameIsOurs() {
-  const auto& w = writer();
-  struct stat named = {};
-  return w.identityKnown && ::lstat(reportPath().c_str(), &named) == 0 && named.st_dev == w.device &&
-         named.st_ino == w.inode;
+// Up to `count` bytes of the file on `descriptor` from `from` on (fewer where it ends).
+std::string bytesOf(int descriptor, long long from, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (descriptor >= 0 && got < count) {
+    const ssize_t read = ::pread(descriptor, bytes.data() + got, count - got, static_cast<off_t>(from) + got);
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// The last bytes of the held report before `length`.
+std::string tailBefore(long long length) {
+  const long long from = std::max(0LL, length - static_cast<long long>(tailLength));
+  return bytesOf(writer().held, from, static_cast<std::size_t>(length - from));
+}
+
+// Knows the report on `descriptor` (open for reading and appending, kept open) as the program's.
+void holdReport(int descriptor) {
+  auto& w = writer();
+  if (w.held >= 0 && w.held != descriptor) ::close(w.held);
+  w.held = descriptor;
+  w.identity = descriptor >= 0 ? platform::identityOfFile(descriptor) : platform::FileIdentity{};
+  struct stat status = {};
+  const bool known = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  w.tail = known ? tailBefore(status.st_size) : std::string();
+  w.tailEnd = known ? static_cast<long long>(status.st_size) : -1;
+}
+
+void closeCandidate() {
+  auto& w = writer();
+  if (w.candidate >= 0) ::close(w.candidate);
+  w.candidate = -1;
 }
 
 // The report lost lines (a write failed, or its name no longer names the file the program writes):
 // it would pass for one that holds every test, so it is removed, and no line is written to it any
-// more in this run. Only the program's own report is removed: when the name now names another file
-// (one put in its place), that file is left alone; a second name that a user gave the report keeps
-// its bytes.
+// more in this run. Only the program's own report is removed: it is moved aside under a name of the
+// program's own, looked at there and removed only when it is that file; a file that took its name
+// (one put in its place) is put back and left alone, and a second name that a user gave the report
+// keeps its bytes.
 void reportLost(const std::string& why) {
   auto& w = writer();
   if (w.failed) return;
   w.failed = true;
-  const bool ours = w.identityKnown ? nameIsOurs() : platform::outputNameStatus(runState().report_file) == platform::ioOk;
-  if (ours) ::unlink(reportPath().c_str());
-  output_not_written(runState().report_file,
-                     why + (ours ? "; the report is removed" : "; what lies under its name is not the program's report, "
-                                                               "and is left alone"));
-}
-
-// Whether the unit's file is still the report the program made, under the report's name alone.
-bool stillTheReport(int unit) {
-  const auto& w = writer();
-  if (!w.identityKnown) return true;
-  const int descriptor = platform::unitDescriptor(unit);
-  struct stat opened = {};
-  return descriptor >= 0 && ::fstat(descriptor, &opened) == 0 && opened.st_dev == w.device &&
-         opened.st_ino == w.inode && platform::stillNamedBy(descriptor, reportPath());
+  std::string outcome = "; nothing of the program's lies under its name";
+  if (w.held >= 0 && !platform::identityOfName(reportPath().c_str()).exists) {
+    ::close(w.held);
+    w.held = -1;
+  } else if (w.held >= 0) {
+    ::close(w.held);
+    w.held = -1;
+    char kept[4096] = {};
+    const int removed = platform::removeOnly(reportPath().c_str(), w.identity, kept, sizeof kept);
+    if (removed == 0) {
+      outcome = "; the report is removed";
+    } else if (removed == ESTALE) {
+      outcome = "; what lies under its name is not the program's report, and is left alone";
+      if (kept[0] != '\0') outcome += std::string(" (kept as ") + kept + ")";
+    } else {
+      outcome = "; the report could not be removed: " + platform::ioErrorText(removed);
+    }
+  }
+  output_not_written(runState().report_file, why + outcome);
 }
 
 constexpr const char* nameChanged =
     "its name no longer names the program's report alone (removed, linked or replaced while the run went on)";
 
-// The report opened on a free unit to be appended to, or 0 when it cannot be opened (said once). It
-// is never made anew here: a report that is gone (removed while the run went on) would come back
-// without its head and its rows.
-int openReport() {
-  if (writer().capture) return captureUnit;
-  if (writer().failed) return 0;
-  int unit = utilities::noFreeUnit;
-  utilities::getFreeLuNumber(unit);
-  const int status = platform::openUnit(unit, runState().report_file, platform::FileMode::Extend);
-  if (status == platform::ioOk && !stillTheReport(unit)) {
-    platform::closeUnit(unit);
-    reportLost(nameChanged);
-    return 0;
+// The descriptor to write the report through: the report held, or, where none is (lines written
+// outside a run whose start made or took up the report, as the suites' own tests write them), the
+// program's report under its name, opened for this write alone (`opened`, which the writer closes):
+// never made anew, since a report that is gone would come back without its head and its rows. -1
+// when there is none (said once).
+int reportDescriptor(bool& opened) {
+  auto& w = writer();
+  opened = false;
+  if (w.failed) return -1;
+  if (w.held >= 0) return w.held;
+  const int descriptor = platform::openOutput(reportPath(), O_WRONLY | O_APPEND);
+  if (descriptor >= 0) {
+    opened = true;
+    return descriptor;
   }
-  if (status != platform::ioOk) {
-    if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
-    if (writer().identityKnown) {
-      reportLost(std::string(nameChanged) + ": " + platform::ioErrorText(status));
-      return 0;
-    }
-    if (!writer().problemSaid) {
-      console_line("Could not write the report file " + runState().report_file + ": " +
-                   platform::ioErrorText(status));
-      writer().problemSaid = true;
-    }
-    output_not_written(runState().report_file, platform::ioErrorText(status));
-    return 0;
-  }
-  return unit;
-}
-
-// A write that failed. For lack of room the run stops, and the next start writes the lines again
-// (the progress file holds them). Otherwise the report, which lacks lines, would pass for one that
-// holds every test: it is removed, and no line is written to it any more in this run.
-void reportFailed(int unit, int status) {
-  platform::closeUnit(unit);
+  const int status = platform::outputStatus(errno);
   if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
-  reportLost(platform::ioErrorText(status));
-}
-
-void write(int unit, std::string_view line) {
-  if (unit == captureUnit) {
-    writer().capture->text.append(line);
-    writer().capture->text.push_back('\n');
-  } else if (unit != 0 && !writer().failed) {  // a failed unit is closed
-    const int status = platform::writeLine(unit, line);
-    if (status != platform::ioOk) reportFailed(unit, status);
+  if (!w.problemSaid) {
+    console_line("Could not write the report file " + runState().report_file + ": " + platform::ioErrorText(status));
+    w.problemSaid = true;
   }
+  output_not_written(runState().report_file, platform::ioErrorText(status));
+  return -1;
 }
 
-void close(int unit) {
-  if (unit == 0 || unit == captureUnit || writer().failed) return;
-  const int status = platform::closeUnit(unit);
-  if (status != platform::ioOk) {
-    reportFailed(unit, status);
+// Appends `text` to the report, in one write, once the report's name is found to name it alone. For
+// lack of room the run stops, and the next start writes the lines again (the progress file holds
+// them). Otherwise a report that lacks lines would pass for one that holds every test: it is given
+// up (reportLost).
+void appendToReport(const std::string& text) {
+  auto& w = writer();
+  bool opened = false;
+  if (text.empty()) return;
+  const int descriptor = reportDescriptor(opened);
+  if (descriptor < 0) return;
+  const auto done = [&] {
+    if (opened) ::close(descriptor);
+  };
+  if (platform::stillByRule(descriptor, reportPath().c_str(), platform::FileNames::one) != 0) {
+    done();
+    reportLost(nameChanged);
     return;
   }
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t wrote = ::write(descriptor, text.data() + written, text.size() - written);
+    if (wrote > 0) {
+      written += static_cast<std::size_t>(wrote);
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    const int error = wrote < 0 ? errno : EIO;
+    done();
+    if (platform::isRoomError(error)) output_lacks_room(runState().report_file, error);
+    reportLost(platform::ioErrorText(error));
+    return;
+  }
+  done();
+  if (!opened && w.tailEnd >= 0) {
+    w.tail += text;
+    if (w.tail.size() > tailLength) w.tail.erase(0, w.tail.size() - tailLength);
+    w.tailEnd += static_cast<long long>(text.size());
+  }
   reached_write_point(WritePoint::ReportWritten);
+}
+
+// The lines of one write of the report: collected, then written at once (close).
+using Lines = std::string;
+
+void write(Lines& lines, std::string_view line) {
+  lines.append(line);
+  lines.push_back('\n');
+}
+
+void close(const Lines& lines) {
+  if (ReportCapture* capture = writer().capture) capture->text += lines;
+  else appendToReport(lines);
 }
 
 const std::string okCell = "<td><span class=\"green\">OK</span></td>";
@@ -202,12 +248,12 @@ std::string ignoredCell() {
 }
 } // namespace
 
-void write_ignored_cell(int unit) { write(unit, ignoredCell()); }
+void write_ignored_cell(std::string& lines) { write(lines, ignoredCell()); }
 
 namespace {
 // Closes the open row, with its pending status cell: Ignored for an ignored test, OK when no
 // failure row came under it.
-void closePendingRow(int unit) {
+void closePendingRow(Lines& unit) {
   auto& s = runState();
   if (!s.row_open) return;
   if (s.previous_ignore) {
@@ -222,7 +268,7 @@ void closePendingRow(int unit) {
 
 void write_test_row_start(std::string_view description) {
   auto& s = runState();
-  const int unit = openReport();
+  Lines unit;
   closePendingRow(unit);
   s.failures_in_row = 0;
   write(unit, "<tr>");
@@ -233,7 +279,7 @@ void write_test_row_start(std::string_view description) {
   s.row_open = true;
 }
 
-void write_failed_cell(int unit) {
+void write_failed_cell(std::string& unit) {
   const auto& s = runState();
   if (s.previous_ignore) {
     write_ignored_cell(unit);
@@ -253,7 +299,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
     write_test_row_start(outsideRowName);
     s.outside_row_open = true;
   }
-  const int unit = openReport();
+  Lines unit;
   s.failures_in_row += 1;
   write_failed_cell(unit);
   for (const auto& line : lines) write(unit, line);
@@ -263,7 +309,7 @@ void write_failure_row(const std::vector<std::string>& lines) {
 
 void write_failed_status() {
   auto& s = runState();
-  const int unit = openReport();
+  Lines unit;
   write(unit, failedCell);
   close(unit);
   s.failures_in_row = 1;
@@ -276,7 +322,7 @@ void write_timing_comment(double processorSeconds, std::int64_t wallCounts) {
       static_cast<double>(wallCounts) / static_cast<double>(static_cast<std::uint64_t>(rate));
   const std::string cpu = platform::trimLeft(platform::formatF(processorSeconds, 20, 3));
   const std::string wall = platform::trimLeft(platform::formatF(wallSeconds, 20, 3));
-  const int unit = openReport();
+  Lines unit;
   write(unit, " <!--  cpu time: " + cpu + " s. " + " wall time: " + wall + " s. -->");
   close(unit);
 }
@@ -290,7 +336,7 @@ std::string write_count_span(int count, std::string_view colour,
 }
 
 void write_stopped_row() {
-  const int unit = openReport();
+  Lines unit;
   write(unit, "<td><span class=\"green\">Stopped</span></td></tr>");
   // The note row stays open: the stopped test's pending status cell follows in it.
   write(unit,
@@ -301,7 +347,7 @@ void write_stopped_row() {
 
 void write_crashed_row(const std::optional<std::string>& crashText) {
   auto& s = runState();
-  const int unit = openReport();
+  Lines unit;
   write(unit, "<td><span class=\"red\">Crashed</span></td></tr>");
   write(unit, "<tr><td><span class=\"indent\">Possible run-time failure: ");
   write(unit, crashText ? escapeHtml(platform::trimRight(*crashText)) : std::string("check the log file"));
@@ -313,7 +359,7 @@ void write_crashed_row(const std::optional<std::string>& crashText) {
 
 void write_note_row(std::string_view text) {
   auto& s = runState();
-  const int unit = openReport();
+  Lines unit;
   closePendingRow(unit);
   write(unit, "<tr><td><span class=\"red\">" + escapeHtml(platform::trimRight(text)) + "</span></td>");
   close(unit);
@@ -325,108 +371,154 @@ void write_note_row(std::string_view text) {
 void capture_report(ReportCapture* capture) { writer().capture = capture; }
 
 void write_report_lines(const ReportCapture& lines) {
-  if (lines.replace) {
-    // The report starts anew: written whole under another name and renamed over its own, so that
-    // whatever lay there (a link, a FIFO, a file of two names) is replaced, never written through.
-    std::vector<std::string> text;
-    std::string_view rest = lines.text;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      text.emplace_back(rest.substr(0, end));
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    // The new report is known by its device and inode from here on (the descriptor of the file
-    // staged is the file put in place).
-    int staged = -1;
-    int status = platform::stageReplacement(runState().report_file, text, &staged);
-    if (status == platform::ioOk) {
-      status = platform::commitReplacement(runState().report_file);
-      if (status == platform::ioOk) {
-        holdReport(staged);
-      } else {
-        ::close(staged);
-        holdReport(-1);
-      }
-    }
-    if (status == platform::ioOk) {
-      writer().failed = false;
-      reached_write_point(WritePoint::ReportWritten);
-    } else if (platform::isRoomError(status)) {
-      output_lacks_room(runState().report_file, status);
-    } else {
-      writer().failed = true;
-      output_not_written(runState().report_file, platform::ioErrorText(status));
-    }
+  if (!lines.replace) {
+    close(lines.text);
     return;
   }
-  if (lines.text.empty()) return;
-  const int unit = openReport();
-  if (unit == 0) return;
-  std::string_view text = lines.text;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    write(unit, text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  // The report starts anew: written whole under a name of its own beside the report, then put in
+  // place of what lies under the report's name now (a report of an earlier sequence, a link, a FIFO,
+  // a file of two names: replaced, never written through), and of nothing else: a file that takes the
+  // name meanwhile stays. The file put in place is the report held from here on.
+  auto& w = writer();
+  const int descriptor = platform::putInPlace(reportPath(), lines.text,
+                                              platform::identityOfName(reportPath().c_str()), O_RDWR);
+  int status = descriptor < 0 ? errno : 0;
+  if (status == 0 && ::fcntl(descriptor, F_SETFL, O_APPEND) != 0) status = errno;
+  if (status == 0) {
+    holdReport(descriptor);
+    w.failed = false;
+    reached_write_point(WritePoint::ReportWritten);
+    return;
   }
-  close(unit);
+  if (descriptor >= 0) ::close(descriptor);
+  if (platform::isRoomError(status)) output_lacks_room(runState().report_file, status);
+  if (w.held >= 0) ::close(w.held);
+  w.held = -1;
+  w.failed = true;
+  output_not_written(runState().report_file, status == ESTALE
+                                                 ? std::string("another file took its name while the report was put "
+                                                               "in place, and is left alone")
+                                                 : platform::ioErrorText(platform::outputStatus(status)));
 }
 
-ReportFile report_file_state() {
+ReportFile examine_report() {
+  auto& w = writer();
+  closeCandidate();
   ReportFile report;
+  std::string refusal;
+  const int descriptor =
+      platform::openByRule(reportPath().c_str(), O_RDWR | O_APPEND, 0, platform::FileNames::any, refusal);
   struct stat status = {};
-  if (::lstat(platform::portablePath(runState().report_file).c_str(), &status) != 0) {
-    report.why = "it is gone";
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    if (descriptor >= 0) ::close(descriptor);
+    report.exists = !(error == ENOENT && refusal.empty());
+    report.why = report.exists ? platform::ioErrorText(platform::outputStatus(error)) : "it is gone";
     return report;
   }
+  w.candidate = descriptor;
   report.exists = true;
-  if (S_ISLNK(status.st_mode)) report.why = platform::ioErrorText(platform::ioOutputIsLink);
-  else if (!S_ISREG(status.st_mode)) report.why = platform::ioErrorText(platform::ioNotAFile);
-  else if (status.st_nlink > 1) report.why = platform::ioErrorText(platform::ioOutputHasOtherNames);
-  else report.length = static_cast<long long>(status.st_size);
+  report.length = static_cast<long long>(status.st_size);
+  report.names = static_cast<long long>(status.st_nlink);
   return report;
 }
 
 std::string report_bytes(long long from, std::size_t count) {
-  std::string bytes;
-  const int descriptor = platform::openInput(platform::portablePath(runState().report_file));
-  if (descriptor < 0) return bytes;
-  bytes.resize(count);
-  const ssize_t read = ::pread(descriptor, bytes.data(), count, static_cast<off_t>(from));
-  ::close(descriptor);
-  bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-  return bytes;
+  const auto& w = writer();
+  return bytesOf(w.candidate >= 0 ? w.candidate : w.held, from, count);
 }
 
-long long report_length() { return report_file_state().length; }
+bool take_up_report() {
+  auto& w = writer();
+  const int candidate = w.candidate;
+  w.candidate = -1;
+  struct stat status = {};
+  if (candidate < 0 || ::fstat(candidate, &status) != 0) {
+    if (candidate >= 0) ::close(candidate);
+    return false;
+  }
+  w.failed = false;
+  if (status.st_nlink == 1) {
+    holdReport(candidate);
+    return true;
+  }
+  // The report has another name too (a user's second name of it): its bytes are copied into a file of
+  // its own, which is put in place of the report's name (the other name keeps the file as it was) and
+  // written from here on.
+  const std::string bytes = bytesOf(candidate, 0, static_cast<std::size_t>(status.st_size));
+  errno = EIO;  // not read whole
+  const int copy = bytes.size() == static_cast<std::size_t>(status.st_size)
+                       ? platform::putInPlace(reportPath(), bytes, platform::identityOfFile(candidate), O_RDWR)
+                       : -1;
+  int error = copy < 0 ? errno : 0;
+  if (error == 0 && ::fcntl(copy, F_SETFL, O_APPEND) != 0) error = errno;
+  ::close(candidate);
+  if (error == 0) {
+    holdReport(copy);
+    reached_write_point(WritePoint::ReportWritten);
+    return true;
+  }
+  if (copy >= 0) ::close(copy);
+  if (platform::isRoomError(error)) output_lacks_room(runState().report_file, error);
+  return false;
+}
+
+long long report_length() {
+  const auto& w = writer();
+  struct stat status = {};
+  if (w.failed || w.held < 0 || ::fstat(w.held, &status) != 0) return -1;
+  return static_cast<long long>(status.st_size);
+}
+
+std::string report_tail(long long length) {
+  const auto& w = writer();
+  if (w.failed || w.held < 0) return {};
+  if (length == w.tailEnd) return w.tail;
+  return tailBefore(length);
+}
+
+bool report_given_up() { return writer().failed; }
+
+void give_up_report(const std::string& why) {
+  auto& w = writer();
+  closeCandidate();
+  holdReport(-1);
+  w.failed = true;
+  output_not_written(runState().report_file, why);
+}
 
 void forget_report() {
+  auto& w = writer();
+  closeCandidate();
   holdReport(-1);
-  writer().failed = false;
-}
-
-void adopt_report() {
-  holdReport(report_length() >= 0 ? platform::openInput(reportPath()) : -1);
+  w.failed = false;
 }
 
 void cut_report_to(long long length) {
-  if (length < 0 || report_length() <= length) return;
-  // A file put under the report's name is not the program's to cut.
-  if (writer().identityKnown && !nameIsOurs()) return;
-  // Only the program's own report is cut (openOutput's rule), never a file a link leads to.
-  const int descriptor = platform::openOutput(platform::portablePath(runState().report_file), 0);
-  const bool cut = descriptor >= 0 && ::ftruncate(descriptor, static_cast<off_t>(length)) == 0;
-  const int error = cut ? 0 : errno;
-  if (descriptor >= 0) ::close(descriptor);
-  if (!cut && !writer().problemSaid) {
-    console_line("Could not cut the report file " + runState().report_file + " back: " +
-                 platform::ioErrorText(platform::outputStatus(error)));
-    writer().problemSaid = true;
+  auto& w = writer();
+  if (length < 0 || w.failed || w.held < 0) return;
+  // Only the program's own report is cut, and only while its name names it alone.
+  struct stat status = {};
+  if (platform::stillByRule(w.held, reportPath().c_str(), platform::FileNames::one, &status) != 0) {
+    reportLost(nameChanged);
+    return;
   }
+  if (status.st_size <= length) return;
+  if (::ftruncate(w.held, static_cast<off_t>(length)) != 0) {
+    if (!w.problemSaid) {
+      console_line("Could not cut the report file " + runState().report_file + " back: " +
+                   platform::ioErrorText(platform::outputStatus(errno)));
+      w.problemSaid = true;
+    }
+    return;
+  }
+  w.tail = tailBefore(length);
+  w.tailEnd = length;
 }
 
 void close_html_report() {
   auto& s = runState();
-  const int unit = openReport();
+  Lines unit;
   if (s.row_open) {
     // The open row's pending status cell, also where this run started no test (a resumed run that
     // only completed the end of the last test, or went on after it): its row is still a test's.

@@ -1,9 +1,9 @@
 #pragma once
 // The HTML report "trialdeck.html".
 //
-// The report is written line by line: every writer takes a free unit, opens the report for
-// appending, writes its lines and closes it again, so that a run that dies leaves a readable
-// report up to its last row, which the next run continues.
+// The report is written a piece at a time: each writer collects its lines and appends them in one
+// write, right away, so that a run that dies leaves a readable report up to its last row, which the
+// next run continues.
 //
 // Structure:
 //   head            <html> <head> <title> <style> </head> <body> <h3>TITLE</h3> <table>
@@ -21,13 +21,15 @@
 // text, file names and lines) goes through escapeHtml; numbers and the report's own markup do
 // not. Every row and cell that is opened is closed, so the report is a well-formed page.
 //
-// The report is the program's own file: it starts anew written whole and renamed over its name
-// (whatever lay there, a link among them, is replaced, never written through), and is appended
-// to, and cut back, only while it is a regular file of one name (the rule of outputs,
-// platform/fileUnits.h); it is never made anew by an append. When it cannot be opened for
-// writing, the problem is said once on the console and on standard error, and the run goes on
-// without the lines (and ends with status 1). A write lost for lack of room stops the run
-// (output_lacks_room): the progress file holds the lines, and the next start writes them.
+// The report is the program's own file: it starts anew written whole under a name of its own and put
+// in place of whatever lies under its name (a link among them: replaced, never written through), and
+// is kept open from then on; every later piece goes through that descriptor, appended or cut back,
+// and only while the report's name names it alone (the rule of outputs, platform/fileUnits.h). It is
+// never made anew by an append. When it cannot be written, the problem is said once on the console
+// and on standard error, and the run goes on without the lines (and ends with status 6). A write lost
+// for lack of room stops the run (output_lacks_room): the progress file holds the lines, and the next
+// start writes them. A start that resumes takes the report under its name up only where the progress
+// file agrees with it (examine_report, take_up_report).
 
 #include <cstdint>
 #include <optional>
@@ -44,13 +46,13 @@ std::string escapeHtml(std::string_view text);
 void write_html_header();
 // Closes the pending row (its status cell and "</tr>") and opens the row of a test.
 void write_test_row_start(std::string_view description);
-// The Ignored cell of the pending row, on the open report unit: built from `previous_reason`,
-// orange for work in progress, yellow otherwise.
-void write_ignored_cell(int unit);
-// The status step before a failure row, on the open report unit (`failures_in_row` already
-// raised): the Ignored cell while the open row belongs to an ignored test; otherwise the Failed
-// cell for the row's first failure, then "</tr><tr>" for every failure row.
-void write_failed_cell(int unit);
+// The Ignored cell of the pending row, added to the lines of a write of the report: built from
+// `previous_reason`, orange for work in progress, yellow otherwise.
+void write_ignored_cell(std::string& lines);
+// The status step before a failure row, added to the lines of a write of the report
+// (`failures_in_row` already raised): the Ignored cell while the open row belongs to an ignored test;
+// otherwise the Failed cell for the row's first failure, then "</tr><tr>" for every failure row.
+void write_failed_cell(std::string& lines);
 // Appends the timing comment of a test that ran.
 void write_timing_comment(double processorSeconds, std::int64_t wallCounts);
 // The coloured count of the summary: <span class="COLOUR">n</span> when count > threshold,
@@ -79,26 +81,41 @@ void capture_report(ReportCapture* capture);
 // and renamed over it).
 void write_report_lines(const ReportCapture& lines);
 
-// What lies under the report's name: whether anything does, and its length when it is the
-// program's own report (a regular file of one name); otherwise `why` says what it is.
+// What lies under the report's name at a start that would take the report up: whether anything
+// does, and, where it is a regular file (its names not counted), its length and its number of names;
+// otherwise `why` says what it is. The file is opened (by the rule of outputs, not followed, never
+// waited for) and kept open, so that what is read of it (report_bytes) and what is taken up
+// (take_up_report) are the file judged, whatever its name names meanwhile.
 struct ReportFile {
   bool exists = false;
-  long long length = -1;  // -1: no report of the program's own
-  std::string why;        // empty when it is its own
+  long long length = -1;  // -1: no regular file
+  long long names = 0;
+  std::string why;        // empty when it is a regular file
 };
-ReportFile report_file_state();
-// Up to `count` bytes of the report from `from` on (fewer where it ends).
+ReportFile examine_report();
+// Up to `count` bytes from `from` on (fewer where it ends) of the report examined, or of the report.
 std::string report_bytes(long long from, std::size_t count);
-// The length of the report file in bytes; -1 when there is none of the program's own.
+// The report examined becomes the report the program writes from here on. Where it has other names
+// too (a second name a user gave it), its bytes are first copied into a file of one name, which is
+// put in place of the report's name (the other names keep the file as it was). False where there is
+// none, or where the copy cannot be put in place (a file took the name meanwhile: it stays).
+bool take_up_report();
+// The length of the report the program writes, in bytes; -1 when there is none.
 long long report_length();
-// Takes the report under its name as the program's own from here on (a resumed run, whose record the
-// report agrees with): every later write checks that the name still names that file alone.
-void adopt_report();
+// The last bytes of that report before `length` (at most reportTailLength): they tell it from another
+// file of that length.
+constexpr std::size_t reportTailLength = 64;
+std::string report_tail(long long length);
+// Whether the report was given up in this run (lost: no line is written to it any more).
+bool report_given_up();
+// Gives the report up for the rest of the run, naming it as lost (`why`), without touching what lies
+// under its name: a resumed run whose earlier run had lost it.
+void give_up_report(const std::string& why);
 // A run starts: no report is known as the program's yet (a report of an earlier run of this process,
 // in another folder, is not this run's).
 void forget_report();
 // Cuts the program's own report back to `length` bytes when it is longer (a negative length:
-// nothing).
+// nothing), only while its name names it alone.
 void cut_report_to(long long length);
 // The last status cell, the summary table and the end of the document.
 void close_html_report();

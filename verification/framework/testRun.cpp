@@ -2,6 +2,7 @@
 
 #include "feedback/feedback.h"
 #include "platform/clocks.h"
+#include "platform/fileRule.h"
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/freeFormatRead.h"
@@ -40,11 +41,10 @@ constexpr const char* returnedMarkerFile = "trialdeck.lst-returned";
 constexpr const char* timeLimitMarkerFile = "trialdeck.lst-timed-out";
 constexpr const char* stopMarkerFile = "trialdeck.stop";
 constexpr const char* crashTextFile = "last_error.txt";
-// Every file beside the progress file that tells something about a run, and the progress file's
-// own replacement: the one list of what a start, the end of a recovery, each test and the end of a
-// run remove, so that no old mark explains a later death.
-constexpr const char* companionFiles[] = {"trialdeck.lst-new", returnedMarkerFile, timeLimitMarkerFile, stopMarkerFile,
-                                          crashTextFile};
+// Every file beside the progress file that tells something about a run: the one list of what a
+// start, the end of a recovery, each test and the end of a run remove, so that no old mark explains a
+// later death.
+constexpr const char* companionFiles[] = {returnedMarkerFile, timeLimitMarkerFile, stopMarkerFile, crashTextFile};
 
 constexpr std::size_t reportTitleLength = 80;
 constexpr std::size_t runControlLineLength = 20;
@@ -96,6 +96,7 @@ struct Progress {
   int failuresAtStart = 0;
   long long reportBeforeTest = 0;
   bool reportReplaced = false;  // the record's report lines replace the report (its head)
+  bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
   // its inode and the offset at which the record's lines go.
   bool streamKnown = false;
@@ -110,6 +111,7 @@ struct Progress {
   std::string before;       // while a test runs: the record of the state before it (its lines)
   std::string reportLines;  // the report lines of the change this record makes
   std::string outputLines;  // the console and TeamCity lines of that change
+  std::string reportTail;   // the report's last bytes before `reportBefore` (at most 64)
 };
 
 // How the run that wrote a record ended, when it ended otherwise than by finishing: the last
@@ -166,7 +168,7 @@ std::string stateLines(const Progress& p) {
                                freeInteger(p.failuresInRow), freeLogical(p.ignored), freeInteger(p.deaths),
                                freeInteger(p.testsCalled), freeInteger(p.reportBefore), freeInteger(p.serial),
                                freeInteger(p.failuresAtStart), freeInteger(p.reportBeforeTest),
-                               freeLogical(p.reportReplaced), freeLogical(p.streamKnown),
+                               freeLogical(p.reportReplaced), freeLogical(p.reportGivenUp), freeLogical(p.streamKnown),
                                freeInteger(p.streamDevice), freeInteger(p.streamInode), freeInteger(p.streamAt),
                                freeInteger(p.exitStatus), freeInteger(p.ending)}) +
          "\n" + asOneLine(p.description) + "\n" + asOneLine(p.reason);
@@ -195,6 +197,7 @@ bool readStateLines(std::string_view text, Progress& p) {
   reader.read(p.failuresAtStart);
   reader.read(p.reportBeforeTest);
   reader.read(p.reportReplaced);
+  reader.read(p.reportGivenUp);
   reader.read(p.streamKnown);
   reader.read(p.streamDevice);
   reader.read(p.streamInode);
@@ -219,6 +222,7 @@ struct Interruption {
   // writes through a number that another file has taken), and where its ending stands.
   std::atomic<int> record{-1};
   std::atomic<long long> endingAt{0};
+  char staged[4200] = {};             // the name of a copy of the record being put in place
   char note[600] = {};                // what the program says when it stops
   // The size limit of the process's files (`ulimit -f`), and the file found at it when a write met
   // it (SIGXFSZ); the signal is caught, so that the write fails instead of ending the program.
@@ -239,6 +243,11 @@ struct Runner {
   std::vector<std::pair<std::string, std::string>> unwritten;
   std::size_t lostSent = 0;            // of those, the ones the TeamCity stream has been told of
   bool progressLost = false;           // the progress file's name no longer names this run's record
+  // What the next record is put in place of: the record in place, or what a start found under the
+  // progress file's name and means to replace (nothing, a link, a FIFO, a file of several names).
+  platform::FileIdentity recordIdentity;
+  bool recordPlaced = false;           // a record of this run was put in place
+  bool progressRefused = false;        // a folder lies under the progress file's name: no record is put there
   bool pathSwitchApplied = false;      // the path switch has been applied (once per process)
   bool finishing = false;              // the run is being finished: its progress file goes away
   std::string lastTestDescription;     // the last test started in the sequence (progress file)
@@ -282,9 +291,9 @@ void writeError(const char* text) {
 // and fixed buffers). The record is written in place only while it is the progress file's name's
 // file of one name: never through a name that a user gave it too (a hard link made while the run
 // went on), whose copy must stay as it was. Then the record is copied beside it with the ending,
-// and the copy renamed over the progress file's name, which leaves the user's name and its bytes
-// alone. Where the name no longer names the record at all (removed, or another file put there),
-// nothing is written: what lies there is not the program's.
+// and the copy put in place of the record under the progress file's name (replaceOnly), which leaves
+// the user's name and its bytes alone. Where the name no longer names the record at all (removed, or
+// another file put there), nothing is written: what lies there is not the program's.
 void writeEnding(Ending ending) {
   auto& i = interruption();
   const int record = i.record.load();
@@ -303,7 +312,6 @@ void writeEnding(Ending ending) {
     return;
   }
   static char copy[8192];
-  const char* const staged = "trialdeck.lst-new";
   // The record's descriptor is open for writing only: its bytes are read through its name, which
   // names the same file (checked on the descriptor opened).
   const int source = ::open(progressFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -312,8 +320,7 @@ void writeEnding(Ending ending) {
     if (source >= 0) ::close(source);
     return;
   }
-  ::unlink(staged);
-  const int aside = ::open(staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int aside = platform::createStagingFileAt(progressFile, i.staged, sizeof i.staged);
   if (aside < 0) {
     ::close(source);
     return;
@@ -330,9 +337,11 @@ void writeEnding(Ending ending) {
     from += got;
   }
   whole = whole && ::fsync(aside) == 0;
+  const platform::FileIdentity ours = platform::identityOfFile(aside);
   ::close(aside);
   ::close(source);
-  if (!whole || ::rename(staged, progressFile) != 0) ::unlink(staged);
+  if (!whole || platform::replaceOnly(i.staged, progressFile, {true, opened.st_dev, opened.st_ino}, ours) != 0)
+    if (platform::identityOfName(i.staged) == ours) ::unlink(i.staged);
 }
 
 // Ends the program as the signal does by default. Async-signal-safe.
@@ -536,8 +545,17 @@ void streamPosition(Progress& p) {
   struct stat status = {};
   p.streamKnown = false;
   if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  const int flags = ::fcntl(1, F_GETFL);
-  const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : ::lseek(1, 0, SEEK_CUR);
+  // Whether it appends, asked once per file it is.
+  static dev_t device = 0;
+  static ino_t inode = 0;
+  static bool appends = false;
+  if (status.st_dev != device || status.st_ino != inode) {
+    const int flags = ::fcntl(1, F_GETFL);
+    appends = flags >= 0 && (flags & O_APPEND);
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+  const off_t at = appends ? status.st_size : ::lseek(1, 0, SEEK_CUR);
   if (at < 0) return;
   p.streamKnown = true;
   p.streamDevice = static_cast<long long>(status.st_dev);
@@ -613,26 +631,22 @@ void progressNotWritten(int status) {
   output_not_written(progressFile, platform::ioErrorText(status));
 }
 
-// Whether the progress file's name still names the record this run put in place (none yet: true).
-// A second name that a user gave the record changes nothing here: the record is replaced whole,
-// renamed over the name, and never written through the other name (writeEnding).
-bool progressStillNamed() {
-  const auto& i = interruption();
-  const int record = i.record.load();
-  if (!i.active.load() || record < 0) return true;
-  struct stat opened = {};
-  struct stat named = {};
-  return ::fstat(record, &opened) == 0 && ::lstat(progressFile, &named) == 0 && S_ISREG(named.st_mode) &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
 // The progress file's name no longer names this run's record (removed, or another file, a link or a
 // FIFO put there while the run went on): whatever lies there is not the program's, and is not
-// written, replaced or removed. The run goes on without a progress file, and does not pass.
+// written, replaced or removed. The run goes on without a progress file, and does not pass. The
+// descriptor of the record is given up (/dev/null in its place): nothing writes to it any more.
 void progressLostMidRun() {
   auto& r = runner();
   r.progressLost = true;
-  interruption().active.store(false);
+  auto& i = interruption();
+  i.active.store(false);
+  if (const int record = i.record.load(); record >= 0) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup3(null, record, O_CLOEXEC);
+      ::close(null);
+    }
+  }
   output_not_written(progressFile, "its name no longer names the program's progress file (removed or replaced while "
                                    "the run went on): it is left alone, and a run that dies now cannot be resumed");
 }
@@ -667,50 +681,60 @@ Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReaso
   return p;
 }
 
-// Puts the record in place of the progress file: written beside it, synced, renamed over it. The
-// record's descriptor stays open, for the ending to be written into it where it stands.
+// Puts the record in place of the progress file: written beside it under a name of its own, synced,
+// and put in place of the record before it (replaceOnly): a file that took the progress file's name
+// meanwhile (a user's file renamed over it while the record was staged) is put back and left alone,
+// and the progress file is lost. The record's descriptor stays open, for the ending to be written
+// into it where it stands.
 void writeRecord(Progress& p) {
   auto& r = runner();
-  if (r.progressLost) return;
-  if (!progressStillNamed()) {
-    progressLostMidRun();
-    return;
-  }
+  if (r.progressLost || r.progressRefused) return;
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
-  int staged = -1;
-  const int status = platform::stageReplacement(
-      progressFile, {state, asEscapedLine(p.before), asEscapedLine(p.reportLines), asEscapedLine(p.outputLines)},
-      &staged);
-  if (status != platform::ioOk) {
-    progressNotWritten(status);
+  std::string text = state + "\n";
+  for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines, &p.reportTail})
+    text += asEscapedLine(*line) + "\n";
+  platform::FileIdentity placed;
+  const int descriptor = platform::putInPlace(
+      progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed);
+  if (descriptor < 0) {
+    // A folder under the name stays, and no record is tried again.
+    if (errno == EISDIR) r.progressRefused = true;
+    if (errno == ESTALE) progressLostMidRun();
+    else progressNotWritten(errno);
     return;
   }
-  reached_write_point(WritePoint::ProgressStaged);
-  const int committed = platform::commitReplacement(progressFile);
-  if (committed != platform::ioOk) {
-    ::close(staged);
-    progressNotWritten(committed);
-    return;
-  }
+  r.recordIdentity = placed;
+  r.recordPlaced = true;
   auto& i = interruption();
   // The ending is the last character of the first line. It is placed before the descriptor, so
   // that a handler in between writes at most into the record just replaced.
   i.endingAt.store(static_cast<long long>(state.find('\n')) - 1);
   if (i.record.load() < 0) {
-    i.record.store(staged);
+    i.record.store(descriptor);
   } else {
-    ::dup3(staged, i.record.load(), O_CLOEXEC);
-    ::close(staged);
+    ::dup3(descriptor, i.record.load(), O_CLOEXEC);
+    ::close(descriptor);
   }
   i.active.store(true);
   reached_write_point(WritePoint::ProgressWritten);
 }
 
+// Where the report stands for a record: its length (or `length`, where the change cuts it back
+// there), the bytes before it, and whether the report was given up.
+void reportPosition(Progress& p, long long length = -1) {
+  const long long now = std::max(report_length(), 0LL);
+  p.reportBefore = length >= 0 ? std::min(length, now) : now;
+  p.reportTail = report_tail(p.reportBefore);
+  p.reportGivenUp = report_given_up();
+}
+
 // One change of the run state (a test starts or ends, a recovery): its console, TeamCity and
 // report lines are collected while it is made, then the record of the new state goes in place,
-// and only then do the lines go out. A death at any moment leaves a record whose lines either went
-// out or go out at the next start (recoverEarlierRun), never lines without their record.
+// and only then do the lines go out (and is the report cut back, where the change does that). A
+// death at any moment leaves a record whose lines either went out or go out at the next start
+// (recoverEarlierRun), never lines without their record, nor a report that lacks what the record in
+// place stands on.
 class StateChange {
 public:
   StateChange() {
@@ -723,6 +747,8 @@ public:
 
   // The report lines collected so far, in bytes.
   std::size_t reportCollected() const { return report_.text.size(); }
+  // The change cuts the report back to `length` bytes: once its record is in place, before its lines.
+  void cutReportBackTo(long long length) { cutTo_ = length; }
 
   // Puts the record of the new state in place, then writes the lines; returns the record.
   Progress commit(bool ended, bool pendingIgnored, std::string_view pendingReason, int exitStatus = -1) {
@@ -730,12 +756,13 @@ public:
     Progress p = snapshot(ended, pendingIgnored, pendingReason);
     p.exitStatus = exitStatus;
     p.reportReplaced = report_.replace;
-    p.reportBefore = report_.replace ? 0 : std::max(report_length(), 0LL);
+    if (!report_.replace) reportPosition(p, cutTo_);
     p.reportLines = report_.text;
     p.outputLines = output_;
     streamPosition(p);
     writeRecord(p);
     writeOutputLines(output_);
+    if (cutTo_ >= 0) cut_report_to(cutTo_);
     write_report_lines(report_);
     return p;
   }
@@ -748,13 +775,14 @@ private:
   Uninterrupted uninterrupted_;
   std::string output_;
   ReportCapture report_;
+  long long cutTo_ = -1;
 };
 
 // A record without lines of its own (a failed assertion counted).
 void writeProgressFile(bool ended, bool pendingIgnored, std::string_view pendingReason) {
   const Uninterrupted uninterrupted;
   Progress p = snapshot(ended, pendingIgnored, pendingReason);
-  p.reportBefore = std::max(report_length(), 0LL);
+  reportPosition(p);
   // Where standard output stands: a line after it that a stop cut short is cut off at the next start.
   streamPosition(p);
   writeRecord(p);
@@ -772,10 +800,15 @@ std::string progressProblem(const Progress& p) {
   if (p.runCount < 1) return "it counts no run";
   // Only before the first test, or once the report is closed, may no report row be open.
   if (!p.rowOpen && !(p.ended && (p.lastTestStarted == 0 || p.exitStatus >= 0))) return "it holds no open report row";
-  // A test that failed or was ignored was run, except the one failed test that stands for an
-  // earlier run whose progress file could not be used.
-  if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun) + 1)
+  // A report of the program's holds its head at least, unless the record starts it anew or the run
+  // had given it up.
+  if (!p.reportReplaced && !p.reportGivenUp && p.reportBefore == 0) return "the report it records cannot be";
+  // A test that failed or was ignored was run.
+  if (static_cast<long long>(p.testsFailed) + p.testsIgnored > static_cast<long long>(p.testsRun))
     return "it counts more failed and ignored tests than tests run";
+  if (!p.reportReplaced && !p.reportGivenUp &&
+      static_cast<long long>(p.reportTail.size()) != std::min(p.reportBefore, static_cast<long long>(reportTailLength)))
+    return "the report it records cannot be";
   if ((p.exitStatus != -1 && p.exitStatus != 0 && p.exitStatus != 1 && p.exitStatus != statusOutputLost) ||
       (p.exitStatus >= 0 && !p.ended) || p.ending < endingNone ||
       p.ending > endingNoRoom || p.endingAt < 0)
@@ -787,26 +820,41 @@ std::string progressProblem(const Progress& p) {
   return "";
 }
 
-enum class ProgressRead { Read, CannotOpen, Unusable };
+enum class ProgressRead { Read, CannotRead, Unusable };
 
-// Reads the progress file whole. Nothing of it is used unless every value is there and fits:
-// `problem` says why when it is not.
-ProgressRead readProgressFile(Progress& p, std::string& problem) {
-  const int unit = freeUnit();
-  const int status = platform::openUnit(unit, progressFile, platform::FileMode::Read);
-  if (status != platform::ioOk) {
-    problem = "it cannot be opened: " + platform::ioErrorText(status);
-    return ProgressRead::CannotOpen;
+// Reads the progress file whole, through the descriptor of the file examined (`record`). Nothing of
+// it is used unless every value is there and fits: `problem` says why when it is not.
+ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
+  std::string text;
+  char buffer[4096];
+  for (off_t from = 0;;) {
+    const ssize_t got = ::pread(record, buffer, sizeof buffer, from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = std::string("it cannot be read: ") + std::strerror(errno);
+      return ProgressRead::CannotRead;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    from += got;
   }
-  std::string lines[6];
+  std::string lines[7];
   bool complete = true;
-  for (std::string& line : lines) complete = complete && platform::readLine(unit, line) == platform::ioOk;
-  platform::closeUnit(unit);
+  std::size_t at = 0;
+  for (std::string& line : lines) {
+    complete = complete && at < text.size();
+    if (!complete) break;
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+  }
   complete = complete && readStateLines(lines[0] + "\n" + lines[1] + "\n" + lines[2], p);
   if (complete) {
     p.before = fromEscapedLine(lines[3]);
     p.reportLines = fromEscapedLine(lines[4]);
     p.outputLines = fromEscapedLine(lines[5]);
+    p.reportTail = fromEscapedLine(lines[6]);
   }
   problem = complete ? progressProblem(p) : "a value is missing or is not a number";
   return problem.empty() ? ProgressRead::Read : ProgressRead::Unusable;
@@ -859,32 +907,49 @@ std::string placeNamed() {
 // TeamCity lines unless standard output shows them, and the report lines unless the report holds
 // them. Between tests, what the report got after the record (a failure row outside any test
 // that the record does not count) is cut off, so that the report holds what the record names;
-// inside a test, what follows belongs to that test.
+// inside a test, what follows belongs to that test. A record that starts the report anew (its head)
+// finds the head in place, or puts it in place of what lies under the report's name (what the run
+// that wrote the record meant to replace).
 void completeRecord(const Progress& p) {
   if (!linesWentOut(p)) writeOutputLines(p.outputLines);
   const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
+  if (p.reportReplaced) {
+    const ReportFile report = examine_report();
+    if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines && take_up_report()) {
+      if (p.ended) cut_report_to(whole);
+    } else {
+      forget_report();
+      write_report_lines({p.reportLines, true});
+    }
+    return;
+  }
+  if (p.reportGivenUp) return;
   if (report_length() < whole) {
     cut_report_to(p.reportBefore);
-    if (p.reportReplaced || !p.reportLines.empty())
-      write_report_lines({p.reportLines, p.reportReplaced});
+    if (!p.reportLines.empty()) write_report_lines({p.reportLines, false});
   }
   if (p.ended) cut_report_to(whole);
 }
 
-// Why the report does not hold what the record says it holds; empty when it does. A record that
-// starts the report anew (its head) agrees with any report, which its lines replace. Otherwise the
-// report must be the program's own file, at least as long as it was before the record's lines,
-// and hold those lines where they go, as far as it reaches: a report that lost lines, or that is
-// another file, cannot be completed into the report of the sequence.
-std::string outputsDisagree(const Progress& p) {
-  if (p.reportReplaced) return "";
-  const ReportFile report = report_file_state();
+// Why the report under its name is not the one the record stands on; empty when it is. Its lines
+// replace the report where the record starts it anew (its head); where the run that wrote the record
+// had given its report up, none is. Otherwise the report must be a regular file (of any number of
+// names: one of several is copied when it is taken up), at least as long as it was before the
+// record's lines, end there with the bytes the record holds, and hold the record's lines after them,
+// as far as it reaches: a report that lost lines, or another file, cannot be completed into the
+// report of the sequence.
+std::string reportDisagrees(const Progress& p) {
+  if (p.reportReplaced || p.reportGivenUp) return "";
+  const ReportFile report = examine_report();
   const std::string name = "the report " + runner().state.report_file;
   if (!report.exists) return name + " is gone";
   if (report.length < 0) return name + " is not the program's own: " + report.why;
   if (report.length < p.reportBefore)
     return name + " is shorter than it recorded (" + std::to_string(report.length) + " bytes, not " +
            std::to_string(p.reportBefore) + ")";
+  const long long tailAt = p.reportBefore - static_cast<long long>(p.reportTail.size());
+  if (report_bytes(tailAt, p.reportTail.size()) != p.reportTail)
+    return name + " does not hold what it held when the record was written";
   const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
   const std::string held = report_bytes(p.reportBefore, static_cast<std::size_t>(std::min(report.length, whole) -
                                                                                   p.reportBefore));
@@ -892,23 +957,21 @@ std::string outputsDisagree(const Progress& p) {
   return "";
 }
 
-// Writes `ending` into the record in place, where it stands (the record `p` read from it); true
-// when it is there.
-bool endRecordFound(const Progress& p, Ending ending) {
-  const int descriptor = platform::openOutput(platform::portablePath(progressFile), 0);
-  if (descriptor < 0) return false;
+// Writes `ending` into the record in place, where it stands (the record `p` read from it, open on
+// `record`), while it is a file of one name; true when it is there.
+bool endRecordFound(int record, const Progress& p, Ending ending) {
+  struct stat status = {};
   const char digit = static_cast<char>('0' + ending);
-  const bool written = ::pwrite(descriptor, &digit, 1, static_cast<off_t>(p.endingAt)) == 1;
-  ::close(descriptor);
-  return written;
+  return ::fstat(record, &status) == 0 && status.st_nlink == 1 &&
+         ::pwrite(record, &digit, 1, static_cast<off_t>(p.endingAt)) == 1;
 }
 
 // A mark counts only as a file of the program's own: a link or a folder of its name says nothing.
 bool isMark(const char* file) { return platform::outputNameStatus(file) == platform::ioOk; }
 
-// Removes the progress file's companions (companionFiles).
+// Removes the progress file's companions (companionFiles): the files only, never a folder.
 void removeCompanions() {
-  for (const char* file : companionFiles) platform::deleteFile(file);
+  for (const char* file : companionFiles) ::unlink(file);
 }
 
 // Takes over the state of a record.
@@ -986,8 +1049,9 @@ void reportInterruptionInTest(const Progress& p, std::string_view how) {
   takeOver(before);
   s.run_count = p.runCount;
   countUp(s.run_count);
-  cut_report_to(p.reportBeforeTest);
   StateChange change;
+  // The report goes back to its length before the test, once the record that says so is in place.
+  change.cutReportBackTo(p.reportBeforeTest);
   console_line("    Note: the program was " + std::string(how) + " in test " + std::to_string(p.lastTestStarted) +
                " \"" + p.description + "\"; the test runs again");
   teamcity_test_ignored(p.description, interruptedReason);
@@ -1014,13 +1078,16 @@ void completeReturnedTest(const Progress& p) {
 
 // A fresh start: the report starts anew. From here on the run leaves a progress file when it dies,
 // also before its first test. Marks of an earlier sequence mean nothing to this one. What lies under
-// the progress file's name but a record of the program's own (a link, a folder, a file of another
-// name that holds none) is not read (`progressName` says what it is), and the record is renamed
-// over it.
-void startAfresh(int progressName) {
-  auto& s = runner().state;
+// the progress file's name but a record of the program's own (`progressName` says what it is: a
+// link, a FIFO, a file of several names that holds none) is not read, and the record is put in its
+// place (`lying`): nothing of a user's is lost by that (a link's file, a file's other names stay). A
+// folder stays, and the run then has no progress file.
+void startAfresh(int progressName, const platform::FileIdentity& lying) {
+  auto& r = runner();
+  auto& s = r.state;
   removeCompanions();
   countUp(s.run_count);
+  r.recordIdentity = lying;
   StateChange change;
   write_html_header();
   if (progressName != ENOENT)
@@ -1029,58 +1096,61 @@ void startAfresh(int progressName) {
   change.commit(true, false, "");
 }
 
-// Takes over the counts of the runs before this one from the progress file and reports how the
-// previous run ended; the recovery is in the progress file before the next step. Returns the
-// number of deaths in a row at this place outside any test (0 after a death in a test).
-int recoverEarlierRun(bool otherNames) {
+// A start that cannot take up the record of an earlier run (a file under the progress file's name
+// that holds no record of the program's, or a record that the report does not agree with) says why
+// on standard error and ends with statusRecordNotTakenUp, before it writes its outputs: it would
+// otherwise run the earlier runs' tests again, or write over a file it did not make.
+[[noreturn]] void refuseEarlierRecord(const std::string& why) {
+  const std::string folder = platform::currentFolder();
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "trialdeck: the progress file %s in %s cannot be taken up (%s): no test is run, and neither it nor "
+               "the report is changed. Put back what the earlier run left, or remove %s/%s to start afresh.\n",
+               progressFile, folder.c_str(), why.c_str(), folder.c_str(), progressFile);
+  std::fflush(stderr);
+  std::exit(statusRecordNotTakenUp);
+}
+
+// Takes over the counts of the runs before this one from the progress file (open on `record`, with
+// `names` names) and reports how the previous run ended; the recovery is in the progress file before
+// the next step. Returns the number of deaths in a row at this place outside any test (0 after a
+// death in a test).
+int recoverEarlierRun(int record, long long names) {
   auto& r = runner();
   auto& s = r.state;
   const Uninterrupted uninterrupted;
+  r.recordIdentity = platform::identityOfFile(record);
   Progress p;
   std::string problem;
-  ProgressRead read = readProgressFile(p, problem);
-  if (read == ProgressRead::Read) {
-    problem = outputsDisagree(p);
-    if (!problem.empty()) read = ProgressRead::Unusable;
-  }
-  if (read != ProgressRead::Read && otherNames) {
+  const ProgressRead read = readProgressFile(record, p, problem);
+  if (read != ProgressRead::Read && names > 1) {
     // A file of several names that holds no record of the program's (a user's file linked there)
-    // is no progress file of its own, as a link is not: a fresh start, nothing counted.
-    startAfresh(platform::ioOutputHasOtherNames);
+    // is no progress file of its own, as a link is not: a fresh start, nothing counted; the record
+    // is put in place of this name of it.
+    ::close(record);
+    startAfresh(platform::ioOutputHasOtherNames, r.recordIdentity);
     return 0;
   }
-  if (read != ProgressRead::Read) {
-    // The counts restart and no test is reported as crashed; an earlier run whose file could be
-    // opened still counts one failed test. The tests run from the first, so the report starts
-    // anew too (its rows would otherwise come twice, after a row left open).
-    if (read == ProgressRead::Unusable) s.tests_failed = 1;
-    const std::string text = std::string("The progress file ") + progressFile + " cannot be used (" + problem +
-                             "): the counts of the earlier runs are lost and the tests run from the first";
-    countUp(s.run_count);
-    removeCompanions();
-    StateChange change;
-    write_html_header();
-    console_line("    Note: " + text);
-    teamcity_build_problem(text);
-    change.commit(true, false, "");
-    return 0;
-  }
+  if (read != ProgressRead::Read) refuseEarlierRecord(problem);
+  if (const std::string disagrees = reportDisagrees(p); !disagrees.empty()) refuseEarlierRecord(disagrees);
+  if (!p.reportReplaced && !p.reportGivenUp && !take_up_report())
+    refuseEarlierRecord("the report " + s.report_file + " could not be put under its name as a file of its own");
+  if (p.reportGivenUp) give_up_report("an earlier run of the sequence had given it up");
   // A kill by the time limit of the script that runs the program, which the script marks beside the
   // record, goes into the record itself before anything else: a death before this recovery is
   // recorded then finds the same record with the same ending, and a death after it a new record
   // that the mark no longer explains.
-  if (isMark(timeLimitMarkerFile) && p.ending == endingNone && endRecordFound(p, endingOwnDeath)) {
+  if (isMark(timeLimitMarkerFile) && p.ending == endingNone && endRecordFound(record, p, endingOwnDeath)) {
     p.ending = endingOwnDeath;
     platform::deleteFile(timeLimitMarkerFile);
   }
+  ::close(record);
   r.serial = p.serial;
-  // The report agrees with the record: it is the program's from here on, and stays so (htmlReport.h).
-  adopt_report();
   completeRecord(p);
   if (p.exitStatus >= 0) {
     // The previous run had finished, all but removing the progress file: nothing is left to do.
     console_line("    Note: the run before this one had completed the tests; nothing is left to run");
-    platform::deleteFile(progressFile);
+    platform::removeOnly(progressFile, r.recordIdentity);
     removeCompanions();
     std::fflush(stdout);
     std::exit(p.exitStatus);
@@ -1212,6 +1282,8 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
   stopIfRunControlGone();
   // The run's closing counts stand only on writes that were made.
   stopIfRoomWasLacking();
+  // Standard output judged once more, also for what no change of its names tells of.
+  judge_standard_output();
   // An interruption waits for the end of the run (the program then ends as it would have).
   const Uninterrupted uninterrupted;
   // A run in which every test was ignored (at a negative run level, say) tested nothing: it must
@@ -1262,17 +1334,22 @@ void finishRun(std::optional<bool> stop, const std::optional<std::string>& note)
     openReportLength = change.commit(true, false, "", finalStatus(nothingTested)).reportBefore +
                        static_cast<long long>(closingAt);
   }
-  // Only the record of this run's own is removed: a file put under its name is left alone.
-  const bool progressOurs = !r.progressLost && progressStillNamed();
-  if (!progressOurs && !r.progressLost) progressLostMidRun();
+  // Only the record of this run's own is removed (moved aside, looked at, removed only when it is
+  // that record): a file put under its name is left alone.
   interruption().active.store(false);  // nothing is left to go on with
-  if (!progressOurs) {
-    // Nothing of the program's to remove.
-  } else if (const auto failure = removeFileSteps(progressFile)) {
+  // Where no record of this run was ever put in place (a folder under the name), what lies there is
+  // not removed: a failure, as any file that cannot be removed.
+  const int removed = r.progressLost              ? 0
+                      : !r.recordPlaced           ? (platform::identityOfName(progressFile).exists ? EISDIR : 0)
+                                                  : platform::removeOnly(progressFile, r.recordIdentity);
+  if (removed == ESTALE) {
+    progressLostMidRun();
+  } else if (removed != 0) {
     // The failure gets its row above the closing, whose counts then include it.
     cut_report_to(openReportLength);
     s.row_open = rowOpen;
-    fileToolFailure(*failure, progressFile);
+    fileToolFailure(r.recordPlaced ? "    Removal of file unsuccessful: " : "    Could not open file for removal: ",
+                    progressFile);
     close_html_report();
   }
   removeCompanions();
@@ -1303,7 +1380,7 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
     change.commit(true, false, "");
   }
   s.test_open = false;
-  platform::deleteFile(returnedMarkerFile);
+  ::unlink(returnedMarkerFile);
   sendLostOutputs();
 }
 } // namespace
@@ -1373,6 +1450,9 @@ void start_test_run() {
 
 void forget_earlier_runs() {
   runner().progressLost = false;
+  runner().recordPlaced = false;
+  runner().progressRefused = false;
+  runner().recordIdentity = {};
   if (auto& i = interruption(); i.record.load() >= 0) {
     i.active.store(false);
     ::close(i.record.exchange(-1));
@@ -1442,15 +1522,39 @@ void init_test_run() {
     platform::closeUnit(unit);
   }
 
-  // A record with a second name (a hard link a user made) is read all the same: it is replaced
-  // whole, never written through that name.
-  const int progressName = platform::outputNameStatus(progressFile);
-  if (progressName != platform::ioOk && progressName != platform::ioOutputHasOtherNames) {
-    startAfresh(progressName);
-    return;
+  // What lies under the progress file's name, looked at once and opened as what it was found to be: a
+  // regular file (a record with a second name, a hard link a user made, is read all the same: it is
+  // replaced whole, never written through that name), or what a fresh start replaces.
+  int record = -1;
+  long long names = 0;
+  for (int look = 0; record < 0; ++look) {
+    struct stat found = {};
+    if (::lstat(progressFile, &found) != 0) {
+      if (errno == ENOENT) {
+        startAfresh(ENOENT, {});
+        return;
+      }
+      refuseEarlierRecord(std::string("it cannot be looked at: ") + std::strerror(errno));
+    }
+    const platform::FileIdentity lying{true, found.st_dev, found.st_ino};
+    if (!S_ISREG(found.st_mode)) {
+      startAfresh(S_ISLNK(found.st_mode) ? platform::ioOutputIsLink : platform::ioNotAFile, lying);
+      return;
+    }
+    std::string refusal;
+    record = platform::openByRule(progressFile, O_RDWR, 0, platform::FileNames::any, refusal);
+    struct stat opened = {};
+    if (record >= 0 && (::fstat(record, &opened) != 0 || !(platform::identityOfFile(record) == lying))) {
+      // Another file took the name between the look and the open: looked at again.
+      ::close(record);
+      record = -1;
+    }
+    if (record < 0 && look == 3)
+      refuseEarlierRecord("it cannot be opened: " + (refusal.empty() ? std::string(std::strerror(errno)) : refusal));
+    names = static_cast<long long>(opened.st_nlink);
   }
 
-  const int deaths = recoverEarlierRun(progressName == platform::ioOutputHasOtherNames);
+  const int deaths = recoverEarlierRun(record, names);
   if (deaths >= deathsBeforeGivingUp) {
     finishRun(std::nullopt, "The program died " + std::to_string(deaths) + " times in a row " + placeNamed() +
                                 ", outside any test: the sequence of runs is given up, and the tests after it "
@@ -1544,7 +1648,7 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     stopIfRoomWasLacking();
     // The first step after the test: from here on a death no longer fails the test. The mark is a
     // new, empty file of its own.
-    platform::deleteFile(returnedMarkerFile);
+    ::unlink(returnedMarkerFile);
     const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
     reached_write_point(WritePoint::TestReturned);
@@ -1600,13 +1704,43 @@ void change_to_path_switch() {
 
 void write_run_control_file(std::string_view line) {
   change_to_path_switch();
-  // Written whole and renamed over its name: never through a link or a file of two names there.
-  const int status = platform::replaceWhole(runControlFile, {std::string(line)});
-  if (status == platform::ioOk) return;
+  const std::string text = std::string(line) + "\n";
+  // A run-control file that holds the line already stays as it is.
+  std::string refusal;
+  if (const int current = platform::openByRule(runControlFile, O_RDONLY, 0, platform::FileNames::any, refusal);
+      current >= 0) {
+    char held[runControlLineLength + 8];
+    const ssize_t got = ::pread(current, held, sizeof held, 0);
+    ::close(current);
+    if (got == static_cast<ssize_t>(text.size()) && text.compare(0, text.size(), held, text.size()) == 0) return;
+  }
+  // Otherwise it is written whole under a name of its own and put in place of what lies under its
+  // name: a link, a FIFO, a file of several names (nothing of a user's is lost by that: a link's
+  // file, a file's other names stay). A file of one name that holds another text (a user's) is first
+  // moved aside to a name of its own, which the start says.
+  struct stat found = {};
+  platform::FileIdentity lying;
+  if (::lstat(runControlFile, &found) == 0) {
+    lying = {true, found.st_dev, found.st_ino};
+    if (S_ISREG(found.st_mode) && found.st_nlink == 1) {
+      char aside[4096];
+      const int moved = platform::setAside(runControlFile, lying, aside, sizeof aside);
+      if (moved == 0) {
+        console_line(std::string("    Note: ") + runControlFile + " held another text than the program writes: it is "
+                     "kept as " + aside + ", and written anew");
+        lying = {};
+      }
+    }
+  }
+  const int descriptor = platform::putInPlace(runControlFile, text, lying);
+  const int status = descriptor < 0 ? errno : 0;
+  if (descriptor >= 0) ::close(descriptor);
+  if (status == 0) return;
   if (platform::isRoomError(status)) output_lacks_room(runControlFile, status);
-  console_line(std::string("Could not write the run-control file ") + runControlFile + ": " +
-               platform::ioErrorText(status));
-  output_not_written(runControlFile, platform::ioErrorText(status));
+  const std::string why = status == ESTALE ? "another file took its name while it was written, and is left alone"
+                                           : platform::ioErrorText(status);
+  console_line(std::string("Could not write the run-control file ") + runControlFile + ": " + why);
+  output_not_written(runControlFile, why);
 }
 
 void output_lacks_room(std::string_view file, int error) {

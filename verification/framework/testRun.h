@@ -18,13 +18,14 @@
 //                     test_number failed_assertions run_count tests_run tests_failed
 //                     tests_ignored ' ' row_open  ended failures_in_row ignored deaths
 //                     tests_called report_before serial failures_at_start report_before_test
-//                     report_replaced stream_known stream_device stream_inode stream_at
-//                     exit_status ending
+//                     report_replaced report_given_up stream_known stream_device stream_inode
+//                     stream_at exit_status ending
 //                   (the first seven values are those every reader of the file knows; `ended`
 //                   is F while a test runs and T otherwise; `failures_in_row` and `ignored`
 //                   restore the pending status cell of the open report row; `deaths` counts the
 //                   recovered deaths outside any test since that test; `tests_called` the tests
 //                   whose procedure was called; `serial` numbers the records of a sequence;
+//                   `report_given_up` is T where the run gave its report up (lost);
 //                   `exit_status` is that of a run whose end the record holds, -1 before;
 //                   `ending`, the line's last character, is how the run that wrote the record
 //                   ended when it did not finish: 0 as written (it goes on, or something killed it
@@ -39,14 +40,18 @@
 //                   lines in one), with `failures_at_start` and `report_before_test`, for a start
 //                   that runs the test again; lines 5 and 6: the report lines and the console and
 //                   TeamCity lines of the change of state the record makes, with where they go
-//                   (`report_before`, and the offset `stream_at` when standard output is a file).
-//                   Lines 4 to 6 hold backslash, newline and return as \\, \n and \r. Written
+//                   (`report_before`, and the offset `stream_at` when standard output is a file);
+//                   line 7: the report's last bytes before `report_before` (at most 64), which
+//                   tell the report the record stands on from another file of that length.
+//                   Lines 4 to 7 hold backslash, newline and return as \\, \n and \r. Written
 //                   when a run starts, before and after every started test, right after a
-//                   recovery, and after every failed assertion; deleted when a run finishes. It
-//                   is replaced whole (written beside it as trialdeck.lst-new, synced, renamed
-//                   over it), so a death at any moment leaves the old file or the new one. A file
-//                   with a missing, negative or impossible value is not used at all (the counts
-//                   restart), nor is one that the report does not agree with (below).
+//                   recovery, and after every failed assertion; removed when a run finishes. It
+//                   is replaced whole (written beside it under a staging name of its own, synced,
+//                   and exchanged with the record in place, which is then removed: only the
+//                   record this run put there is ever replaced, see below), so a death at any
+//                   moment leaves the old file or the new one. A file with a missing, negative
+//                   or impossible value is not taken up, nor is one that the report does not agree
+//                   with (below).
 //   trialdeck.lst-returned   made as the first step after a test's procedure returns, removed
 //                   once the test's end is recorded: a death in between does not fail the test.
 //   trialdeck.lst-timed-out   made by the script that runs the program (run-sequence.sh) when it
@@ -61,8 +66,10 @@
 //   statusFolderInUse before it writes anything. A trialdeck.lock an older program left means
 //   nothing.)
 //
-//   fresh start (no trialdeck.lst, or none of the program's own under that name: a link, a
-//   folder, which the start says)   -> new report head, counters from 0, run_count 1,
+//   fresh start (no trialdeck.lst, or none of the program's own under that name where nothing of a
+//   user's is lost by replacing it: a link, a FIFO, a file of several names that holds no record,
+//   which the start says; a folder stays, and the run has no progress file)
+//                                   -> new report head, counters from 0, run_count 1,
 //                                      trialdeck.lst (no test yet)
 //   each started test               -> trialdeck.lst (ended F), test, trialdeck.lst-returned,
 //                                      trialdeck.lst (ended T)
@@ -96,29 +103,44 @@
 //      death, never the same one reported twice.
 //   Then every test numbered up to the last one started is skipped, so the run resumes after
 //   it. The registration order must be the same in every run.
-//   The marks (trialdeck.lst-new, -returned and -timed-out, trialdeck.stop, last_error.txt) are
-//   removed, one list of them, at a fresh start, after a recovery, before each test starts and
-//   when a run finishes, so that an old mark or message never explains a later death.
-//   A record is taken up only where the report agrees with it: the program's own file, at least
-//   as long as the record says it was before the record's lines, and holding those lines as far
-//   as it reaches; otherwise the start says why, and the record is not used at all.
+//   The marks (trialdeck.lst-returned and -timed-out, trialdeck.stop, last_error.txt) are removed,
+//   one list of them, at a fresh start, after a recovery, before each test starts and when a run
+//   finishes, so that an old mark or message never explains a later death.
+//   A record is taken up only where the report agrees with it: a regular file (one that a user
+//   gave a second name is copied into a file of one name put in place of the report's name), at
+//   least as long as the record says it was before the record's lines, ending there with the bytes
+//   the record holds, and holding those lines as far as it reaches; a record whose run had given its
+//   report up goes on without one. A file of one name under trialdeck.lst that holds no record (a
+//   value missing, negative or impossible), and a record the report does not agree with, are not
+//   taken up: the start says why on standard error and ends with statusRecordNotTakenUp, before it
+//   runs a test or writes the record or the report, which stay as they are (it would otherwise run
+//   the earlier runs' tests a second time, and put its record or report over a file it did not
+//   make).
 //
 // No output is written through a name that is not the program's own file (the rule of outputs,
 // platform/fileUnits.h: openOutput): the progress file, the run-control file, the stop marker and
-// a new report head are written whole and renamed over whatever lies under their names; the report
-// is appended to and cut back, and the marks made, only while the name is a regular file of one
-// name (never a link, a file that has another name too, a FIFO, which is never waited for, or a
-// folder). An output that cannot be written (refused so) is named on standard error once and makes
-// the status statusOutputLost; a report that lost lines for another reason than room is removed
-// rather than left cut short (only while its name still names the program's report: a file put in
-// its place is left alone).
+// a new report head are written whole under a name of their own and put in place of what lies under
+// their names (a record, a report head: only over the file the run means to replace, exchanged and
+// judged, platform::replaceOnly; a file that took the name meanwhile stays); the report is appended
+// to and cut back through the one descriptor the run holds, and the marks made, only while the name
+// is a regular file of one name (never a link, a file that has another name too, a FIFO, which is
+// never waited for, or a folder). A run-control file of one name that holds another text than the
+// program writes is moved aside to a name of its own, which the start says. An output that cannot
+// be written (refused so) is named on standard error once and makes the status statusOutputLost; a
+// report that lost lines for another reason than room is removed rather than left cut short (moved
+// aside, judged, and removed only when it is the program's report: a file put in its place stays,
+// platform::removeOnly), and so is the record when the run finishes.
 // Outputs stay the program's own for the whole run, not only when opened: before each write of the
-// report, of the progress file's record and of standard output (when it is a file of one name), the
-// program checks that the name still names the file it made (platform::stillNamedBy). A name
-// removed, linked or replaced while the run goes on is noticed before the next write: the output is
-// no longer written and counts as lost. The progress file is the one exception for a second name
-// (a hard link): its record is replaced whole by renaming, so the other name keeps its bytes, and
-// the ending is never written in place through it (writeEnding); a start reads such a record. A write lost for lack of room (a full disk, `ulimit -f`: SIGXFSZ is caught, so that
+// report and of the progress file's record the program checks that the name still names the file it
+// made (the record by the exchange that puts the next one in place). Standard output, when it is a
+// file of one name, is watched as the kernel tells of its names (platform/standardOutput.h): once its
+// name no longer names it alone, the descriptor itself is given up, so that no writer of the process
+// (the runner, the kernel's messages, the logging library, a suite's own lines) writes to it again.
+// A name removed, linked or replaced while the run goes on is noticed before the next write: the
+// output is no longer written (a descriptor given up has /dev/null in its place) and counts as lost.
+// The progress file is the one exception for a second name (a hard link): its record is replaced
+// whole, so the other name keeps its bytes, and the ending is never written in place through it
+// (writeEnding); a start reads such a record. A write lost for lack of room (a full disk, `ulimit -f`: SIGXFSZ is caught, so that
 // the write fails instead of ending the program) stops the run at once (output_lacks_room): the
 // runner's own writes at the write, a test's or the suite's at the runner's next step (the test
 // then runs again at the next start); the record in place gets ending 3, and the next start goes
@@ -128,9 +150,10 @@
 // of state (a test starts, a test ends, a recovery) is made in this order:
 //   1. its report, console and TeamCity lines are collected, not written;
 //   2. the record of the new state, with those lines, goes in place of the progress file
-//      (written beside it, synced, renamed over it);
+//      (written beside it, synced, put in place of the record before it);
 //   3. the console and TeamCity lines go out, in one write;
-//   4. the report lines go out.
+//   4. the report is cut back where the change does that (an interrupted test that runs again),
+//      and the report lines go out.
 // A death before step 2 leaves the old record and none of the lines. A death after it leaves a
 // record whose lines the next start completes: the report lines when the report does not hold
 // them, the console and TeamCity lines when standard output is the same file and does not hold
@@ -302,11 +325,14 @@ void output_not_written(std::string_view file, std::string_view reason);
 // the folder cannot be locked (nothing is written); a write lost for lack of room stopped the run (it
 // goes on at the next start); an output was lost (finish_test_run: whatever the tests' results, the
 // outputs do not hold all of them); the run-control file went away while the run went on (the run
-// stopped, and goes on at the next start). 3 is run-sequence.sh's own: the sequence did not complete.
+// stopped, and goes on at the next start); what lies under the progress file's name cannot be taken
+// up as the record of an earlier run (nothing is run, and nothing is written). 3 is
+// run-sequence.sh's own: the sequence did not complete.
 constexpr int statusFolderInUse = 4;
 constexpr int statusNoRoom = 5;
 constexpr int statusOutputLost = 6;
 constexpr int statusRunControlGone = 7;
+constexpr int statusRecordNotTakenUp = 8;
 
 bool file_exists(std::string_view name);
 // Deletes the file; a failure is a failed assertion of the running test.

@@ -197,6 +197,19 @@ std::string summaryLine(const std::string& label, int count) {
 
 // ---- Crash recovery -------------------------------------------------------------------------------
 
+// The last line of a progress record: the last 64 bytes of the report it stands on, with backslash,
+// newline and return as \\, \n and \r.
+std::string recordTail(const std::string& report) {
+  std::string line;
+  for (const char c : report.substr(report.size() > 64 ? report.size() - 64 : 0)) {
+    if (c == '\\') line += "\\\\";
+    else if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  return line;
+}
+
 const std::vector<std::string> suiteTests{"Passes", "Fails once", "Dies", "Ignored by level", "Work in progress",
                                           "Passes after"};
 
@@ -862,6 +875,149 @@ std::map<std::string, int> failedInLastAttempts(const std::string& stream) {
   return failed;
 }
 
+// The failed assertions a stream shows in the last attempt of each test (an attempt that a stop cut
+// short, closed as ignored, is taken back), and outside any test.
+int assertionsInLastAttempts(const std::string& stream) {
+  static const std::regex line(R"(##teamcity\[(testStarted|testFailed|testIgnored|testFinished|buildProblem) (?:name='(?:[^|']|\|.)*' message='((?:[^|']|\|.)*)'|description='Failed outside a test)?)");
+  int total = 0, attempt = 0;
+  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::string kind = (*it)[1];
+    if (kind == "testStarted") attempt = 0;
+    else if (kind == "testFailed" && (*it)[2] != "Crashed" && (*it)[2] != "Stopped") ++attempt;
+    else if (kind == "testIgnored" && std::string((*it)[2]).starts_with("Interrupted: ")) attempt = 0;
+    else if (kind == "testFinished") total += std::exchange(attempt, 0);
+    else if (kind == "buildProblem" && (*it)[0].length() > 0 && contains((*it)[0], "Failed outside a test")) ++total;
+  }
+  return total;
+}
+
+// The start after each way a run can end is killed at each point of its writes (testRun.h: its
+// records staged and put in place, its console lines, each write of its report, each test's return),
+// from its start on: the earlier run completed (a clean end, or with status 6, its report lost), or
+// stopped with status 7 (its run-control file gone), with status 5 inside test 3 after its failed
+// assertion and between tests 3 and 4 (a write lost for lack of room), by SIGTERM there, or was killed
+// there (SIGKILL). The program is then started again until the sequence ends. Whatever the pair, no
+// start refuses what an earlier one left, the stream is one a strict consumer accepts, every test ends
+// once (an interrupted one runs again), a test is "Crashed" only where a kill cut it short, a death
+// between tests is a test of its own, the counts are those of a run without kills plus what the
+// deaths add, and where nothing crashed, the report's rows are those of a run without kills.
+TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceThatCompletesAsAClean) {
+  TestFolder clean("endClean");
+  writeFile(clean / "trialdeck.run", "ALL\n");
+  const auto [cleanRun, cleanErrors] = runBounded(clean.path(), {"end-none-kill-at-0", "prepare", "/s"}, clean / "console");
+  ASSERT_EQ(howItEnded(cleanRun), "exit 1") << cleanErrors;
+  const Summary cleanCounts{6, 1, 2, 2, 1};
+  ASSERT_TRUE(contains(cleanRun.console, summaryLines(cleanCounts))) << cleanRun.console;
+  const std::string cleanRows = reportRows(clean.path());
+  const std::map<std::string, int> cleanFailed{{"Fails once", 1}, {"Dies", 1}};
+  const struct {
+    const char* how;
+    const char* ended;     // how the first run ended
+    bool sequenceEnded;    // the first run ended its sequence: the one checked starts afresh
+    const char* crashed;   // a test the end itself made "Crashed"
+    int points;            // the write points of the start after it
+  } endings[] = {
+      {"clean", "exit 1", true, "", 57},
+      {"lost", "exit 6", true, "", 57},
+      {"control-gone", "exit 7", false, "", 7},
+      {"room-in", "exit 5", false, "", 36},
+      {"room-between", "exit 5", false, "", 24},
+      {"term-in", "signal 15", false, "", 36},
+      {"term-between", "signal 15", false, "", 24},
+      {"kill-in", "signal 9", false, "Dies", 25},
+      {"kill-between", "signal 9", false, "Crashed between tests", 25},
+  };
+  for (const auto& e : endings) {
+    int killed = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE(std::string(e.how) + ", then a kill at point " + std::to_string(point));
+      TestFolder folder("endThenKill");
+      writeFile(folder / "trialdeck.run", "ALL\n");
+      const fs::path console = folder / "console";
+      const std::vector<std::string> arguments{"end-" + std::string(e.how) + "-kill-at-" + std::to_string(point),
+                                               "prepare", "/s"};
+      const auto [first, firstErrors] = runBounded(folder.path(), arguments, console);
+      ASSERT_EQ(howItEnded(first), e.ended) << firstErrors;
+      if (e.sequenceEnded) fs::remove(console);
+      std::string errors;
+      std::vector<ChildRun> runs;
+      // Started again while a progress file is left, or while a run was killed (a fresh start killed
+      // before its first progress file leaves none, and starts afresh again).
+      do {
+        const auto [run, said] = runBounded(folder.path(), arguments, console);
+        runs.push_back(run);
+        errors += said;
+      } while ((fs::exists(fs::symlink_status(folder / "trialdeck.lst")) || !runs.back().exited) && runs.size() < 10);
+      const std::string stream = readFile(console);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst"))) << stream;
+      EXPECT_FALSE(contains(errors, "cannot be taken up")) << errors;
+      if (!fs::exists(folder / "killed")) {
+        // Beyond the start's last write point: the sequence as without a kill.
+        EXPECT_EQ(runs.size(), 1u) << stream;
+        break;
+      }
+      ++killed;
+      const std::string killedAt = readFile(folder / "killed");
+      SCOPED_TRACE("killed at " + killedAt);
+      std::istringstream where(killedAt);
+      int killedTest = 0, placed = 0;
+      std::string killedPoint, killedState;
+      where >> killedTest >> killedPoint >> killedState >> placed;
+      EXPECT_EQ(howItEnded(runs.front()), "signal 9");
+      EXPECT_EQ(teamcityProblems(stream), "") << stream;
+      // Every test ends once, an interrupted one once more.
+      for (const auto& test : suiteTests)
+        EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']") -
+                      countOf(stream, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
+                  1u)
+            << test << "\n" << stream;
+      // "Crashed" only where a kill cut a test short: the end's own, and the kill's.
+      const std::string cutShort =
+          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      const auto failed = failedInLastAttempts(stream);
+      std::set<std::string> crashed;
+      for (const auto& test : suiteTests)
+        if (contains(stream, "##teamcity[testFailed name='" + test + "' message='Crashed'")) crashed.insert(test);
+      for (const auto& test : crashed) EXPECT_TRUE(test == cutShort || test == e.crashed) << test << "\n" << stream;
+      const std::size_t between = countOf(stream, "##teamcity[testStarted name='Crashed between tests']");
+      EXPECT_LE(between, std::string(e.crashed) == "Crashed between tests" ? 2u : 1u) << stream;
+      for (const auto& [test, times] : cleanFailed) EXPECT_EQ(failed.count(test), 1u) << test << "\n" << stream;
+      int failedTests = 0;
+      for (const auto& [test, times] : failed) {
+        EXPECT_TRUE(cleanFailed.count(test) || crashed.count(test) || test == "Crashed between tests") << test;
+        failedTests += times;
+      }
+      // The counts: those without kills, plus the deaths between tests (run and failed), plus the tests a
+      // kill failed; every run that put a record in place counts, but one that only completed a run that
+      // had ended.
+      const bool completedOnly = contains(stream, "    Note: the run before this one had completed the tests");
+      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (placed == 0 ? 1 : 0) -
+                          (completedOnly ? 1 : 0);
+      EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests run:"), cleanCounts.run + static_cast<int>(between)) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests ignored:"), cleanCounts.ignored) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of tests failed:"), failedTests) << stream;
+      EXPECT_EQ(summaryValue(stream, "Number of runs needed to complete the tests:"), counted) << stream;
+      // The failed assertions: those the last attempts show, or one more (counted before it is shown),
+      // never more than without kills (a test a kill cut short may not have reached its own).
+      const int assertions = summaryValue(stream, "Number of failed assertions:");
+      const int shown = assertionsInLastAttempts(stream);
+      EXPECT_GE(assertions, shown) << stream;
+      EXPECT_LE(assertions, std::min(shown + 1, cleanCounts.assertions)) << stream;
+      if (crashed.empty() && between == 0) {
+        EXPECT_EQ(assertions, cleanCounts.assertions) << stream;
+      }
+      const std::string report = reportWithoutTimes(folder.path());
+      EXPECT_EQ(htmlProblems(report), "") << report;
+      for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+      if (crashed.empty() && between == 0) {
+        EXPECT_EQ(reportRows(folder.path()), rowsAfterRuns(cleanRows, counted)) << stream;
+      }
+    }
+    EXPECT_GE(killed, e.points) << e.how;
+  }
+}
+
 // A write that fails for lack of room ends the run at once, wherever it comes: the runner's own
 // outputs (the progress file, the report, its standard output, here a file in the same folder), a
 // test's own file ("Passes after" writes one) and one the suite writes between tests, before the
@@ -1066,10 +1222,9 @@ TEST(RunControl, WhatLiesUnderTheNameOfAnOutputIsNeverWrittenThrough) {
     if (output == "suite-setup.txt") return {{output}, Summary{6, 1, 1, 2, 1}};
     if (shape != Folder) return {{}, clean};
     if (output == "trialdeck.html" || output == "trialdeck.lst") return {{output}, clean};
-    if (output == "trialdeck.lst-new") return {{output, "trialdeck.lst"}, clean};
     if (output == "trialdeck.run") return {{output}, std::nullopt};
-    // A mark: not made, and nothing needs it. trialdeck.lock is no name of the program's (it locks
-    // the folder itself).
+    // A mark: not made, and nothing needs it. trialdeck.lock and trialdeck.lst-new are no names of the
+    // program's (it locks the folder itself, and stages its records under names of their own).
     return {{}, clean};
   };
   const std::vector<std::string> outputs{"trialdeck.html",         "trialdeck.run",  "trialdeck.lst",
@@ -1190,23 +1345,36 @@ TEST(RunControl, ASecondProgramInTheFolderOfARunningOneIsRefused) {
   for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
 }
 
-// A start takes up a progress file only where the report agrees with it: the program's own file,
-// as long as the record says it was, holding the lines the record says it wrote. Otherwise it says
-// why, does not use the record, and runs the tests from the first under a new report; a file of
-// the user's that a link leads to, or that shares the report's file, stays as it was.
+// What the start that cannot take up the record of an earlier run says on standard error.
+std::string notTakenUp(const fs::path& folder, const std::string& why) {
+  const std::string name = fs::canonical(folder).string();
+  return "trialdeck: the progress file trialdeck.lst in " + name + " cannot be taken up (" + why +
+         "): no test is run, and neither it nor the report is changed. Put back what the earlier run left, or "
+         "remove " + name + "/trialdeck.lst to start afresh.\n";
+}
+
+// A start takes up a progress file only where the report agrees with it: a regular file, as long as
+// the record says it was, ending there with the bytes the record holds, and holding the lines the
+// record says it wrote. Otherwise it says why on standard error, runs no test and ends with status 8;
+// the record, the report and a file of the user's that a link leads to stay as they were. A report
+// that a user gave a second name is taken up: copied into a file of one name under the report's
+// name, while the user's name keeps the file as it was.
 TEST(CrashRecovery, AProgressFileTheReportDoesNotAgreeWithIsNotTakenUp) {
-  enum Change { Removed, SymbolicLink, HardLink, Shorter, OtherLines };
+  enum Change { Removed, SymbolicLink, HardLink, Shorter, OtherLines, OtherFile, Fifo };
   const struct {
     Change change;
-    const char* why;
+    std::string why;  // empty: taken up
   } cases[] = {
       {Removed, "the report trialdeck.html is gone"},
       {SymbolicLink, "the report trialdeck.html is not the program's own: the name is a link, and an output is never "
                      "written through a link"},
-      {HardLink, "the report trialdeck.html is not the program's own: the file has another name too (a hard link), "
-                 "and an output is never written through a name another file shares"},
+      {Fifo, "the report trialdeck.html is not the program's own: the name is not that of a regular file (a folder, "
+             "a FIFO, a device or a socket)"},
+      {HardLink, ""},
       {Shorter, "the report trialdeck.html is shorter than it recorded"},
       {OtherLines, "the report trialdeck.html does not hold the lines it recorded"},
+      // A file as long as the report, of other bytes (a user's file renamed over it).
+      {OtherFile, "the report trialdeck.html does not hold what it held when the record was written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -1218,6 +1386,7 @@ TEST(CrashRecovery, AProgressFileTheReportDoesNotAgreeWithIsNotTakenUp) {
     const auto [died, dying] = runBounded(work, {"signal", "/s"}, console);
     ASSERT_EQ(howItEnded(died), "signal 6") << dying;
     const std::string report = readFile(work / "trialdeck.html");
+    const std::string record = readFile(work / "trialdeck.lst");
     // A file of the user's, larger than the report, that begins as the report does.
     const fs::path own = folder / "users-file";
     const std::string users = report + std::string(200000, 'u');
@@ -1228,94 +1397,127 @@ TEST(CrashRecovery, AProgressFileTheReportDoesNotAgreeWithIsNotTakenUp) {
         fs::remove(work / "trialdeck.html");
         fs::create_symlink(own, work / "trialdeck.html");
         break;
+      case Fifo:
+        fs::remove(work / "trialdeck.html");
+        ASSERT_EQ(mkfifo((work / "trialdeck.html").c_str(), 0644), 0);
+        break;
       case HardLink: fs::create_hard_link(work / "trialdeck.html", own); break;
       case Shorter: fs::resize_file(work / "trialdeck.html", report.size() / 2); break;
       case OtherLines: writeFile(work / "trialdeck.html", report.substr(0, report.size() - 8) + "changed\n"); break;
+      case OtherFile:
+        writeFile(work / "trialdeck.html.user", std::string(report.size(), 'u'));
+        fs::rename(work / "trialdeck.html.user", work / "trialdeck.html");
+        break;
     }
     const std::string kept = fs::exists(own) ? readFile(own) : "";
+    const std::string lying = fs::is_regular_file(work / "trialdeck.html") ? readFile(work / "trialdeck.html") : "";
     const auto [next, errors] = runBounded(work, {"signal", "/s"}, console);
-    EXPECT_EQ(howItEnded(next), "signal 6") << errors;  // "Dies" runs again, from the first test
-    const auto [last, lastErrors] = runBounded(work, {"signal", "/s"}, console);
-    EXPECT_EQ(howItEnded(last), "exit 1") << lastErrors;
-    EXPECT_TRUE(next.console.starts_with(std::string("    Note: The progress file trialdeck.lst cannot be used (") +
-                                         c.why))
-        << next.console;
     if (fs::exists(own)) {
       EXPECT_EQ(readFile(own), kept);
     }
-    const std::string fresh = reportWithoutTimes(work);
-    EXPECT_EQ(htmlProblems(fresh), "") << fresh;
-    EXPECT_EQ(countOf(fresh, "<html>"), 1u);
-    for (const auto& test : suiteTests) EXPECT_EQ(countOf(fresh, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
-    EXPECT_TRUE(contains(last.console, summaryLines({6, 1, 3, 1, 2}))) << last.console;
+    if (!c.why.empty()) {
+      EXPECT_EQ(howItEnded(next), "exit 8") << errors;
+      const std::string said = notTakenUp(work, c.why);
+      EXPECT_TRUE(errors.starts_with(said.substr(0, said.find(c.why) + c.why.size()))) << errors;
+      EXPECT_EQ(next.console, "");
+      EXPECT_EQ(readFile(work / "trialdeck.lst"), record);
+      if (fs::is_regular_file(fs::symlink_status(work / "trialdeck.html"))) {
+        EXPECT_EQ(readFile(work / "trialdeck.html"), lying);
+      }
+      continue;
+    }
+    // Taken up: the crash of test 3 is reported, the run goes on after it, and the report is a file of
+    // one name that holds every row once.
+    EXPECT_EQ(howItEnded(next), "exit 1") << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 2, 1, 2}))) << next.console;
+    EXPECT_EQ(fs::hard_link_count(work / "trialdeck.html"), 1u);
+    const std::string resumed = reportWithoutTimes(work);
+    EXPECT_EQ(htmlProblems(resumed), "") << resumed;
+    for (const auto& test : suiteTests) EXPECT_EQ(countOf(resumed, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
   }
 }
 
-TEST(CrashRecovery, ABadProgressFileIsNotUsedAtAll) {
+// A progress file with a value missing, negative or impossible holds no record the program can take
+// up (a file of the user's, or one a fault made): the start says why on standard error, runs no test,
+// leaves the file and the report as they were, byte for byte, and ends with status 8.
+TEST(CrashRecovery, ABadProgressFileIsNotTakenUp) {
   struct BadFile {
     std::string content;
     const char* why;
   };
-  // The record's values (testRun.h), with the description "Dies" and empty further lines.
-  const auto record = [](const std::string& values) { return values + "\nDies\n\n\n\n\n"; };
-  const std::string endedTail = " 0 3 0 5 0 0 F F 0 0 0 -1 0";
-  const std::string before = "  2 0 1 2 0 0   T T 0 F 0 2 0 4 0 0 F F 0 0 0 -1 0\\nFails once\\n";
+  // The report of the earlier runs, with the row of the test that died still open, and the record's
+  // values (testRun.h) standing on it, with the description "Dies" and the further lines.
+  const std::string report = "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nDies\n</b></td>\n";
+  const std::string length = std::to_string(report.size());
+  const auto record = [&](const std::string& values) { return values + "\nDies\n\n\n\n\n" + recordTail(report) + "\n"; };
+  const std::string endedTail = " 0 3 " + length + " 5 0 0 F F F 0 0 0 -1 0";
+  const std::string before = "  2 0 1 2 0 0   T T 0 F 0 2 " + length + " 4 0 0 F F F 0 0 0 -1 0\\nFails once\\n";
   const BadFile cases[] = {
       {"not a progress file\n", "a value is missing or is not a number"},
       {"", "a value is missing or is not a number"},
       {" 3 0 1 125\n", "a value is missing or is not a number"},                // partly readable
       {" 3 0 1 3 0 0   T\n", "a value is missing or is not a number"},          // the seven values only
-      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 0\n", "a value is missing or is not a number"},  // one line
-      {" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 0\nDies\n\n", "a value is missing or is not a number"},
+      {" 3 0 1 3 0 0   T T 0 F" + endedTail + "\n", "a value is missing or is not a number"},  // one line
+      {" 3 0 1 3 0 0   T T 0 F" + endedTail + "\nDies\n\n", "a value is missing or is not a number"},
       {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5"), "a value is missing or is not a number"},  // an older file
-      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1"), "a value is missing or is not a number"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 " + length + " 5 0 0 F F 0 0 0 -1 0"), "a value is missing or is not a number"},
+      {" 3 0 1 3 0 0   T T 0 F" + endedTail + "\nDies\n\n\n\n\n", "a value is missing or is not a number"},  // six lines
       {record(" 3 99999999999 1 3 0 0   T T 0 F" + endedTail), "a value is missing or is not a number"},
       {record(" 3 -15 1 3 0 0   T T 0 F" + endedTail), "a count is negative"},
-      {record(" 3 0 1 3 0 0   T T 0 F -1 3 0 5 0 0 F F 0 0 0 -1 0"), "a count is negative"},
+      {record(" 3 0 1 3 0 0   T T 0 F -1 3 " + length + " 5 0 0 F F F 0 0 0 -1 0"), "a count is negative"},
       {record(" 3 0 0 3 0 0   T T 0 F" + endedTail), "it counts no run"},
       {record(" 3 0 1 3 0 0   F T 0 F" + endedTail), "it holds no open report row"},
+      // A report of the program's holds its head at least, and the record holds its last bytes.
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F F 0 0 0 -1 0"), "the report it records cannot be"},
+      {" 3 0 1 3 0 0   T T 0 F" + endedTail + "\nDies\n\n\n\n\nshort\n", "the report it records cannot be"},
       {record(" 3 0 1 3 4 1   T T 0 F" + endedTail), "it counts more failed and ignored tests than tests run"},
       {record(" 0 0 1 0 0 0   T F 0 F" + endedTail), "the running test it names cannot be"},
       // A test running without the record of the state before it, or with more failed assertions
       // at its start than now.
       {record(" 3 0 1 3 0 0   T F 0 F" + endedTail), "the running test it names cannot be"},
-      {" 3 0 1 3 0 0   T F 0 F 0 3 0 5 1 0 F F 0 0 0 -1 0\nDies\n\n" + before + "\n\n\n",
+      {" 3 0 1 3 0 0   T F 0 F 0 3 " + length + " 5 1 0 F F F 0 0 0 -1 0\nDies\n\n" + before + "\n\n\n" +
+           recordTail(report) + "\n",
        "the running test it names cannot be"},
-      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 2 0"), "the end it records cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 " + length + " 5 0 0 F F F 0 0 0 2 0"), "the end it records cannot be"},
       // How the run ended: one of four, and the first line's last character, where a run writes it.
-      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 4"), "the end it records cannot be"},
-      {record(" 3 0 1 3 0 0   T T 0 F 0 3 0 5 0 0 F F 0 0 0 -1 1 "), "the end it records cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 " + length + " 5 0 0 F F F 0 0 0 -1 4"), "the end it records cannot be"},
+      {record(" 3 0 1 3 0 0   T T 0 F 0 3 " + length + " 5 0 0 F F F 0 0 0 -1 1 "), "the end it records cannot be"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     TestFolder folder("badProgress");
     writeFile(folder / "trialdeck.run", "ALL\n");
     writeFile(folder / "trialdeck.lst", c.content);
-    // The report of the earlier runs, with the row of the test that died still open.
-    writeFile(folder / "trialdeck.html", "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nDies\n</b></td>\n");
-    const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
-    ASSERT_EQ(sequence.runs.size(), 1u);
-    const std::string text = std::string("The progress file trialdeck.lst cannot be used (") + c.why +
-                             "): the counts of the earlier runs are lost and the tests run from the first";
-    EXPECT_TRUE(sequence.console.starts_with("    Note: " + text + "\n##teamcity[buildProblem description='" + text +
-                                             "']\n\nTest: Passes\n"))
-        << sequence.console;
-    // The six tests run; the earlier run counts one failed test, and nothing else of it is kept.
-    EXPECT_TRUE(contains(sequence.console, summaryLines({6, 1, 2, 1, 1}))) << sequence.console;
-    EXPECT_EQ(teamcityProblems(sequence.console), "");
-    const std::string report = readFile(folder / "trialdeck.html");
-    EXPECT_FALSE(contains(report, "Crashed"));
-    EXPECT_EQ(htmlProblems(report), "") << report;
+    writeFile(folder / "trialdeck.html", report);
+    const auto [run, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+    EXPECT_EQ(howItEnded(run), "exit 8") << errors;
+    EXPECT_EQ(errors, notTakenUp(folder.path(), c.why));
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(readFile(folder / "trialdeck.lst"), c.content);
+    EXPECT_EQ(readFile(folder / "trialdeck.html"), report);
   }
+  // The same record, whole, is taken up: the run goes on after test 3.
+  TestFolder folder("goodProgress");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  writeFile(folder / "trialdeck.lst", record(" 3 0 1 3 0 0   T T 0 F" + endedTail));
+  writeFile(folder / "trialdeck.html", report);
+  const auto [run, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+  EXPECT_EQ(howItEnded(run), "exit 1") << errors;
+  EXPECT_TRUE(run.console.starts_with("    Note: the program crashed\n    It died outside any test, after test 3 \"Dies\"\n"))
+      << run.console;
+  EXPECT_TRUE(contains(run.console, summaryLines({7, 1, 1, 0, 2}))) << run.console;
 }
 
 TEST(CrashRecovery, CountsNearTheLargestIntegerDoNotWrapAround) {
   TestFolder folder("largeCounts");
   writeFile(folder / "trialdeck.run", "ALL\n");
   // The first test had ended: the run goes on with "Fails once", whose failure is one too many.
-  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 0 1 0 0 F F 0 0 0 -1 0\nPasses\n\n\n\n\n");
-  // The report of the earlier run, with the row of its test still open.
-  writeFile(folder / "trialdeck.html", "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nPasses\n</b></td>\n");
+  // The report of the earlier run, with the row of its test still open, and the record that stands on it.
+  const std::string report = "<html>\n<head>\n</head>\n<body>\n<table>\n<tr>\n<td><b>\nPasses\n</b></td>\n";
+  writeFile(folder / "trialdeck.html", report);
+  writeFile(folder / "trialdeck.lst", " 1 2147483647 1 1 0 0   T T 0 F 0 1 " + std::to_string(report.size()) +
+                                          " 1 0 0 F F F 0 0 0 -1 0\nPasses\n\n\n\n\n" + recordTail(report) + "\n");
   const Sequence sequence = runUntilComplete(folder.path(), {"none", "/s"});
   ASSERT_EQ(sequence.runs.size(), 1u);
   EXPECT_TRUE(contains(sequence.console, "Number of failed assertions:           2147483647\n")) << sequence.console;
@@ -1591,28 +1793,30 @@ pid_t startWaitingRun(const fs::path& work, const fs::path& console, const fs::p
 
 // The name of each of the program's files changed as a user would change it, in each way, at each
 // phase of a run: between two tests, between two tests just before a stop (SIGTERM: the ending
-// is written into the record in place) and while the run's closing is under way (the crash-test
-// program makes the change itself, at that point of the run, way "change"), and between a stop
-// (SIGTERM) and the next start. Files: a lock file an older program left (the program locks the
-// folder itself now), the run-control file, the progress file, the report and the console (standard
-// output, a file). Ways: removed, a second name (a hard link, as `cp -al` makes), a symbolic link to
-// a file of the user's, a FIFO, another file, a file renamed over it (an editor's save). Whatever
-// happens: every file of the user's keeps its bytes, a second program started meanwhile is refused
-// (status 4), no run waits, no crash is reported, and each output lost is named on standard error
-// and ends the run with its own status (6), never as a pass; a run-control file gone ends the run
-// in words (status 7) and the next start goes on. The counts and rows are those of a clean run
-// (with a note row per output lost), of a clean run in two runs where the next start goes on, and of
-// a fresh start where the record or the report it needs is no longer the program's (the earlier run
-// then counts one failed test where a file it could open held no record of its).
+// is written into the record in place), while a record is written beside the progress file before it
+// is put in place, halfway through the writing of a test's own file, and while the run's closing is
+// under way (the crash-test program makes the change itself, at that point of the run, way "change";
+// the kernel and the suite then write to standard output), and between a stop (SIGTERM) and the next
+// start. Files: a lock file an older program left (the program locks the folder itself now), the
+// run-control file, the progress file, the report, the console (standard output, a file) and a test's
+// own file. Ways: removed, a second name (a hard link, as `cp -al`
+// makes), a symbolic link to a file of the user's, a FIFO, another file, a file renamed over it (an
+// editor's save). Whatever happens: every file of the user's keeps its bytes, under its name or a
+// name the program says (nothing written to it by any writer, nor replaced nor removed), a second
+// program started meanwhile is refused (status 4), no run waits, no crash is reported, and each
+// output lost is named on standard error and ends the run with its own status (6), never as a pass;
+// a run-control file gone ends the run in words (status 7) and the next start goes on; a start that
+// finds a file of the user's under the progress file's name, or a report that is not the one its
+// record stands on, says so and ends with status 8, running nothing. The counts and rows are those of
+// a clean run (with a note row per output lost), of a clean run in two runs where the next start goes
+// on, and of a fresh start where the progress file is gone.
 TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
   const Summary clean{6, 1, 1, 1, 1};
   const Summary resumed{6, 1, 1, 1, 2};
-  // The counts restart where the record cannot be used, and the earlier run counts one failed test.
-  const Summary unusable{6, 1, 2, 1, 1};
   struct Outcome {
     int status = 1;             // of the run in which the name changed (stopped phase: of the next start)
     std::string named;          // what standard error names; empty: it says nothing
-    Summary summary{};          // the closing counts of the sequence
+    std::optional<Summary> summary;  // the closing counts of the sequence; none: no test runs
     bool goesOn = false;        // the run stops, and the next start goes on (run-control file gone)
   };
   const auto outcome = [&](std::string phase, const std::string& file, const std::string& kind) -> Outcome {
@@ -1627,15 +1831,18 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
     }
     if (phase == "stopped") {
       if (file == "lst" && (kind == "removed" || kind == "symlink" || kind == "fifo")) return {1, "", clean};
-      if (file == "lst" && (kind == "other" || kind == "rename")) return {1, "", unusable};
-      if (file == "report") return {1, "", unusable};
+      // A file of the user's in the record's place, or a report the record does not stand on.
+      if ((file == "lst" && (kind == "other" || kind == "rename")) || (file == "report" && !sameFileStays))
+        return {8, "trialdeck: the progress file trialdeck.lst in ", std::nullopt};
       return {1, "", resumed};
     }
     if (file == "lock") return {1, "", clean};
+    // The test that writes it fails: its writes after the change reach no file.
+    if (file == "output") return {6, "could not write suite-output.txt in ", Summary{6, 1, 2, 2, 1}};
     if (file == "run") {
       // Read when the run began: only a name that is no readable file any more stops the run, at
       // the run's end (the next check after the change); during the closing it is no longer read.
-      if (phase == "between" && (kind == "removed" || kind == "fifo"))
+      if ((phase == "between" || phase == "staging") && (kind == "removed" || kind == "fifo"))
         return {7, "trialdeck: the run-control file trialdeck.run in ", resumed, true};
       return {1, "", clean};
     }
@@ -1652,8 +1859,10 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
                               "");
   };
 
-  for (const std::string phase : {"between", "stopping", "closing", "stopped"}) {
-    for (const std::string file : {"lock", "run", "lst", "report", "console"}) {
+  for (const std::string phase : {"between", "stopping", "staging", "writing", "closing", "stopped"}) {
+    for (const std::string file : {"lock", "run", "lst", "report", "console", "output"}) {
+      // A test's own output changes only while it is written.
+      if ((phase == "writing") != (file == "output")) continue;
       for (const std::string kind : {"removed", "hardlink", "symlink", "fifo", "other", "rename"}) {
         SCOPED_TRACE(phase + " " + file + " " + kind);
         const Outcome e = outcome(phase, file, kind);
@@ -1722,16 +1931,18 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
         } else {
           EXPECT_TRUE(contains(errors, e.named)) << errors;
         }
-        // Every file of the user's keeps its bytes (a file put under the program's name, until a
-        // start replaces what lies there as a fresh start or the run-control file's writer does).
+        // Every file of the user's keeps its bytes: a file put under the program's name stays there,
+        // or is kept under the name the program says.
         for (const auto& entry : fs::directory_iterator(users)) {
           const fs::path expected = entry.path();
           if (expected.extension() != ".expected") continue;
-          const fs::path own = expected.stem() == "at-name" ? fs::path(readFile(users / "at-name.path"))
-                                                            : users / expected.stem();
-          if (expected.stem() == "at-name" && (phase == "stopped" || phase == "stopping") && file != "console" &&
-              file != "lock")
-            continue;
+          fs::path own = expected.stem() == "at-name" ? fs::path(readFile(users / "at-name.path"))
+                                                      : users / expected.stem();
+          std::smatch keptAs;
+          const std::string said = streams + errors;
+          if (expected.stem() == "at-name" &&
+              std::regex_search(said, keptAs, std::regex(R"(is kept as (\S+\.trialdeck-aside-\w{6}))")))
+            own = work / keptAs[1].str();
           EXPECT_EQ(readFile(own), readFile(expected)) << own;
         }
         std::string all = streams;
@@ -1747,32 +1958,35 @@ TEST(RunControl, ANameChangedWhileTheRunGoesOnIsNoticedBeforeTheNextWrite) {
         EXPECT_FALSE(contains(all, "Crashed")) << all;
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "trialdeck.lst")) &&
                      fs::is_regular_file(fs::symlink_status(work / "trialdeck.lst")) &&
-                     !(file == "lst" && (kind == "other" || kind == "rename") &&
-                       (phase == "between" || phase == "closing")))
+                     !(file == "lst" && (kind == "other" || kind == "rename")) && e.summary)
             << "a progress file is left where the sequence is complete";
-        if (file != "console" || phase == "stopped" || phase == "stopping") {
-          EXPECT_TRUE(contains(streams, summaryLines(e.summary))) << streams;
+        if (!e.summary) {
+          // Nothing run: the record and the report stay as the stop left them, and so does the user's file.
+          EXPECT_FALSE(contains(last.console, "Test: ")) << last.console;
+          EXPECT_TRUE(fs::exists(fs::symlink_status(work / "trialdeck.lst")));
+        } else if (file != "console" || phase == "stopped" || phase == "stopping") {
+          EXPECT_TRUE(contains(streams, summaryLines(*e.summary))) << streams;
           EXPECT_EQ(teamcityProblems(streams), "") << streams;
         }
         if (e.status == 6) {
           // The report names what was lost, where the report is not what was lost and the loss was
           // found before the closing lines were collected.
-          if (file != "report" && phase == "between") {
+          if (file != "report" && (phase == "between" || phase == "staging")) {
             EXPECT_TRUE(contains(readFile(work / "trialdeck.html"), "<tr><td><span class=\"red\">Output lost: "));
           }
           if (file != "console") {
             EXPECT_TRUE(contains(streams, "##teamcity[buildProblem description='Output lost: could not write ")) << streams;
           }
         }
-        if (file == "report" && (phase == "between" || phase == "closing")) {
+        if (file == "report" && (phase == "between" || phase == "staging" || phase == "closing")) {
           // A report that lost rows is gone, or what lies under its name is the user's, never the
           // report cut short.
           const auto status = fs::symlink_status(work / "trialdeck.html");
           if (kind == "removed" || kind == "hardlink") EXPECT_FALSE(fs::exists(status));
           else EXPECT_FALSE(contains(fs::is_regular_file(status) ? readFile(work / "trialdeck.html") : "", "<html>"));
-        } else if (e.summary.failed == 1) {
+        } else if (e.summary && e.summary->failed == 1) {
           const std::string rows = withoutLostNotes(reportRows(work));
-          EXPECT_EQ(rows, rowsAfterRuns(cleanRows, e.summary.runs));
+          EXPECT_EQ(rows, rowsAfterRuns(cleanRows, e.summary->runs));
         }
         ::unsetenv("TRIALDECK_CHANGE");
         ::unsetenv("TRIALDECK_CONSOLE");
@@ -1802,19 +2016,20 @@ TEST(CrashRecovery, AReportOneByteShorterThanItsRecordIsNotTakenUp) {
     ASSERT_GT(static_cast<long long>(fs::file_size(work / "trialdeck.html")), recorded);
     fs::resize_file(work / "trialdeck.html", static_cast<std::uintmax_t>(recorded - shorter));
     const auto [next, errors] = runBounded(work, {"signal", "/s"}, console);
-    const std::string refused = "    Note: The progress file trialdeck.lst cannot be used (the report trialdeck.html is "
-                                "shorter than it recorded (" + std::to_string(recorded - 1) + " bytes, not " +
-                                std::to_string(recorded) + ")";
+    const std::string refused = notTakenUp(work, "the report trialdeck.html is shorter than it recorded (" +
+                                                     std::to_string(recorded - 1) + " bytes, not " +
+                                                     std::to_string(recorded) + ")");
     if (shorter == 0) {
       EXPECT_EQ(howItEnded(next), "exit 1") << errors;
-      EXPECT_FALSE(contains(next.console, "cannot be used")) << next.console;
+      EXPECT_EQ(errors, "");
       EXPECT_TRUE(contains(next.console, summaryLines({6, 1, 2, 1, 2}))) << next.console;
       const std::string report = reportWithoutTimes(work);
       EXPECT_EQ(htmlProblems(report), "") << report;
       for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
     } else {
-      EXPECT_EQ(howItEnded(next), "signal 6") << errors;  // from the first test again
-      EXPECT_TRUE(next.console.starts_with(refused)) << next.console;
+      EXPECT_EQ(howItEnded(next), "exit 8") << errors;
+      EXPECT_EQ(errors, refused);
+      EXPECT_EQ(next.console, "");
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/fileUnits.h"
 #include "platform/fixedText.h"
 #include "platform/paths.h"
+#include "platform/standardOutput.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 
@@ -42,6 +43,12 @@ constexpr feedbackLogical libraryFalse = 0;
 feedbackLogical toLibrary(bool value) { return value ? libraryTrue : libraryFalse; }
 bool fromLibrary(feedbackLogical value) { return (value & 1) != 0; }
 feedbackLength lengthOf(std::string_view text) { return static_cast<feedbackLength>(text.size()); }
+
+// Before anything goes to standard output (here or in the logging library, which writes there
+// itself): where the program gave standard output up (its name changed: platform/standardOutput.h)
+// the descriptor is no longer the file, and where no event tells of such a change the name is
+// judged now, so that no line reaches a file of another's name.
+void beforeScreenOutput() { platform::standardOutputStillOurs(); }
 
 // Stops the program with status -1: `screenText` goes to standard output, `crashText` (when
 // not empty) into the crash text for the test runner. Only the first thread that gets here
@@ -86,6 +93,7 @@ void stopProgram(std::string_view screenText, std::string_view crashText) {
   if (!stopping) {
     stopping = true;
     stopState.lock.lock();  // never released: the process ends below
+    beforeScreenOutput();
     if (!screenText.empty()) std::cout << screenText << '\n';
     if (!crashText.empty()) writeCrashText(crashText);
   }
@@ -137,7 +145,10 @@ struct ErrorFollowUp {
   decltype(&::GetVerbosity) getVerbosity = FEEDBACK_EXPORT_OF(GetVerbosity);
   decltype(&::PrintStack) printStack = FEEDBACK_EXPORT_OF(PrintStack);
 
-  void print(std::string_view message) const { printMessage(message.data(), lengthOf(message)); }
+  void print(std::string_view message) const {
+    beforeScreenOutput();
+    printMessage(message.data(), lengthOf(message));
+  }
   int verbosity() const {
     feedbackInt value = 0;
     getVerbosity(&value);
@@ -146,6 +157,7 @@ struct ErrorFollowUp {
   // An error: the message, the context always, the stack at verbosity 1 or more.
   void error(std::string_view message) const {
     print(message);
+    beforeScreenOutput();
     printContext();
     if (verbosity() >= 1) printStack();
   }
@@ -189,6 +201,7 @@ void progressReport(verbosityLevel level, std::string_view message) {
   if (level > libraryLevel) return;
   std::array<char, progressLength> line;
   platform::toPaddedBuffer(message, line.data(), line.size());
+  beforeScreenOutput();
   printMessage(line.data(), static_cast<feedbackLength>(line.size()));
 }
 
@@ -216,6 +229,7 @@ void warning(std::string_view message) {
   ErrorFollowUp library;
   library.print("Warning: " + std::string(message));
   if (library.verbosity() >= 1) {
+    beforeScreenOutput();
     library.printContext();
     library.printStack();
   }
@@ -249,6 +263,7 @@ void fatalError(const std::string& m) {
   auto getSetFatalErrorOccured = FEEDBACK_EXPORT_OF(GetSetFatalErrorOccured);
 
   const std::string message = "Fatal error: " + m;
+  beforeScreenOutput();
   printMessage(message.data(), lengthOf(message));
 
   feedbackInt action = 0;
@@ -266,11 +281,13 @@ void fatalError(const std::string& m) {
     stopping = true;
     stopState.lock.lock();
     writeCrashText(m);
+    beforeScreenOutput();
     printContext();
     printStack();
     stopProgram("", "");
   }
 
+  beforeScreenOutput();
   printContext();
   printStack();
   feedbackLogical occurred = libraryTrue;
@@ -497,11 +514,13 @@ void feedbackContextDouble(std::string_view text, double value) { context(contex
 
 void feedbackPrintContext() {
   if (held(HeldReports::Kind::printContext)) return;
+  beforeScreenOutput();
   FEEDBACK_EXPORT_OF(PrintContext)();
 }
 
 void feedbackPrintStack() {
   if (held(HeldReports::Kind::printStack)) return;
+  beforeScreenOutput();
   FEEDBACK_EXPORT_OF(PrintStack)();
 }
 

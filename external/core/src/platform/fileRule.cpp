@@ -62,24 +62,26 @@ std::string notByRule(const struct stat& status, FileNames names) {
   return {};
 }
 
-std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
-  error = 0;
+int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status) {
   struct stat opened {}, named {};
-  if (::fstat(descriptor, &opened) != 0) {
-    error = EIO;
-    return "cannot be looked at";
-  }
-  if (!S_ISREG(opened.st_mode)) {
-    error = ENXIO;
-    return notByRule(opened, names);
-  }
-  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-    error = ESTALE;
-    return "was replaced or removed while it was opened";
-  }
-  if (std::string why = notByRule(opened, names); !why.empty()) {
-    error = opened.st_nlink == 0 ? ESTALE : EMLINK;
-    return why;
+  if (::fstat(descriptor, &opened) != 0) return EIO;
+  if (status != nullptr) *status = opened;
+  if (!S_ISREG(opened.st_mode)) return ENXIO;
+  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return ESTALE;
+  // No name at all: it was removed, or another file took its name, as it was looked at.
+  if (opened.st_nlink == 0) return ESTALE;
+  if (names == FileNames::one && opened.st_nlink != 1) return EMLINK;
+  return 0;
+}
+
+std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error, const FileMount* mount) {
+  struct stat opened {};
+  error = stillByRule(descriptor, path, names, &opened);
+  switch (error) {
+    case 0: break;
+    case EIO: return "cannot be looked at";
+    case ESTALE: return "was replaced or removed while it was opened";
+    default: return notByRule(opened, names);
   }
   const MountFacts facts = mountFacts(descriptor);
   if (facts.mountRoot) {
@@ -99,8 +101,14 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
   // A file is emptied only once it has passed: an open with O_TRUNC would empty a user's file (a
   // second name of it, or one mounted over the name) before the rule could refuse it.
   const bool truncate = (flags & O_TRUNC) != 0;
-  const int descriptor = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A file that this open makes (O_CREAT with O_EXCL: nothing lay under the name, not even a link) is
+  // a new regular file of one name and no mount point, whatever its name names afterwards: it
+  // passes without a look, unless it must lie on a given mount.
+  const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && mount == nullptr;
+  const int descriptor =
+      ::open(path, (flags & ~O_TRUNC) | (made ? 0 : O_NONBLOCK) | O_NOFOLLOW | O_CLOEXEC, mode);
   if (descriptor >= 0 && openedHook()) openedHook()(path);
+  if (descriptor >= 0 && made) return descriptor;
   if (descriptor < 0) {
     const int error = errno;
     // What the open itself tells of the name: a link (O_NOFOLLOW), a folder, or a socket or FIFO

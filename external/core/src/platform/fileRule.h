@@ -15,7 +15,9 @@
 //   - it is no mount point (a file mounted over its name is another file's);
 //   - it lies on the mount the caller expects, when the caller gives one (a file beside another
 //     must be on that file's mount: a file mounted over a folder on the way is elsewhere).
-// A file that fails is closed again, unread and unwritten, and refused by what it is.
+// A file that fails is closed again, unread and unwritten, and refused by what it is. A file that the
+// open itself makes (O_CREAT with O_EXCL) is new, regular, of one name and no mount point: it needs no
+// look (but on the mount a caller expects, which is looked at).
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -61,6 +63,12 @@ int openByRule(const char* path, int flags, mode_t mode, FileNames names, std::s
 // is found so): "" when it passes; otherwise what it is, with `error` set as openByRule sets errno.
 std::string judgeByRule(int descriptor, const char* path, FileNames names, int& error,
                         const FileMount* mount = nullptr);
+// The part of that judgement that can change once a file passed it, for a file judged again while
+// the program keeps it open, by system calls alone (a signal handler may call it): it is a regular
+// file that still has the names allowed, and `path` still names it. (Whether it is a mount point, and
+// on which mount it lies, is fixed by its open.) 0 when the file passes, otherwise the error, as
+// openByRule sets errno; `status`, when given, gets what the descriptor is.
+int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status = nullptr);
 
 // What the rule finds wrong with a file of the status given, by the status alone ("" when
 // nothing): it is no regular file, it has no name any longer, or (FileNames::one) more than one.

@@ -84,6 +84,55 @@ void sayRefused(const std::string& name, int error) {
   std::fflush(stderr);
 }
 
+// An output written through a C stream (a unit, a log) is judged again before each write that the
+// stream hands the system (its buffer, a few kilobytes at a time): once its name no longer names the
+// file alone (a second name given to it, the file removed or another put in its place while it is
+// written), the name is said as refused, once, and neither that write nor any later one reaches the
+// file; the writer sees its writes fail.
+struct GuardedOutput {
+  int descriptor = -1;
+  std::string portable;
+  int lost = 0;  // why the output was given up (EMLINK, ESTALE, ...); 0 while it is written
+};
+
+ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
+  auto* output = static_cast<GuardedOutput*>(cookie);
+  if (output->lost == 0) {
+    output->lost = stillByRule(output->descriptor, output->portable.c_str(), FileNames::one);
+    if (output->lost != 0) sayRefused(output->portable, output->lost);
+  }
+  if (output->lost != 0) {
+    errno = output->lost;
+    return -1;
+  }
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t written = ::write(output->descriptor, data + done, size - done);
+    if (written > 0) done += static_cast<std::size_t>(written);
+    else if (written < 0 && errno == EINTR) continue;
+    else return -1;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int guardedClose(void* cookie) {
+  auto* output = static_cast<GuardedOutput*>(cookie);
+  const int closed = ::close(output->descriptor);
+  delete output;
+  return closed;
+}
+
+// The stream of an output open on `descriptor` (taken over: the stream closes it), or null.
+std::FILE* guardedStream(int descriptor, const std::string& portable, const char* mode) {
+  static const cookie_io_functions_t functions = {nullptr, guardedWrite, nullptr, guardedClose};
+  std::FILE* file = ::fopencookie(new GuardedOutput{descriptor, portable}, mode, functions);
+  if (!file) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
 // The status of a failed write; a lack of room is noted with the file's name.
 int writeFailure(std::string_view file, int error) {
   const int status = error > 0 ? error : EIO;
@@ -121,12 +170,8 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
                                                 : mode == FileMode::Append ? O_CREAT | O_APPEND
                                                                            : O_APPEND);
     if (descriptor < 0) return outputStatus(errno);
-    file = ::fdopen(descriptor, mode == FileMode::Replace ? "wb" : "ab");
-    if (!file) {
-      const int error = errno;
-      ::close(descriptor);
-      return error > 0 ? error : EIO;
-    }
+    file = guardedStream(descriptor, portable, mode == FileMode::Replace ? "wb" : "ab");
+    if (!file) return errno > 0 ? errno : EIO;
   } else {
     const int descriptor = openInput(portable);
     if (descriptor < 0) return errno == ENXIO ? ioNotAFile : errno > 0 ? errno : EIO;
@@ -232,16 +277,13 @@ int readLine(int unit, std::string& line) {
 }
 
 int openOutput(const std::string& portable, int flags) {
-  // The rule of every file the program writes (fileRule.h); O_TRUNC waits for its checks: a name
-  // that is refused is never cut.
+  // The rule of every file the program writes (fileRule.h), which empties (O_TRUNC) only a file
+  // that passed its checks: a name that is refused is never cut.
   std::string refusal;
-  const int descriptor = openByRule(portable.c_str(), O_WRONLY | (flags & ~O_TRUNC), 0666, FileNames::one, refusal);
-  int error = descriptor < 0 ? errno : 0;
-  if (descriptor >= 0) {
-    if (!(flags & O_TRUNC) || ::ftruncate(descriptor, 0) == 0) return descriptor;
-    error = errno;
-    ::close(descriptor);
-  }
+  const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
+  const int descriptor = openByRule(portable.c_str(), access | (flags & ~O_ACCMODE), 0666, FileNames::one, refusal);
+  if (descriptor >= 0) return descriptor;
+  const int error = errno;
   if (refusedForWhatItIs(error)) sayRefused(portable, error);
   else if (isRoomError(error)) noteRoomFailure(portable, error);
   errno = error;
@@ -292,13 +334,7 @@ void noteRoomFailure(std::string_view file, int error) {
 std::FILE* openOutputStream(const std::string& portable, bool append) {
   const int descriptor = openOutput(portable, O_CREAT | (append ? O_APPEND : O_TRUNC));
   if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, append ? "ab" : "wb");
-  if (!file) {
-    const int error = errno;
-    ::close(descriptor);
-    errno = error;
-  }
-  return file;
+  return guardedStream(descriptor, portable, append ? "ab" : "wb");
 }
 
 std::string replacementName(std::string_view path) { return std::string(trimRight(path)) + "-new"; }
@@ -354,18 +390,6 @@ int replaceWhole(std::string_view path, const std::vector<std::string>& lines) {
   return status == ioOk ? commitReplacement(path) : status;
 }
 
-int unitDescriptor(int unit) {
-  if (!validUnit(unit)) return -1;
-  auto& t = table();
-  std::lock_guard guard(t.lock);
-  std::FILE* file = t.units[static_cast<std::size_t>(unit)].file;
-  return file ? ::fileno(file) : -1;
-}
-
-bool stillNamedBy(int descriptor, const std::string& portable) {
-  int error = 0;
-  return judgeByRule(descriptor, portable.c_str(), FileNames::one, error).empty();
-}
 
 std::string ioErrorText(int status) {
   switch (status) {

@@ -61,8 +61,8 @@ int flushUnit(int unit);
 int readLine(int unit, std::string& line);
 
 // The rule of outputs: every output written in place is opened here, and written only when its
-// name is the program's own file. Opens `portable` for writing as `open(2)` does with `flags`
-// (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...) by the rule of every file the program writes
+// name is the program's own file. Opens `portable` for writing (and reading too, with O_RDWR) as
+// `open(2)` does with `flags` (O_CREAT, O_TRUNC, O_APPEND, O_EXCL, ...) by the rule of every file the program writes
 // (fileRule.h): without waiting (a FIFO has no reader to wait for) and without following a
 // symbolic link in its place, then checks what was opened: a regular file with one name, no mount
 // point, still the file its name names. Only then is it emptied (O_TRUNC), so that a refused name
@@ -74,7 +74,10 @@ int readLine(int unit, std::string& line);
 // standard error. Files written whole are not opened here: they are written under a new name and
 // renamed over theirs (stageReplacement, createStagingFile), which leaves whatever lay there alone.
 int openOutput(const std::string& portable, int flags);
-// An `openOutput` as a C stream: "w" (emptied) or "a" (appended to).
+// An `openOutput` as a C stream: "w" (emptied) or "a" (appended to). A unit opened for writing is such
+// a stream too. Before each write the stream hands the system, the name must still name the file alone
+// (fileRule.h, stillByRule): once it does not (a second name given to the file, the file removed or replaced while
+// it is written), the name is said as refused and no later write reaches the file.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
 // of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).
@@ -118,15 +121,6 @@ int commitReplacement(std::string_view path);
 int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
 // The temporary file of a replacement of `path`: its name with "-new" appended.
 std::string replacementName(std::string_view path);
-
-// The descriptor of an open unit (for checks of the file it writes); -1 when it is not open.
-int unitDescriptor(int unit);
-// Whether an output the program opened still passes the one rule by which it was opened
-// (platform/fileRule.h): `descriptor` is a regular file of one name and no mount point, and
-// `portable`, not followed when it is a link, names that very file (device and inode). A name removed, given a second name (a hard link), or replaced (renamed over, a link,
-// a FIFO or another file put in its place) while the program writes makes it false: what is written
-// then would reach no file under the name, or a file that is not the program's own.
-bool stillNamedBy(int descriptor, const std::string& portable);
 
 // A readable text for a status.
 std::string ioErrorText(int status);

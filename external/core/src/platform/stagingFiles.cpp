@@ -1,9 +1,12 @@
 #include "platform/stagingFiles.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -52,24 +55,172 @@ std::vector<std::string> removeStagingFilesIn(const fs::path& folder) {
 }
 
 // Six letters and digits from the system's random source (the clock and the process id when it
-// gives none: the exclusive creation decides anyway).
-std::string uniquePart() {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[uniqueLength] = {};
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
-                              static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (auto& byte : bytes) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<unsigned char>(seed >> 56);
-    }
-  }
-  std::string unique;
-  for (const unsigned char byte : bytes) unique += alphabet[byte % (sizeof alphabet - 1)];
-  return unique;
+// gives none: the exclusive creation decides anyway), written to `out`. System calls alone.
+// The unique parts of a process are drawn from one stream of numbers, seeded once from the system's
+// random source: each draw takes a number of its own (a lock-free counter) and mixes it with the
+// seed, so that names are neither repeated within the process nor guessed from outside, without a
+// system call a name. (The exclusive creation decides between processes.)
+std::atomic<std::uint64_t> nameSeed{0};
+std::atomic<std::uint64_t> nameCount{0};
+
+std::uint64_t mixed(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15ULL;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+  return value ^ (value >> 31);
 }
 
+void uniquePart(char* out) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t seed = nameSeed.load(std::memory_order_relaxed);
+  if (seed == 0) {
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+      struct timespec now = {};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000007ULL ^ static_cast<std::uint64_t>(now.tv_nsec);
+    }
+    seed |= 1;
+    std::uint64_t none = 0;
+    if (!nameSeed.compare_exchange_strong(none, seed)) seed = none;
+  }
+  std::uint64_t value = mixed(seed ^ mixed(nameCount.fetch_add(1, std::memory_order_relaxed)));
+  for (std::size_t i = 0; i < uniqueLength; ++i, value /= sizeof alphabet - 1)
+    out[i] = alphabet[value % (sizeof alphabet - 1)];
+}
+
+// `target`, then `mark`, then a unique part, into `name` of `size` characters; false when it does
+// not fit. System calls alone.
+bool nameBeside(const char* target, std::string_view mark, char* name, std::size_t size) {
+  const std::size_t length = std::strlen(target);
+  if (length + mark.size() + uniqueLength + 1 > size) return false;
+  std::memcpy(name, target, length);
+  std::memcpy(name + length, mark.data(), mark.size());
+  uniquePart(name + length + mark.size());
+  name[length + mark.size() + uniqueLength] = '\0';
+  return true;
+}
+
+// Removes `name` only while it names `ours`: a name of the program's own that nothing else takes.
+void dropStaged(const char* name, const FileIdentity& ours) {
+  if (identityOfName(name) == ours) ::unlink(name);
+}
+
+// Where a file moved aside by removeOnly goes: a name of the program's own, never a staging file's
+// (whatever it turns out to hold, no removal of staging files takes it).
+constexpr std::string_view asideMark = ".trialdeck-aside-";
+
 } // namespace
+
+FileIdentity identityOfName(const char* path) {
+  struct stat status = {};
+  if (::lstat(path, &status) != 0) return {};
+  return {true, status.st_dev, status.st_ino};
+}
+
+FileIdentity identityOfFile(int descriptor) {
+  struct stat status = {};
+  if (::fstat(descriptor, &status) != 0) return {};
+  return {true, status.st_dev, status.st_ino};
+}
+
+int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours) {
+  if (!expected.exists) {
+    if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
+    if (error == EEXIST) {
+      dropStaged(staged, ours);
+      return ESTALE;
+    }
+    if (error != EINVAL) return error;
+    // No exchange of names on this file system: looked at, then renamed.
+    if (identityOfName(target).exists) {
+      dropStaged(staged, ours);
+      return ESTALE;
+    }
+    return ::rename(staged, target) == 0 ? 0 : errno;
+  }
+  if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+    const int error = errno;
+    if (error == ENOENT && !identityOfName(target).exists) {
+      // What was to be replaced is gone: nothing is put in its place.
+      dropStaged(staged, ours);
+      return ESTALE;
+    }
+    if (error != EINVAL) return error;
+    if (!(identityOfName(target) == expected)) {
+      dropStaged(staged, ours);
+      return ESTALE;
+    }
+    return ::rename(staged, target) == 0 ? 0 : errno;
+  }
+  // `staged` now names what lay under `target`.
+  struct stat out = {};
+  const bool meant = ::lstat(staged, &out) == 0 && FileIdentity{true, out.st_dev, out.st_ino} == expected;
+  if (meant && !S_ISDIR(out.st_mode)) {
+    ::unlink(staged);
+    return 0;
+  }
+  // Another file lay there, or a folder: it goes back under its name, and the staged file goes.
+  if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) == 0) dropStaged(staged, ours);
+  return meant ? EISDIR : ESTALE;
+}
+
+int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access,
+               void (*staged)(), FileIdentity* placed) {
+  std::string name;
+  const int descriptor = createStagingFile(target, name, access);
+  if (descriptor < 0) return -1;
+  int error = 0;
+  for (std::size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+    if (written > 0) done += static_cast<std::size_t>(written);
+    else if (written == 0 || errno != EINTR) error = written < 0 ? errno : EIO;
+  }
+  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+  const FileIdentity ours = identityOfFile(descriptor);
+  if (error == 0) {
+    if (staged != nullptr) staged();
+    error = replaceOnly(name.c_str(), target.c_str(), expected, ours);
+  }
+  if (error == 0) {
+    if (placed != nullptr) *placed = ours;
+    return descriptor;
+  }
+  dropStaged(name.c_str(), ours);
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
+
+int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept,
+             std::size_t keptSize) {
+  if (kept && keptSize > 0) kept[0] = '\0';
+  struct stat lying = {};
+  if (::lstat(path, &lying) != 0) return errno;
+  if (S_ISDIR(lying.st_mode)) return EISDIR;  // never a folder
+  if (!nameBeside(path, asideMark, aside, size)) return ENAMETOOLONG;
+  if (::renameat2(AT_FDCWD, path, AT_FDCWD, aside, RENAME_NOREPLACE) != 0) return errno;
+  // Nothing but this program knows the name aside: what lies there is what lay under `path`.
+  if (identityOfName(aside) == expected) return 0;
+  if (::renameat2(AT_FDCWD, aside, AT_FDCWD, path, RENAME_NOREPLACE) != 0 && kept && keptSize > 0) {
+    const std::size_t length = std::strlen(aside);
+    if (length < keptSize) std::memcpy(kept, aside, length + 1);
+  }
+  return ESTALE;
+}
+
+int removeOnly(const char* path, const FileIdentity& expected, char* kept, std::size_t size) {
+  char aside[4096];
+  const int moved = setAside(path, expected, aside, sizeof aside, kept, size);
+  if (moved == ENOENT) return 0;
+  if (moved == EINVAL) {
+    // No such move on this file system: looked at, then removed.
+    if (!(identityOfName(path) == expected)) return ESTALE;
+    return ::unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+  }
+  if (moved != 0) return moved;
+  return ::unlink(aside) == 0 ? 0 : errno;
+}
 
 bool isStagingFileName(const std::string& fileName) {
   const std::string_view name = fileName;
@@ -82,18 +233,25 @@ bool isStagingFileName(const std::string& fileName) {
   return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm";
 }
 
-int createStagingFile(const std::string& target, std::string& name) {
+int createStagingFileAt(const char* target, char* name, std::size_t size, int access) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = target + std::string(stagingMark) + uniquePart();
-    const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      name = std::move(candidate);
-      return descriptor;
+    if (!nameBeside(target, stagingMark, name, size)) {
+      errno = ENAMETOOLONG;
+      return -1;
     }
+    const int descriptor = ::open(name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
+}
+
+int createStagingFile(const std::string& target, std::string& name, int access) {
+  std::vector<char> buffer(target.size() + stagingMark.size() + uniqueLength + 1);
+  const int descriptor = createStagingFileAt(target.c_str(), buffer.data(), buffer.size(), access);
+  if (descriptor >= 0) name = buffer.data();
+  return descriptor;
 }
 
 bool folderHeldByThisProcess(int descriptor) {

@@ -21,7 +21,11 @@
 
 #include "platform/paths.h"
 
+#include <cstddef>
+#include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -30,10 +34,55 @@ namespace platform {
 bool isStagingFileName(const std::string& fileName);
 
 // Creates a new, empty staging file beside `target`, with the permissions a file created in the
-// ordinary way gets (the process's umask applies), and opens it for writing. Returns the open
-// descriptor (the caller closes it) and sets `name`; -1 with errno set when no file can be made.
-// The caller holds a FolderInUse of the target's folder for as long as the file exists.
-int createStagingFile(const std::string& target, std::string& name);
+// ordinary way gets (the process's umask applies), and opens it for writing (`access`: O_WRONLY, or
+// O_RDWR to read it as well). Returns the open descriptor (the caller closes it) and sets `name`; -1
+// with errno set when no file can be made. The caller holds a FolderInUse of the target's folder
+// for as long as the file exists, or holds the folder alone (its working folder).
+int createStagingFile(const std::string& target, std::string& name, int access = O_WRONLY);
+// The same into a buffer of `size` characters, by system calls alone (a signal handler may call it).
+int createStagingFileAt(const char* target, char* name, std::size_t size, int access = O_WRONLY);
+
+// What a name names (not followed when it is a link), or what a descriptor is open on: a device and
+// an inode; `exists` false where nothing is.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOfName(const char* path);
+FileIdentity identityOfFile(int descriptor);
+
+// Puts the staged file `staged` (a name of the caller's own beside `target`, naming the file `ours`)
+// in place of `target` in one step, and only over `expected`, the file the caller means to replace
+// (nothing, where `expected.exists` is false): the two names are exchanged (renameat2,
+// RENAME_EXCHANGE; onto nothing: RENAME_NOREPLACE), and the file exchanged out is removed only when
+// it is `expected`. A file that took `target` meanwhile (a user's file renamed over it, an editor's
+// save) is put back under its name and the staged file removed; a folder is never replaced. Returns
+// 0, ESTALE where `target` did not name `expected`, EISDIR where it names a folder (nothing changed,
+// and the staged file is gone), or the error of the rename (the staged file is then still there). Where the file system exchanges no names, `target` is
+// looked at and the staged file renamed over it. System calls alone: a signal handler may call it.
+int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours);
+// Writes `text` whole into a new staging file beside `target` (opened for `access`: O_WRONLY, or
+// O_RDWR to read it as well), synced to the disk, and puts it in place of `expected` (replaceOnly);
+// `staged`, when given, is called once the file is written, before it is put in place. Returns the
+// descriptor of the file in place (the caller closes it; `placed`, when given, gets its identity), or
+// -1 with errno set: the error of the write or of the rename, ESTALE where `target` did not name
+// `expected`, EISDIR where it names a folder. The staged file is gone then.
+int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access = O_WRONLY,
+               void (*staged)() = nullptr, FileIdentity* placed = nullptr);
+// Moves `path` aside, only where it names `expected`: to a new name of the program's own beside it
+// (`<path>.trialdeck-aside-XXXXXX`, into `aside` of `size` characters), which no file of another can
+// take meanwhile; the file moved is looked at there. Another file is put back under `path`, or, where
+// yet another took `path` meanwhile, stays under the name aside, which `kept` (of `keptSize`
+// characters) then holds. A folder is never moved. Returns 0 when moved, ESTALE when another file lay
+// there, or the error of the move (ENOENT: nothing lay there). System calls alone.
+int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept = nullptr,
+             std::size_t keptSize = 0);
+// Removes `path` only where it names `expected`: moved aside (setAside), and removed there. Returns 0
+// when removed or when nothing lay there, ESTALE when another file lay there (left alone), or the
+// error of the move. System calls alone.
+int removeOnly(const char* path, const FileIdentity& expected, char* kept = nullptr, std::size_t size = 0);
 
 // Removes every staging file of the folder when the folder belongs to a prepared layout and no
 // writer is at work in it; does nothing otherwise (a writer's files are its own) or when the

@@ -34,24 +34,44 @@
 //     kill-ignored-at-K    the same in the writes of test 4, which is ignored
 //     kill-recovery-at-K   test 3 aborts, once; the next run kills itself at the K-th point of
 //                          its writes, from its start (the recovery of test 3's death first), once
+//     end-HOW-kill-at-K    test 3 fails an assertion at every run; the first run ends as HOW says
+//                          (once), and the start after that end kills itself (SIGKILL) at the K-th
+//                          point of its writes, counted from its start, once; HOW is one of
+//                            none           nothing ends the first run (nor is anything killed)
+//                            clean          the first run completes (its sequence ends)
+//                            lost           the report is removed between tests 3 and 4: the
+//                                           first run completes with status 6
+//                            control-gone   the run-control file is removed between tests 3 and
+//                                           4: the first run stops with status 7
+//                            room-in        a write of test 3 is lost for lack of room, after its
+//                                           failed assertion: status 5 inside the test
+//                            room-between   a write between tests 3 and 4 is lost so: status 5
+//                            term-in        test 3 gets SIGTERM, after its failed assertion
+//                            term-between   SIGTERM between tests 3 and 4
+//                            kill-in        test 3 gets SIGKILL, after its failed assertion
+//                            kill-between   SIGKILL between tests 3 and 4
 //     interrupt-in-test    test 3 waits until a signal stops the program, once (it passes when it
 //                          runs again)
 //     interrupt-between    the suite waits between tests 3 and 4 until a signal stops the
 //                          program, once
 //     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
 //                          and 4; "stopping": there too, and then the suite waits until a signal
-//                          stops the program, before the next write; "closing": once the run's
-//                          closing lines are collected, before they and their record go out), the name of one of the program's files is
-//                          changed as a user would change it (changeName below), and a second
-//                          program is started in the folder, whose status goes into
+//                          stops the program, before the next write; "staging": while the record of
+//                          test 4's start is written beside the progress file, before it is put in
+//                          place; "writing": halfway through the writing of test 6's own file;
+//                          "closing": once the run's closing lines are collected, before they and
+//                          their record go out), the name of one of the program's files is
+//                          changed as a user would change it (changeName below), the kernel writes
+//                          a message and the suite a line of its own to standard output, and a
+//                          second program is started in the folder, whose status goes into
 //                          ../users/second.status; every test returns
 //     own-file-in-full     every test returns; test 6 writes its file into the folder "full" (where
 //                          the tests mount a file system that has no room for a new file)
 //     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
 //                          between a stop and the next start)
 //   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
-//   output, whose name TRIALDECK_CONSOLE gives), kind one of removed, hardlink, symlink, fifo, other,
-//   rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
+//   output, whose name TRIALDECK_CONSOLE gives), output (test 6's own file), kind one of removed,
+//   hardlink, symlink, fifo, other, rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
 //   must keep; a file of the user's put under the program's name is noted as "at-name" (its path in
 //   at-name.path).
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
@@ -75,6 +95,7 @@
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
 #include "platform/paths.h"
+#include "platform/paths.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
@@ -94,6 +115,7 @@
 namespace {
 
 std::string way;
+std::string endHow;  // way end-HOW-kill-at-K: how the first run ends
 
 void initTestProgram() { feedback::setFatalErrorAction(feedback::fatalErrorActionReturn); }
 void initTest() {
@@ -126,8 +148,21 @@ void waitForASignalOnce() {
   if (firstTime("waited")) waitForASignal();
 }
 
+// The end of the first run of way end-HOW-kill-at-K, where HOW says it comes (`at`: "in" test 3 or
+// "between" tests 3 and 4), once.
+void endTheFirstRun(const std::string& at) {
+  if (endHow.empty() || !endHow.ends_with(at) || !firstTime("ended")) return;
+  if (endHow.starts_with("room-")) platform::noteRoomFailure("own-output.txt", ENOSPC);
+  if (endHow.starts_with("term-")) std::raise(SIGTERM);
+  if (endHow.starts_with("kill-")) std::raise(SIGKILL);
+}
+
 void dies() {
   if (way.starts_with("kill-at-")) framework::assert_true(false, "fails before it is killed");
+  if (!endHow.empty()) {
+    framework::assert_true(false, "fails in every run");
+    endTheFirstRun("in");
+  }
   if (way.starts_with("kill-recovery-at-") && firstTime("died-in-test")) std::abort();
   if (way == "interrupt-in-test") waitForASignalOnce();
   if (way == "signal") std::abort();
@@ -145,13 +180,21 @@ void dies() {
 
 void neverCalled() { framework::report_failure("an ignored test was called"); }
 
-// Writes a file of `lines` lines of 100 characters and asserts that it was written.
+void changeAt(const std::string& phase);
+
+// Writes a file of `lines` lines of 100 characters and asserts that it was written. Halfway, what
+// has been written goes to the file, and its name may change there (way "change", phase "writing").
 void writeOwnFile(const std::string& name, int lines) {
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   int status = platform::openUnit(unit, name, platform::FileMode::Replace);
-  for (int line = 1; line <= lines && status == platform::ioOk; ++line)
+  for (int line = 1; line <= lines && status == platform::ioOk; ++line) {
     status = platform::writeLine(unit, std::string(99, static_cast<char>('a' + line % 26)));
+    if (line == lines / 2 && status == platform::ioOk) {
+      status = platform::flushUnit(unit);
+      if (name == "suite-output.txt") changeAt("writing");
+    }
+  }
   const int closed = platform::closeUnit(unit);
   framework::assert_true(status == platform::ioOk && closed == platform::ioOk, name + " is written");
 }
@@ -183,6 +226,7 @@ void changeName() {
                            : changeFile == "lst"     ? "trialdeck.lst"
                            : changeFile == "report"  ? "trialdeck.html"
                            : changeFile == "console" ? std::string(console ? console : "")
+                           : changeFile == "output"  ? "suite-output.txt"
                                                      : std::string();
   if (name.empty()) std::abort();
   std::error_code ignored;
@@ -236,16 +280,29 @@ void startASecondProgram() {
 void changeAt(const std::string& phase) {
   if (way != "change" || phase != changePhase || !firstTime("changed")) return;
   changeName();
+  // Whatever writes to standard output next: the kernel's messages (through the logging library,
+  // which writes there itself) and a line of the suite's own.
+  feedback::warningMessageTxt("a message of the kernel after the change");
+  std::fputs("a line of the suite's own after the change\n", stdout);
+  std::fflush(stdout);
   startASecondProgram();
   if (phase == "stopping") waitForASignal();
 }
 
-void changeAtClosing(framework::WritePoint point) {
+// The changes made at a point of the runner's writes: while the record of test 4's start is staged
+// (written beside the progress file, not yet in its place), and once the run's closing lines are
+// collected.
+void changeAtWritePoint(framework::WritePoint point) {
+  if (point == framework::WritePoint::ProgressStaged && framework::runState().test_number == 4) changeAt("staging");
   if (point == framework::WritePoint::ClosingCollected) changeAt("closing");
 }
 
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
+  endTheFirstRun("between");
+  if (endHow == "clean") firstTime("ended");
+  if (endHow == "lost" && firstTime("ended")) platform::deleteFile("trialdeck.html");
+  if (endHow == "control-gone" && firstTime("ended")) platform::deleteFile("trialdeck.run");
   changeAt("between");
   changeAt("stopping");
   if (way == "interrupt-between") waitForASignalOnce();
@@ -266,6 +323,7 @@ void betweenThreeAndFour() {
 int killTest = 3;
 int killAt = 0;
 int writePoints = 0;
+int recordsPlaced = 0;  // the progress files this run put in place
 int returnedTest = 0;  // the last test whose procedure returned
 void killAtWritePoint(framework::WritePoint point) {
   // The point of the run's closing is where the changes of names are made (way "change"), not a write.
@@ -273,16 +331,18 @@ void killAtWritePoint(framework::WritePoint point) {
   const int test = framework::runState().test_number;
   if (point == framework::WritePoint::TestReturned) returnedTest = test;
   if (killTest != 0 && test != killTest) return;
+  if (point == framework::WritePoint::ProgressWritten) ++recordsPlaced;
   if (++writePoints != killAt || platform::fileExists("killed")) return;
   // The marker says where, for the tests' checks: the number of the last test registered, the
-  // point, and whether that test's procedure had returned ("returned") or not ("running").
+  // point, whether that test's procedure had returned ("returned") or not ("running"), and how many
+  // progress files this run had put in place (at ProgressWritten: that one among them).
   static const char* const names[] = {"ProgressStaged", "ProgressWritten", "StreamWritten", "ReportWritten",
                                       "TestReturned"};
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   platform::openUnit(unit, "killed", platform::FileMode::Replace);
   platform::writeLine(unit, std::to_string(test) + " " + names[static_cast<int>(point)] + " " +
-                                (returnedTest == test ? "returned" : "running"));
+                                (returnedTest == test ? "returned" : "running") + " " + std::to_string(recordsPlaced));
   platform::closeUnit(unit);
   std::raise(SIGKILL);
 }
@@ -312,7 +372,7 @@ int main(int argc, char** argv) {
       changeName();
       return 0;
     }
-    framework::set_write_hook(changeAtClosing);
+    framework::set_write_hook(changeAtWritePoint);
   }
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
@@ -326,6 +386,14 @@ int main(int argc, char** argv) {
     killAt = std::atoi(way.c_str() + prefix.size());
     // A recovery is killed in the run after the death of test 3.
     if (test != 0 || platform::fileExists("died-in-test")) framework::set_write_hook(killAtWritePoint);
+  }
+  // end-HOW-kill-at-K: the start after the first run's end is killed at its K-th write point.
+  if (const std::size_t kill = way.find("-kill-at-"); way.starts_with("end-") && kill != std::string::npos) {
+    endHow = way.substr(4, kill - 4);
+    killTest = 0;
+    killAt = std::atoi(way.c_str() + kill + 9);
+    const bool afterTheEnd = platform::fileExists("ended") || endHow == "none";
+    if (afterTheEnd && endHow != "none") framework::set_write_hook(killAtWritePoint);
   }
   if (way == "wait-between-while-marked" && platform::fileExists("kill-in-recovery")) {
     killTest = 0;

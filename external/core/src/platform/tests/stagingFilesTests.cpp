@@ -152,3 +152,156 @@ TEST(StagingFiles, WhatAKilledWriterLeftIsRemovedInAPreparedLayoutOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A staged file of `text` beside `target`, and its identity.
+std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& target, const std::string& text) {
+  std::string staged;
+  const int descriptor = platform::createStagingFile(target, staged);
+  EXPECT_GE(descriptor, 0);
+  EXPECT_EQ(::write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const platform::FileIdentity identity = platform::identityOfFile(descriptor);
+  ::close(descriptor);
+  return {staged, identity};
+}
+
+// A staged file goes in place of a target only over the file the caller means to replace: over
+// nothing only where nothing lies there, over a file (its name, a link's name, a name of a file of
+// several names) only where the target still names it. Where another file took the name (a user's
+// file renamed over it, an editor's save) or the target is gone, that file stays, whole, and so does
+// a folder; the staged file is gone either way, and nothing but the file meant is removed.
+TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
+  const unitTesting::TestFolder folder("stagingReplace");
+  const std::string target = (folder / "record").string();
+  const std::string users = "the user's own file\n";
+  enum Lying { Nothing, Meant, OtherFile, Link, SecondName, Gone, Folder };
+  const struct {
+    const char* what;
+    Lying lying;
+    int outcome;
+  } cases[] = {
+      {"nothing, and nothing meant", Nothing, 0},
+      {"the file meant", Meant, 0},
+      {"a link meant (its file stays)", Link, 0},
+      {"a name of a file of two names meant (the other name keeps it)", SecondName, 0},
+      {"another file renamed over the file meant", OtherFile, ESTALE},
+      {"a file where nothing was meant", Gone, ESTALE},
+      {"the file meant removed", Gone, ESTALE},
+      {"a folder", Folder, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target);
+    fs::remove_all(folder / "elsewhere");
+    platform::FileIdentity expected;
+    switch (c.lying) {
+      case Nothing: break;
+      case Meant: unitTesting::writeFile(target, "the old record\n"); break;
+      case OtherFile:
+        unitTesting::writeFile(target, "the old record\n");
+        expected = platform::identityOfName(target.c_str());
+        unitTesting::writeFile(target + ".save", users);
+        fs::rename(target + ".save", target);
+        break;
+      case Link:
+        unitTesting::writeFile(folder / "elsewhere", users);
+        fs::create_symlink(folder / "elsewhere", target);
+        break;
+      case SecondName:
+        unitTesting::writeFile(folder / "elsewhere", users);
+        fs::create_hard_link(folder / "elsewhere", target);
+        break;
+      case Gone:
+        if (std::string(c.what).starts_with("a file")) {
+          unitTesting::writeFile(target, users);
+        } else {
+          unitTesting::writeFile(target, "the old record\n");
+          expected = platform::identityOfName(target.c_str());
+          fs::remove(target);
+        }
+        break;
+      case Folder:
+        fs::create_directories(target);
+        unitTesting::writeFile(fs::path(target) / "keep", users);
+        break;
+    }
+    if (c.lying != OtherFile && !(c.lying == Gone)) expected = platform::identityOfName(target.c_str());
+    const auto [staged, ours] = stagedBeside(target, "the new record\n");
+    EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), c.outcome);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staged))) << "the staged file is left";
+    const std::string lying = c.lying == Folder ? "" : fs::is_regular_file(fs::symlink_status(target))
+                                                           ? unitTesting::readFile(target)
+                                                           : "(no file)";
+    if (c.outcome == 0) {
+      EXPECT_EQ(lying, "the new record\n");
+    } else if (c.lying == Folder) {
+      EXPECT_EQ(unitTesting::readFile(fs::path(target) / "keep"), users);
+    } else {
+      EXPECT_EQ(lying, c.lying == OtherFile || std::string(c.what).starts_with("a file") ? users : "(no file)");
+    }
+    if (c.lying == Link || c.lying == SecondName) {
+      EXPECT_EQ(unitTesting::readFile(folder / "elsewhere"), users);
+    }
+    // Nothing else is left beside it.
+    for (const auto& name : namesIn(folder.path())) EXPECT_FALSE(name.find("trialdeck-") != std::string::npos) << name;
+  }
+}
+
+// A file is removed only where its name still names the file meant: moved aside first, and looked at
+// there. A file that took the name stays under it; a file of two names loses only this name; a folder
+// is never moved; a name that names nothing is no failure.
+TEST(StagingFiles, AFileIsRemovedOnlyWhereItIsTheFileMeant) {
+  const unitTesting::TestFolder folder("stagingRemove");
+  const std::string path = (folder / "report").string();
+  const std::string users = "the user's own file\n";
+  enum Lying { Meant, OtherFile, SecondName, Nothing, Folder };
+  const struct {
+    const char* what;
+    Lying lying;
+    int outcome;
+  } cases[] = {
+      {"the file meant", Meant, 0},
+      {"a name of the file meant, which has another", SecondName, 0},
+      {"another file renamed over the file meant", OtherFile, ESTALE},
+      {"nothing", Nothing, 0},
+      {"a folder", Folder, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    fs::remove_all(folder / "elsewhere");
+    unitTesting::writeFile(path, "the program's report\n");
+    platform::FileIdentity expected = platform::identityOfName(path.c_str());
+    switch (c.lying) {
+      case Meant: break;
+      case SecondName: fs::create_hard_link(path, folder / "elsewhere"); break;
+      case OtherFile:
+        unitTesting::writeFile(path + ".save", users);
+        fs::rename(path + ".save", path);
+        break;
+      case Nothing: fs::remove(path); break;
+      case Folder:
+        fs::remove(path);
+        fs::create_directories(path);
+        expected = platform::identityOfName(path.c_str());
+        break;
+    }
+    char kept[4096] = {};
+    EXPECT_EQ(platform::removeOnly(path.c_str(), expected, kept, sizeof kept), c.outcome);
+    EXPECT_STREQ(kept, "");
+    switch (c.lying) {
+      case Meant:
+      case Nothing: EXPECT_FALSE(fs::exists(fs::symlink_status(path))); break;
+      case SecondName:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        EXPECT_EQ(unitTesting::readFile(folder / "elsewhere"), "the program's report\n");
+        break;
+      case OtherFile: EXPECT_EQ(unitTesting::readFile(path), users); break;
+      case Folder: EXPECT_TRUE(fs::is_directory(path)); break;
+    }
+    for (const auto& name : namesIn(folder.path())) EXPECT_FALSE(name.find("trialdeck-") != std::string::npos) << name;
+  }
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Standard output as an output of the program's own: a file of one name that is given up, as a
+// descriptor, once its name no longer names it alone, so that no writer of the process writes to it
+// any more. Each case runs in a process of its own (it changes the process's standard output).
+
+#include "platform/standardOutput.h"
+
+#include "platform/tests/checkedBuild.h"
+#include "platform/tests/processOfItsOwn.h"
+#include "platform/tests/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes `text` to descriptor 1 as a writer that knows nothing of the watch does.
+void writeAsAnyWriter(const std::string& text) {
+  if (::write(1, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    // Nothing to do: what reaches no file is what the test looks at.
+  }
+}
+
+// In a process of its own: standard output made the file "console" in `folder`, watched, its name
+// changed by `change` (which returns the path of the user's file that must keep its bytes), then
+// written by a writer that asks first (`asks`) or by one that does not.
+void changeTheConsole(const fs::path& folder, const std::function<fs::path()>& change, bool asks) {
+  const fs::path console = folder / "console";
+  std::fflush(stdout);
+  const int file = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, 1), 1);
+  ::close(file);
+  ASSERT_TRUE(platform::watchStandardOutput());
+  EXPECT_EQ(platform::watchedStandardOutputName(), fs::canonical(console).string());
+  EXPECT_TRUE(platform::standardOutputStillOurs());
+  writeAsAnyWriter("before the change\n");
+  const fs::path users = change();
+  const std::string kept = unitTesting::readFile(users);
+  if (asks) {
+    EXPECT_FALSE(platform::standardOutputStillOurs());
+  }
+  writeAsAnyWriter("after the change\n");
+  EXPECT_FALSE(platform::standardOutputStillOurs());
+  EXPECT_EQ(unitTesting::readFile(users), kept);
+  EXPECT_EQ(kept, "before the change\n");
+}
+
+const std::function<fs::path()> secondName(const fs::path& folder) {
+  return [folder] {
+    fs::create_hard_link(folder / "console", folder / "users-name");
+    return folder / "users-name";
+  };
+}
+
+// The kernel tells of a second name given to the file: the descriptor is given up before the call
+// that gave it returns, and a writer that never asks writes nowhere. (The thread sanitizer holds a
+// signal back until its next call that it watches, which may be the write itself.)
+TEST(StandardOutput, AFileGivenASecondNameIsGivenUpAtOnceForEveryWriter) {
+  if (unitTesting::underThreadSanitizer) GTEST_SKIP() << "signals held back by the thread sanitizer";
+  const unitTesting::TestFolder folder("standardOutputEvents");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    changeTheConsole(folder.path(), secondName(folder.path()), false);
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+// Where no event tells of changes (SIGIO is another's), a writer that asks first has the name judged,
+// and the descriptor is given up then, for that writer and every later one.
+TEST(StandardOutput, WithoutEventsTheNameIsJudgedWhenAWriterAsks) {
+  const unitTesting::TestFolder folder("standardOutputJudged");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    struct sigaction other = {};
+    other.sa_handler = [](int) {};
+    sigemptyset(&other.sa_mask);
+    ASSERT_EQ(::sigaction(SIGIO, &other, nullptr), 0);
+    const struct {
+      std::function<fs::path()> change;
+      std::string atTheName;  // what the name holds afterwards
+    } cases[] = {
+        {secondName(folder.path()), "before the change\n"},
+        {[&] {
+           // Moved aside, and a file of the user's renamed into its place.
+           fs::rename(folder / "console", folder / "console.aside");
+           unitTesting::writeFile(folder / "users-file", "the user's own\n");
+           fs::rename(folder / "users-file", folder / "console");
+           return folder / "console.aside";
+         },
+         "the user's own\n"},
+    };
+    for (const auto& c : cases) {
+      // Each change in a process of its own: a watch is given up once.
+      const pid_t child = ::fork();
+      if (child == 0) {
+        changeTheConsole(folder.path(), c.change, true);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(unitTesting::readFile(folder / "console"), c.atTheName);
+      std::error_code ignored;
+      for (const char* name : {"console", "console.aside", "users-name"}) fs::remove(folder / name, ignored);
+    }
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+// A terminal, a pipe or a file of several names is not watched.
+TEST(StandardOutput, OnlyAFileOfOneNameIsWatched) {
+  const unitTesting::TestFolder folder("standardOutputNotWatched");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    ASSERT_EQ(::dup2(channel[1], 1), 1);
+    EXPECT_FALSE(platform::watchStandardOutput());
+    unitTesting::writeFile(folder / "console", "");
+    fs::create_hard_link(folder / "console", folder / "second");
+    const int file = ::open((folder / "console").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(::dup2(file, 1), 1);
+    EXPECT_FALSE(platform::watchStandardOutput());
+    EXPECT_TRUE(platform::standardOutputStillOurs());
+    EXPECT_STREQ(platform::watchedStandardOutputName(), "");
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+} // namespace
