@@ -10,7 +10,8 @@
 # program leaves its progress file after TRIALDECK_MAX_RUNS runs (default 200). A run that ends with
 # status 4 (another program runs in the folder) or 5 (a write was lost for lack of room; the program
 # named the file) ends the sequence at once, with that status: the same command started again later
-# goes on. Each run may take
+# goes on. So does status 8 (trialdeck.lst holds no record the program can take up; it said why and
+# changed nothing): a start again would be refused again. Each run may take
 # at most TRIALDECK_RUN_SECONDS seconds (default 1200): a run that takes longer is killed (SIGKILL,
 # so that the test it hangs in counts as crashed and the next start goes on after it; SIGTERM would
 # have it run again), and trialdeck.lst-timed-out tells the next start that the death was the
@@ -54,9 +55,10 @@ while :; do
     exit "$(stopped_status)"
   fi
   [ -f trialdeck.lst ] || exit $status
-  # Another program runs in this folder (status 4), or a write was lost for lack of room (status 5):
-  # the program said so on standard error, and a start now would be refused, or lose it, again.
-  case $status in 4 | 5) exit $status ;; esac
+  # Another program runs in this folder (status 4), a write was lost for lack of room (status 5), or
+  # trialdeck.lst holds no record the program can take up (status 8): the program said so on standard
+  # error, and a start now would be refused, or lose it, again.
+  case $status in 4 | 5 | 8) exit $status ;; esac
   if [ $runs -ge "$max_runs" ]; then
     echo "run-sequence.sh: the program did not complete its sequence in $max_runs runs (last status $status)" >&2
     exit 3

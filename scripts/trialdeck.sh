@@ -239,6 +239,10 @@ case $status in
   7) echo "The program ended with status 7: its run-control file went away while the run went on (console.txt says"
      echo "so), and no trialdeck.lst is left to go on from."
      exit 7 ;;
+  8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"
+     echo "why); nothing was run or changed. Put back what the earlier run left, or remove $work/trialdeck.lst"
+     echo "to start afresh."
+     exit 8 ;;
 esac
 if ! grep -q "^Number of tests run:" "$console_file"; then
   echo "The program ended without its summary (status $status)."

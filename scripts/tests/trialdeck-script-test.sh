@@ -318,7 +318,7 @@ for started in "$tmp/linked-checkout/scripts/trialdeck.sh" "$tmp/linked-script.s
 done
 
 # How the script ends after the program, whatever the program's status: the same command goes on
-# later after 4, 5 and 7 (the script ends with that status); every other ending that is not a pass is
+# later after 4, 5 and 7 (the script ends with that status; 8 below); every other ending that is not a pass is
 # "Result: FAILED" with status 1, an output lost (status 6) too, with the program's summary or without.
 cat > "$tmp/ending" <<'ENDING'
 #!/usr/bin/env bash
@@ -345,6 +345,25 @@ done <<ENDINGS
 5|0|5|The program ended with status 5: a write was lost for lack of room
 7|0|7|The program ended with status 7: its run-control file went away
 ENDINGS
+
+# Status 8: trialdeck.lst holds no record the program can take up. The program leaves it as it is,
+# so the sequence ends at once (started again it would be refused again), and the script ends 8.
+cat > "$tmp/refusing" <<'REFUSING'
+#!/usr/bin/env bash
+echo start >> "$REFUSING_STARTS"
+[ -e trialdeck.lst ] || echo "a file of the user's" > trialdeck.lst
+echo "trialdeck: the progress file trialdeck.lst in $PWD cannot be taken up" >&2
+exit 8
+REFUSING
+chmod +x "$tmp/refusing"
+: > "$tmp/refusing-starts"
+expect "the program refusing the record it finds (status 8)" 8 \
+  "The program ended with status 8: $work/trialdeck.lst holds no record it can take up" \
+  env STANDIN_PROGRAM="$tmp/refusing" REFUSING_STARTS="$tmp/refusing-starts" bash "$root/scripts/trialdeck.sh" core
+if [ "$(wc -l < "$tmp/refusing-starts")" -ne 1 ]; then
+  fail "after status 8 the program was started $(wc -l < "$tmp/refusing-starts") times, not once"
+fi
+rm -f -- "$work/trialdeck.lst"
 
 # The console lost: a second name made of console.txt while the run goes on (a user's hard link), or a
 # user's file renamed over it (one that holds a console with a summary of its own). The program then
