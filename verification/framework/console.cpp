@@ -42,8 +42,12 @@ bool standardOutputStillNamed() {
   if (!outputLostSaid) {
     outputLostSaid = true;
     output_not_written(std::string("standard output (") + platform::watchedStandardOutputName() + ")",
-                       "its name no longer names the file the console and TeamCity lines went to (removed, linked or "
-                       "replaced while the run went on); no further line is written to it, by any writer");
+                       platform::standardOutputRefusedAtStart()
+                           ? "the file has another name too (a hard link), or none, and the console is never written "
+                             "through a name another file shares: no line is written to it, by any writer"
+                           : "its name no longer names the file the console and TeamCity lines went to (removed, "
+                             "linked or replaced while the run went on); no further line is written to it, by any "
+                             "writer");
   }
   return false;
 }

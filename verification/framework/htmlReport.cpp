@@ -90,14 +90,16 @@ void closeCandidate() {
 
 // The report lost lines (a write failed, or its name no longer names the file the program writes):
 // it would pass for one that holds every test, so it is removed, and no line is written to it any
-// more in this run. Only the program's own report is removed: it is moved aside under a name of the
-// program's own, looked at there and removed only when it is that file; a file that took its name
-// (one put in its place) is put back and left alone, and a second name that a user gave the report
-// keeps its bytes.
+// more in this run. First the record in place says that the report is given up (a death from here
+// on leaves a record that looks for no report), and only then is anything removed. Only the
+// program's own report is removed: it is moved aside under a name of the program's own, looked at
+// there and removed only when it is that file; a file that took its name (one put in its place) is
+// put back and left alone, and a second name that a user gave the report keeps its bytes.
 void reportLost(const std::string& why) {
   auto& w = writer();
   if (w.failed) return;
   w.failed = true;
+  record_report_given_up();
   std::string outcome = "; nothing of the program's lies under its name";
   if (w.held >= 0 && !platform::identityOfName(reportPath().c_str()).exists) {
     ::close(w.held);
@@ -107,6 +109,7 @@ void reportLost(const std::string& why) {
     w.held = -1;
     char kept[4096] = {};
     const int removed = platform::removeOnly(reportPath().c_str(), w.identity, kept, sizeof kept);
+    reached_write_point(WritePoint::ReportRemoved);
     if (removed == 0) {
       outcome = "; the report is removed";
     } else if (removed == ESTALE) {
@@ -222,6 +225,13 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
+namespace {
+// How the report's head begins, whatever its title.
+constexpr std::string_view headStart = "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+} // namespace
+
+bool is_report_head(std::string_view bytes) { return bytes.starts_with(headStart); }
+
 void write_html_header() {
   const std::string title = escapeHtml(platform::trimRight(runState().report_title));
   const std::vector<std::string> lines = {
@@ -234,6 +244,8 @@ void write_html_header() {
       "</style>", "</head>", "<body>", "<h3>" + title + "</h3>", "<table>"};
   ReportCapture head;
   head.replace = true;
+  // What the head goes in place of: what lies under the report's name now, and nothing else.
+  head.over = platform::identityOfName(reportPath().c_str());
   for (const auto& line : lines) head.text += line + '\n';
   if (ReportCapture* capture = writer().capture) *capture = head;
   else write_report_lines(head);
@@ -376,12 +388,11 @@ void write_report_lines(const ReportCapture& lines) {
     return;
   }
   // The report starts anew: written whole under a name of its own beside the report, then put in
-  // place of what lies under the report's name now (a report of an earlier sequence, a link, a FIFO,
-  // a file of two names: replaced, never written through), and of nothing else: a file that takes the
-  // name meanwhile stays. The file put in place is the report held from here on.
+  // place of what lay under the report's name when the head was made (a report of an earlier
+  // sequence, a link, a FIFO, a file of two names: replaced, never written through), and of nothing
+  // else: a file that took the name since stays. The file put in place is the report held from here on.
   auto& w = writer();
-  const int descriptor = platform::putInPlace(reportPath(), lines.text,
-                                              platform::identityOfName(reportPath().c_str()), O_RDWR);
+  const int descriptor = platform::putInPlace(reportPath(), lines.text, lines.over, O_RDWR);
   int status = descriptor < 0 ? errno : 0;
   if (status == 0 && ::fcntl(descriptor, F_SETFL, O_APPEND) != 0) status = errno;
   if (status == 0) {
@@ -514,6 +525,7 @@ void cut_report_to(long long length) {
   }
   w.tail = tailBefore(length);
   w.tailEnd = length;
+  reached_write_point(WritePoint::ReportCut);
 }
 
 void close_html_report() {

@@ -31,6 +31,8 @@
 // start writes them. A start that resumes takes the report under its name up only where the progress
 // file agrees with it (examine_report, take_up_report).
 
+#include "platform/stagingFiles.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,13 +74,18 @@ void write_note_row(std::string_view text);
 struct ReportCapture {
   std::string text;      // the lines, each with its newline
   bool replace = false;  // the report starts anew with them (its head)
+  // Where it does: the file the head goes in place of (what lay under the report's name when the head
+  // was made; nothing, where nothing lay there), and of no other.
+  platform::FileIdentity over;
 };
+// True where `bytes` begin as the report's head does.
+bool is_report_head(std::string_view bytes);
 // While `capture` is set, the writers append their lines to it instead of to the report: the
 // runner collects the lines of one change of its state, and writes them once the change is in its
 // progress file (testRun.h). Null writes to the report again.
 void capture_report(ReportCapture* capture);
-// Writes collected lines: appended to the report, or the report replaced by them (written whole
-// and renamed over it).
+// Writes collected lines: appended to the report, or the report's head put in place of the file
+// `over` (written whole under a name of its own, and exchanged with it: platform::putInPlace).
 void write_report_lines(const ReportCapture& lines);
 
 // What lies under the report's name at a start that would take the report up: whether anything

@@ -8,6 +8,7 @@
 #include "platform/freeFormatRead.h"
 #include "platform/paths.h"
 #include "platform/stagingFiles.h"
+#include "platform/standardOutput.h"
 #include "platform/textFormat.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/console.h"
@@ -96,6 +97,9 @@ struct Progress {
   int failuresAtStart = 0;
   long long reportBeforeTest = 0;
   bool reportReplaced = false;  // the record's report lines replace the report (its head)
+  // Where they do: the file the head goes in place of (what lay under the report's name when the run
+  // started afresh; nothing, where nothing lay there), and of no other.
+  platform::FileIdentity headOver;
   bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
   // its inode and the offset at which the record's lines go.
@@ -113,6 +117,22 @@ struct Progress {
   std::string outputLines;  // the console and TeamCity lines of that change
   std::string reportTail;   // the report's last bytes before `reportBefore` (at most 64)
 };
+
+// Line 7 of a record that starts the report anew: the file its head goes in place of, "device inode",
+// or nothing.
+std::string headOverLine(const platform::FileIdentity& over) {
+  return over.exists ? std::to_string(over.device) + " " + std::to_string(over.inode) : std::string();
+}
+
+bool readHeadOverLine(const std::string& line, platform::FileIdentity& over) {
+  over = {};
+  if (line.empty()) return true;
+  unsigned long long device = 0, inode = 0;
+  char rest = 0;
+  if (std::sscanf(line.c_str(), "%llu %llu%c", &device, &inode, &rest) != 2) return false;
+  over = {true, static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  return true;
+}
 
 // How the run that wrote a record ended, when it ended otherwise than by finishing: the last
 // character of the record's first line, written where it stands. It needs no room on the disk (a
@@ -254,6 +274,8 @@ struct Runner {
   int deathsHere = 0;                  // deaths outside any test recovered since that test
   int testsCalled = 0;                 // tests whose procedure was called, over the sequence
   long long serial = 0;                // the serial of the last record written
+  // The record in place: the last one this run put there, or the record of the earlier run it took up.
+  std::optional<Progress> lastRecord;
   std::string beforeTest;              // the running test: the state before it (stateLines)
   long long reportBeforeTest = 0;      // the running test: the report's length before its row
   WriteHook writeHook = nullptr;       // the runner's own tests: see set_write_hook
@@ -506,6 +528,7 @@ void refusedOutput(const std::string& name, int status) { output_not_written(nam
 // writers of the program take no shared lock in a folder it holds so (platform/stagingFiles.h).
 void holdWorkingFolder() {
   platform::setOutputRefusalHook(refusedOutput);
+  platform::setStagingLeftoverJudge(judge_staging_leftover);
   catchFileSizeLimit();
   watch_standard_output();
   const std::string folder = platform::currentFolder();
@@ -692,20 +715,25 @@ void writeRecord(Progress& p) {
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
   std::string text = state + "\n";
-  for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines, &p.reportTail})
+  for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines})
     text += asEscapedLine(*line) + "\n";
+  text += (p.reportReplaced ? headOverLine(p.headOver) : asEscapedLine(p.reportTail)) + "\n";
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
-      progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed);
+      progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,
+      [] { reached_write_point(WritePoint::ProgressExchanged); });
   if (descriptor < 0) {
-    // A folder under the name stays, and no record is tried again.
-    if (errno == EISDIR) r.progressRefused = true;
-    if (errno == ESTALE) progressLostMidRun();
-    else progressNotWritten(errno);
+    // A folder under the name stays, and no record is tried again; nor is one where the file system
+    // cannot put it in place only over the record before it.
+    const int error = errno;
+    if (error == EISDIR || error == ENOTSUP) r.progressRefused = true;
+    if (error == ESTALE) progressLostMidRun();
+    else progressNotWritten(error == ENOTSUP ? platform::ioNoSafePlacing : error);
     return;
   }
   r.recordIdentity = placed;
   r.recordPlaced = true;
+  r.lastRecord = p;
   auto& i = interruption();
   // The ending is the last character of the first line. It is placed before the descriptor, so
   // that a handler in between writes at most into the record just replaced.
@@ -756,6 +784,7 @@ public:
     Progress p = snapshot(ended, pendingIgnored, pendingReason);
     p.exitStatus = exitStatus;
     p.reportReplaced = report_.replace;
+    p.headOver = report_.over;
     if (!report_.replace) reportPosition(p, cutTo_);
     p.reportLines = report_.text;
     p.outputLines = output_;
@@ -854,7 +883,14 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     p.before = fromEscapedLine(lines[3]);
     p.reportLines = fromEscapedLine(lines[4]);
     p.outputLines = fromEscapedLine(lines[5]);
-    p.reportTail = fromEscapedLine(lines[6]);
+    if (p.reportReplaced) {
+      if (!readHeadOverLine(lines[6], p.headOver)) {
+        problem = "the report it records cannot be";
+        return ProgressRead::Unusable;
+      }
+    } else {
+      p.reportTail = fromEscapedLine(lines[6]);
+    }
   }
   problem = complete ? progressProblem(p) : "a value is missing or is not a number";
   return problem.empty() ? ProgressRead::Read : ProgressRead::Unusable;
@@ -908,40 +944,54 @@ std::string placeNamed() {
 // them. Between tests, what the report got after the record (a failure row outside any test
 // that the record does not count) is cut off, so that the report holds what the record names;
 // inside a test, what follows belongs to that test. A record that starts the report anew (its head)
-// finds the head in place, or puts it in place of what lies under the report's name (what the run
-// that wrote the record meant to replace).
+// finds the head in place, or puts it in place of the file the run that wrote the record meant to
+// replace (what lay under the report's name then, recorded), and of no other: a file that took the
+// name since stays, and the report is given up.
 void completeRecord(const Progress& p) {
   if (!linesWentOut(p)) writeOutputLines(p.outputLines);
+  if (p.reportGivenUp || report_given_up()) return;
   const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
   if (p.reportReplaced) {
     const ReportFile report = examine_report();
     if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines && take_up_report()) {
       if (p.ended) cut_report_to(whole);
-    } else {
+    } else if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) {
       forget_report();
-      write_report_lines({p.reportLines, true});
+      write_report_lines({p.reportLines, true, p.headOver});
+    } else {
+      give_up_report("what lies under its name is not the file that the run before this one put its head in place "
+                     "of, and is left alone");
     }
     return;
   }
-  if (p.reportGivenUp) return;
   if (report_length() < whole) {
     cut_report_to(p.reportBefore);
-    if (!p.reportLines.empty()) write_report_lines({p.reportLines, false});
+    if (!p.reportLines.empty()) write_report_lines({p.reportLines, false, {}});
   }
   if (p.ended) cut_report_to(whole);
 }
 
-// Why the report under its name is not the one the record stands on; empty when it is. Its lines
-// replace the report where the record starts it anew (its head); where the run that wrote the record
-// had given its report up, none is. Otherwise the report must be a regular file (of any number of
+// Why the report under its name is not the one the record stands on; empty when it is. Where the
+// record starts the report anew (its head), the report holds that head already, or its name still
+// names the file the head was to go in place of; where the run that wrote the record had given its
+// report up, none is. Otherwise the report must be a regular file (of any number of
 // names: one of several is copied when it is taken up), at least as long as it was before the
 // record's lines, end there with the bytes the record holds, and hold the record's lines after them,
 // as far as it reaches: a report that lost lines, or another file, cannot be completed into the
 // report of the sequence.
 std::string reportDisagrees(const Progress& p) {
-  if (p.reportReplaced || p.reportGivenUp) return "";
+  if (p.reportGivenUp) return "";
   const ReportFile report = examine_report();
   const std::string name = "the report " + runner().state.report_file;
+  if (p.reportReplaced) {
+    // The head in place already, or still the file it was to go in place of (nothing, where nothing
+    // lay there): a file that took the name since is another's.
+    const long long whole = static_cast<long long>(p.reportLines.size());
+    if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines) return "";
+    if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) return "";
+    return name + " is not the file the run before this one started its report in place of (another file took "
+                  "its name), and is left alone";
+  }
   if (!report.exists) return name + " is gone";
   if (report.length < 0) return name + " is not the program's own: " + report.why;
   if (report.length < p.reportBefore)
@@ -969,9 +1019,17 @@ bool endRecordFound(int record, const Progress& p, Ending ending) {
 // A mark counts only as a file of the program's own: a link or a folder of its name says nothing.
 bool isMark(const char* file) { return platform::outputNameStatus(file) == platform::ioOk; }
 
-// Removes the progress file's companions (companionFiles): the files only, never a folder.
+// Removes a mark: what lies under its name (a mark, or a link or a name of a file of several names in
+// its place: the link's file and the file's other names stay), only that file, however its name
+// changes meanwhile (moved aside, judged there, removed: platform::removeOnly); never a folder.
+void removeMark(const char* file) {
+  const platform::FileIdentity lying = platform::identityOfName(file);
+  if (lying.exists) platform::removeOnly(file, lying);
+}
+
+// Removes the progress file's companions (companionFiles).
 void removeCompanions() {
-  for (const char* file : companionFiles) ::unlink(file);
+  for (const char* file : companionFiles) removeMark(file);
 }
 
 // Takes over the state of a record.
@@ -1136,13 +1194,16 @@ int recoverEarlierRun(int record, long long names) {
   if (!p.reportReplaced && !p.reportGivenUp && !take_up_report())
     refuseEarlierRecord("the report " + s.report_file + " could not be put under its name as a file of its own");
   if (p.reportGivenUp) give_up_report("an earlier run of the sequence had given it up");
+  // The record in place, for a report given up before this run puts its own there.
+  r.lastRecord = p;
   // A kill by the time limit of the script that runs the program, which the script marks beside the
   // record, goes into the record itself before anything else: a death before this recovery is
   // recorded then finds the same record with the same ending, and a death after it a new record
   // that the mark no longer explains.
   if (isMark(timeLimitMarkerFile) && p.ending == endingNone && endRecordFound(record, p, endingOwnDeath)) {
     p.ending = endingOwnDeath;
-    platform::deleteFile(timeLimitMarkerFile);
+    r.lastRecord = p;
+    removeMark(timeLimitMarkerFile);
   }
   ::close(record);
   r.serial = p.serial;
@@ -1380,7 +1441,7 @@ void endOfTest(std::optional<std::pair<double, std::int64_t>> timing) {
     change.commit(true, false, "");
   }
   s.test_open = false;
-  ::unlink(returnedMarkerFile);
+  removeMark(returnedMarkerFile);
   sendLostOutputs();
 }
 } // namespace
@@ -1411,6 +1472,43 @@ void save_progress_after_failure() {
   if (!r.runControlFound || r.finishing) return;
   if (r.state.test_open) writeProgressFile(false, false, "");
   else writeProgressFile(true, r.state.previous_ignore, r.state.previous_reason);
+}
+
+void record_report_given_up() {
+  auto& r = runner();
+  if (!r.lastRecord || r.lastRecord->reportGivenUp) return;
+  const Uninterrupted uninterrupted;
+  Progress p = *r.lastRecord;
+  p.reportGivenUp = true;
+  writeRecord(p);
+}
+
+platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor) {
+  const std::string target = fileName.substr(0, fileName.find(".trialdeck-staging-"));
+  const auto start = [descriptor](std::size_t count) {
+    std::string bytes(count + 1, '\0');
+    const ssize_t got = ::pread(descriptor, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  };
+  bool own = true;
+  if (target == progressFile) {
+    Progress p;
+    std::string problem;
+    own = readProgressFile(descriptor, p, problem) == ProgressRead::Read;
+  } else if (target == platform::portablePath(runner().state.report_file)) {
+    own = is_report_head(start(4096));
+  } else if (target == runControlFile) {
+    // What the program writes there: one line it reads as a mode (ALL, LIST or a test's number).
+    const std::string text = start(runControlLineLength + 1);
+    int number = 0;
+    own = text.size() <= runControlLineLength + 1 && text.ends_with('\n') &&
+          text.find('\n') == text.size() - 1 &&
+          (text == "ALL\n" || text == "LIST\n" || platform::FreeReader(text.substr(0, text.size() - 1)).read(number));
+  } else if (target == stopMarkerFile) {
+    own = start(8) == platform::freeRecord({platform::freeLogical(true)}) + "\n";
+  }
+  return own ? platform::Leftover::remove : platform::Leftover::keep;
 }
 
 void set_write_hook(WriteHook hook) { runner().writeHook = hook; }
@@ -1648,7 +1746,7 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     stopIfRoomWasLacking();
     // The first step after the test: from here on a death no longer fails the test. The mark is a
     // new, empty file of its own.
-    ::unlink(returnedMarkerFile);
+    removeMark(returnedMarkerFile);
     const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
     reached_write_point(WritePoint::TestReturned);
@@ -1667,9 +1765,24 @@ void finish_test_run(std::optional<bool> stop) { finishRun(stop, std::nullopt); 
 
 void expect_program_stop() {
   console_free_line("Warning: the feature \"expect_program_stop\" is incomplete!");
-  const int status = platform::replaceWhole(stopMarkerFile, {platform::freeRecord({platform::freeLogical(true)})});
+  // The marker goes in place of nothing (the marks were removed when the test started), or of a link or
+  // a name of a file of several names (their files stay); a file of one name that came meanwhile is
+  // another's, and stays.
+  struct stat found = {};
+  platform::FileIdentity lying;
+  if (::lstat(stopMarkerFile, &found) == 0 && !(S_ISREG(found.st_mode) && found.st_nlink == 1))
+    lying = {true, found.st_dev, found.st_ino};
+  const int descriptor =
+      platform::putInPlace(stopMarkerFile, platform::freeRecord({platform::freeLogical(true)}) + "\n", lying);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return;
+  }
   // Without its marker the stop would be taken for a crash.
+  const int status = errno;
   if (platform::isRoomError(status)) output_lacks_room(stopMarkerFile, status);
+  output_not_written(stopMarkerFile, status == ESTALE ? std::string("another file lies under its name, and is left alone")
+                                                      : platform::ioErrorText(platform::outputStatus(status)));
 }
 
 bool silent_switch_given() {
@@ -1720,25 +1833,33 @@ void write_run_control_file(std::string_view line) {
   // moved aside to a name of its own, which the start says.
   struct stat found = {};
   platform::FileIdentity lying;
+  int status = 0;
   if (::lstat(runControlFile, &found) == 0) {
     lying = {true, found.st_dev, found.st_ino};
     if (S_ISREG(found.st_mode) && found.st_nlink == 1) {
+      // Never put in place over it: only moved aside, which keeps it.
       char aside[4096];
       const int moved = platform::setAside(runControlFile, lying, aside, sizeof aside);
       if (moved == 0) {
         console_line(std::string("    Note: ") + runControlFile + " held another text than the program writes: it is "
                      "kept as " + aside + ", and written anew");
         lying = {};
+      } else if (moved == ENOENT) {
+        lying = {};
+      } else {
+        status = moved;
       }
     }
   }
-  const int descriptor = platform::putInPlace(runControlFile, text, lying);
-  const int status = descriptor < 0 ? errno : 0;
-  if (descriptor >= 0) ::close(descriptor);
+  if (status == 0) {
+    const int descriptor = platform::putInPlace(runControlFile, text, lying);
+    status = descriptor < 0 ? errno : 0;
+    if (descriptor >= 0) ::close(descriptor);
+  }
   if (status == 0) return;
   if (platform::isRoomError(status)) output_lacks_room(runControlFile, status);
   const std::string why = status == ESTALE ? "another file took its name while it was written, and is left alone"
-                                           : platform::ioErrorText(status);
+                                           : platform::ioErrorText(platform::outputStatus(status));
   console_line(std::string("Could not write the run-control file ") + runControlFile + ": " + why);
   output_not_written(runControlFile, why);
 }
@@ -1763,6 +1884,8 @@ void output_not_written(std::string_view file, std::string_view reason) {
     if (name == file) return;
   unwritten.emplace_back(file, reason);
   std::fflush(stdout);
+  // Standard error may be the console's file (2>&1): given up with it where its name changed.
+  platform::standardOutputStillOurs();
   std::fprintf(stderr, "trialdeck: could not write %.*s in %s: %.*s\n", static_cast<int>(file.size()), file.data(),
                platform::currentFolder().c_str(), static_cast<int>(reason.size()), reason.data());
   std::fflush(stderr);

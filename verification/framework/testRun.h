@@ -178,6 +178,8 @@
 // and its report rows go under a row of their own, "Outside any test", so that the test before
 // it keeps its own status.
 
+#include "platform/stagingFiles.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -236,6 +238,15 @@ void send_failure(std::string_view message, std::string_view details);
 // collects them) in the progress file, so that a death before the file is next written loses
 // none of it. count_failed_assertion and the failure rows call it.
 void save_progress_after_failure();
+// The report was given up (lost) while the run goes on: the record in place is written again saying
+// so, before anything of the report's is removed, so that a death at any moment leaves a record that
+// agrees with what lies under the report's name.
+void record_report_given_up();
+// What the program writes under the staging names of its files put in place by exchange (the
+// progress file, the run-control file, the report's head, the stop marker): a leftover under such a
+// name that holds something else may be a file of another's that the exchange took out of its place,
+// and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder).
+platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor);
 
 // For the runner's own tests: the points at which a death must leave files that the next start
 // reads consistently. The hook, when set, is called at each of them.
@@ -246,6 +257,10 @@ enum class WritePoint {
   ReportWritten,    // lines were appended to the report
   TestReturned,     // a test's procedure returned, and the mark that says so is in place
   ClosingCollected,  // the run's closing lines are collected, before their record and they go out
+  ProgressExchanged,  // the new progress file and the old one exchanged names: the old one lies under
+                      // the staging name, not yet judged and removed
+  ReportCut,        // the report was cut back
+  ReportRemoved,    // the report, lost, was removed (after the record that says it was given up)
 };
 using WriteHook = void (*)(WritePoint);
 void set_write_hook(WriteHook hook);

@@ -71,7 +71,9 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   framework::change_to_path_switch();
   const std::string unprepared = verificationMain::unpreparedFolderLine(verificationMain::missingRunLayout());
   if (!unprepared.empty()) framework::console_line(unprepared);
-  verificationMain::removeLeftoverStagingFiles();
+  for (const std::string& kept : verificationMain::removeLeftoverStagingFiles())
+    framework::console_line("    Note: a file that the program did not write lay under one of its staging names: it is "
+                            "kept as " + kept);
   prepareTests();
   framework::start_test_run();
 

@@ -35,32 +35,39 @@ std::string unpreparedFolderLine(const std::vector<std::string>& missing) {
 
 namespace {
 // The folder and every folder below it (links to folders are not followed), when it belongs to a
-// prepared layout.
-void removeStagingFilesBelow(const std::filesystem::path& top) {
+// prepared layout; the leftovers kept aside are added to `kept`, with their folder.
+void removeStagingFilesBelow(const std::filesystem::path& top, std::vector<std::string>& kept) {
   std::error_code error;
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(top, error)) ||
       !platform::inPreparedLayout(top.string()))
     return;
-  platform::removeStaleStagingFiles(top.string());
+  const auto inFolder = [&kept](const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    platform::removeStaleStagingFiles(folder.string(), &names);
+    for (const std::string& name : names) kept.push_back((folder / name).lexically_normal().string());
+  };
+  inFolder(top);
   std::filesystem::recursive_directory_iterator walk(
       top, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
     std::error_code kind;
-    if (walk->is_directory(kind) && !walk->is_symlink(kind)) platform::removeStaleStagingFiles(walk->path().string());
+    if (walk->is_directory(kind) && !walk->is_symlink(kind)) inFolder(walk->path());
   }
 }
 } // namespace
 
-void removeLeftoverStagingFiles() {
-  removeStagingFilesBelow(".");
-  removeStagingFilesBelow(platform::portablePath(testSupport::testProgramFolder));
+std::vector<std::string> removeLeftoverStagingFiles() {
+  std::vector<std::string> kept;
+  removeStagingFilesBelow(".", kept);
+  removeStagingFilesBelow(platform::portablePath(testSupport::testProgramFolder), kept);
   // The folders beside the working folder: only those of the layout are walked.
   std::error_code error;
   for (std::filesystem::directory_iterator beside("..", error), end; !error && beside != end; beside.increment(error)) {
     std::error_code kind;
     if (beside->is_directory(kind) && !beside->is_symlink(kind) && !std::filesystem::equivalent(beside->path(), ".", kind))
-      removeStagingFilesBelow(beside->path());
+      removeStagingFilesBelow(beside->path(), kept);
   }
+  return kept;
 }
 
 } // namespace verificationMain

@@ -29,7 +29,9 @@ std::string unpreparedFolderLine(const std::vector<std::string>& missing);
 // folder of the copy (the working folder, the program folder and the folders beside the working
 // folder, with the folders below them) that belongs to a prepared layout (platform/stagingFiles.h).
 // Nothing else is touched, and nothing at all in a folder of the user's own, whose tree is not
-// even walked.
-void removeLeftoverStagingFiles();
+// even walked. A leftover that may be a file of another's (one that the exchange of a file put in
+// place took out of its place, left there by a kill before it went back) is kept under a name aside
+// instead: the names it is kept as are returned, for the start to say.
+std::vector<std::string> removeLeftoverStagingFiles();
 
 } // namespace verificationMain

@@ -63,11 +63,17 @@ std::string notByRule(const struct stat& status, FileNames names) {
 }
 
 int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status) {
+  return stillByRuleAt(descriptor, AT_FDCWD, path, names, status);
+}
+
+int stillByRuleAt(int descriptor, int folder, const char* name, FileNames names, struct stat* status) {
   struct stat opened {}, named {};
   if (::fstat(descriptor, &opened) != 0) return EIO;
   if (status != nullptr) *status = opened;
   if (!S_ISREG(opened.st_mode)) return ENXIO;
-  if (::lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return ESTALE;
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return ESTALE;
   // No name at all: it was removed, or another file took its name, as it was looked at.
   if (opened.st_nlink == 0) return ESTALE;
   if (names == FileNames::one && opened.st_nlink != 1) return EMLINK;

@@ -69,6 +69,9 @@ std::string judgeByRule(int descriptor, const char* path, FileNames names, int& 
 // on which mount it lies, is fixed by its open.) 0 when the file passes, otherwise the error, as
 // openByRule sets errno; `status`, when given, gets what the descriptor is.
 int stillByRule(int descriptor, const char* path, FileNames names, struct stat* status = nullptr);
+// The same with the name looked up in the folder open on `folder` (AT_FDCWD: the working folder), so
+// that a folder on the way renamed meanwhile changes nothing of the judgement.
+int stillByRuleAt(int descriptor, int folder, const char* name, FileNames names, struct stat* status = nullptr);
 
 // What the rule finds wrong with a file of the status given, by the status alone ("" when
 // nothing): it is no regular file, it has no name any longer, or (FileNames::one) more than one.

@@ -306,6 +306,7 @@ int outputStatus(int error) {
     case EMLINK: return ioOutputHasOtherNames;
     case EBUSY: return ioOutputIsMountPoint;
     case ESTALE: return ioOutputReplaced;
+    case ENOTSUP: return ioNoSafePlacing;
     case EISDIR:
     case ENXIO:
     case ENODEV: return ioNotAFile;
@@ -337,60 +338,6 @@ std::FILE* openOutputStream(const std::string& portable, bool append) {
   return guardedStream(descriptor, portable, append ? "ab" : "wb");
 }
 
-std::string replacementName(std::string_view path) { return std::string(trimRight(path)) + "-new"; }
-
-int stageReplacement(std::string_view path, const std::vector<std::string>& lines, int* keep) {
-  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
-  const std::string temporary = portablePath(replacementName(path));
-  std::string content;
-  for (const auto& line : lines) {
-    content += line;
-    content += '\n';
-  }
-  // The temporary name is the replacement's own: whatever file lies there (one left by a writer
-  // that died, a link to a file elsewhere, a FIFO) is removed, never written through; a folder is not
-  // removed, and the replacement then fails.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
-    const int error = errno > 0 ? errno : EIO;
-    if (refusedForWhatItIs(error)) sayRefused(temporary, error);
-    return outputStatus(error);
-  }
-  const int descriptor = openOutput(temporary, O_CREAT | O_EXCL);
-  if (descriptor < 0) return outputStatus(errno);
-  int status = ioOk;
-  for (std::size_t done = 0; done < content.size() && status == ioOk;) {
-    const ssize_t written = ::write(descriptor, content.data() + done, content.size() - done);
-    if (written > 0) done += static_cast<std::size_t>(written);
-    else if (written < 0 && errno != EINTR) status = errno;
-  }
-  if (status == ioOk && ::fsync(descriptor) != 0) status = errno;
-  if (status == ioOk && keep) {
-    *keep = descriptor;
-    return ioOk;
-  }
-  if (::close(descriptor) != 0 && status == ioOk) status = errno;
-  if (status != ioOk) {
-    ::unlink(temporary.c_str());
-    return writeFailure(trimRight(path), status);
-  }
-  return status;
-}
-
-int commitReplacement(std::string_view path) {
-  if (isNetworkPath(trimRight(path))) return ioNetworkPath;
-  const std::string temporary = portablePath(replacementName(path));
-  if (std::rename(temporary.c_str(), portablePath(path).c_str()) == 0) return ioOk;
-  const int status = errno > 0 ? errno : EIO;
-  ::unlink(temporary.c_str());
-  return status;
-}
-
-int replaceWhole(std::string_view path, const std::vector<std::string>& lines) {
-  const int status = stageReplacement(path, lines);
-  return status == ioOk ? commitReplacement(path) : status;
-}
-
-
 std::string ioErrorText(int status) {
   switch (status) {
     case ioOk: return "no error";
@@ -408,6 +355,9 @@ std::string ioErrorText(int status) {
       return "the name is a mount point (a file mounted over it), and an output is never written through a name "
              "another file takes";
     case ioOutputReplaced: return "another file took the name while it was opened";
+    case ioNoSafePlacing:
+      return "the file system exchanges no names, so a file cannot be put in place only over the file meant (a file "
+             "that took the name meanwhile would be replaced): nothing is put there";
     default: return std::strerror(status);
   }
 }

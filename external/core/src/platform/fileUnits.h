@@ -30,6 +30,9 @@ constexpr int ioNotAFile = 1006;
 // another file took while it was opened.
 constexpr int ioOutputIsMountPoint = 1008;
 constexpr int ioOutputReplaced = 1009;
+// A file that cannot be put in place only over the file meant: the file system exchanges no names
+// (ENOTSUP from putInPlace, stagingFiles.h).
+constexpr int ioNoSafePlacing = 1010;
 
 constexpr int firstUnit = 1;
 constexpr int lastUnit = 99;
@@ -71,8 +74,8 @@ int readLine(int unit, std::string& line);
 // socket, EBUSY for a mount point, ESTALE for a name another file took meanwhile (outputStatus
 // turns these into the statuses above). Each name refused for what it is (not for a missing
 // folder or a lack of room) is named once per process, to the hook of setOutputRefusalHook or on
-// standard error. Files written whole are not opened here: they are written under a new name and
-// renamed over theirs (stageReplacement, createStagingFile), which leaves whatever lay there alone.
+// standard error. Files written whole are not opened here: they are written under a new name and put
+// in place of theirs (putInPlace, createStagingFile: stagingFiles.h), which leaves whatever lay there alone.
 int openOutput(const std::string& portable, int flags);
 // An `openOutput` as a C stream: "w" (emptied) or "a" (appended to). A unit opened for writing is such
 // a stream too. Before each write the stream hands the system, the name must still name the file alone
@@ -105,22 +108,6 @@ struct RoomFailure {
 // The first failure noted; an empty file name when there was none.
 RoomFailure firstRoomFailure();
 void noteRoomFailure(std::string_view file, int error);
-
-// Replacing a file whole, so that a process killed at any moment leaves either the old file or
-// the new one, never an empty or half-written one. The new lines go to a temporary file beside it
-// (replacementName; whatever lies under that name but a folder, a link included, is removed first),
-// which is written, flushed and synced to the disk; renaming it over the file then puts it in
-// place in one step (over a link in its place too, which leaves the link's file alone). The two
-// steps are apart so that a caller can finish other outputs in between and put the file in place
-// right after them. With `keep`, the descriptor of the staged file is left open and handed back
-// there (the caller closes it): after the commit it is the file in place, whose bytes the caller
-// may still change where they stand.
-int stageReplacement(std::string_view path, const std::vector<std::string>& lines, int* keep = nullptr);
-int commitReplacement(std::string_view path);
-// Both steps.
-int replaceWhole(std::string_view path, const std::vector<std::string>& lines);
-// The temporary file of a replacement of `path`: its name with "-new" appended.
-std::string replacementName(std::string_view path);
 
 // A readable text for a status.
 std::string ioErrorText(int status);

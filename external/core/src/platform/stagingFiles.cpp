@@ -38,28 +38,15 @@ int openFolder(const fs::path& folder) {
   return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Staging files are only looked for, and removed, where the layout is prepared and no writer is at
-// work (the caller holds the folder's lock alone).
-std::vector<std::string> removeStagingFilesIn(const fs::path& folder) {
-  std::vector<std::string> removed;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (!isStagingFileName(name)) continue;
-    std::error_code ignored;
-    if (!entry->is_regular_file(ignored)) continue;
-    if (fs::remove(entry->path(), ignored)) removed.push_back(name);
-  }
-  return removed;
-}
+// Judges what writers that are gone left under staging names (setStagingLeftoverJudge).
+std::atomic<LeftoverJudge> leftoverJudge{nullptr};
 
-// Six letters and digits from the system's random source (the clock and the process id when it
-// gives none: the exclusive creation decides anyway), written to `out`. System calls alone.
-// The unique parts of a process are drawn from one stream of numbers, seeded once from the system's
-// random source: each draw takes a number of its own (a lock-free counter) and mixes it with the
-// seed, so that names are neither repeated within the process nor guessed from outside, without a
-// system call a name. (The exclusive creation decides between processes.)
+// Six letters and digits, written to `out`. System calls alone. The unique parts of a process are
+// drawn from one stream of numbers, seeded once from the system's random source (from the clock
+// where it gives none: the exclusive creation decides anyway): each draw takes a number of its own
+// (a lock-free counter) and mixes it with the seed, so that names are neither repeated within the
+// process nor guessed from outside, without a system call a name. (The exclusive creation decides
+// between processes.)
 std::atomic<std::uint64_t> nameSeed{0};
 std::atomic<std::uint64_t> nameCount{0};
 
@@ -105,9 +92,84 @@ void dropStaged(const char* name, const FileIdentity& ours) {
   if (identityOfName(name) == ours) ::unlink(name);
 }
 
+// For tests: the file system taken as one that exchanges no names and renames nothing only onto
+// nothing (renameat2 fails with EINVAL, as on NFS, CIFS and many FUSE file systems).
+std::atomic<bool> noNameExchange{false};
+
+int renameAt2(const char* from, const char* to, unsigned int flags) {
+  if (noNameExchange.load(std::memory_order_relaxed)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+// Moves the file of `from`, a name of the program's own that nothing else takes, to `to` where
+// nothing lies there; never replaces a file. Where the file system renames nothing only onto
+// nothing, the file gets the second name first (link(2) never replaces either) and loses its own.
+// 0, or the error (EEXIST: something lies under `to`).
+int moveOntoNothing(const char* from, const char* to) {
+  if (renameAt2(from, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  if (::link(from, to) != 0) return errno == EPERM ? ENOTSUP : errno;  // EPERM: a file system without links
+  ::unlink(from);
+  return 0;
+}
+
+// Moves what lies under `path` (a name others may change) to `aside`, a new name of the program's own
+// that nothing else knows. Where the file system renames nothing only onto nothing, it is renamed
+// once nothing lies under `aside`: the name is the program's own and unguessed, so nothing comes
+// there meanwhile. 0, or the error.
+int moveAway(const char* path, const char* aside) {
+  if (renameAt2(path, aside, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat lying = {};
+  if (::lstat(aside, &lying) == 0) return EEXIST;
+  return ::rename(path, aside) == 0 ? 0 : errno;
+}
+
 // Where a file moved aside by removeOnly goes: a name of the program's own, never a staging file's
 // (whatever it turns out to hold, no removal of staging files takes it).
 constexpr std::string_view asideMark = ".trialdeck-aside-";
+
+// What a writer that is gone left under a staging name in `folder` goes (or, where the judge finds that
+// it may not be the program's, is kept under a name aside), its name noted in `removed` or `kept`.
+// Only looked for where the layout is prepared and no writer is at work (the caller holds the
+// folder's lock alone).
+void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& removed, std::vector<std::string>* kept) {
+  std::error_code error;
+  const LeftoverJudge judge = leftoverJudge.load();
+  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!isStagingFileName(name)) continue;
+    const std::string path = entry->path().string();
+    // A link (its file stays), or a name of a file that has others too, goes with nothing of anyone's;
+    // a FIFO, a socket or a folder stays.
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))) continue;
+    Leftover verdict = Leftover::remove;
+    if (judge != nullptr && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+      const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat opened = {};
+      if (descriptor < 0 || ::fstat(descriptor, &opened) != 0 || opened.st_ino != status.st_ino ||
+          opened.st_dev != status.st_dev) {
+        verdict = Leftover::keep;
+      } else {
+        verdict = judge(name, descriptor);
+      }
+      if (descriptor >= 0) ::close(descriptor);
+    }
+    if (verdict == Leftover::remove) {
+      if (::unlink(path.c_str()) == 0) removed.push_back(name);
+      continue;
+    }
+    // Kept: moved to a name aside, which no removal of staging files takes.
+    char aside[4096];
+    if (nameBeside(path.c_str(), asideMark, aside, sizeof aside) && moveOntoNothing(path.c_str(), aside) == 0 && kept)
+      kept->push_back(fs::path(aside).filename().string());
+  }
+}
 
 } // namespace
 
@@ -123,36 +185,30 @@ FileIdentity identityOfFile(int descriptor) {
   return {true, status.st_dev, status.st_ino};
 }
 
-int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours) {
+void setNoNameExchangeForTests(bool none) { noNameExchange.store(none); }
+
+int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours,
+                void (*exchanged)()) {
   if (!expected.exists) {
-    if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
-    const int error = errno;
+    const int error = moveOntoNothing(staged, target);
     if (error == EEXIST) {
       dropStaged(staged, ours);
       return ESTALE;
     }
-    if (error != EINVAL) return error;
-    // No exchange of names on this file system: looked at, then renamed.
-    if (identityOfName(target).exists) {
-      dropStaged(staged, ours);
-      return ESTALE;
-    }
-    return ::rename(staged, target) == 0 ? 0 : errno;
+    return error;
   }
-  if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+  if (renameAt2(staged, target, RENAME_EXCHANGE) != 0) {
     const int error = errno;
     if (error == ENOENT && !identityOfName(target).exists) {
       // What was to be replaced is gone: nothing is put in its place.
       dropStaged(staged, ours);
       return ESTALE;
     }
-    if (error != EINVAL) return error;
-    if (!(identityOfName(target) == expected)) {
-      dropStaged(staged, ours);
-      return ESTALE;
-    }
-    return ::rename(staged, target) == 0 ? 0 : errno;
+    // No exchange of names on this file system: a look and a rename would be two steps, between
+    // which a file of another's could take the name and be replaced. Nothing is replaced.
+    return error == EINVAL ? ENOTSUP : error;
   }
+  if (exchanged != nullptr) exchanged();
   // `staged` now names what lay under `target`.
   struct stat out = {};
   const bool meant = ::lstat(staged, &out) == 0 && FileIdentity{true, out.st_dev, out.st_ino} == expected;
@@ -161,12 +217,12 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
     return 0;
   }
   // Another file lay there, or a folder: it goes back under its name, and the staged file goes.
-  if (::renameat2(AT_FDCWD, staged, AT_FDCWD, target, RENAME_EXCHANGE) == 0) dropStaged(staged, ours);
+  if (renameAt2(staged, target, RENAME_EXCHANGE) == 0) dropStaged(staged, ours);
   return meant ? EISDIR : ESTALE;
 }
 
 int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access,
-               void (*staged)(), FileIdentity* placed) {
+               void (*staged)(), FileIdentity* placed, void (*exchanged)()) {
   std::string name;
   const int descriptor = createStagingFile(target, name, access);
   if (descriptor < 0) return -1;
@@ -180,7 +236,7 @@ int putInPlace(const std::string& target, std::string_view text, const FileIdent
   const FileIdentity ours = identityOfFile(descriptor);
   if (error == 0) {
     if (staged != nullptr) staged();
-    error = replaceOnly(name.c_str(), target.c_str(), expected, ours);
+    error = replaceOnly(name.c_str(), target.c_str(), expected, ours, exchanged);
   }
   if (error == 0) {
     if (placed != nullptr) *placed = ours;
@@ -199,10 +255,10 @@ int setAside(const char* path, const FileIdentity& expected, char* aside, std::s
   if (::lstat(path, &lying) != 0) return errno;
   if (S_ISDIR(lying.st_mode)) return EISDIR;  // never a folder
   if (!nameBeside(path, asideMark, aside, size)) return ENAMETOOLONG;
-  if (::renameat2(AT_FDCWD, path, AT_FDCWD, aside, RENAME_NOREPLACE) != 0) return errno;
+  if (const int error = moveAway(path, aside); error != 0) return error;
   // Nothing but this program knows the name aside: what lies there is what lay under `path`.
   if (identityOfName(aside) == expected) return 0;
-  if (::renameat2(AT_FDCWD, aside, AT_FDCWD, path, RENAME_NOREPLACE) != 0 && kept && keptSize > 0) {
+  if (moveOntoNothing(aside, path) != 0 && kept && keptSize > 0) {
     const std::size_t length = std::strlen(aside);
     if (length < keptSize) std::memcpy(kept, aside, length + 1);
   }
@@ -213,11 +269,6 @@ int removeOnly(const char* path, const FileIdentity& expected, char* kept, std::
   char aside[4096];
   const int moved = setAside(path, expected, aside, sizeof aside, kept, size);
   if (moved == ENOENT) return 0;
-  if (moved == EINVAL) {
-    // No such move on this file system: looked at, then removed.
-    if (!(identityOfName(path) == expected)) return ESTALE;
-    return ::unlink(path) == 0 || errno == ENOENT ? 0 : errno;
-  }
   if (moved != 0) return moved;
   return ::unlink(aside) == 0 ? 0 : errno;
 }
@@ -277,7 +328,9 @@ bool folderHeldByThisProcess(int descriptor) {
   return held;
 }
 
-std::vector<std::string> removeStaleStagingFiles(const std::string& folder) {
+void setStagingLeftoverJudge(LeftoverJudge judge) { leftoverJudge.store(judge); }
+
+std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept) {
   if (!inPreparedLayout(folder)) return {};
   const int descriptor = openFolder(folder);
   if (descriptor < 0) return {};
@@ -285,7 +338,7 @@ std::vector<std::string> removeStaleStagingFiles(const std::string& folder) {
   // The folder held alone by this process (the working folder of a run) has no writer of another
   // process at work in it either.
   if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || folderHeldByThisProcess(descriptor))
-    removed = removeStagingFilesIn(folder);
+    removeStagingFilesIn(folder, removed, kept);
   ::close(descriptor);
   return removed;
 }
@@ -296,8 +349,9 @@ FolderInUse::FolderInUse(const std::vector<std::string>& filesInFolders) {
   for (const fs::path& folder : folders) {
     const int descriptor = openFolder(folder);
     if (descriptor < 0) continue;  // the writer itself will say what is wrong with the folder
+    std::vector<std::string> removed;
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && inPreparedLayout(folder.string()))
-      removeStagingFilesIn(folder);
+      removeStagingFilesIn(folder, removed, nullptr);
     // (Turning the lock into a shared one may let go of it for a moment: harmless, as nothing of
     // this writer's is in the folder yet.) A folder this process holds alone (the working folder of
     // a run) keeps every other process out already; waiting there for a shared lock would wait for

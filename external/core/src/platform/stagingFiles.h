@@ -58,36 +58,61 @@ FileIdentity identityOfFile(int descriptor);
 // (nothing, where `expected.exists` is false): the two names are exchanged (renameat2,
 // RENAME_EXCHANGE; onto nothing: RENAME_NOREPLACE), and the file exchanged out is removed only when
 // it is `expected`. A file that took `target` meanwhile (a user's file renamed over it, an editor's
-// save) is put back under its name and the staged file removed; a folder is never replaced. Returns
-// 0, ESTALE where `target` did not name `expected`, EISDIR where it names a folder (nothing changed,
-// and the staged file is gone), or the error of the rename (the staged file is then still there). Where the file system exchanges no names, `target` is
-// looked at and the staged file renamed over it. System calls alone: a signal handler may call it.
-int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours);
+// save) is put back under its name and the staged file removed; a folder is never replaced.
+// `exchanged`, when given, is called between the exchange and the judgement of the file exchanged out
+// (a test's point of death: the file exchanged out then lies under the staging name). Returns 0,
+// ESTALE where `target` did not name `expected`, EISDIR where it names a folder (nothing changed, and
+// the staged file is gone), or the error of the rename (the staged file is then still there). Where
+// the file system exchanges no names (NFS, CIFS, many FUSE file systems), a file goes in place onto
+// nothing all the same (a second name given, link(2), and the staging name dropped: neither replaces
+// anything), but over a file never: a look and a rename would be two steps, between which another's
+// file could take the name and be replaced; ENOTSUP then, and nothing is replaced. System calls
+// alone: a signal handler may call it.
+int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours,
+                void (*exchanged)() = nullptr);
 // Writes `text` whole into a new staging file beside `target` (opened for `access`: O_WRONLY, or
 // O_RDWR to read it as well), synced to the disk, and puts it in place of `expected` (replaceOnly);
-// `staged`, when given, is called once the file is written, before it is put in place. Returns the
-// descriptor of the file in place (the caller closes it; `placed`, when given, gets its identity), or
-// -1 with errno set: the error of the write or of the rename, ESTALE where `target` did not name
-// `expected`, EISDIR where it names a folder. The staged file is gone then.
+// `staged`, when given, is called once the file is written, before it is put in place, and
+// `exchanged` as replaceOnly calls it. Returns the descriptor of the file in place (the caller closes
+// it; `placed`, when given, gets its identity), or -1 with errno set: the error of the write or of the
+// rename, ESTALE where `target` did not name `expected`, EISDIR where it names a folder, ENOTSUP where
+// the file system cannot put it there only over `expected`. The staged file is gone then.
 int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access = O_WRONLY,
-               void (*staged)() = nullptr, FileIdentity* placed = nullptr);
+               void (*staged)() = nullptr, FileIdentity* placed = nullptr, void (*exchanged)() = nullptr);
 // Moves `path` aside, only where it names `expected`: to a new name of the program's own beside it
 // (`<path>.trialdeck-aside-XXXXXX`, into `aside` of `size` characters), which no file of another can
 // take meanwhile; the file moved is looked at there. Another file is put back under `path`, or, where
 // yet another took `path` meanwhile, stays under the name aside, which `kept` (of `keptSize`
 // characters) then holds. A folder is never moved. Returns 0 when moved, ESTALE when another file lay
-// there, or the error of the move (ENOENT: nothing lay there). System calls alone.
+// there, or the error of the move (ENOENT: nothing lay there). It replaces nothing, also where the file
+// system renames nothing only onto nothing: the name aside is unguessed, and a file goes back under
+// `path` by a second name (link(2)). System calls alone.
 int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept = nullptr,
              std::size_t keptSize = 0);
 // Removes `path` only where it names `expected`: moved aside (setAside), and removed there. Returns 0
 // when removed or when nothing lay there, ESTALE when another file lay there (left alone), or the
 // error of the move. System calls alone.
 int removeOnly(const char* path, const FileIdentity& expected, char* kept = nullptr, std::size_t size = 0);
+// For tests: the file system taken as one that exchanges no names and renames only onto nothing
+// without a look of its own (renameat2 fails with EINVAL), as NFS, CIFS and many FUSE file systems do.
+void setNoNameExchangeForTests(bool none);
+
+// What becomes of a staging file that a writer that is gone left: it goes, or it is kept under a name
+// aside (`<name>.trialdeck-aside-XXXXXX`), which no removal takes. A file put in place by exchange
+// (putInPlace) leaves the file it took out of the target's place under the staging name until it has
+// judged it, and that file may be another's (a file renamed over the target meanwhile): the judge,
+// given the leftover's name and a descriptor open on it for reading, tells the program's own from the
+// rest. Without a judge every leftover goes.
+enum class Leftover { remove, keep };
+using LeftoverJudge = Leftover (*)(const std::string& fileName, int descriptor);
+void setStagingLeftoverJudge(LeftoverJudge judge);
 
 // Removes every staging file of the folder when the folder belongs to a prepared layout and no
 // writer is at work in it; does nothing otherwise (a writer's files are its own) or when the
-// folder cannot be opened. Returns the names removed.
-std::vector<std::string> removeStaleStagingFiles(const std::string& folder);
+// folder cannot be opened. A link or a FIFO under such a name: a link goes (its file stays), a FIFO
+// stays; a regular file of one name that the judge (setStagingLeftoverJudge) keeps is moved aside,
+// its new name added to `kept`. Returns the names removed.
+std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
 
 // True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on
 // any descriptor of its own): the verification program holds its working folder so for the whole

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -22,10 +23,16 @@ struct Watch {
   std::atomic<bool> watched{false};
   std::atomic<bool> givenUp{false};
   std::atomic<bool> byEvents{false};  // the kernel tells of every change of the file's names
+  bool refusedAtStart = false;        // it had several names, or none, when the watch began
   bool errorToo = false;              // standard error is the same file
   int null = -1;                      // /dev/null, opened when the watch began
   int events = -1;                    // the inotify descriptor
-  char name[4096] = {};
+  // The file's folder (O_PATH), held so that the file's name is judged in that folder whatever
+  // names the folder itself gets meanwhile; AT_FDCWD where it could not be opened (the name is
+  // then judged by its absolute path).
+  int folder = AT_FDCWD;
+  const char* base = "";              // the file's name in that folder (within `name`)
+  char name[4096] = {};               // the file's absolute name as the watch began
 };
 Watch watch;
 
@@ -36,15 +43,21 @@ void giveUp() {
 }
 
 void judge() {
-  if (!watch.givenUp.load() && stillByRule(1, watch.name, FileNames::one) != 0) giveUp();
+  if (!watch.givenUp.load() && stillByRuleAt(1, watch.folder, watch.base, FileNames::one) != 0) giveUp();
+}
+
+// Takes the events the kernel queued for the file (one non-blocking read); true when there were any.
+bool eventsQueued() {
+  alignas(inotify_event) char buffer[4096];
+  bool any = false;
+  while (::read(watch.events, buffer, sizeof buffer) > 0) any = true;
+  return any;
 }
 
 // A change of the watched file's names (a name given, removed, or the file moved): judged at once.
 extern "C" void onStandardOutputEvent(int) {
   const int saved = errno;
-  alignas(inotify_event) char buffer[4096];
-  while (::read(watch.events, buffer, sizeof buffer) > 0) {
-  }
+  eventsQueued();
   judge();
   errno = saved;
 }
@@ -71,25 +84,57 @@ bool watchByEvents() {
   return true;
 }
 
+// The file's folder, held by a descriptor of its own, and its name there.
+void holdFolder() {
+  char* slash = std::strrchr(watch.name, '/');
+  watch.base = slash + 1;
+  const char kept = slash[1];
+  slash[1] = '\0';  // the folder's name, with its last slash ("/" for the root)
+  const int folder = ::open(watch.name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  slash[1] = kept;
+  if (folder >= 0) {
+    watch.folder = folder;
+  } else {
+    watch.base = watch.name;
+  }
+}
+
 } // namespace
 
 bool watchStandardOutput() {
   if (watch.watched.load() || watch.givenUp.load()) return watch.watched.load();
+  struct stat output = {}, error = {};
+  if (::fstat(1, &output) != 0 || !S_ISREG(output.st_mode)) return false;
   const ssize_t length = ::readlink("/proc/self/fd/1", watch.name, sizeof watch.name - 1);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof watch.name - 1 || watch.name[0] != '/') {
     watch.name[0] = '\0';
     return false;
   }
   watch.name[length] = '\0';
-  struct stat output = {}, error = {};
-  if (stillByRule(1, watch.name, FileNames::one, &output) != 0) {
-    watch.name[0] = '\0';
-    return false;
-  }
   watch.errorToo = ::fstat(2, &error) == 0 && error.st_dev == output.st_dev && error.st_ino == output.st_ino;
   // Without a descriptor to put in its place, standard output could not be given up.
   watch.null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (watch.null < 0) {
+    watch.name[0] = '\0';
+    return false;
+  }
+  // A file of several names (a hard link to a file elsewhere) is no output of the program's, as for
+  // every other output; a file of none (removed) takes lines that no one will read. Given up at once.
+  if (output.st_nlink != 1) {
+    holdFolder();
+    watch.refusedAtStart = true;
+    watch.watched.store(true);
+    giveUp();
+    return true;
+  }
+  holdFolder();
+  // A name that does not name the file (the path of another mount namespace, say) cannot be watched:
+  // nothing tells then whether it is another's.
+  if (stillByRuleAt(1, watch.folder, watch.base, FileNames::one) != 0) {
+    if (watch.folder != AT_FDCWD) ::close(watch.folder);
+    watch.folder = AT_FDCWD;
+    ::close(watch.null);
+    watch.null = -1;
     watch.name[0] = '\0';
     return false;
   }
@@ -102,9 +147,12 @@ bool watchStandardOutput() {
 
 const char* watchedStandardOutputName() { return watch.watched.load() ? watch.name : ""; }
 
+bool standardOutputRefusedAtStart() { return watch.refusedAtStart; }
+
 bool standardOutputStillOurs(bool judgeNow) {
   if (!watch.watched.load()) return true;
-  if (judgeNow || !watch.byEvents.load()) judge();
+  if (watch.givenUp.load()) return false;
+  if (judgeNow || !watch.byEvents.load() || eventsQueued()) judge();
   return !watch.givenUp.load();
 }
 

@@ -95,7 +95,6 @@
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
 #include "platform/paths.h"
-#include "platform/paths.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
@@ -335,14 +334,17 @@ void killAtWritePoint(framework::WritePoint point) {
   if (++writePoints != killAt || platform::fileExists("killed")) return;
   // The marker says where, for the tests' checks: the number of the last test registered, the
   // point, whether that test's procedure had returned ("returned") or not ("running"), and how many
-  // progress files this run had put in place (at ProgressWritten: that one among them).
-  static const char* const names[] = {"ProgressStaged", "ProgressWritten", "StreamWritten", "ReportWritten",
-                                      "TestReturned"};
+  // progress files this run had put in place (at ProgressWritten, and at ProgressExchanged, where the
+  // new one is in place and the one it replaced not yet removed: that one among them).
+  static const char* const names[] = {"ProgressStaged", "ProgressWritten", "StreamWritten",   "ReportWritten",
+                                      "TestReturned",   "ClosingCollected", "ProgressExchanged", "ReportCut",
+                                      "ReportRemoved"};
   int unit = utilities::noFreeUnit;
   utilities::getFreeLuNumber(unit);
   platform::openUnit(unit, "killed", platform::FileMode::Replace);
   platform::writeLine(unit, std::to_string(test) + " " + names[static_cast<int>(point)] + " " +
-                                (returnedTest == test ? "returned" : "running") + " " + std::to_string(recordsPlaced));
+                                (returnedTest == test ? "returned" : "running") + " " +
+                                std::to_string(recordsPlaced + (point == framework::WritePoint::ProgressExchanged)));
   platform::closeUnit(unit);
   std::raise(SIGKILL);
 }

@@ -8,6 +8,7 @@
 #include "platform/indexedArray.h"
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -261,15 +262,13 @@ TEST_F(InTempFolder, AnOutputIsWrittenOnlyWhereItsNameIsItsOwnFile) {
     }
 
     lay("whole.txt");
-    EXPECT_EQ(replaceWhole("whole.txt", {"new"}) == ioOk, shape != Folder);
+    const int whole = putInPlace("whole.txt", "new\n", identityOfName("whole.txt"));
+    if (whole >= 0) ::close(whole);
+    EXPECT_EQ(whole >= 0, shape != Folder);
     EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
     if (shape != Folder) {
       EXPECT_EQ(outputNameStatus("whole.txt"), ioOk);
     }
-
-    lay(replacementName("staged.txt"));
-    EXPECT_EQ(replaceWhole("staged.txt", {"new"}) == ioOk, shape != Folder);
-    EXPECT_EQ(unitTesting::readFile("elsewhere"), users);
 
     lay("copy.txt");
     unitTesting::writeFile("source.txt", "the copy\n");
@@ -316,7 +315,7 @@ TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
     openUnit(25, "large.txt", FileMode::Replace);
     for (int i = 0; i < 10; ++i) writeLine(25, std::string(50, 'x'));
     const int lost = closeUnit(25);
-    const int staged = replaceWhole("whole.txt", {std::string(500, 'y')});
+    const int staged = putInPlace("whole.txt", std::string(500, 'y'), {}) < 0 ? errno : ioOk;
     const RoomFailure first = firstRoomFailure();
     _exit(noneYet && written == ioOk && closed == ioOk && stillNone && lost == EFBIG && staged == EFBIG &&
                   first.file == "large.txt" && first.error == EFBIG
@@ -341,38 +340,24 @@ TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
   EXPECT_EQ(createUniqueFile("no/such/folder/temp", ".sqlite"), "");
 }
 
-TEST_F(InTempFolder, AReplacementIsPutInPlaceWholeOnlyWhenItIsCommitted) {
-  unitTesting::writeFile("state.txt", "old\n");
-  ASSERT_EQ(stageReplacement("state.txt", {"new", "lines"}), ioOk);
-  // Staged only: the file is still the old one.
-  EXPECT_EQ(unitTesting::readFile("state.txt"), "old\n");
-  EXPECT_EQ(unitTesting::readFile(replacementName("state.txt")), "new\nlines\n");
-  ASSERT_EQ(commitReplacement("state.txt"), ioOk);
-  EXPECT_EQ(unitTesting::readFile("state.txt"), "new\nlines\n");
-  EXPECT_FALSE(fileExists(replacementName("state.txt")));
-
-  // A target that cannot be replaced (a folder) gives an error and leaves no temporary file.
-  std::filesystem::create_directory("folder");
-  EXPECT_NE(replaceWhole("folder", {"x"}), ioOk);
-  EXPECT_TRUE(folderExists("folder"));
-  EXPECT_FALSE(fileExists(replacementName("folder")));
-  EXPECT_NE(replaceWhole("no/such/folder/state.txt", {"x"}), ioOk);
-}
-
 // A writer that replaces the file over and over is killed at random moments: each time the file
 // holds one of its two contents, whole.
 TEST_F(InTempFolder, AKilledWriterLeavesTheOldFileOrTheNewOne) {
-  const std::vector<std::string> first{"first", std::string(3000, 'a')};
-  const std::vector<std::string> second{"second", std::string(5000, 'b')};
-  const auto text = [](const std::vector<std::string>& lines) { return lines[0] + "\n" + lines[1] + "\n"; };
+  const std::string first = "first\n" + std::string(3000, 'a') + "\n";
+  const std::string second = "second\n" + std::string(5000, 'b') + "\n";
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> microseconds(0, 20000);
-  ASSERT_EQ(replaceWhole("state.txt", first), ioOk);
+  const auto replace = [](const std::string& text) {
+    const int descriptor = putInPlace("state.txt", text, identityOfName("state.txt"));
+    if (descriptor >= 0) ::close(descriptor);
+    return descriptor >= 0;
+  };
+  ASSERT_TRUE(replace(first));
   for (int kill = 0; kill < 20; ++kill) {
     std::fflush(nullptr);
     const pid_t writer = fork();
     if (writer == 0) {
-      for (bool even = true;; even = !even) replaceWhole("state.txt", even ? second : first);
+      for (bool even = true;; even = !even) replace(even ? second : first);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
     ::kill(writer, SIGKILL);
@@ -380,7 +365,7 @@ TEST_F(InTempFolder, AKilledWriterLeavesTheOldFileOrTheNewOne) {
     waitpid(writer, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string content = unitTesting::readFile("state.txt");
-    ASSERT_TRUE(content == text(first) || content == text(second)) << "kill " << kill << ": " << content.size()
+    ASSERT_TRUE(content == first || content == second) << "kill " << kill << ": " << content.size()
                                                                     << " characters";
   }
 }

@@ -170,88 +170,95 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
 // nothing only where nothing lies there, over a file (its name, a link's name, a name of a file of
 // several names) only where the target still names it. Where another file took the name (a user's
 // file renamed over it, an editor's save) or the target is gone, that file stays, whole, and so does
-// a folder; the staged file is gone either way, and nothing but the file meant is removed.
+// a folder; the staged file is gone either way, and nothing but the file meant is removed. On a file
+// system that exchanges no names (NFS, CIFS, many FUSE file systems; the test hook makes every
+// renameat2 fail as they do), a file goes in place onto nothing all the same, but over a file never:
+// ENOTSUP, and what lies there stays, the file meant too.
 TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
   const unitTesting::TestFolder folder("stagingReplace");
   const std::string target = (folder / "record").string();
   const std::string users = "the user's own file\n";
-  enum Lying { Nothing, Meant, OtherFile, Link, SecondName, Gone, Folder };
+  enum Lying { Nothing, Meant, OtherFile, Link, SecondName, UsersFile, Folder };
+  // What the caller means to replace: nothing, or what lies there when it looks (which may then go).
+  enum Meaning { MeansNothing, MeansWhatLies, MeansWhatLiesThenGone };
   const struct {
     const char* what;
     Lying lying;
-    int outcome;
+    Meaning meaning;
+    int outcome;            // with names exchanged
+    int withoutExchange;    // on a file system that exchanges none
   } cases[] = {
-      {"nothing, and nothing meant", Nothing, 0},
-      {"the file meant", Meant, 0},
-      {"a link meant (its file stays)", Link, 0},
-      {"a name of a file of two names meant (the other name keeps it)", SecondName, 0},
-      {"another file renamed over the file meant", OtherFile, ESTALE},
-      {"a file where nothing was meant", Gone, ESTALE},
-      {"the file meant removed", Gone, ESTALE},
-      {"a folder", Folder, EISDIR},
+      {"nothing, and nothing meant", Nothing, MeansNothing, 0, 0},
+      {"the file meant", Meant, MeansWhatLies, 0, ENOTSUP},
+      {"a link meant (its file stays)", Link, MeansWhatLies, 0, ENOTSUP},
+      {"a name of a file of two names meant (the other name keeps it)", SecondName, MeansWhatLies, 0, ENOTSUP},
+      {"another file renamed over the file meant", OtherFile, MeansWhatLies, ESTALE, ENOTSUP},
+      {"a file where nothing was meant", UsersFile, MeansNothing, ESTALE, ESTALE},
+      {"the file meant removed", Meant, MeansWhatLiesThenGone, ESTALE, ENOTSUP},
+      {"a folder", Folder, MeansWhatLies, EISDIR, ENOTSUP},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(target);
-    fs::remove_all(folder / "elsewhere");
-    platform::FileIdentity expected;
-    switch (c.lying) {
-      case Nothing: break;
-      case Meant: unitTesting::writeFile(target, "the old record\n"); break;
-      case OtherFile:
-        unitTesting::writeFile(target, "the old record\n");
-        expected = platform::identityOfName(target.c_str());
+  for (const bool exchange : {true, false}) {
+    platform::setNoNameExchangeForTests(!exchange);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", without an exchange of names"));
+      fs::remove_all(target);
+      fs::remove_all(folder / "elsewhere");
+      platform::FileIdentity expected;
+      switch (c.lying) {
+        case Nothing: break;
+        case Meant: unitTesting::writeFile(target, "the old record\n"); break;
+        case OtherFile: unitTesting::writeFile(target, "the old record\n"); break;
+        case UsersFile: unitTesting::writeFile(target, users); break;
+        case Link:
+          unitTesting::writeFile(folder / "elsewhere", users);
+          fs::create_symlink(folder / "elsewhere", target);
+          break;
+        case SecondName:
+          unitTesting::writeFile(folder / "elsewhere", users);
+          fs::create_hard_link(folder / "elsewhere", target);
+          break;
+        case Folder:
+          fs::create_directories(target);
+          unitTesting::writeFile(fs::path(target) / "keep", users);
+          break;
+      }
+      if (c.meaning != MeansNothing) expected = platform::identityOfName(target.c_str());
+      if (c.meaning == MeansWhatLiesThenGone) fs::remove(target);
+      if (c.lying == OtherFile) {
         unitTesting::writeFile(target + ".save", users);
         fs::rename(target + ".save", target);
-        break;
-      case Link:
-        unitTesting::writeFile(folder / "elsewhere", users);
-        fs::create_symlink(folder / "elsewhere", target);
-        break;
-      case SecondName:
-        unitTesting::writeFile(folder / "elsewhere", users);
-        fs::create_hard_link(folder / "elsewhere", target);
-        break;
-      case Gone:
-        if (std::string(c.what).starts_with("a file")) {
-          unitTesting::writeFile(target, users);
-        } else {
-          unitTesting::writeFile(target, "the old record\n");
-          expected = platform::identityOfName(target.c_str());
-          fs::remove(target);
-        }
-        break;
-      case Folder:
-        fs::create_directories(target);
-        unitTesting::writeFile(fs::path(target) / "keep", users);
-        break;
+      }
+      const auto whatLies = [&] {
+        return fs::is_regular_file(fs::symlink_status(target)) ? unitTesting::readFile(target) : "(no file)";
+      };
+      const std::string before = whatLies();
+      const auto [staged, ours] = stagedBeside(target, "the new record\n");
+      const int outcome = exchange ? c.outcome : c.withoutExchange;
+      EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), outcome);
+      // Refused for want of an exchange, the staged file is the caller's to drop (putInPlace does).
+      EXPECT_EQ(fs::exists(fs::symlink_status(staged)), outcome == ENOTSUP) << "the staged file";
+      fs::remove(staged);
+      const std::string lying = whatLies();
+      if (outcome == 0) {
+        EXPECT_EQ(lying, "the new record\n");
+      } else if (c.lying == Folder) {
+        EXPECT_EQ(unitTesting::readFile(fs::path(target) / "keep"), users);
+      } else {
+        EXPECT_EQ(lying, before);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(target)), c.lying == Link);
+      }
+      if (c.lying == Link || c.lying == SecondName) {
+        EXPECT_EQ(unitTesting::readFile(folder / "elsewhere"), users);
+      }
+      // Nothing else is left beside it.
+      for (const auto& name : namesIn(folder.path())) EXPECT_FALSE(name.find("trialdeck-") != std::string::npos) << name;
     }
-    if (c.lying != OtherFile && !(c.lying == Gone)) expected = platform::identityOfName(target.c_str());
-    const auto [staged, ours] = stagedBeside(target, "the new record\n");
-    EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), c.outcome);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(staged))) << "the staged file is left";
-    const std::string lying = c.lying == Folder ? "" : fs::is_regular_file(fs::symlink_status(target))
-                                                           ? unitTesting::readFile(target)
-                                                           : "(no file)";
-    if (c.outcome == 0) {
-      EXPECT_EQ(lying, "the new record\n");
-    } else if (c.lying == Folder) {
-      EXPECT_EQ(unitTesting::readFile(fs::path(target) / "keep"), users);
-    } else {
-      EXPECT_EQ(lying, c.lying == OtherFile || std::string(c.what).starts_with("a file") ? users : "(no file)");
-    }
-    if (c.lying == Link || c.lying == SecondName) {
-      EXPECT_EQ(unitTesting::readFile(folder / "elsewhere"), users);
-    }
-    // Nothing else is left beside it.
-    for (const auto& name : namesIn(folder.path())) EXPECT_FALSE(name.find("trialdeck-") != std::string::npos) << name;
   }
+  platform::setNoNameExchangeForTests(false);
 }
 
-// A file is removed only where its name still names the file meant: moved aside first, and looked at
-// there. A file that took the name stays under it; a file of two names loses only this name; a folder
-// is never moved; a name that names nothing is no failure.
-TEST(StagingFiles, AFileIsRemovedOnlyWhereItIsTheFileMeant) {
+// The removal of the file meant, each case (AFileIsRemovedOnlyWhereItIsTheFileMeant).
+void removeOnlyTheFileMeant() {
   const unitTesting::TestFolder folder("stagingRemove");
   const std::string path = (folder / "report").string();
   const std::string users = "the user's own file\n";
@@ -302,6 +309,71 @@ TEST(StagingFiles, AFileIsRemovedOnlyWhereItIsTheFileMeant) {
     }
     for (const auto& name : namesIn(folder.path())) EXPECT_FALSE(name.find("trialdeck-") != std::string::npos) << name;
   }
+}
+
+// A file is removed only where its name still names the file meant: moved aside first, and looked at
+// there. A file that took the name stays under it; a file of two names loses only this name; a folder
+// is never moved; a name that names nothing is no failure. The same on a file system that exchanges
+// no names and renames nothing only onto nothing (the test hook): the move aside goes to a name of the
+// program's own, and a file goes back by a second name, which replaces nothing either.
+TEST(StagingFiles, AFileIsRemovedOnlyWhereItIsTheFileMeant) {
+  for (const bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange ? "names exchanged" : "no exchange of names");
+    platform::setNoNameExchangeForTests(!exchange);
+    removeOnlyTheFileMeant();
+  }
+  platform::setNoNameExchangeForTests(false);
+}
+
+// What a writer that is gone left under staging names goes, but for a file of one name that the
+// judge does not know as the program's (a file of another's that an exchange took out of the target's
+// place, left there by a kill before it went back): that one is kept under a name aside, which is
+// said, with its bytes. A link goes (its file stays), a name of a file of several names goes (the
+// other names keep it), a FIFO stays; without a judge every leftover goes, as before.
+TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
+  const unitTesting::TestFolder folder("stagingLeftovers");
+  unitTesting::writeFile(folder / platform::preparedLayoutMark, "");
+  const std::string users = "the user's own file\n";
+  unitTesting::writeFile(folder / "elsewhere", users);
+  const auto lay = [&] {
+    unitTesting::writeFile(folder / "record.trialdeck-staging-Ab12Cd", "RECORD of the program's\n");
+    unitTesting::writeFile(folder / "record.trialdeck-staging-Ef34Gh", users);
+    fs::create_symlink(folder / "elsewhere", folder / "record.trialdeck-staging-Ij56Kl");
+    fs::create_hard_link(folder / "elsewhere", folder / "record.trialdeck-staging-Mn78Op");
+    ASSERT_EQ(::mkfifo((folder / "record.trialdeck-staging-Qr90St").c_str(), 0644), 0);
+  };
+  lay();
+  platform::setStagingLeftoverJudge([](const std::string& name, int descriptor) {
+    char start[6] = {};
+    const bool ours = name.starts_with("record.") && ::pread(descriptor, start, sizeof start, 0) == 6 &&
+                      std::string(start, 6) == "RECORD";
+    return ours ? platform::Leftover::remove : platform::Leftover::keep;
+  });
+  std::vector<std::string> kept;
+  std::vector<std::string> removed = platform::removeStaleStagingFiles(folder.path().string(), &kept);
+  platform::setStagingLeftoverJudge(nullptr);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"record.trialdeck-staging-Ab12Cd", "record.trialdeck-staging-Ij56Kl",
+                                               "record.trialdeck-staging-Mn78Op"}));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].starts_with("record.trialdeck-staging-Ef34Gh.trialdeck-aside-")) << kept[0];
+  EXPECT_FALSE(isStagingFileName(kept[0]));
+  EXPECT_EQ(unitTesting::readFile(folder / kept[0]), users);
+  EXPECT_EQ(unitTesting::readFile(folder / "elsewhere"), users);
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{std::string(platform::preparedLayoutMark), "elsewhere", kept[0],
+                                      "record.trialdeck-staging-Qr90St"}));
+  // Kept aside, it stays at every later start.
+  EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string()), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(folder / kept[0]));
+
+  // Without a judge, every file and link goes.
+  fs::remove(folder / kept[0]);
+  fs::remove(folder / "record.trialdeck-staging-Qr90St");
+  lay();
+  removed = platform::removeStaleStagingFiles(folder.path().string(), &kept);
+  EXPECT_EQ(removed.size(), 4u);
+  EXPECT_EQ(kept.size(), 1u);
 }
 
 } // namespace

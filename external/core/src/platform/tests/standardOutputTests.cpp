@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,21 +118,99 @@ TEST(StandardOutput, WithoutEventsTheNameIsJudgedWhenAWriterAsks) {
   unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
 }
 
-// A terminal, a pipe or a file of several names is not watched.
-TEST(StandardOutput, OnlyAFileOfOneNameIsWatched) {
+// A terminal or a pipe is not watched. A file that has several names already when the program starts
+// (a hard link to a file elsewhere, as a script that started the program before gives its descriptor
+// on) is no output of the program's, as for every other output: it is given up at once, and no
+// writer writes to it.
+TEST(StandardOutput, APipeIsNotWatchedAndAFileOfSeveralNamesIsGivenUpAtOnce) {
   const unitTesting::TestFolder folder("standardOutputNotWatched");
   if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    const int kept = ::dup(1);
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
     ASSERT_EQ(::dup2(channel[1], 1), 1);
     EXPECT_FALSE(platform::watchStandardOutput());
+    EXPECT_TRUE(platform::standardOutputStillOurs());
+    EXPECT_STREQ(platform::watchedStandardOutputName(), "");
     unitTesting::writeFile(folder / "console", "");
     fs::create_hard_link(folder / "console", folder / "second");
     const int file = ::open((folder / "console").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_EQ(::dup2(file, 1), 1);
-    EXPECT_FALSE(platform::watchStandardOutput());
-    EXPECT_TRUE(platform::standardOutputStillOurs());
-    EXPECT_STREQ(platform::watchedStandardOutputName(), "");
+    EXPECT_TRUE(platform::watchStandardOutput());
+    EXPECT_TRUE(platform::standardOutputRefusedAtStart());
+    EXPECT_FALSE(platform::standardOutputStillOurs());
+    writeAsAnyWriter("a line after the start\n");
+    ::dup2(kept, 1);
+    EXPECT_EQ(platform::watchedStandardOutputName(), fs::canonical(folder / "console").string());
+    EXPECT_EQ(unitTesting::readFile(folder / "second"), "");
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+// A second name given by another process, whose signal this process has not taken yet (held back
+// here, as a signal is until the system delivers it): a writer of the program's that asks first takes
+// the event the kernel queued, has the name judged, and the descriptor is given up before its write;
+// standard error, the same file (2>&1), is given up with it. Nothing reaches the user's name.
+TEST(StandardOutput, AChangeQueuedByAnotherProcessIsTakenByTheNextWriterThatAsks) {
+  if (unitTesting::underThreadSanitizer) GTEST_SKIP() << "signals held back by the thread sanitizer";
+  const unitTesting::TestFolder folder("standardOutputQueued");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    const int kept = ::dup(1);
+    const fs::path console = folder / "console";
+    const int file = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_EQ(::dup2(file, 1), 1);
+    ASSERT_EQ(::dup2(file, 2), 2);
+    ::close(file);
+    ASSERT_TRUE(platform::watchStandardOutput());
+    writeAsAnyWriter("before the change\n");
+    sigset_t io, previous;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &io, &previous), 0);
+    std::fflush(nullptr);
+    const pid_t other = ::fork();
+    if (other == 0) ::_exit(::link(console.c_str(), (folder / "users-name").c_str()) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const bool asked = platform::standardOutputStillOurs();
+    writeAsAnyWriter("after the change\n");
+    if (::write(2, "an error after the change\n", 26) != 26) {
+      // Nothing to do: what reaches no file is what the test looks at.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::dup2(kept, 1);
+    ::dup2(kept, 2);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(unitTesting::readFile(folder / "users-name"), "before the change\n");
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+// The file's name is judged in its folder: a folder on the way renamed while the program runs (the
+// file keeping its one name) changes nothing, and the output stays the program's, judged now or on an
+// event; a second name given afterwards is still found.
+TEST(StandardOutput, AFolderOnTheWayRenamedLeavesTheOutputTheProgramsOwn) {
+  const unitTesting::TestFolder folder("standardOutputFolderMoved");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    const int kept = ::dup(1);
+    fs::create_directories(folder / "run");
+    const int file = ::open((folder / "run" / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_EQ(::dup2(file, 1), 1);
+    ::close(file);
+    ASSERT_TRUE(platform::watchStandardOutput());
+    fs::rename(folder / "run", folder / "moved");
+    const bool stillOurs = platform::standardOutputStillOurs(true);
+    writeAsAnyWriter("after the move\n");
+    fs::create_hard_link(folder / "moved" / "console", folder / "users-name");
+    const bool afterALink = platform::standardOutputStillOurs(true);
+    writeAsAnyWriter("after the link\n");
+    ::dup2(kept, 1);
+    EXPECT_TRUE(stillOurs);
+    EXPECT_FALSE(afterALink);
+    EXPECT_EQ(unitTesting::readFile(folder / "users-name"), "after the move\n");
     return;
   }
   unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
