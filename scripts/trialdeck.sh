@@ -7,11 +7,13 @@
 # console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
 # reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
-# output the program lost (its status 6) or a run that ended without its summary, and ends with
-# status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails ends it with status 1
-# before anything is run. Where the same command goes on later it ends with the program's status:
-# 4 when another program runs in the working folder, 5 when a write was lost for lack of room, 7
-# when the program's run-control file went away.
+# output the program lost (its status 6, the console among them) or a run that ended without its
+# summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails
+# (or a console.txt of an interrupted run that is not the script's own) ends it with status 1 before
+# anything is run. Where the same command goes on later it ends with the program's status: 4 when
+# another program runs in the working folder, 5 when a write was lost for lack of room, 7 when the
+# program's run-control file went away; and 8 when trialdeck.lst in the working folder holds no record
+# the program can take up (no test is run, and neither that file nor the report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # The arguments go to the program as they are (`trialdeck --help` describes them), except the path
@@ -163,7 +165,8 @@ work="$root/build/default/sets/manual/run/work"
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
-if [ -f "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" && [ -f "$work/trialdeck.sh-arguments" ] &&
+if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
+   [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
   if ! own_file "$work/console.txt"; then
     echo "scripts/trialdeck.sh: $work/console.txt is not a file of the script's own (a link, a FIFO, a folder" >&2
@@ -240,8 +243,8 @@ case $status in
      echo "so), and no trialdeck.lst is left to go on from."
      exit 7 ;;
   8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"
-     echo "why); nothing was run or changed. Put back what the earlier run left, or remove $work/trialdeck.lst"
-     echo "to start afresh."
+     echo "why); no test was run, and neither that file nor the report was changed. Put back what the earlier run"
+     echo "left, or move $work/trialdeck.lst away to start afresh."
      exit 8 ;;
 esac
 if ! grep -q "^Number of tests run:" "$console_file"; then

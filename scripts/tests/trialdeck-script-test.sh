@@ -465,4 +465,53 @@ if git -C "$repository" rev-parse --git-dir > /dev/null 2>&1; then
   done
 fi
 
+# scripts/run-sequence.sh starts the program again only while a progress file of the program's is
+# left and the console is the runs' own. A stand-in program notes each start, then does what SEQ_DOES
+# says and leaves trialdeck.lst (a regular file, or with SEQ_DOES "symlink" a link to one) with its
+# status: the sequence ends after its first run where the program ended with status 6 (an output lost:
+# started again it would run the finished run's tests again), where trialdeck.lst is a link (none of
+# the program's), where standard output is a file that has a second name already when the sequence
+# starts (no start at all), and where the run gave the console file a second name (a user's hard
+# link). The user's name keeps the bytes it had.
+cat > "$tmp/sequence-program" <<'SEQUENCE'
+#!/usr/bin/env bash
+echo start >> "$SEQ_STARTS"
+echo "a line of run $(wc -l < "$SEQ_STARTS")"
+case "$SEQ_DOES" in
+  lost) echo "record" > trialdeck.lst; exit 6 ;;
+  symlink) echo "a file of the user's" > users-file; ln -sfn users-file trialdeck.lst; exit 1 ;;
+  link-console) echo "record" > trialdeck.lst; ln "$SEQ_CONSOLE" "$SEQ_CONSOLE-users"; exit 1 ;;
+  *) echo "record" > trialdeck.lst; exit 1 ;;
+esac
+SEQUENCE
+chmod +x "$tmp/sequence-program"
+while IFS='|' read -r does linked_before status starts what; do
+  sequence="$tmp/sequence-$does"
+  rm -rf "$sequence"; mkdir -p "$sequence"
+  : > "$sequence/starts"
+  : > "$sequence/console"
+  if [ "$linked_before" = yes ]; then echo "the user's own lines" > "$sequence/console"; ln "$sequence/console" "$sequence/console-users"; fi
+  kept="$(cat "$sequence/console")"
+  (cd "$sequence" && SEQ_DOES="$does" SEQ_STARTS="$sequence/starts" SEQ_CONSOLE="$sequence/console" TRIALDECK_MAX_RUNS=3 \
+     timeout 60 bash "$root/scripts/run-sequence.sh" "$tmp/sequence-program" >> "$sequence/console" 2> "$sequence/errors")
+  got=$?
+  started="$(wc -l < "$sequence/starts")"
+  if [ "$got" != "$status" ] || [ "$started" != "$starts" ]; then
+    fail "run-sequence.sh, $what: status $got after $started start(s), not $status after $starts"
+    sed 's/^/    /' "$sequence/errors"
+  elif [ "$linked_before" = yes ] && [ "$(cat "$sequence/console-users")" != "$kept" ]; then
+    fail "run-sequence.sh, $what: the user's second name of the console was written to"
+  elif [ "$status" = 6 ] && [ "$does" != lost ] && ! grep -q "run-sequence.sh: its standard output" "$sequence/errors"; then
+    fail "run-sequence.sh, $what: the lost console is not named on standard error"
+  else
+    echo "ok: run-sequence.sh, $what: status $got after $started start(s)"
+  fi
+done <<'CASES'
+lost|no|6|1|the program ending with status 6
+symlink|no|1|1|trialdeck.lst a link
+again|yes|6|0|standard output a file of two names at the start
+link-console|no|6|1|the console given a second name by a run
+again|no|3|3|a record left at every run (the limit of runs)
+CASES
+
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
