@@ -276,6 +276,9 @@ struct Runner {
   long long serial = 0;                // the serial of the last record written
   // The record in place: the last one this run put there, or the record of the earlier run it took up.
   std::optional<Progress> lastRecord;
+  // While a start takes up the record of an earlier run, the stream may still have that run's test
+  // open: lost outputs are told of once the recovery has closed it.
+  bool recovering = false;
   std::string beforeTest;              // the running test: the state before it (stateLines)
   long long reportBeforeTest = 0;      // the running test: the report's length before its row
   WriteHook writeHook = nullptr;       // the runner's own tests: see set_write_hook
@@ -1169,6 +1172,8 @@ void startAfresh(int progressName, const platform::FileIdentity& lying) {
   std::exit(statusRecordNotTakenUp);
 }
 
+void sendLostOutputs();
+
 // Takes over the counts of the runs before this one from the progress file (open on `record`, with
 // `names` names) and reports how the previous run ended; the recovery is in the progress file before
 // the next step. Returns the number of deaths in a row at this place outside any test (0 after a
@@ -1177,6 +1182,13 @@ int recoverEarlierRun(int record, long long names) {
   auto& r = runner();
   auto& s = r.state;
   const Uninterrupted uninterrupted;
+  struct Recovering {
+    Recovering() { runner().recovering = true; }
+    ~Recovering() {
+      runner().recovering = false;
+      sendLostOutputs();
+    }
+  } recovering;
   r.recordIdentity = platform::identityOfFile(record);
   Progress p;
   std::string problem;
@@ -1316,7 +1328,7 @@ void stopIfRunControlGone() {
 // ended (a build problem inside a test is no message a consumer takes).
 void sendLostOutputs() {
   auto& r = runner();
-  if (r.state.test_open) return;
+  if (r.state.test_open || r.recovering) return;
   for (; r.lostSent < r.unwritten.size(); ++r.lostSent) {
     const auto& [file, why] = r.unwritten[r.lostSent];
     teamcity_build_problem("Output lost: could not write " + file + " (" + why + ")");

@@ -891,6 +891,53 @@ int assertionsInLastAttempts(const std::string& stream) {
   return total;
 }
 
+// A report that a user gives a second name while the run goes on is lost: the run says in its record
+// that the report is given up, and only then removes its own name of the report (the user's name keeps
+// the file). The program is killed at each point of its writes from the user's link on (the record
+// staged, exchanged with the one before, in place; the report removed; the lines after it), and
+// started again until the sequence ends. Whatever the point, no start refuses the record it finds (a
+// record that still counts on a report already removed would be refused, status 8), every test ends
+// once (an interrupted one once more), the stream is one a strict consumer accepts, no record is left,
+// and the user's name keeps the bytes the report had when it was made.
+TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakesUp) {
+  std::set<std::string> pointsKilled;
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("a kill at point " + std::to_string(point));
+    TestFolder folder("lostReportKill");
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const Sequence sequence = runUntilComplete(folder.path(), {"lose-report-kill-at-" + std::to_string(point), "/s"});
+    const std::string& console = sequence.console;
+    ASSERT_TRUE(fs::exists(folder / "users-report.expected")) << console;
+    EXPECT_EQ(readFile(folder / "users-report"), readFile(folder / "users-report.expected"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst"))) << console;
+    for (const ChildRun& run : sequence.runs) EXPECT_NE(howItEnded(run), "exit 8") << console;
+    EXPECT_TRUE(howItEnded(sequence.runs.back()) == "exit 6" || howItEnded(sequence.runs.back()) == "exit 1")
+        << howItEnded(sequence.runs.back()) << "\n" << console;
+    EXPECT_EQ(teamcityProblems(console), "") << console;
+    for (const auto& test : suiteTests)
+      EXPECT_EQ(countOf(console, "##teamcity[testFinished name='" + test + "']") -
+                    countOf(console, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
+                1u)
+          << test << "\n" << console;
+    EXPECT_EQ(countOf(console, "Number of tests run:"), 1u) << console;
+    if (!fs::exists(folder / "killed")) {
+      // Beyond the last write point: the run that lost its report ends so, with status 6.
+      EXPECT_EQ(sequence.runs.size(), 1u) << console;
+      EXPECT_EQ(howItEnded(sequence.runs.back()), "exit 6") << console;
+      break;
+    }
+    std::istringstream where(readFile(folder / "killed"));
+    int killedTest = 0;
+    std::string killedPoint;
+    where >> killedTest >> killedPoint;
+    pointsKilled.insert(killedPoint);
+    EXPECT_EQ(howItEnded(sequence.runs.front()), "signal 9") << console;
+  }
+  // The window between the record that gives the report up and the report's removal was among them.
+  for (const char* point : {"ProgressStaged", "ProgressExchanged", "ProgressWritten", "ReportRemoved"})
+    EXPECT_EQ(pointsKilled.count(point), 1u) << point;
+}
+
 // The start after each way a run can end is killed at each point of its writes (testRun.h: its
 // records staged and put in place, its console lines, each write of its report, each test's return),
 // from its start on: the earlier run completed (a clean end, or with status 6, its report lost), or

@@ -34,6 +34,11 @@
 //     kill-ignored-at-K    the same in the writes of test 4, which is ignored
 //     kill-recovery-at-K   test 3 aborts, once; the next run kills itself at the K-th point of
 //                          its writes, from its start (the recovery of test 3's death first), once
+//     lose-report-kill-at-K  test 2 fails its assertion; between tests 3 and 4, once, the
+//                          report gets a second name, "users-report", as a user's hard link (its
+//                          bytes then are copied to "users-report.expected"), so that the run gives
+//                          the report up at its next write; the program kills itself (SIGKILL) at
+//                          the K-th point of the runner's writes from there on, once
 //     end-HOW-kill-at-K    test 3 fails an assertion at every run; the first run ends as HOW says
 //                          (once), and the start after that end kills itself (SIGKILL) at the K-th
 //                          point of its writes, counted from its start, once; HOW is one of
@@ -102,6 +107,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -296,12 +302,19 @@ void changeAtWritePoint(framework::WritePoint point) {
   if (point == framework::WritePoint::ClosingCollected) changeAt("closing");
 }
 
+void killFromHere();
+
 // What the suite does between tests 3 and 4.
 void betweenThreeAndFour() {
   endTheFirstRun("between");
   if (endHow == "clean") firstTime("ended");
   if (endHow == "lost" && firstTime("ended")) platform::deleteFile("trialdeck.html");
   if (endHow == "control-gone" && firstTime("ended")) platform::deleteFile("trialdeck.run");
+  if (way.starts_with("lose-report-kill-at-") && firstTime("linked")) {
+    std::filesystem::create_hard_link("trialdeck.html", "users-report");
+    std::filesystem::copy_file("users-report", "users-report.expected");
+    killFromHere();
+  }
   changeAt("between");
   changeAt("stopping");
   if (way == "interrupt-between") waitForASignalOnce();
@@ -347,6 +360,13 @@ void killAtWritePoint(framework::WritePoint point) {
                                 std::to_string(recordsPlaced + (point == framework::WritePoint::ProgressExchanged)));
   platform::closeUnit(unit);
   std::raise(SIGKILL);
+}
+
+// The writes counted from here on, and the program killed at the K-th (way lose-report-kill-at-K).
+void killFromHere() {
+  killTest = 0;
+  killAt = std::atoi(way.c_str() + std::strlen("lose-report-kill-at-"));
+  framework::set_write_hook(killAtWritePoint);
 }
 
 void suite() {
