@@ -891,6 +891,43 @@ int assertionsInLastAttempts(const std::string& stream) {
   return total;
 }
 
+// A fresh start records the file its report's head goes in place of (the report of an earlier
+// sequence, or nothing). Killed at each of its writes before its first test, once a record is in
+// place, and a user's file then renamed over the report's name: the next start puts the head in place
+// of no other file. It refuses the record (status 8), and the user's file stays, byte for byte.
+TEST(CrashRecovery, AFreshStartsHeadGoesOnlyInPlaceOfTheFileItsRecordNames) {
+  const std::string users = "the user's own file, renamed over the report\n";
+  for (const bool earlierReport : {true, false}) {
+    int checked = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE(std::string(earlierReport ? "over an earlier report" : "over nothing") + ", a kill at point " +
+                   std::to_string(point));
+      TestFolder folder("headOver");
+      writeFile(folder / "trialdeck.run", "ALL\n");
+      if (earlierReport) writeFile(folder / "trialdeck.html", "the report of an earlier sequence\n");
+      const auto [first, firstErrors] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"},
+                                                   folder / "console");
+      ASSERT_TRUE(fs::exists(folder / "killed")) << firstErrors;
+      std::istringstream where(readFile(folder / "killed"));
+      int killedTest = 0;
+      std::string killedPoint, killedState;
+      int placed = 0;
+      where >> killedTest >> killedPoint >> killedState >> placed;
+      if (killedTest >= 1) break;  // the first test has begun
+      if (placed == 0) continue;   // no record in place: the next start is a fresh one
+      ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+      writeFile(folder / "users-save", users);
+      fs::rename(folder / "users-save", folder / "trialdeck.html");
+      const auto [next, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+      EXPECT_EQ(readFile(folder / "trialdeck.html"), users) << errors;
+      EXPECT_EQ(howItEnded(next), "exit 8") << errors;
+      EXPECT_TRUE(contains(errors, "trialdeck.html")) << errors;
+      ++checked;
+    }
+    EXPECT_GE(checked, 1);
+  }
+}
+
 // A report that a user gives a second name while the run goes on is lost: the run says in its record
 // that the report is given up, and only then removes its own name of the report (the user's name keeps
 // the file). The program is killed at each point of its writes from the user's link on (the record

@@ -34,6 +34,8 @@
 //     kill-ignored-at-K    the same in the writes of test 4, which is ignored
 //     kill-recovery-at-K   test 3 aborts, once; the next run kills itself at the K-th point of
 //                          its writes, from its start (the recovery of test 3's death first), once
+//     fresh-kill-at-K      the program kills itself (SIGKILL) at the K-th point of the runner's
+//                          writes from its start, once
 //     lose-report-kill-at-K  test 2 fails its assertion; between tests 3 and 4, once, the
 //                          report gets a second name, "users-report", as a user's hard link (its
 //                          bytes then are copied to "users-report.expected"), so that the run gives
@@ -408,6 +410,11 @@ int main(int argc, char** argv) {
     killAt = std::atoi(way.c_str() + prefix.size());
     // A recovery is killed in the run after the death of test 3.
     if (test != 0 || platform::fileExists("died-in-test")) framework::set_write_hook(killAtWritePoint);
+  }
+  if (way.starts_with("fresh-kill-at-")) {
+    killTest = 0;
+    killAt = std::atoi(way.c_str() + std::strlen("fresh-kill-at-"));
+    framework::set_write_hook(killAtWritePoint);
   }
   // end-HOW-kill-at-K: the start after the first run's end is killed at its K-th write point.
   if (const std::size_t kill = way.find("-kill-at-"); way.starts_with("end-") && kill != std::string::npos) {
