@@ -149,7 +149,10 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
     struct stat status = {};
     if (::lstat(path.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))) continue;
     Leftover verdict = Leftover::remove;
-    if (judge != nullptr && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+    // A file of one name that another user owns was written by no process of the program's.
+    if (S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid != ::geteuid()) {
+      verdict = Leftover::keep;
+    } else if (judge != nullptr && S_ISREG(status.st_mode) && status.st_nlink == 1) {
       const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       struct stat opened = {};
       if (descriptor < 0 || ::fstat(descriptor, &opened) != 0 || opened.st_ino != status.st_ino ||
@@ -161,7 +164,8 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
       if (descriptor >= 0) ::close(descriptor);
     }
     if (verdict == Leftover::remove) {
-      if (::unlink(path.c_str()) == 0) removed.push_back(name);
+      // Only the file judged: one that took the name meanwhile stays.
+      if (removeOnly(path.c_str(), FileIdentity{true, status.st_dev, status.st_ino}) == 0) removed.push_back(name);
       continue;
     }
     // Kept: moved to a name aside, which no removal of staging files takes.

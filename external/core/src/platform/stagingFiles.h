@@ -110,8 +110,9 @@ void setStagingLeftoverJudge(LeftoverJudge judge);
 // Removes every staging file of the folder when the folder belongs to a prepared layout and no
 // writer is at work in it; does nothing otherwise (a writer's files are its own) or when the
 // folder cannot be opened. A link or a FIFO under such a name: a link goes (its file stays), a FIFO
-// stays; a regular file of one name that the judge (setStagingLeftoverJudge) keeps is moved aside,
-// its new name added to `kept`. Returns the names removed.
+// stays; a regular file of one name that another user owns, or that the judge
+// (setStagingLeftoverJudge) keeps, is moved aside, its new name added to `kept`. What goes is removed
+// only while its name names the file judged (removeOnly). Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
 
 // True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on

@@ -374,6 +374,24 @@ TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
   removed = platform::removeStaleStagingFiles(folder.path().string(), &kept);
   EXPECT_EQ(removed.size(), 4u);
   EXPECT_EQ(kept.size(), 1u);
+
+  // A file of one name that another user owns is kept aside, judge or none (only a process that may
+  // give a file away can make one).
+  const fs::path others = folder / "record.trialdeck-staging-Uv12Wx";
+  unitTesting::writeFile(others, "RECORD of another user's\n");
+  if (::geteuid() == 0 && ::chown(others.c_str(), ::geteuid() + 4321, static_cast<gid_t>(-1)) == 0) {
+    for (const bool judged : {true, false}) {
+      SCOPED_TRACE(judged ? "with a judge" : "without a judge");
+      if (judged)
+        platform::setStagingLeftoverJudge([](const std::string&, int) { return platform::Leftover::remove; });
+      std::vector<std::string> keptNow;
+      EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &keptNow), std::vector<std::string>{});
+      platform::setStagingLeftoverJudge(nullptr);
+      ASSERT_EQ(keptNow.size(), 1u);
+      EXPECT_EQ(unitTesting::readFile(folder / keptNow[0]), "RECORD of another user's\n");
+      fs::rename(folder / keptNow[0], others);
+    }
+  }
 }
 
 } // namespace
