@@ -891,6 +891,29 @@ int assertionsInLastAttempts(const std::string& stream) {
   return total;
 }
 
+// On a file system that exchanges no names, a file goes in place onto nothing (the first record, the
+// report's head of a fresh start), but no record goes in place of the one before: the run says that
+// the file system exchanges no names, keeps no progress file from there on (a death could not be
+// resumed), and ends as a run that lost an output (status 6), its counts and report whole, nothing
+// left under a staging name and no progress file left.
+TEST(RunControl, WithoutAnExchangeOfNamesNoRecordReplacesAnother) {
+  TestFolder folder("noExchange");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  ::setenv("TRIALDECK_NO_NAME_EXCHANGE", "1", 1);
+  const auto [run, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+  ::unsetenv("TRIALDECK_NO_NAME_EXCHANGE");
+  EXPECT_EQ(howItEnded(run), "exit 6") << errors;
+  EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: the file system exchanges no "
+                                    "names"))
+      << run.console;
+  EXPECT_TRUE(contains(errors, "trialdeck: could not write trialdeck.lst in ")) << errors;
+  EXPECT_TRUE(contains(run.console, "Number of tests run:")) << run.console;
+  EXPECT_EQ(htmlProblems(reportWithoutTimes(folder.path())), "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst")));
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".trialdeck-"), std::string::npos) << entry.path();
+}
+
 // A fresh start records the file its report's head goes in place of (the report of an earlier
 // sequence, or nothing). Killed at each of its writes before its first test, once a record is in
 // place, and a user's file then renamed over the report's name: the next start puts the head in place

@@ -76,6 +76,8 @@
 //                          the tests mount a file system that has no room for a new file)
 //     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
 //                          between a stop and the next start)
+//   TRIALDECK_NO_NAME_EXCHANGE (set): every renameat2 fails with EINVAL, as on a file system that
+//   exchanges no names.
 //   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
 //   output, whose name TRIALDECK_CONSOLE gives), output (test 6's own file), kind one of removed,
 //   hardlink, symlink, fifo, other, rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
@@ -102,6 +104,7 @@
 #include "feedback/feedback.h"
 #include "platform/fileUnits.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 #include "utilities/generalUtilities.h"
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
@@ -398,6 +401,8 @@ int main(int argc, char** argv) {
     }
     framework::set_write_hook(changeAtWritePoint);
   }
+  // The file system taken as one that exchanges no names (renameat2 refused with EINVAL).
+  if (std::getenv("TRIALDECK_NO_NAME_EXCHANGE")) platform::setNoNameExchangeForTests(true);
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
   framework::set_suite_init_hook(initTest);
