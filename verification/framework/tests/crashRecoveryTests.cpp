@@ -416,6 +416,15 @@ std::map<std::string, int> failedInStream(const std::string& stream) {
   return failed;
 }
 
+// Every test of the suite ends once in the stream, one that an interruption ended once more.
+void expectEachTestEndsOnce(const std::string& stream) {
+  for (const auto& test : suiteTests)
+    EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']") -
+                  countOf(stream, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
+              1u)
+        << test << "\n" << stream;
+}
+
 // The program is killed at each point of the runner's writes (testRun.h) of one test or of one
 // recovery: with a new progress file written but not in place, right after it is in place, after
 // the console and TeamCity lines of a change went out, after each write to the report, and right
@@ -974,11 +983,7 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
     EXPECT_TRUE(howItEnded(sequence.runs.back()) == "exit 6" || howItEnded(sequence.runs.back()) == "exit 1")
         << howItEnded(sequence.runs.back()) << "\n" << console;
     EXPECT_EQ(teamcityProblems(console), "") << console;
-    for (const auto& test : suiteTests)
-      EXPECT_EQ(countOf(console, "##teamcity[testFinished name='" + test + "']") -
-                    countOf(console, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
-                1u)
-          << test << "\n" << console;
+    expectEachTestEndsOnce(console);
     EXPECT_EQ(countOf(console, "Number of tests run:"), 1u) << console;
     if (!fs::exists(folder / "killed")) {
       // Beyond the last write point: the run that lost its report ends so, with status 6.
@@ -1073,11 +1078,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
       EXPECT_EQ(howItEnded(runs.front()), "signal 9");
       EXPECT_EQ(teamcityProblems(stream), "") << stream;
       // Every test ends once, an interrupted one once more.
-      for (const auto& test : suiteTests)
-        EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']") -
-                      countOf(stream, "##teamcity[testIgnored name='" + test + "' message='Interrupted: "),
-                  1u)
-            << test << "\n" << stream;
+      expectEachTestEndsOnce(stream);
       // "Crashed" only where a kill cut a test short: the end's own, and the kill's.
       const std::string cutShort =
           killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
