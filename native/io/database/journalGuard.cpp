@@ -272,11 +272,15 @@ int judgedOpen(const char* path, int flags, int mode) {
 
 // Why a reading connection may not use the rollback journal that SQLite opened: asked only when no
 // writer holds the file, a first byte that is not zero makes it hot, and a read applies none.
+std::string hotJournalRefusal(const char* name) {
+  return "a hot journal lies beside it (" + nameBeside(name) + "), left by a writer that died or brought from "
+         "elsewhere; a read does not apply it";
+}
+
 std::string hotJournalRefused(const char* name, const OpenFile& journal) {
   unsigned char first = 0;
   if (!journal.read(0, &first, 1) || first == 0) return {};
-  return "a hot journal lies beside it (" + nameBeside(name) + "), left by a writer that died or brought from "
-         "elsewhere; a read does not apply it";
+  return hotJournalRefusal(name);
 }
 
 // ---- Hot journals: played back from the copy judged -------------------------------------------
@@ -830,7 +834,11 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   // read would go on to use it.
   if (!journal || (flags & SQLITE_OPEN_CREATE) != 0) return SQLITE_OK;
   if (guard.use == FileUse::read) {
-    std::string why = hotJournalRefused(name, OpenFile{own});
+    // SQLite opens a journal that it did not make for writing only to play it back: a read lets it
+    // play none, whatever the journal's first byte says at this look (a hand that keeps a
+    // descriptor of the journal may rewrite it between the look and SQLite's reads).
+    std::string why = (flags & SQLITE_OPEN_READWRITE) != 0 ? hotJournalRefusal(name)
+                                                           : hotJournalRefused(name, OpenFile{own});
     if (why.empty()) return SQLITE_OK;
     guardedClose(file);
     guarded.base.pMethods = nullptr;

@@ -12,6 +12,9 @@
 //   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero
 //     and no writer holds the file) is refused, never applied; SQLite asks to open it when no
 //     other connection holds the file's write lock, so the refusal matches SQLite's own judgement;
+//     and SQLite's open of a journal for its playback (a connection opened read-write so that a
+//     file in WAL mode leaves nothing behind would play one back) is refused whatever the journal
+//     holds by then, so that no journal rewritten after the look is played;
 //   - a WAL beside a file that is not in WAL mode is refused (SQLite never leaves one there: it
 //     sets the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets
 //     the header back), and so is a WAL holding committed changes beside a file in WAL mode;

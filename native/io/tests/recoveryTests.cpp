@@ -649,6 +649,61 @@ TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApp
   }
 }
 
+// A VFS put in front of the system's, whose every journal, as it is opened, answers its first
+// one-byte read at its start with a zero, and every read after that with what the journal holds: a
+// journal that a hand keeping a descriptor of it rewrites right after the first look at it (a
+// hook, not timing).
+sqlite3_vfs* filesBehind = nullptr;
+const sqlite3_io_methods* journalMethods = nullptr;
+sqlite3_io_methods zeroAtFirstLook{};
+std::map<sqlite3_file*, bool> looked;
+
+int readZeroAtFirstLook(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
+  if (count == 1 && offset == 0 && !std::exchange(looked[file], true)) {
+    *static_cast<unsigned char*>(into) = 0;
+    return SQLITE_OK;
+  }
+  return journalMethods->xRead(file, into, count, offset);
+}
+
+int openRewrittenAfterLook(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int code = filesBehind->xOpen(filesBehind, name, file, flags, outFlags);
+  if (code == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && file->pMethods != nullptr) {
+    journalMethods = file->pMethods;
+    zeroAtFirstLook = *file->pMethods;
+    zeroAtFirstLook.xRead = readZeroAtFirstLook;
+    file->pMethods = &zeroAtFirstLook;
+    looked[file] = false;
+  }
+  return code;
+}
+
+// A read of a file in WAL mode (by a connection opened read-write, which SQLite lets play a hot
+// journal back) beside a forged hot journal that reads as no hot journal at each first look and as
+// a hot one afterwards: the read is refused, and the file and the journal stay as they were.
+TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  const FilePages pages(unitTesting::readFile(path));
+  const std::string journal = journalOfSegments(
+      512, pages.pageSize, pages.count(), {journalSegment({{rootOf(path, "BetaResults"), std::string(pages.pageSize, '\0')}})});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
+    filesBehind = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs rewriting = *filesBehind;
+    rewriting.zName = "rewritten-after-look";
+    rewriting.xOpen = openRewrittenAfterLook;
+    sqlite3_vfs_register(&rewriting, 1);
+    const nativeIoTests::Answer read = nativeIoTests::selectData(path, "SELECT count(*) FROM BetaResults");
+    return std::to_string(read.status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                        nativeIoTests::asReported("_SelectData: " + path + ": a hot journal lies beside it "
+                                                  "(project.sqlite-journal), left by a writer that died or brought "
+                                                  "from elsewhere; a read does not apply it"));
+  EXPECT_TRUE(unitTesting::readFile(path) == pages.bytes) << "the read played the journal back";
+  EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
+}
+
 // A user's file renamed into the name of a file beside a database after the library judged that
 // file and before its removal (a hook, not timing) stays whole, under its name: the journal of a
 // write at its commit, the super-journal of a commit over two files, a hot journal after its
