@@ -16,7 +16,7 @@
 // What is judged is what is used (journalGuard.h): a hot journal is copied once, judged on the
 // copy, and played back by SQLite from the copy (PlayedJournal below); a WAL is copied once before
 // SQLite opens it, and what the copy commits is written into the file by the library itself where
-// no other connection holds the file. Every file that the library's VFS opened beside a database is
+// no other connection holds the file (a WAL that another process shares is refused). Every file that the library's VFS opened beside a database is
 // removed, when SQLite removes it, only while its name still names that file (JudgedFiles below).
 
 #include "native/io/database/journalGuard.h"
@@ -380,6 +380,20 @@ std::string notInWalMode(const char* name) {
   return "a WAL lies beside it (" + nameBeside(name) + "), but the file is not in WAL mode; it is refused, not applied";
 }
 
+// Whether a process other than this one holds one of SQLite's locks on the database file open on
+// `descriptor` (every connection to a file in WAL mode holds one while it is open); locks of this
+// process do not count. nullopt when the system cannot tell.
+std::optional<bool> heldByAnotherProcess(int descriptor) {
+  constexpr off_t lockBytes = 0x40000000;  // SQLite's pending byte, then its reserved and shared bytes
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = lockBytes;
+  lock.l_len = 512;
+  if (::fcntl(descriptor, F_GETLK, &lock) != 0) return std::nullopt;
+  return lock.l_type != F_UNLCK;
+}
+
 // What the library did with a WAL beside a file before SQLite opens it.
 struct WalLook {
   std::string refusal;   // why it is refused ("" when it is not)
@@ -425,9 +439,10 @@ void removeBesideFile(const std::string& path, const std::optional<platform::Fil
 //     then removes the WAL and the shared-memory file it judged, and SQLite makes a new WAL (a
 //     reading connection applies nothing: a WAL with committed changes is refused, one without is
 //     removed as SQLite would empty it);
-//   - when another connection holds the file, the WAL is that connection's, which SQLite shares
-//     with it: it is judged on the copy (a reading connection refuses committed changes), and
-//     used only while its name names the file judged.
+//   - when another connection of this process holds the file, the WAL is that connection's, which
+//     SQLite shares with it: it is judged on the copy (a reading connection refuses committed
+//     changes), and used only while its name names the file judged; when another process holds
+//     the file (or the library cannot tell), the WAL is refused.
 // With `again`, the WAL appeared as the library was about to make a new one: it is looked at as one
 // that other connections share when another connection holds the file (it made the WAL meanwhile),
 // and refused otherwise.
@@ -453,6 +468,19 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
   if (again && alone) {
     look.refusal = nameBeside(path) + " beside it " + putThereByAnotherHand + "; it is refused, not opened";
     return look;
+  }
+  // A WAL that another process shares is read by SQLite as that process writes it, after any look
+  // at it: what would be used could differ from what was judged.
+  if (!alone) {
+    const int descriptor = reinterpret_cast<const GuardedFile*>(database)->descriptor;
+    const std::optional<bool> other = descriptor >= 0 ? heldByAnotherProcess(descriptor) : std::nullopt;
+    if (other.value_or(true)) {
+      look.refusal = beside + (other ? " is shared with another process that has the file open"
+                                     : " may be shared with another process, which cannot be told");
+      look.refusal += "; it is refused, not used (what that process writes into it cannot be held to what the "
+                      "library judged): run again once no other process has the file open";
+      return look;
+    }
   }
   const std::optional<platform::FileMount> mount = mountOfDatabase(name);
   std::string why;

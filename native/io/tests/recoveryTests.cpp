@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -820,6 +821,55 @@ TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
     EXPECT_EQ(name.text(0), "Shared");
   }
   EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Shared");
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
+// A file in WAL mode that another process holds open (a child in a read transaction, which it ends
+// when the test says so through a pipe): SQLite would read the WAL as that process writes it,
+// whatever was judged of it, so a write through the library is refused and changes neither the
+// file nor the WAL; once the other process has closed the file, the write goes through.
+TEST_F(Recovery, AWalThatAnotherProcessHoldsIsRefusedUntilItClosesTheFile) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  ASSERT_EQ(updateData(path, "UPDATE Projects SET Name = 'Before'"), 0) << lastError();
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(release[1]);
+    ::close(ready[0]);
+    sqlite3* database = nullptr;
+    sqlite3_stmt* name = nullptr;
+    const bool held = sqlite3_open(path.c_str(), &database) == SQLITE_OK &&
+                      sqlite3_prepare_v2(database, "SELECT Name FROM Projects", -1, &name, nullptr) == SQLITE_OK &&
+                      sqlite3_step(name) == SQLITE_ROW;
+    const char answer = held ? 'y' : 'n';
+    char end = 0;
+    const bool told = ::write(ready[1], &answer, 1) == 1 && ::read(release[0], &end, 1) >= 0;
+    ::_exit(told ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  EXPECT_EQ(::read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y') << "the other process does not hold the file";
+  const std::string file = unitTesting::readFile(path), wal = unitTesting::readFile(path + "-wal");
+  EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Shared'"), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_NE(lastError().find("the WAL beside it (project.sqlite-wal) is shared with another process that has the "
+                             "file open; it is refused, not used"),
+            std::string::npos)
+      << lastError();
+  EXPECT_TRUE(unitTesting::readFile(path) == file) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
+  ::close(release[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Alone'"), 0) << lastError();
+  EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Alone");
   EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 
