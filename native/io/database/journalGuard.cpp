@@ -908,6 +908,9 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
 int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   const Guard& guard = *static_cast<const Guard*>(vfs->pAppData);
   if (name == nullptr || (guard.use == FileUse::read && !endsWith(name, "-wal"))) return SQLITE_IOERR_DELETE;
+  // SQLite removes a journal once its playback has ended whole: the rollback is under way no more,
+  // whatever becomes of the removal.
+  if (rollbackUnderWay == nameBeside(name)) rollbackUnderWay.clear();
   const std::optional<JudgedFile> judged = takeJudged(name);
   if (!judged) {
     if (!companionKind(name).empty()) return SQLITE_OK;
@@ -919,7 +922,6 @@ int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   if (removed == Removed::failed) return SQLITE_IOERR_DELETE;
   if (removed == Removed::missing) return SQLITE_IOERR_DELETE_NOENT;
   if (!judged->superJournal.empty()) removeUnneededSuperJournal(*judged);
-  if (rollbackUnderWay == nameBeside(name)) rollbackUnderWay.clear();
   return SQLITE_OK;
 }
 

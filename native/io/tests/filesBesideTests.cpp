@@ -368,7 +368,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
         << "the file under the name changed or went";
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".quellmark-removing-"), std::string::npos) << "a file left aside";
+      EXPECT_EQ(entry.path().filename().string().find(".trialdeck-aside-"), std::string::npos) << "a file left aside";
     }
     fs::remove(superJournal);
     fs::remove(aside);
