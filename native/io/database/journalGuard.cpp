@@ -273,8 +273,8 @@ int judgedOpen(const char* path, int flags, int mode) {
 // Why a reading connection may not use the rollback journal that SQLite opened: asked only when no
 // writer holds the file, a first byte that is not zero makes it hot, and a read applies none.
 std::string hotJournalRefusal(const char* name) {
-  return "a hot journal lies beside it (" + nameBeside(name) + "), left by a writer that died or brought from "
-         "elsewhere; a read does not apply it";
+  return "a hot journal lies beside it (" + nameBeside(name) + "), of a writer that died or from elsewhere: it is "
+         "not read until a write through the library rolls back the file's own journal";
 }
 
 std::string hotJournalRefused(const char* name, const OpenFile& journal) {

@@ -699,8 +699,9 @@ TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
   });
   EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
                         nativeIoTests::asReported("_SelectData: " + path + ": a hot journal lies beside it "
-                                                  "(project.sqlite-journal), left by a writer that died or brought "
-                                                  "from elsewhere; a read does not apply it"));
+                                                  "(project.sqlite-journal), of a writer that died or from "
+                                                  "elsewhere: it is not read until a write through the library "
+                                                  "rolls back the file's own journal"));
   EXPECT_TRUE(unitTesting::readFile(path) == pages.bytes) << "the read played the journal back";
   EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
 }
