@@ -287,12 +287,14 @@ std::string hotJournalRefused(const char* name, const OpenFile& journal) {
 
 // The rollback of a hot journal as SQLite plays it back: from the library's copy of the journal,
 // judged, laid out as one plain segment that SQLite reads in only one way (its first header gives
-// the page size, a sector of 512 bytes and the file's size after the rollback; then a record for
+// the page size, the sector size of the journal judged (or the pager's, where that is larger: SQLite
+// reads a first header only when a whole sector of the pager lies in the journal) and the file's
+// size after the rollback; then a record for
 // each page the rollback writes, with the bytes it leaves there and their checksum; then 16 zero
 // bytes, which name no super-journal). A rollback that writes nothing has no bytes at all, which
 // SQLite plays back as nothing. SQLite never reads the journal on the disk again.
 struct PlayedJournal {
-  static constexpr std::int64_t sector = 512;
+  std::int64_t sector = 512;
   std::string copy;  // the journal's bytes, read once
   Rollback rollback;
   std::vector<std::uint32_t> checksums;  // of each page written (with a start value of 0)
@@ -358,7 +360,8 @@ std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, 
   std::memcpy(played->header, magic, 8);
   PlayedJournal::putBigEndian(played->header + 8, static_cast<std::uint32_t>(rollback.written.size()));
   PlayedJournal::putBigEndian(played->header + 16, static_cast<std::uint32_t>(rollback.pages));
-  PlayedJournal::putBigEndian(played->header + 20, PlayedJournal::sector);
+  played->sector = rollback.sector;
+  PlayedJournal::putBigEndian(played->header + 20, static_cast<std::uint32_t>(played->sector));
   PlayedJournal::putBigEndian(played->header + 24, rollback.pageSize);
   played->checksums.reserve(rollback.written.size());
   for (const auto& [page, offset] : rollback.written) {
@@ -725,7 +728,7 @@ int playedCheckReservedLock(sqlite3_file*, int* reserved) {
   return SQLITE_OK;
 }
 int playedFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int playedSectorSize(sqlite3_file*) { return static_cast<int>(PlayedJournal::sector); }
+int playedSectorSize(sqlite3_file* file) { return static_cast<int>(playedOf(file).sector); }
 int playedDeviceCharacteristics(sqlite3_file*) { return 0; }
 
 const sqlite3_io_methods playedMethods = {1,

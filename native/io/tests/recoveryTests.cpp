@@ -825,6 +825,55 @@ TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
   EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 
+// A VFS put in front of the system's whose database files say they lie on a device of sectors of
+// 64 KiB that may harm the other bytes of a sector as one is written (no power-safe overwrite):
+// SQLite's pager then reads a journal's first header only when 64 KiB lie in the journal.
+const sqlite3_io_methods* databaseMethods = nullptr;
+sqlite3_io_methods largeSectors{};
+
+int sectorOf64KiB(sqlite3_file*) { return 65536; }
+int noPowerSafeOverwrite(sqlite3_file*) { return 0; }
+
+int openWithLargeSectors(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int code = filesBehind->xOpen(filesBehind, name, file, flags, outFlags);
+  if (code == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0 && file->pMethods != nullptr) {
+    databaseMethods = file->pMethods;
+    largeSectors = *file->pMethods;
+    largeSectors.xSectorSize = sectorOf64KiB;
+    largeSectors.xDeviceCharacteristics = noPowerSafeOverwrite;
+    file->pMethods = &largeSectors;
+  }
+  return code;
+}
+
+// A hot journal of a few pages, laid out in sectors of 64 KiB as a writer on such a device lays
+// it out, is rolled back on that device as SQLite alone rolls it back: the rollback judged is
+// played back in sectors the pager reads, and the file is the one before the transaction.
+TEST_F(Recovery, AJournalOfLargeSectorsIsRolledBackInSectorsThePagerReads) {
+  const std::string path = grownCopy(folder_ / "project.sqlite");
+  const FilePages before(unitTesting::readFile(path));
+  ASSERT_EQ(rawExecute(path, "UPDATE Projects SET Name = 'Changed'"), "");
+  const FilePages now(unitTesting::readFile(path));
+  const PageRecords restored = pagesToRestore(before, now);
+  ASSERT_FALSE(restored.empty());
+  ASSERT_LT(512 + restored.size() * (before.pageSize + 8) + 16, 65536u) << "the rollback fills a sector";
+  const std::string journal = journalOfSegments(65536, before.pageSize, before.count(), {journalSegment(restored)});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
+    filesBehind = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs large = *filesBehind;
+    large.zName = "large-sectors";
+    large.xOpen = openWithLargeSectors;
+    sqlite3_vfs_register(&large, 1);
+    const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
+    return std::to_string(status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, "0 No errors");
+  EXPECT_FALSE(fs::exists(path + "-journal"));
+  EXPECT_TRUE(unitTesting::readFile(path) == before.bytes) << "the file is not the one before the transaction";
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
 // A file in WAL mode that another process holds open (a child in a read transaction, which it ends
 // when the test says so through a pipe): SQLite would read the WAL as that process writes it,
 // whatever was judged of it, so a write through the library is refused and changes neither the
