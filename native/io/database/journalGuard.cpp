@@ -421,16 +421,45 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
-// Removes the file under `path` when the rule would open it (on `mount`), and only that file; a
-// file the rule refuses is left for SQLite's open to refuse.
-void removeBesideFile(const std::string& path, const std::optional<platform::FileMount>& mount) {
-  std::string why;
-  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, why, mount ? &*mount : nullptr);
-  if (descriptor < 0) return;
+// The shared-memory file `path` beside a database whose WAL the library takes in, judged before
+// anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
+// of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
+// what SQLite leaves under that name (nothing, the three bytes it cuts the file to as the first
+// connection opens it, zeros of a file grown and not yet written, or a WAL index of the version
+// SQLite writes in a copy of its header). Another file is refused (`why`): SQLite
+// would cut it, and the library removes no file it did not judge to be SQLite's.
+std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
+                                               std::string& why) {
+  std::string refused;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused, mount ? &*mount : nullptr);
+  if (descriptor < 0) return std::nullopt;
   struct stat status {};
+  unsigned char start[96] = {};
   const bool known = ::fstat(descriptor, &status) == 0;
+  const ssize_t got = known ? ::pread(descriptor, start, sizeof start, 0) : -1;
   ::close(descriptor);
-  if (known) removeJudgedFile(path, identityOf(status), false, why);
+  if (!known || got < 0) {
+    why = nameBeside(path) + " beside it cannot be looked at";
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(got);
+  constexpr std::uint32_t walIndexVersion = 3007000;
+  // The version in either copy of the header, in the machine's order, as SQLite writes it (a writer
+  // that died between the writes of the two copies leaves them unlike).
+  const auto versionAt = [&](std::size_t at) {
+    std::uint32_t version = 0;
+    if (size >= at + sizeof version) std::memcpy(&version, start + at, sizeof version);
+    return version;
+  };
+  const bool zeros = std::all_of(start, start + size, [](unsigned char b) { return b == 0; });
+  const bool sqlites = status.st_size <= 3 || zeros || versionAt(0) == walIndexVersion ||
+                       versionAt(48) == walIndexVersion;
+  if (!sqlites) {
+    why = nameBeside(path) + " beside it holds no shared memory of SQLite's; it is refused, and the WAL is not "
+          "applied: move the file away, and the next run that writes the file takes the WAL in";
+    return std::nullopt;
+  }
+  return identityOf(status);
 }
 
 // Looks at the WAL `name` beside the database file `database` before SQLite opens it (a connection
@@ -549,6 +578,13 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.shared = identity;
     return look;
   }
+  const std::string sharedMemory = std::string(sqlite3_filename_database(name)) + "-shm";
+  std::string notSharedMemory;
+  const std::optional<FileIdentity> sharedMemoryJudged = judgedSharedMemory(sharedMemory, mount, notSharedMemory);
+  if (!notSharedMemory.empty()) {
+    look.refusal = std::move(notSharedMemory);
+    return look;
+  }
   if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
     look.code = code;
     look.refusal = "the checkpoint of " + beside + " stopped part way (" + sqlite3_errstr(code) +
@@ -560,7 +596,7 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.refusal = beside + " is taken into the file, but " + why;
     return look;
   }
-  removeBesideFile(std::string(sqlite3_filename_database(name)) + "-shm", mount);
+  if (sharedMemoryJudged) removeJudgedFile(sharedMemory, *sharedMemoryJudged, false, why);
   look.created = true;
   return look;
 }

@@ -706,6 +706,34 @@ TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
   EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
 }
 
+// A user's file under the name of the shared-memory file beside a project in WAL mode whose WAL
+// the library would take in: SQLite would cut the file as it opens it, and the library would
+// remove it after the checkpoint. It is refused before anything is written, and the project, its
+// WAL and the user's file stay as they were; once the user's file is moved away, the WAL is taken
+// in as SQLite alone takes it in.
+TEST_F(Recovery, AUserFileUnderTheSharedMemoryNameIsRefusedNotCutOrRemoved) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  const std::string before = unitTesting::readFile(path);
+  const std::string wal = ownWalOf(path, ownTransactions[2]);
+  const std::string expected = playedBySqliteAlone(folder_ / "alone", before, wal, "-wal").bytes;
+  const std::string userText = "the user's notes\n";
+  unitTesting::writeFile(path, before);
+  unitTesting::writeFile(path + "-wal", wal);
+  unitTesting::writeFile(path + "-shm", userText);
+  const std::string refusal = nativeIo::recoverInterruptedWrite(path);
+  EXPECT_NE(refusal.find("project.sqlite-shm beside it holds no shared memory of SQLite's; it is refused"),
+            std::string::npos)
+      << refusal;
+  EXPECT_TRUE(unitTesting::readFile(path) == before) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
+  ASSERT_TRUE(fs::exists(path + "-shm")) << "the user's file was removed";
+  EXPECT_EQ(unitTesting::readFile(path + "-shm"), userText);
+  fs::rename(path + "-shm", folder_ / "notes.txt");
+  EXPECT_EQ(nativeIo::recoverInterruptedWrite(path), "");
+  EXPECT_TRUE(unitTesting::readFile(path) == expected) << "the WAL was not taken in as SQLite takes it in";
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
 // A user's file renamed into the name of a file beside a database after the library judged that
 // file and before its removal (a hook, not timing) stays whole, under its name: the journal of a
 // write at its commit, the super-journal of a commit over two files, a hot journal after its
