@@ -650,13 +650,45 @@ TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApp
   }
 }
 
-// A VFS put in front of the system's, whose every journal, as it is opened, answers its first
-// one-byte read at its start with a zero, and every read after that with what the journal holds: a
-// journal that a hand keeping a descriptor of it rewrites right after the first look at it (a
-// hook, not timing).
-sqlite3_vfs* filesBehind = nullptr;
-const sqlite3_io_methods* journalMethods = nullptr;
-sqlite3_io_methods zeroAtFirstLook{};
+// A VFS put in front of the system's in a child process: the files it opens with any of the flags
+// `opened` (SQLITE_OPEN_MAIN_JOURNAL, say) get their own methods as `change` changes them, and
+// `opened` is told of each such open.
+struct InFront {
+  int flags = 0;
+  void (*change)(sqlite3_io_methods&) = nullptr;
+  void (*opened)(sqlite3_file*) = nullptr;
+  sqlite3_vfs* behind = nullptr;
+  const sqlite3_io_methods* own = nullptr;  // the methods of the last file changed
+  sqlite3_io_methods changed{};
+};
+InFront inFront;
+
+int openInFront(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int code = inFront.behind->xOpen(inFront.behind, name, file, flags, outFlags);
+  if (code == SQLITE_OK && (flags & inFront.flags) != 0 && file->pMethods != nullptr) {
+    inFront.own = file->pMethods;
+    inFront.changed = *file->pMethods;
+    inFront.change(inFront.changed);
+    file->pMethods = &inFront.changed;
+    if (inFront.opened) inFront.opened(file);
+  }
+  return code;
+}
+
+void putInFront(int flags, void (*change)(sqlite3_io_methods&), void (*opened)(sqlite3_file*) = nullptr) {
+  inFront.flags = flags;
+  inFront.change = change;
+  inFront.opened = opened;
+  inFront.behind = sqlite3_vfs_find(nullptr);
+  static sqlite3_vfs front = *inFront.behind;
+  front.zName = "in-front";
+  front.xOpen = openInFront;
+  sqlite3_vfs_register(&front, 1);
+}
+
+// Journals that answer the first one-byte read at their start, after each open, with a zero, and
+// every read after that with what they hold: a journal that a hand keeping a descriptor of it
+// rewrites right after the first look at it (a hook, not timing).
 std::map<sqlite3_file*, bool> looked;
 
 int readZeroAtFirstLook(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
@@ -664,19 +696,7 @@ int readZeroAtFirstLook(sqlite3_file* file, void* into, int count, sqlite3_int64
     *static_cast<unsigned char*>(into) = 0;
     return SQLITE_OK;
   }
-  return journalMethods->xRead(file, into, count, offset);
-}
-
-int openRewrittenAfterLook(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  const int code = filesBehind->xOpen(filesBehind, name, file, flags, outFlags);
-  if (code == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && file->pMethods != nullptr) {
-    journalMethods = file->pMethods;
-    zeroAtFirstLook = *file->pMethods;
-    zeroAtFirstLook.xRead = readZeroAtFirstLook;
-    file->pMethods = &zeroAtFirstLook;
-    looked[file] = false;
-  }
-  return code;
+  return inFront.own->xRead(file, into, count, offset);
 }
 
 // A read of a file in WAL mode (by a connection opened read-write, which SQLite lets play a hot
@@ -689,11 +709,9 @@ TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
       512, pages.pageSize, pages.count(), {journalSegment({{rootOf(path, "BetaResults"), std::string(pages.pageSize, '\0')}})});
   unitTesting::writeFile(path + "-journal", journal);
   const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
-    filesBehind = sqlite3_vfs_find(nullptr);
-    static sqlite3_vfs rewriting = *filesBehind;
-    rewriting.zName = "rewritten-after-look";
-    rewriting.xOpen = openRewrittenAfterLook;
-    sqlite3_vfs_register(&rewriting, 1);
+    putInFront(
+        SQLITE_OPEN_MAIN_JOURNAL, [](sqlite3_io_methods& methods) { methods.xRead = readZeroAtFirstLook; },
+        [](sqlite3_file* file) { looked[file] = false; });
     const nativeIoTests::Answer read = nativeIoTests::selectData(path, "SELECT count(*) FROM BetaResults");
     return std::to_string(read.status) + " " + lastError();
   });
@@ -853,25 +871,12 @@ TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
   EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 
-// A VFS put in front of the system's whose database files say they lie on a device of sectors of
-// 64 KiB that may harm the other bytes of a sector as one is written (no power-safe overwrite):
-// SQLite's pager then reads a journal's first header only when 64 KiB lie in the journal.
-const sqlite3_io_methods* databaseMethods = nullptr;
-sqlite3_io_methods largeSectors{};
-
-int sectorOf64KiB(sqlite3_file*) { return 65536; }
-int noPowerSafeOverwrite(sqlite3_file*) { return 0; }
-
-int openWithLargeSectors(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  const int code = filesBehind->xOpen(filesBehind, name, file, flags, outFlags);
-  if (code == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0 && file->pMethods != nullptr) {
-    databaseMethods = file->pMethods;
-    largeSectors = *file->pMethods;
-    largeSectors.xSectorSize = sectorOf64KiB;
-    largeSectors.xDeviceCharacteristics = noPowerSafeOverwrite;
-    file->pMethods = &largeSectors;
-  }
-  return code;
+// Database files on a device of sectors of 64 KiB that may harm the other bytes of a sector as one
+// is written (no power-safe overwrite): SQLite's pager then reads a journal's first header only
+// when 64 KiB lie in the journal.
+void onLargeSectors(sqlite3_io_methods& methods) {
+  methods.xSectorSize = [](sqlite3_file*) { return 65536; };
+  methods.xDeviceCharacteristics = [](sqlite3_file*) { return 0; };
 }
 
 // A hot journal of a few pages, laid out in sectors of 64 KiB as a writer on such a device lays
@@ -888,11 +893,7 @@ TEST_F(Recovery, AJournalOfLargeSectorsIsRolledBackInSectorsThePagerReads) {
   const std::string journal = journalOfSegments(65536, before.pageSize, before.count(), {journalSegment(restored)});
   unitTesting::writeFile(path + "-journal", journal);
   const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
-    filesBehind = sqlite3_vfs_find(nullptr);
-    static sqlite3_vfs large = *filesBehind;
-    large.zName = "large-sectors";
-    large.xOpen = openWithLargeSectors;
-    sqlite3_vfs_register(&large, 1);
+    putInFront(SQLITE_OPEN_MAIN_DB, onLargeSectors);
     const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
     return std::to_string(status) + " " + lastError();
   });
