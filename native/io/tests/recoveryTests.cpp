@@ -651,7 +651,7 @@ TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApp
 }
 
 // A VFS put in front of the system's in a child process: the files it opens with any of the flags
-// `opened` (SQLITE_OPEN_MAIN_JOURNAL, say) get their own methods as `change` changes them, and
+// `flags` (SQLITE_OPEN_MAIN_JOURNAL, say) get their own methods as `change` changes them, and
 // `opened` is told of each such open.
 struct InFront {
   int flags = 0;
@@ -724,32 +724,51 @@ TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
   EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
 }
 
-// A user's file under the name of the shared-memory file beside a project in WAL mode whose WAL
-// the library would take in: SQLite would cut the file as it opens it, and the library would
-// remove it after the checkpoint. It is refused before anything is written, and the project, its
-// WAL and the user's file stay as they were; once the user's file is moved away, the WAL is taken
-// in as SQLite alone takes it in.
-TEST_F(Recovery, AUserFileUnderTheSharedMemoryNameIsRefusedNotCutOrRemoved) {
+// A file under the name of the shared-memory file beside a project in WAL mode whose WAL the
+// library takes in, which SQLite would cut as it opens it and the library removes after the
+// checkpoint: what SQLite leaves there (its own shared memory of a writer that died, an empty file,
+// the three bytes it cuts one to) goes, and the WAL is taken in as SQLite alone takes it in; a
+// user's file is refused before anything is written, and the project, its WAL and the user's file
+// stay as they were until the user's file is moved away.
+TEST_F(Recovery, OnlySharedMemoryOfSQLitesGoesAsAWalIsTakenIn) {
   const std::string path = grownCopy(folder_ / "project.sqlite", true);
   const std::string before = unitTesting::readFile(path);
-  const std::string wal = ownWalOf(path, ownTransactions[2]);
+  // The WAL and the shared memory that a writer of the transaction left as it died.
+  const std::string writer = (folder_ / "writer.sqlite").string();
+  unitTesting::writeFile(writer, before);
+  ASSERT_EQ(nativeIoTests::writtenByAChild(writer, ownTransactions[2], nativeIoTests::ChildEnd::leftOpen), "");
+  const std::string wal = unitTesting::readFile(writer + "-wal"), sqlites = unitTesting::readFile(writer + "-shm");
   const std::string expected = playedBySqliteAlone(folder_ / "alone", before, wal, "-wal").bytes;
   const std::string userText = "the user's notes\n";
-  unitTesting::writeFile(path, before);
-  unitTesting::writeFile(path + "-wal", wal);
-  unitTesting::writeFile(path + "-shm", userText);
-  const std::string refusal = nativeIo::recoverInterruptedWrite(path);
-  EXPECT_NE(refusal.find("project.sqlite-shm beside it holds no shared memory of SQLite's; it is refused"),
-            std::string::npos)
-      << refusal;
-  EXPECT_TRUE(unitTesting::readFile(path) == before) << "the file changed";
-  EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
-  ASSERT_TRUE(fs::exists(path + "-shm")) << "the user's file was removed";
-  EXPECT_EQ(unitTesting::readFile(path + "-shm"), userText);
-  fs::rename(path + "-shm", folder_ / "notes.txt");
-  EXPECT_EQ(nativeIo::recoverInterruptedWrite(path), "");
-  EXPECT_TRUE(unitTesting::readFile(path) == expected) << "the WAL was not taken in as SQLite takes it in";
-  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+  const struct {
+    std::string what, shm;
+    bool refused;
+  } cases[] = {{"SQLite's own, of the writer that died", sqlites, false},
+               {"an empty file", "", false},
+               {"the three bytes SQLite cuts it to", sqlites.substr(0, 3), false},
+               {"a user's notes", userText, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unitTesting::writeFile(path, before);
+    unitTesting::writeFile(path + "-wal", wal);
+    unitTesting::writeFile(path + "-shm", c.shm);
+    const std::string refusal = nativeIo::recoverInterruptedWrite(path);
+    if (c.refused) {
+      EXPECT_NE(refusal.find("project.sqlite-shm beside it holds no shared memory of SQLite's; it is refused"),
+                std::string::npos)
+          << refusal;
+      EXPECT_TRUE(unitTesting::readFile(path) == before) << "the file changed";
+      EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
+      ASSERT_TRUE(fs::exists(path + "-shm")) << "the user's file was removed";
+      EXPECT_EQ(unitTesting::readFile(path + "-shm"), c.shm);
+      fs::rename(path + "-shm", folder_ / "notes.txt");
+      EXPECT_EQ(nativeIo::recoverInterruptedWrite(path), "");
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+    EXPECT_TRUE(unitTesting::readFile(path) == expected) << "the WAL was not taken in as SQLite takes it in";
+    EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+  }
 }
 
 // A user's file renamed into the name of a file beside a database after the library judged that
