@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -166,6 +167,20 @@ struct Files {
 };
 
 // The folder of the files the benchmarks generate; runBenchmarks removes it.
+// A file's name as the kernel passes it: blank-padded to 255 characters; nullopt for a longer
+// name, which the kernel cannot pass (a benchmark in so deep an output folder says so and stops).
+inline std::optional<std::string> kernelName(const std::string& name) {
+  constexpr std::size_t length = 255;
+  if (name.size() > length) return std::nullopt;
+  return name + std::string(length - name.size(), ' ');
+}
+
+// Why a benchmark cannot name a file as the kernel does.
+inline std::string nameTooLong(const std::string& name) {
+  return "the file's name (" + std::to_string(name.size()) + " characters: " + name +
+         ") is longer than the 255 characters the kernel passes; use an output folder of a shorter name";
+}
+
 inline const fs::path& folder() {
   static const fs::path path = benchmarkOutput::folder() / ("selections-" + std::to_string(::getpid()));
   return path;

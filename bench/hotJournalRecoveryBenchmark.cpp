@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -106,7 +107,11 @@ const std::string& killedProject() {
 void firstWrite(benchmark::State& state, bool withJournal) {
   const std::string& killed = killedProject();
   const std::string file = (folder() / "project.sqlite").string();
-  const std::string padded = file + std::string(255 - file.size(), ' ');
+  const std::optional<std::string> padded = benchmarkSelections::kernelName(file);
+  if (!padded) {
+    state.SkipWithError(benchmarkSelections::nameTooLong(file).c_str());
+    return;
+  }
   const std::string statement = "DELETE FROM Areas WHERE AreaId < 0";
   for (auto _ : state) {
     state.PauseTiming();
@@ -115,7 +120,7 @@ void firstWrite(benchmark::State& state, bool withJournal) {
     if (withJournal) fs::copy_file(killed + "-journal", file + "-journal");
     state.ResumeTiming();
     int status = 0;
-    updateData()(padded.data(), statement.data(), &status, 255, static_cast<nativeIoLength>(statement.size()));
+    updateData()(padded->data(), statement.data(), &status, 255, static_cast<nativeIoLength>(statement.size()));
     if (status != 0 || fs::exists(file + "-journal")) {
       state.SkipWithError("the write failed, or left the journal");
       break;

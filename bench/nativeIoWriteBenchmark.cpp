@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,11 +81,17 @@ const std::string& emptyProject() {
   return path;
 }
 
-// A fresh copy of the empty project file, named as the kernel passes it (blank-padded to 255).
-std::string freshProject() {
+// A fresh copy of the empty project file, named as the kernel passes it (blank-padded to 255);
+// nullopt, with the benchmark stopped and saying why, when its name is too long for that.
+std::optional<std::string> freshProject(benchmark::State& state) {
   const std::string file = (folder() / "project.sqlite").string();
+  std::optional<std::string> name = benchmarkSelections::kernelName(file);
+  if (!name) {
+    state.SkipWithError(benchmarkSelections::nameTooLong(file).c_str());
+    return std::nullopt;
+  }
   fs::copy_file(emptyProject(), file, fs::copy_options::overwrite_existing);
-  return file + std::string(255 - file.size(), ' ');
+  return name;
 }
 
 // One row: its table, value and keys; gives the new row's id.
@@ -235,7 +242,9 @@ void throughLibrary(benchmark::State& state, long (*writeRows)(const WriteRow&))
   long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string database = freshProject();
+    const std::optional<std::string> fresh = freshProject(state);
+    if (!fresh) break;
+    const std::string& database = *fresh;
     state.ResumeTiming();
     int status = 0;
     l.beginTransaction(&status);
@@ -255,7 +264,9 @@ void statementsAlone(benchmark::State& state, long (*writeRows)(const WriteRow&)
   long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string database = freshProject();
+    const std::optional<std::string> fresh = freshProject(state);
+    if (!fresh) break;
+    const std::string& database = *fresh;
     state.ResumeTiming();
     StatementsAlone statements(database.substr(0, database.find_last_not_of(' ') + 1));
     rows = writeRows([&](int table, double value, const std::array<int, 13>& keys) {
@@ -267,8 +278,9 @@ void statementsAlone(benchmark::State& state, long (*writeRows)(const WriteRow&)
 }
 
 void oneRowAlone(benchmark::State& state) {
-  const std::string database = freshProject();
-  for (auto _ : state) writeThroughLibrary(database, NATIVEIO_RESULT_BETA, 3.5, {});
+  const std::optional<std::string> database = freshProject(state);
+  if (!database) return;
+  for (auto _ : state) writeThroughLibrary(*database, NATIVEIO_RESULT_BETA, 3.5, {});
 }
 
 BENCHMARK_CAPTURE(throughLibrary, storedResults, writeStoredResults)->Unit(benchmark::kMillisecond);

@@ -258,7 +258,8 @@
  *   - The configuration and hydraulic files of a read (_ReadAllData, _CheckData,
  *     _InitConnections) and every file that an export only reads (_SelectData, _DumpTableData, the
  *     source of _CopyTable) are opened so that nothing can change them: a hot journal beside one
- *     ("a hot journal lies beside it (<name>-journal), ...; a read does not apply it"), a WAL
+ *     ("a hot journal lies beside it (<name>-journal), ...: it is not read until a write through the
+ *     library rolls back the file's own journal"), a WAL
  *     beside a file not in WAL mode, and a WAL holding committed changes beside a file in WAL mode
  *     are refused (NATIVEIO_STATUS_DATABASE_ERROR), never applied. A file in WAL mode is read
  *     without leaving a -wal or -shm file behind.

@@ -16,7 +16,7 @@
 // What is judged is what is used (journalGuard.h): a hot journal is copied once, judged on the
 // copy, and played back by SQLite from the copy (PlayedJournal below); a WAL is copied once before
 // SQLite opens it, and what the copy commits is written into the file by the library itself where
-// no other connection holds the file. Every file that the library's VFS opened beside a database is
+// no other connection holds the file (a WAL that another process shares is refused). Every file that the library's VFS opened beside a database is
 // removed, when SQLite removes it, only while its name still names that file (JudgedFiles below).
 
 #include "native/io/database/journalGuard.h"
@@ -272,23 +272,29 @@ int judgedOpen(const char* path, int flags, int mode) {
 
 // Why a reading connection may not use the rollback journal that SQLite opened: asked only when no
 // writer holds the file, a first byte that is not zero makes it hot, and a read applies none.
+std::string hotJournalRefusal(const char* name) {
+  return "a hot journal lies beside it (" + nameBeside(name) + "), of a writer that died or from elsewhere: it is "
+         "not read until a write through the library rolls back the file's own journal";
+}
+
 std::string hotJournalRefused(const char* name, const OpenFile& journal) {
   unsigned char first = 0;
   if (!journal.read(0, &first, 1) || first == 0) return {};
-  return "a hot journal lies beside it (" + nameBeside(name) + "), left by a writer that died or brought from "
-         "elsewhere; a read does not apply it";
+  return hotJournalRefusal(name);
 }
 
 // ---- Hot journals: played back from the copy judged -------------------------------------------
 
 // The rollback of a hot journal as SQLite plays it back: from the library's copy of the journal,
 // judged, laid out as one plain segment that SQLite reads in only one way (its first header gives
-// the page size, a sector of 512 bytes and the file's size after the rollback; then a record for
+// the page size, the sector size of the journal judged (or the pager's, where that is larger: SQLite
+// reads a first header only when a whole sector of the pager lies in the journal) and the file's
+// size after the rollback; then a record for
 // each page the rollback writes, with the bytes it leaves there and their checksum; then 16 zero
 // bytes, which name no super-journal). A rollback that writes nothing has no bytes at all, which
 // SQLite plays back as nothing. SQLite never reads the journal on the disk again.
 struct PlayedJournal {
-  static constexpr std::int64_t sector = 512;
+  std::int64_t sector = 512;
   std::string copy;  // the journal's bytes, read once
   Rollback rollback;
   std::vector<std::uint32_t> checksums;  // of each page written (with a start value of 0)
@@ -354,7 +360,8 @@ std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, 
   std::memcpy(played->header, magic, 8);
   PlayedJournal::putBigEndian(played->header + 8, static_cast<std::uint32_t>(rollback.written.size()));
   PlayedJournal::putBigEndian(played->header + 16, static_cast<std::uint32_t>(rollback.pages));
-  PlayedJournal::putBigEndian(played->header + 20, PlayedJournal::sector);
+  played->sector = rollback.sector;
+  PlayedJournal::putBigEndian(played->header + 20, static_cast<std::uint32_t>(played->sector));
   PlayedJournal::putBigEndian(played->header + 24, rollback.pageSize);
   played->checksums.reserve(rollback.written.size());
   for (const auto& [page, offset] : rollback.written) {
@@ -374,6 +381,20 @@ std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, 
 // back).
 std::string notInWalMode(const char* name) {
   return "a WAL lies beside it (" + nameBeside(name) + "), but the file is not in WAL mode; it is refused, not applied";
+}
+
+// Whether a process other than this one holds one of SQLite's locks on the database file open on
+// `descriptor` (every connection to a file in WAL mode holds one while it is open); locks of this
+// process do not count. nullopt when the system cannot tell.
+std::optional<bool> heldByAnotherProcess(int descriptor) {
+  constexpr off_t lockBytes = 0x40000000;  // SQLite's pending byte, then its reserved and shared bytes
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = lockBytes;
+  lock.l_len = 512;
+  if (::fcntl(descriptor, F_GETLK, &lock) != 0) return std::nullopt;
+  return lock.l_type != F_UNLCK;
 }
 
 // What the library did with a WAL beside a file before SQLite opens it.
@@ -400,16 +421,45 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
-// Removes the file under `path` when the rule would open it (on `mount`), and only that file; a
-// file the rule refuses is left for SQLite's open to refuse.
-void removeBesideFile(const std::string& path, const std::optional<platform::FileMount>& mount) {
-  std::string why;
-  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, why, mount ? &*mount : nullptr);
-  if (descriptor < 0) return;
+// The shared-memory file `path` beside a database whose WAL the library takes in, judged before
+// anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
+// of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
+// what SQLite leaves under that name (nothing, the three bytes it cuts the file to as the first
+// connection opens it, zeros of a file grown and not yet written, or a WAL index of the version
+// SQLite writes in a copy of its header). Another file is refused (`why`): SQLite
+// would cut it, and the library removes no file it did not judge to be SQLite's.
+std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
+                                               std::string& why) {
+  std::string refused;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused, mount ? &*mount : nullptr);
+  if (descriptor < 0) return std::nullopt;
   struct stat status {};
+  unsigned char start[96] = {};
   const bool known = ::fstat(descriptor, &status) == 0;
+  const ssize_t got = known ? ::pread(descriptor, start, sizeof start, 0) : -1;
   ::close(descriptor);
-  if (known) removeJudgedFile(path, identityOf(status), false, why);
+  if (!known || got < 0) {
+    why = nameBeside(path) + " beside it cannot be looked at";
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(got);
+  constexpr std::uint32_t walIndexVersion = 3007000;
+  // The version in either copy of the header, in the machine's order, as SQLite writes it (a writer
+  // that died between the writes of the two copies leaves them unlike).
+  const auto versionAt = [&](std::size_t at) {
+    std::uint32_t version = 0;
+    if (size >= at + sizeof version) std::memcpy(&version, start + at, sizeof version);
+    return version;
+  };
+  const bool zeros = std::all_of(start, start + size, [](unsigned char b) { return b == 0; });
+  const bool sqlites = status.st_size <= 3 || zeros || versionAt(0) == walIndexVersion ||
+                       versionAt(48) == walIndexVersion;
+  if (!sqlites) {
+    why = nameBeside(path) + " beside it holds no shared memory of SQLite's; it is refused, and the WAL is not "
+          "applied: move the file away, and the next run that writes the file takes the WAL in";
+    return std::nullopt;
+  }
+  return identityOf(status);
 }
 
 // Looks at the WAL `name` beside the database file `database` before SQLite opens it (a connection
@@ -421,9 +471,10 @@ void removeBesideFile(const std::string& path, const std::optional<platform::Fil
 //     then removes the WAL and the shared-memory file it judged, and SQLite makes a new WAL (a
 //     reading connection applies nothing: a WAL with committed changes is refused, one without is
 //     removed as SQLite would empty it);
-//   - when another connection holds the file, the WAL is that connection's, which SQLite shares
-//     with it: it is judged on the copy (a reading connection refuses committed changes), and
-//     used only while its name names the file judged.
+//   - when another connection of this process holds the file, the WAL is that connection's, which
+//     SQLite shares with it: it is judged on the copy (a reading connection refuses committed
+//     changes), and used only while its name names the file judged; when another process holds
+//     the file (or the library cannot tell), the WAL is refused.
 // With `again`, the WAL appeared as the library was about to make a new one: it is looked at as one
 // that other connections share when another connection holds the file (it made the WAL meanwhile),
 // and refused otherwise.
@@ -449,6 +500,19 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
   if (again && alone) {
     look.refusal = nameBeside(path) + " beside it " + putThereByAnotherHand + "; it is refused, not opened";
     return look;
+  }
+  // A WAL that another process shares is read by SQLite as that process writes it, after any look
+  // at it: what would be used could differ from what was judged.
+  if (!alone) {
+    const int descriptor = reinterpret_cast<const GuardedFile*>(database)->descriptor;
+    const std::optional<bool> other = descriptor >= 0 ? heldByAnotherProcess(descriptor) : std::nullopt;
+    if (other.value_or(true)) {
+      look.refusal = beside + (other ? " is shared with another process that has the file open"
+                                     : " may be shared with another process, which cannot be told");
+      look.refusal += "; it is refused, not used (what that process writes into it cannot be held to what the "
+                      "library judged): run again once no other process has the file open";
+      return look;
+    }
   }
   const std::optional<platform::FileMount> mount = mountOfDatabase(name);
   std::string why;
@@ -514,6 +578,13 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.shared = identity;
     return look;
   }
+  const std::string sharedMemory = std::string(sqlite3_filename_database(name)) + "-shm";
+  std::string notSharedMemory;
+  const std::optional<FileIdentity> sharedMemoryJudged = judgedSharedMemory(sharedMemory, mount, notSharedMemory);
+  if (!notSharedMemory.empty()) {
+    look.refusal = std::move(notSharedMemory);
+    return look;
+  }
   if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
     look.code = code;
     look.refusal = "the checkpoint of " + beside + " stopped part way (" + sqlite3_errstr(code) +
@@ -525,7 +596,7 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.refusal = beside + " is taken into the file, but " + why;
     return look;
   }
-  removeBesideFile(std::string(sqlite3_filename_database(name)) + "-shm", mount);
+  if (sharedMemoryJudged) removeJudgedFile(sharedMemory, *sharedMemoryJudged, false, why);
   look.created = true;
   return look;
 }
@@ -693,7 +764,7 @@ int playedCheckReservedLock(sqlite3_file*, int* reserved) {
   return SQLITE_OK;
 }
 int playedFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int playedSectorSize(sqlite3_file*) { return static_cast<int>(PlayedJournal::sector); }
+int playedSectorSize(sqlite3_file* file) { return static_cast<int>(playedOf(file).sector); }
 int playedDeviceCharacteristics(sqlite3_file*) { return 0; }
 
 const sqlite3_io_methods playedMethods = {1,
@@ -830,7 +901,11 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   // read would go on to use it.
   if (!journal || (flags & SQLITE_OPEN_CREATE) != 0) return SQLITE_OK;
   if (guard.use == FileUse::read) {
-    std::string why = hotJournalRefused(name, OpenFile{own});
+    // SQLite opens a journal that it did not make for writing only to play it back: a read lets it
+    // play none, whatever the journal's first byte says at this look (a hand that keeps a
+    // descriptor of the journal may rewrite it between the look and SQLite's reads).
+    std::string why = (flags & SQLITE_OPEN_READWRITE) != 0 ? hotJournalRefusal(name)
+                                                           : hotJournalRefused(name, OpenFile{own});
     if (why.empty()) return SQLITE_OK;
     guardedClose(file);
     guarded.base.pMethods = nullptr;
@@ -872,6 +947,9 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
 int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   const Guard& guard = *static_cast<const Guard*>(vfs->pAppData);
   if (name == nullptr || (guard.use == FileUse::read && !endsWith(name, "-wal"))) return SQLITE_IOERR_DELETE;
+  // SQLite removes a journal once its playback has ended whole: the rollback is under way no more,
+  // whatever becomes of the removal.
+  if (rollbackUnderWay == nameBeside(name)) rollbackUnderWay.clear();
   const std::optional<JudgedFile> judged = takeJudged(name);
   if (!judged) {
     if (!companionKind(name).empty()) return SQLITE_OK;
@@ -883,7 +961,6 @@ int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   if (removed == Removed::failed) return SQLITE_IOERR_DELETE;
   if (removed == Removed::missing) return SQLITE_IOERR_DELETE_NOENT;
   if (!judged->superJournal.empty()) removeUnneededSuperJournal(*judged);
-  if (rollbackUnderWay == nameBeside(name)) rollbackUnderWay.clear();
   return SQLITE_OK;
 }
 

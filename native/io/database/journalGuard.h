@@ -12,6 +12,9 @@
 //   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero
 //     and no writer holds the file) is refused, never applied; SQLite asks to open it when no
 //     other connection holds the file's write lock, so the refusal matches SQLite's own judgement;
+//     and SQLite's open of a journal for its playback (a connection opened read-write so that a
+//     file in WAL mode leaves nothing behind would play one back) is refused whatever the journal
+//     holds by then, so that no journal rewritten after the look is played;
 //   - a WAL beside a file that is not in WAL mode is refused (SQLite never leaves one there: it
 //     sets the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets
 //     the header back), and so is a WAL holding committed changes beside a file in WAL mode;
@@ -33,9 +36,11 @@
 //     no other connection holds the file, the library takes the committed changes of the copy, once
 //     judged, into the file itself (written and synced as SQLite's checkpoint would), removes the
 //     WAL and the shared-memory file it judged, and SQLite makes a new WAL. Where another
-//     connection holds the file (every connection to a file in WAL mode keeps a lock on it while it
-//     is open), the WAL is that connection's, which SQLite shares with it: it is judged on the copy
-//     and used while its name still names the file judged.
+//     connection of this process holds the file (every connection to a file in WAL mode keeps a
+//     lock on it while it is open), the WAL is that connection's, which SQLite shares with it: it
+//     is judged on the copy and used while its name still names the file judged. Where another
+//     process holds the file (or the library cannot tell), the WAL is refused: SQLite would read
+//     it as that process writes it, after any look at it.
 // A journal is not the file's own when
 //   - it is no rollback journal at all (its magic number is wrong, its header damaged);
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page

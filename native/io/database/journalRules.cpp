@@ -339,9 +339,11 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
     if (std::string why = notItsSuperJournal(superJournal, journalName, rollback); !why.empty()) return why;
   }
   // 2. The first header, read only when a whole sector of the pager lies in the journal.
-  if (pagerSectorSize(database) > size) return {};
+  const std::int64_t pagerSector = pagerSectorSize(database);
+  if (pagerSector > size) return {};
   rollback.changes = true;
   rollback.pageSize = pageSize;
+  rollback.sector = std::max<std::int64_t>(sector, pagerSector);
   rollback.pages = bytes.word(16);  // 3.
   const std::int64_t recordSize = std::int64_t{pageSize} + 8;
   const auto lockPage = static_cast<std::uint32_t>(pendingByte / pageSize + 1);

@@ -62,6 +62,10 @@ struct Rollback {
                            // only removed (its first header lies past its end, or the super-journal
                            // it names is not there: the commit it took part in ended)
   std::uint32_t pageSize = 0;
+  // The sector size that the rollback is played back in: the first header's (by which SQLite finds
+  // the records), or the pager's where that is larger (SQLite reads a first header only when a
+  // whole sector of the pager lies in the journal).
+  std::int64_t sector = 512;
   std::int64_t pages = 0;  // the file's size in pages after it (the first header's)
   // The pages it writes, by page number, each with the offset in the copy of the bytes it leaves
   // there (those of its last record of the page).

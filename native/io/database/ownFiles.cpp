@@ -3,13 +3,13 @@
 #include "native/io/database/ownFiles.h"
 
 #include "platform/fileRule.h"
+#include "platform/stagingFiles.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -40,7 +40,7 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
-FileIdentity identityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+FileIdentity identityOf(const struct stat& status) { return {true, status.st_dev, status.st_ino}; }
 
 std::string notOwnFile(const struct stat& status, Names names) { return platform::notByRule(status, fileNames(names)); }
 
@@ -86,31 +86,24 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t most
 Removed removeJudgedFile(const std::string& path, const FileIdentity& judged, bool syncFolder, std::string& why) {
   why.clear();
   if (removalHook()) removalHook()(path);
-  static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string asideName = ".quellmark-removing-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  const std::string aside = folder + asideName;
-  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == ENOENT) return Removed::missing;
-    why = std::string("it could not be taken for removal (") + std::strerror(errno) + "); it is left";
-    return Removed::failed;
-  }
-  struct stat now {};
-  if (::lstat(aside.c_str(), &now) == 0 && identityOf(now) == judged) {
-    if (::unlink(aside.c_str()) != 0) {
-      why = std::string("it could not be removed (") + std::strerror(errno) + "); it is left, as " + asideName;
-      return Removed::failed;
-    }
+  // Nothing under the name is told apart from a removal (SQLite reports the two differently).
+  if (!platform::identityOfName(path.c_str()).exists) return Removed::missing;
+  char kept[4096] = "";
+  const int code = platform::removeOnly(path.c_str(), judged, kept, sizeof kept);
+  if (code == 0) {
     if (syncFolder) syncFolderOf(path);
     return Removed::judged;
   }
-  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-    why = "another file took its name after it was judged; that file is left, as " + asideName;
+  if (code == ESTALE) {
+    why = "another file took its name after it was judged; that file is left";
+    if (kept[0] != '\0') {
+      const std::string aside(kept);
+      why += ", as " + aside.substr(aside.rfind('/') + 1);
+    }
     return Removed::other;
   }
-  why = "another file took its name after it was judged; that file is left";
-  return Removed::other;
+  why = std::string("it could not be removed (") + std::strerror(code) + "); it is left";
+  return Removed::failed;
 }
 
 void setJudgedRemovalHook(std::function<void(const std::string&)> hook) { removalHook() = std::move(hook); }

@@ -16,6 +16,7 @@
 // such names: they are written under a staging name and renamed over a link in their place.
 
 #include "platform/fileRule.h"
+#include "platform/stagingFiles.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -45,13 +46,9 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
 // file, it has no name any longer, or (Names::one) it has more than one name.
 std::string notOwnFile(const struct stat& status, Names names);
 
-// Which file a name named when the library judged it: its device and inode.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
+// Which file a name named when the library judged it: its device and inode, taken from the
+// descriptor the rule opened (the program's one identity of a file, platform/stagingFiles.h).
+using FileIdentity = platform::FileIdentity;
 FileIdentity identityOf(const struct stat& status);
 
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
@@ -62,10 +59,11 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t most
 
 // Removes the file of identity `judged`, which the name `path` named when the library judged it,
 // and no other file: between the judgement and the removal another file may have taken the name
-// (a user's file renamed into it). The name is first moved, atomically, to a hidden name of the
-// library's own in the same folder, which takes whatever file the name names at that moment; that
-// file is removed when it is the one judged, and otherwise put back under its name (or, when
-// another file took the name meanwhile, left under the hidden name, which is said). With
+// (a user's file renamed into it). The program's one removal of a file it judged does it
+// (platform::removeOnly): the name is moved atomically aside beside it, which takes whatever file
+// the name names at that moment; that file is removed when it is the one judged, and otherwise put
+// back under its name (or, when another file took the name meanwhile, left under the name aside,
+// which is said); where the file system moves no name so, the name is looked at and removed. With
 // `syncFolder` the folder is synced after the removal. What became of it:
 enum class Removed {
   judged,   // the file judged was removed

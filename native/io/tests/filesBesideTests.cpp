@@ -108,8 +108,8 @@ TEST_F(FilesBeside, AHotJournalBesideAFileThatIsOnlyReadIsRefusedAndNeverApplied
   const std::string hydraulic = unitTesting::readFile(files_.hydraulic), journal = unitTesting::readFile(files_.hydraulic + "-journal");
   const std::string refusal = files_.hydraulic + ": a hot journal lies beside it (" +
                               fs::path(files_.hydraulic).filename().string() +
-                              "-journal), left by a writer that died or brought from elsewhere; a read does not "
-                              "apply it";
+                              "-journal), of a writer that died or from elsewhere: it is not read until a write "
+                              "through the library rolls back the file's own journal";
   EXPECT_EQ(read(), NATIVEIO_STATUS_DATABASE_ERROR);
   EXPECT_EQ(lastError(), nativeIoTests::asReported("_ReadAllData: " + refusal));
   EXPECT_EQ(nativeIoTests::selectData(files_.hydraulic, probability).status, NATIVEIO_STATUS_DATABASE_ERROR);
@@ -368,7 +368,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
         << "the file under the name changed or went";
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".quellmark-removing-"), std::string::npos) << "a file left aside";
+      EXPECT_EQ(entry.path().filename().string().find(".trialdeck-aside-"), std::string::npos) << "a file left aside";
     }
     fs::remove(superJournal);
     fs::remove(aside);

@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -649,6 +650,127 @@ TEST_F(Recovery, AJournalOrWalRewrittenInPlaceAfterItsJudgementChangesNothingApp
   }
 }
 
+// A VFS put in front of the system's in a child process: the files it opens with any of the flags
+// `flags` (SQLITE_OPEN_MAIN_JOURNAL, say) get their own methods as `change` changes them, and
+// `opened` is told of each such open.
+struct InFront {
+  int flags = 0;
+  void (*change)(sqlite3_io_methods&) = nullptr;
+  void (*opened)(sqlite3_file*) = nullptr;
+  sqlite3_vfs* behind = nullptr;
+  const sqlite3_io_methods* own = nullptr;  // the methods of the last file changed
+  sqlite3_io_methods changed{};
+};
+InFront inFront;
+
+int openInFront(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  const int code = inFront.behind->xOpen(inFront.behind, name, file, flags, outFlags);
+  if (code == SQLITE_OK && (flags & inFront.flags) != 0 && file->pMethods != nullptr) {
+    inFront.own = file->pMethods;
+    inFront.changed = *file->pMethods;
+    inFront.change(inFront.changed);
+    file->pMethods = &inFront.changed;
+    if (inFront.opened) inFront.opened(file);
+  }
+  return code;
+}
+
+void putInFront(int flags, void (*change)(sqlite3_io_methods&), void (*opened)(sqlite3_file*) = nullptr) {
+  inFront.flags = flags;
+  inFront.change = change;
+  inFront.opened = opened;
+  inFront.behind = sqlite3_vfs_find(nullptr);
+  static sqlite3_vfs front = *inFront.behind;
+  front.zName = "in-front";
+  front.xOpen = openInFront;
+  sqlite3_vfs_register(&front, 1);
+}
+
+// Journals that answer the first one-byte read at their start, after each open, with a zero, and
+// every read after that with what they hold: a journal that a hand keeping a descriptor of it
+// rewrites right after the first look at it (a hook, not timing).
+std::map<sqlite3_file*, bool> looked;
+
+int readZeroAtFirstLook(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
+  if (count == 1 && offset == 0 && !std::exchange(looked[file], true)) {
+    *static_cast<unsigned char*>(into) = 0;
+    return SQLITE_OK;
+  }
+  return inFront.own->xRead(file, into, count, offset);
+}
+
+// A read of a file in WAL mode (by a connection opened read-write, which SQLite lets play a hot
+// journal back) beside a forged hot journal that reads as no hot journal at each first look and as
+// a hot one afterwards: the read is refused, and the file and the journal stay as they were.
+TEST_F(Recovery, AReadPlaysBackNoHotJournalWhateverItsFirstLookShowed) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  const FilePages pages(unitTesting::readFile(path));
+  const std::string journal = journalOfSegments(
+      512, pages.pageSize, pages.count(), {journalSegment({{rootOf(path, "BetaResults"), std::string(pages.pageSize, '\0')}})});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
+    putInFront(
+        SQLITE_OPEN_MAIN_JOURNAL, [](sqlite3_io_methods& methods) { methods.xRead = readZeroAtFirstLook; },
+        [](sqlite3_file* file) { looked[file] = false; });
+    const nativeIoTests::Answer read = nativeIoTests::selectData(path, "SELECT count(*) FROM BetaResults");
+    return std::to_string(read.status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                        nativeIoTests::asReported("_SelectData: " + path + ": a hot journal lies beside it "
+                                                  "(project.sqlite-journal), of a writer that died or from "
+                                                  "elsewhere: it is not read until a write through the library "
+                                                  "rolls back the file's own journal"));
+  EXPECT_TRUE(unitTesting::readFile(path) == pages.bytes) << "the read played the journal back";
+  EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
+}
+
+// A file under the name of the shared-memory file beside a project in WAL mode whose WAL the
+// library takes in, which SQLite would cut as it opens it and the library removes after the
+// checkpoint: what SQLite leaves there (its own shared memory of a writer that died, an empty file,
+// the three bytes it cuts one to) goes, and the WAL is taken in as SQLite alone takes it in; a
+// user's file is refused before anything is written, and the project, its WAL and the user's file
+// stay as they were until the user's file is moved away.
+TEST_F(Recovery, OnlySharedMemoryOfSQLitesGoesAsAWalIsTakenIn) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  const std::string before = unitTesting::readFile(path);
+  // The WAL and the shared memory that a writer of the transaction left as it died.
+  const std::string writer = (folder_ / "writer.sqlite").string();
+  unitTesting::writeFile(writer, before);
+  ASSERT_EQ(nativeIoTests::writtenByAChild(writer, ownTransactions[2], nativeIoTests::ChildEnd::leftOpen), "");
+  const std::string wal = unitTesting::readFile(writer + "-wal"), sqlites = unitTesting::readFile(writer + "-shm");
+  const std::string expected = playedBySqliteAlone(folder_ / "alone", before, wal, "-wal").bytes;
+  const std::string userText = "the user's notes\n";
+  const struct {
+    std::string what, shm;
+    bool refused;
+  } cases[] = {{"SQLite's own, of the writer that died", sqlites, false},
+               {"an empty file", "", false},
+               {"the three bytes SQLite cuts it to", sqlites.substr(0, 3), false},
+               {"a user's notes", userText, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unitTesting::writeFile(path, before);
+    unitTesting::writeFile(path + "-wal", wal);
+    unitTesting::writeFile(path + "-shm", c.shm);
+    const std::string refusal = nativeIo::recoverInterruptedWrite(path);
+    if (c.refused) {
+      EXPECT_NE(refusal.find("project.sqlite-shm beside it holds no shared memory of SQLite's; it is refused"),
+                std::string::npos)
+          << refusal;
+      EXPECT_TRUE(unitTesting::readFile(path) == before) << "the file changed";
+      EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
+      ASSERT_TRUE(fs::exists(path + "-shm")) << "the user's file was removed";
+      EXPECT_EQ(unitTesting::readFile(path + "-shm"), c.shm);
+      fs::rename(path + "-shm", folder_ / "notes.txt");
+      EXPECT_EQ(nativeIo::recoverInterruptedWrite(path), "");
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+    EXPECT_TRUE(unitTesting::readFile(path) == expected) << "the WAL was not taken in as SQLite takes it in";
+    EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+  }
+}
+
 // A user's file renamed into the name of a file beside a database after the library judged that
 // file and before its removal (a hook, not timing) stays whole, under its name: the journal of a
 // write at its commit, the super-journal of a commit over two files, a hot journal after its
@@ -765,6 +887,87 @@ TEST_F(Recovery, AWalThatAnotherConnectionHoldsIsSharedWithIt) {
     EXPECT_EQ(name.text(0), "Shared");
   }
   EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Shared");
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
+// Database files on a device of sectors of 64 KiB that may harm the other bytes of a sector as one
+// is written (no power-safe overwrite): SQLite's pager then reads a journal's first header only
+// when 64 KiB lie in the journal.
+void onLargeSectors(sqlite3_io_methods& methods) {
+  methods.xSectorSize = [](sqlite3_file*) { return 65536; };
+  methods.xDeviceCharacteristics = [](sqlite3_file*) { return 0; };
+}
+
+// A hot journal of a few pages, laid out in sectors of 64 KiB as a writer on such a device lays
+// it out, is rolled back on that device as SQLite alone rolls it back: the rollback judged is
+// played back in sectors the pager reads, and the file is the one before the transaction.
+TEST_F(Recovery, AJournalOfLargeSectorsIsRolledBackInSectorsThePagerReads) {
+  const std::string path = grownCopy(folder_ / "project.sqlite");
+  const FilePages before(unitTesting::readFile(path));
+  ASSERT_EQ(rawExecute(path, "UPDATE Projects SET Name = 'Changed'"), "");
+  const FilePages now(unitTesting::readFile(path));
+  const PageRecords restored = pagesToRestore(before, now);
+  ASSERT_FALSE(restored.empty());
+  ASSERT_LT(512 + restored.size() * (before.pageSize + 8) + 16, 65536u) << "the rollback fills a sector";
+  const std::string journal = journalOfSegments(65536, before.pageSize, before.count(), {journalSegment(restored)});
+  unitTesting::writeFile(path + "-journal", journal);
+  const std::string answer = nativeIoTests::inAChildWithin(60, [&] {
+    putInFront(SQLITE_OPEN_MAIN_DB, onLargeSectors);
+    const int status = updateData(path, "DELETE FROM Areas WHERE AreaId < 0");
+    return std::to_string(status) + " " + lastError();
+  });
+  EXPECT_EQ(answer, "0 No errors");
+  EXPECT_FALSE(fs::exists(path + "-journal"));
+  EXPECT_TRUE(unitTesting::readFile(path) == before.bytes) << "the file is not the one before the transaction";
+  EXPECT_EQ(nativeIoTests::integrity(path), "ok");
+}
+
+// A file in WAL mode that another process holds open (a child in a read transaction, which it ends
+// when the test says so through a pipe): SQLite would read the WAL as that process writes it,
+// whatever was judged of it, so a write through the library is refused and changes neither the
+// file nor the WAL; once the other process has closed the file, the write goes through.
+TEST_F(Recovery, AWalThatAnotherProcessHoldsIsRefusedUntilItClosesTheFile) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  ASSERT_EQ(updateData(path, "UPDATE Projects SET Name = 'Before'"), 0) << lastError();
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(release[1]);
+    ::close(ready[0]);
+    sqlite3* database = nullptr;
+    sqlite3_stmt* name = nullptr;
+    const bool held = sqlite3_open(path.c_str(), &database) == SQLITE_OK &&
+                      sqlite3_prepare_v2(database, "SELECT Name FROM Projects", -1, &name, nullptr) == SQLITE_OK &&
+                      sqlite3_step(name) == SQLITE_ROW;
+    const char answer = held ? 'y' : 'n';
+    char end = 0;
+    const bool told = ::write(ready[1], &answer, 1) == 1 && ::read(release[0], &end, 1) >= 0;
+    ::_exit(told ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  EXPECT_EQ(::read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y') << "the other process does not hold the file";
+  const std::string file = unitTesting::readFile(path), wal = unitTesting::readFile(path + "-wal");
+  EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Shared'"), NATIVEIO_STATUS_DATABASE_ERROR);
+  EXPECT_NE(lastError().find("the WAL beside it (project.sqlite-wal) is shared with another process that has the "
+                             "file open; it is refused, not used"),
+            std::string::npos)
+      << lastError();
+  EXPECT_TRUE(unitTesting::readFile(path) == file) << "the file changed";
+  EXPECT_TRUE(unitTesting::readFile(path + "-wal") == wal) << "the WAL changed";
+  ::close(release[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(updateData(path, "UPDATE Projects SET Name = 'Alone'"), 0) << lastError();
+  EXPECT_EQ(rawAnswer(path, "SELECT Name FROM Projects"), "Alone");
   EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 

@@ -2,6 +2,7 @@
 // that undoes its own work and makes the end commit nothing, several files committed together, and
 // a writer killed at many moments that leaves the last committed state in a readable file.
 
+#include "native/io/database/journalGuard.h"
 #include "native/io/tests/nativeIoTestAccess.h"
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
@@ -418,7 +419,8 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
                                     "DELETE FROM LoadVariables WHERE VariableId < 0",
                                     "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"};
   std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
-  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0, orphans = 0, emptyLeft = 0;
+  int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0, orphans = 0, emptyLeft = 0,
+      asideLeft = 0;
   std::set<std::string> superJournals;
   std::chrono::steady_clock::duration length{};
   const auto started = std::chrono::steady_clock::now();
@@ -492,11 +494,17 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     // journal was rolled back (one that a journal never made valid still names stays until now).
     // A kill between the super-journal's creation and the write of its list leaves it empty: it
     // names no journal, as a user's empty file of that name would not, and stays; it is counted,
-    // and removed here as its owner would.
+    // and removed here as its owner would. A kill as a super-journal is removed may leave it under
+    // the name it was moved aside to, which SQLite takes for no super-journal: counted apart.
     ASSERT_EQ(nativeIoTests::updateData(files_.project, unchanged[0]), 0) << lastError();
     std::vector<fs::path> emptyOnes;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
+      if (nativeIo::companionKind(entry.path().string()) != "super-journal") {
+        ++asideLeft;
+        fs::remove(entry.path());
+        continue;
+      }
       if (entry.is_regular_file() && entry.file_size() == 0) {
         emptyOnes.push_back(entry.path());
         continue;
@@ -510,8 +518,10 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal; "
               "%d kills after a commit, before its report; %d mixed states; %d super-journals left after the "
-              "first file was opened for writing (and %d empty ones, which stay)\n",
-              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed, orphans, emptyLeft);
+              "first file was opened for writing (and %d empty ones, which stay; %d left under the name they "
+              "were moved aside to for their removal)\n",
+              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed, orphans, emptyLeft,
+              asideLeft);
   EXPECT_EQ(mixed, 0);
   EXPECT_EQ(orphans, 0);
 }

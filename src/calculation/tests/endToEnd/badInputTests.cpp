@@ -621,8 +621,9 @@ TEST(BadInput, HostileFilesAreRefusedByNameAndLeaveTheFilesAsTheyWere) {
                    "");
          std::filesystem::rename(other + "-journal", files.hydraulic + "-journal");
        },
-       unreadable("{hydraulic}: a hot journal lies beside it ({hydraulic}-journal), left by a writer that died "
-                  "or brought from elsewhere; a read does not apply it")},
+       unreadable("{hydraulic}: a hot journal lies beside it ({hydraulic}-journal), of a writer that died or "
+                  "from elsewhere: it is not read until a write through the library rolls back the file's own "
+                  "journal")},
       {"a file of the user's named like a super-journal beside the project database",
        [](const io::testing::databaseFiles& files) {
          std::ofstream(files.project + "-mj0123ABCDE") << "my notes\n";
