@@ -439,12 +439,12 @@ TEST(LatticeMapEquivalence, BlockMapsGiveTheBitsOfOneNumberAtATime) {
 
 // Only a table that is all of it what the map would compute is read: a file that is missing, of
 // another layout or cut short is refused, and so is one wrong in any entry: one unit in the last
-// place at generated places over the whole table (the first and the last entry, the places an
-// earlier check sampled, every 2^16-th, and places between them), two neighbouring entries
-// swapped, and a table whose entries are zero except at the places an earlier check sampled (with
-// which directional sampling stored 10.2967 where 2.5757). The map then searches: the values at
-// the wrong places, and elsewhere, are betaFromQ's. The table of the program folder and an intact
-// copy of it are used.
+// place at generated places over the whole table (the first and the last entry, 1, 2 and every
+// 2^16-th, which a check of a sample of the entries reads, and places between them), two
+// neighbouring entries swapped, and a table whose entries are zero except at 1, 2 and every
+// 2^16-th (with which directional sampling gives 10.2967 where 2.5757). The map then searches: the
+// values at the wrong places, and elsewhere, are betaFromQ's. The table of the program folder and
+// an intact copy of it are used.
 TEST(LatticeTable, OnlyATableThatIsWhollyThisBuildsIsRead) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
@@ -534,7 +534,7 @@ TEST(LatticeTable, OnlyATableThatIsWhollyThisBuildsIsRead) {
   }
   EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
 
-  // Zero everywhere except the entries an earlier check sampled (1, 2 and every 2^16-th).
+  // Zero everywhere except at 1, 2 and every 2^16-th.
   const fs::path sampledOnly = folder / "sampledOnly.table";
   {
     ASSERT_EQ(fs::file_size(table), layout::fileBytes);
