@@ -338,6 +338,27 @@ TEST_F(WriteData, ARecalculationRemovesTheStaleDesignPointsOfAnEarlierStore) {
             std::to_string(first[12]) + ":0:1:0.8");
 }
 
+// A damaged store whose parents run in a cycle (the root of a chain named as a child of its design
+// point) still gives every write below combined values an end: each result of the cycle is met
+// once, and the combined values of the nodes on it go.
+TEST_F(WriteData, AWriteBelowACycleOfParentsEndsAndClearsTheNodesOnIt) {
+  emptyStoredResults();
+  const std::array<int, 13> chain = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}});
+  for (const std::string& damage : {"UPDATE BetaResults SET ParentBetaResultId = " + std::to_string(chain[12]) +
+                                        " WHERE BetaResultId = " + std::to_string(chain[0]),
+                                    "UPDATE BetaResults SET Beta = 2.5 WHERE BetaResultId IN (" +
+                                        std::to_string(chain[0]) + ", " + std::to_string(chain[5]) + ")"}) {
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, damage), 0) << lastError();
+  }
+  {
+    const InTransaction transaction;
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.125, 0.0, {chain[12], 0, 8, 4, 0, 31, 7, 3, 2, 0, 1}}).status, 0)
+        << lastError();
+  }
+  EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM BetaResults WHERE Beta IS NOT NULL"), "1")
+      << "the design point's own beta alone";
+}
+
 // What a stored result holds, as the store has it: its parents, whether it is open at a level (a
 // node), its beta as SQLite quotes it and its alphas.
 struct StoredRow {
