@@ -55,7 +55,7 @@ TableState tableState;
 // moved), fails it. The digest is taken of the copy, a chunk as soon as it is read: the bytes
 // judged are the bytes the map reads, whatever the file holds afterwards. Each chunk is an item of
 // a loop on the processors the process may use (a loop started inside another runs on its calling
-// thread alone; chunk k's digest is the same on any thread): about as much as reading 64 MiB once.
+// thread alone; chunk k's digest is the same on any thread): about as much as copying 64 MiB once.
 // `copy` is left empty unless the file passed.
 bool readWholeTable(const std::string& path, platform::FileCopy& copy) {
   if (!platform::startFileCopy(path, copy)) return false;

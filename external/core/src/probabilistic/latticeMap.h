@@ -25,7 +25,8 @@
 //
 // Memory: the file is 64 MiB, and a process that uses the table holds a copy of it of its own (in
 // large pages where the system has them), from its first sampling run to its end or the next
-// useLatticeTable. A copy costs about as much time as the check, which reads every byte anyway.
+// useLatticeTable. The system fills that memory and copies the file into it once, in the first
+// sampling run of a process: tens of milliseconds (docs/threads.md).
 // Safe to call from several threads at once.
 
 #include <bit>

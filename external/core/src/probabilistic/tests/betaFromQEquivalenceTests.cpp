@@ -573,19 +573,19 @@ TEST(LatticeTable, AFileChangedAfterItsCheckChangesNoValue) {
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);
   {
-  const testing::AfterTableCheck zeroing([](const std::string& path) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    const std::vector<char> zeros(8 * 4096, '\0');
-    for (const std::uint32_t c : {1u, 3000000u}) {
-      file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
-      file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-    }
-    file.flush();
-    ASSERT_TRUE(file.good());
-  });
-  ASSERT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_TRUE(latticeTableInUse());
-  mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
+    const testing::AfterTableCheck zeroing([](const std::string& path) {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      const std::vector<char> zeros(8 * 4096, '\0');
+      for (const std::uint32_t c : {1u, 3000000u}) {
+        file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+      }
+      file.flush();
+      ASSERT_TRUE(file.good());
+    });
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(latticeTableInUse());
+    mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
   }
   ASSERT_TRUE(useLatticeTable(table.string()));
   mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
