@@ -65,18 +65,17 @@ void bindValues(Statement& statement, const Write& w) {
   }
 }
 
-// The first row of a statement: its first four columns as integers (those the statement has), and
+// The first row of a statement: its first five columns as integers (those the statement has), and
 // whether there was one.
 struct FirstRow {
-  std::array<std::int64_t, 4> columns{};
+  std::array<std::int64_t, 5> columns{};
   bool found = false;
 };
 
 // Runs the statement of `sql` with its parameters bound by bind(statement); `first` (when given)
-// gets its first row, and `firstColumn` (when given) the first column of every row.
+// gets its first row.
 template <class Bind>
-Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = nullptr,
-                 std::vector<std::int64_t>* firstColumn = nullptr) {
+Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = nullptr) {
   Outcome outcome;
   Statement* statement = w.file.statement(sql, outcome);
   if (statement == nullptr) return outcome;
@@ -85,9 +84,7 @@ Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = 
   SqlStatus status;
   for (bool firstRow = true; status.ok() && row; firstRow = false) {
     status = statement->step(row);
-    if (!status.ok() || !row) continue;
-    if (firstColumn != nullptr) firstColumn->push_back(statement->integer(0));
-    if (!firstRow || first == nullptr) continue;
+    if (!status.ok() || !row || !firstRow || first == nullptr) continue;
     first->found = true;
     const int columns = std::min(static_cast<int>(first->columns.size()), statement->columnCount());
     for (int c = 0; c < columns; ++c) first->columns[static_cast<std::size_t>(c)] = statement->integer(c);
@@ -170,12 +167,14 @@ Outcome runById(Write& w, std::string_view sql, std::int64_t id, FirstRow* first
   return runBound(w, sql, [&](Statement& statement) { statement.bindAt(1, id); }, first);
 }
 
-// A stored result as a write below combined values sees it.
+// A stored result as the clearing of the combined values above a result sees it.
 struct StoredResult {
   bool found = false;
   std::int64_t parent = 0, secondParent = 0;
   bool node = false;       // open at a level; false: a design point
+  bool hasBeta = false;    // its beta is not NULL
   bool hasAlphas = false;  // it has alpha rows
+  bool holdsCombined() const { return node && (hasBeta || hasAlphas); }
 };
 
 // The stored result of id `id` (found false when there is none).
@@ -185,27 +184,34 @@ Outcome readStored(Write& w, std::int64_t id, StoredResult& stored) {
   FirstRow row;
   Outcome outcome = runById(w, resultStatements::resultAbove, id, &row);
   if (!outcome.ok() || !row.found) return outcome;
-  stored = {true, row.columns[0], row.columns[1], row.columns[2] != 0, row.columns[3] != 0};
+  stored = {true, row.columns[0], row.columns[1], row.columns[2] != 0, row.columns[3] != 0, row.columns[4] != 0};
   return outcome;
 }
 
 // A write adds, replaces or deletes a result, or changes a design point's alphas: the combined
 // values of the nodes above it go in the same call, so that the store never holds a combination of
-// results that are no longer there. The results above are those of `parents` (the parents of the
-// result, as sent and as stored; 0: none), then their parents, up to the roots (both parents at
-// every step; a result met again, as in the cycle of a damaged store, is passed over). Of them, a
-// node that holds a beta or alphas loses them: its beta becomes NULL, its alphas go. A design point
-// named as a parent keeps its own result. The nodes are found first, by one read; when some hold a
-// value, the call is made undoable before they lose it (a write whose single statement finds
-// nothing to clear above it undoes itself).
-Outcome clearAbove(Write& w, const std::array<std::int64_t, 4>& parents) {
+// results that are no longer there. The results above are those of `open` (the parents of the
+// result, as sent and as stored), then their parents, up to the roots (both parents at every step;
+// a result met again, as in the cycle of a damaged store, is passed over). Of them, a node that
+// holds a beta or alphas loses them: its beta becomes NULL, its alphas go. A design point named as
+// a parent keeps its own result. The nodes are found first, by reads alone; when some hold a value,
+// the call is made undoable before they lose it (a write whose single statement finds nothing to
+// clear above it undoes itself).
+Outcome clearAbove(Write& w, std::vector<std::int64_t> open) {
+  std::vector<std::int64_t> met;
   std::vector<std::int64_t> holding;  // the nodes that hold a combined value
-  Outcome outcome = runBound(
-      w, resultStatements::combinedAbove,
-      [&](Statement& statement) {
-        for (int place = 1; place <= 4; ++place) statement.bindAt(place, parents[static_cast<std::size_t>(place - 1)]);
-      },
-      nullptr, &holding);
+  Outcome outcome = success();
+  while (outcome.ok() && !open.empty()) {
+    const std::int64_t id = open.back();
+    open.pop_back();
+    if (id <= 0 || std::find(met.begin(), met.end(), id) != met.end()) continue;
+    met.push_back(id);
+    StoredResult above;
+    outcome = readStored(w, id, above);
+    if (!outcome.ok() || !above.found) continue;
+    open.insert(open.end(), {above.parent, above.secondParent});
+    if (above.holdsCombined()) holding.push_back(id);
+  }
   if (outcome.ok() && !holding.empty()) outcome = w.file.keepCallUndoable();
   for (const std::int64_t id : holding) {
     if (outcome.ok()) outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
@@ -320,7 +326,7 @@ Outcome writeAlpha(Write& w) {
     return badArgument(w, "stored result " + std::to_string(w.key(1)) + " is not in " + w.file.file.name);
   }
   if (stored.found && !stored.node && (!w.replacing() || stored.hasAlphas)) {
-    outcome = clearAbove(w, {stored.parent, stored.secondParent, 0, 0});
+    outcome = clearAbove(w, {stored.parent, stored.secondParent});
   }
   if (!outcome.ok()) return outcome;
   if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");

@@ -70,25 +70,14 @@ inline const std::string replacedDesignPointAlphas =
     "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = " + lowestOfSameParentsAndLevels;
 inline const std::string staleDesignPoints = "DELETE FROM {schema}.BetaResults WHERE " + sameParentsAndLevels +
                                              " AND BetaResultId > " + lowestOfSameParentsAndLevels;
-// A stored result as a write below combined values sees it (?1 its id): its two parents, whether it
-// is a node (open at a level), and whether it has alphas.
+// A result as the clearing of the combined values above a written result walks it (?1 its id): its
+// two parents, whether it is a node (open at a level), whether its beta is not NULL, and whether it
+// has alphas.
 inline const std::string resultAbove =
     "SELECT ParentBetaResultId, SecondParentBetaResultId, -1 IN (RingCombinationMethod, PresentationSectionId, "
-    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId), EXISTS "
-    "(SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId) FROM {schema}.BetaResults b "
-    "WHERE BetaResultId = ?1";
-// The nodes (open at a level) that hold a combined value (a beta or alphas) among the results ?1 to
-// ?4 and those above them: their parents, then theirs, up to the roots, both parents at every step
-// and through a design point as through a node. UNION passes over a result met again, as in the
-// cycle of a damaged store; an id of no stored result (0, none) leads nowhere.
-inline const std::string combinedAbove =
-    "WITH RECURSIVE above(id) AS (VALUES (?1), (?2), (?3), (?4) UNION SELECT CASE side.second WHEN 0 THEN "
-    "b.ParentBetaResultId ELSE b.SecondParentBetaResultId END FROM above JOIN {schema}.BetaResults b ON "
-    "b.BetaResultId = above.id JOIN (SELECT 0 AS second UNION ALL SELECT 1) side) "
-    "SELECT b.BetaResultId FROM above JOIN {schema}.BetaResults b ON b.BetaResultId = above.id WHERE -1 IN "
-    "(RingCombinationMethod, PresentationSectionId, MainMechanismId, MainMechanismCombinationMethod, MechanismId, "
-    "SectionId, LayerId, AlternativeId) AND (Beta IS NOT NULL OR EXISTS (SELECT 1 FROM {schema}.AlphaResults a "
-    "WHERE a.BetaResultId = b.BetaResultId))";
+    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId), Beta IS NOT "
+    "NULL, EXISTS (SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId) FROM "
+    "{schema}.BetaResults b WHERE BetaResultId = ?1";
 inline const std::string newAlpha =
     "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
     "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "
