@@ -237,7 +237,7 @@ Outcome changeBelowCombined(Write& w, std::string_view sql, bool inserts) {
   return outcome;
 }
 
-Outcome writeBeta(Write& w) {
+Outcome writeBetaRow(Write& w) {
   const std::int32_t id = w.key(1);
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
   if (w.replacing()) {
@@ -313,6 +313,14 @@ Outcome writeBeta(Write& w) {
   return changeBelowCombined(w, resultStatements::newBeta, true);
 }
 
+// writeBetaRow; a design point written leaves no combined value above it, which the calls that
+// write its alphas right after it take as known.
+Outcome writeBeta(Write& w) {
+  const Outcome outcome = writeBetaRow(w);
+  if (outcome.ok() && !w.replacing() && !hasOpenLevel(w) && w.newId > 0) w.file.clearedAbove = w.newId;
+  return outcome;
+}
+
 // The alphas of a design point are part of its result, which the combinations above it took: an
 // alpha added to or changed in a design point, or its alphas deleted, clears what was combined
 // above it (a deletion that finds no alpha changes nothing). The alphas of a node are a
@@ -325,9 +333,13 @@ Outcome writeAlpha(Write& w) {
   if (!w.replacing() && !stored.found) {
     return badArgument(w, "stored result " + std::to_string(w.key(1)) + " is not in " + w.file.file.name);
   }
-  if (stored.found && !stored.node && (!w.replacing() || stored.hasAlphas)) {
+  // Cleared already when the call before this one on the file left nothing combined above it.
+  const bool cleared = stored.found && !stored.node && w.file.clearedAboveAtStart == w.key(1);
+  if (stored.found && !stored.node && !cleared && (!w.replacing() || stored.hasAlphas)) {
     outcome = clearAbove(w, {stored.parent, stored.secondParent});
+    if (outcome.ok()) w.file.clearedAbove = w.key(1);
   }
+  if (cleared) w.file.clearedAbove = w.key(1);
   if (!outcome.ok()) return outcome;
   if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
   return insert(w, resultStatements::newAlpha);

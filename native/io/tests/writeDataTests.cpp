@@ -359,6 +359,27 @@ TEST_F(WriteData, AWriteBelowACycleOfParentsEndsAndClearsTheNodesOnIt) {
       << "the design point's own beta alone";
 }
 
+// Inside one transaction, the alphas of a design point written right after it need no second
+// clearing, but a combination stored between the two is combined from the design point's earlier
+// result: an alpha written after it clears it again.
+TEST_F(WriteData, AnAlphaAfterACombinationInTheSameTransactionClearsIt) {
+  emptyStoredResults();
+  const DesignPoint point{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}};
+  std::array<int, 13> chain{};
+  {
+    const InTransaction transaction;
+    chain = writeChain(point);
+    // The node of the design point's alternatives (record 12) combined, by its id.
+    const Row node{NATIVEIO_RESULT_BETA, 2.25, 0.0, {chain[11], chain[10], 0, 0, 8, 4, 0, 31, 7, 3, -1}};
+    EXPECT_EQ(write(node).id, chain[11]) << lastError();
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.125, 0.0, {chain[12], 0, 8, 4, 0, 31, 7, 3, 2, 2, 0}}).status, 0)
+        << lastError();
+  }
+  EXPECT_EQ(selected(files_.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = " +
+                                         std::to_string(chain[11])),
+            "NULL");
+}
+
 // What a stored result holds, as the store has it: its parents, whether it is open at a level (a
 // node), its beta as SQLite quotes it and its alphas.
 struct StoredRow {
