@@ -128,21 +128,24 @@ public:
     execute("SELECT Kind, Version FROM main.SchemaInfo");
     newBeta_ = prepare(nativeIo::resultStatements::newBeta);
     sharedBeta_ = prepare(nativeIo::resultStatements::sharedBeta);
-    betaExists_ = prepare(nativeIo::resultStatements::betaExists);
+    resultAbove_ = prepare(nativeIo::resultStatements::resultAbove);
     newAlpha_ = prepare(nativeIo::resultStatements::newAlpha);
   }
   ~StatementsAlone() {
-    for (const Prepared* p : {&newBeta_, &sharedBeta_, &betaExists_, &newAlpha_}) sqlite3_finalize(p->statement);
+    for (const Prepared* p : {&newBeta_, &sharedBeta_, &resultAbove_, &newAlpha_}) sqlite3_finalize(p->statement);
     sqlite3_close_v2(database_);
   }
   StatementsAlone(const StatementsAlone&) = delete;
   StatementsAlone& operator=(const StatementsAlone&) = delete;
 
   // The statements the library runs for a row: a new result of beta 0 with an open level is first
-  // looked up among the stored ones; an alpha's result must be there.
+  // looked up among the stored ones; an alpha's result must be there (its parents, which the clearing
+  // above a design point walks from, are read with it).
   int write(int table, double value, const std::array<int, 13>& keys) {
     if (table == NATIVEIO_RESULT_ALPHA) {
-      if (run(betaExists_, value, keys) == 0) std::abort();
+      bool found = false;
+      run(resultAbove_, value, keys, &found);
+      if (!found) std::abort();
       return run(newAlpha_, value, keys);
     }
     bool open = false;
@@ -169,14 +172,18 @@ private:
     if (sqlite3_prepare_v2(database_, sql.c_str(), -1, &p.statement, nullptr) != SQLITE_OK) std::abort();
     for (int place = 1; place <= sqlite3_bind_parameter_count(p.statement); ++place) {
       const std::string name = sqlite3_bind_parameter_name(p.statement, place);
-      p.parameters.emplace_back(place, name == ":value1" ? 0 : name == ":value2" ? 1 : 1 + std::stoi(name.substr(2)));
+      // ?1 of a statement by id is the row's result id, key 1.
+      p.parameters.emplace_back(place, name == ":value1" ? 0
+                                       : name == ":value2" ? 1
+                                       : name == "?1"      ? 2
+                                                           : 1 + std::stoi(name.substr(2)));
     }
     return p;
   }
 
   // Binds the row's values by place, steps through the rows and resets; the first column of the
-  // first row (0 when none).
-  static int run(const Prepared& p, double value, const std::array<int, 13>& keys) {
+  // first row (0 when none), and in `found` (when given) whether there was a row.
+  static int run(const Prepared& p, double value, const std::array<int, 13>& keys, bool* found = nullptr) {
     for (const auto& [place, which] : p.parameters) {
       if (which < 2) {
         sqlite3_bind_double(p.statement, place, which == 0 ? value : 0.0);
@@ -187,6 +194,7 @@ private:
     int first = 0, code = SQLITE_ROW;
     for (bool firstRow = true; (code = sqlite3_step(p.statement)) == SQLITE_ROW; firstRow = false) {
       if (firstRow) first = sqlite3_column_int(p.statement, 0);
+      if (found != nullptr) *found = true;
     }
     if (code != SQLITE_DONE) std::abort();
     sqlite3_reset(p.statement);
@@ -194,7 +202,7 @@ private:
   }
 
   sqlite3* database_ = nullptr;
-  Prepared newBeta_, sharedBeta_, betaExists_, newAlpha_;
+  Prepared newBeta_, sharedBeta_, resultAbove_, newAlpha_;
 };
 
 long writeStoredResults(const WriteRow& write) {

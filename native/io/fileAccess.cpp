@@ -301,6 +301,7 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
   session.connection.setRules(rules);
   Outcome outcome;
   open->callUndoable = false;
+  open->clearedAboveAtStart = std::exchange(open->clearedAbove, 0);
   try {
     outcome = work(*open);
   } catch (...) {
@@ -309,13 +310,17 @@ Outcome writeToFile(WriteSession& session, const DatabaseFile& file, const Acces
   }
   if (!outcome.ok()) {
     // The failure itself fails the transaction (failCall, by the export).
+    open->clearedAbove = 0;
     undoCall(*open);
     return outcome;
   }
   if (open->callUndoable) {
     open->callUndoable = false;
     const SqlStatus status = session.connection.releaseSavepoint();
-    if (!status.ok()) return fileFailure(file, status);
+    if (!status.ok()) {
+      open->clearedAbove = 0;
+      return fileFailure(file, status);
+    }
   }
   return outcome;
 }

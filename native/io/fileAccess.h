@@ -97,6 +97,11 @@ struct WritableFile {
   std::optional<FileState> passed;  // the state in which the file passed its check as a class
   std::optional<FileState> pagesPassed;  // and the check of the pages a write may reuse or rewrite
   bool callUndoable = false;     // a savepoint guards the running call
+  // A design point above which no node holds a combined value: as the last call that ended well
+  // left it (0: none known), and as the running call found it. Every call starts without one, so
+  // that only a call right after the call that cleared above it may take it as known.
+  std::int64_t clearedAbove = 0;
+  std::int64_t clearedAboveAtStart = 0;
 
   // The statement of `sql`, in which "{schema}." stands for the file's schema, prepared once per
   // file; null after a failure (in `outcome`).

@@ -65,10 +65,10 @@ void bindValues(Statement& statement, const Write& w) {
   }
 }
 
-// The first row of a statement: its first three columns as integers (those the statement has), and
+// The first row of a statement: its first five columns as integers (those the statement has), and
 // whether there was one.
 struct FirstRow {
-  std::array<std::int64_t, 3> columns{};
+  std::array<std::int64_t, 5> columns{};
   bool found = false;
 };
 
@@ -86,7 +86,7 @@ Outcome runBound(Write& w, std::string_view sql, Bind&& bind, FirstRow* first = 
     status = statement->step(row);
     if (!status.ok() || !row || !firstRow || first == nullptr) continue;
     first->found = true;
-    const int columns = std::min(3, statement->columnCount());
+    const int columns = std::min(static_cast<int>(first->columns.size()), statement->columnCount());
     for (int c = 0; c < columns; ++c) first->columns[static_cast<std::size_t>(c)] = statement->integer(c);
   }
   statement->reset();
@@ -158,8 +158,8 @@ bool hasOpenLevel(const Write& w) {
   return false;
 }
 
-// A result without a value of its own: a beta of 0 (as the kernel's writers sent for the nodes of a
-// chain before they sent none) or not a number (NULL: none).
+// A result without a value of its own: a beta of 0 or not a number (NULL: none); the kernel's
+// writers send not a number for the nodes of a chain.
 bool withoutResult(const Write& w) { return w.request.value1 == 0.0 || std::isnan(w.request.value1); }
 
 // Runs the statement of `sql` with `id` bound to its one parameter, ?1.
@@ -167,39 +167,65 @@ Outcome runById(Write& w, std::string_view sql, std::int64_t id, FirstRow* first
   return runBound(w, sql, [&](Statement& statement) { statement.bindAt(1, id); }, first);
 }
 
-// The write adds, replaces or deletes a result: the combined values of the nodes above it go in the
-// same call, so that the store never holds a combination of results that are no longer there. The
-// results above are its parents k2 and k3 and those that result k1 names while it is still stored,
-// then theirs, up to the roots (both parents at every step; a result met again, as in the cycle of
-// a damaged store, is passed over). Of them, a node (open at a level) that holds a beta or alphas
-// loses them: its beta becomes NULL, its alphas go. A design point named as a parent keeps its own
-// result. The nodes are found first, by reads alone; when some hold a value, the call is made
-// undoable before they lose it (a write whose single statement finds nothing to clear above it
-// undoes itself, as before).
-Outcome clearCombinedAbove(Write& w) {
-  using resultStatements::resultAbove;
-  std::vector<std::int64_t> open{w.key(2), w.key(3)};
-  FirstRow result;
-  Outcome outcome = w.key(1) > 0 ? runById(w, resultAbove, w.key(1), &result) : success();
-  if (result.found) open.insert(open.end(), {result.columns[0], result.columns[1]});
+// A stored result as the clearing of the combined values above a result sees it.
+struct StoredResult {
+  bool found = false;
+  std::int64_t parent = 0, secondParent = 0;
+  bool node = false;       // open at a level; false: a design point
+  bool hasBeta = false;    // its beta is not NULL
+  bool hasAlphas = false;  // it has alpha rows
+  bool holdsCombined() const { return node && (hasBeta || hasAlphas); }
+};
+
+// The stored result of id `id` (found false when there is none).
+Outcome readStored(Write& w, std::int64_t id, StoredResult& stored) {
+  stored = StoredResult{};
+  if (id <= 0) return success();
+  FirstRow row;
+  Outcome outcome = runById(w, resultStatements::resultAbove, id, &row);
+  if (!outcome.ok() || !row.found) return outcome;
+  stored = {true, row.columns[0], row.columns[1], row.columns[2] != 0, row.columns[3] != 0, row.columns[4] != 0};
+  return outcome;
+}
+
+// A write adds, replaces or deletes a result, or changes a design point's alphas: the combined
+// values of the nodes above it go in the same call, so that the store never holds a combination of
+// results that are no longer there. The results above are those of `open` (the parents of the
+// result, as sent and as stored), then their parents, up to the roots (both parents at every step;
+// a result met again, as in the cycle of a damaged store, is passed over). Of them, a node that
+// holds a beta or alphas loses them: its beta becomes NULL, its alphas go. A design point named as
+// a parent keeps its own result. The nodes are found first, by reads alone; when some hold a value,
+// the call is made undoable before they lose it (a write whose single statement finds nothing to
+// clear above it undoes itself).
+Outcome clearAbove(Write& w, std::vector<std::int64_t> open) {
   std::vector<std::int64_t> met;
   std::vector<std::int64_t> holding;  // the nodes that hold a combined value
+  Outcome outcome = success();
   while (outcome.ok() && !open.empty()) {
     const std::int64_t id = open.back();
     open.pop_back();
     if (id <= 0 || std::find(met.begin(), met.end(), id) != met.end()) continue;
     met.push_back(id);
-    result = FirstRow{};
-    outcome = runById(w, resultAbove, id, &result);
-    if (!outcome.ok() || !result.found) continue;
-    open.insert(open.end(), {result.columns[0], result.columns[1]});
-    if (result.columns[2] != 0) holding.push_back(id);
+    StoredResult above;
+    outcome = readStored(w, id, above);
+    if (!outcome.ok() || !above.found) continue;
+    open.insert(open.end(), {above.parent, above.secondParent});
+    if (above.holdsCombined()) holding.push_back(id);
   }
   if (outcome.ok() && !holding.empty()) outcome = w.file.keepCallUndoable();
   for (const std::int64_t id : holding) {
     if (outcome.ok()) outcome = runById(w, "UPDATE {schema}.BetaResults SET Beta = NULL WHERE BetaResultId = ?1", id);
     if (outcome.ok()) outcome = runById(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = ?1", id);
   }
+  return outcome;
+}
+
+// clearAbove from the parents of the written result: k2 and k3 as sent, and those that result k1
+// names while it is still stored.
+Outcome clearCombinedAbove(Write& w) {
+  StoredResult stored;
+  Outcome outcome = readStored(w, w.key(1), stored);
+  if (outcome.ok()) outcome = clearAbove(w, {w.key(2), w.key(3), stored.parent, stored.secondParent});
   return outcome;
 }
 
@@ -211,7 +237,7 @@ Outcome changeBelowCombined(Write& w, std::string_view sql, bool inserts) {
   return outcome;
 }
 
-Outcome writeBeta(Write& w) {
+Outcome writeBetaRow(Write& w) {
   const std::int32_t id = w.key(1);
   if (id < 0) return badArgument(w, "stored result id " + std::to_string(id));
   if (w.replacing()) {
@@ -220,9 +246,10 @@ Outcome writeBeta(Write& w) {
   }
   if (id > 0) {
     // The result of that id takes what was sent, without its earlier alphas. A node (open at a
-    // level) written by its id is a combination storing what it combined from the results below
-    // it, leaves first: the nodes above are stored after it. A design point written by its id
-    // replaces a result, and what was combined above it goes.
+    // level) written by its id over a node is a combination storing what it combined from the
+    // results below it, leaves first: the nodes above are stored after it. A design point written
+    // by its id replaces a result, and a node written over a stored design point removes one: what
+    // was combined above either goes, above the parents sent and above those stored.
     static const std::string replace =
         "INSERT INTO {schema}.BetaResults (BetaResultId, " + betaColumns + ") VALUES (:k1, " + betaValues +
         ") ON CONFLICT (BetaResultId) DO UPDATE SET ParentBetaResultId = excluded.ParentBetaResultId, "
@@ -232,8 +259,12 @@ Outcome writeBeta(Write& w) {
         "MainMechanismCombinationMethod = excluded.MainMechanismCombinationMethod, MechanismId = excluded.MechanismId, "
         "SectionId = excluded.SectionId, LayerId = excluded.LayerId, AlternativeId = excluded.AlternativeId, "
         "Beta = excluded.Beta RETURNING BetaResultId";
+    StoredResult stored;
     Outcome outcome = w.file.keepCallUndoable();
-    if (outcome.ok() && !hasOpenLevel(w)) outcome = clearCombinedAbove(w);
+    if (outcome.ok()) outcome = readStored(w, id, stored);
+    if (outcome.ok() && (!hasOpenLevel(w) || (stored.found && !stored.node))) {
+      outcome = clearAbove(w, {w.key(2), w.key(3), stored.parent, stored.secondParent});
+    }
     if (outcome.ok()) outcome = insert(w, replace);
     if (outcome.ok()) outcome = run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
     return outcome;
@@ -258,8 +289,8 @@ Outcome writeBeta(Write& w) {
     // A design point (no open level) under the same parents with the same levels is an earlier
     // calculation of the same section, mechanism, layer and alternative: the new one replaces it,
     // beta and alphas, or a combination over the stored results would take the stale result and
-    // the new one for two alternatives. It keeps its id (the lowest, should a store written before
-    // this rule hold several; the others go, with their alphas). A result without a parent is a
+    // the new one for two alternatives. It keeps its id (the lowest, where a store holds several;
+    // the others go, with their alphas). A result without a parent is a
     // root of its own, not a design point of a chain.
     std::int64_t existing = 0;
     bool found = false;
@@ -282,13 +313,35 @@ Outcome writeBeta(Write& w) {
   return changeBelowCombined(w, resultStatements::newBeta, true);
 }
 
+// writeBetaRow; a design point written leaves no combined value above it, which the calls that
+// write its alphas right after it take as known.
+Outcome writeBeta(Write& w) {
+  const Outcome outcome = writeBetaRow(w);
+  if (outcome.ok() && !w.replacing() && !hasOpenLevel(w) && w.newId > 0) w.file.clearedAbove = w.newId;
+  return outcome;
+}
+
+// The alphas of a design point are part of its result, which the combinations above it took: an
+// alpha added to or changed in a design point, or its alphas deleted, clears what was combined
+// above it (a deletion that finds no alpha changes nothing). The alphas of a node are a
+// combination's own, stored with its beta before the nodes above it.
 Outcome writeAlpha(Write& w) {
-  if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
-  Outcome outcome = checkVariables(w, w.key(10), w.key(11));
-  if (outcome.ok()) {
-    outcome = requireRow(w, resultStatements::betaExists, "stored result " + std::to_string(w.key(1)));
-  }
+  Outcome outcome = w.replacing() ? success() : checkVariables(w, w.key(10), w.key(11));
+  StoredResult stored;
+  if (outcome.ok()) outcome = readStored(w, w.key(1), stored);
   if (!outcome.ok()) return outcome;
+  if (!w.replacing() && !stored.found) {
+    return badArgument(w, "stored result " + std::to_string(w.key(1)) + " is not in " + w.file.file.name);
+  }
+  // Cleared already when the call before this one on the file left nothing combined above it.
+  const bool cleared = stored.found && !stored.node && w.file.clearedAboveAtStart == w.key(1);
+  if (stored.found && !stored.node && !cleared && (!w.replacing() || stored.hasAlphas)) {
+    outcome = clearAbove(w, {stored.parent, stored.secondParent});
+    if (outcome.ok()) w.file.clearedAbove = w.key(1);
+  }
+  if (cleared) w.file.clearedAbove = w.key(1);
+  if (!outcome.ok()) return outcome;
+  if (w.replacing()) return run(w, "DELETE FROM {schema}.AlphaResults WHERE BetaResultId = :k1");
   return insert(w, resultStatements::newAlpha);
 }
 

@@ -56,8 +56,8 @@ inline const std::string sharedBeta =
     "AND MainMechanismCombinationMethod = :k7 AND MechanismId = :k8 AND SectionId = :k9 AND LayerId = :k10 "
     "AND AlternativeId = :k11 ORDER BY BetaResultId LIMIT 1";
 // A recalculated design point: the lowest result of its parents and levels takes the new beta and
-// loses its alphas; the other results of those parents and levels (a store written before results
-// were replaced could hold several) go, with their alphas.
+// loses its alphas; the other results of those parents and levels (a store may hold several)
+// go, with their alphas.
 inline const std::string sameParentsAndLevels =
     "ParentBetaResultId = :k2 AND SecondParentBetaResultId = :k3 AND RingCombinationMethod = :k4 "
     "AND PresentationSectionId = :k5 AND MainMechanismId = :k6 AND MainMechanismCombinationMethod = :k7 "
@@ -71,14 +71,13 @@ inline const std::string replacedDesignPointAlphas =
 inline const std::string staleDesignPoints = "DELETE FROM {schema}.BetaResults WHERE " + sameParentsAndLevels +
                                              " AND BetaResultId > " + lowestOfSameParentsAndLevels;
 // A result as the clearing of the combined values above a written result walks it (?1 its id): its
-// two parents, and whether it is a node (open at a level) that holds a combined value (a beta or
-// alphas).
+// two parents, whether it is a node (open at a level), whether its beta is not NULL, and whether it
+// has alphas.
 inline const std::string resultAbove =
     "SELECT ParentBetaResultId, SecondParentBetaResultId, -1 IN (RingCombinationMethod, PresentationSectionId, "
-    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId) AND (Beta IS "
-    "NOT NULL OR EXISTS (SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId)) FROM "
+    "MainMechanismId, MainMechanismCombinationMethod, MechanismId, SectionId, LayerId, AlternativeId), Beta IS NOT "
+    "NULL, EXISTS (SELECT 1 FROM {schema}.AlphaResults a WHERE a.BetaResultId = b.BetaResultId) FROM "
     "{schema}.BetaResults b WHERE BetaResultId = ?1";
-inline const std::string betaExists = "SELECT 1 FROM {schema}.BetaResults WHERE BetaResultId = :k1";
 inline const std::string newAlpha =
     "INSERT INTO {schema}.AlphaResults (BetaResultId, StrengthVariableId, LoadVariableId, Alpha) "
     "VALUES (:k1, :k10, :k11, :value1) ON CONFLICT (BetaResultId, StrengthVariableId, LoadVariableId) "

@@ -84,11 +84,13 @@ int firstDesignPoint(const allData& data, int& status) {
 // takes their alphas with them and clears the combined values of the nodes above them in the same
 // call; the status of the first failed statement.
 int removeDesignPoints(const allData& data, long count) {
+  // A removal deletes the result and stores no beta: the one it sends is not a number.
+  constexpr double betaNotStored = std::numeric_limits<double>::quiet_NaN();
   int status = 0;
   for (long k = 0; k < count && status == 0; ++k) {
     int id = firstDesignPoint(data, status);  // in and out of writeBeta
     if (status != 0 || id < 1) break;
-    writeBeta(data.projectDbFileName, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, std::nan(""), NATIVEIO_WRITE_REPLACE,
+    writeBeta(data.projectDbFileName, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, betaNotStored, NATIVEIO_WRITE_REPLACE,
               status);
   }
   return status;

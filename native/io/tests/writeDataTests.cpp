@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -47,7 +48,7 @@ constexpr std::size_t alphaCount = 8;
 
 // One design point: its levels and its beta with the alphas of (strength id, load id); the beta
 // its chain sends for the nodes above it, which hold no result: not a number, as the kernel sends
-// it, or 0, as it sent it before.
+// it, or 0, which the library takes as none too.
 struct DesignPoint {
   int presentation, mainMechanism, mechanism, section, layer, alternative;
   double beta;
@@ -170,7 +171,7 @@ TEST_F(WriteData, ChainsOfDesignPointsShareTheirCommonResultsAndReadBackAsOneTre
   emptyStoredResults();
   // Two mechanisms of one section: results 1 to 9 of the chain are common, 10 to 13 are each
   // design point's own. Their nodes hold no result (NULL, read back as a NaN), whether the chain
-  // sends none or, as before, 0.
+  // sends not a number or 0.
   const DesignPoint overtopping{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}};
   const DesignPoint piping{8, 4, 32, 7, 3, 2, 4.25, {{{2, 0}, 1.0}, {{5, 0}, nan}}, 0.0};
   const std::array<int, 13> first = writeChain(overtopping);
@@ -203,7 +204,7 @@ TEST_F(WriteData, ChainsOfDesignPointsShareTheirCommonResultsAndReadBackAsOneTre
 TEST_F(WriteData, AResultWrittenByItsIdIsReplacedWithoutItsEarlierAlphas) {
   emptyStoredResults();
   const std::array<int, 13> ids = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}});
-  // The combination writes a combined node back under its id, its open level now 0.
+  // The combination writes a combined node back under its id, with 0 at its open level.
   std::optional<InTransaction> transaction(std::in_place);
   Row node{NATIVEIO_RESULT_BETA, 2.75, 0.0, {ids[5], ids[3], ids[4], 0, 8, 4, 0, 0, 0, 0, 0}};
   EXPECT_EQ(write(node).id, ids[5]);
@@ -305,13 +306,13 @@ TEST_F(WriteData, ARecalculatedDesignPointReplacesTheEarlierOne) {
   EXPECT_EQ(selected(files_.project, "SELECT COUNT(*) FROM BetaResults"), "14");
 }
 
-// A store written before recalculations replaced their results may hold several design points of
-// one selection: the next calculation of it keeps the lowest (its id and place) with the new
-// result, and removes the others with their alphas.
+// A store may hold several design points of one selection (a calculation stored beside another
+// instead of replacing it): the next calculation of it keeps the lowest (its id and place) with the
+// new result, and removes the others with their alphas.
 TEST_F(WriteData, ARecalculationRemovesTheStaleDesignPointsOfAnEarlierStore) {
   emptyStoredResults();
   const std::array<int, 13> first = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}});
-  // Two stale copies of the design point, as an earlier version stored a calculation made twice.
+  // Two stale copies of the design point: a calculation stored twice beside the first.
   for (int copy = 0; copy < 2; ++copy) {
     ASSERT_EQ(nativeIoTests::updateData(
                   files_.project,
@@ -335,6 +336,48 @@ TEST_F(WriteData, ARecalculationRemovesTheStaleDesignPointsOfAnEarlierStore) {
   EXPECT_EQ(selected(files_.project, "SELECT group_concat(BetaResultId || ':' || StrengthVariableId || ':' || "
                                      "LoadVariableId || ':' || Alpha, ' ') FROM AlphaResults"),
             std::to_string(first[12]) + ":0:1:0.8");
+}
+
+// A damaged store whose parents run in a cycle (the root of a chain named as a child of its design
+// point) still gives every write below combined values an end: each result of the cycle is met
+// once, and the combined values of the nodes on it go.
+TEST_F(WriteData, AWriteBelowACycleOfParentsEndsAndClearsTheNodesOnIt) {
+  emptyStoredResults();
+  const std::array<int, 13> chain = writeChain({8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}});
+  for (const std::string& damage : {"UPDATE BetaResults SET ParentBetaResultId = " + std::to_string(chain[12]) +
+                                        " WHERE BetaResultId = " + std::to_string(chain[0]),
+                                    "UPDATE BetaResults SET Beta = 2.5 WHERE BetaResultId IN (" +
+                                        std::to_string(chain[0]) + ", " + std::to_string(chain[5]) + ")"}) {
+    ASSERT_EQ(nativeIoTests::updateData(files_.project, damage), 0) << lastError();
+  }
+  {
+    const InTransaction transaction;
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.125, 0.0, {chain[12], 0, 8, 4, 0, 31, 7, 3, 2, 0, 1}}).status, 0)
+        << lastError();
+  }
+  EXPECT_EQ(selected(files_.project, "SELECT count(*) FROM BetaResults WHERE Beta IS NOT NULL"), "1")
+      << "the design point's own beta alone";
+}
+
+// Inside one transaction, the alphas of a design point written right after it need no second
+// clearing, but a combination stored between the two is combined from the design point's earlier
+// result: an alpha written after it clears it again.
+TEST_F(WriteData, AnAlphaAfterACombinationInTheSameTransactionClearsIt) {
+  emptyStoredResults();
+  const DesignPoint point{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}}};
+  std::array<int, 13> chain{};
+  {
+    const InTransaction transaction;
+    chain = writeChain(point);
+    // The node of the design point's alternatives (record 12) combined, by its id.
+    const Row node{NATIVEIO_RESULT_BETA, 2.25, 0.0, {chain[11], chain[10], 0, 0, 8, 4, 0, 31, 7, 3, -1}};
+    EXPECT_EQ(write(node).id, chain[11]) << lastError();
+    EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.125, 0.0, {chain[12], 0, 8, 4, 0, 31, 7, 3, 2, 2, 0}}).status, 0)
+        << lastError();
+  }
+  EXPECT_EQ(selected(files_.project, "SELECT quote(Beta) FROM BetaResults WHERE BetaResultId = " +
+                                         std::to_string(chain[11])),
+            "NULL");
 }
 
 // What a stored result holds, as the store has it: its parents, whether it is open at a level (a
@@ -390,24 +433,30 @@ std::set<int> above(const std::map<int, StoredRow>& rows, int id) {
   return found;
 }
 
-// Every write that adds a result, replaces a design point (as a recalculation, or by its id) or
-// deletes a result takes, in the same call, the combined values of exactly the nodes above it (the
-// beta NULL, the alphas gone), so that the store never holds a combination of results that are no
-// longer there; every other row stays as it was. Generated over a store of four design points in
-// two presentation sections, two mechanisms, two layers and two alternatives, every node filled by
-// a combination, each design point met by each kind of write, with the nodes above found by a walk
-// of their own.
+// Every write that adds a result, replaces a design point (as a recalculation, or by its id, as a
+// design point or as a node), deletes a result, or adds or deletes a design point's alphas takes,
+// in the same call, the combined values of exactly the nodes above it (the beta NULL, the alphas
+// gone), so that the store never holds a combination of results that are no longer there; every
+// other row stays as it was. Generated over a store of four design points in two presentation
+// sections, two mechanisms, two layers and two alternatives, every node filled by a combination,
+// each design point met by each kind of write, with the nodes above found by a walk of their own.
 TEST_F(WriteData, AWriteBelowCombinedNodesTakesExactlyTheValuesCombinedAboveIt) {
   const std::vector<DesignPoint> points{{8, 4, 31, 7, 3, 2, 3.5, {{{5, 0}, 0.6}, {{0, 3}, -0.8}}},
                                         {8, 4, 31, 7, 3, 1, 2.5, {{{2, 0}, 1.0}}},
                                         {8, 4, 32, 7, 0, 1, 4.25, {{{0, 1}, 1.0}}},
                                         {9, 4, 31, 6, 0, 1, -1.5, {{{5, 0}, -1.0}}, 0.0}};
-  enum class change { recalculated, replacedById, deleted, added, nodeDeleted };
+  enum class change {
+    recalculated, replacedById, replacedByNode, deleted, added, nodeDeleted, alphaAdded, alphaChanged, alphasDeleted
+  };
   const std::pair<change, const char*> changes[] = {{change::recalculated, "recalculated"},
                                                     {change::replacedById, "replaced by its id"},
+                                                    {change::replacedByNode, "rewritten by its id as a node"},
                                                     {change::deleted, "deleted"},
                                                     {change::added, "another alternative added beside it"},
-                                                    {change::nodeDeleted, "the node of its alternatives deleted"}};
+                                                    {change::nodeDeleted, "the node of its alternatives deleted"},
+                                                    {change::alphaAdded, "an alpha added"},
+                                                    {change::alphaChanged, "an alpha changed"},
+                                                    {change::alphasDeleted, "its alphas deleted"}};
   int checked = 0;
   for (std::size_t p = 0; p < points.size(); ++p) {
     for (const auto& [kind, name] : changes) {
@@ -454,8 +503,35 @@ TEST_F(WriteData, AWriteBelowCombinedNodesTakesExactlyTheValuesCombinedAboveIt) 
           EXPECT_EQ(write(leaf).id, point) << lastError();
           break;
         }
+        case change::replacedByNode: {
+          Row node{NATIVEIO_RESULT_BETA, 1.75, 0.0, {point, chain[11], 0, 0, d.presentation, d.mainMechanism, 0,
+                                                     d.mechanism, d.section, d.layer, -1}};
+          EXPECT_EQ(write(node).id, point) << lastError();
+          break;
+        }
         case change::deleted:
           EXPECT_EQ(write({NATIVEIO_RESULT_BETA, 0.0, 0.0, {point}, NATIVEIO_WRITE_REPLACE}).status, 0) << lastError();
+          break;
+        case change::alphaAdded:
+        case change::alphaChanged: {
+          // The first variable of the fixture that the design point has no alpha of, or the one of
+          // its first alpha.
+          std::array<int, 2> variables = d.alphas.front().first;
+          for (const std::array<int, 2> v : {std::array<int, 2>{2, 0}, {5, 0}, {0, 1}, {0, 3}}) {
+            const auto has = [&](const auto& alpha) { return alpha.first == v; };
+            if (kind == change::alphaAdded && std::none_of(d.alphas.begin(), d.alphas.end(), has)) {
+              variables = v;
+              break;
+            }
+          }
+          ASSERT_NE(kind == change::alphaAdded, variables == d.alphas.front().first);
+          Row alpha{NATIVEIO_RESULT_ALPHA, 0.125, 0.0, {point, 0, d.presentation, d.mainMechanism, 0, d.mechanism,
+                                                        d.section, d.layer, d.alternative, variables[0], variables[1]}};
+          EXPECT_EQ(write(alpha).status, 0) << lastError();
+          break;
+        }
+        case change::alphasDeleted:
+          EXPECT_EQ(write({NATIVEIO_RESULT_ALPHA, 0.0, 0.0, {point}, NATIVEIO_WRITE_REPLACE}).status, 0) << lastError();
           break;
         case change::added:
           d.alternative = 5;
@@ -493,7 +569,7 @@ TEST_F(WriteData, AWriteBelowCombinedNodesTakesExactlyTheValuesCombinedAboveIt) 
       }
     }
   }
-  EXPECT_GT(checked, 4 * 5 * 20);
+  EXPECT_GT(checked, static_cast<int>(points.size() * std::size(changes)) * 20);
 }
 
 // The suites write a result under an id that is not stored, with parents that are not stored, and

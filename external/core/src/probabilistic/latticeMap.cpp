@@ -41,48 +41,66 @@ constexpr std::uint32_t allCells = 1u << 24;
 struct TableState {
   std::atomic<const double*> entries{nullptr};
   std::atomic<bool> looked{false};
-  std::mutex lock;  // held while a file is mapped, checked or released
-  platform::MappedFile file;
+  std::mutex lock;          // held while a file is read, checked or released
+  platform::FileCopy copy;  // the table in use, in the process's own memory
+  int checkTeam = 0;        // the check's team (tests); 0: the processors the process may use
+  void (*afterCheck)(const std::string& path) = nullptr;  // run after a file passed the check (tests)
 };
 TableState tableState;
 
-// Whether `file` is all of it what the map would compute: its size and header, and the digest of
-// every entry equal to the digest of this build's values, which the tool that computed them with
-// this build's betaFromQ wrote into the build (latticeTableDigest.h). A table of another build, or
-// one wrong in any entry (zeroed, damaged, moved), fails it. The digest reads the whole file once
-// in a process, a chunk an item of a loop on the processors the process may use (a loop started
-// inside another runs on its calling thread alone): about as much as reading 64 MiB, whose pages
-// stay in the system's cache for the draws after it.
-bool wholeTable(const platform::MappedFile& file) {
-  if (file.size != tableLayout::fileBytes) return false;
-  std::uint64_t count = 0;
-  double real = 0.0;
-  std::memcpy(&count, file.data + sizeof tableLayout::headerText, sizeof count);
-  std::memcpy(&real, file.data + sizeof tableLayout::headerText + sizeof count, sizeof real);
-  if (std::memcmp(file.data, tableLayout::headerText, sizeof tableLayout::headerText) != 0 ||
-      count != tableLayout::entryCount || real != tableLayout::headerReal) {
-    return false;
+// Reads the file at `path` into `copy` and tells whether all of it is what the map would compute:
+// its size and header, and the digest of every entry equal to the digest of this build's values,
+// which the tool that computed them with this build's betaFromQ wrote into the build
+// (latticeTableDigest.h). A table of another build, or one wrong in any entry (zeroed, damaged,
+// moved), fails it. The digest is taken of the copy, a chunk as soon as it is read: the bytes
+// judged are the bytes the map reads, whatever the file holds afterwards. Each chunk is an item of
+// a loop on the processors the process may use (a loop started inside another runs on its calling
+// thread alone; chunk k's digest is the same on any thread): about as much as copying 64 MiB once.
+// `copy` is left empty unless the file passed.
+bool readWholeTable(const std::string& path, platform::FileCopy& copy) {
+  if (!platform::startFileCopy(path, copy)) return false;
+  bool whole = copy.size == tableLayout::fileBytes && platform::copyFilePart(copy, 0, tableLayout::headerBytes);
+  if (whole) {
+    std::uint64_t count = 0;
+    double real = 0.0;
+    std::memcpy(&count, copy.data + sizeof tableLayout::headerText, sizeof count);
+    std::memcpy(&real, copy.data + sizeof tableLayout::headerText + sizeof count, sizeof real);
+    whole = std::memcmp(copy.data, tableLayout::headerText, sizeof tableLayout::headerText) == 0 &&
+            count == tableLayout::entryCount && real == tableLayout::headerReal;
   }
-  const auto* entries = reinterpret_cast<const double*>(file.data + tableLayout::headerBytes);
-  std::uint64_t chunkDigests[tableLayout::chunkCount];
-  platform::runOnTeam(
-      platform::recentProcessorCount(), 0, static_cast<int>(tableLayout::chunkCount) - 1,
-      [&](int k) { chunkDigests[k] = tableLayout::chunkDigest(entries, static_cast<std::uint64_t>(k)); }, [] {});
-  return tableLayout::tableDigest(chunkDigests) == latticeTableDigestOfThisBuild;
+  if (whole) {
+    const auto* entries = reinterpret_cast<const double*>(copy.data + tableLayout::headerBytes);
+    std::uint64_t chunkDigests[tableLayout::chunkCount];
+    bool chunkRead[tableLayout::chunkCount];
+    platform::runOnTeam(
+        tableState.checkTeam > 0 ? tableState.checkTeam : platform::recentProcessorCount(), 0,
+        static_cast<int>(tableLayout::chunkCount) - 1,
+        [&](int item) {
+          const auto k = static_cast<std::uint64_t>(item);
+          const std::uint64_t first = k * tableLayout::chunkEntries;
+          const std::uint64_t count = std::min(tableLayout::chunkEntries, tableLayout::entryCount - first);
+          chunkRead[k] = platform::copyFilePart(copy, tableLayout::headerBytes + first * sizeof(double),
+                                                count * sizeof(double));
+          chunkDigests[k] = chunkRead[k] ? tableLayout::chunkDigest(entries, k) : 0;
+        },
+        [] {});
+    whole = std::all_of(std::begin(chunkRead), std::end(chunkRead), [](bool read) { return read; }) &&
+            tableLayout::tableDigest(chunkDigests) == latticeTableDigestOfThisBuild;
+  }
+  platform::finishFileCopy(copy);
+  if (!whole) platform::releaseFileCopy(copy);
+  return whole;
 }
 
-// Maps the file at `path` as the table in use, or none; with tableState.lock held.
-bool mapTable(const std::string& path) {
+// Reads the file at `path` as the table in use, or none; with tableState.lock held.
+bool takeTable(const std::string& path) {
   tableState.entries.store(nullptr, std::memory_order_release);
-  platform::unmapFile(tableState.file);
-  platform::MappedFile file;
-  if (!platform::mapFileReadOnly(path, file)) return false;
-  if (!wholeTable(file)) {
-    platform::unmapFile(file);
-    return false;
-  }
-  tableState.file = file;
-  tableState.entries.store(reinterpret_cast<const double*>(file.data + tableLayout::headerBytes),
+  platform::releaseFileCopy(tableState.copy);
+  platform::FileCopy copy;
+  if (!readWholeTable(path, copy)) return false;
+  if (tableState.afterCheck != nullptr) tableState.afterCheck(path);
+  tableState.copy = copy;
+  tableState.entries.store(reinterpret_cast<const double*>(copy.data + tableLayout::headerBytes),
                            std::memory_order_release);
   return true;
 }
@@ -92,7 +110,7 @@ const double* table() {
   if (!tableState.looked.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(tableState.lock);
     if (!tableState.looked.load(std::memory_order_relaxed)) {
-      mapTable(platform::programFolder() + latticeTableFileName);
+      takeTable(platform::programFolder() + latticeTableFileName);
       tableState.looked.store(true, std::memory_order_release);
     }
   }
@@ -249,11 +267,20 @@ void askForEntries(std::span<const double> uniforms) {
 
 bool useLatticeTable(const std::string& path) {
   std::lock_guard<std::mutex> guard(tableState.lock);
-  const bool used = mapTable(path);
+  const bool used = takeTable(path);
   tableState.looked.store(true, std::memory_order_release);
   return used;
 }
 
 bool latticeTableInUse() { return table() != nullptr; }
+
+namespace testing {
+TableCheckTeam::TableCheckTeam(int threads) { tableState.checkTeam = threads; }
+TableCheckTeam::~TableCheckTeam() { tableState.checkTeam = 0; }
+AfterTableCheck::AfterTableCheck(void (*afterCheck)(const std::string& path)) {
+  tableState.afterCheck = afterCheck;
+}
+AfterTableCheck::~AfterTableCheck() { tableState.afterCheck = nullptr; }
+} // namespace testing
 
 } // namespace probabilistic

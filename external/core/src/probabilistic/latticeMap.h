@@ -8,12 +8,13 @@
 // for q > 0.5), so 2^23 + 1 values hold all of them. They are computed once, when the program is
 // built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp),
 // together with the digest of those values, which the build compiles into the map. The map reads
-// that file mapped read-only: a lattice number costs a table read, with bit for bit the value
-// betaFromQ gives (checked on all 2^24 inputs by a unit test). A file is read only when all of it
-// is what the map would compute: its size and header, and the digest of every entry, taken over
-// the whole file when the map first needs it, equal to the build's. Without such a file (missing,
-// of another size or layout, from another build, or wrong in any entry) the map is betaFromQ's
-// search itself, with the same values.
+// that file once into memory of its own: a lattice number costs a table read, with bit for bit the
+// value betaFromQ gives (checked on all 2^24 inputs by a unit test). A file is used only when all
+// of it is what the map would compute: its size and header, and the digest of every entry, taken
+// of the bytes read as they are read, when the map first needs the table, equal to the build's.
+// The map reads those same bytes, so that a file changed after its check changes nothing. Without
+// such a file (missing, of another size or layout, from another build, or wrong in any entry) the
+// map is betaFromQ's search itself, with the same values.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -22,11 +23,10 @@
 // probabilities below about 1e-6. Only the value changes; the draw keeps its place in the
 // stream.
 //
-// Memory: the file is 64 MiB. Mapped read-only, its pages are those of the system's file cache:
-// read from disk once, shared by every process that maps the file, never filled or written by a
-// process, and given back by the system when it needs the memory. The check of the digest reads
-// every page once in a process, which then counts them as resident, but it holds no memory of its
-// own for them.
+// Memory: the file is 64 MiB, and a process that uses the table holds a copy of it of its own (in
+// large pages where the system has them), from its first sampling run to its end or the next
+// useLatticeTable. The system fills that memory and copies the file into it once, in the first
+// sampling run of a process: tens of milliseconds (docs/threads.md).
 // Safe to call from several threads at once.
 
 #include <bit>
@@ -132,5 +132,26 @@ void askForEntries(std::span<const double> uniforms);
 bool useLatticeTable(const std::string& path);
 // Whether the map reads a table (false: it searches).
 bool latticeTableInUse();
+
+namespace testing {
+// While one lives, the check of a table file runs as a loop on a team of `threads` threads instead
+// of the processors the process may use: for tests that the team changes no outcome.
+class TableCheckTeam {
+public:
+  explicit TableCheckTeam(int threads);
+  ~TableCheckTeam();
+  TableCheckTeam(const TableCheckTeam&) = delete;
+  TableCheckTeam& operator=(const TableCheckTeam&) = delete;
+};
+// While one lives, `afterCheck` runs with the path of each table file that passed the check, right
+// after it and before the map reads the table: for tests of a file changed after its check.
+class AfterTableCheck {
+public:
+  explicit AfterTableCheck(void (*afterCheck)(const std::string& path));
+  ~AfterTableCheck();
+  AfterTableCheck(const AfterTableCheck&) = delete;
+  AfterTableCheck& operator=(const AfterTableCheck&) = delete;
+};
+} // namespace testing
 
 } // namespace probabilistic

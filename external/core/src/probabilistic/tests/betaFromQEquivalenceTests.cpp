@@ -437,121 +437,158 @@ TEST(LatticeMapEquivalence, BlockMapsGiveTheBitsOfOneNumberAtATime) {
   ASSERT_TRUE(useLatticeTable(table));
 }
 
+// The map of the drawn numbers k/2^24 at the given entries (both k = c and its mirror 2^24 - c)
+// and at a few others is betaFromQ's.
+void mapsAsBetaFromQ(std::vector<std::uint32_t> entries) {
+  for (std::uint32_t c : {0u, 1u, 12345u, 1u << 16, (1u << 23) - 1, 1u << 23}) entries.push_back(c);
+  for (const std::uint32_t c : entries) {
+    for (const long k : {static_cast<long>(c), (1L << 24) - static_cast<long>(c)}) {
+      if (k >= (1L << 24)) continue;
+      const double r = static_cast<double>(k) / 16777216.0;
+      double u = 0.0;
+      double expected = 0.0;
+      int errorCode = 0;
+      std::string message;
+      uFromUniform(r, u, errorCode, message);
+      betaFromQ(k == 0 ? 0x1p-25 : r, expected, errorCode, message);
+      EXPECT_TRUE(sameBits(u, expected)) << "k = " << k;
+    }
+  }
+}
+
 // Only a table that is all of it what the map would compute is read: a file that is missing, of
 // another layout or cut short is refused, and so is one wrong in any entry: one unit in the last
-// place at generated places over the whole table (the first and the last entry, the places an
-// earlier check sampled, every 2^16-th, and places between them), two neighbouring entries
-// swapped, and a table whose entries are zero except at the places an earlier check sampled (with
-// which directional sampling stored 10.2967 where 2.5757). The map then searches: the values at
-// the wrong places, and elsewhere, are betaFromQ's. The table of the program folder and an intact
-// copy of it are used.
+// place at generated places over the whole table (the first and the last entry, 1, 2 and every
+// 2^16-th, which a check of a sample of the entries reads, and places between them), two
+// neighbouring entries swapped, and a table whose entries are zero except at 1, 2 and every
+// 2^16-th (with which directional sampling gives 10.2967 where 2.5757). The map then searches: the
+// values at the wrong places, and elsewhere, are betaFromQ's. The table of the program folder and
+// an intact copy of it are used. All of it with the check on a team of one thread and of four: the
+// team changes no outcome.
 TEST(LatticeTable, OnlyATableThatIsWhollyThisBuildsIsRead) {
+  for (const int team : {1, 4}) {
+    SCOPED_TRACE("a team of " + std::to_string(team));
+    const testing::TableCheckTeam checkTeam(team);
+    namespace fs = std::filesystem;
+    namespace layout = latticeTableLayout;
+    const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+    unitTesting::TestFolder folder("latticeTable");
+    const fs::path copy = folder / "copy.table";
+    fs::copy_file(table, copy);
+    const auto offsetOf = [](std::uint32_t c) { return static_cast<std::uintmax_t>(layout::headerBytes) + 8u * c; };
+    const auto patchByte = [&](std::uintmax_t offset, int delta) {
+      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekg(static_cast<std::streamoff>(offset));
+      const int byte = file.get();
+      file.seekp(static_cast<std::streamoff>(offset));
+      file.put(static_cast<char>(byte + delta));
+    };
+    // Entry c's bits with the lowest flipped: one unit in the last place (the lowest byte is the
+    // first in the machine's order, which the header's real 1.5 holds the file to).
+    const auto flipLowestBit = [&](std::uint32_t c) {
+      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekg(static_cast<std::streamoff>(offsetOf(c)));
+      const int byte = file.get();
+      file.seekp(static_cast<std::streamoff>(offsetOf(c)));
+      file.put(static_cast<char>(byte ^ 1));
+    };
+    const auto swapWithNext = [&](std::uint32_t c) {
+      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+      char both[16];
+      file.seekg(static_cast<std::streamoff>(offsetOf(c)));
+      file.read(both, 16);
+      std::swap_ranges(both, both + 8, both + 8);
+      file.seekp(static_cast<std::streamoff>(offsetOf(c)));
+      file.write(both, 16);
+    };
+
+    platform::resetLargestTeam();
+    EXPECT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_EQ(platform::largestTeam(), team) << "the check's loop";
+    EXPECT_TRUE(latticeTableInUse());
+    mapsAsBetaFromQ({});
+
+    struct Refused {
+      std::string what;
+      std::function<void()> make;
+      std::function<void()> undo;
+      std::vector<std::uint32_t> wrongEntries;
+    };
+    std::vector<Refused> refused = {
+        {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }, {}},
+        {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }, {}},
+        {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); },
+         [&] { fs::copy_file(table, copy, fs::copy_options::overwrite_existing); }, {}},
+    };
+    // Generated places: the ends, every 2^16-th's neighbours and places an odd stride apart.
+    std::vector<std::uint32_t> places = {0, 1, 2, 3, layout::middle - 1, layout::middle, 1u << 16, (1u << 16) + 1};
+    for (std::uint32_t c = 977; c < layout::middle; c += 1000003) places.push_back(c);
+    for (const std::uint32_t c : places) {
+      refused.push_back({"entry " + std::to_string(c) + " one unit off", [&, c] { flipLowestBit(c); },
+                         [&, c] { flipLowestBit(c); }, {c}});
+    }
+    for (const std::uint32_t c : {4u, 5000001u, layout::middle - 2}) {
+      refused.push_back({"entries " + std::to_string(c) + " and " + std::to_string(c + 1) + " swapped",
+                         [&, c] { swapWithNext(c); }, [&, c] { swapWithNext(c); }, {c, c + 1}});
+    }
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.what);
+      r.make();
+      EXPECT_FALSE(useLatticeTable(copy.string()));
+      EXPECT_FALSE(latticeTableInUse());
+      mapsAsBetaFromQ(r.wrongEntries);
+      r.undo();
+    }
+    EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
+
+    // Zero everywhere except at 1, 2 and every 2^16-th.
+    const fs::path sampledOnly = folder / "sampledOnly.table";
+    {
+      ASSERT_EQ(fs::file_size(table), layout::fileBytes);
+      std::vector<char> bytes(layout::fileBytes);
+      std::ifstream(table, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      for (std::uint32_t c = 0; c <= layout::middle; ++c) {
+        if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(c)), 8, '\0');
+      }
+      std::ofstream(sampledOnly, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_FALSE(useLatticeTable(sampledOnly.string()));
+    EXPECT_FALSE(latticeTableInUse());
+    mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
+
+    EXPECT_TRUE(useLatticeTable(table.string()));
+    EXPECT_TRUE(latticeTableInUse());
+  }
+}
+
+// The bytes the check judged are the bytes the map reads: a table file whose entries are zeroed
+// right after it passed the check (entries 1 to 4096 and a stretch of the middle, in place, the
+// same file) is used, and the map gives betaFromQ's values there, as it does with the file intact.
+TEST(LatticeTable, AFileChangedAfterItsCheckChangesNoValue) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
-  unitTesting::TestFolder folder("latticeTable");
+  unitTesting::TestFolder folder("latticeTableChanged");
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);
-  const auto offsetOf = [](std::uint32_t c) { return static_cast<std::uintmax_t>(layout::headerBytes) + 8u * c; };
-  const auto patchByte = [&](std::uintmax_t offset, int delta) {
-    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    const int byte = file.get();
-    file.seekp(static_cast<std::streamoff>(offset));
-    file.put(static_cast<char>(byte + delta));
-  };
-  // Entry c's bits with the lowest flipped: one unit in the last place (the lowest byte is the
-  // first in the machine's order, which the header's real 1.5 holds the file to).
-  const auto flipLowestBit = [&](std::uint32_t c) {
-    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offsetOf(c)));
-    const int byte = file.get();
-    file.seekp(static_cast<std::streamoff>(offsetOf(c)));
-    file.put(static_cast<char>(byte ^ 1));
-  };
-  const auto swapWithNext = [&](std::uint32_t c) {
-    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    char both[16];
-    file.seekg(static_cast<std::streamoff>(offsetOf(c)));
-    file.read(both, 16);
-    std::swap_ranges(both, both + 8, both + 8);
-    file.seekp(static_cast<std::streamoff>(offsetOf(c)));
-    file.write(both, 16);
-  };
-  // The map of the drawn numbers k/2^24 at the given entries (both k = c and its mirror 2^24 - c)
-  // and at a few others is betaFromQ's.
-  const auto mapsAsBetaFromQ = [](std::vector<std::uint32_t> entries) {
-    for (std::uint32_t c : {0u, 1u, 12345u, 1u << 16, (1u << 23) - 1, 1u << 23}) entries.push_back(c);
-    for (const std::uint32_t c : entries) {
-      for (const long k : {static_cast<long>(c), (1L << 24) - static_cast<long>(c)}) {
-        if (k >= (1L << 24)) continue;
-        const double r = static_cast<double>(k) / 16777216.0;
-        double u = 0.0;
-        double expected = 0.0;
-        int errorCode = 0;
-        std::string message;
-        uFromUniform(r, u, errorCode, message);
-        betaFromQ(k == 0 ? 0x1p-25 : r, expected, errorCode, message);
-        EXPECT_TRUE(sameBits(u, expected)) << "k = " << k;
-      }
-    }
-  };
-
-  EXPECT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_TRUE(latticeTableInUse());
-  mapsAsBetaFromQ({});
-
-  struct Refused {
-    std::string what;
-    std::function<void()> make;
-    std::function<void()> undo;
-    std::vector<std::uint32_t> wrongEntries;
-  };
-  std::vector<Refused> refused = {
-      {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }, {}},
-      {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }, {}},
-      {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); },
-       [&] { fs::copy_file(table, copy, fs::copy_options::overwrite_existing); }, {}},
-  };
-  // Generated places: the ends, every 2^16-th's neighbours and places an odd stride apart.
-  std::vector<std::uint32_t> places = {0, 1, 2, 3, layout::middle - 1, layout::middle, 1u << 16, (1u << 16) + 1};
-  for (std::uint32_t c = 977; c < layout::middle; c += 1000003) places.push_back(c);
-  for (const std::uint32_t c : places) {
-    refused.push_back({"entry " + std::to_string(c) + " one unit off", [&, c] { flipLowestBit(c); },
-                       [&, c] { flipLowestBit(c); }, {c}});
-  }
-  for (const std::uint32_t c : {4u, 5000001u, layout::middle - 2}) {
-    refused.push_back({"entries " + std::to_string(c) + " and " + std::to_string(c + 1) + " swapped",
-                       [&, c] { swapWithNext(c); }, [&, c] { swapWithNext(c); }, {c, c + 1}});
-  }
-  for (const Refused& r : refused) {
-    SCOPED_TRACE(r.what);
-    r.make();
-    EXPECT_FALSE(useLatticeTable(copy.string()));
-    EXPECT_FALSE(latticeTableInUse());
-    mapsAsBetaFromQ(r.wrongEntries);
-    r.undo();
-  }
-  EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
-
-  // Zero everywhere except the entries an earlier check sampled (1, 2 and every 2^16-th).
-  const fs::path sampledOnly = folder / "sampledOnly.table";
   {
-    ASSERT_EQ(fs::file_size(table), layout::fileBytes);
-    std::vector<char> bytes(layout::fileBytes);
-    std::ifstream(table, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    for (std::uint32_t c = 0; c <= layout::middle; ++c) {
-      if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
-      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(c)), 8, '\0');
-    }
-    std::ofstream(sampledOnly, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const testing::AfterTableCheck zeroing([](const std::string& path) {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      const std::vector<char> zeros(8 * 4096, '\0');
+      for (const std::uint32_t c : {1u, 3000000u}) {
+        file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+      }
+      file.flush();
+      ASSERT_TRUE(file.good());
+    });
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(latticeTableInUse());
+    mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
   }
-  EXPECT_FALSE(useLatticeTable(sampledOnly.string()));
-  EXPECT_FALSE(latticeTableInUse());
-  mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
-
-  EXPECT_TRUE(useLatticeTable(table.string()));
-  EXPECT_TRUE(latticeTableInUse());
+  ASSERT_TRUE(useLatticeTable(table.string()));
+  mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
 }
 
 } // namespace
