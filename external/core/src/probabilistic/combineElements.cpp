@@ -323,6 +323,23 @@ double judgedForm(ProbabilisticData& data) {
   return result.beta();
 }
 
+// judgedForm with its reports held in `held`: they are made, or some of them dropped, once the
+// verdict of the whole computation is known (makeHeldReports).
+double heldJudgedForm(ProbabilisticData& data, feedback::HeldReports& held) {
+  const feedback::ReportHold hold(held);
+  return judgedForm(data);
+}
+
+// Makes the held reports of a FORM computation, its warnings only where `warn` (its verdict is
+// the final one and says why there is no result); a fatal error among them makes them all.
+void makeHeldReports(feedback::HeldReports& held, bool warn) {
+  if (!warn && !held.fatal) {
+    std::erase_if(held.reports,
+                  [](const feedback::HeldReports::Report& r) { return r.kind == feedback::HeldReports::Kind::warning; });
+  }
+  feedback::handOn(held);
+}
+
 // FORM's own index, whether or not it vouches for it.
 double formsOwnIndex(ProbabilisticData& data) {
   auto& s = state();
@@ -372,17 +389,24 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
   ProbabilisticData data;
   setHohenbichlerForm(data, betaV, pfU, rhoF);
   double beta = 0.0;
+  const double qV = QFromBeta(betaV);
+  const bool conditionChangesNothing = pfU == 1.0 || qV == 0.0 || qV == 1.0;
   if (rhoF > -1.0) {
-    beta = judgedForm(data);
-    if (std::isnan(beta)) {
+    // Only the final verdict warns: a first computation that the retry mends, or a retry where the
+    // condition changes nothing, has no "No result" to say.
+    feedback::HeldReports held;
+    beta = heldJudgedForm(data, held);
+    const bool retry = std::isnan(beta);
+    makeHeldReports(held, !retry);
+    if (retry) {
       setHohenbichlerRetry(data);
-      beta = judgedForm(data);
+      beta = heldJudgedForm(data, held);
+      makeHeldReports(held, !conditionChangesNothing);
     }
   } else {
     beta = formsOwnIndex(data);
   }
-  const double qV = QFromBeta(betaV);
-  if (std::isnan(beta) && (pfU == 1.0 || qV == 0.0 || qV == 1.0)) {
+  if (std::isnan(beta) && conditionChangesNothing) {
     // Where U fails surely, or V fails surely or never, the condition changes nothing, whatever the
     // correlation: P(V | U) = P(V). FORM fails there on a limit state that lies all on one side.
     pVgivenU = qV;

@@ -176,25 +176,34 @@ TEST(Hohenbichler, TheIndexHasNoJumpWhereFormStopsConvergingAtOnce) {
 // at rho 0.98 converges in the third trial only, and in none that starts at 0.3 or 0.4 or has two
 // trials), twice the iterations of the first computation in the first trial (a V of -6 given a U
 // of 8 at rho -0.9999999999 converges in the first trial of 100 iterations, in none of 50 or
-// starting at 0.1). Only a converged value is taken: elsewhere no conditional probability, and the
+// starting at 0.1; a V of 4 or 6 given a U of 8 at rho -0.999 converges in none of the trials that
+// start from the first computation's iterations). Only a converged value is taken: elsewhere no conditional probability, and the
 // combination has no result, unless the condition changes nothing (an element that fails surely).
 // Each case needs the retry (FORM does not converge at once) and gives the conditional probability
 // of the bivariate normal.
 TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
   const struct {
     double betaV, betaU, rho;
-  } cases[] = {{-8.0, -6.0, 0.98}, {-8.0, -5.0, 0.98}, {-6.0, 8.0, -0.9999999999}, {-6.0, 8.0, -0.999999}};
+  } cases[] = {{-8.0, -6.0, 0.98},          {-8.0, -5.0, 0.98},   {-6.0, 8.0, -0.9999999999},
+               {-6.0, 8.0, -0.999999},      {4.0, 8.0, -0.999},   {6.0, 8.0, -0.999}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.betaV) + " given " + std::to_string(c.betaU) + ", rho " + std::to_string(c.rho));
     const double pfU = QFromBeta(c.betaU);
     ASSERT_FALSE(formConverges(c.betaV, pfU, c.rho)) << "the case needs the retry";
+    ::testing::internal::CaptureStdout();
     const double p = hohenbichler(c.betaV, pfU, c.rho);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(std::isnan(p)) << "the retry converged";
+    // The retry mends the first computation: no warning of a result that is none.
+    EXPECT_EQ(printed.find("No result"), std::string::npos) << printed;
     EXPECT_NEAR(p, probabilistic::testing::conditionalBySimpson(c.betaV, c.betaU, c.rho), 1e-12);
   }
   // Neither converges for a V of -20 given a U of -20 at rho 0.9, whose unconverged value was an
   // index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(hohenbichler(-20.0, QFromBeta(-20.0), 0.9), 1.0);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("No result"), std::string::npos) << "the condition changes nothing: " << printed;
 }
 
 // The failing side of a combination as exact as its safe side: the OR of failing elements is the
