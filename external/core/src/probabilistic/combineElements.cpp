@@ -259,6 +259,8 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
 // Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it), and the
 // survival is not formed.
 double weightedIndex(double q, double s, double weight) {
+  // An element without a result (a NaN tail) weighted is none either: its own verdict said why.
+  if (!std::isnan(weight) && (std::isnan(q) || std::isnan(s))) return quietNaN();
   const double pf = q * weight;
   if (pf <= 0.5) return indexFromQ(pf);
   const double ps = (1.0 - weight) + weight * s;

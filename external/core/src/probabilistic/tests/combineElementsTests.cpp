@@ -539,6 +539,19 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   EXPECT_EQ(betaC, 4.0);
   EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
 
+  // An element without a result weighted is none either: no index of the list, and no fatal error
+  // of a NaN probability; a NaN weight is the caller's fault, the fatal error of betaFromQ.
+  for (const double percentage : {100.0, 50.0, 1.0}) {
+    const auto fatal = probabilistic::testing::expectingFatalError([&] {
+      combineMultipleElementsProb(Array<double>{std::nan(""), 3.0}, rows({{0.6, 0.8}, {1.0, 0.0}}),
+                                  Array<double>{percentage, 100.0}, betaC, alphaC, combinationOr);
+    });
+    EXPECT_FALSE(fatal.occurred) << fatal.message;
+    EXPECT_TRUE(std::isnan(betaC)) << percentage;
+    EXPECT_TRUE(std::isnan(weightedIndex(std::nan(""), percentage / 100.0))) << percentage;
+  }
+  EXPECT_TRUE(probabilistic::testing::expectingFatalError([] { weightedIndex(3.0, std::nan("")); }).occurred);
+
   // Two identical, fully correlated elements combine into (nearly) the same element.
   const Matrix<double> same = rows({{0.6, 0.8}, {0.6, 0.8}});
   combineMultipleElementsFullCorrelation(Array<double>{3.0, 3.0}, same, betaC, alphaC);
