@@ -198,8 +198,8 @@ TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
     EXPECT_EQ(printed.find("No result"), std::string::npos) << printed;
     EXPECT_NEAR(p, probabilistic::testing::conditionalBySimpson(c.betaV, c.betaU, c.rho), 1e-12);
   }
-  // Neither converges for a V of -20 given a U of -20 at rho 0.9, whose unconverged value was an
-  // index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
+  // Neither converges for a V of -20 given a U of -20 at rho 0.9, where FORM's unconverged value is
+  // an index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(hohenbichler(-20.0, QFromBeta(-20.0), 0.9), 1.0);
   const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -208,11 +208,11 @@ TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
 
 // The failing side of a combination as exact as its safe side: the OR of failing elements is the
 // complement of the AND of their complements, against the bivariate normal (Simpson's rule) and the
-// closed forms of independent elements. On the old path of 1 minus the safe side: OR(-1, -1) at
-// rho -0.99 gave -3.62 where -14.53, OR(-3, -3) at -0.9 -5.41 where -13.73, at -0.99 -5.83 where
-// the floor, OR(-1, 0) at -0.999999 -5.11 where the floor, OR(-8, -8) of independent elements the
-// floor where -11.55, OR(-20, 20) the floor where -20; and with one trial of the retry an AND of
-// two elements of -20 at rho 0.9 came out near +14, where -19.97.
+// closed forms of independent elements. A failing side formed as 1 minus the safe side gives
+// OR(-1, -1) at rho -0.99 as -3.62 where -14.53, OR(-3, -3) at -0.9 -5.41 where -13.73, at -0.99
+// -5.83 where the floor, OR(-1, 0) at -0.999999 -5.11 where the floor, OR(-8, -8) of independent
+// elements the floor where -11.55, OR(-20, 20) the floor where -20; and a retry of one trial gives
+// an AND of two elements of -20 at rho 0.9 near +14, where -19.97.
 TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
   using probabilistic::testing::indexFromQ;
   const auto combined = [](double b1, double b2, double rho, int code) {
