@@ -247,6 +247,63 @@ TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
               -indexFromQ(s + s - s * probabilistic::testing::conditionalBySimpson(20.0, 20.0, 0.9)), 0.1);
 }
 
+// The AND and the OR of two elements over a grid of indices and correlations against the
+// bivariate normal, integrated by Simpson's rule (conditionalBySimpson), not by the kernel: both
+// fail, Q(u) P(V | U) with U the larger index; either survives, s1 + s2 less both survive; the
+// smaller tail gives the index. An OR fails where both do not survive: the index of either
+// failing is that of the AND of the complements negated, as probabilities, not as the kernel's
+// construction. Within 0.15: the conditional probability is FORM's, first order, and is farthest
+// off where both indices lie near 0 at strong negative correlation (AND(0, 0) at rho -0.99: 1.881
+// where the bivariate normal gives 2.004, at -0.9 1.360 where 1.463; AND(-1, 1) at -0.99: 2.105
+// where 2.207); every other point of the grid lies within 0.1. A failing side formed as 1 minus
+// the safe side misses by 4 to 30 here. Where the bivariate normal's probability lies below the
+// floor of the indices the kernel's index lies at or beyond that floor.
+TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
+  using probabilistic::testing::conditionalBySimpson;
+  using probabilistic::testing::indexFromQ;
+  const auto bothFail = [](double b1, double b2, double rho) {
+    const double u = std::max(b1, b2), v = std::min(b1, b2);
+    return QFromBeta(u) * conditionalBySimpson(v, u, rho);
+  };
+  const auto andOracle = [&](double b1, double b2, double rho) {
+    const double pf = bothFail(b1, b2, rho);
+    const double ps = QFromBeta(-b1) + QFromBeta(-b2) - bothFail(-b1, -b2, rho);
+    return pf <= ps ? indexFromQ(pf) : -indexFromQ(ps);
+  };
+  const auto combined = [](double b1, double b2, double rho, int code) {
+    Array<double> alphaC(1);
+    double betaC = 0.0;
+    combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC,
+                                         alphaC, code);
+    return betaC;
+  };
+  const double floorBeta = indexFromQ(1e-300);
+  const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 2.0, 4.0, 6.0};
+  const double rhos[] = {-0.99, -0.9, -0.5, 0.3, 0.9, 0.98};
+  int compared = 0;
+  for (double b1 : betas) {
+    for (double b2 : betas) {
+      if (b2 < b1) continue;
+      for (double rho : rhos) {
+        SCOPED_TRACE(std::to_string(b1) + ", " + std::to_string(b2) + ", rho " + std::to_string(rho));
+        const double andExpected = andOracle(b1, b2, rho);
+        const double orExpected = -andOracle(-b1, -b2, rho);
+        for (const auto& [code, expected] : {std::pair{combinationAnd, andExpected}, std::pair{combinationOr, orExpected}}) {
+          const double actual = combined(b1, b2, rho, code);
+          if (std::fabs(expected) >= floorBeta) {
+            EXPECT_GE(std::fabs(actual), floorBeta * (1.0 - 1e-9)) << code;
+            EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << code;
+          } else {
+            EXPECT_NEAR(actual, expected, 0.15) << code;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 400);  // the grid compares values, not only floors
+}
+
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
   const Array<double> alpha1{1.0, 0.0}, alpha2{0.0, 1.0}, rho{0.0, 0.0};
   Array<double> alphaC(2);
