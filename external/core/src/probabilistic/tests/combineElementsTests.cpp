@@ -304,6 +304,36 @@ TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
   EXPECT_GE(compared, 400);  // the grid compares values, not only floors
 }
 
+// Where both tails of a system are formed (both elements likelier to fail than not, and their
+// survivals together above 0.5), the smaller decides; the two are FORM's, each to first order, and
+// where they cross the index has a kink of their difference. The differences of the alphas take
+// the tail of the index they are differences of, so that along a line of inputs through the
+// crossing the alphas move smoothly: no step of an alpha larger than three times the median step
+// (a difference across the two tails reads their disagreement over a step of 0.01 as a slope).
+TEST(CombineTwoElements, AlphasMoveSmoothlyWhereTheTwoTailsCross) {
+  const Array<double> a1{0.6, 0.8, 0.0}, a2{0.0, 0.6, 0.8}, rho{0.5, 0.9, 0.3};
+  for (const int code : {combinationAnd, combinationOr}) {
+    SCOPED_TRACE(code);
+    const double sign = code == combinationAnd ? 1.0 : -1.0;
+    std::vector<double> steps;
+    double previous = std::nan("");
+    bool crossed[2] = {false, false};
+    for (int k = 0; k <= 30; ++k) {
+      const double b1 = -0.75 + 0.01 * k;
+      Array<double> alphaC(3);
+      double betaC = 0.0;
+      combineTwoElementsPartialCorrelation(sign * b1, a1, sign * -0.3, a2, rho, betaC, alphaC, code);
+      crossed[sign * betaC > 0.0 ? 1 : 0] = true;
+      if (!std::isnan(previous)) steps.push_back(std::fabs(alphaC(1) - previous));
+      previous = alphaC(1);
+    }
+    ASSERT_TRUE(crossed[0] && crossed[1]) << "the line crosses where the two tails are equal";
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(sorted.back(), 3.0 * sorted[sorted.size() / 2]);
+  }
+}
+
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
   const Array<double> alpha1{1.0, 0.0}, alpha2{0.0, 1.0}, rho{0.0, 0.0};
   Array<double> alphaC(2);
