@@ -42,6 +42,15 @@ Matrix<double> rows(std::initializer_list<std::initializer_list<double>> values)
   return result;
 }
 
+// The index of two elements of one variable each, correlated rho, combined by `code`.
+double combined(double b1, double b2, double rho, int code) {
+  Array<double> alphaC(1);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC, alphaC,
+                                       code);
+  return betaC;
+}
+
 } // namespace
 
 TEST(Hohenbichler, WorkedExamples) {
@@ -215,13 +224,6 @@ TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
 // an AND of two elements of -20 at rho 0.9 near +14, where -19.97.
 TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
   using probabilistic::testing::indexFromQ;
-  const auto combined = [](double b1, double b2, double rho, int code) {
-    Array<double> alphaC(1);
-    double betaC = 0.0;
-    combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC,
-                                         alphaC, code);
-    return betaC;
-  };
   // Both survive (the OR's survival): the AND of the complements, -b1 and -b2 at the same rho.
   const auto bothSurvive = [](double b1, double b2, double rho) {
     const double u = std::max(-b1, -b2), v = std::min(-b1, -b2);
@@ -269,13 +271,6 @@ TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
     const double pf = bothFail(b1, b2, rho);
     const double ps = QFromBeta(-b1) + QFromBeta(-b2) - bothFail(-b1, -b2, rho);
     return pf <= ps ? indexFromQ(pf) : -indexFromQ(ps);
-  };
-  const auto combined = [](double b1, double b2, double rho, int code) {
-    Array<double> alphaC(1);
-    double betaC = 0.0;
-    combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC,
-                                         alphaC, code);
-    return betaC;
   };
   const double floorBeta = indexFromQ(1e-300);
   const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 2.0, 4.0, 6.0};
