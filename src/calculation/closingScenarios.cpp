@@ -130,6 +130,14 @@ void integrateOverValues(const io::closingCriterionSchema& values, int dv, Point
     points(k, firstBeta, RealVector(firstAlphas), secondBeta, RealVector(secondAlphas));
     probabilistic::combineTwoElementsPartialCorrelation(firstBeta, firstAlphas, secondBeta, secondAlphas, rho1, betas(k),
                                                         rowView(pointAlphas, k), probabilistic::combinationAnd);
+    // A value point whose AND has no result (the combination said why) leaves the rule without one.
+    if (std::isnan(betas(k))) {
+      feedback::warningMessageTxt("No result of the closing criterion values for wind direction " +
+                                  std::to_string(values.schemaField) + ": value " + std::to_string(k) +
+                                  " combined with its partner has no result");
+      noPoint(beta, alphas);
+      return;
+    }
     betas(k) = probabilistic::weightedIndex(betas(k), bandWeight(values, k));
   }
   probabilistic::combineMultipleElements(betas, pointAlphas, rho0, beta, alphas, probabilistic::combinationOr);

@@ -212,6 +212,11 @@ void applyWindDirectionProbability(const io::allData& data, double beta, ConstRe
     keepDesignPoint(beta, alpha, betaOut, alphaOut);
     return;
   }
+  // A design point without a result has none in the wind direction either (its verdict said why).
+  if (std::isnan(beta)) {
+    keepDesignPoint(beta, alpha, betaOut, alphaOut);
+    return;
+  }
   const double pW = data.windDirections(w).probability;
   const platform::Array<double> rhoW = fieldOfEveryVariable(data, &io::variable::rhoW);
   double rhoZ = 0.0;

@@ -62,7 +62,7 @@ void upscaleToCalculationPeriod(io::allData& data, double beta, probabilistic::C
 // -7.99, the index of Q(-8) read back), as the safe side does.
 // A beta at or beyond the failing floor (-37.05, standing for every beta beyond it) gives the
 // failing floor where the directions are correlated at all (c < 1): the weighted index runs to
-// minus infinity with beta there.
+// minus infinity with beta there. A beta that is no result (NaN) passes unchanged, with its alphas.
 void applyWindDirectionProbability(const io::allData& data, double beta, probabilistic::ConstRealVector alpha,
                                    double& betaOut, probabilistic::RealVector alphaOut);
 

@@ -294,6 +294,22 @@ TEST_F(ClosingScenarios, UnusableRulesAreFatalAndLeaveNoResult) {
     }
   }
 
+  // A closing point whose AND with a value has no result (here its alphas are not numbers, so the
+  // correlation of the two is none): the rule has no result, with a warning, and no fatal error of
+  // a NaN probability weighted by its band.
+  platform::Matrix<double> spoiltAlphas = closingAlphas;
+  spoiltAlphas(1, 1) = std::nan("");
+  for (const int sign : {1, -1}) {
+    ::testing::internal::CaptureStdout();
+    const auto outcome = expectingFatalError(
+        [&] { combineRuleWithCriterion(data, 3.0, rowView(spoiltAlphas, 1), good, sign, designVariable, beta, alphas); });
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(outcome.occurred) << outcome.message;
+    EXPECT_TRUE(std::isnan(beta)) << sign;
+    EXPECT_NE(printed.find("No result of the closing criterion values for wind direction 1: value 1"), std::string::npos)
+        << printed;
+  }
+
   // An alpha of a variable that is not there.
   io::closingCriterionSchema badPair = good;
   badPair.results(2).alphas(2).variableId = 7;

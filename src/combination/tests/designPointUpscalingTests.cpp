@@ -259,6 +259,16 @@ TEST(DesignPointUpscaling, WindDirectionProbability) {
   EXPECT_GT(beta, 3.2);
   EXPECT_LT(beta, indexFromQ(q * 0.3));
 
+  // A section without a result (NaN) has none in its wind direction either, at every correlation:
+  // no fatal error of a NaN probability.
+  for (const double rhoW : {0.0, 0.5, 1.0}) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    const FatalOutcome none =
+        expectingFatalError([&] { applyWindDirectionProbability(calc.data, std::nan(""), alpha, beta, alphaOut); });
+    EXPECT_FALSE(none.occurred) << none.message;
+    EXPECT_TRUE(std::isnan(beta)) << rhoW;
+  }
+
   // No current wind direction: a fatal error, the design point passes unchanged.
   calc.data.currentWindDirection = 3;
   beta = 0.0;

@@ -223,7 +223,8 @@ TEST(RingCombination, TheFirstOpenLevelChoosesTheCombination) {
 // or below the failing section's beta (the formula read back -8.2109, the beta of 1 - 2^-53, for
 // about a quarter of those partners), with its alphas; where sections are independent (rhoX 0) the
 // partner's survival moves the series' survival a little, and the alphas are those of the closed
-// form of independent elements (the partner's variable takes about 1e-5 of them).
+// form of independent elements, from its exact derivatives (the partner's variable takes about 1e-5
+// of them).
 TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
   const double floorBeta = indexFromQ(1e-300);
   using F = io::failureItem;

@@ -94,16 +94,23 @@ double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent
   return std::min(pfU * pVgivenU, std::min(q1, q2));
 }
 
+// The tail of a system whose index decided it: the failure or the survival; unknown before both
+// are formed.
+enum class Tail { unknown, failure, survival };
+
 // The index of the AND of b1 and b2 from both tails of the system, each formed where it is small:
 // the failure, both fail (bothFail), and the survival, either survives: s1 + s2 less the probability
 // that both survive, which is the AND of the complements (indices -b1 and -b2, the same correlation:
 // the complement of an element has the negated alphas), held within [max(s1, s2), 1]. The smaller
 // tail decides (betaFromTails). Which one that is the elements' own tails tell at once in most
 // cases, and only that one is formed: the failure where an element fails with at most 0.5 (then
-// both fail with at most 0.5), the survival where s1 + s2 is at most 0.5; both in between.
+// both fail with at most 0.5), the survival where s1 + s2 is at most 0.5. In between both are
+// formed, and `decided` (where given) says which decided; a `known` tail (the one that decided at
+// a point 0.01 away, for the differences of the combination's alphas) is formed there alone, so
+// that the differences take the side of the index they are differences of, at one FORM each.
 // Where the floors decide the system, their index; otherwise held within the system's bound
 // (systemIndex). NaN where a tail is no result (its FORM said why).
-double andIndex(double b1, double b2, double rhoEquivalent) {
+double andIndex(double b1, double b2, double rhoEquivalent, Tail known = Tail::unknown, Tail* decided = nullptr) {
   if (std::isnan(b1) || std::isnan(b2)) return quietNaN();
   return systemIndex(b1, b2, combinationAnd, [&] {
     const auto failure = [&] { return bothFail(b1, b2, QFromBeta(b1), QFromBeta(b2), rhoEquivalent); };
@@ -114,7 +121,11 @@ double andIndex(double b1, double b2, double rhoEquivalent) {
       return std::clamp(s1 + s2 - bothFail(-b1, -b2, s1, s2, rhoEquivalent), std::max(s1, s2), 1.0);
     };
     if (s1 + s2 <= 0.5) return indexOfSurvival(survival());
-    return indexOfTails(failure(), survival());
+    if (known == Tail::failure) return indexOfFailure(failure());
+    if (known == Tail::survival) return indexOfSurvival(survival());
+    const double pf = failure(), ps = survival();
+    if (decided != nullptr && !std::isnan(pf) && !std::isnan(ps)) *decided = pf <= ps ? Tail::failure : Tail::survival;
+    return indexOfTails(pf, ps);
   });
 }
 
@@ -122,10 +133,12 @@ double andIndex(double b1, double b2, double rhoEquivalent) {
 // is the complement of the AND of the complements, OR(b1, b2) = -AND(-b1, -b2), formed so: the
 // series and the parallel system are one computation, and the failing side of a series is
 // resolved as far as the safe side of a parallel system. Where the OR fails with at most 0.5 this
-// is the OR of the elements' probabilities, q1 + q2 - pfU * P(V | U).
-double combinedIndex(double b1, double b2, double rhoEquivalent, int code) {
-  if (code == combinationOr) return -andIndex(-b1, -b2, rhoEquivalent);
-  return andIndex(b1, b2, rhoEquivalent);
+// is the OR of the elements' probabilities, q1 + q2 - pfU * P(V | U). `known` and `decided` are
+// those of the AND (of the complements for an OR).
+double combinedIndex(double b1, double b2, double rhoEquivalent, int code, Tail known = Tail::unknown,
+                     Tail* decided = nullptr) {
+  if (code == combinationOr) return -andIndex(-b1, -b2, rhoEquivalent, known, decided);
+  return andIndex(b1, b2, rhoEquivalent, known, decided);
 }
 
 // Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
@@ -259,6 +272,8 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
 // Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it), and the
 // survival is not formed.
 double weightedIndex(double q, double s, double weight) {
+  // An element without a result (a NaN tail) weighted is none either: its own verdict said why.
+  if (!std::isnan(weight) && (std::isnan(q) || std::isnan(s))) return quietNaN();
   const double pf = q * weight;
   if (pf <= 0.5) return indexFromQ(pf);
   const double ps = (1.0 - weight) + weight * s;
@@ -323,6 +338,23 @@ double judgedForm(ProbabilisticData& data) {
   return result.beta();
 }
 
+// judgedForm with its reports held in `held`: they are made, or some of them dropped, once the
+// verdict of the whole computation is known (makeHeldReports).
+double heldJudgedForm(ProbabilisticData& data, feedback::HeldReports& held) {
+  const feedback::ReportHold hold(held);
+  return judgedForm(data);
+}
+
+// Makes the held reports of a FORM computation, its warnings only where `warn` (its verdict is
+// the final one and says why there is no result); a fatal error among them makes them all.
+void makeHeldReports(feedback::HeldReports& held, bool warn) {
+  if (!warn && !held.fatal) {
+    std::erase_if(held.reports,
+                  [](const feedback::HeldReports::Report& r) { return r.kind == feedback::HeldReports::Kind::warning; });
+  }
+  feedback::handOn(held);
+}
+
 // FORM's own index, whether or not it vouches for it.
 double formsOwnIndex(ProbabilisticData& data) {
   auto& s = state();
@@ -372,17 +404,24 @@ void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
   ProbabilisticData data;
   setHohenbichlerForm(data, betaV, pfU, rhoF);
   double beta = 0.0;
+  const double qV = QFromBeta(betaV);
+  const bool conditionChangesNothing = pfU == 1.0 || qV == 0.0 || qV == 1.0;
   if (rhoF > -1.0) {
-    beta = judgedForm(data);
-    if (std::isnan(beta)) {
+    // Only the final verdict warns: a first computation that the retry mends, or a retry where the
+    // condition changes nothing, has no "No result" to say.
+    feedback::HeldReports held;
+    beta = heldJudgedForm(data, held);
+    const bool retry = std::isnan(beta);
+    makeHeldReports(held, !retry);
+    if (retry) {
       setHohenbichlerRetry(data);
-      beta = judgedForm(data);
+      beta = heldJudgedForm(data, held);
+      makeHeldReports(held, !conditionChangesNothing);
     }
   } else {
     beta = formsOwnIndex(data);
   }
-  const double qV = QFromBeta(betaV);
-  if (std::isnan(beta) && (pfU == 1.0 || qV == 0.0 || qV == 1.0)) {
+  if (std::isnan(beta) && conditionChangesNothing) {
     // Where U fails surely, or V fails surely or never, the condition changes nothing, whatever the
     // correlation: P(V | U) = P(V). FORM fails there on a limit state that lies all on one side.
     pVgivenU = qV;
@@ -436,17 +475,20 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
   double rhoEquivalent = 0.0;
   for (std::ptrdiff_t i = 1; i <= n; ++i) rhoEquivalent += alpha1(i) * alpha2(i) * rho(i);
 
-  betaC = combinedIndex(beta1, beta2, rhoEquivalent, code);
+  // The differences take the tail that decided betaC, where both were formed for it.
+  Tail decided = Tail::unknown;
+  betaC = combinedIndex(beta1, beta2, rhoEquivalent, code, Tail::unknown, &decided);
 
   constexpr double step = 0.01;
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     if (alpha1(i) == 0.0 && alpha2(i) == 0.0) continue;
-    const double betaA = combinedIndex(beta1 - step * alpha1(i), beta2 - step * alpha2(i) * rho(i), rhoEquivalent, code);
+    const double betaA =
+        combinedIndex(beta1 - step * alpha1(i), beta2 - step * alpha2(i) * rho(i), rhoEquivalent, code, decided);
     w1[k] = (betaC - betaA) / step;
     if (std::fabs(rho(i)) < 1.0) {
-      const double betaB =
-          combinedIndex(beta1, beta2 - step * alpha2(i) * std::sqrt(1.0 - rho(i) * rho(i)), rhoEquivalent, code);
+      const double betaB = combinedIndex(beta1, beta2 - step * alpha2(i) * std::sqrt(1.0 - rho(i) * rho(i)),
+                                         rhoEquivalent, code, decided);
       w2[k] = (betaC - betaB) / step;
     }
   }

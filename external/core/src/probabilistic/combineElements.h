@@ -76,8 +76,9 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 // probability), from both tails: the failure w q and the survival (1 - w) + w s, the smaller
 // deciding, so that an element near certain failure keeps its index where w is 1 (betaFromQ of
 // Q(-8) is -7.99). Where the failure is the smaller tail this is betaFromQ(w q). q and s are the
-// element's tails, each as formed on its own (Q(beta) and Q(-beta)). A failing betaFromQ (a NaN
-// tail or weight) is the fatal error with its message, and the index it gave is used.
+// element's tails, each as formed on its own (Q(beta) and Q(-beta)). An element without a result
+// (a NaN tail) gives no index, NaN, without an error of its own: the element's verdict says why. A
+// failing betaFromQ (a NaN weight) is the fatal error with its message, and the index it gave is used.
 double weightedIndex(double q, double s, double weight);
 // The same for the element of index beta, its tails those of PQFromBeta.
 double weightedIndex(double beta, double weight);

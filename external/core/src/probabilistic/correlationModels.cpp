@@ -25,17 +25,24 @@ constexpr double slvMinimumExponent = 1e-10;
 //   3. q2 := exp(-max(e, 1e-10));
 //   4. u2 := betaFromQ(q2); a failure is a fatal error with its message.
 // c1 = 0 gives u2 = u1; a larger c1 weakens the dependence.
+// Where u1 is negative q1 lies near 1 and ln(q1) is formed from its complement, ln(1 - p1) by
+// log1p; where q2 lies near 1 (a small e) beta comes from its complement 1 - exp(-e) by expm1
+// (betaFromTails: the smaller tail decides). So the model keeps the digits that 1 - x rounds away
+// down to its floor of e, and q2 at most 0.5 gives betaFromQ(q2) as it is.
 void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& record) {
   double p1;
   double q1;
   PQFromBeta(u1, p1, q1);
   const double c1 = record.c1;
-  const double e = c1 * u2 - std::log(q1) - c1 * c1 / 2.0;
-  const double q2 = std::exp(-std::max(e, slvMinimumExponent));
+  const double logQ1 = p1 < q1 ? std::log1p(-p1) : std::log(q1);
+  const double e = c1 * u2 - logQ1 - c1 * c1 / 2.0;
+  const double exponent = std::max(e, slvMinimumExponent);
+  const double q2 = std::exp(-exponent);
+  const double p2 = -std::expm1(-exponent);
   // The message belongs to this call: the model may run on several threads at once.
   std::string message;
   int errorCode = 0;
-  betaFromQ(q2, u2, errorCode, message);
+  betaFromTails(q2, p2, u2, errorCode, message);
   if (errorCode != 0) feedback::fatalErrorTxt(platform::trimRight(message));
 }
 

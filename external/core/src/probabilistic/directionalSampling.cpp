@@ -263,7 +263,8 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //      reports is held, and none is started after a direction whose search failed;
 //   4. the calling thread consumes the directions in order: it hands on what the direction
 //      reported, then the estimate, the nearest direction (alpha), and from dsMinDirections on the
-//      variation-coefficient test after every direction; directions computed beyond convergence
+//      variation-coefficient test after every direction (each side its own spread over its own
+//      mean, meanStandardError); directions computed beyond convergence
 //      are discarded with their reports;
 //   5. beta from pf and ps; the design point by designPointOption; where the run did not
 //      converge, the warning and what its directions vouch for (whatTheCountsVouchFor).
@@ -435,13 +436,12 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
       sumOfSquares = sumOfSquares + contribution(k) * contribution(k);
       if (sum > 0.0 && N >= data.dsMinDirections && N > 1) {
-        const double mean = sum / static_cast<double>(N);
+        // Each side's variation coefficient from its own mean and spread, as the run carries them:
+        // the origin's side is not 1 less the other, which rounds its digits away where it is small.
         const double dN = static_cast<double>(N);
-        // Rounding can leave the sum of squared deviations a hair below 0 when every direction
-        // contributes the same; it is 0 then.
-        const double sigma =
-            std::sqrt(std::max(0.0, ((sumOfSquares - 2.0 * mean * sum + mean * mean * dN) / dN) / (dN - 1.0)));
-        if (sigma / mean <= limitA && sigma / (1.0 - mean) <= limitB) {
+        const double coefficientBeyond = meanStandardError(sum, sumOfSquares, N) / (sum / dN);
+        const double coefficientWithin = meanStandardError(sumWithin, sumOfSquaresWithin, N) / (sumWithin / dN);
+        if (coefficientBeyond <= limitA && coefficientWithin <= limitB) {
           feedback::progressReportTxt(feedback::verboseDetailed, "Variation coefficient small enough");
           samplingConverged = true;
           break;

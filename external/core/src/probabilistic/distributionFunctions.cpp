@@ -34,7 +34,7 @@ const char* const nonPositiveScaleMessage =
 
 double floored(double probability) { return std::max(probability, probabilityFloor); }
 
-// A transform is computed in 8-byte reals, as specified and to the bit. Where that gives no finite
+// A transform is computed in 8-byte reals, in its formula's order of operations, to the bit. Where that gives no finite
 // value, the same formula is computed once more in 16-byte reals and rounded back: their exponent
 // reaches 1e4932, so an intermediate that overflows 8 bytes (sigma^2 of a Rayleigh distribution of
 // sigma 1e200, the width of a uniform distribution on -1e308 .. 1e308, the (sd/mean)^2 of a

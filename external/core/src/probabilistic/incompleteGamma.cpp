@@ -89,12 +89,12 @@ void DGcf(double& gammcf, double a, double x, double& gln) {
   gammcf = std::exp(-x + a * std::log(x) - gln) * h;
 }
 
-void incompleteGammaTails(double a, double x, double& p, double& q) {
-  if (x == 0.0 && a > 0.0) {
-    p = 0.0;
-    q = 1.0;
-    return;
-  }
+namespace {
+
+// Both tails from the branch that computes one of them: below x = a + 1 the series gives p and
+// q := 1 - p, from there the continued fraction gives q and p := 1 - q. The one evaluation of
+// Dgammq and incompleteGammaTails, so that q is the same number from either.
+void tailsFromOneBranch(double a, double x, double& p, double& q) {
   if (x < 0.0 || a <= 0.0) feedback::warningMessageTxt("Error in Dgammq");
   double gln = 0.0;
   if (x < a + 1.0) {
@@ -106,17 +106,21 @@ void incompleteGammaTails(double a, double x, double& p, double& q) {
   p = 1.0 - q;
 }
 
-double Dgammq(double a, double x) {
-  if (x < 0.0 || a <= 0.0) feedback::warningMessageTxt("Error in Dgammq");
-  double gln = 0.0;
-  if (x < a + 1.0) {
-    double gamser = 0.0;
-    DGser(gamser, a, x, gln);
-    return 1.0 - gamser;
+} // namespace
+
+void incompleteGammaTails(double a, double x, double& p, double& q) {
+  if (x == 0.0 && a > 0.0) {
+    p = 0.0;
+    q = 1.0;
+    return;
   }
-  double gammcf = 0.0;
-  DGcf(gammcf, a, x, gln);
-  return gammcf;
+  tailsFromOneBranch(a, x, p, q);
+}
+
+double Dgammq(double a, double x) {
+  double p = 0.0, q = 0.0;
+  tailsFromOneBranch(a, x, p, q);
+  return q;
 }
 
 } // namespace probabilistic

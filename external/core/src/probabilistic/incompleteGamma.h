@@ -16,7 +16,7 @@ namespace probabilistic {
 double Dgammq(double a, double x);
 // Both tails from one evaluation, each accurate where it is small: p := P(a, x), q := Q(a, x). Below
 // x = a + 1 the series gives p and q := 1 - p, from there the continued fraction gives q and
-// p := 1 - q; q is Dgammq's value bit for bit. x = 0 gives p = 0 and q = 1 exactly, without the
+// p := 1 - q; Dgammq is the q of the same evaluation. x = 0 gives p = 0 and q = 1 exactly, without the
 // series' warning (no probability lies within a radius of 0); other arguments as Dgammq.
 void incompleteGammaTails(double a, double x, double& p, double& q);
 // gamser := P(a, x) = 1 - Q(a, x) by the series, gln := ln Gamma(a). x <= 0 gives gamser 0 and the

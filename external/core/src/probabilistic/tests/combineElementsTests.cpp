@@ -42,6 +42,15 @@ Matrix<double> rows(std::initializer_list<std::initializer_list<double>> values)
   return result;
 }
 
+// The index of two elements of one variable each, correlated rho, combined by `code`.
+double combined(double b1, double b2, double rho, int code) {
+  Array<double> alphaC(1);
+  double betaC = 0.0;
+  combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC, alphaC,
+                                       code);
+  return betaC;
+}
+
 } // namespace
 
 TEST(Hohenbichler, WorkedExamples) {
@@ -176,43 +185,45 @@ TEST(Hohenbichler, TheIndexHasNoJumpWhereFormStopsConvergingAtOnce) {
 // at rho 0.98 converges in the third trial only, and in none that starts at 0.3 or 0.4 or has two
 // trials), twice the iterations of the first computation in the first trial (a V of -6 given a U
 // of 8 at rho -0.9999999999 converges in the first trial of 100 iterations, in none of 50 or
-// starting at 0.1). Only a converged value is taken: elsewhere no conditional probability, and the
+// starting at 0.1; a V of 4 or 6 given a U of 8 at rho -0.999 converges in none of the trials that
+// start from the first computation's iterations). Only a converged value is taken: elsewhere no conditional probability, and the
 // combination has no result, unless the condition changes nothing (an element that fails surely).
 // Each case needs the retry (FORM does not converge at once) and gives the conditional probability
 // of the bivariate normal.
 TEST(Hohenbichler, TheRetryConvergesWithItsSettingsWhereTheFirstFormDoesNot) {
   const struct {
     double betaV, betaU, rho;
-  } cases[] = {{-8.0, -6.0, 0.98}, {-8.0, -5.0, 0.98}, {-6.0, 8.0, -0.9999999999}, {-6.0, 8.0, -0.999999}};
+  } cases[] = {{-8.0, -6.0, 0.98},          {-8.0, -5.0, 0.98},   {-6.0, 8.0, -0.9999999999},
+               {-6.0, 8.0, -0.999999},      {4.0, 8.0, -0.999},   {6.0, 8.0, -0.999}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.betaV) + " given " + std::to_string(c.betaU) + ", rho " + std::to_string(c.rho));
     const double pfU = QFromBeta(c.betaU);
     ASSERT_FALSE(formConverges(c.betaV, pfU, c.rho)) << "the case needs the retry";
+    ::testing::internal::CaptureStdout();
     const double p = hohenbichler(c.betaV, pfU, c.rho);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(std::isnan(p)) << "the retry converged";
+    // The retry mends the first computation: no warning of a result that is none.
+    EXPECT_EQ(printed.find("No result"), std::string::npos) << printed;
     EXPECT_NEAR(p, probabilistic::testing::conditionalBySimpson(c.betaV, c.betaU, c.rho), 1e-12);
   }
-  // Neither converges for a V of -20 given a U of -20 at rho 0.9, whose unconverged value was an
-  // index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
+  // Neither converges for a V of -20 given a U of -20 at rho 0.9, where FORM's unconverged value is
+  // an index near +14 with one trial: V fails surely (its q rounds to 1), whatever U does.
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(hohenbichler(-20.0, QFromBeta(-20.0), 0.9), 1.0);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("No result"), std::string::npos) << "the condition changes nothing: " << printed;
 }
 
 // The failing side of a combination as exact as its safe side: the OR of failing elements is the
 // complement of the AND of their complements, against the bivariate normal (Simpson's rule) and the
-// closed forms of independent elements. On the old path of 1 minus the safe side: OR(-1, -1) at
-// rho -0.99 gave -3.62 where -14.53, OR(-3, -3) at -0.9 -5.41 where -13.73, at -0.99 -5.83 where
-// the floor, OR(-1, 0) at -0.999999 -5.11 where the floor, OR(-8, -8) of independent elements the
-// floor where -11.55, OR(-20, 20) the floor where -20; and with one trial of the retry an AND of
-// two elements of -20 at rho 0.9 came out near +14, where -19.97.
+// closed forms of independent elements. A failing side formed as 1 minus the safe side gives
+// OR(-1, -1) at rho -0.99 as -3.62 where -14.53, OR(-3, -3) at -0.9 -5.41 where -13.73, at -0.99
+// -5.83 where the floor, OR(-1, 0) at -0.999999 -5.11 where the floor, OR(-8, -8) of independent
+// elements the floor where -11.55, OR(-20, 20) the floor where -20; and a retry of one trial gives
+// an AND of two elements of -20 at rho 0.9 near +14, where -19.97.
 TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
   using probabilistic::testing::indexFromQ;
-  const auto combined = [](double b1, double b2, double rho, int code) {
-    Array<double> alphaC(1);
-    double betaC = 0.0;
-    combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0}, Array<double>{rho}, betaC,
-                                         alphaC, code);
-    return betaC;
-  };
   // Both survive (the OR's survival): the AND of the complements, -b1 and -b2 at the same rho.
   const auto bothSurvive = [](double b1, double b2, double rho) {
     const double u = std::max(-b1, -b2), v = std::min(-b1, -b2);
@@ -236,6 +247,86 @@ TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
   const double s = QFromBeta(20.0);
   EXPECT_NEAR(combined(-20.0, -20.0, 0.9, combinationAnd),
               -indexFromQ(s + s - s * probabilistic::testing::conditionalBySimpson(20.0, 20.0, 0.9)), 0.1);
+}
+
+// The AND and the OR of two elements over a grid of indices and correlations against the
+// bivariate normal, integrated by Simpson's rule (conditionalBySimpson), not by the kernel: both
+// fail, Q(u) P(V | U) with U the larger index; either survives, s1 + s2 less both survive; the
+// smaller tail gives the index. An OR fails where both do not survive: the index of either
+// failing is that of the AND of the complements negated, as probabilities, not as the kernel's
+// construction. Within 0.15: the conditional probability is FORM's, first order, and is farthest
+// off where both indices lie near 0 at strong negative correlation (AND(0, 0) at rho -0.99: 1.881
+// where the bivariate normal gives 2.004, at -0.9 1.360 where 1.463; AND(-1, 1) at -0.99: 2.105
+// where 2.207); every other point of the grid lies within 0.1. A failing side formed as 1 minus
+// the safe side misses by 4 to 30 here. Where the bivariate normal's probability lies below the
+// floor of the indices the kernel's index lies at or beyond that floor.
+TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
+  using probabilistic::testing::conditionalBySimpson;
+  using probabilistic::testing::indexFromQ;
+  const auto bothFail = [](double b1, double b2, double rho) {
+    const double u = std::max(b1, b2), v = std::min(b1, b2);
+    return QFromBeta(u) * conditionalBySimpson(v, u, rho);
+  };
+  const auto andOracle = [&](double b1, double b2, double rho) {
+    const double pf = bothFail(b1, b2, rho);
+    const double ps = QFromBeta(-b1) + QFromBeta(-b2) - bothFail(-b1, -b2, rho);
+    return pf <= ps ? indexFromQ(pf) : -indexFromQ(ps);
+  };
+  const double floorBeta = indexFromQ(1e-300);
+  const double betas[] = {-8.0, -5.0, -3.0, -1.0, 0.0, 1.0, 2.0, 4.0, 6.0};
+  const double rhos[] = {-0.99, -0.9, -0.5, 0.3, 0.9, 0.98};
+  int compared = 0;
+  for (double b1 : betas) {
+    for (double b2 : betas) {
+      if (b2 < b1) continue;
+      for (double rho : rhos) {
+        SCOPED_TRACE(std::to_string(b1) + ", " + std::to_string(b2) + ", rho " + std::to_string(rho));
+        const double andExpected = andOracle(b1, b2, rho);
+        const double orExpected = -andOracle(-b1, -b2, rho);
+        for (const auto& [code, expected] : {std::pair{combinationAnd, andExpected}, std::pair{combinationOr, orExpected}}) {
+          const double actual = combined(b1, b2, rho, code);
+          if (std::fabs(expected) >= floorBeta) {
+            EXPECT_GE(std::fabs(actual), floorBeta * (1.0 - 1e-9)) << code;
+            EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << code;
+          } else {
+            EXPECT_NEAR(actual, expected, 0.15) << code;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 400);  // the grid compares values, not only floors
+}
+
+// Where both tails of a system are formed (both elements likelier to fail than not, and their
+// survivals together above 0.5), the smaller decides; the two are FORM's, each to first order, and
+// where they cross the index has a kink of their difference. The differences of the alphas take
+// the tail of the index they are differences of, so that along a line of inputs through the
+// crossing the alphas move smoothly: no step of an alpha larger than three times the median step
+// (a difference across the two tails reads their disagreement over a step of 0.01 as a slope).
+TEST(CombineTwoElements, AlphasMoveSmoothlyWhereTheTwoTailsCross) {
+  const Array<double> a1{0.6, 0.8, 0.0}, a2{0.0, 0.6, 0.8}, rho{0.5, 0.9, 0.3};
+  for (const int code : {combinationAnd, combinationOr}) {
+    SCOPED_TRACE(code);
+    const double sign = code == combinationAnd ? 1.0 : -1.0;
+    std::vector<double> steps;
+    double previous = std::nan("");
+    bool crossed[2] = {false, false};
+    for (int k = 0; k <= 30; ++k) {
+      const double b1 = -0.75 + 0.01 * k;
+      Array<double> alphaC(3);
+      double betaC = 0.0;
+      combineTwoElementsPartialCorrelation(sign * b1, a1, sign * -0.3, a2, rho, betaC, alphaC, code);
+      crossed[sign * betaC > 0.0 ? 1 : 0] = true;
+      if (!std::isnan(previous)) steps.push_back(std::fabs(alphaC(1) - previous));
+      previous = alphaC(1);
+    }
+    ASSERT_TRUE(crossed[0] && crossed[1]) << "the line crosses where the two tails are equal";
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(sorted.back(), 3.0 * sorted[sorted.size() / 2]);
+  }
 }
 
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
@@ -529,6 +620,19 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   selectLargestBetaElement(Array<double>{3.0, 4.0, 4.0}, three, betaC, alphaC);
   EXPECT_EQ(betaC, 4.0);
   EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
+
+  // An element without a result weighted is none either: no index of the list, and no fatal error
+  // of a NaN probability; a NaN weight is the caller's fault, the fatal error of betaFromQ.
+  for (const double percentage : {100.0, 50.0, 1.0}) {
+    const auto fatal = probabilistic::testing::expectingFatalError([&] {
+      combineMultipleElementsProb(Array<double>{std::nan(""), 3.0}, rows({{0.6, 0.8}, {1.0, 0.0}}),
+                                  Array<double>{percentage, 100.0}, betaC, alphaC, combinationOr);
+    });
+    EXPECT_FALSE(fatal.occurred) << fatal.message;
+    EXPECT_TRUE(std::isnan(betaC)) << percentage;
+    EXPECT_TRUE(std::isnan(weightedIndex(std::nan(""), percentage / 100.0))) << percentage;
+  }
+  EXPECT_TRUE(probabilistic::testing::expectingFatalError([] { weightedIndex(3.0, std::nan("")); }).occurred);
 
   // Two identical, fully correlated elements combine into (nearly) the same element.
   const Matrix<double> same = rows({{0.6, 0.8}, {0.6, 0.8}});

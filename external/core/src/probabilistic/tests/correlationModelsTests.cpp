@@ -38,6 +38,12 @@ TEST(CorrelationModels, SLVModel) {
   // c1 = 0: complete dependence, to the accuracy of the conversions (there and back: 1e-9).
   record.c1 = 0.0;
   for (double u1 : {-3.0, -0.5, 0.1, 2.0, 4.5}) EXPECT_NEAR(correlated(u1, 0.9, record), u1, 1e-9) << u1;
+  // So on the side where q1 and q2 lie near 1, down to the floor of the exponent (1e-10, the index
+  // -6.36): every u1 of a grid from -6.3 to 6.3 comes back.
+  for (int k = -63; k <= 63; ++k) {
+    const double u1 = 0.1 * k;
+    EXPECT_NEAR(correlated(u1, 0.9, record), u1, 1e-9) << u1;
+  }
   // A larger c1 weakens the dependence: the result moves from u1 towards the independent u2.
   record.c1 = 0.5;
   const double weak = correlated(0.1, 0.9, record);

@@ -135,6 +135,48 @@ TEST(DirectionalSampling, OriginOnTheLimitStateDrawsAndCountsTheDirections) {
   originSign = 1.0;
 }
 
+// z = s (sqrt(x1^2 + x2^2 / 4) - eps): the origin fails (s = 1) within an ellipse of probability
+// eps^2 (to 1e-10 relative at eps 1e-5), or survives there only (s = -1). Along every direction z is
+// linear in the distance, so the line search meets it at once. Each direction's share of the small
+// side, about r^2/2 near 1e-10, varies from direction to direction (variation coefficient 0.5).
+double ellipseSign = 1.0;
+void zSmallEllipse(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = ellipseSign * (std::sqrt(x(1) * x(1) + x(2) * x(2) / 4.0) - 1e-5);
+}
+
+// Each side's estimate is its own sum over the directions, and its variation coefficient its own
+// spread over its own mean: the origin's small side is not 1 less the other side, whose sum near 1
+// holds none of its digits (its spread there is rounding). Where the origin fails the small side is
+// the failure, pf = eps^2; where it survives, the survival. The run stops on the small side's own
+// coefficient, so the result's coefficient (of the side that decides) is at most the target and not
+// 0 (the directions' shares differ); its index lies within four of them of the truth, and the mirror
+// image gives the index negated.
+TEST(DirectionalSampling, EachSideIsItsOwnSumAndSpread) {
+  const double truth = testing::indexFromQ(1e-10);
+  for (const double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    ellipseSign = sign;
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 2);
+    data.dsMaxLength = 10.0;
+    platform::Array<double> alpha(2), x(2);
+    ::testing::internal::CaptureStdout();
+    const MethodResult result = calculateLimitStateResult(data, zSmallEllipse, methodDirectionalSampling, alpha, x);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.stands()) << result.noResult();
+    EXPECT_TRUE(result.samplingConverged()) << output;
+    EXPECT_GT(result.variationCoefficient(), 0.0);
+    EXPECT_LE(result.variationCoefficient(), data.dsVarCoefFailure);
+    // A pf 0.4 off (four coefficients of 0.1) moves beta by at most 0.4 pf / phi(beta).
+    const double spread = 0.4 * 1e-10 / (std::exp(-truth * truth / 2.0) / std::sqrt(2.0 * M_PI));
+    EXPECT_NEAR(result.beta(), sign * truth, spread);
+    deallocateProbabilisticData(data);
+  }
+  ellipseSign = 1.0;
+}
+
 TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 2);

@@ -494,7 +494,7 @@ TEST_F(Form, AStepThatNoLongerChangesThePointEndsTheTrial) {
 }
 
 // The tests of convergence hold but for |beta| < 40 on a limit state of beta 50 (z = 150 - (x1 +
-// 2 x3 + 2 x4)): never converged by the specified flag, but a result for a calculation, which
+// 2 x3 + 2 x4)): never converged by FORM's convergence flag, but a result for a calculation, which
 // stores the floor of its side. No later iteration could converge: the trial ends at the first
 // whose tests hold (the point 50 (1 - 0.25^(k-1)) from the origin, within 1e-6 of the limit state
 // from k = 14 on), with the beta of that iteration.

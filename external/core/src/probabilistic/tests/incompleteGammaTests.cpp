@@ -93,5 +93,32 @@ TEST(IncompleteGamma, LimitsAndWarnings) {
   EXPECT_TRUE(std::isfinite(e.value));
 }
 
+// Both tails: q is Q bit for bit on either branch, and p the small tail where the series gives it
+// (two degrees of freedom: P(1, x) = 1 - exp(-x), far below 1 for a small x); a radius of 0 leaves
+// no probability within it, without the series' warning.
+TEST(IncompleteGamma, BothTailsFromOneEvaluation) {
+  for (double a : {0.5, 1.0, 2.5, 10.0}) {
+    for (double x : {1e-12, 0.3, a + 0.5, a + 1.0, 3.0 * a + 5.0}) {
+      double p = -1.0, q = -1.0;
+      ::testing::internal::CaptureStdout();
+      incompleteGammaTails(a, x, p, q);
+      const std::string output = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(q, evaluate(a, x).value) << a << " " << x;
+      EXPECT_EQ(output, "") << a << " " << x;
+    }
+  }
+  for (double x : {1e-12, 1e-6, 0.01}) {
+    double p = 0.0, q = 0.0;
+    incompleteGammaTails(1.0, x, p, q);
+    EXPECT_NEAR(p / -std::expm1(-x), 1.0, 3e-7) << x;
+  }
+  ::testing::internal::CaptureStdout();
+  double p = -1.0, q = -1.0;
+  incompleteGammaTails(2.0, 0.0, p, q);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(p, 0.0);
+  EXPECT_EQ(q, 1.0);
+}
+
 } // namespace
 } // namespace probabilistic

@@ -213,7 +213,7 @@ TEST(MethodAccount, NoFailureSeenIsNoResult) {
   EXPECT_EQ(outcome.account.noResult, "no direction of 10000 met the limit state within 20: an estimate of 0 only "
                                       "bounds the probability of failure from above, and to first order at the origin "
                                       "its index is 25.00, within the floor");
-  // Without an account the methods keep their specified values: the floor of the safe side.
+  // Without an account the methods keep their own values: the floor of the safe side.
   Array<double> alpha(2), x(2);
   double beta = 0.0;
   int flag = 0;

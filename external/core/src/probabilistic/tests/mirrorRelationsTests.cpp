@@ -232,6 +232,13 @@ std::vector<double> fewerIndices() {
   if (unitTesting::checkedBuild) return {3.0, 19.5};
   return {0.3, 3.0, 9.0, 19.5, 36.0, 37.5};
 }
+// The index near 0 of the grids: probabilities of 0.38 and 0.62, which every method resolves with
+// more than its smallest counts (one sample, direction, interval or iteration).
+constexpr double nearZero = 0.3;
+bool nearZeroInGrid(const std::vector<double>& grid) {
+  return std::find(grid.begin(), grid.end(), nearZero) != grid.end();
+}
+bool resolvesNearZero(const Method& m) { return m.set != smallest; }
 int variablesUpTo(const Method& m) { return unitTesting::checkedBuild ? std::min(m.largestN, 2) : m.largestN; }
 
 std::string describe(double beta, int n, double kappa) {
@@ -266,6 +273,7 @@ class RelationsAlone : public ::testing::TestWithParam<Method> {};
 TEST_P(Relations, TheMirrorImageHasTheOppositeIndexAndTheSameVerdict) {
   const Method& m = GetParam();
   std::mt19937 generator(20261217);
+  int nearZeroStanding = 0;  // the points of index 0.3 whose result and mirror image's stand
   for (int n = 1; n <= variablesUpTo(m); ++n) {
     for (const double kappa : {0.0, 0.1}) {
       // Nothing lies across the direction of one variable; a method whose evidence is not
@@ -282,9 +290,15 @@ TEST_P(Relations, TheMirrorImageHasTheOppositeIndexAndTheSameVerdict) {
         if (given.stands && mirrored.stands) {
           EXPECT_TRUE(agree(m.accuracy, m.set, given, {-mirrored.beta, true, "", mirrored.variationCoefficient}, n))
               << given.beta << " and the mirror image's " << mirrored.beta;
+          if (beta == nearZero) ++nearZeroStanding;
         }
       }
     }
+  }
+  // Near 0 every method with more than its smallest counts has a result: one at least for each
+  // number of variables, so that a grid whose every point is skipped or without a result fails.
+  if (resolvesNearZero(m) && nearZeroInGrid(combined(m) ? fewerIndices() : indices())) {
+    EXPECT_GE(nearZeroStanding, variablesUpTo(m));
   }
 }
 
@@ -293,6 +307,7 @@ TEST_P(RelationsAlone, AScaledLimitStateHasTheSameIndexAndVerdict) {
   const Method& m = GetParam();
   std::mt19937 generator(20261218);
   const int n = variablesUpTo(m);
+  int nearZeroStanding = 0;  // the points of index 0.3 (either side) whose scaled results stand
   for (const double beta : fewerIndices()) {
     for (const double side : {1.0, -1.0}) {
       drawState(generator, n, side * beta, 0.0);
@@ -304,9 +319,14 @@ TEST_P(RelationsAlone, AScaledLimitStateHasTheSameIndexAndVerdict) {
         EXPECT_EQ(given.stands, scaled.stands) << "scale " << c << ": " << given.noResult << " | " << scaled.noResult;
         if (given.stands && scaled.stands) {
           EXPECT_TRUE(agree(m.accuracy, m.set, given, scaled, n)) << "scale " << c << ": " << given.beta << " and " << scaled.beta;
+          if (beta == nearZero) ++nearZeroStanding;
         }
       }
     }
+  }
+  // Both sides at both scales near 0.
+  if (resolvesNearZero(m) && nearZeroInGrid(fewerIndices())) {
+    EXPECT_GE(nearZeroStanding, 4);
   }
 }
 
@@ -319,6 +339,7 @@ TEST_P(RelationsAlone, TheOrderOfTheVariablesChangesNothing) {
   std::mt19937 generator(20261219);
   const int n = std::max(variablesUpTo(m), 2);
   const bool deterministic = m.accuracy == Accuracy::form || m.accuracy == Accuracy::grid;
+  int nearZeroStanding = 0;  // the points of index 0.3 (either side) whose reordered results stand
   for (const double beta : fewerIndices()) {
     for (const double side : {1.0, -1.0}) {
       drawState(generator, n, side * beta, 0.0);
@@ -331,8 +352,13 @@ TEST_P(RelationsAlone, TheOrderOfTheVariablesChangesNothing) {
       }
       if (given.stands && reordered.stands) {
         EXPECT_TRUE(agree(m.accuracy, m.set, given, reordered, n)) << given.beta << " and " << reordered.beta;
+        if (beta == nearZero) ++nearZeroStanding;
       }
     }
+  }
+  // Both sides near 0.
+  if (resolvesNearZero(m) && nearZeroInGrid(fewerIndices())) {
+    EXPECT_GE(nearZeroStanding, 2);
   }
 }
 

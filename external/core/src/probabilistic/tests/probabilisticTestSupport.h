@@ -182,18 +182,20 @@ inline double conditionalBySimpson(double betaV, double betaU, double rho) {
   return sum * h / 3.0 / tail(betaU);
 }
 
-// The alphas of the series of two independent elements by the kernel's differences of 0.01 in their
-// indices, from the closed form of the series' index: it survives where both survive,
-// -betaFromQ(Q(-b1) Q(-b2)).
+// The alphas of the series of two independent elements from the exact derivatives of the series'
+// index: it survives where both survive, Phi(betaC) = Phi(b1) Phi(b2), so that
+// d betaC / d b1 = phi(b1) Phi(b2) / phi(betaC) and d betaC / d b2 = phi(b2) Phi(b1) / phi(betaC).
+// Variable i moves element 1 by a1(i) and element 2 by a2(i); its alpha is the length of the two
+// sensitivities with the sign of the larger, normalised (the common 1 / phi(betaC) drops out).
 inline std::vector<double> independentSeriesAlphas(double b1, const std::vector<double>& a1, double b2,
                                                    const std::vector<double>& a2) {
-  const auto index = [](double x1, double x2) { return -indexFromQ(QFromBeta(-x1) * QFromBeta(-x2)); };
-  const double step = 0.01, betaC = index(b1, b2);
+  const auto density = [](double x) { return std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi); };
+  const auto below = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+  const double g1 = density(b1) * below(b2), g2 = density(b2) * below(b1);
   std::vector<double> alpha(a1.size());
   double length = 0.0;
   for (std::size_t i = 0; i < a1.size(); ++i) {
-    const double w1 = (betaC - index(b1 - step * a1[i], b2)) / step;
-    const double w2 = (betaC - index(b1, b2 - step * a2[i])) / step;
+    const double w1 = a1[i] * g1, w2 = a2[i] * g2;
     const double larger = std::fabs(w1) > std::fabs(w2) ? w1 : w2;
     alpha[i] = std::copysign(std::sqrt(w1 * w1 + w2 * w2), larger >= 0.0 ? 1.0 : -1.0);
     length += alpha[i] * alpha[i];
