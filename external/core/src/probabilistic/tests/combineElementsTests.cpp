@@ -254,10 +254,10 @@ TEST(CombineTwoElements, TheFailingSideOfASystemIsTheMirrorOfTheSafeSide) {
 // fail, Q(u) P(V | U) with U the larger index; either survives, s1 + s2 less both survive; the
 // smaller tail gives the index. An OR fails where both do not survive: the index of either
 // failing is that of the AND of the complements negated, as probabilities, not as the kernel's
-// construction. Within 0.15: the conditional probability is FORM's, first order, and is farthest
-// off where both indices lie near 0 at strong negative correlation (AND(0, 0) at rho -0.99: 1.881
-// where the bivariate normal gives 2.004, at -0.9 1.360 where 1.463; AND(-1, 1) at -0.99: 2.105
-// where 2.207); every other point of the grid lies within 0.1. A failing side formed as 1 minus
+// construction. Within 0.1, and 0.15 where both indices lie within 1 of 0 at rho -0.9 or below:
+// the conditional probability is FORM's, first order, and is farthest off there (AND(0, 0) at rho
+// -0.99: 1.881 where the bivariate normal gives 2.004, at -0.9 1.360 where 1.463; AND(-1, 1) at
+// -0.99: 2.105 where 2.207). A failing side formed as 1 minus
 // the safe side misses by 4 to 30 here. Where the bivariate normal's probability lies below the
 // floor of the indices the kernel's index lies at or beyond that floor.
 TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
@@ -289,7 +289,10 @@ TEST(CombineTwoElements, AndAndOrOfTwoElementsFollowTheBivariateNormal) {
             EXPECT_GE(std::fabs(actual), floorBeta * (1.0 - 1e-9)) << code;
             EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << code;
           } else {
-            EXPECT_NEAR(actual, expected, 0.15) << code;
+            // FORM's first-order error of the conditional probability is largest near the
+            // origin at strong negative correlation; everywhere else the grid holds to 0.1.
+            const bool nearOriginAtStrongNegative = rho <= -0.9 && std::max(std::fabs(b1), std::fabs(b2)) <= 1.0;
+            EXPECT_NEAR(actual, expected, nearOriginAtStrongNegative ? 0.15 : 0.1) << code;
             ++compared;
           }
         }
