@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -84,22 +88,99 @@ void sayRefused(const std::string& name, int error) {
   std::fflush(stderr);
 }
 
+// The kernel's watch of the files of the outputs written through a C stream (inotify, one instance
+// for the process): a second name given to a file, its name removed, the file moved or another put
+// in its place each queue an event on the file itself, in the call that made the change. A write
+// first takes the queued events (one non-blocking read): where there were any since an output was
+// last judged, or where the kernel gives no watch, that output's name is judged before the write
+// (stillByRule, two file status calls), so that a log written line by line costs no look at its
+// name while nothing changes it. A file mounted over the name, or a folder on the way renamed,
+// changes no name of the file: the writes then still go to the program's own file, as they would
+// to standard output. A child made by fork shares the queue with its parent (either may take an
+// event the other needed): there every output is judged at every write.
+struct OutputWatch {
+  std::mutex lock;
+  int events = -1;                          // the inotify descriptor; -1 where the kernel gives none
+  bool tried = false;
+  std::atomic<bool> forked{false};
+  std::unordered_map<int, int> watchers;    // watch descriptor: the open outputs it watches
+  unsigned long long changes = 0;           // counts the reads that took events
+};
+OutputWatch& outputWatch() {
+  static OutputWatch w;
+  return w;
+}
+
+// A watch of the file open on `descriptor`; -1 where there is none (the output is then judged at
+// every write).
+int watchOutputFile(int descriptor) {
+  auto& w = outputWatch();
+  if (w.forked.load()) return -1;
+  std::lock_guard guard(w.lock);
+  if (!w.tried) {
+    w.tried = true;
+    w.events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::pthread_atfork(nullptr, nullptr, [] { outputWatch().forked.store(true); });
+  }
+  if (w.events < 0) return -1;
+  const std::string open = "/proc/self/fd/" + std::to_string(descriptor);
+  const int watch = ::inotify_add_watch(w.events, open.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+  if (watch >= 0) ++w.watchers[watch];
+  return watch;
+}
+
+void unwatchOutputFile(int watch) {
+  if (watch < 0) return;
+  auto& w = outputWatch();
+  if (w.forked.load()) return;  // the watches are the parent's
+  std::lock_guard guard(w.lock);
+  const auto found = w.watchers.find(watch);
+  if (found == w.watchers.end() || --found->second > 0) return;
+  w.watchers.erase(found);
+  ::inotify_rm_watch(w.events, watch);
+}
+
+// The count of the reads that took events, after one more read.
+unsigned long long outputChanges() {
+  auto& w = outputWatch();
+  std::lock_guard guard(w.lock);
+  alignas(inotify_event) char buffer[4096];
+  bool any = false;
+  while (::read(w.events, buffer, sizeof buffer) > 0) any = true;
+  if (any) ++w.changes;
+  return w.changes;
+}
+
 // An output written through a C stream (a unit, a log) is judged again before each write that the
-// stream hands the system (its buffer, a few kilobytes at a time): once its name no longer names the
-// file alone (a second name given to it, the file removed or another put in its place while it is
-// written), the name is said as refused, once, and neither that write nor any later one reaches the
-// file; the writer sees its writes fail.
+// stream hands the system (its buffer, a few kilobytes at a time) where the watch above tells of a
+// change of a file's names since it was last judged: once its name no longer names the file alone
+// (a second name given to it, the file removed or another put in its place while it is written),
+// the name is said as refused, once, and neither that write nor any later one reaches the file; the
+// writer sees its writes fail.
 struct GuardedOutput {
   int descriptor = -1;
   std::string portable;
   int lost = 0;  // why the output was given up (EMLINK, ESTALE, ...); 0 while it is written
+  int watch = -1;
+  bool judged = false;
+  unsigned long long judgedAtChange = 0;
 };
 
 ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
   auto* output = static_cast<GuardedOutput*>(cookie);
   if (output->lost == 0) {
-    output->lost = stillByRule(output->descriptor, output->portable.c_str(), FileNames::one);
-    if (output->lost != 0) sayRefused(output->portable, output->lost);
+    const bool watched = output->watch >= 0 && !outputWatch().forked.load();
+    bool judge = !watched || !output->judged;
+    if (watched) {
+      const unsigned long long changes = outputChanges();
+      judge = judge || changes != output->judgedAtChange;
+      output->judgedAtChange = changes;
+    }
+    if (judge) {
+      output->judged = true;
+      output->lost = stillByRule(output->descriptor, output->portable.c_str(), FileNames::one);
+      if (output->lost != 0) sayRefused(output->portable, output->lost);
+    }
   }
   if (output->lost != 0) {
     errno = output->lost;
@@ -116,6 +197,7 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
 
 int guardedClose(void* cookie) {
   auto* output = static_cast<GuardedOutput*>(cookie);
+  unwatchOutputFile(output->watch);
   const int closed = ::close(output->descriptor);
   delete output;
   return closed;
@@ -124,9 +206,13 @@ int guardedClose(void* cookie) {
 // The stream of an output open on `descriptor` (taken over: the stream closes it), or null.
 std::FILE* guardedStream(int descriptor, const std::string& portable, const char* mode) {
   static const cookie_io_functions_t functions = {nullptr, guardedWrite, nullptr, guardedClose};
-  std::FILE* file = ::fopencookie(new GuardedOutput{descriptor, portable}, mode, functions);
+  auto* output = new GuardedOutput{descriptor, portable};
+  output->watch = watchOutputFile(descriptor);
+  std::FILE* file = ::fopencookie(output, mode, functions);
   if (!file) {
     const int error = errno;
+    unwatchOutputFile(output->watch);
+    delete output;
     ::close(descriptor);
     errno = error;
   }
