@@ -79,8 +79,10 @@ int readLine(int unit, std::string& line);
 int openOutput(const std::string& portable, int flags);
 // An `openOutput` as a C stream: "w" (emptied) or "a" (appended to). A unit opened for writing is such
 // a stream too. Before each write the stream hands the system, the name must still name the file alone
-// (fileRule.h, stillByRule): once it does not (a second name given to the file, the file removed or replaced while
-// it is written), the name is said as refused and no later write reaches the file.
+// (fileRule.h, stillByRule), judged where the kernel's watch of the file tells of a change of its
+// names since the last look (or at every write without such a watch): once it does not (a second
+// name given to the file, the file removed or replaced while it is written), the name is said as
+// refused and no later write reaches the file.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
 // of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).
