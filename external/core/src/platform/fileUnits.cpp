@@ -107,7 +107,8 @@ struct OutputWatch {
   unsigned long long changes = 0;           // counts the reads that took events
 };
 OutputWatch& outputWatch() {
-  static OutputWatch w;
+  // Never destroyed: a stream still open at exit is flushed after the static objects are gone.
+  static OutputWatch& w = *new OutputWatch;
   return w;
 }
 
