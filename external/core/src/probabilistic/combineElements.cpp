@@ -105,24 +105,34 @@ enum class Tail { unknown, failure, survival };
 // tail decides (betaFromTails). Which one that is the elements' own tails tell at once in most
 // cases, and only that one is formed: the failure where an element fails with at most 0.5 (then
 // both fail with at most 0.5), the survival where s1 + s2 is at most 0.5. In between both are
-// formed, and `decided` (where given) says which decided; a `known` tail (the one that decided at
-// a point 0.01 away, for the differences of the combination's alphas) is formed there alone, so
-// that the differences take the side of the index they are differences of, at one FORM each.
+// formed. `decided` (where given) says which tail decided; a `known` tail (the one that decided at
+// a point 0.01 away, for the differences of the combination's alphas) is formed alone wherever the
+// point lies, also across those two bounds, so that the differences take the side of the index
+// they are differences of, at one FORM each.
 // Where the floors decide the system, their index; otherwise held within the system's bound
 // (systemIndex). NaN where a tail is no result (its FORM said why).
 double andIndex(double b1, double b2, double rhoEquivalent, Tail known = Tail::unknown, Tail* decided = nullptr) {
   if (std::isnan(b1) || std::isnan(b2)) return quietNaN();
   return systemIndex(b1, b2, combinationAnd, [&] {
     const auto failure = [&] { return bothFail(b1, b2, QFromBeta(b1), QFromBeta(b2), rhoEquivalent); };
-    // An element fails with at most 0.5 exactly where its index is not negative.
-    if (std::max(b1, b2) >= 0.0) return indexOfFailure(failure());
     const double s1 = QFromBeta(-b1), s2 = QFromBeta(-b2);
     const auto survival = [&] {
       return std::clamp(s1 + s2 - bothFail(-b1, -b2, s1, s2, rhoEquivalent), std::max(s1, s2), 1.0);
     };
-    if (s1 + s2 <= 0.5) return indexOfSurvival(survival());
     if (known == Tail::failure) return indexOfFailure(failure());
     if (known == Tail::survival) return indexOfSurvival(survival());
+    const auto decide = [&](Tail tail) {
+      if (decided != nullptr) *decided = tail;
+    };
+    // An element fails with at most 0.5 exactly where its index is not negative.
+    if (std::max(b1, b2) >= 0.0) {
+      decide(Tail::failure);
+      return indexOfFailure(failure());
+    }
+    if (s1 + s2 <= 0.5) {
+      decide(Tail::survival);
+      return indexOfSurvival(survival());
+    }
     const double pf = failure(), ps = survival();
     if (decided != nullptr && !std::isnan(pf) && !std::isnan(ps)) *decided = pf <= ps ? Tail::failure : Tail::survival;
     return indexOfTails(pf, ps);

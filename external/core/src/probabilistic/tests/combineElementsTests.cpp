@@ -332,6 +332,30 @@ TEST(CombineTwoElements, AlphasMoveSmoothlyWhereTheTwoTailsCross) {
   }
 }
 
+// The same across the bound where only the survival is formed (the survivals of the elements add
+// up to 0.5: here b1 = b2 = -0.674) at strong negative correlation, where FORM's two tails differ
+// most: a point 0.01 away on the other side of that bound forms the tail of the index as well.
+TEST(CombineTwoElements, AlphasMoveSmoothlyAcrossTheBoundOfTheSurvivalAlone) {
+  const Array<double> a1{0.6, 0.8}, a2{-0.6, -0.8}, rho{0.99, 0.99};
+  for (const int code : {combinationAnd, combinationOr}) {
+    SCOPED_TRACE(code);
+    const double sign = code == combinationAnd ? 1.0 : -1.0;
+    std::vector<double> steps;
+    double previous = std::nan("");
+    for (int k = 0; k <= 30; ++k) {
+      const double b1 = -0.824 + 0.01 * k;
+      Array<double> alphaC(2);
+      double betaC = 0.0;
+      combineTwoElementsPartialCorrelation(sign * b1, a1, sign * -0.674, a2, rho, betaC, alphaC, code);
+      if (!std::isnan(previous)) steps.push_back(std::fabs(alphaC(1) - previous));
+      previous = alphaC(1);
+    }
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(sorted.back(), 3.0 * sorted[sorted.size() / 2]);
+  }
+}
+
 TEST(CombineTwoElements, OrthogonalElementsOrAndAnd) {
   const Array<double> alpha1{1.0, 0.0}, alpha2{0.0, 1.0}, rho{0.0, 0.0};
   Array<double> alphaC(2);
