@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -78,7 +79,13 @@ void uniquePart(char* out) {
 // `target`, then `mark`, then a unique part, into `name` of `size` characters; false when it does
 // not fit. System calls alone.
 bool nameBeside(const char* target, std::string_view mark, char* name, std::size_t size) {
-  const std::size_t length = std::strlen(target);
+  std::size_t length = std::strlen(target);
+  // A name of a folder entry has at most NAME_MAX characters: the target's own name keeps as many
+  // of its first characters as leave room for the mark and the unique part.
+  const char* slash = std::strrchr(target, '/');
+  const std::size_t folderLength = slash != nullptr ? static_cast<std::size_t>(slash - target) + 1 : 0;
+  const std::size_t room = NAME_MAX - mark.size() - uniqueLength;
+  if (length - folderLength > room) length = folderLength + room;
   if (length + mark.size() + uniqueLength + 1 > size) return false;
   std::memcpy(name, target, length);
   std::memcpy(name + length, mark.data(), mark.size());

@@ -258,9 +258,10 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
 }
 
 // The removal of the file meant, each case (AFileIsRemovedOnlyWhereItIsTheFileMeant).
-void removeOnlyTheFileMeant() {
+// A name of 250 characters (a folder entry has at most 255) is removed as a short one is.
+void removeOnlyTheFileMeant(const std::string& base) {
   const unitTesting::TestFolder folder("stagingRemove");
-  const std::string path = (folder / "report").string();
+  const std::string path = (folder / base).string();
   const std::string users = "the user's own file\n";
   enum Lying { Meant, OtherFile, SecondName, Nothing, Folder };
   const struct {
@@ -320,7 +321,7 @@ TEST(StagingFiles, AFileIsRemovedOnlyWhereItIsTheFileMeant) {
   for (const bool exchange : {true, false}) {
     SCOPED_TRACE(exchange ? "names exchanged" : "no exchange of names");
     platform::setNoNameExchangeForTests(!exchange);
-    removeOnlyTheFileMeant();
+    for (const std::string& base : {std::string("report"), std::string(250, 'r')}) removeOnlyTheFileMeant(base);
   }
   platform::setNoNameExchangeForTests(false);
 }
