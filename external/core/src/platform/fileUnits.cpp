@@ -94,9 +94,11 @@ void sayRefused(const std::string& name, int error) {
 // first takes the queued events (one non-blocking read): where there were any since an output was
 // last judged, or where the kernel gives no watch, that output's name is judged before the write
 // (stillByRule, two file status calls), so that a log written line by line costs no look at its
-// name while nothing changes it. A file mounted over the name, or a folder on the way renamed,
-// changes no name of the file: the writes then still go to the program's own file, as they would
-// to standard output. A child made by fork shares the queue with its parent (either may take an
+// name while nothing changes it. The name is judged in the file's folder, held open from the
+// stream's start: a folder on the way renamed, or another working folder, changes nothing, and the
+// file keeping its one name stays the program's, as standard output does. A file mounted over the
+// name changes no name of the file and is found at the next look that an event calls for. A child
+// made by fork shares the queue with its parent (either may take an
 // event the other needed): there every output is judged at every write.
 struct OutputWatch {
   std::mutex lock;
@@ -162,6 +164,8 @@ struct GuardedOutput {
   int descriptor = -1;
   std::string portable;
   int lost = 0;  // why the output was given up (EMLINK, ESTALE, ...); 0 while it is written
+  int folder = AT_FDCWD;  // the file's folder (O_PATH), or AT_FDCWD where it could not be held
+  std::string base;       // the file's name in `folder`
   int watch = -1;
   bool judged = false;
   unsigned long long judgedAtChange = 0;
@@ -179,7 +183,7 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
     }
     if (judge) {
       output->judged = true;
-      output->lost = stillByRule(output->descriptor, output->portable.c_str(), FileNames::one);
+      output->lost = stillByRuleAt(output->descriptor, output->folder, output->base.c_str(), FileNames::one);
       if (output->lost != 0) sayRefused(output->portable, output->lost);
     }
   }
@@ -199,6 +203,7 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
 int guardedClose(void* cookie) {
   auto* output = static_cast<GuardedOutput*>(cookie);
   unwatchOutputFile(output->watch);
+  if (output->folder != AT_FDCWD) ::close(output->folder);
   const int closed = ::close(output->descriptor);
   delete output;
   return closed;
@@ -207,12 +212,24 @@ int guardedClose(void* cookie) {
 // The stream of an output open on `descriptor` (taken over: the stream closes it), or null.
 std::FILE* guardedStream(int descriptor, const std::string& portable, const char* mode) {
   static const cookie_io_functions_t functions = {nullptr, guardedWrite, nullptr, guardedClose};
-  auto* output = new GuardedOutput{descriptor, portable};
+  auto* output = new GuardedOutput{};
+  output->descriptor = descriptor;
+  output->portable = portable;
+  const std::size_t slash = portable.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : portable.substr(0, slash);
+  output->folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (output->folder >= 0) {
+    output->base = slash == std::string::npos ? portable : portable.substr(slash + 1);
+  } else {
+    output->folder = AT_FDCWD;
+    output->base = portable;
+  }
   output->watch = watchOutputFile(descriptor);
   std::FILE* file = ::fopencookie(output, mode, functions);
   if (!file) {
     const int error = errno;
     unwatchOutputFile(output->watch);
+    if (output->folder != AT_FDCWD) ::close(output->folder);
     delete output;
     ::close(descriptor);
     errno = error;

@@ -243,6 +243,45 @@ TEST_F(InTempFolder, UnitsOpenWriteReadAppendClose) {
   EXPECT_FALSE(fileExists("w.txt"));
 }
 
+// An output written through a stream is judged again when the kernel tells of a change of its
+// file's names, also one made by another process: a second name given by a child refuses the next
+// write. A change that leaves the file its one name (its folder renamed) refuses nothing, whatever
+// other outputs do meanwhile (one closed, which the kernel also tells of).
+TEST_F(InTempFolder, AStreamOutputFollowsItsFilesNamesNotItsPath) {
+  static std::vector<std::pair<std::string, int>> said;
+  setOutputRefusalHook([](const std::string& name, int status) { said.emplace_back(name, status); });
+  said.clear();
+  ASSERT_EQ(openUnit(17, "linked.txt", FileMode::Replace), ioOk);
+  ASSERT_EQ(writeLine(17, "before"), ioOk);
+  ASSERT_EQ(flushUnit(17), ioOk);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(::link("linked.txt", "second.txt") == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  writeLine(17, "after");
+  EXPECT_NE(flushUnit(17), ioOk);
+  closeUnit(17);
+  EXPECT_EQ(unitTesting::readFile("second.txt"), "before\n");
+  EXPECT_EQ(said, (std::vector<std::pair<std::string, int>>{{"linked.txt", ioOutputHasOtherNames}}));
+
+  said.clear();
+  fs::create_directory("run");
+  ASSERT_EQ(openUnit(18, "run/a.txt", FileMode::Replace), ioOk);
+  ASSERT_EQ(openUnit(19, "run/b.txt", FileMode::Replace), ioOk);
+  ASSERT_EQ(writeLine(18, "one"), ioOk);
+  ASSERT_EQ(flushUnit(18), ioOk);
+  fs::rename("run", "moved");
+  EXPECT_EQ(closeUnit(19), ioOk);
+  EXPECT_EQ(writeLine(18, "two"), ioOk);
+  EXPECT_EQ(flushUnit(18), ioOk);
+  closeUnit(18);
+  EXPECT_EQ(unitTesting::readFile("moved/a.txt"), "one\ntwo\n");
+  EXPECT_TRUE(said.empty());
+  setOutputRefusalHook(nullptr);
+}
+
 TEST_F(InTempFolder, UnitErrorsAreReported) {
   EXPECT_NE(openUnit(14, "missing.txt", FileMode::Read), ioOk);
   EXPECT_FALSE(isUnitOpen(14));
