@@ -23,6 +23,9 @@ struct Watch {
   std::atomic<bool> watched{false};
   std::atomic<bool> givenUp{false};
   std::atomic<bool> byEvents{false};  // the kernel tells of every change of the file's names
+  // Handlers between taking the events and judging the name: a writer that asks meanwhile finds the
+  // queue empty, and judges the name itself.
+  std::atomic<int> judging{0};
   bool refusedAtStart = false;        // it had several names, or none, when the watch began
   bool errorToo = false;              // standard error is the same file
   int null = -1;                      // /dev/null, opened when the watch began
@@ -57,8 +60,10 @@ bool eventsQueued() {
 // A change of the watched file's names (a name given, removed, or the file moved): judged at once.
 extern "C" void onStandardOutputEvent(int) {
   const int saved = errno;
+  watch.judging.fetch_add(1);
   eventsQueued();
   judge();
+  watch.judging.fetch_sub(1);
   errno = saved;
 }
 
@@ -152,7 +157,7 @@ bool standardOutputRefusedAtStart() { return watch.refusedAtStart; }
 bool standardOutputStillOurs(bool judgeNow) {
   if (!watch.watched.load()) return true;
   if (watch.givenUp.load()) return false;
-  if (judgeNow || !watch.byEvents.load() || eventsQueued()) judge();
+  if (judgeNow || !watch.byEvents.load() || eventsQueued() || watch.judging.load() > 0) judge();
   return !watch.givenUp.load();
 }
 
