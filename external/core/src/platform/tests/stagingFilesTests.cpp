@@ -372,9 +372,10 @@ TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
   fs::remove(folder / kept[0]);
   fs::remove(folder / "record.trialdeck-staging-Qr90St");
   lay();
+  kept.clear();
   removed = platform::removeStaleStagingFiles(folder.path().string(), &kept);
   EXPECT_EQ(removed.size(), 4u);
-  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept.empty());
 
   // A file of one name that another user owns is kept aside, judge or none (only a process that may
   // give a file away can make one).
