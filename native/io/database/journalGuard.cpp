@@ -425,8 +425,8 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
 // anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
 // of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
 // what SQLite leaves under that name (nothing, the three bytes it cuts the file to as the first
-// connection opens it, zeros of a file grown and not yet written, or a WAL index of the version
-// SQLite writes in a copy of its header). Another file is refused (`why`): SQLite
+// connection opens it, or whole regions of 32 KiB that begin with zeros of a file grown and not yet
+// written or with a WAL index of the version SQLite writes in a copy of its header). Another file is refused (`why`): SQLite
 // would cut it, and the library removes no file it did not judge to be SQLite's.
 std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
                                                std::string& why) {
@@ -452,8 +452,10 @@ std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const st
     return version;
   };
   const bool zeros = std::all_of(start, start + size, [](unsigned char b) { return b == 0; });
-  const bool sqlites = status.st_size <= 3 || zeros || versionAt(0) == walIndexVersion ||
-                       versionAt(48) == walIndexVersion;
+  // SQLite grows the file by regions of 32 KiB, and cuts it to 3 bytes: no other size is its.
+  constexpr off_t region = 32768;
+  const bool sqlites = status.st_size <= 3 || (status.st_size % region == 0 &&
+                                               (zeros || versionAt(0) == walIndexVersion || versionAt(48) == walIndexVersion));
   if (!sqlites) {
     why = nameBeside(path) + " beside it holds no shared memory of SQLite's; it is refused, and the WAL is not "
           "applied: move the file away, and the next run that writes the file takes the WAL in";

@@ -746,7 +746,11 @@ TEST_F(Recovery, OnlySharedMemoryOfSQLitesGoesAsAWalIsTakenIn) {
   } cases[] = {{"SQLite's own, of the writer that died", sqlites, false},
                {"an empty file", "", false},
                {"the three bytes SQLite cuts it to", sqlites.substr(0, 3), false},
-               {"a user's notes", userText, true}};
+               {"a region of zeros, grown and not yet written", std::string(32768, '\0'), false},
+               {"a user's notes", userText, true},
+               {"a user's file that begins with zeros", std::string(96, '\0') + userText, true},
+               {"a user's file of a region's size with SQLite's version at its start",
+                sqlites.substr(0, 96) + std::string(32768 - 96 + 1, 'x'), true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     unitTesting::writeFile(path, before);
