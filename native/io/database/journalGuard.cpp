@@ -217,6 +217,7 @@ struct Opening {
   std::optional<platform::FileMount> mount;  // the mount it must lie on (its database's), when known
   bool beside = false;  // a file beside a database: noted for its removal (JudgedFiles)
   bool created = false; // made by this open: no file of the name may be there
+  bool sharedMemory = false;  // a shared-memory file, which SQLite may cut: only SQLite's own
 };
 thread_local Opening opening;
 
@@ -225,6 +226,7 @@ struct OpenRule {
   std::optional<platform::FileMount> mount;  // the mount the file must lie on
   bool beside = false;                       // a file beside a database
   bool created = false;                      // the open makes it: none may be there
+  bool sharedMemory = false;                 // a shared-memory file (holdsSqlitesSharedMemory)
 };
 
 // The names of a file's opens that the rule judges while it lives on this thread; a file beside a
@@ -232,7 +234,8 @@ struct OpenRule {
 class JudgedOpen {
 public:
   explicit JudgedOpen(const char* name, OpenRule rule = {})
-      : saved_(std::exchange(opening, Opening{name, false, -1, {}, std::move(rule.mount), rule.beside, rule.created})) {}
+      : saved_(std::exchange(opening, Opening{name, false, -1, {}, std::move(rule.mount), rule.beside, rule.created,
+                                                     rule.sharedMemory})) {}
   ~JudgedOpen() { opening = std::move(saved_); }
   JudgedOpen(const JudgedOpen&) = delete;
   JudgedOpen& operator=(const JudgedOpen&) = delete;
@@ -240,6 +243,8 @@ public:
 private:
   Opening saved_;
 };
+
+std::optional<bool> holdsSqlitesSharedMemory(int descriptor, const struct stat& status);
 
 using OpenCall = int (*)(const char*, int, int);
 OpenCall previousOpen = nullptr;  // the open of SQLite's VFS before this copy of the code took it over
@@ -260,6 +265,16 @@ int judgedOpen(const char* path, int flags, int mode) {
   if (opening.created) flags |= O_CREAT | O_EXCL;
   const int descriptor = openOwnFile(path, flags, static_cast<mode_t>(mode), Names::one, opening.refused,
                                     opening.mount ? &*opening.mount : nullptr);
+  // A file under the shared-memory name that is not SQLite's would be cut by the first connection
+  // of a process that maps it: refused before SQLite sees it.
+  struct stat status {};
+  if (descriptor >= 0 && opening.sharedMemory &&
+      (::fstat(descriptor, &status) != 0 || !holdsSqlitesSharedMemory(descriptor, status).value_or(false))) {
+    ::close(descriptor);
+    opening.refused = "holds no shared memory of SQLite's (SQLite would cut it)";
+    errno = EPERM;
+    return -1;
+  }
   if (descriptor >= 0) {
     opening.descriptor = descriptor;
     if (opening.beside) noteJudged(path, descriptor);
@@ -421,27 +436,15 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
-// The shared-memory file `path` beside a database whose WAL the library takes in, judged before
-// anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
-// of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
-// what SQLite leaves under that name (nothing, the three bytes it cuts the file to as the first
+// Whether the file open on `descriptor` (of status `status`) holds what SQLite leaves under the
+// name of a database's shared-memory file: nothing, the three bytes it cuts the file to as the first
 // connection opens it, or whole regions of 32 KiB that begin with zeros of a file grown and not yet
-// written or with a WAL index of the version SQLite writes in a copy of its header). Another file is refused (`why`): SQLite
-// would cut it, and the library removes no file it did not judge to be SQLite's.
-std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
-                                               std::string& why) {
-  std::string refused;
-  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused, mount ? &*mount : nullptr);
-  if (descriptor < 0) return std::nullopt;
-  struct stat status {};
+// written or with a WAL index of the version SQLite writes in a copy of its header. nullopt where it
+// cannot be read.
+std::optional<bool> holdsSqlitesSharedMemory(int descriptor, const struct stat& status) {
   unsigned char start[96] = {};
-  const bool known = ::fstat(descriptor, &status) == 0;
-  const ssize_t got = known ? ::pread(descriptor, start, sizeof start, 0) : -1;
-  ::close(descriptor);
-  if (!known || got < 0) {
-    why = nameBeside(path) + " beside it cannot be looked at";
-    return std::nullopt;
-  }
+  const ssize_t got = ::pread(descriptor, start, sizeof start, 0);
+  if (got < 0) return std::nullopt;
   const auto size = static_cast<std::size_t>(got);
   constexpr std::uint32_t walIndexVersion = 3007000;
   // The version in either copy of the header, in the machine's order, as SQLite writes it (a writer
@@ -454,11 +457,36 @@ std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const st
   const bool zeros = std::all_of(start, start + size, [](unsigned char b) { return b == 0; });
   // SQLite grows the file by regions of 32 KiB, and cuts it to 3 bytes: no other size is its.
   constexpr off_t region = 32768;
-  const bool sqlites = status.st_size <= 3 || (status.st_size % region == 0 &&
-                                               (zeros || versionAt(0) == walIndexVersion || versionAt(48) == walIndexVersion));
+  return status.st_size <= 3 || (status.st_size % region == 0 &&
+                                 (zeros || versionAt(0) == walIndexVersion || versionAt(48) == walIndexVersion));
+}
+
+// Why a file under the shared-memory name is not taken as SQLite's: SQLite would cut it.
+std::string notSharedMemoryOfSqlites(const std::string& path) {
+  return nameBeside(path) + " beside it holds no shared memory of SQLite's; it is refused, and the WAL is not "
+         "applied: move the file away, and the next run that writes the file takes the WAL in";
+}
+
+// The shared-memory file `path` beside a database whose WAL the library takes in, judged before
+// anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
+// of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
+// SQLite's shared memory (holdsSqlitesSharedMemory). Another file is refused (`why`): SQLite would
+// cut it, and the library removes no file it did not judge to be SQLite's.
+std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
+                                               std::string& why) {
+  std::string refused;
+  const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused, mount ? &*mount : nullptr);
+  if (descriptor < 0) return std::nullopt;
+  struct stat status {};
+  const bool known = ::fstat(descriptor, &status) == 0;
+  const std::optional<bool> sqlites = known ? holdsSqlitesSharedMemory(descriptor, status) : std::nullopt;
+  ::close(descriptor);
   if (!sqlites) {
-    why = nameBeside(path) + " beside it holds no shared memory of SQLite's; it is refused, and the WAL is not "
-          "applied: move the file away, and the next run that writes the file takes the WAL in";
+    why = nameBeside(path) + " beside it cannot be looked at";
+    return std::nullopt;
+  }
+  if (!*sqlites) {
+    why = notSharedMemoryOfSqlites(path);
     return std::nullopt;
   }
   return identityOf(status);
@@ -671,7 +699,8 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   sqlite3_file* own = ownFileOf(file);
   const std::string shm = std::string(guarded.name) + "-shm";
   const JudgedOpen judged(shm.c_str(),
-                          {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true});
+                          {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true, false,
+                           true});
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
   return code;

@@ -775,6 +775,43 @@ TEST_F(Recovery, OnlySharedMemoryOfSQLitesGoesAsAWalIsTakenIn) {
   }
 }
 
+// The same user's file under the shared-memory name is refused, and stays whole, where SQLite
+// itself would open and cut it: beside a project in WAL mode with a WAL that commits nothing (which
+// the library empties), and with no WAL at all; SQLite's own file and an empty one are taken.
+TEST_F(Recovery, AUsersFileUnderTheSharedMemoryNameIsNeverCut) {
+  const std::string path = grownCopy(folder_ / "project.sqlite", true);
+  const std::string before = unitTesting::readFile(path);
+  const std::string userText = "the user's notes\n";
+  for (const bool withEmptyWal : {true, false}) {
+    for (const std::string& shm : {userText, std::string(96, '\0') + userText, std::string()}) {
+      SCOPED_TRACE(std::string(withEmptyWal ? "a WAL that commits nothing" : "no WAL") + ", shm of " +
+                   std::to_string(shm.size()) + " bytes");
+      unitTesting::writeFile(path, before);
+      fs::remove(path + "-wal");
+      if (withEmptyWal) unitTesting::writeFile(path + "-wal", "");
+      unitTesting::writeFile(path + "-shm", shm);
+      // A write's recovery, and a read of the file (which SQLite makes through its shared memory).
+      std::string refusal = nativeIo::recoverInterruptedWrite(path);
+      if (refusal.empty()) {
+        nativeIo::Connection connection;
+        nativeIo::SqlStatus status =
+            connection.open(path, nativeIo::Connection::Mode::readWrite, nativeIo::contentScriptRules);
+        if (status.ok()) status = connection.execute("SELECT COUNT(*) FROM BetaResults");
+        refusal = status.message;
+      }
+      if (shm.empty()) {
+        EXPECT_EQ(refusal, "");
+        continue;
+      }
+      EXPECT_NE(refusal.find("project.sqlite-shm beside it holds no shared memory of SQLite's"), std::string::npos)
+          << refusal;
+      ASSERT_TRUE(fs::exists(path + "-shm")) << "the user's file was removed";
+      EXPECT_EQ(unitTesting::readFile(path + "-shm"), shm) << "the user's file was cut";
+      EXPECT_TRUE(unitTesting::readFile(path) == before) << "the file changed";
+    }
+  }
+}
+
 // A user's file renamed into the name of a file beside a database after the library judged that
 // file and before its removal (a hook, not timing) stays whole, under its name: the journal of a
 // write at its commit, the super-journal of a commit over two files, a hot journal after its
