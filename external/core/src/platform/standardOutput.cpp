@@ -79,7 +79,8 @@ bool watchByEvents() {
   action.sa_handler = onStandardOutputEvent;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (::inotify_add_watch(watch.events, watch.name, IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW) < 0 ||
+  // The file itself, through its descriptor: a name that changes meanwhile leads nowhere else.
+  if (::inotify_add_watch(watch.events, "/proc/self/fd/1", IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0 ||
       ::sigaction(SIGIO, &action, nullptr) != 0 || ::fcntl(watch.events, F_SETOWN, ::getpid()) != 0 ||
       ::fcntl(watch.events, F_SETFL, O_NONBLOCK | O_ASYNC) != 0) {
     ::close(watch.events);
