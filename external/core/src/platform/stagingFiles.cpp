@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
@@ -69,7 +70,15 @@ void uniquePart(char* out) {
     }
     seed |= 1;
     std::uint64_t none = 0;
-    if (!nameSeed.compare_exchange_strong(none, seed)) seed = none;
+    if (!nameSeed.compare_exchange_strong(none, seed)) {
+      seed = none;
+    } else {
+      // A child made by fork draws its own names: with the parent's seed and count it would draw the
+      // names its parent draws next, and those a sibling left behind when it was killed.
+      static const bool reseededInChildren =
+          ::pthread_atfork(nullptr, nullptr, [] { nameSeed.store(0, std::memory_order_relaxed); }) == 0;
+      (void)reseededInChildren;
+    }
   }
   std::uint64_t value = mixed(seed ^ mixed(nameCount.fetch_add(1, std::memory_order_relaxed)));
   for (std::size_t i = 0; i < uniqueLength; ++i, value /= sizeof alphabet - 1)
@@ -265,8 +274,13 @@ int setAside(const char* path, const FileIdentity& expected, char* aside, std::s
   struct stat lying = {};
   if (::lstat(path, &lying) != 0) return errno;
   if (S_ISDIR(lying.st_mode)) return EISDIR;  // never a folder
-  if (!nameBeside(path, asideMark, aside, size)) return ENAMETOOLONG;
-  if (const int error = moveAway(path, aside); error != 0) return error;
+  // A name aside that a process killed before its removal left is passed over for another.
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    if (!nameBeside(path, asideMark, aside, size)) return ENAMETOOLONG;
+    error = moveAway(path, aside);
+  }
+  if (error != 0) return error;
   // Nothing but this program knows the name aside: what lies there is what lay under `path`.
   if (identityOfName(aside) == expected) return 0;
   if (moveOntoNothing(aside, path) != 0 && kept && keptSize > 0) {
