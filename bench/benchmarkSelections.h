@@ -166,7 +166,6 @@ struct Files {
   std::string names[3];
 };
 
-// The folder of the files the benchmarks generate; runBenchmarks removes it.
 // A file's name as the kernel passes it: blank-padded to 255 characters; nullopt for a longer
 // name, which the kernel cannot pass (a benchmark in so deep an output folder says so and stops).
 inline std::optional<std::string> kernelName(const std::string& name) {
@@ -181,6 +180,7 @@ inline std::string nameTooLong(const std::string& name) {
          ") is longer than the 255 characters the kernel passes; use an output folder of a shorter name";
 }
 
+// The folder of the files the benchmarks generate; runBenchmarks removes it.
 inline const fs::path& folder() {
   static const fs::path path = benchmarkOutput::folder() / ("selections-" + std::to_string(::getpid()));
   return path;
