@@ -84,6 +84,13 @@ while :; do
   started=$SECONDS
   run_child timeout --signal=KILL "$seconds" "$program" "$@"
   status=$child_status
+  # A program killed by its time limit is killed with timeout, its parent, and may still be ending
+  # (and holding the folder's lock) when timeout has been waited for: the next start waits until no
+  # process of the run's group is left, for at most 30 s.
+  for _ in $(seq 1 3000); do
+    kill -0 -- -"$last_child_pid" 2> /dev/null || break
+    sleep 0.01
+  done
   # Killed by its time limit (timeout says 137 for that and for a kill from outside alike).
   if [ -z "$stopped_by" ] && [ "$status" -eq 137 ] && [ $((SECONDS - started)) -ge "$seconds" ] && record_left; then
     new_file trialdeck.lst-timed-out || true

@@ -3,7 +3,7 @@
 # script.
 #   run_child <command> [arguments...]
 #       runs the command in the background, in a process group (and session) of its own, and
-#       waits for it (wait_child).
+#       waits for it (wait_child); $last_child_pid keeps its process id (that of its group).
 #   wait_child
 #       waits for the command in the background whose process id is $child_pid, with its status
 #       in $child_status. A signal above is handed on to its whole process group (a build's
@@ -17,6 +17,7 @@
 # reaching the command twice, and lets the script reach everything the command started.
 stopped_by=""
 child_pid=""
+last_child_pid=""
 child_status=0
 # The signal to the process group of the command, or to the command alone when it has none.
 _signal_child() {
@@ -44,6 +45,7 @@ wait_child() {
 run_child() {
   setsid env --default-signal=INT "$@" &
   child_pid=$!
+  last_child_pid=$child_pid
   wait_child
 }
 stopped_status() {
