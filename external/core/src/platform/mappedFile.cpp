@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 
 namespace platform {
@@ -24,15 +23,14 @@ constexpr std::size_t largePage = std::size_t{2} << 20;
 // reads into its cache for it comes in large pages where it can (measured on a 64 MiB file read
 // at random: 147 page faults in a process after the cache was filled through such a mapping, 1138
 // after it was filled page by page, and a tenth of the time). MAP_FAILED when the address space
-// cannot be had. The same from descriptor -1 with MAP_PRIVATE | MAP_ANONYMOUS and PROT_WRITE: memory
-// of the process's own, zero-filled on first touch.
-void* mapAligned(int descriptor, std::size_t bytes, int protection = PROT_READ, int flags = MAP_SHARED) {
+// cannot be had.
+void* mapAligned(int descriptor, std::size_t bytes) {
   const std::size_t reserved = bytes + largePage;
   void* area = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (area == MAP_FAILED) return MAP_FAILED;
   const auto start = reinterpret_cast<std::uintptr_t>(area);
   const std::uintptr_t aligned = (start + largePage - 1) / largePage * largePage;
-  void* mapped = mmap(reinterpret_cast<void*>(aligned), bytes, protection, flags | MAP_FIXED, descriptor, 0);
+  void* mapped = mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, MAP_SHARED | MAP_FIXED, descriptor, 0);
   if (mapped == MAP_FAILED) {
     munmap(area, reserved);
     return MAP_FAILED;
@@ -68,51 +66,6 @@ bool mapFileReadOnly(const std::string& path, MappedFile& file) {
 void unmapFile(MappedFile& file) {
   if (file.data != nullptr) munmap(const_cast<unsigned char*>(file.data), file.size);
   file = MappedFile{};
-}
-
-bool startFileCopy(const std::string& path, FileCopy& copy) {
-  copy = FileCopy{};
-  std::string refusal;
-  const int descriptor = openByRule(path.c_str(), O_RDONLY, 0, FileNames::any, refusal);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  void* memory = MAP_FAILED;
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    memory = mapAligned(-1, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS);
-  }
-  if (memory == MAP_FAILED) {
-    close(descriptor);
-    return false;
-  }
-  copy.data = static_cast<unsigned char*>(memory);
-  copy.size = static_cast<std::size_t>(status.st_size);
-  copy.descriptor = descriptor;
-  return true;
-}
-
-bool copyFilePart(FileCopy& copy, std::size_t offset, std::size_t bytes) {
-  if (copy.descriptor < 0 || offset > copy.size || bytes > copy.size - offset) return false;
-  while (bytes > 0) {
-    const ssize_t got = pread(copy.descriptor, copy.data + offset, bytes, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // an error, or the end of a file cut short
-    offset += static_cast<std::size_t>(got);
-    bytes -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-void finishFileCopy(FileCopy& copy) {
-  if (copy.descriptor >= 0) close(copy.descriptor);
-  copy.descriptor = -1;
-  if (copy.data != nullptr) mprotect(copy.data, copy.size, PROT_READ);
-}
-
-void releaseFileCopy(FileCopy& copy) {
-  if (copy.descriptor >= 0) close(copy.descriptor);
-  if (copy.data != nullptr) munmap(copy.data, copy.size);
-  copy = FileCopy{};
 }
 
 } // namespace platform

@@ -27,8 +27,10 @@ struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
   std::string message;             // message of evaluateZFunction and betaFromQ
   SampleStorage samples;           // the storage of the runs' samples, kept from run to run
-  // One bit per sample of the run, sample j in bit (j - 1) % 64 of word (j - 1) / 64: set where it
-  // lies on the other side of the limit state than the origin.
+  // One bit per sample the run has drawn, sample j in bit (j - 1) % 64 of word (j - 1) / 64: set
+  // where it lies on the other side of the limit state than the origin. A word is added as its
+  // first sample is drawn, so that a run fills only the words of the samples it draws, not those of
+  // its most (at 2.5e8 samples 30 MiB); the storage is kept from run to run.
   std::vector<std::uint64_t> otherSide;
 };
 ImportanceSamplingState state;
@@ -170,7 +172,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   feedback::progressReportInt(feedback::verboseDebugging, "Number of steps:", data.isMaxSamples);
 
   const double fToMinusN = 1.0 / integerPower(f, n);
-  state.otherSide.assign((static_cast<std::size_t>(data.isMaxSamples) + 63) / 64, 0);
+  state.otherSide.clear();
   int failures = 0;
   int drawn = 0;  // the samples consumed
   int others = 0;  // of them, on the other side
@@ -201,6 +203,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     }
     last = j;
     drawn = N;
+    if ((N - 1) % 64 == 0) state.otherSide.push_back(0);
 
     const bool failing = z < 0.0;
     if (failing) ++failures;
