@@ -7,14 +7,17 @@
 // (1 - k/2^24 is again a lattice number, computed exactly, and betaFromQ(q) = -betaFromQ(1 - q)
 // for q > 0.5), so 2^23 + 1 values hold all of them. They are computed once, when the program is
 // built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp),
-// together with the digest of those values, which the build compiles into the map. The map reads
-// that file once into memory of its own: a lattice number costs a table read, with bit for bit the
-// value betaFromQ gives (checked on all 2^24 inputs by a unit test). A file is used only when all
-// of it is what the map would compute: its size and header, and the digest of every entry, taken
-// of the bytes read as they are read, when the map first needs the table, equal to the build's.
-// The map reads those same bytes, so that a file changed after its check changes nothing. Without
-// such a file (missing, of another size or layout, from another build, or wrong in any entry) the
-// map is betaFromQ's search itself, with the same values.
+// together with the digest of each block of those values, which the build compiles into the map.
+// The map reads that file where the system's file cache holds it, mapped read-only and shared by
+// every process that maps it: a lattice number costs a table read, with bit for bit the value
+// betaFromQ gives (checked on all 2^24 inputs by a unit test). An entry is used only once the
+// block of the file that holds it is judged to be what the map would compute: the file's size and
+// header when the map takes the file, and each block's digest, taken of the mapped bytes when the
+// map first needs an entry of the block, equal to the build's. The first block that fails ends the
+// table's use: from then on the map is betaFromQ's search itself, with the same values, as it is
+// without a usable file (missing, of another size or layout). So a table from another build, or
+// one wrong in any entry (zeroed, damaged, moved), gives no value of the block that holds the
+// wrong entry, however late that block is first needed, and is read no more from then on.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -23,10 +26,14 @@
 // probabilities below about 1e-6. Only the value changes; the draw keeps its place in the
 // stream.
 //
-// Memory: the file is 64 MiB, and a process that uses the table holds a copy of it of its own (in
-// large pages where the system has them), from its first sampling run to its end or the next
-// useLatticeTable. The system fills that memory and copies the file into it once, in the first
-// sampling run of a process: tens of milliseconds (docs/threads.md).
+// Memory: the file is 64 MiB, held once by the system's file cache (in large pages where the system
+// has them) for every process that maps it; a process holds none of it as its own. A process judges
+// the blocks it uses, each once: a run that draws 2 000 numbers judges about 2 000 of the 16 385
+// blocks, and one that draws some hundred thousand judges them all, about as much as reading the
+// file once (docs/threads.md). The mapping shares the fate of the program's libraries in the same
+// folder: a table file changed in place while a process maps it (rather than replaced, as the build
+// replaces it) reaches that process's values in the blocks it judged before, and a file cut short
+// then ends it, as a library cut short does.
 // Safe to call from several threads at once.
 
 #include <bit>
@@ -59,16 +66,17 @@ inline constexpr double headerReal = 1.5;
 // The q of entry c: c/2^24, and for c = 0 the midpoint 2^-25 of the generator's first cell.
 inline double entryQ(std::uint32_t c) { return c == 0 ? 0x1p-25 : static_cast<double>(c) / 16777216.0; }
 
-// The digest of the entries, taken in chunks of chunkEntries entries (the last one shorter), so
-// that several threads can take it at once: each chunk's digest, then the digest of those. A
-// digest runs eight lanes, word i into lane i mod 8, each lane a chain of steps
-// mix(lane xor word), and the lanes then chained the same way with the count. mix is a bijection
-// of 64-bit words (an odd multiplier, then an xor with a right shift), so each step is one too:
-// an entry changed in any bit, or zeroed, always changes its lane and so the digest, and entries
-// moved or swapped change it unless by a chance of about 2^-64. One multiplication a word: the
-// digest of the whole table takes about the time of reading it.
-inline constexpr std::uint64_t chunkEntries = std::uint64_t{1} << 17;
-inline constexpr std::uint64_t chunkCount = (entryCount + chunkEntries - 1) / chunkEntries;
+// The digest of the entries, a block at a time: block b (b = 0 .. blockCount - 1) holds entries
+// b * blockEntries onwards, one page of the file (the last block holds entry 2^23 alone). A digest
+// runs eight lanes, word i into lane i mod 8, each lane a chain of steps mix(lane xor word), and the
+// lanes then chained the same way with the count. mix is a bijection of 64-bit words (an odd
+// multiplier, then an xor with a right shift), so each step is one too: an entry changed in any bit,
+// or zeroed, always changes its lane and so its block's digest, and entries moved or swapped change
+// it unless by a chance of about 2^-64. One multiplication a word: the digest of a block takes about
+// the time of reading it.
+inline constexpr std::uint64_t blockEntries = 512;
+inline constexpr std::uint64_t blockCount = (entryCount + blockEntries - 1) / blockEntries;
+static_assert(headerBytes % (blockEntries * sizeof(double)) == 0, "a block is a page of the file");
 
 inline std::uint64_t mix(std::uint64_t x) {
   x *= 0x9E3779B97F4A7C15ull;
@@ -82,6 +90,8 @@ std::uint64_t wordsDigest(std::uint64_t count, Word&& word) {
   for (std::uint64_t j = 0; j < 8; ++j) lanes[j] = mix(j + 1);
   std::uint64_t i = 0;
   for (; i + 8 <= count; i += 8) {
+    // Unrolled, so that the eight lanes stay in registers and their chains run side by side.
+#pragma GCC unroll 8
     for (std::uint64_t j = 0; j < 8; ++j) lanes[j] = mix(lanes[j] ^ word(i + j));
   }
   for (std::uint64_t j = 0; i < count; ++i, ++j) lanes[j] = mix(lanes[j] ^ word(i));
@@ -90,16 +100,11 @@ std::uint64_t wordsDigest(std::uint64_t count, Word&& word) {
   return digest;
 }
 
-// The digest of chunk k (0 .. chunkCount - 1) of the entries.
-inline std::uint64_t chunkDigest(const double* entries, std::uint64_t k) {
-  const std::uint64_t first = k * chunkEntries;
-  const std::uint64_t count = first + chunkEntries <= entryCount ? chunkEntries : entryCount - first;
+// The digest of block b of the entries (their bits, as the machine holds them).
+inline std::uint64_t blockDigest(const double* entries, std::uint64_t b) {
+  const std::uint64_t first = b * blockEntries;
+  const std::uint64_t count = first + blockEntries <= entryCount ? blockEntries : entryCount - first;
   return wordsDigest(count, [&](std::uint64_t i) { return std::bit_cast<std::uint64_t>(entries[first + i]); });
-}
-
-// The digest of the table from the digests of its chunks, in order.
-inline std::uint64_t tableDigest(const std::uint64_t* chunkDigests) {
-  return wordsDigest(chunkCount, [&](std::uint64_t i) { return chunkDigests[i]; });
 }
 } // namespace latticeTableLayout
 
@@ -126,31 +131,24 @@ void drawStandardNormals(RandomGeneratorState& generator, std::span<double> valu
 void askForEntries(std::span<const double> uniforms);
 
 // The table is found on first use, in the program folder. useLatticeTable takes the file at `path`
-// instead (the unit tests, whose programs live elsewhere): true when it is usable and the map
-// reads it from now on; false when it is not, and the map searches from now on. Not while a method
-// runs.
+// instead (the unit tests, whose programs live elsewhere): true when its size and header are the
+// table's, and the map reads it from now on, each block judged when first needed; false when they
+// are not, and the map searches from now on. Not while a method runs.
 bool useLatticeTable(const std::string& path);
-// Whether the map reads a table (false: it searches).
+// Whether the map reads a table (false: it searches, for want of a usable file or since a block of
+// the file failed its judgement).
 bool latticeTableInUse();
 
 namespace testing {
-// While one lives, the check of a table file runs as a loop on a team of `threads` threads instead
-// of the processors the process may use: for tests that the team changes no outcome.
-class TableCheckTeam {
+// While one lives, `afterTaking` runs with the path of each table file that the map takes (its size
+// and header checked), right after it and before any block of it is judged: for tests of a file
+// changed after the map took it.
+class AfterTableTaken {
 public:
-  explicit TableCheckTeam(int threads);
-  ~TableCheckTeam();
-  TableCheckTeam(const TableCheckTeam&) = delete;
-  TableCheckTeam& operator=(const TableCheckTeam&) = delete;
-};
-// While one lives, `afterCheck` runs with the path of each table file that passed the check, right
-// after it and before the map reads the table: for tests of a file changed after its check.
-class AfterTableCheck {
-public:
-  explicit AfterTableCheck(void (*afterCheck)(const std::string& path));
-  ~AfterTableCheck();
-  AfterTableCheck(const AfterTableCheck&) = delete;
-  AfterTableCheck& operator=(const AfterTableCheck&) = delete;
+  explicit AfterTableTaken(void (*afterTaking)(const std::string& path));
+  ~AfterTableTaken();
+  AfterTableTaken(const AfterTableTaken&) = delete;
+  AfterTableTaken& operator=(const AfterTableTaken&) = delete;
 };
 } // namespace testing
 

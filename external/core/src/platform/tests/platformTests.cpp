@@ -115,50 +115,6 @@ TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
   }
 }
 
-// A copy holds the bytes of the file as they were read, from a 2 MiB boundary on, whatever the file
-// holds afterwards; a part past the end of a file cut short after the copy began is not read; what
-// cannot be copied leaves nothing.
-TEST(FileCopy, HoldsTheBytesReadAndRefusesWhatCannotBeCopied) {
-  unitTesting::TestFolder folder("fileCopy");
-  const std::string path = folder / "table.bin";
-  const auto writeFile = [&](char offset) {
-    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-    for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i % 251 + offset));
-  };
-  writeFile(0);
-  FileCopy copy;
-  ASSERT_TRUE(startFileCopy(path, copy));
-  ASSERT_EQ(copy.size, 5000u);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.data) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_TRUE(copyFilePart(copy, 0, 3000));
-  EXPECT_TRUE(copyFilePart(copy, 3000, 2000));
-  EXPECT_FALSE(copyFilePart(copy, 4000, 1001)) << "past the end of the copy";
-  finishFileCopy(copy);
-  EXPECT_EQ(copy.descriptor, -1);
-  writeFile(1);
-  for (const int i : {0, 2999, 3000, 4999}) EXPECT_EQ(copy.data[i], i % 251) << "byte " << i;
-  releaseFileCopy(copy);
-  EXPECT_EQ(copy.data, nullptr);
-  EXPECT_EQ(copy.size, 0u);
-
-  ASSERT_TRUE(startFileCopy(path, copy));
-  std::filesystem::resize_file(path, 4000);
-  EXPECT_TRUE(copyFilePart(copy, 0, 4000));
-  EXPECT_FALSE(copyFilePart(copy, 3000, 2000)) << "the file was cut short";
-  releaseFileCopy(copy);
-  EXPECT_EQ(copy.descriptor, -1);
-
-  { std::ofstream empty(folder / "empty.bin"); }
-  for (const std::string& unusable : {(folder / "missing.bin").string(), (folder / "empty.bin").string(),
-                                      folder.path().string()}) {
-    SCOPED_TRACE(unusable);
-    FileCopy none;
-    EXPECT_FALSE(startFileCopy(unusable, none));
-    EXPECT_EQ(none.data, nullptr);
-    EXPECT_EQ(none.descriptor, -1);
-  }
-}
-
 TEST(IndexedArray, BoundsAndColumnMajorOrder) {
   Array<int> oneBased(3, 7);
   EXPECT_EQ(oneBased.lower(), 1);

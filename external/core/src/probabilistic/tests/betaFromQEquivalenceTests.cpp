@@ -354,6 +354,9 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
   EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
+  // Every block of the table was needed (the stride is below a block's 512 entries) and judged to be
+  // this build's.
+  EXPECT_TRUE(latticeTableInUse()) << "a block of the table file of the program folder failed its judgement";
   std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
 }
 
@@ -456,116 +459,199 @@ void mapsAsBetaFromQ(std::vector<std::uint32_t> entries) {
   }
 }
 
-// Only a table that is all of it what the map would compute is read: a file that is missing, of
-// another layout or cut short is refused, and so is one wrong in any entry: one unit in the last
-// place at generated places over the whole table (the first and the last entry, 1, 2 and every
-// 2^16-th, which a check of a sample of the entries reads, and places between them), two
-// neighbouring entries swapped, and a table whose entries are zero except at 1, 2 and every
-// 2^16-th (with which directional sampling gives 10.2967 where 2.5757). The map then searches: the
-// values at the wrong places, and elsewhere, are betaFromQ's. The table of the program folder and
-// an intact copy of it are used. All of it with the check on a team of one thread and of four: the
-// team changes no outcome.
-TEST(LatticeTable, OnlyATableThatIsWhollyThisBuildsIsRead) {
-  for (const int team : {1, 4}) {
-    SCOPED_TRACE("a team of " + std::to_string(team));
-    const testing::TableCheckTeam checkTeam(team);
-    namespace fs = std::filesystem;
-    namespace layout = latticeTableLayout;
-    const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
-    unitTesting::TestFolder folder("latticeTable");
-    const fs::path copy = folder / "copy.table";
-    fs::copy_file(table, copy);
-    const auto offsetOf = [](std::uint32_t c) { return static_cast<std::uintmax_t>(layout::headerBytes) + 8u * c; };
-    const auto patchByte = [&](std::uintmax_t offset, int delta) {
-      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-      file.seekg(static_cast<std::streamoff>(offset));
-      const int byte = file.get();
-      file.seekp(static_cast<std::streamoff>(offset));
-      file.put(static_cast<char>(byte + delta));
-    };
-    // Entry c's bits with the lowest flipped: one unit in the last place (the lowest byte is the
-    // first in the machine's order, which the header's real 1.5 holds the file to).
-    const auto flipLowestBit = [&](std::uint32_t c) {
-      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-      file.seekg(static_cast<std::streamoff>(offsetOf(c)));
-      const int byte = file.get();
-      file.seekp(static_cast<std::streamoff>(offsetOf(c)));
-      file.put(static_cast<char>(byte ^ 1));
-    };
-    const auto swapWithNext = [&](std::uint32_t c) {
-      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-      char both[16];
-      file.seekg(static_cast<std::streamoff>(offsetOf(c)));
-      file.read(both, 16);
-      std::swap_ranges(both, both + 8, both + 8);
-      file.seekp(static_cast<std::streamoff>(offsetOf(c)));
-      file.write(both, 16);
-    };
-
-    platform::resetLargestTeam();
-    EXPECT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_EQ(platform::largestTeam(), team) << "the check's loop";
-    EXPECT_TRUE(latticeTableInUse());
-    mapsAsBetaFromQ({});
-
-    struct Refused {
-      std::string what;
-      std::function<void()> make;
-      std::function<void()> undo;
-      std::vector<std::uint32_t> wrongEntries;
-    };
-    std::vector<Refused> refused = {
-        {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }, {}},
-        {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }, {}},
-        {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); },
-         [&] { fs::copy_file(table, copy, fs::copy_options::overwrite_existing); }, {}},
-    };
-    // Generated places: the ends, every 2^16-th's neighbours and places an odd stride apart.
-    std::vector<std::uint32_t> places = {0, 1, 2, 3, layout::middle - 1, layout::middle, 1u << 16, (1u << 16) + 1};
-    for (std::uint32_t c = 977; c < layout::middle; c += 1000003) places.push_back(c);
-    for (const std::uint32_t c : places) {
-      refused.push_back({"entry " + std::to_string(c) + " one unit off", [&, c] { flipLowestBit(c); },
-                         [&, c] { flipLowestBit(c); }, {c}});
-    }
-    for (const std::uint32_t c : {4u, 5000001u, layout::middle - 2}) {
-      refused.push_back({"entries " + std::to_string(c) + " and " + std::to_string(c + 1) + " swapped",
-                         [&, c] { swapWithNext(c); }, [&, c] { swapWithNext(c); }, {c, c + 1}});
-    }
-    for (const Refused& r : refused) {
-      SCOPED_TRACE(r.what);
-      r.make();
-      EXPECT_FALSE(useLatticeTable(copy.string()));
-      EXPECT_FALSE(latticeTableInUse());
-      mapsAsBetaFromQ(r.wrongEntries);
-      r.undo();
-    }
-    EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
-
-    // Zero everywhere except at 1, 2 and every 2^16-th.
-    const fs::path sampledOnly = folder / "sampledOnly.table";
-    {
-      ASSERT_EQ(fs::file_size(table), layout::fileBytes);
-      std::vector<char> bytes(layout::fileBytes);
-      std::ifstream(table, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      for (std::uint32_t c = 0; c <= layout::middle; ++c) {
-        if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
-        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(c)), 8, '\0');
-      }
-      std::ofstream(sampledOnly, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    EXPECT_FALSE(useLatticeTable(sampledOnly.string()));
-    EXPECT_FALSE(latticeTableInUse());
-    mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
-
-    EXPECT_TRUE(useLatticeTable(table.string()));
-    EXPECT_TRUE(latticeTableInUse());
-  }
+// The table file's offset of entry c.
+std::uintmax_t entryOffset(std::uint32_t c) {
+  return static_cast<std::uintmax_t>(latticeTableLayout::headerBytes) + 8u * c;
 }
 
-// The bytes the check judged are the bytes the map reads: a table file whose entries are zeroed
-// right after it passed the check (entries 1 to 4096 and a stretch of the middle, in place, the
-// same file) is used, and the map gives betaFromQ's values there, as it does with the file intact.
-TEST(LatticeTable, AFileChangedAfterItsCheckChangesNoValue) {
+// Entry c's bits in the file at `path` with the lowest flipped: one unit in the last place (the
+// lowest byte is the first in the machine's order, which the header's real 1.5 holds the file to).
+void flipLowestBit(const std::filesystem::path& path, std::uint32_t c) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(entryOffset(c)));
+  const int byte = file.get();
+  file.seekp(static_cast<std::streamoff>(entryOffset(c)));
+  file.put(static_cast<char>(byte ^ 1));
+}
+
+// Only what the map would compute is read: a file that is missing, of another layout or cut short
+// is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
+// that holds the wrong entry: one unit in the last place at generated places over the whole table
+// (the first and the last entry, 1, 2, every 2^16-th, and places between them), two neighbouring
+// entries swapped, and a table whose entries are zero except at 1, 2 and every 2^16-th (with which
+// directional sampling gave 10.2967 where 2.5757, when a sample of the entries was all that was
+// checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
+// and the table is no longer read. The table of the program folder and an intact copy of it are
+// read to the end.
+TEST(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+  unitTesting::TestFolder folder("latticeTable");
+  const fs::path copy = folder / "copy.table";
+  fs::copy_file(table, copy);
+  const auto patchByte = [&](std::uintmax_t offset, int delta) {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const int byte = file.get();
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(static_cast<char>(byte + delta));
+  };
+  const auto swapWithNext = [&](std::uint32_t c) {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    char both[16];
+    file.seekg(static_cast<std::streamoff>(entryOffset(c)));
+    file.read(both, 16);
+    std::swap_ranges(both, both + 8, both + 8);
+    file.seekp(static_cast<std::streamoff>(entryOffset(c)));
+    file.write(both, 16);
+  };
+
+  EXPECT_TRUE(useLatticeTable(copy.string()));
+  mapsAsBetaFromQ({});
+  EXPECT_TRUE(latticeTableInUse());
+
+  struct Refused {
+    std::string what;
+    std::function<void()> make;
+    std::function<void()> undo;
+    std::vector<std::uint32_t> wrongEntries;  // none: refused when taken
+  };
+  std::vector<Refused> refused = {
+      {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }, {}},
+      {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }, {}},
+      {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); },
+       [&] { fs::copy_file(table, copy, fs::copy_options::overwrite_existing); }, {}},
+  };
+  // Generated places: the ends, every 2^16-th's neighbours and places an odd stride apart.
+  std::vector<std::uint32_t> places = {0, 1, 2, 3, layout::middle - 1, layout::middle, 1u << 16, (1u << 16) + 1};
+  for (std::uint32_t c = 977; c < layout::middle; c += 1000003) places.push_back(c);
+  for (const std::uint32_t c : places) {
+    refused.push_back({"entry " + std::to_string(c) + " one unit off", [&, c] { flipLowestBit(copy, c); },
+                       [&, c] { flipLowestBit(copy, c); }, {c}});
+  }
+  for (const std::uint32_t c : {4u, 5000001u, layout::middle - 2}) {
+    refused.push_back({"entries " + std::to_string(c) + " and " + std::to_string(c + 1) + " swapped",
+                       [&, c] { swapWithNext(c); }, [&, c] { swapWithNext(c); }, {c, c + 1}});
+  }
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    r.make();
+    EXPECT_EQ(useLatticeTable(copy.string()), !r.wrongEntries.empty()) << "taken";
+    mapsAsBetaFromQ(r.wrongEntries);
+    EXPECT_FALSE(latticeTableInUse());
+    r.undo();
+  }
+  EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
+  mapsAsBetaFromQ({});
+  EXPECT_TRUE(latticeTableInUse());
+
+  // Zero everywhere except at 1, 2 and every 2^16-th.
+  const fs::path sampledOnly = folder / "sampledOnly.table";
+  {
+    ASSERT_EQ(fs::file_size(table), layout::fileBytes);
+    std::vector<char> bytes(layout::fileBytes);
+    std::ifstream(table, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (std::uint32_t c = 0; c <= layout::middle; ++c) {
+      if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(entryOffset(c)), 8, '\0');
+    }
+    std::ofstream(sampledOnly, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  EXPECT_TRUE(useLatticeTable(sampledOnly.string()));
+  mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
+  EXPECT_FALSE(latticeTableInUse());
+
+  EXPECT_TRUE(useLatticeTable(table.string()));
+  mapsAsBetaFromQ({});
+  EXPECT_TRUE(latticeTableInUse());
+}
+
+// A block is judged when the map first needs it, however late: a table one unit off at one entry of
+// block B (in the middle of the table, and the last entry, which is a block alone) is read for
+// numbers of every other block, drawn in stretches by uFromUniforms and one at a time, and then,
+// when a number of block B comes, gives betaFromQ's value for it (the wrong entry's own number and
+// its block's first) and is read no more. The same with four threads mapping numbers of every block
+// at once, block B last of each: whatever blocks they judge first and whoever judges B, every value
+// is betaFromQ's.
+TEST(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+  unitTesting::TestFolder folder("latticeTableLate");
+  const double cells = 16777216.0;
+  // The numbers k/2^24 of an entry of every block but `late`, each block's at its offset `offset`
+  // (the entry c, or its mirror 2^24 - c in odd blocks), then those of block `late`: its first entry
+  // and `wrong`.
+  const auto numbers = [&](std::uint32_t late, std::uint32_t wrong, std::uint32_t offset) {
+    std::vector<double> r;
+    for (std::uint32_t b = 0; b < layout::blockCount; ++b) {
+      if (b == late) continue;
+      const std::uint32_t c = std::min<std::uint32_t>(b * layout::blockEntries + offset % layout::blockEntries,
+                                                      layout::middle);
+      r.push_back(static_cast<double>(b % 2 == 1 && c > 0 ? (1u << 24) - c : c) / cells);
+    }
+    r.push_back(static_cast<double>(late * layout::blockEntries) / cells);
+    r.push_back(static_cast<double>(wrong) / cells);
+    return r;
+  };
+  // Whether the map gives betaFromQ's value for every number (0 for 2^-25).
+  const auto mappedAsBetaFromQ = [](const std::vector<double>& r, const std::vector<double>& u) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      double expected = 0.0;
+      int errorCode = 0;
+      std::string message;
+      betaFromQ(r[i] == 0.0 ? 0x1p-25 : r[i], expected, errorCode, message);
+      if (!sameBits(u[i], expected)) return false;
+    }
+    return true;
+  };
+
+  for (const std::uint32_t wrong : {3000123u, layout::middle}) {
+    SCOPED_TRACE("entry " + std::to_string(wrong) + " one unit off");
+    const std::uint32_t late = wrong / layout::blockEntries;
+    const fs::path copy = folder / "copy.table";
+    fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
+    flipLowestBit(copy, wrong);
+    const std::vector<double> r = numbers(late, wrong, 77);
+
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    std::vector<double> u(r.begin(), r.end() - 2);
+    int errorCode = 99;
+    std::string message;
+    uFromUniforms(u, errorCode, message);
+    EXPECT_EQ(errorCode, 0);
+    for (std::size_t i = 0; i < 40; ++i) uFromUniform(r[i], u[i], errorCode, message);
+    EXPECT_TRUE(latticeTableInUse()) << "read for every other block";
+    u.resize(r.size());
+    for (std::size_t i = r.size() - 2; i < r.size(); ++i) uFromUniform(r[i], u[i], errorCode, message);
+    EXPECT_TRUE(mappedAsBetaFromQ(r, u));
+    EXPECT_FALSE(latticeTableInUse()) << "read after its wrong block";
+
+    // In stretches, from four threads at once, each from another entry of every block.
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    std::vector<std::vector<double>> mapped(4);
+    std::vector<std::thread> threads;
+    for (std::uint32_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        mapped[t] = numbers(late, wrong, 100 * t + 5);
+        int threadErrorCode = 0;
+        std::string threadMessage;
+        uFromUniforms(mapped[t], threadErrorCode, threadMessage);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_TRUE(mappedAsBetaFromQ(numbers(late, wrong, 100 * t + 5), mapped[t])) << t;
+    EXPECT_FALSE(latticeTableInUse());
+  }
+  ASSERT_TRUE(useLatticeTable(table.string()));
+}
+
+// A file changed after the map took it is judged as it is when each block is first needed: a table
+// file whose entries are zeroed right after it was taken (entries 1 to 4096 and a stretch of the
+// middle, in place, the same file) gives betaFromQ's values there, as it does with the file intact,
+// and is read no more.
+TEST(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
@@ -573,7 +659,7 @@ TEST(LatticeTable, AFileChangedAfterItsCheckChangesNoValue) {
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);
   {
-    const testing::AfterTableCheck zeroing([](const std::string& path) {
+    const testing::AfterTableTaken zeroing([](const std::string& path) {
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
       const std::vector<char> zeros(8 * 4096, '\0');
       for (const std::uint32_t c : {1u, 3000000u}) {
@@ -586,9 +672,11 @@ TEST(LatticeTable, AFileChangedAfterItsCheckChangesNoValue) {
     ASSERT_TRUE(useLatticeTable(copy.string()));
     EXPECT_TRUE(latticeTableInUse());
     mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
+    EXPECT_FALSE(latticeTableInUse());
   }
   ASSERT_TRUE(useLatticeTable(table.string()));
   mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
+  EXPECT_TRUE(latticeTableInUse());
 }
 
 } // namespace
