@@ -8,12 +8,14 @@
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
 // thread counts in turn; bench/sideBySide.sh runs two builds of it in turn.
 //
-//   standardStates METHOD STATE THREADS [RUNS [SAMPLES]]
+//   standardStates METHOD STATE THREADS [RUNS [SAMPLES [MOST]]]
 //   standardStates list          (the states and the methods the set runs on each)
 //
 // METHOD: FORM, CMC, DS, NI or IS. STATE: the state's number (1 to the count `list` shows).
 // SAMPLES: crude Monte Carlo and importance sampling take exactly that many samples (their least
 // and their most), for a comparison at a sample count another program chose.
+// MOST: crude Monte Carlo and importance sampling take at most that many samples, from their least
+// as the set gives it (SAMPLES 0): a run that stops where it converged, with room for many more.
 // Messages go to standardStates.log in the working folder.
 
 #include <time.h>
@@ -45,7 +47,7 @@ const Method methods[] = {{"FORM", probabilistic::methodFORM},
                           {"IS", probabilistic::methodImportanceSampling}};
 
 int usage() {
-  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS STATE THREADS [RUNS [SAMPLES]], or standardStates list\n");
+  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS STATE THREADS [RUNS [SAMPLES [MOST]]], or standardStates list\n");
   return 2;
 }
 
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc < 4 || argc > 6) return usage();
+  if (argc < 4 || argc > 7) return usage();
   int methodId = 0;
   for (const Method& m : methods) {
     if (std::string(argv[1]) == m.name) methodId = m.id;
@@ -109,7 +111,10 @@ int main(int argc, char** argv) {
   const int threads = std::atoi(argv[3]);
   const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
   const int samples = argc > 5 ? std::atoi(argv[5]) : 0;
-  if (methodId == 0 || !matrixHolds(methodId, index) || threads < 1 || runs < 1 || samples < 0) return usage();
+  const int most = argc > 6 ? std::atoi(argv[6]) : 0;
+  if (methodId == 0 || !matrixHolds(methodId, index) || threads < 1 || runs < 1 || samples < 0 || most < 0) {
+    return usage();
+  }
 
   feedback::feedbackInitialise(feedback::outputLogFile, "standardStates.log", feedback::verboseBasic);
   for (int run = 1; run <= runs; ++run) {
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
       data.cmcMinSamples = data.cmcMaxSamples = samples;
       data.isMinSamples = data.isMaxSamples = samples;
     }
+    if (most > 0) data.cmcMaxSamples = data.isMaxSamples = most;
     double beta = 0.0;
     int convergenceFlag = 0;
     bool samplingConverged = true;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,7 +46,7 @@ void* mapAligned(int descriptor, std::size_t bytes) {
 
 } // namespace
 
-bool mapFileReadOnly(const std::string& path, MappedFile& file) {
+bool mapFileReadOnly(const std::string& path, MappedFile& file, const char* attributeName) {
   file = MappedFile{};
   // By the rule of the program's files (fileRule.h): a FIFO under the name is never waited for.
   std::string refusal;
@@ -56,10 +57,21 @@ bool mapFileReadOnly(const std::string& path, MappedFile& file) {
   if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     mapped = mapAligned(descriptor, static_cast<std::size_t>(status.st_size));
   }
+  std::string attribute;
+  if (mapped != MAP_FAILED && attributeName != nullptr) {
+    char value[256];
+    const ssize_t got = fgetxattr(descriptor, attributeName, value, sizeof value);
+    if (got > 0) attribute.assign(value, static_cast<std::size_t>(got));
+  }
   close(descriptor);  // the mapping keeps the file
   if (mapped == MAP_FAILED) return false;
   file.data = static_cast<const unsigned char*>(mapped);
   file.size = static_cast<std::size_t>(status.st_size);
+  file.device = static_cast<std::uint64_t>(status.st_dev);
+  file.inode = static_cast<std::uint64_t>(status.st_ino);
+  file.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  file.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  file.attribute = attribute;
   return true;
 }
 

@@ -51,6 +51,7 @@ struct TableState {
   std::atomic<bool> looked{false};
   std::atomic<std::uint64_t> judged[judgedWords] = {};  // block b: bit b % 64 of word b / 64
   std::atomic<std::uint64_t> unjudged{0};
+  std::atomic<std::uint64_t> digestsTaken{0};  // of blocks of the table in use (tests)
   std::mutex lock;             // held while a file is taken or released
   platform::MappedFile file;   // the table in use, mapped read-only
   void (*afterTaking)(const std::string& path) = nullptr;  // run after a file was taken (tests)
@@ -69,19 +70,34 @@ bool tableHeader(const platform::MappedFile& file) {
          count == tableLayout::entryCount && real == tableLayout::headerReal;
 }
 
-// Maps the file at `path` as the table in use, none of its blocks judged yet, or none; with
-// tableState.lock held.
+// Whether the tool of this build vouches for the file as it is mapped: the file's record
+// (latticeTableLayout::writtenRecord) names this build's table and the file as it was when mapped
+// (device, inode, size, modification time), so that its content has not changed since the tool
+// wrote it whole, as far as the file system tells.
+bool vouchedFor(const platform::MappedFile& file) {
+  return file.attribute == tableLayout::writtenRecord(tableLayout::tableDigest(latticeBlockDigestsOfThisBuild),
+                                                      file.device, file.inode, file.size, file.modifiedSeconds,
+                                                      file.modifiedNanoseconds);
+}
+
+// Maps the file at `path` as the table in use, or none; with tableState.lock held. Its blocks are
+// judged from the start where the tool of this build vouches for the file, and each when first
+// needed where it does not.
 bool takeTable(const std::string& path) {
   tableState.entries.store(nullptr, std::memory_order_release);
   platform::unmapFile(tableState.file);
   platform::MappedFile file;
-  if (!platform::mapFileReadOnly(path, file)) return false;
+  if (!platform::mapFileReadOnly(path, file, tableLayout::writtenAttribute)) return false;
   if (!tableHeader(file)) {
     platform::unmapFile(file);
     return false;
   }
-  for (std::atomic<std::uint64_t>& word : tableState.judged) word.store(0, std::memory_order_relaxed);
-  tableState.unjudged.store(tableLayout::blockCount, std::memory_order_relaxed);
+  const bool vouched = vouchedFor(file);
+  for (std::atomic<std::uint64_t>& word : tableState.judged) {
+    word.store(vouched ? ~std::uint64_t{0} : 0, std::memory_order_relaxed);
+  }
+  tableState.unjudged.store(vouched ? 0 : tableLayout::blockCount, std::memory_order_relaxed);
+  tableState.digestsTaken.store(0, std::memory_order_relaxed);
   if (tableState.afterTaking != nullptr) tableState.afterTaking(path);
   tableState.file = file;
   tableState.entries.store(reinterpret_cast<const double*>(file.data + tableLayout::headerBytes),
@@ -111,6 +127,7 @@ inline bool everyBlockJudged() { return tableState.unjudged.load(std::memory_ord
 // the same bytes.
 [[gnu::noinline]] bool judgeBlock(const double* entries, std::uint32_t b) {
   if (tableState.entries.load(std::memory_order_acquire) != entries) return false;
+  tableState.digestsTaken.fetch_add(1, std::memory_order_relaxed);
   if (tableLayout::blockDigest(entries, b) != latticeBlockDigestsOfThisBuild[b]) {
     const double* inUse = entries;
     tableState.entries.compare_exchange_strong(inUse, nullptr, std::memory_order_acq_rel);
@@ -307,6 +324,7 @@ AfterTableTaken::AfterTableTaken(void (*afterTaking)(const std::string& path)) {
   tableState.afterTaking = afterTaking;
 }
 AfterTableTaken::~AfterTableTaken() { tableState.afterTaking = nullptr; }
+std::uint64_t blockDigestsTaken() { return tableState.digestsTaken.load(std::memory_order_relaxed); }
 } // namespace testing
 
 } // namespace probabilistic

@@ -12,12 +12,21 @@
 // every process that maps it: a lattice number costs a table read, with bit for bit the value
 // betaFromQ gives (checked on all 2^24 inputs by a unit test). An entry is used only once the
 // block of the file that holds it is judged to be what the map would compute: the file's size and
-// header when the map takes the file, and each block's digest, taken of the mapped bytes when the
-// map first needs an entry of the block, equal to the build's. The first block that fails ends the
-// table's use: from then on the map is betaFromQ's search itself, with the same values, as it is
-// without a usable file (missing, of another size or layout). So a table from another build, or
-// one wrong in any entry (zeroed, damaged, moved), gives no value of the block that holds the
-// wrong entry, however late that block is first needed, and is read no more from then on.
+// header when the map takes the file, and then either the tool's word for the whole file (below),
+// or each block's digest, taken of the mapped bytes when the map first needs an entry of the
+// block, equal to the build's. The first block that fails ends the table's use: from then on the
+// map is betaFromQ's search itself, with the same values, as it is without a usable file (missing,
+// of another size or layout). So a table from another build, or one wrong in any entry (zeroed,
+// damaged, moved), gives no value of the block that holds the wrong entry, however late that block
+// is first needed, and is read no more from then on.
+//
+// The tool's word: the tool that writes the file records beside it (an extended attribute,
+// latticeTableLayout::writtenRecord) the digest of the table it wrote and the file as it left it:
+// device, inode, size and modification time. Where that record names this build's table and the
+// file as the map finds it, the file's content is, as far as its file system tells, what the tool
+// of this build wrote, and the map reads it without judging a block; a copy of the file, a file
+// written in place or cut short since, a table of another build and a file system that keeps no
+// such attribute all have their blocks judged.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -27,13 +36,13 @@
 // stream.
 //
 // Memory: the file is 64 MiB, held once by the system's file cache (in large pages where the system
-// has them) for every process that maps it; a process holds none of it as its own. A process judges
-// the blocks it uses, each once: a run that draws 2 000 numbers judges about 2 000 of the 16 385
-// blocks, and one that draws some hundred thousand judges them all, about as much as reading the
-// file once (docs/threads.md). The mapping shares the fate of the program's libraries in the same
-// folder: a table file changed in place while a process maps it (rather than replaced, as the build
-// replaces it) reaches that process's values in the blocks it judged before, and a file cut short
-// then ends it, as a library cut short does.
+// has them) for every process that maps it; a process holds none of it as its own. A process that
+// judges blocks judges those it uses, each once: a run that draws 2 000 numbers judges about 2 000
+// of the 16 385 blocks, and one that draws some hundred thousand judges them all, about as much as
+// reading the file once (docs/threads.md). The mapping shares the fate of the program's libraries
+// in the same folder: a table file changed in place while a process maps it (rather than replaced,
+// as the build replaces it) reaches that process's values in the blocks it judged or took on the
+// tool's word before, and a file cut short then ends it, as a library cut short does.
 // Safe to call from several threads at once.
 
 #include <bit>
@@ -106,6 +115,33 @@ inline std::uint64_t blockDigest(const double* entries, std::uint64_t b) {
   const std::uint64_t count = first + blockEntries <= entryCount ? blockEntries : entryCount - first;
   return wordsDigest(count, [&](std::uint64_t i) { return std::bit_cast<std::uint64_t>(entries[first + i]); });
 }
+
+// The digest of the whole table, from the digests of its blocks in order: it names a build's values.
+inline std::uint64_t tableDigest(const std::uint64_t* blockDigests) {
+  return wordsDigest(blockCount, [&](std::uint64_t b) { return blockDigests[b]; });
+}
+
+// The tool's word that a table file is the one it wrote whole: an extended attribute of the file,
+// named writtenAttribute, that it sets before the file takes its name. Its value is the record
+// below: the digest of the table the tool wrote, and the file as it left it: where it lies (device
+// and inode), its size and when its content last changed. A file whose content changed afterwards
+// (written in place, cut short, written through a mapping) has another modification time, a copy
+// another inode, and a table of another build another digest; so the record matches the file only
+// while the file is, as far as its file system tells, what the tool wrote.
+inline constexpr const char* writtenAttribute = "user.trialdeck.latticeTable";
+
+// The record: the text "written whole 1" (16 bytes, NUL-filled), then the digest, device, inode,
+// size, seconds and nanoseconds, 8 bytes each in the machine's order.
+inline std::string writtenRecord(std::uint64_t digest, std::uint64_t device, std::uint64_t inode, std::uint64_t size,
+                                 std::int64_t seconds, std::int64_t nanoseconds) {
+  constexpr char text[16] = "written whole 1";
+  std::string record(text, sizeof text);
+  for (const std::uint64_t word : {digest, device, inode, size, static_cast<std::uint64_t>(seconds),
+                                   static_cast<std::uint64_t>(nanoseconds)}) {
+    record.append(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  return record;
+}
 } // namespace latticeTableLayout
 
 // u := the standard-normal value of the drawn number r, errorCode and message as betaFromQ gives
@@ -150,6 +186,9 @@ public:
   AfterTableTaken(const AfterTableTaken&) = delete;
   AfterTableTaken& operator=(const AfterTableTaken&) = delete;
 };
+// The digests of blocks the map has taken since it took the table in use: 0 where the tool vouched
+// for the file.
+std::uint64_t blockDigestsTaken();
 } // namespace testing
 
 } // namespace probabilistic

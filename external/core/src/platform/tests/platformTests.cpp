@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -85,8 +86,9 @@ TEST(FixedText, CaseOfLettersAToZOnly) {
   EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
 }
 
-// A mapped file reads as the file holds it from a 2 MiB boundary on, and a file that cannot be
-// mapped leaves nothing mapped.
+// A mapped file reads as the file holds it from a 2 MiB boundary on, with its identity and
+// modification time and the extended attribute asked for (none where it has none), and a file that
+// cannot be mapped leaves nothing mapped.
 TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
   unitTesting::TestFolder folder("mappedFile");
   const std::string path = folder / "table.bin";
@@ -94,15 +96,27 @@ TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i % 251));
   }
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const bool attributes = ::setxattr(path.c_str(), "user.mappedFileTest", "said\0so", 7, 0) == 0;
   MappedFile file;
-  ASSERT_TRUE(mapFileReadOnly(path, file));
+  ASSERT_TRUE(mapFileReadOnly(path, file, "user.mappedFileTest"));
   ASSERT_EQ(file.size, 5000u);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20), 0u);
   EXPECT_EQ(file.data[0], 0);
   EXPECT_EQ(file.data[4999], 4999 % 251);
+  EXPECT_EQ(file.device, static_cast<std::uint64_t>(status.st_dev));
+  EXPECT_EQ(file.inode, static_cast<std::uint64_t>(status.st_ino));
+  EXPECT_EQ(file.modifiedSeconds, static_cast<std::int64_t>(status.st_mtim.tv_sec));
+  EXPECT_EQ(file.modifiedNanoseconds, static_cast<std::int64_t>(status.st_mtim.tv_nsec));
+  EXPECT_EQ(file.attribute, attributes ? std::string("said\0so", 7) : std::string());
   unmapFile(file);
   EXPECT_EQ(file.data, nullptr);
   EXPECT_EQ(file.size, 0u);
+  EXPECT_TRUE(file.attribute.empty());
+  ASSERT_TRUE(mapFileReadOnly(path, file, "user.noSuchAttribute"));
+  EXPECT_TRUE(file.attribute.empty());
+  unmapFile(file);
 
   { std::ofstream empty(folder / "empty.bin"); }
   for (const std::string& unusable : {(folder / "missing.bin").string(), (folder / "empty.bin").string(),

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <cstdio>
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
@@ -354,8 +358,8 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
   EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
-  // Every block of the table was needed (the stride is below a block's 512 entries) and judged to be
-  // this build's.
+  // Every block of the table was needed (the stride is below a block's 512 entries), and none was
+  // refused (the tool vouches for the file, or each block was judged).
   EXPECT_TRUE(latticeTableInUse()) << "a block of the table file of the program folder failed its judgement";
   std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
 }
@@ -474,6 +478,49 @@ void flipLowestBit(const std::filesystem::path& path, std::uint32_t c) {
   file.put(static_cast<char>(byte ^ 1));
 }
 
+// The numbers k/2^24 of an entry of every block but `late`, each block's at offset `offset` in it
+// (the entry c, or its mirror 2^24 - c in odd blocks); then, where `late` is a block, its first
+// entry's and `wrong`'s.
+std::vector<double> blockNumbers(std::uint32_t offset, std::uint32_t late = latticeTableLayout::blockCount,
+                                 std::uint32_t wrong = 0) {
+  namespace layout = latticeTableLayout;
+  const double cells = 16777216.0;
+  std::vector<double> r;
+  for (std::uint32_t b = 0; b < layout::blockCount; ++b) {
+    if (b == late) continue;
+    const std::uint32_t c =
+        std::min<std::uint32_t>(b * layout::blockEntries + offset % layout::blockEntries, layout::middle);
+    r.push_back(static_cast<double>(b % 2 == 1 && c > 0 ? (1u << 24) - c : c) / cells);
+  }
+  if (late < layout::blockCount) {
+    r.push_back(static_cast<double>(late * layout::blockEntries) / cells);
+    r.push_back(static_cast<double>(wrong) / cells);
+  }
+  return r;
+}
+
+// Whether u holds betaFromQ's value of every number r (0 standing for 2^-25).
+bool mappedAsBetaFromQ(const std::vector<double>& r, const std::vector<double>& u) {
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    double expected = 0.0;
+    int errorCode = 0;
+    std::string message;
+    betaFromQ(r[i] == 0.0 ? 0x1p-25 : r[i], expected, errorCode, message);
+    if (!sameBits(u[i], expected)) return false;
+  }
+  return true;
+}
+
+// Whether the map, in stretches, gives betaFromQ's value for a number of every block.
+bool everyBlockMapsAsBetaFromQ() {
+  const std::vector<double> r = blockNumbers(211);
+  std::vector<double> u = r;
+  int errorCode = 0;
+  std::string message;
+  uFromUniforms(u, errorCode, message);
+  return errorCode == 0 && mappedAsBetaFromQ(r, u);
+}
+
 // Only what the map would compute is read: a file that is missing, of another layout or cut short
 // is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
 // that holds the wrong entry: one unit in the last place at generated places over the whole table
@@ -481,8 +528,8 @@ void flipLowestBit(const std::filesystem::path& path, std::uint32_t c) {
 // entries swapped, and a table whose entries are zero except at 1, 2 and every 2^16-th (with which
 // directional sampling gave 10.2967 where 2.5757, when a sample of the entries was all that was
 // checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
-// and the table is no longer read. The table of the program folder and an intact copy of it are
-// read to the end.
+// and the table is no longer read. An intact copy, which carries no word of the tool, has every
+// block judged to be this build's, and the table of the program folder is read to the end.
 TEST(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
@@ -508,7 +555,8 @@ TEST(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
   };
 
   EXPECT_TRUE(useLatticeTable(copy.string()));
-  mapsAsBetaFromQ({});
+  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+  EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount);
   EXPECT_TRUE(latticeTableInUse());
 
   struct Refused {
@@ -579,41 +627,13 @@ TEST(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
   namespace layout = latticeTableLayout;
   const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
   unitTesting::TestFolder folder("latticeTableLate");
-  const double cells = 16777216.0;
-  // The numbers k/2^24 of an entry of every block but `late`, each block's at its offset `offset`
-  // (the entry c, or its mirror 2^24 - c in odd blocks), then those of block `late`: its first entry
-  // and `wrong`.
-  const auto numbers = [&](std::uint32_t late, std::uint32_t wrong, std::uint32_t offset) {
-    std::vector<double> r;
-    for (std::uint32_t b = 0; b < layout::blockCount; ++b) {
-      if (b == late) continue;
-      const std::uint32_t c = std::min<std::uint32_t>(b * layout::blockEntries + offset % layout::blockEntries,
-                                                      layout::middle);
-      r.push_back(static_cast<double>(b % 2 == 1 && c > 0 ? (1u << 24) - c : c) / cells);
-    }
-    r.push_back(static_cast<double>(late * layout::blockEntries) / cells);
-    r.push_back(static_cast<double>(wrong) / cells);
-    return r;
-  };
-  // Whether the map gives betaFromQ's value for every number (0 for 2^-25).
-  const auto mappedAsBetaFromQ = [](const std::vector<double>& r, const std::vector<double>& u) {
-    for (std::size_t i = 0; i < r.size(); ++i) {
-      double expected = 0.0;
-      int errorCode = 0;
-      std::string message;
-      betaFromQ(r[i] == 0.0 ? 0x1p-25 : r[i], expected, errorCode, message);
-      if (!sameBits(u[i], expected)) return false;
-    }
-    return true;
-  };
-
   for (const std::uint32_t wrong : {3000123u, layout::middle}) {
     SCOPED_TRACE("entry " + std::to_string(wrong) + " one unit off");
     const std::uint32_t late = wrong / layout::blockEntries;
     const fs::path copy = folder / "copy.table";
     fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
     flipLowestBit(copy, wrong);
-    const std::vector<double> r = numbers(late, wrong, 77);
+    const std::vector<double> r = blockNumbers(77, late, wrong);
 
     ASSERT_TRUE(useLatticeTable(copy.string()));
     std::vector<double> u(r.begin(), r.end() - 2);
@@ -634,17 +654,103 @@ TEST(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
     std::vector<std::thread> threads;
     for (std::uint32_t t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
-        mapped[t] = numbers(late, wrong, 100 * t + 5);
+        mapped[t] = blockNumbers(100 * t + 5, late, wrong);
         int threadErrorCode = 0;
         std::string threadMessage;
         uFromUniforms(mapped[t], threadErrorCode, threadMessage);
       });
     }
     for (std::thread& thread : threads) thread.join();
-    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_TRUE(mappedAsBetaFromQ(numbers(late, wrong, 100 * t + 5), mapped[t])) << t;
+    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_TRUE(mappedAsBetaFromQ(blockNumbers(100 * t + 5, late, wrong), mapped[t])) << t;
     EXPECT_FALSE(latticeTableInUse());
   }
   ASSERT_TRUE(useLatticeTable(table.string()));
+}
+
+// The tool's word for a file spares its digests only while it names this build's table and the file
+// as it is: the table of the program folder as the tool left it, and a copy given a record of its
+// own, are read without a digest; a copy without a record, with the record of another file (and
+// that file's modification time), with a record of another build's table, or written in place
+// after its record (one unit in the last
+// place of an entry: the file's modification time, set an hour back before the record, moves on)
+// has its blocks judged, the changed one refused. Every value is betaFromQ's. Where the file system
+// keeps no extended attribute, there is no word to test.
+TEST(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+  unitTesting::TestFolder folder("latticeTableWord");
+  const fs::path copy = folder / "copy.table";
+  // The record the tool would write for the file at `path` as it is, with the table digest `digest`.
+  const auto recordFor = [](const fs::path& path, std::uint64_t digest) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return layout::writtenRecord(digest, static_cast<std::uint64_t>(status.st_dev),
+                                 static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+                                 static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                                 static_cast<std::int64_t>(status.st_mtim.tv_nsec));
+  };
+  const auto give = [](const fs::path& path, const std::string& record) {
+    return ::setxattr(path.c_str(), layout::writtenAttribute, record.data(), record.size(), 0) == 0;
+  };
+  // This build's table digest, of the intact file.
+  std::vector<double> entries(layout::entryCount);
+  std::ifstream(table, std::ios::binary)
+      .seekg(static_cast<std::streamoff>(layout::headerBytes))
+      .read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(double)));
+  std::vector<std::uint64_t> blockDigests(layout::blockCount);
+  for (std::uint64_t b = 0; b < layout::blockCount; ++b) blockDigests[b] = layout::blockDigest(entries.data(), b);
+  const std::uint64_t digest = layout::tableDigest(blockDigests.data());
+  fs::copy_file(table, copy);
+  if (!give(copy, recordFor(copy, digest))) {
+    GTEST_SKIP() << "the file system of " << folder.path() << " keeps no extended attribute: " << std::strerror(errno);
+  }
+  char programFoldersRecord[256];
+  const ssize_t recordBytes = ::getxattr(table.c_str(), layout::writtenAttribute, programFoldersRecord,
+                                         sizeof programFoldersRecord);
+  ASSERT_GT(recordBytes, 0) << "the tool left no record on " << table;
+  EXPECT_EQ(std::string(programFoldersRecord, static_cast<std::size_t>(recordBytes)), recordFor(table, digest));
+
+  struct Case {
+    std::string what;
+    std::function<void()> make;  // of the copy, from an intact one without a record
+    bool vouched;
+    std::uint32_t changedEntry;  // of a file written in place; 0 none
+  };
+  const Case cases[] = {
+      {"a record of its own", [&] { ASSERT_TRUE(give(copy, recordFor(copy, digest))); }, true, 0},
+      {"no record", [] {}, false, 0},
+      {"the record of the program folder's table, its modification time taken over",
+       [&] {
+         fs::last_write_time(copy, fs::last_write_time(table));
+         ASSERT_TRUE(give(copy, std::string(programFoldersRecord, static_cast<std::size_t>(recordBytes))));
+       },
+       false, 0},
+      {"a record of another build's table", [&] { ASSERT_TRUE(give(copy, recordFor(copy, digest + 1))); }, false, 0},
+      {"written in place after its record",
+       [&] {
+         fs::last_write_time(copy, fs::last_write_time(copy) - std::chrono::hours(1));
+         ASSERT_TRUE(give(copy, recordFor(copy, digest)));
+         flipLowestBit(copy, 3000123);
+       },
+       false, 3000123},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(copy);
+    fs::copy_file(table, copy);
+    c.make();
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+    if (c.changedEntry != 0) mapsAsBetaFromQ({c.changedEntry});
+    EXPECT_EQ(testing::blockDigestsTaken() == 0, c.vouched) << testing::blockDigestsTaken() << " digests";
+    EXPECT_EQ(latticeTableInUse(), c.changedEntry == 0);
+  }
+
+  ASSERT_TRUE(useLatticeTable(table.string()));
+  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+  EXPECT_EQ(testing::blockDigestsTaken(), 0u) << "the table of the program folder, as the tool left it";
+  EXPECT_TRUE(latticeTableInUse());
 }
 
 // A file changed after the map took it is judged as it is when each block is first needed: a table

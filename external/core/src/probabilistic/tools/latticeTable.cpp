@@ -5,11 +5,17 @@
 //   latticeTable <program folder>/latticeMap.table <generated folder>/latticeTableDigest.h
 // It is built from betaFromQ's own source, not from the library that holds the map (which needs
 // the digest it writes). Each file is written under a temporary name in its folder, synced, and
-// renamed over its name, so that a program never finds half a table.
+// renamed over its name, so that a program never finds half a table. The table carries the tool's
+// word that it is whole as written (latticeTableLayout::writtenRecord), by which a program of this
+// build reads it without judging its blocks for as long as the file is unchanged; where the file
+// system keeps no such attribute, every program judges the blocks it uses.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -29,9 +35,11 @@ namespace layout = probabilistic::latticeTableLayout;
 // there is removed, never written through), renamed over `path` when it is whole and synced.
 // `dropCache`: the pages written then leave the system's cache, so that the first program that
 // maps the file reads them back in the large pages its mapping asks for (platform/mappedFile.h),
-// which every program after it maps with few page faults. False, with the reason in `error`.
+// which every program after it maps with few page faults. `vouchFor`, where not 0: the digest of the
+// table written, recorded with the file as it is once written (before it is synced and takes its
+// name; a record the file system refuses is told and left out). False, with the reason in `error`.
 bool writeWhole(const std::string& path, const std::vector<std::pair<const void*, std::size_t>>& parts,
-                bool dropCache, std::string& error) {
+                bool dropCache, std::uint64_t vouchFor, std::string& error) {
   const std::string temporary = path + ".partial";
   ::unlink(temporary.c_str());
   const int descriptor = platform::openOutput(temporary, O_CREAT | O_EXCL);
@@ -43,7 +51,19 @@ bool writeWhole(const std::string& path, const std::vector<std::pair<const void*
   }
   bool written = true;
   for (const auto& [data, size] : parts) written = written && std::fwrite(data, 1, size, out) == size;
-  written = written && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  written = written && std::fflush(out) == 0;
+  struct stat status {};
+  if (written && vouchFor != 0 && fstat(fileno(out), &status) == 0) {
+    const std::string record = layout::writtenRecord(
+        vouchFor, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::int64_t>(status.st_mtim.tv_nsec));
+    if (fsetxattr(fileno(out), layout::writtenAttribute, record.data(), record.size(), 0) != 0) {
+      std::printf("latticeTable: %s keeps no record of the tool (%s): every program judges the blocks it uses\n",
+                  path.c_str(), std::strerror(errno));
+    }
+  }
+  written = written && fsync(fileno(out)) == 0;
   if (written && dropCache) posix_fadvise(fileno(out), 0, 0, POSIX_FADV_DONTNEED);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
@@ -79,10 +99,12 @@ int main(int argc, char** argv) {
     probabilistic::betaFromQ(layout::entryQ(c), entries[c], errorCode, message);
   }
   // The digests of the blocks, four a line.
+  std::vector<std::uint64_t> blockDigests(layout::blockCount);
   std::string digestLines;
   for (std::uint64_t b = 0; b < layout::blockCount; ++b) {
+    blockDigests[b] = layout::blockDigest(entries.data(), b);
     char digestText[32];
-    std::snprintf(digestText, sizeof digestText, "0x%016" PRIx64 "ull,", layout::blockDigest(entries.data(), b));
+    std::snprintf(digestText, sizeof digestText, "0x%016" PRIx64 "ull,", blockDigests[b]);
     digestLines += (b % 4 == 0 ? "\n    " : " ") + std::string(digestText);
   }
   const std::string digestHeader =
@@ -97,8 +119,8 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!writeWhole(argv[1], {{header.data(), header.size()}, {entries.data(), entries.size() * sizeof(double)}}, true,
-                  error) ||
-      !writeWhole(argv[2], {{digestHeader.data(), digestHeader.size()}}, false, error)) {
+                  layout::tableDigest(blockDigests.data()), error) ||
+      !writeWhole(argv[2], {{digestHeader.data(), digestHeader.size()}}, false, 0, error)) {
     std::fprintf(stderr, "latticeTable: %s\n", error.c_str());
     return 1;
   }
