@@ -43,11 +43,12 @@ constexpr std::size_t judgedWords = (tableLayout::blockCount + 63) / 64;
 // The table in use. `entries` is null while the map searches; `looked` is set once a file was
 // looked for (on first use, in the program folder, or by useLatticeTable). The map reads an entry
 // of `entries` only once the bit of its block in `judged` is set; `unjudged` counts the blocks whose
-// bit is not, so that the map asks for no bit once every block is judged. A block that fails its
-// judgement sets `entries` to null for good (until the next file is taken); the mapping stays, as
-// other threads may still read the blocks judged before.
+// bit is not, and `judgedEntries` is `entries` once it is 0 (null before), so that the map then
+// asks for no bit. A block that fails its judgement sets `entries` to null for good (until the
+// next file is taken); the mapping stays, as other threads may still read the blocks judged before.
 struct TableState {
   std::atomic<const double*> entries{nullptr};
+  std::atomic<const double*> judgedEntries{nullptr};
   std::atomic<bool> looked{false};
   std::atomic<std::uint64_t> judged[judgedWords] = {};  // block b: bit b % 64 of word b / 64
   std::atomic<std::uint64_t> unjudged{0};
@@ -85,6 +86,7 @@ bool vouchedFor(const platform::MappedFile& file) {
 // needed where it does not.
 bool takeTable(const std::string& path) {
   tableState.entries.store(nullptr, std::memory_order_release);
+  tableState.judgedEntries.store(nullptr, std::memory_order_release);
   platform::unmapFile(tableState.file);
   platform::MappedFile file;
   if (!platform::mapFileReadOnly(path, file, tableLayout::writtenAttribute)) return false;
@@ -100,8 +102,9 @@ bool takeTable(const std::string& path) {
   tableState.digestsTaken.store(0, std::memory_order_relaxed);
   if (tableState.afterTaking != nullptr) tableState.afterTaking(path);
   tableState.file = file;
-  tableState.entries.store(reinterpret_cast<const double*>(file.data + tableLayout::headerBytes),
-                           std::memory_order_release);
+  const auto* entries = reinterpret_cast<const double*>(file.data + tableLayout::headerBytes);
+  if (vouched) tableState.judgedEntries.store(entries, std::memory_order_release);
+  tableState.entries.store(entries, std::memory_order_release);
   return true;
 }
 
@@ -117,8 +120,9 @@ const double* table() {
   return tableState.entries.load(std::memory_order_acquire);
 }
 
-// Whether every block of the table in use is judged: the map then asks for no block's bit.
-inline bool everyBlockJudged() { return tableState.unjudged.load(std::memory_order_relaxed) == 0; }
+// The table's entries where every block of it is judged, or null (while blocks are to be judged,
+// and where no table is in use). One load: the map of one number asks this first.
+inline const double* judgedTable() { return tableState.judgedEntries.load(std::memory_order_acquire); }
 
 // Judges block b of the table `entries`: its digest, taken of the mapped bytes, against the build's.
 // True when the block is this build's (its bit is set, for every thread); false when it is not, or
@@ -134,8 +138,9 @@ inline bool everyBlockJudged() { return tableState.unjudged.load(std::memory_ord
     return false;
   }
   const std::uint64_t bit = std::uint64_t{1} << (b % 64);
-  if ((tableState.judged[b / 64].fetch_or(bit, std::memory_order_relaxed) & bit) == 0) {
-    tableState.unjudged.fetch_sub(1, std::memory_order_relaxed);
+  if ((tableState.judged[b / 64].fetch_or(bit, std::memory_order_relaxed) & bit) == 0 &&
+      tableState.unjudged.fetch_sub(1, std::memory_order_relaxed) == 1) {
+    tableState.judgedEntries.store(entries, std::memory_order_release);
   }
   return true;
 }
@@ -178,14 +183,17 @@ inline double tableValue(const double* entries, std::uint32_t k) {
 }
 
 // betaFromQ of the lattice number k/2^24 (0 stands for 2^-25). Above 0.5, 1 - k/2^24 is exactly
-// (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index.
+// (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index. `wholly`: every block of
+// `entries` is judged.
+template <bool wholly>
 inline double latticeValue(const double* entries, std::uint32_t k) {
-  if (entries != nullptr && readable(entries, entryIndex(k))) return tableValue(entries, k);
+  if (entries != nullptr && (wholly || readable(entries, entryIndex(k)))) return tableValue(entries, k);
   if (k == middle) return 0.0;  // betaFromQ(0.5) = 0 exactly
   return k < middle ? searched(k) : -searched(allCells - k);
 }
 
-// The map of one number, with the table at hand.
+// The map of one number, with the table at hand (`wholly`: every block of it judged).
+template <bool wholly = false>
 inline void mapOne(const double* entries, double r, double& u, int& errorCode, std::string& message) {
   const std::uint32_t k = latticeIndex(r);
   if (k == allCells) {
@@ -193,7 +201,7 @@ inline void mapOne(const double* entries, double r, double& u, int& errorCode, s
     return;
   }
   errorCode = 0;
-  u = latticeValue(entries, k);
+  u = latticeValue<wholly>(entries, k);
 }
 
 // Numbers are mapped a stretch at a time, so that the reads of entries spread over the whole table
@@ -238,7 +246,8 @@ bool stretchReadable(const double* entries, const std::uint32_t* at, std::size_t
 // slower: they wait for room among the reads under way as the reads would.) Until every block of the
 // table is judged, the reads wait for the blocks they need to be judged; where one fails, the
 // stretch is searched.
-void mapStretch(const double* entries, double* values, std::size_t count, int& errorCode, std::string& message) {
+void mapStretch(const double* entries, bool wholly, double* values, std::size_t count, int& errorCode,
+                std::string& message) {
   std::uint32_t at[stretch];
   std::uint64_t signs[stretch];
   bool offLattice = false;
@@ -253,7 +262,7 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
     mapEach(entries, values, count, errorCode, message);
     return;
   }
-  if (!everyBlockJudged() && !stretchReadable(entries, at, count)) {
+  if (!wholly && !stretchReadable(entries, at, count)) {
     mapEach(nullptr, values, count, errorCode, message);
     return;
   }
@@ -276,14 +285,15 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
 // are mapped.
 template <class Obtain>
 void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
-  const double* const entries = table();
+  const double* const judged = judgedTable();
+  const double* const entries = judged != nullptr ? judged : table();
   errorCode = 0;
   for (std::size_t first = 0; first < values.size(); first += stretch) {
     const std::size_t count = std::min(stretch, values.size() - first);
     double* const numbers = values.data() + first;
     obtain(std::span<double>(numbers, count));
     if (entries != nullptr) {
-      mapStretch(entries, numbers, count, errorCode, message);
+      mapStretch(entries, judged != nullptr, numbers, count, errorCode, message);
     } else {
       mapEach(entries, numbers, count, errorCode, message);
     }
@@ -293,7 +303,11 @@ void mapInStretches(std::span<double> values, int& errorCode, std::string& messa
 } // namespace
 
 void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
-  mapOne(table(), r, u, errorCode, message);
+  if (const double* const judged = judgedTable()) {
+    mapOne<true>(judged, r, u, errorCode, message);
+  } else {
+    mapOne(table(), r, u, errorCode, message);
+  }
 }
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
