@@ -6,7 +6,9 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
+#include "verification/framework/testRun.h"
 
 #include <gtest/gtest.h>
 
@@ -2304,6 +2306,51 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
     ++checked;
   }
   EXPECT_GE(checked, 2);
+}
+
+// What a writer killed inside its write left under a staging name is the program's own, and goes: an
+// empty file (killed between its creation and its write), the start of a record whose values and
+// description are whole (the write cut at a page's bound), a whole record, the start of the report's
+// head. What holds anything else (a file of another's that an exchange took out of its place) is kept.
+TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
+  TestFolder folder("stagedCutShort");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  runBounded(folder.path(), {"kill-at-2", "/s"}, folder / "console");
+  ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+  const std::string record = readFile(folder / "trialdeck.lst");
+  const std::size_t second = record.find('\n', record.find('\n') + 1);
+  const std::string twoLines = record.substr(0, second + 1);
+  std::string badValue = twoLines;
+  badValue[0] = 'x';
+  const struct {
+    const char* target;
+    std::string text;
+    bool own;
+  } cases[] = {
+      {"trialdeck.lst", "", true},
+      {"trialdeck.lst", twoLines, true},
+      {"trialdeck.lst", twoLines + "Passe", true},
+      {"trialdeck.lst", record, true},
+      {"trialdeck.lst", record.substr(0, twoLines.size() - 4), false},  // its description cut
+      {"trialdeck.lst", badValue, false},
+      {"trialdeck.lst", "the user's notes\n", false},
+      {"trialdeck.html", "", true},
+      {"trialdeck.html", "<html>\n<he", true},
+      {"trialdeck.html", "<html><body>the user's page</body></html>\n", false},
+      {"trialdeck.run", "", true},
+      {"trialdeck.run", "ALL\n", true},
+      {"trialdeck.run", "the user's notes\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " holding \"" + c.text.substr(0, 40) + "\"");
+    const std::string name = std::string(c.target) + ".trialdeck-staging-Ab12Cd";
+    writeFile(folder / name, c.text);
+    const int descriptor = open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(framework::judge_staging_leftover(name, descriptor),
+              c.own ? platform::Leftover::remove : platform::Leftover::keep);
+    close(descriptor);
+  }
 }
 
 } // namespace
