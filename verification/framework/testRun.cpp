@@ -646,11 +646,14 @@ void writeOutputLines(const std::string& lines) {
 
 // ---- The progress file -----------------------------------------------------------------------------
 
+void stopIfWorkingFolderGone();
+
 // A progress file that cannot be written: for lack of room the run stops (the record in place
 // still agrees with the outputs, and the next start goes on from it); otherwise (a folder in its
 // place, no right to write) it goes on, said once, but a run that dies cannot be resumed.
 void progressNotWritten(int status) {
   if (platform::isRoomError(status)) output_lacks_room(progressFile, status);
+  stopIfWorkingFolderGone();
   auto& r = runner();
   if (r.progressProblemSaid) return;
   console_line(std::string("Could not write the progress file ") + progressFile + ": " + platform::ioErrorText(status) +
@@ -1327,6 +1330,24 @@ std::string ignoreReasonForLevel(int level) {
   return std::string("level = ") + digit;
 }
 
+// The working folder removed while the run goes on (with the run-control file, the progress file and
+// the report in it): the run stops in words, with the status of a run-control file gone, and says that
+// nothing is left there to go on with. A folder removed keeps no name: the one it had is said.
+void stopIfWorkingFolderGone() {
+  struct stat folder = {};
+  if (::stat(".", &folder) != 0 || folder.st_nlink > 0) return;
+  std::string name = platform::currentFolder();
+  if (name.ends_with(" (deleted)")) name.resize(name.size() - std::strlen(" (deleted)"));
+  const std::string text = "trialdeck: the working folder " + name +
+                           " is gone (removed while the run went on, with the run-control file, the progress file "
+                           "and the report in it). The run stops here; nothing is left there to go on with: lay out "
+                           "a working folder anew (scripts/prepare-workdir.sh, or scripts/trialdeck.sh) to start "
+                           "afresh.\n";
+  std::fflush(stdout);
+  writeError(text.c_str());
+  std::exit(statusRunControlGone);
+}
+
 // The run-control file, read when the run started, is still a file the next start can read (not
 // removed, nor a FIFO or a dangling link put in its place): the run stops otherwise, in words, as
 // an interruption between tests stops it, so that the next start (which finds a run-control file
@@ -1334,6 +1355,7 @@ std::string ignoreReasonForLevel(int level) {
 void stopIfRunControlGone() {
   struct stat status = {};
   if (::stat(runControlFile, &status) == 0 && S_ISREG(status.st_mode)) return;
+  stopIfWorkingFolderGone();
   writeEnding(endingInterrupted);
   const std::string folder = platform::currentFolder();
   const std::string text = "trialdeck: the run-control file " + std::string(runControlFile) + " in " + folder +

@@ -2353,4 +2353,26 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   }
 }
 
+// The working folder removed while the run goes on (between tests, or as the run closes): the run
+// stops with the status of a run-control file gone, saying that the folder is gone and that nothing is
+// left there to go on with, by the name the folder had, and advises no start there.
+TEST(RunControl, AWorkingFolderRemovedMidRunIsSaidToBeGone) {
+  for (const std::string phase : {"between", "closing"}) {
+    SCOPED_TRACE(phase);
+    TestFolder folder("folderRemoved");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::create_directories(folder / "users");
+    ::setenv("TRIALDECK_CHANGE", (phase + " folder removed").c_str(), 1);
+    const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
+    ::unsetenv("TRIALDECK_CHANGE");
+    EXPECT_EQ(howItEnded(run), "exit 7") << said;
+    EXPECT_TRUE(contains(said, "trialdeck: the working folder " + fs::canonical(folder.path()).string() +
+                                   "/work is gone (removed while the run went on"))
+        << said;
+    EXPECT_FALSE(contains(said, "(deleted)")) << said;
+    EXPECT_FALSE(contains(said, "Started again in")) << said;
+  }
+}
+
 } // namespace
