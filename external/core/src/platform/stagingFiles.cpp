@@ -486,6 +486,23 @@ bool folderHeldByThisProcess(int descriptor) {
 
 void setStagingLeftoverJudge(LeftoverJudge judge) { leftoverJudge.store(judge); }
 
+std::vector<std::string> removeLeftRemovals(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.parent_path();
+  const std::string base = file.filename().string();
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    ino_t inode = 0;
+    // Only the removals of `path` itself.
+    if (name.starts_with(base) && name.rfind(removalMark) == base.size() && removalLeftoverInode(name, inode))
+      removeLeftRemoval(folder, name, inode, removed, nullptr, false);
+  }
+  return removed;
+}
+
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept) {
   const int descriptor = openFolder(folder);
   if (descriptor < 0) return {};

@@ -123,6 +123,14 @@ void setStagingLeftoverJudge(LeftoverJudge judge);
 // elsewhere. Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
 
+// Removes what removals of `path` (removeOnly) killed between their move aside and their removal left
+// beside it: each name of such a removal under which the file meant lies (of the inode the name
+// gives); another file under such a name stays. Takes no lock: a removal of `path` at work in another
+// process meanwhile finds its file gone and takes it as removed. For a library that removes files
+// beside its own (a database's journal) in folders of any kind, when it takes up such a file again.
+// Returns the names removed.
+std::vector<std::string> removeLeftRemovals(const std::string& path);
+
 // True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on
 // any descriptor of its own): the verification program holds its working folder so for the whole
 // run, to keep a second program out. Its writers then take no shared lock there (it would wait for

@@ -444,4 +444,28 @@ TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
   EXPECT_TRUE(kept.empty());
 }
 
+// Beside one file, in any folder and without a lock: the removals of that file which a kill cut short
+// go where the file meant lies under their name; another file under such a name stays, and so do the
+// removals of other files.
+TEST(StagingFiles, TheRemovalsOfOneFileThatAKillCutShortGo) {
+  const unitTesting::TestFolder folder("removalsOfOneFile");
+  const auto leftBy = [&](const std::string& name, const std::string& meant, const std::string& tail) {
+    unitTesting::writeFile(folder / meant, "a journal\n");
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%llx",
+                  static_cast<unsigned long long>(platform::identityOfName((folder / meant).c_str()).inode));
+    const std::string left = name + ".trialdeck-removing-" + digits + "-" + tail;
+    fs::rename(folder / meant, folder / left);
+    return left;
+  };
+  const std::string own = leftBy("project.sqlite-journal", "a", "Ab12Cd");
+  const std::string other = leftBy("other.sqlite-journal", "b", "Cd34Ef");
+  // A file of another inode under a name of a removal of the journal.
+  unitTesting::writeFile(folder / "c", "the user's own\n");
+  const std::string users = "project.sqlite-journal.trialdeck-removing-1-Ef56Gh";
+  fs::rename(folder / "c", folder / users);
+  EXPECT_EQ(platform::removeLeftRemovals((folder / "project.sqlite-journal").string()), std::vector<std::string>{own});
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{other, users}));
+}
+
 } // namespace
