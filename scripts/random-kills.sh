@@ -25,7 +25,10 @@
 #     kills; the same tests ignored; one run more per death; failed assertions at least what the
 #     stream shows;
 #   - no staging file is left in the copy (platform/stagingFiles.h: the temporary files of a test
-#     database or a report being written, whose writer was killed, are removed by a later run).
+#     database or a report being written, whose writer was killed, are removed by a later run), no
+#     name of a removal a kill cut short (removed by a later run; but the progress file's own, where a
+#     kill came at the last run's exit, after which no run comes) and no file kept aside (which the
+#     program keeps only where it finds a file it did not write: in a copy of its own, none).
 #   random-kills.sh [--set SET] [--seed N] [--first-at DESCRIPTION] <program> <run folder> <folder> <kills>
 # --set: the test set (default QM); --seed: the seed of the moments (default: from the clock);
 # --first-at: the first kill of the first sequence comes when the test of that description starts
@@ -159,7 +162,8 @@ while [ $kills -lt "$wanted_kills" ]; do
   fi
   read -r _ _ outside_lines < <("$here/read-stream.pl" "$work" < "$work/console.txt")
   staging="$(find "$folder/sequence-$sequences" -regextype posix-extended \
-               -regex '.*\.trialdeck-staging-[A-Za-z0-9]{6}(-journal|-wal|-shm)?' | sort)"
+               -regex '.*\.trialdeck-(staging-[A-Za-z0-9]{6}(-journal|-wal|-shm)?|aside-[A-Za-z0-9]{6}|removing-[0-9a-f]+-[A-Za-z0-9]{6})' |
+             { if [ "$killed_at_exit" = 1 ]; then grep -v '/trialdeck\.lst\.trialdeck-removing-[0-9a-f]*-[A-Za-z0-9]*$'; else cat; fi; } | sort)"
   verdict="$(perl -e '
     use strict; use warnings;
     my ($baseline, $work, $status, $outsideLines, $runsSeen, $staging, $killedAtExit) = @ARGV;
@@ -238,7 +242,7 @@ while [ $kills -lt "$wanted_kills" ]; do
       push @faults, "$unexplained deaths that the sequence without kills does not have, but only $killed kills ended " .
                     "a run ($runsNeeded runs, " . scalar(@seen) . " seen): @deaths" if $unexplained > $killed;
     }
-    push @faults, "staging file left: $_" for grep { length } split /\n/, $staging;
+    push @faults, "a file of the program left behind: $_" for grep { length } split /\n/, $staging;
     # The ring computation report, in blocks: the title, then one block per test of the suite, each
     # from its rule of equals signs on (a rule cut short begins a block too).
     my $report = "ringcomputation_report.txt";
@@ -305,6 +309,6 @@ done
 echo "Figures: $sequences sequence(s), $kills kill(s) sent, $deaths_in_tests death(s) in a test and" \
      "$deaths_between between tests recovered, $kills_at_exit at a completed run's exit, $total_runs run(s)," \
      "$bad sequence(s) failed;" \
-     "$unkilled death(s) without a kill, $staging_left staging file(s) left, $bad_reports incomplete ring" \
+     "$unkilled death(s) without a kill, $staging_left staging, removal or kept file(s) left, $bad_reports incomplete ring" \
      "report(s) (moments from 0 to $((longest - 1)) ms at the end)"
 [ $bad -eq 0 ]

@@ -28,12 +28,12 @@
 # Standard output is best a file (as in the test-set checks): after a death the program then
 # completes exactly the lines of its console that the death cut off (see "When the program dies"
 # in docs/running.md). Such a file is the program's console, written by every run through the one
-# descriptor the script holds: it stays so only while its name names it alone, as for every output of
-# the program. Before each start of the program, and before a line of its own, the script looks: once
-# the name no longer names the file alone (a second name given to it, the file removed or another
-# renamed over it; a folder on the way renamed changes nothing), the console is lost, nothing more is
-# written to it, and the sequence ends with status 6, saying so on standard error where standard
-# error is another file.
+# descriptor the script holds: it stays so while the file has one name, wherever (renamed away by a log
+# rotation, or a folder on the way renamed, it is still the console), as the program keeps its standard
+# output. Before each start of the program, and before a line of its own, the script looks: once the
+# file has a second name (a user's link) or none (removed, or another file renamed over its only name),
+# the console is lost, nothing more is written to it, and the sequence ends with status 6, saying so on
+# standard error where standard error is another file.
 set -uo pipefail
 here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/stop-on-signal.sh"
@@ -45,23 +45,17 @@ seconds="${TRIALDECK_RUN_SECONDS:-1200}"
 # A progress file left: a regular file under the name (a link there is none of the program's).
 record_left() { [ -f trialdeck.lst ] && [ ! -L trialdeck.lst ]; }
 
-# The console: standard output where it is a regular file, known by its file (device and inode) and
-# its name in its folder, as the sequence starts.
+# The console: standard output where it is a regular file, known by its file (device and inode) as the
+# sequence starts.
 console_id=""
-console_name=""
 # (stat calls an empty one a "regular empty file".)
 case "$(stat -L -c %F /proc/$$/fd/1 2> /dev/null)" in
-  "regular file" | "regular empty file")
-    console_id="$(stat -L -c %d:%i /proc/$$/fd/1)"
-    console_name="$(basename -- "$(readlink /proc/$$/fd/1)")" ;;
+  "regular file" | "regular empty file") console_id="$(stat -L -c %d:%i /proc/$$/fd/1)" ;;
 esac
-# True while the console is the program's: its file has one name, the name it had (in whatever folder
-# that is now), and that name names it.
+# True while the console is the program's: its file has one name, wherever it lies.
 console_kept() {
   [ -z "$console_id" ] && return 0
-  local path
-  path="$(readlink /proc/$$/fd/1)"
-  [ "$(basename -- "$path")" = "$console_name" ] && [ "$(stat -c %d:%i:%h -- "$path" 2> /dev/null)" = "$console_id:1" ]
+  [ "$(stat -L -c %d:%i:%h /proc/$$/fd/1 2> /dev/null)" = "$console_id:1" ]
 }
 # Standard error, unless it is the console's file and the console is lost.
 say() {
@@ -71,9 +65,9 @@ say() {
   echo "$@" >&2
 }
 console_lost() {
-  say "run-sequence.sh: its standard output (the console of the runs, $(readlink /proc/$$/fd/1)) no longer names the"
-  say "file the runs wrote to alone (removed, linked or replaced): it is lost, nothing more is written to it, and the"
-  say "program is not started again."
+  say "run-sequence.sh: its standard output (the console of the runs, $(readlink /proc/$$/fd/1)) has another name too"
+  say "or none any more (linked, removed or replaced): it is lost, nothing more is written to it, and the program is"
+  say "not started again."
   exit 6
 }
 

@@ -168,10 +168,15 @@ if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% 
 if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
    [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
-  if ! own_file "$work/console.txt"; then
-    echo "scripts/trialdeck.sh: $work/console.txt is not a file of the script's own (a link, a FIFO, a folder" >&2
-    echo "or a file with another name too), and is not written through: nothing was run. Remove it to go on," >&2
-    echo "or remove $work/trialdeck.lst to start afresh." >&2
+  # The console goes on in the file the script made for the interrupted run (its device and inode,
+  # noted beside it), and in no other: a file of the user's renamed over console.txt since is neither
+  # written nor read.
+  if ! own_file "$work/console.txt" || [ ! -f "$work/console.txt" ] || ! own_file "$work/trialdeck.sh-console" ||
+     [ "$(stat -c %d:%i -- "$work/console.txt")" != "$(cat "$work/trialdeck.sh-console" 2> /dev/null)" ]; then
+    echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run (another file, a link," >&2
+    echo "a FIFO, a folder, or a file with another name too, lies under its name), and is not written through:" >&2
+    echo "nothing was run. Put the console of the interrupted run back under its name to go on, or remove" >&2
+    echo "$work/trialdeck.lst to start afresh." >&2
     exit 1
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -188,16 +193,19 @@ else
   esac
   printf '%s' "$arguments" | write_file "$work/trialdeck.sh-arguments"
   new_file "$work/console.txt"
+  stat -c %d:%i -- "$work/console.txt" | write_file "$work/trialdeck.sh-console"
 fi
 cd "$work"
 # The console is the file made (or checked) above, held open: the program writes to it, and the script
 # reads it through this descriptor, never again through its name, which a user may have removed, linked
-# or replaced while the run went on.
+# or replaced while the run went on, or a log rotation moved.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
-# True while the name console.txt still names the console, and it alone.
-console_named() {
-  [ "$(stat -c %d:%i:%h -- console.txt 2> /dev/null)" = "$(stat -L -c %d:%i -- "$console_file"):1" ]
+console_id="$(stat -L -c %d:%i -- "$console_file")"
+# True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
+# is still the console); a second name (a user's link) or none (removed) loses it.
+console_kept() {
+  [ "$(stat -L -c %d:%i:%h -- "$console_file" 2> /dev/null)" = "$console_id:1" ]
 }
 
 # The console goes to console.txt, a file (so that a run that dies is completed exactly, see
@@ -217,18 +225,18 @@ status=$child_status
 wait "$shown" || true
 if [ -n "$stopped_by" ]; then exit "$(stopped_status)"; fi
 
-# An output of the program lost (status 6): its console when console.txt no longer names the file the
-# program wrote (the program then wrote nothing more to it, its summary included).
+# An output of the program lost (status 6): its console when the file the program wrote gained a second
+# name or lost its last (the program then wrote nothing more to it, its summary included).
 lost="an output of the program was lost (status 6; console.txt names it): the results are incomplete"
-if ! console_named; then
+if ! console_kept; then
   lost="the program's console was lost (status 6): console.txt was removed, linked or replaced while the run went
     on, and what the program wrote after that, its summary included, is in no file: the results are incomplete"
 fi
 echo
-if console_named; then
-  echo "Console:     $work/console.txt"
-else
+if ! console_kept; then
   echo "Console:     lost: $work/console.txt no longer names the program's console"
+else
+  echo "Console:     $(readlink "/proc/$$/fd/$console")"
 fi
 if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
 # Statuses after which the same command goes on later: the run is not done.

@@ -211,6 +211,22 @@ if [ -n "$crash_child" ]; then
     grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
     [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
   done
+  # A file of the user's renamed over console.txt after Ctrl-C: the same command refuses before the
+  # run (status 1), writing nothing: the user's file, the progress file and the report stay as they are.
+  rm -f "$work/trialdeck.lst"
+  env PATH="$tmp/tools:$PATH" STANDIN_CHILD=interrupt-in-test \
+    python3 "$repository/scripts/tests/run-in-terminal.py" waiting INT bash "$root/scripts/trialdeck.sh" core > /dev/null
+  printf 'the user'"'"'s own notes\n' > "$tmp/users-notes"
+  cp "$tmp/users-notes" "$work/notes"
+  mv -f "$work/notes" "$work/console.txt"
+  before="$(ls -A "$work"; cat "$work/trialdeck.lst" "$work/trialdeck.html")"
+  expect "a user's file renamed over console.txt after Ctrl-C" 1 \
+    "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run" \
+    timeout -k 5 60 env STANDIN_CHILD=interrupt-in-test bash "$root/scripts/trialdeck.sh" core
+  cmp -s "$tmp/users-notes" "$work/console.txt" || fail "the user's file renamed over console.txt was written"
+  [ "$(ls -A "$work"; cat "$work/trialdeck.lst" "$work/trialdeck.html")" = "$before" ] ||
+    fail "a start refused for another console.txt touched the working folder"
+  rm -f "$work/trialdeck.lst"
 fi
 
 # SIGTERM to the script during the build stops the build with the compilers it started, at once;
@@ -408,6 +424,24 @@ expect "a user's file renamed over the console after the run" 0 \
     bash "$root/scripts/trialdeck.sh" core
 [[ "$said" == *"every failure is an expected one here"* ]] || fail "the console after the run was not judged by what the program wrote"
 cmp -s "$tmp/users-note" "$work/console.txt" || fail "the user's file renamed over the console after the run was changed"
+
+# The console rotated by a log rotation's default mode while the run goes on (console.txt renamed to
+# console.txt.1, a new empty console.txt made): the program's console goes on in the file renamed,
+# which the script judges and names; the new file stays empty.
+cat > "$tmp/rotating" <<'ROTATING'
+#!/usr/bin/env bash
+head -n 3 "$ENDING_CONSOLE"
+mv console.txt console.txt.1
+: > console.txt
+tail -n +4 "$ENDING_CONSOLE"
+exit 1
+ROTATING
+chmod +x "$tmp/rotating"
+expect "a console rotated while the run goes on" 0 "Console:     $work/console.txt.1" \
+  env STANDIN_PROGRAM="$tmp/rotating" ENDING_CONSOLE="$tmp/console" bash "$root/scripts/trialdeck.sh" core
+[[ "$said" == *"every failure is an expected one here"* ]] || fail "the rotated console was not judged whole"
+[ -s "$work/console.txt" ] && fail "the new file under the console's name was written"
+cmp -s "$tmp/console" "$work/console.txt.1" || fail "the rotated console does not hold the program's console"
 
 # A set-up or a build that fails ends the script with status 1, saying so: nothing is run.
 cp "$root/scripts/setup.sh" "$tmp/setup-kept"

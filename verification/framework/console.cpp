@@ -45,9 +45,9 @@ bool standardOutputStillNamed() {
                        platform::standardOutputRefusedAtStart()
                            ? "the file has another name too (a hard link), or none, and the console is never written "
                              "through a name another file shares: no line is written to it, by any writer"
-                           : "its name no longer names the file the console and TeamCity lines went to (removed, "
-                             "linked or replaced while the run went on); no further line is written to it, by any "
-                             "writer");
+                           : "the file the console and TeamCity lines went to gained a second name (a hard link) "
+                             "or lost its last (removed) while the run went on; no further line is written to it, by "
+                             "any writer");
   }
   return false;
 }

@@ -232,6 +232,8 @@ constexpr std::string_view headStart = "<html>\n<head>\n<meta charset=\"utf-8\">
 
 bool is_report_head(std::string_view bytes) { return bytes.starts_with(headStart); }
 
+bool could_be_report_start(std::string_view bytes) { return is_report_head(bytes) || headStart.starts_with(bytes); }
+
 void write_html_header() {
   const std::string title = escapeHtml(platform::trimRight(runState().report_title));
   const std::vector<std::string> lines = {

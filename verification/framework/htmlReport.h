@@ -80,6 +80,8 @@ struct ReportCapture {
 };
 // True where `bytes` begin as the report's head does.
 bool is_report_head(std::string_view bytes);
+// True where they do, or are the start of that beginning (a head whose write was cut short).
+bool could_be_report_start(std::string_view bytes);
 // While `capture` is set, the writers append their lines to it instead of to the report: the
 // runner collects the lines of one change of its state, and writes them once the change is in its
 // progress file (testRun.h). Null writes to the report again.

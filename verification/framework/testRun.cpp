@@ -592,14 +592,16 @@ void streamPosition(Progress& p) {
 // Whether the record's console and TeamCity lines went out. Where standard output is the same file
 // as when the record was written, the file says; elsewhere (a terminal, a pipe, another file) they
 // are taken as written, since they follow the record within microseconds and the record stays in
-// place long after them. Where the file holds only the start of them and then ends (their write was
-// cut short for lack of room), that start is cut off, so that they go out whole.
+// place long after them. So are they where the file is now shorter than where they began: another
+// process cut it (a log rotation that copies the file and empties it), and took them with it. Where
+// the file holds only the start of them and then ends (their write was cut short for lack of room),
+// that start is cut off, so that they go out whole.
 bool linesWentOut(const Progress& p) {
   if (p.outputLines.empty() || !p.streamKnown) return true;
   struct stat status = {};
   if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<long long>(status.st_dev) != p.streamDevice ||
-      static_cast<long long>(status.st_ino) != p.streamInode)
+      static_cast<long long>(status.st_ino) != p.streamInode || static_cast<long long>(status.st_size) < p.streamAt)
     return true;
   const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return true;
@@ -644,11 +646,14 @@ void writeOutputLines(const std::string& lines) {
 
 // ---- The progress file -----------------------------------------------------------------------------
 
+void stopIfWorkingFolderGone();
+
 // A progress file that cannot be written: for lack of room the run stops (the record in place
 // still agrees with the outputs, and the next start goes on from it); otherwise (a folder in its
 // place, no right to write) it goes on, said once, but a run that dies cannot be resumed.
 void progressNotWritten(int status) {
   if (platform::isRoomError(status)) output_lacks_room(progressFile, status);
+  stopIfWorkingFolderGone();
   auto& r = runner();
   if (r.progressProblemSaid) return;
   console_line(std::string("Could not write the progress file ") + progressFile + ": " + platform::ioErrorText(status) +
@@ -726,12 +731,11 @@ void writeRecord(Progress& p) {
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,
       [] { reached_write_point(WritePoint::ProgressExchanged); });
   if (descriptor < 0) {
-    // A folder under the name stays, and no record is tried again; nor is one where the file system
-    // cannot put it in place only over the record before it.
+    // A folder under the name stays, and no record is tried again.
     const int error = errno;
-    if (error == EISDIR || error == ENOTSUP) r.progressRefused = true;
+    if (error == EISDIR) r.progressRefused = true;
     if (error == ESTALE) progressLostMidRun();
-    else progressNotWritten(error == ENOTSUP ? platform::ioNoSafePlacing : error);
+    else progressNotWritten(error);
     return;
   }
   r.recordIdentity = placed;
@@ -853,6 +857,27 @@ std::string progressProblem(const Progress& p) {
 }
 
 enum class ProgressRead { Read, CannotRead, Unusable };
+
+// Whether the file open on `record` holds the start of a record cut short where its write was: its
+// values and its description whole (the first two lines), the values read as those a record holds,
+// and not all seven lines.
+bool isRecordStart(int record) {
+  std::string text;
+  char buffer[4096];
+  for (off_t from = 0;;) {
+    const ssize_t got = ::pread(record, buffer, sizeof buffer, from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    from += got;
+  }
+  if (std::count(text.begin(), text.end(), '\n') >= 7) return false;
+  const std::size_t second = text.find('\n', text.find('\n') + 1);
+  if (second == std::string::npos) return false;
+  Progress p;
+  return readStateLines(text.substr(0, second + 1), p);
+}
 
 // Reads the progress file whole, through the descriptor of the file examined (`record`). Nothing of
 // it is used unless every value is there and fits: `problem` says why when it is not.
@@ -1305,6 +1330,24 @@ std::string ignoreReasonForLevel(int level) {
   return std::string("level = ") + digit;
 }
 
+// The working folder removed while the run goes on (with the run-control file, the progress file and
+// the report in it): the run stops in words, with the status of a run-control file gone, and says that
+// nothing is left there to go on with. A folder removed keeps no name: the one it had is said.
+void stopIfWorkingFolderGone() {
+  struct stat folder = {};
+  if (::stat(".", &folder) != 0 || folder.st_nlink > 0) return;
+  std::string name = platform::currentFolder();
+  if (name.ends_with(" (deleted)")) name.resize(name.size() - std::strlen(" (deleted)"));
+  const std::string text = "trialdeck: the working folder " + name +
+                           " is gone (removed while the run went on, with the run-control file, the progress file "
+                           "and the report in it). The run stops here; nothing is left there to go on with: lay out "
+                           "a working folder anew (scripts/prepare-workdir.sh, or scripts/trialdeck.sh) to start "
+                           "afresh.\n";
+  std::fflush(stdout);
+  writeError(text.c_str());
+  std::exit(statusRunControlGone);
+}
+
 // The run-control file, read when the run started, is still a file the next start can read (not
 // removed, nor a FIFO or a dangling link put in its place): the run stops otherwise, in words, as
 // an interruption between tests stops it, so that the next start (which finds a run-control file
@@ -1312,6 +1355,7 @@ std::string ignoreReasonForLevel(int level) {
 void stopIfRunControlGone() {
   struct stat status = {};
   if (::stat(runControlFile, &status) == 0 && S_ISREG(status.st_mode)) return;
+  stopIfWorkingFolderGone();
   writeEnding(endingInterrupted);
   const std::string folder = platform::currentFolder();
   const std::string text = "trialdeck: the run-control file " + std::string(runControlFile) + " in " + folder +
@@ -1503,13 +1547,18 @@ platform::Leftover judge_staging_leftover(const std::string& fileName, int descr
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
   };
+  // A writer makes its file empty (an exclusive creation), then writes it: one killed before its
+  // write leaves an empty file, one killed inside it the start of what it writes, which is whole up to
+  // where the system cut the write (a page's bound). Such a start is told by what it holds.
   bool own = true;
-  if (target == progressFile) {
+  if (start(0).empty()) {
+    own = true;
+  } else if (target == progressFile) {
     Progress p;
     std::string problem;
-    own = readProgressFile(descriptor, p, problem) == ProgressRead::Read;
+    own = readProgressFile(descriptor, p, problem) == ProgressRead::Read || isRecordStart(descriptor);
   } else if (target == platform::portablePath(runner().state.report_file)) {
-    own = is_report_head(start(4096));
+    own = could_be_report_start(start(4096));
   } else if (target == runControlFile) {
     // What the program writes there: one line it reads as a mode (ALL, LIST or a test's number).
     const std::string text = start(runControlLineLength + 1);

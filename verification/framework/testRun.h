@@ -245,7 +245,9 @@ void record_report_given_up();
 // What the program writes under the staging names of its files put in place by exchange (the
 // progress file, the run-control file, the report's head, the stop marker): a leftover under such a
 // name that holds something else may be a file of another's that the exchange took out of its place,
-// and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder).
+// and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder). What a
+// writer killed inside its write leaves is the program's too: an empty file, the start of a record
+// (its values and description whole) or of the report's head.
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor);
 
 // For the runner's own tests: the points at which a death must leave files that the next start

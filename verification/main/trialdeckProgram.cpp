@@ -72,8 +72,8 @@ void trialdeckProgram(const verificationMain::CommandLine& commandLine) {
   const std::string unprepared = verificationMain::unpreparedFolderLine(verificationMain::missingRunLayout());
   if (!unprepared.empty()) framework::console_line(unprepared);
   for (const std::string& kept : verificationMain::removeLeftoverStagingFiles())
-    framework::console_line("    Note: a file that the program did not write lay under one of its staging names: it is "
-                            "kept as " + kept);
+    framework::console_line("    Note: a file that the program did not write lay under one of its staging or "
+                            "removal names: it is kept as " + kept);
   prepareTests();
   framework::start_test_run();
 

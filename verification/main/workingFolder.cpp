@@ -35,17 +35,20 @@ std::string unpreparedFolderLine(const std::vector<std::string>& missing) {
 
 namespace {
 // The folder and every folder below it (links to folders are not followed), when it belongs to a
-// prepared layout; the leftovers kept aside are added to `kept`, with their folder.
+// prepared layout; the leftovers kept aside are added to `kept`, with their folder. Elsewhere only the
+// working folder itself, for what the program's own removals left there (platform::removeOnly).
 void removeStagingFilesBelow(const std::filesystem::path& top, std::vector<std::string>& kept) {
   std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::symlink_status(top, error)) ||
-      !platform::inPreparedLayout(top.string()))
-    return;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(top, error))) return;
   const auto inFolder = [&kept](const std::filesystem::path& folder) {
     std::vector<std::string> names;
     platform::removeStaleStagingFiles(folder.string(), &names);
     for (const std::string& name : names) kept.push_back((folder / name).lexically_normal().string());
   };
+  if (!platform::inPreparedLayout(top.string())) {
+    if (top == ".") inFolder(top);
+    return;
+  }
   inFolder(top);
   std::filesystem::recursive_directory_iterator walk(
       top, std::filesystem::directory_options::skip_permission_denied, error);

@@ -6,7 +6,9 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
+#include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
+#include "verification/framework/testRun.h"
 
 #include <gtest/gtest.h>
 
@@ -900,27 +902,55 @@ int assertionsInLastAttempts(const std::string& stream) {
   return total;
 }
 
-// On a file system that exchanges no names, a file goes in place onto nothing (the first record, the
-// report's head of a fresh start), but no record goes in place of the one before: the run says that
-// the file system exchanges no names, keeps no progress file from there on (a death could not be
-// resumed), and ends as a run that lost an output (status 6), its counts and report whole, nothing
-// left under a staging name and no progress file left.
-TEST(RunControl, WithoutAnExchangeOfNamesNoRecordReplacesAnother) {
-  TestFolder folder("noExchange");
-  writeFile(folder / "trialdeck.run", "ALL\n");
-  ::setenv("TRIALDECK_NO_NAME_EXCHANGE", "1", 1);
-  const auto [run, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
-  ::unsetenv("TRIALDECK_NO_NAME_EXCHANGE");
-  EXPECT_EQ(howItEnded(run), "exit 6") << errors;
-  EXPECT_TRUE(contains(run.console, "Could not write the progress file trialdeck.lst: the file system exchanges no "
-                                    "names"))
-      << run.console;
-  EXPECT_TRUE(contains(errors, "trialdeck: could not write trialdeck.lst in ")) << errors;
-  EXPECT_TRUE(contains(run.console, "Number of tests run:")) << run.console;
-  EXPECT_EQ(htmlProblems(reportWithoutTimes(folder.path())), "");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst")));
-  for (const auto& entry : fs::directory_iterator(folder.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".trialdeck-"), std::string::npos) << entry.path();
+// The names in a folder, each unique part of a name of the program's own (six letters and digits
+// after a mark) made "XXXXXX", sorted; without the staging files, which the next start in a prepared
+// layout removes (a kill after an exchange leaves the record exchanged out under one, where a rename
+// over the record leaves none).
+std::vector<std::string> namesLeftIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (!contains(entry.path().filename().string(), ".trialdeck-staging-")) names.push_back(std::regex_replace(entry.path().filename().string(),
+                                       std::regex(R"((\.trialdeck-[a-z]+-(?:[0-9a-f]+-)?)[A-Za-z0-9]{6})"), "$1XXXXXX"));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// On a file system that exchanges no names (renameat2 refuses its flags with EINVAL, as on NFS, CIFS
+// and many FUSE file systems), a run goes as on one that exchanges them: a record goes in place of the
+// one before (renamed over it once it is judged to be that record), so that a run that completes, one
+// that dies in a test or between two, and one killed at each write of a test or of a recovery give the
+// same runs, statuses, console and report, and leave the same files, as with the exchange.
+TEST(RunControl, WithoutAnExchangeOfNamesARunGoesAsWithOne) {
+  std::vector<std::string> ways{"none", "signal", "between", "fatal-always-between", "stop"};
+  for (int point = 1; point <= 14; ++point) ways.push_back("kill-at-" + std::to_string(point));
+  for (int point = 1; point <= 22; ++point) ways.push_back("kill-recovery-at-" + std::to_string(point));
+  for (const std::string& way : ways) {
+    SCOPED_TRACE(way);
+    struct Outcome {
+      std::vector<std::string> ends;
+      std::string console, report;
+      std::vector<std::string> left;
+    };
+    Outcome outcomes[2];
+    for (const bool exchange : {true, false}) {
+      TestFolder folder(exchange ? "withExchange" : "noExchange");
+      writeFile(folder / "trialdeck.run", "ALL\n");
+      if (!exchange) ::setenv("TRIALDECK_NO_NAME_EXCHANGE", "1", 1);
+      const Sequence sequence = runUntilComplete(folder.path(), {way, "/s"});
+      ::unsetenv("TRIALDECK_NO_NAME_EXCHANGE");
+      Outcome& o = outcomes[exchange ? 0 : 1];
+      for (const ChildRun& run : sequence.runs) o.ends.push_back(howItEnded(run));
+      o.console = sequence.console;
+      o.report = reportWithoutTimes(folder.path());
+      o.left = namesLeftIn(folder.path());
+    }
+    EXPECT_EQ(outcomes[1].ends, outcomes[0].ends) << outcomes[1].console;
+    EXPECT_EQ(outcomes[1].console, outcomes[0].console);
+    EXPECT_EQ(outcomes[1].report, outcomes[0].report);
+    EXPECT_EQ(outcomes[1].left, outcomes[0].left);
+    EXPECT_EQ(outcomes[1].ends.back(), "exit 1") << outcomes[1].console;
+    EXPECT_FALSE(contains(outcomes[1].console, "Could not write")) << outcomes[1].console;
+  }
 }
 
 // A fresh start records the file its report's head goes in place of (the report of an earlier
@@ -2209,6 +2239,140 @@ TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
   const std::string stream = readFile(console);
   EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
   EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
+}
+
+// The console rotated by a log rotation's default mode while the run goes on (renamed away, a new
+// file made under its name), between tests or as the run closes: the file, of one name still, is the
+// program's, and the console goes on in it to the end, summary included; the run ends as a clean one,
+// losing nothing, and the new file under the name stays empty.
+TEST(RunControl, AConsoleRenamedAwayIsWrittenOnToItsEnd) {
+  const Summary clean{6, 1, 1, 1, 1};
+  for (const std::string phase : {"between", "closing"}) {
+    SCOPED_TRACE(phase);
+    TestFolder folder("consoleRotated");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::create_directories(folder / "users");
+    const fs::path console = folder / "console";
+    ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
+    ::setenv("TRIALDECK_CHANGE", (phase + " console rotated").c_str(), 1);
+    const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, console, RLIM_INFINITY, 20);
+    ::unsetenv("TRIALDECK_CHANGE");
+    ::unsetenv("TRIALDECK_CONSOLE");
+    EXPECT_EQ(howItEnded(run), "exit 1") << said;
+    EXPECT_FALSE(contains(said, "could not write")) << said;
+    const std::string rotated = readFile(folder / "console.1");
+    EXPECT_TRUE(contains(rotated, summaryLines(clean))) << rotated;
+    EXPECT_EQ(teamcityProblems(rotated), "") << rotated;
+    for (const auto& test : suiteTests)
+      EXPECT_EQ(countOf(rotated, "##teamcity[testStarted name='" + test + "']"), 1u) << test;
+    EXPECT_EQ(readFile(console), "");
+  }
+}
+
+// A log rotation that copies the console and empties it, between a kill and the next start: the lines
+// of the record in place went out before the kill, and the copy holds them. The next start writes them
+// no second time: the copy and the console together are the console of a sequence in which every test
+// starts and finishes once.
+TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecondTime) {
+  int checked = 0;
+  for (int point = 1; point <= 14; ++point) {
+    SCOPED_TRACE("a kill at point " + std::to_string(point));
+    TestFolder folder("consoleCopied");
+    const fs::path console = folder / "console";
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    const auto [killed, killedSaid] = runBounded(folder.path(), {"kill-at-" + std::to_string(point), "/s"}, console);
+    if (!fs::exists(folder / "killed")) break;
+    std::istringstream where(readFile(folder / "killed"));
+    int killedTest = 0;
+    std::string killedPoint;
+    where >> killedTest >> killedPoint;
+    // Only where the record's lines went out before the kill: elsewhere the copy lacks them.
+    if (killedPoint != "StreamWritten") continue;
+    ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
+    ::setenv("TRIALDECK_CHANGE", "stopped console copytruncate", 1);
+    const auto [changed, changeSaid] = runBounded(folder.path(), {"change-only"}, folder / "change.console");
+    ::unsetenv("TRIALDECK_CHANGE");
+    ::unsetenv("TRIALDECK_CONSOLE");
+    ASSERT_EQ(howItEnded(changed), "exit 0") << changeSaid;
+    const auto [next, said] = runBounded(folder.path(), {"kill-at-" + std::to_string(point), "/s"}, console);
+    EXPECT_EQ(howItEnded(next), "exit 1") << said;
+    const std::string stream = readFile(folder / "console.1") + readFile(console);
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    for (const auto& test : suiteTests) {
+      EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << stream;
+      EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << stream;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+}
+
+// What a writer killed inside its write left under a staging name is the program's own, and goes: an
+// empty file (killed between its creation and its write), the start of a record whose values and
+// description are whole (the write cut at a page's bound), a whole record, the start of the report's
+// head. What holds anything else (a file of another's that an exchange took out of its place) is kept.
+TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
+  TestFolder folder("stagedCutShort");
+  writeFile(folder / "trialdeck.run", "ALL\n");
+  runBounded(folder.path(), {"kill-at-2", "/s"}, folder / "console");
+  ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+  const std::string record = readFile(folder / "trialdeck.lst");
+  const std::size_t second = record.find('\n', record.find('\n') + 1);
+  const std::string twoLines = record.substr(0, second + 1);
+  std::string badValue = twoLines;
+  badValue[0] = 'x';
+  const struct {
+    const char* target;
+    std::string text;
+    bool own;
+  } cases[] = {
+      {"trialdeck.lst", "", true},
+      {"trialdeck.lst", twoLines, true},
+      {"trialdeck.lst", twoLines + "Passe", true},
+      {"trialdeck.lst", record, true},
+      {"trialdeck.lst", record.substr(0, twoLines.size() - 4), false},  // its description cut
+      {"trialdeck.lst", badValue, false},
+      {"trialdeck.lst", "the user's notes\n", false},
+      {"trialdeck.html", "", true},
+      {"trialdeck.html", "<html>\n<he", true},
+      {"trialdeck.html", "<html><body>the user's page</body></html>\n", false},
+      {"trialdeck.run", "", true},
+      {"trialdeck.run", "ALL\n", true},
+      {"trialdeck.run", "the user's notes\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " holding \"" + c.text.substr(0, 40) + "\"");
+    const std::string name = std::string(c.target) + ".trialdeck-staging-Ab12Cd";
+    writeFile(folder / name, c.text);
+    const int descriptor = open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(framework::judge_staging_leftover(name, descriptor),
+              c.own ? platform::Leftover::remove : platform::Leftover::keep);
+    close(descriptor);
+  }
+}
+
+// The working folder removed while the run goes on (between tests, or as the run closes): the run
+// stops with the status of a run-control file gone, saying that the folder is gone and that nothing is
+// left there to go on with, by the name the folder had, and advises no start there.
+TEST(RunControl, AWorkingFolderRemovedMidRunIsSaidToBeGone) {
+  for (const std::string phase : {"between", "closing"}) {
+    SCOPED_TRACE(phase);
+    TestFolder folder("folderRemoved");
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::create_directories(folder / "users");
+    ::setenv("TRIALDECK_CHANGE", (phase + " folder removed").c_str(), 1);
+    const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
+    ::unsetenv("TRIALDECK_CHANGE");
+    EXPECT_EQ(howItEnded(run), "exit 7") << said;
+    EXPECT_TRUE(contains(said, "trialdeck: the working folder " + fs::canonical(folder.path()).string() +
+                                   "/work is gone (removed while the run went on"))
+        << said;
+    EXPECT_FALSE(contains(said, "(deleted)")) << said;
+    EXPECT_FALSE(contains(said, "Started again in")) << said;
+  }
 }
 
 } // namespace

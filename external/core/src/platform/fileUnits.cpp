@@ -410,7 +410,6 @@ int outputStatus(int error) {
     case EMLINK: return ioOutputHasOtherNames;
     case EBUSY: return ioOutputIsMountPoint;
     case ESTALE: return ioOutputReplaced;
-    case ENOTSUP: return ioNoSafePlacing;
     case EISDIR:
     case ENXIO:
     case ENODEV: return ioNotAFile;
@@ -459,9 +458,6 @@ std::string ioErrorText(int status) {
       return "the name is a mount point (a file mounted over it), and an output is never written through a name "
              "another file takes";
     case ioOutputReplaced: return "another file took the name while it was opened";
-    case ioNoSafePlacing:
-      return "the file system exchanges no names, so a file cannot be put in place only over the file meant (a file "
-             "that took the name meanwhile would be replaced): nothing is put there";
     default: return std::strerror(status);
   }
 }

@@ -30,9 +30,6 @@ constexpr int ioNotAFile = 1006;
 // another file took while it was opened.
 constexpr int ioOutputIsMountPoint = 1008;
 constexpr int ioOutputReplaced = 1009;
-// A file that cannot be put in place only over the file meant: the file system exchanges no names
-// (ENOTSUP from putInPlace, stagingFiles.h).
-constexpr int ioNoSafePlacing = 1010;
 
 constexpr int firstUnit = 1;
 constexpr int lastUnit = 99;

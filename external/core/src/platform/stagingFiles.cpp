@@ -121,15 +121,24 @@ int renameAt2(const char* from, const char* to, unsigned int flags) {
 }
 
 // Moves the file of `from`, a name of the program's own that nothing else takes, to `to` where
-// nothing lies there; never replaces a file. Where the file system renames nothing only onto
-// nothing, the file gets the second name first (link(2) never replaces either) and loses its own.
-// 0, or the error (EEXIST: something lies under `to`).
+// nothing lies there. Where the file system renames nothing only onto nothing, the file gets the
+// second name first (link(2) never replaces either) and loses its own; where it gives no second
+// names either (EPERM, EOPNOTSUPP: some FUSE and CIFS mounts), it is renamed once `to` is found to
+// name nothing: a file that took `to` between the look and the rename would be replaced, the one
+// window left on such a file system (a few microseconds). 0, or the error (EEXIST: something lies
+// under `to`).
 int moveOntoNothing(const char* from, const char* to) {
   if (renameAt2(from, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
-  if (::link(from, to) != 0) return errno == EPERM ? ENOTSUP : errno;  // EPERM: a file system without links
-  ::unlink(from);
-  return 0;
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  struct stat lying = {};
+  if (::lstat(to, &lying) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from, to) == 0 ? 0 : errno;
 }
 
 // Moves what lies under `path` (a name others may change) to `aside`, a new name of the program's own
@@ -144,21 +153,149 @@ int moveAway(const char* path, const char* aside) {
   return ::rename(path, aside) == 0 ? 0 : errno;
 }
 
-// Where a file moved aside by removeOnly goes: a name of the program's own, never a staging file's
-// (whatever it turns out to hold, no removal of staging files takes it).
+// Where the file system exchanges no names (NFS, CIFS, many FUSE file systems: renameat2 refuses its
+// flags with EINVAL): `target` is judged, and the staged file renamed over it only where it names
+// `expected` (no folder). A file that another process renames over `target` between the look and
+// the rename (a few microseconds) is replaced, the one window this leaves. As replaceOnly returns.
+int renameOverJudged(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours,
+                     void (*exchanged)()) {
+  struct stat lying = {};
+  if (::lstat(target, &lying) != 0) {
+    if (errno != ENOENT) return errno;
+    dropStaged(staged, ours);
+    return ESTALE;
+  }
+  if (!(FileIdentity{true, lying.st_dev, lying.st_ino} == expected)) {
+    dropStaged(staged, ours);
+    return ESTALE;
+  }
+  if (S_ISDIR(lying.st_mode)) {
+    dropStaged(staged, ours);
+    return EISDIR;
+  }
+  if (::rename(staged, target) != 0) return errno;
+  // (The point after the exchange, where the file replaced would be judged: here it is gone.)
+  if (exchanged != nullptr) exchanged();
+  return 0;
+}
+
+// Where a file kept aside goes (setAside; a leftover that may be another's): a name of the program's
+// own, never a staging file's (whatever it holds, no removal of staging files takes it).
 constexpr std::string_view asideMark = ".trialdeck-aside-";
+// Where a file being removed goes (removeOnly), the inode of the file meant in its name:
+// `<path>.trialdeck-removing-<inode in hex>-XXXXXX`. A process killed between the move and the removal
+// leaves it; whoever finds it later knows from the name alone whether it is the file meant (the
+// program's own, which goes) or one that took the name meanwhile (kept aside, and said).
+constexpr std::string_view removalMark = ".trialdeck-removing-";
+
+// The mark of a removal of the file of inode `inode`, into `mark` (at least 40 characters): the
+// removal mark, the inode in hex, a dash. System calls alone. Its length.
+std::size_t removalMarkOf(ino_t inode, char* mark) {
+  std::memcpy(mark, removalMark.data(), removalMark.size());
+  std::size_t length = removalMark.size();
+  char digits[32];
+  std::size_t count = 0;
+  auto value = static_cast<unsigned long long>(inode);
+  do {
+    digits[count++] = "0123456789abcdef"[value % 16];
+    value /= 16;
+  } while (value != 0);
+  while (count > 0) mark[length++] = digits[--count];
+  mark[length++] = '-';
+  return length;
+}
+
+// The inode a removal leftover's name gives (`<path>.trialdeck-removing-<hex>-XXXXXX`); false where
+// the name is none.
+bool removalLeftoverInode(std::string_view name, ino_t& inode) {
+  const std::size_t at = name.rfind(removalMark);
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = name.substr(at + removalMark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 16 || rest.size() != dash + 1 + uniqueLength ||
+      !allAlphanumeric(rest.substr(dash + 1)))
+    return false;
+  unsigned long long value = 0;
+  for (const char c : rest.substr(0, dash)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned long long>(digit);
+  }
+  inode = static_cast<ino_t>(value);
+  return true;
+}
+
+// Moves what lies under `path` to a new name beside it of the mark given (into `aside` of `size`
+// characters), where it names `expected`: as setAside does. Returns 0 when moved (also where the file
+// moved is gone from the name aside already: only a removal that found it to be the file meant takes
+// it there), ESTALE when another file lay there, or the error of the move. System calls alone.
+int moveAsideUnder(const char* path, const FileIdentity& expected, std::string_view mark, char* aside,
+                   std::size_t size, char* kept, std::size_t keptSize) {
+  if (kept && keptSize > 0) kept[0] = '\0';
+  struct stat lying = {};
+  if (::lstat(path, &lying) != 0) return errno;
+  if (S_ISDIR(lying.st_mode)) return EISDIR;  // never a folder
+  // A name aside that a process killed before its removal left is passed over for another.
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    if (!nameBeside(path, mark, aside, size)) return ENAMETOOLONG;
+    error = moveAway(path, aside);
+  }
+  if (error != 0) return error;
+  // Nothing but this program knows the name aside: what lies there is what lay under `path`.
+  const FileIdentity moved = identityOfName(aside);
+  if (moved == expected || !moved.exists) return 0;
+  if (moveOntoNothing(aside, path) != 0 && kept && keptSize > 0) {
+    const std::size_t length = std::strlen(aside);
+    if (length < keptSize) std::memcpy(kept, aside, length + 1);
+  }
+  return ESTALE;
+}
+
+// Kept: moved from `path` to a name aside beside `beside`, which no removal of staging files takes,
+// added to `kept`.
+void keepAside(const std::string& path, const std::string& beside, std::vector<std::string>* kept) {
+  char aside[4096];
+  if (nameBeside(beside.c_str(), asideMark, aside, sizeof aside) && moveOntoNothing(path.c_str(), aside) == 0 && kept)
+    kept->push_back(fs::path(aside).filename().string());
+}
+
+// What a removal killed between its move aside and its removal left (removalMark): the file meant, of
+// the inode its name gives, goes; another (a file that took the removed name meanwhile) is kept aside
+// where `aside` (a prepared layout), and left as it is elsewhere.
+void removeLeftRemoval(const fs::path& folder, const std::string& name, ino_t inode, std::vector<std::string>& removed,
+                       std::vector<std::string>* kept, bool aside) {
+  const std::string named = folder.empty() ? name : (folder / name).string();
+  struct stat lying = {}, place = {};
+  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode)) return;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &place) == 0 && lying.st_dev == place.st_dev &&
+      lying.st_ino == inode) {
+    // Only the file judged: the name is the program's own, and nothing else takes it.
+    if (identityOfName(named.c_str()) == FileIdentity{true, lying.st_dev, lying.st_ino} && ::unlink(named.c_str()) == 0)
+      removed.push_back(name);
+    return;
+  }
+  // Kept beside the name it was removed from.
+  if (aside)
+    keepAside(named, named.substr(0, named.size() - name.size() + name.rfind(removalMark)), kept);
+}
 
 // What a writer that is gone left under a staging name in `folder` goes (or, where the judge finds that
-// it may not be the program's, is kept under a name aside), its name noted in `removed` or `kept`.
-// Only looked for where the layout is prepared and no writer is at work (the caller holds the
-// folder's lock alone).
-void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& removed, std::vector<std::string>* kept) {
+// it may not be the program's, is kept under a name aside), its name noted in `removed` or `kept`;
+// staging files only where `staging` (a prepared layout), the file a killed removal meant wherever. Only
+// looked for where no writer is at work (the caller holds the folder's lock alone).
+void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& removed, std::vector<std::string>* kept,
+                          bool staging) {
   std::error_code error;
   const LeftoverJudge judge = leftoverJudge.load();
   for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    if (!isStagingFileName(name)) continue;
+    if (ino_t inode = 0; removalLeftoverInode(name, inode)) {
+      removeLeftRemoval(folder, name, inode, removed, kept, staging);
+      continue;
+    }
+    if (!staging || !isStagingFileName(name)) continue;
     const std::string path = entry->path().string();
     // A link (its file stays), or a name of a file that has others too, goes with nothing of anyone's;
     // a FIFO, a socket or a folder stays.
@@ -184,10 +321,7 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
       if (removeOnly(path.c_str(), FileIdentity{true, status.st_dev, status.st_ino}) == 0) removed.push_back(name);
       continue;
     }
-    // Kept: moved to a name aside, which no removal of staging files takes.
-    char aside[4096];
-    if (nameBeside(path.c_str(), asideMark, aside, sizeof aside) && moveOntoNothing(path.c_str(), aside) == 0 && kept)
-      kept->push_back(fs::path(aside).filename().string());
+    keepAside(path, path, kept);
   }
 }
 
@@ -224,9 +358,8 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
       dropStaged(staged, ours);
       return ESTALE;
     }
-    // No exchange of names on this file system: a look and a rename would be two steps, between
-    // which a file of another's could take the name and be replaced. Nothing is replaced.
-    return error == EINVAL ? ENOTSUP : error;
+    if (error != EINVAL) return error;
+    return renameOverJudged(staged, target, expected, ours, exchanged);
   }
   if (exchanged != nullptr) exchanged();
   // `staged` now names what lay under `target`.
@@ -270,32 +403,30 @@ int putInPlace(const std::string& target, std::string_view text, const FileIdent
 
 int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept,
              std::size_t keptSize) {
-  if (kept && keptSize > 0) kept[0] = '\0';
-  struct stat lying = {};
-  if (::lstat(path, &lying) != 0) return errno;
-  if (S_ISDIR(lying.st_mode)) return EISDIR;  // never a folder
-  // A name aside that a process killed before its removal left is passed over for another.
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    if (!nameBeside(path, asideMark, aside, size)) return ENAMETOOLONG;
-    error = moveAway(path, aside);
-  }
-  if (error != 0) return error;
-  // Nothing but this program knows the name aside: what lies there is what lay under `path`.
-  if (identityOfName(aside) == expected) return 0;
-  if (moveOntoNothing(aside, path) != 0 && kept && keptSize > 0) {
-    const std::size_t length = std::strlen(aside);
-    if (length < keptSize) std::memcpy(kept, aside, length + 1);
-  }
-  return ESTALE;
+  return moveAsideUnder(path, expected, asideMark, aside, size, kept, keptSize);
 }
 
 int removeOnly(const char* path, const FileIdentity& expected, char* kept, std::size_t size) {
+  char mark[64];
+  const std::string_view removal(mark, removalMarkOf(expected.inode, mark));
   char aside[4096];
-  const int moved = setAside(path, expected, aside, sizeof aside, kept, size);
+  char left[4096];
+  const int moved = moveAsideUnder(path, expected, removal, aside, sizeof aside, left, sizeof left);
   if (moved == ENOENT) return 0;
+  if (moved == ESTALE && left[0] != '\0') {
+    // Another file that could not go back under `path` (yet another took it): kept under a name aside
+    // of its own, not under the name of a removal, whose inode it does not have.
+    char keptAside[4096];
+    const bool keptThere = nameBeside(path, asideMark, keptAside, sizeof keptAside) &&
+                           moveOntoNothing(left, keptAside) == 0;
+    const char* const name = keptThere ? keptAside : left;
+    if (kept && size > std::strlen(name)) std::memcpy(kept, name, std::strlen(name) + 1);
+  } else if (kept && size > 0) {
+    kept[0] = '\0';
+  }
   if (moved != 0) return moved;
-  return ::unlink(aside) == 0 ? 0 : errno;
+  // Gone already where a removal that found it to be the file meant took it.
+  return ::unlink(aside) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 bool isStagingFileName(const std::string& fileName) {
@@ -355,15 +486,31 @@ bool folderHeldByThisProcess(int descriptor) {
 
 void setStagingLeftoverJudge(LeftoverJudge judge) { leftoverJudge.store(judge); }
 
+std::vector<std::string> removeLeftRemovals(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.parent_path();
+  const std::string base = file.filename().string();
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    ino_t inode = 0;
+    // Only the removals of `path` itself.
+    if (name.starts_with(base) && name.rfind(removalMark) == base.size() && removalLeftoverInode(name, inode))
+      removeLeftRemoval(folder, name, inode, removed, nullptr, false);
+  }
+  return removed;
+}
+
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept) {
-  if (!inPreparedLayout(folder)) return {};
   const int descriptor = openFolder(folder);
   if (descriptor < 0) return {};
   std::vector<std::string> removed;
   // The folder held alone by this process (the working folder of a run) has no writer of another
   // process at work in it either.
   if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || folderHeldByThisProcess(descriptor))
-    removeStagingFilesIn(folder, removed, kept);
+    removeStagingFilesIn(folder, removed, kept, inPreparedLayout(folder));
   ::close(descriptor);
   return removed;
 }
@@ -375,8 +522,8 @@ FolderInUse::FolderInUse(const std::vector<std::string>& filesInFolders) {
     const int descriptor = openFolder(folder);
     if (descriptor < 0) continue;  // the writer itself will say what is wrong with the folder
     std::vector<std::string> removed;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && inPreparedLayout(folder.string()))
-      removeStagingFilesIn(folder, removed, nullptr);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+      removeStagingFilesIn(folder, removed, nullptr, inPreparedLayout(folder.string()));
     // (Turning the lock into a shared one may let go of it for a moment: harmless, as nothing of
     // this writer's is in the folder yet.) A folder this process holds alone (the working folder of
     // a run) keeps every other process out already; waiting there for a shared lock would wait for

@@ -63,10 +63,11 @@ FileIdentity identityOfFile(int descriptor);
 // (a test's point of death: the file exchanged out then lies under the staging name). Returns 0,
 // ESTALE where `target` did not name `expected`, EISDIR where it names a folder (nothing changed, and
 // the staged file is gone), or the error of the rename (the staged file is then still there). Where
-// the file system exchanges no names (NFS, CIFS, many FUSE file systems), a file goes in place onto
-// nothing all the same (a second name given, link(2), and the staging name dropped: neither replaces
-// anything), but over a file never: a look and a rename would be two steps, between which another's
-// file could take the name and be replaced; ENOTSUP then, and nothing is replaced. System calls
+// the file system exchanges no names (NFS, CIFS, many FUSE file systems: renameat2 refuses its flags
+// with EINVAL), a file goes in place onto nothing all the same (a second name given, link(2), and the
+// staging name dropped: neither replaces anything), and over a file by a rename once `target` is
+// judged to name `expected`: a file that another process renames over `target` between that look and
+// the rename (a few microseconds) is replaced, the one window such a file system leaves. System calls
 // alone: a signal handler may call it.
 int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours,
                 void (*exchanged)() = nullptr);
@@ -75,8 +76,8 @@ int replaceOnly(const char* staged, const char* target, const FileIdentity& expe
 // `staged`, when given, is called once the file is written, before it is put in place, and
 // `exchanged` as replaceOnly calls it. Returns the descriptor of the file in place (the caller closes
 // it; `placed`, when given, gets its identity), or -1 with errno set: the error of the write or of the
-// rename, ESTALE where `target` did not name `expected`, EISDIR where it names a folder, ENOTSUP where
-// the file system cannot put it there only over `expected`. The staged file is gone then.
+// rename, ESTALE where `target` did not name `expected`, EISDIR where it names a folder. The staged
+// file is gone then.
 int putInPlace(const std::string& target, std::string_view text, const FileIdentity& expected, int access = O_WRONLY,
                void (*staged)() = nullptr, FileIdentity* placed = nullptr, void (*exchanged)() = nullptr);
 // Moves `path` aside, only where it names `expected`: to a new name of the program's own beside it
@@ -89,9 +90,13 @@ int putInPlace(const std::string& target, std::string_view text, const FileIdent
 // `path` by a second name (link(2)). System calls alone.
 int setAside(const char* path, const FileIdentity& expected, char* aside, std::size_t size, char* kept = nullptr,
              std::size_t keptSize = 0);
-// Removes `path` only where it names `expected`: moved aside (setAside), and removed there. Returns 0
-// when removed or when nothing lay there, ESTALE when another file lay there (left alone), or the
-// error of the move. System calls alone.
+// Removes `path` only where it names `expected`: moved aside, to a new name of the program's own that
+// carries the inode of `expected` (`<path>.trialdeck-removing-<inode in hex>-XXXXXX`), and removed
+// there. A process killed between the two leaves that name; whoever finds it later (removeStaleStagingFiles,
+// FolderInUse) knows from the name whether it is the file meant, and removes it, or another file, which
+// is kept aside (`<path>.trialdeck-aside-XXXXXX`) and said. Returns 0 when removed or when nothing lay
+// there, ESTALE when another file lay there (left alone: put back, or kept aside under the name `kept`
+// then holds), or the error of the move. System calls alone.
 int removeOnly(const char* path, const FileIdentity& expected, char* kept = nullptr, std::size_t size = 0);
 // For tests: the file system taken as one that exchanges no names and renames only onto nothing
 // without a look of its own (renameat2 fails with EINVAL), as NFS, CIFS and many FUSE file systems do.
@@ -112,8 +117,19 @@ void setStagingLeftoverJudge(LeftoverJudge judge);
 // folder cannot be opened. A link or a FIFO under such a name: a link goes (its file stays), a FIFO
 // stays; a regular file of one name that another user owns, or that the judge
 // (setStagingLeftoverJudge) keeps, is moved aside, its new name added to `kept`. What goes is removed
-// only while its name names the file judged (removeOnly). Returns the names removed.
+// only while its name names the file judged (removeOnly). What a removal killed midway left
+// (removeOnly) goes too, where no writer is at work, in any folder: the file meant by the removal; a
+// file of another inode is kept aside in a prepared layout, its name added to `kept`, and left as it is
+// elsewhere. Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
+
+// Removes what removals of `path` (removeOnly) killed between their move aside and their removal left
+// beside it: each name of such a removal under which the file meant lies (of the inode the name
+// gives); another file under such a name stays. Takes no lock: a removal of `path` at work in another
+// process meanwhile finds its file gone and takes it as removed. For a library that removes files
+// beside its own (a database's journal) in folders of any kind, when it takes up such a file again.
+// Returns the names removed.
+std::vector<std::string> removeLeftRemovals(const std::string& path);
 
 // True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on
 // any descriptor of its own): the verification program holds its working folder so for the whole
@@ -123,7 +139,8 @@ bool folderHeldByThisProcess(int descriptor);
 
 // The folders of the given files held as in use by a writer of staging files, for as long as the
 // object lives. Taking them first removes what writers that are gone left in them, where no other
-// writer is at work and the folder belongs to a prepared layout.
+// writer is at work: their staging files where the folder belongs to a prepared layout, and the files
+// their removals meant to remove (removeOnly) in any folder.
 class FolderInUse {
 public:
   explicit FolderInUse(const std::vector<std::string>& filesInFolders);

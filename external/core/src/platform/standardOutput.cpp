@@ -2,8 +2,6 @@
 
 #include "platform/standardOutput.h"
 
-#include "platform/fileRule.h"
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -30,11 +28,6 @@ struct Watch {
   bool errorToo = false;              // standard error is the same file
   int null = -1;                      // /dev/null, opened when the watch began
   int events = -1;                    // the inotify descriptor
-  // The file's folder (O_PATH), held so that the file's name is judged in that folder whatever
-  // names the folder itself gets meanwhile; AT_FDCWD where it could not be opened (the name is
-  // then judged by its absolute path).
-  int folder = AT_FDCWD;
-  const char* base = "";              // the file's name in that folder (within `name`)
   char name[4096] = {};               // the file's absolute name as the watch began
 };
 Watch watch;
@@ -45,8 +38,14 @@ void giveUp() {
   if (watch.errorToo) ::dup2(watch.null, 2);
 }
 
+// The file is the program's while it has one name, whatever that name is: renamed away (a log
+// rotation's move, a folder on the way renamed) it is still the file the console goes to. A second
+// name (a user's link) or none (removed: no one reads it) gives it up.
+bool ownFile(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_nlink == 1; }
+
 void judge() {
-  if (!watch.givenUp.load() && stillByRuleAt(1, watch.folder, watch.base, FileNames::one) != 0) giveUp();
+  struct stat status = {};
+  if (!watch.givenUp.load() && (::fstat(1, &status) != 0 || !ownFile(status))) giveUp();
 }
 
 // Takes the events the kernel queued for the file (one non-blocking read); true when there were any.
@@ -90,33 +89,15 @@ bool watchByEvents() {
   return true;
 }
 
-// The file's folder, held by a descriptor of its own, and its name there.
-void holdFolder() {
-  char* slash = std::strrchr(watch.name, '/');
-  watch.base = slash + 1;
-  const char kept = slash[1];
-  slash[1] = '\0';  // the folder's name, with its last slash ("/" for the root)
-  const int folder = ::open(watch.name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  slash[1] = kept;
-  if (folder >= 0) {
-    watch.folder = folder;
-  } else {
-    watch.base = watch.name;
-  }
-}
-
 } // namespace
 
 bool watchStandardOutput() {
   if (watch.watched.load() || watch.givenUp.load()) return watch.watched.load();
   struct stat output = {}, error = {};
   if (::fstat(1, &output) != 0 || !S_ISREG(output.st_mode)) return false;
+  // The name, for what the program says of the file (a file of no name has none that leads to it).
   const ssize_t length = ::readlink("/proc/self/fd/1", watch.name, sizeof watch.name - 1);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof watch.name - 1 || watch.name[0] != '/') {
-    watch.name[0] = '\0';
-    return false;
-  }
-  watch.name[length] = '\0';
+  watch.name[length > 0 && static_cast<std::size_t>(length) < sizeof watch.name - 1 ? length : 0] = '\0';
   watch.errorToo = ::fstat(2, &error) == 0 && error.st_dev == output.st_dev && error.st_ino == output.st_ino;
   // Without a descriptor to put in its place, standard output could not be given up.
   watch.null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -126,27 +107,15 @@ bool watchStandardOutput() {
   }
   // A file of several names (a hard link to a file elsewhere) is no output of the program's, as for
   // every other output; a file of none (removed) takes lines that no one will read. Given up at once.
-  if (output.st_nlink != 1) {
-    holdFolder();
+  if (!ownFile(output)) {
     watch.refusedAtStart = true;
     watch.watched.store(true);
     giveUp();
     return true;
   }
-  holdFolder();
-  // A name that does not name the file (the path of another mount namespace, say) cannot be watched:
-  // nothing tells then whether it is another's.
-  if (stillByRuleAt(1, watch.folder, watch.base, FileNames::one) != 0) {
-    if (watch.folder != AT_FDCWD) ::close(watch.folder);
-    watch.folder = AT_FDCWD;
-    ::close(watch.null);
-    watch.null = -1;
-    watch.name[0] = '\0';
-    return false;
-  }
   watch.watched.store(true);
   watch.byEvents.store(watchByEvents());
-  // The name may have changed before the kernel watched it.
+  // The names may have changed before the kernel watched them.
   judge();
   return true;
 }

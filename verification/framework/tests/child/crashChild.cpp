@@ -79,8 +79,10 @@
 //   TRIALDECK_NO_NAME_EXCHANGE (set): every renameat2 fails with EINVAL, as on a file system that
 //   exchanges no names.
 //   TRIALDECK_CHANGE: "<phase> <file> <kind>", file one of lock, run, lst, report, console (standard
-//   output, whose name TRIALDECK_CONSOLE gives), output (test 6's own file), kind one of removed,
-//   hardlink, symlink, fifo, other, rename. The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
+//   output, whose name TRIALDECK_CONSOLE gives), output (test 6's own file), folder (the working
+//   folder, with kind removed: removed with all it holds), kind one of removed,
+//   hardlink, symlink, fifo, other, rename, rotated (renamed to <name>.1, a new empty file made under
+//   the name), copytruncate (copied to <name>.1, then emptied). The user's files go to ../users: each with a copy "<name>.expected" of the bytes it
 //   must keep; a file of the user's put under the program's name is noted as "at-name" (its path in
 //   at-name.path).
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
@@ -230,6 +232,11 @@ std::string changePhase, changeFile, changeKind;
 // FIFO, another file or a file renamed over it (an editor's save) in its place.
 void changeName() {
   const fs::path users = fs::absolute("../users");
+  if (changeFile == "folder") {
+    // The working folder removed, with everything in it.
+    fs::remove_all(fs::current_path());
+    return;
+  }
   const char* console = std::getenv("TRIALDECK_CONSOLE");
   const std::string name = changeFile == "lock"      ? "trialdeck.lock"
                            : changeFile == "run"     ? "trialdeck.run"
@@ -254,6 +261,16 @@ void changeName() {
   } else if (changeKind == "fifo") {
     fs::remove(name, ignored);
     if (::mkfifo(name.c_str(), 0644) != 0) std::abort();
+  } else if (changeKind == "rotated") {
+    // A log rotation's default move: the file renamed away, a new one made under its name.
+    fs::rename(name, name + ".1");
+    writeText(name, "");
+    writeText(users / "at-name.expected", "");
+    writeText(users / "at-name.path", fs::absolute(name).string());
+  } else if (changeKind == "copytruncate") {
+    // A log rotation that copies the file and empties it.
+    fs::copy_file(name, name + ".1");
+    fs::resize_file(name, 0);
   } else if (changeKind == "other" || changeKind == "rename") {
     if (changeKind == "other") {
       fs::remove(name, ignored);

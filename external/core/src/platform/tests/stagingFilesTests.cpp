@@ -172,8 +172,8 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
 // file renamed over it, an editor's save) or the target is gone, that file stays, whole, and so does
 // a folder; the staged file is gone either way, and nothing but the file meant is removed. On a file
 // system that exchanges no names (NFS, CIFS, many FUSE file systems; the test hook makes every
-// renameat2 fail as they do), a file goes in place onto nothing all the same, but over a file never:
-// ENOTSUP, and what lies there stays, the file meant too.
+// renameat2 fail as they do), the outcome is the same: the target is judged, and the staged file
+// renamed over it only where it names the file meant.
 TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
   const unitTesting::TestFolder folder("stagingReplace");
   const std::string target = (folder / "record").string();
@@ -185,17 +185,16 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
     const char* what;
     Lying lying;
     Meaning meaning;
-    int outcome;            // with names exchanged
-    int withoutExchange;    // on a file system that exchanges none
+    int outcome;
   } cases[] = {
-      {"nothing, and nothing meant", Nothing, MeansNothing, 0, 0},
-      {"the file meant", Meant, MeansWhatLies, 0, ENOTSUP},
-      {"a link meant (its file stays)", Link, MeansWhatLies, 0, ENOTSUP},
-      {"a name of a file of two names meant (the other name keeps it)", SecondName, MeansWhatLies, 0, ENOTSUP},
-      {"another file renamed over the file meant", OtherFile, MeansWhatLies, ESTALE, ENOTSUP},
-      {"a file where nothing was meant", UsersFile, MeansNothing, ESTALE, ESTALE},
-      {"the file meant removed", Meant, MeansWhatLiesThenGone, ESTALE, ENOTSUP},
-      {"a folder", Folder, MeansWhatLies, EISDIR, ENOTSUP},
+      {"nothing, and nothing meant", Nothing, MeansNothing, 0},
+      {"the file meant", Meant, MeansWhatLies, 0},
+      {"a link meant (its file stays)", Link, MeansWhatLies, 0},
+      {"a name of a file of two names meant (the other name keeps it)", SecondName, MeansWhatLies, 0},
+      {"another file renamed over the file meant", OtherFile, MeansWhatLies, ESTALE},
+      {"a file where nothing was meant", UsersFile, MeansNothing, ESTALE},
+      {"the file meant removed", Meant, MeansWhatLiesThenGone, ESTALE},
+      {"a folder", Folder, MeansWhatLies, EISDIR},
   };
   for (const bool exchange : {true, false}) {
     platform::setNoNameExchangeForTests(!exchange);
@@ -233,11 +232,9 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
       };
       const std::string before = whatLies();
       const auto [staged, ours] = stagedBeside(target, "the new record\n");
-      const int outcome = exchange ? c.outcome : c.withoutExchange;
+      const int outcome = c.outcome;
       EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), outcome);
-      // Refused for want of an exchange, the staged file is the caller's to drop (putInPlace does).
-      EXPECT_EQ(fs::exists(fs::symlink_status(staged)), outcome == ENOTSUP) << "the staged file";
-      fs::remove(staged);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(staged))) << "the staged file";
       const std::string lying = whatLies();
       if (outcome == 0) {
         EXPECT_EQ(lying, "the new record\n");
@@ -394,6 +391,81 @@ TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
       fs::rename(folder / keptNow[0], others);
     }
   }
+}
+
+// A process killed between a removal's move aside and the removal itself leaves the file under the
+// removal's name, which carries the inode of the file meant (`<name>.trialdeck-removing-<inode in
+// hex>-XXXXXX`). Where no writer is at work, in any folder (a folder of the user's own too), the file
+// meant goes. A file of another inode under such a name (one that took the name being removed) stays
+// as it is in a folder of the user's own, and is kept aside beside that name, and said, in a prepared
+// layout; a file kept aside earlier, and a name that merely resembles a removal's, stay as they are.
+TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
+  const unitTesting::TestFolder folder("removalLeftovers");
+  const auto hex = [](const fs::path& file) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%llx",
+                  static_cast<unsigned long long>(platform::identityOfName(file.c_str()).inode));
+    return std::string(digits);
+  };
+  // While a writer is at work in the folder, nothing goes.
+  std::optional<platform::FolderInUse> writer(std::in_place, std::vector<std::string>{(folder / "other.sqlite").string()});
+  unitTesting::writeFile(folder / "report", "the program's report\n");
+  const std::string meant = "report.trialdeck-removing-" + hex(folder / "report") + "-Ab12Cd";
+  fs::rename(folder / "report", folder / meant);
+  const std::string users = "the user's own file\n";
+  unitTesting::writeFile(folder / "record", users);
+  const std::string other = "record.trialdeck-removing-" + hex(folder / meant) + "-Cd34Ef";
+  fs::rename(folder / "record", folder / other);
+  for (const char* name : {"notes.trialdeck-aside-Gh56Ij", "plan.trialdeck-removing-12-edited-v2"})
+    unitTesting::writeFile(folder / name, users);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(platform::removeStaleStagingFiles(folder.path().string()).empty() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(folder / meant));
+  writer.reset();
+  std::vector<std::string> kept;
+  EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &kept), std::vector<std::string>{meant});
+  EXPECT_TRUE(kept.empty());
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"notes.trialdeck-aside-Gh56Ij",
+                                                              "plan.trialdeck-removing-12-edited-v2", other}));
+  unitTesting::writeFile(folder / platform::preparedLayoutMark, "");
+  EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &kept), std::vector<std::string>{});
+  ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+  EXPECT_TRUE(kept[0].starts_with("record.trialdeck-aside-")) << kept[0];
+  EXPECT_EQ(unitTesting::readFile(folder / kept[0]), users);
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{std::string(platform::preparedLayoutMark), "notes.trialdeck-aside-Gh56Ij",
+                                      "plan.trialdeck-removing-12-edited-v2", kept[0]}));
+  // Said once: a later start leaves it as it is.
+  kept.clear();
+  EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &kept), std::vector<std::string>{});
+  EXPECT_TRUE(kept.empty());
+}
+
+// Beside one file, in any folder and without a lock: the removals of that file which a kill cut short
+// go where the file meant lies under their name; another file under such a name stays, and so do the
+// removals of other files.
+TEST(StagingFiles, TheRemovalsOfOneFileThatAKillCutShortGo) {
+  const unitTesting::TestFolder folder("removalsOfOneFile");
+  const auto leftBy = [&](const std::string& name, const std::string& meant, const std::string& tail) {
+    unitTesting::writeFile(folder / meant, "a journal\n");
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%llx",
+                  static_cast<unsigned long long>(platform::identityOfName((folder / meant).c_str()).inode));
+    const std::string left = name + ".trialdeck-removing-" + digits + "-" + tail;
+    fs::rename(folder / meant, folder / left);
+    return left;
+  };
+  const std::string own = leftBy("project.sqlite-journal", "a", "Ab12Cd");
+  const std::string other = leftBy("other.sqlite-journal", "b", "Cd34Ef");
+  // A file of another inode under a name of a removal of the journal.
+  unitTesting::writeFile(folder / "c", "the user's own\n");
+  const std::string users = "project.sqlite-journal.trialdeck-removing-1-Ef56Gh";
+  fs::rename(folder / "c", folder / users);
+  EXPECT_EQ(platform::removeLeftRemovals((folder / "project.sqlite-journal").string()), std::vector<std::string>{own});
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{other, users}));
 }
 
 } // namespace

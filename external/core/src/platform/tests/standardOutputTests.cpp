@@ -1,6 +1,6 @@
 // Standard output as an output of the program's own: a file of one name that is given up, as a
-// descriptor, once its name no longer names it alone, so that no writer of the process writes to it
-// any more. Each case runs in a process of its own (it changes the process's standard output).
+// descriptor, once it has a second name or none, so that no writer of the process writes to it any
+// more; renamed away, it is written on. Each case runs in a process of its own (it changes the process's standard output).
 
 #include "platform/standardOutput.h"
 
@@ -31,10 +31,13 @@ void writeAsAnyWriter(const std::string& text) {
   }
 }
 
-// In a process of its own: standard output made the file "console" in `folder`, watched, its name
-// changed by `change` (which returns the path of the user's file that must keep its bytes), then
-// written by a writer that asks first (`asks`) or by one that does not.
-void changeTheConsole(const fs::path& folder, const std::function<fs::path()>& change, bool asks) {
+// In a process of its own: standard output made the file "console" in `folder`, watched, its names
+// changed by `change`, then written by a writer that asks first (`asks`) or by one that does not.
+// `change` returns the path whose bytes the test then reads: where the output is given up (`givenUp`),
+// the user's name, which keeps what it had; where it is not, the program's file under its new name,
+// which the writes go on to; nothing where no name leads to it.
+void changeTheConsole(const fs::path& folder, const std::function<fs::path()>& change, bool asks,
+                      bool givenUp = true) {
   const fs::path console = folder / "console";
   std::fflush(stdout);
   const int file = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -45,14 +48,16 @@ void changeTheConsole(const fs::path& folder, const std::function<fs::path()>& c
   EXPECT_EQ(platform::watchedStandardOutputName(), fs::canonical(console).string());
   EXPECT_TRUE(platform::standardOutputStillOurs());
   writeAsAnyWriter("before the change\n");
-  const fs::path users = change();
-  const std::string kept = unitTesting::readFile(users);
+  const fs::path read = change();
+  const std::string kept = read.empty() ? "before the change\n" : unitTesting::readFile(read);
   if (asks) {
-    EXPECT_FALSE(platform::standardOutputStillOurs());
+    EXPECT_EQ(platform::standardOutputStillOurs(), !givenUp);
   }
   writeAsAnyWriter("after the change\n");
-  EXPECT_FALSE(platform::standardOutputStillOurs());
-  EXPECT_EQ(unitTesting::readFile(users), kept);
+  EXPECT_EQ(platform::standardOutputStillOurs(), !givenUp);
+  if (!read.empty()) {
+    EXPECT_EQ(unitTesting::readFile(read), givenUp ? kept : kept + "after the change\n");
+  }
   EXPECT_EQ(kept, "before the change\n");
 }
 
@@ -76,9 +81,33 @@ TEST(StandardOutput, AFileGivenASecondNameIsGivenUpAtOnceForEveryWriter) {
   unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
 }
 
-// Where no event tells of changes (SIGIO is another's), a writer that asks first has the name judged,
-// and the descriptor is given up then, for that writer and every later one.
-TEST(StandardOutput, WithoutEventsTheNameIsJudgedWhenAWriterAsks) {
+// A log rotation's default move: the file renamed away, a new file made under its name. The file,
+// of one name still, is the program's: the writes go on into it, and the new file is left alone.
+const std::function<fs::path()> rotated(const fs::path& folder) {
+  return [folder] {
+    fs::rename(folder / "console", folder / "console.1");
+    unitTesting::writeFile(folder / "console", "");
+    return folder / "console.1";
+  };
+}
+
+// The kernel tells of the move as well: the output is not given up, and the new file stays empty.
+TEST(StandardOutput, AFileRenamedAwayIsWrittenOnAndTheNewFileUnderItsNameLeftAlone) {
+  if (unitTesting::underThreadSanitizer) GTEST_SKIP() << "signals held back by the thread sanitizer";
+  const unitTesting::TestFolder folder("standardOutputRotated");
+  if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
+    changeTheConsole(folder.path(), rotated(folder.path()), false, false);
+    EXPECT_EQ(unitTesting::readFile(folder / "console"), "");
+    return;
+  }
+  unitTesting::runTestInProcessOfItsOwn("TRIALDECK_STANDARD_OUTPUT_TEST=1", folder / "output");
+}
+
+// Where no event tells of changes (SIGIO is another's), a writer that asks first has the names
+// counted, and the descriptor is given up then, for that writer and every later one, where the file
+// gained a second name or lost its last; renamed away (a user's file renamed into its place after
+// the move), it stays the program's.
+TEST(StandardOutput, WithoutEventsTheNamesAreCountedWhenAWriterAsks) {
   const unitTesting::TestFolder folder("standardOutputJudged");
   if (std::getenv("TRIALDECK_STANDARD_OUTPUT_TEST")) {
     struct sigaction other = {};
@@ -87,9 +116,15 @@ TEST(StandardOutput, WithoutEventsTheNameIsJudgedWhenAWriterAsks) {
     ASSERT_EQ(::sigaction(SIGIO, &other, nullptr), 0);
     const struct {
       std::function<fs::path()> change;
+      bool givenUp;
       std::string atTheName;  // what the name holds afterwards
     } cases[] = {
-        {secondName(folder.path()), "before the change\n"},
+        {secondName(folder.path()), true, "before the change\n"},
+        {[&] {
+           fs::remove(folder / "console");
+           return fs::path();
+         },
+         true, "(nothing)"},
         {[&] {
            // Moved aside, and a file of the user's renamed into its place.
            fs::rename(folder / "console", folder / "console.aside");
@@ -97,21 +132,22 @@ TEST(StandardOutput, WithoutEventsTheNameIsJudgedWhenAWriterAsks) {
            fs::rename(folder / "users-file", folder / "console");
            return folder / "console.aside";
          },
-         "the user's own\n"},
+         false, "the user's own\n"},
+        {rotated(folder.path()), false, ""},
     };
     for (const auto& c : cases) {
       // Each change in a process of its own: a watch is given up once.
       const pid_t child = ::fork();
       if (child == 0) {
-        changeTheConsole(folder.path(), c.change, true);
+        changeTheConsole(folder.path(), c.change, true, c.givenUp);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
       }
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      EXPECT_EQ(unitTesting::readFile(folder / "console"), c.atTheName);
+      EXPECT_EQ(fs::exists(folder / "console") ? unitTesting::readFile(folder / "console") : "(nothing)", c.atTheName);
       std::error_code ignored;
-      for (const char* name : {"console", "console.aside", "users-name"}) fs::remove(folder / name, ignored);
+      for (const char* name : {"console", "console.aside", "console.1", "users-name"}) fs::remove(folder / name, ignored);
     }
     return;
   }
