@@ -60,6 +60,21 @@ const char* const putThereByAnotherHand = "was put there by another hand as the 
 // the library's copy; "" when none is under way. Left set when the playback stopped (an error of
 // the disk, a file that may grow no further), until takeStoppedRollback().
 thread_local std::string rollbackUnderWay;
+// The system's error of the last write or cut of a file through the library's VFS on this thread
+// that failed (0 when none did since the last look), which SQLite's own words of the failure do not
+// give ("disk I/O error" for a file that met the size limit of the process's files).
+thread_local int failedWriteError = 0;
+
+// Notes the system's error of the failed write or cut of SQLite's file `own` (SQLite's status
+// `code`), and gives the status back.
+int notedWriteFailure(sqlite3_file* own, int code) {
+  if (code == SQLITE_OK) return code;
+  int error = 0;
+  if (own->pMethods->xFileControl(own, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0) {
+    failedWriteError = error;
+  }
+  return code;
+}
 
 // For tests: called with the name of a journal or a WAL once it is judged, before it is used.
 std::function<void(const std::string&)>& judgedHook() {
@@ -425,9 +440,9 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
     if (page > content.pages) continue;  // past the size the commit gives the file
     const int code = database->pMethods->xWrite(database, copy.data() + offset, static_cast<int>(content.pageSize),
                                                 (static_cast<sqlite3_int64>(page) - 1) * content.pageSize);
-    if (code != SQLITE_OK) return code;
+    if (code != SQLITE_OK) return notedWriteFailure(database, code);
   }
-  const int code = database->pMethods->xTruncate(database, content.pages * content.pageSize);
+  const int code = notedWriteFailure(database, database->pMethods->xTruncate(database, content.pages * content.pageSize));
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
@@ -625,7 +640,7 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
   }
   if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
     look.code = code;
-    look.refusal = "the checkpoint of " + beside + " stopped part way (" + sqlite3_errstr(code) +
+    look.refusal = "the checkpoint of " + beside + " stopped part way (" + writeFailureText(sqlite3_errstr(code), takeFailedWriteError()) +
                    "); the WAL is left whole beside it, so nothing is lost, and the next run that writes the file "
                    "completes the checkpoint";
     return look;
@@ -658,11 +673,11 @@ int guardedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset)
 }
 int guardedWrite(sqlite3_file* file, const void* from, int count, sqlite3_int64 offset) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xWrite(own, from, count, offset);
+  return notedWriteFailure(own, own->pMethods->xWrite(own, from, count, offset));
 }
 int guardedTruncate(sqlite3_file* file, sqlite3_int64 size) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xTruncate(own, size);
+  return notedWriteFailure(own, own->pMethods->xTruncate(own, size));
 }
 int guardedSync(sqlite3_file* file, int flags) {
   sqlite3_file* own = ownFileOf(file);
@@ -1100,6 +1115,15 @@ std::string takeRefusal() { return std::exchange(refusal, std::string()); }
 void forgetRefusal() {
   refusal.clear();
   rollbackUnderWay.clear();
+  failedWriteError = 0;
+}
+
+int takeFailedWriteError() { return std::exchange(failedWriteError, 0); }
+
+std::string writeFailureText(const std::string& sqlites, int error) {
+  if (error == EFBIG) return sqlites + ": the file met the size limit of the process's files (ulimit -f)";
+  if (error == ENOSPC || error == EDQUOT) return sqlites + ": " + std::strerror(error);
+  return sqlites;
 }
 
 std::string takeStoppedRollback() { return std::exchange(rollbackUnderWay, std::string()); }

@@ -118,6 +118,15 @@ void forgetRefusal();
 // the rollback.
 std::string takeStoppedRollback();
 
+// The system's error of the last write or cut of a file through the library's VFS on this thread
+// that failed (0 when none did since the last look), forgotten then (and by forgetRefusal()).
+int takeFailedWriteError();
+
+// SQLite's words of a failed write, `sqlites` ("disk I/O error", "database or disk is full"), with
+// what the system's error `error` of it says more: that the file met the size limit of the
+// process's files, or that the disk or the quota is full.
+std::string writeFailureText(const std::string& sqlites, int error);
+
 // For tests: called with the name of a hot journal or of a WAL with committed changes once it is
 // judged, before anything of it is applied (nothing when empty).
 void setJudgedHook(std::function<void(const std::string&)> hook);

@@ -1163,6 +1163,42 @@ TEST_F(FilesBeside, AFileSystemMountedOverTheFolderAsAFileIsOpenedIsRefusedForTh
   }
 }
 
+// A file system mounted over the working folder, and over the folder above it, after the program
+// entered it (in a mount namespace of a child process; skipped where the system permits none): the
+// files named relative to the working folder lie in the folder below the mount, and their full
+// paths lead into the file system over it, which holds no such file. A write and a read say so,
+// naming the mount, where SQLite alone says "unable to open database file"; nothing is written.
+TEST_F(FilesBeside, AFileSystemMountedOverTheWorkingFolderIsNamedWhereNoFileCanBeOpened) {
+  const std::string folder = folder_.path().string(), above = folder_.path().parent_path().string();
+  const std::string project = unitTesting::readFile(files_.project);
+  for (const bool overAbove : {false, true}) {
+    SCOPED_TRACE(overAbove ? "mounted above the working folder" : "mounted over the working folder");
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::chdir(folder.c_str()) != 0 ||
+          ::mount("none", (overAbove ? above : folder).c_str(), "tmpfs", 0, nullptr) != 0) {
+        return "skip: no mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      // Over the folder above, a folder of the working folder's name, without the files.
+      if (overAbove && !fs::create_directories(folder)) return "the folder could not be made again";
+      const int written = updateData("project.sqlite", "UPDATE Projects SET Name = 'Written'");
+      const std::string writeError = lastError();
+      const int read = readAllData("project.sqlite", "config.sqlite", "hydraulic.sqlite", 7, 31, 2, 3);
+      return std::to_string(written) + " " + writeError + "\n" + std::to_string(read) + " " + lastError();
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    const std::string mounted =
+        "project.sqlite: unable to open database file: a file system was mounted over " +
+        (overAbove ? above + ", above the working folder " + folder + "," : "the working folder " + folder) +
+        " after the program entered it, and the file's path leads into it";
+    EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported("_UpdateData: " + mounted) + "\n" +
+                          std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported("_ReadAllData: " + mounted));
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the project changed";
+  }
+}
+
 // Another process swaps the name of the hydraulic file's journal between a regular file and a FIFO
 // as fast as it can, while the calculation reads: every open is made without waiting and judged on
 // its descriptor, so no read waits for a writer of the FIFO; each reads or refuses the FIFO by

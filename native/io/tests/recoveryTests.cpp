@@ -1098,7 +1098,8 @@ TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesI
   });
   EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
                         nativeIoTests::asReported("_UpdateData: " + path + ": the rollback of its journal "
-                                                  "(project.sqlite-journal) stopped part way (disk I/O error); the file "
+                                                  "(project.sqlite-journal) stopped part way (disk I/O error: the file "
+                                                  "met the size limit of the process's files (ulimit -f)); the file "
                                                   "holds part of the rollback and the journal stays whole, so nothing "
                                                   "is lost, and the next run that writes the file completes it"));
   EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";
