@@ -591,9 +591,9 @@ const std::string projectDigest =
 // in a transaction (which switches the file to a rollback journal first, as a transaction over
 // several files needs), to the project as it was before, with nothing beside it, and with the WAL
 // and the shared memory of a writer that left it open with a committed change. After each kill the
-// next write takes the project up, as SQLite alone would: it holds what SQLite alone reads in a copy
-// of what the kill left, the state before the killed write or after it, whole, and nothing is left
-// beside it.
+// next read and write take the project up, as SQLite alone would: it holds what SQLite alone reads
+// in a copy of what the kill left, the state before the killed write or after it, whole, and
+// nothing is left beside it.
 TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToTheNextWrite) {
   std::error_code noMemoryFolder;
   const unitTesting::TestFolder folder("nativeio-wal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
@@ -613,7 +613,8 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
         fs::remove_all(work);
         fs::create_directories(work);
         const std::string project = nativeIoTests::buildReadingFixture(work).project;
-        ASSERT_EQ(nativeIoTests::rawExecute(project, "DELETE FROM BetaResults; UPDATE Projects SET Name = 'Before'; "
+        ASSERT_EQ(nativeIoTests::rawExecute(project, "PRAGMA foreign_keys = ON; DELETE FROM BetaResults; "
+                                                     "UPDATE Projects SET Name = 'Before'; "
                                                      "PRAGMA journal_mode = WAL"),
                   "");
         if (walLeftOpen) {
@@ -640,11 +641,16 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
         ++kills;
         for (const auto& entry : fs::directory_iterator(work)) leftByKills.insert(entry.path().filename().string());
 
-        // SQLite alone, on a copy of what the kill left; then the library: a write of the same kind
-        // that changes nothing takes the project up, and one that writes a result commits it.
+        // SQLite alone, on a copy of what the kill left; then the library as a calculation goes on:
+        // its read takes the project up, a write of the same kind that changes nothing too, and one
+        // that writes a result commits it.
         fs::remove_all(alone);
         fs::copy(work, alone);
         const std::string bySqlite = nativeIoTests::rawAnswer((alone / "project.sqlite").string(), projectDigest);
+        ASSERT_EQ(nativeIoTests::readAllData(project, (work / "config.sqlite").string(),
+                                             (work / "hydraulic.sqlite").string(), 0, 0, 0, 0),
+                  0)
+            << lastError();
         const auto writes = [&](const std::function<int()>& call) {
           const int status = inTransaction ? (beginTransaction() == 0 ? call() : -1) : call();
           const std::string why = status != 0 ? lastError() : std::string();
