@@ -9,6 +9,7 @@
 // the kernel's logging binding.
 
 #include "native/feedback/feedbackLibrary.h"
+#include "native/io/tests/childProcess.h"
 
 #include "platform/dynamicLibrary.h"
 #include "platform/fileUnits.h"
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -208,23 +208,20 @@ TEST_F(FeedbackLibrary, ThreadsReadingSettingsWhileTheyChangeSeeOnlyValuesTheyHe
 
 // ---- A line lost for lack of room --------------------------------------------------------------
 
-// Fills the file system of `folder` with a file of its own until a write fails for lack of room;
-// the file's name, or "" when no write failed so.
+// Fills the file system of `folder` with a file of its own until not one byte more fits; the file's
+// name, or "" when a write failed otherwise.
 std::string fillDisk(const std::string& folder) {
   const std::string filler = folder + "/filler";
   const int descriptor = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (descriptor < 0) return {};
   const std::string block(4096, 'f');
   bool full = false;
-  for (int blocks = 0; blocks < 1 << 16 && !full; ++blocks) {
-    // Down to single bytes at the end, so that not one byte of room is left.
-    for (std::size_t size = block.size(); size > 0 && !full;) {
-      const ssize_t written = ::write(descriptor, block.data(), size);
-      if (written < 0) full = errno == ENOSPC;
-      if (written < 0 || written < static_cast<ssize_t>(size)) size /= 2;
-      if (written < 0 && !full) break;
-      if (written == static_cast<ssize_t>(block.size())) break;
-    }
+  // Blocks, then ever smaller pieces once a block finds no room.
+  for (std::size_t size = block.size(); !full;) {
+    if (::write(descriptor, block.data(), size) > 0) continue;
+    if (errno != ENOSPC) break;
+    full = size == 1;
+    size /= 2;
   }
   ::close(descriptor);
   return full ? filler : std::string();
@@ -234,34 +231,16 @@ std::string fillDisk(const std::string& folder) {
 // mount namespace of the child, and a user namespace where the test does not run as root), and
 // gives what they returned; "skip: ..." where the system permits no such mount.
 std::string onASmallDisk(const std::string& disk, const std::function<std::string()>& calls) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return "no child";
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string answer;
+  return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      answer = "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
-    } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-               ::mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      answer = "skip: no mount of a file system permitted (" + std::string(std::strerror(errno)) + ")";
-    } else {
-      answer = calls();
+      return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
     }
-    const bool sent = ::write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed (status " + std::to_string(status) + ")";
-  return answer;
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return "skip: no mount of a file system permitted (" + std::string(std::strerror(errno)) + ")";
+    }
+    return calls();
+  });
 }
 
 // A line written to the log file, and one to the screen (standard output, a file), while the disk
