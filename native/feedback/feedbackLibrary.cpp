@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 #include "native/feedback/stateLock.h"
 
@@ -77,6 +78,7 @@ struct LibraryState {
   std::size_t contextSize = 0;                     // texts in the context store
   int outputMode = screenOnly;                     // mode of the last Initialise (screen before any)
   std::FILE* logFile = nullptr;                    // open log file; null in screen mode and after CloseFile
+  std::string logName;                             // the name it was opened by
   std::string fatalErrorMessage;                   // of the last fatal error that returned, prefix included
   std::array<Entry<FEEDBACK_NAME_LENGTH>, FEEDBACK_STACK_CAPACITY> stack;    // entered first at 0
   std::array<Entry<FEEDBACK_TEXT_LENGTH>, FEEDBACK_CONTEXT_CAPACITY> context;  // in the order given
@@ -102,12 +104,38 @@ std::string_view receive(const char* text, feedbackLength length, std::size_t li
   return view.substr(0, std::min(view.size(), limit));
 }
 
-void writeTo(std::FILE* file, std::string_view indent, std::string_view text) {
+// Writes one line; the system's error of the first part of it that could not be written, else 0.
+int writeTo(std::FILE* file, std::string_view indent, std::string_view text) {
+  int error = 0;
+  const auto check = [&](bool written) {
+    if (!written && error == 0) error = errno != 0 ? errno : EIO;
+    errno = 0;
+  };
+  errno = 0;
   for (std::string_view part : {indent, text}) {
-    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), file);
+    if (!part.empty()) check(std::fwrite(part.data(), 1, part.size(), file) == part.size());
   }
-  std::fputc('\n', file);
-  std::fflush(file);
+  check(std::fputc('\n', file) != EOF);
+  check(std::fflush(file) == 0);
+  if (error != 0) std::clearerr(file);
+  return error;
+}
+
+// A line lost for lack of room (a full disk or quota, the size limit of the process's files) is
+// noted with its file's name, as the program notes its own writes lost so (platform/fileUnits.h):
+// when the disk has room again at the next line, the log or the console still lacks this one, and
+// the program stops its run so that no result stands on it. Other failures are the output's own
+// (a name given up by the rule of outputs is said where it is refused; a reader that is gone).
+void noteLost(const std::string& file, int error) {
+  if (platform::isRoomError(error)) platform::noteRoomFailure(file, error);
+}
+
+// Standard output as a lost line names it: by the file it is, where the system tells.
+std::string standardOutputName() {
+  char path[512] = {};
+  const ssize_t length = ::readlink("/proc/self/fd/1", path, sizeof path - 1);
+  return length > 0 ? "standard output (" + std::string(path, static_cast<std::size_t>(length)) + ")"
+                    : std::string("standard output");
 }
 
 // One line in the current output mode: `indent` then `text`. Output goes to the screen whenever
@@ -116,8 +144,12 @@ void writeTo(std::FILE* file, std::string_view indent, std::string_view text) {
 void writeLine(LibraryState& s, std::string_view text, std::string_view indent = {}) {
   const bool toFile = s.logFile != nullptr;
   const bool toScreen = !toFile || s.outputMode == screenAndLogFile;
-  if (toFile) writeTo(s.logFile, indent, text);
-  if (toScreen) writeTo(stdout, indent, text);
+  if (toFile) {
+    if (const int error = writeTo(s.logFile, indent, text); error != 0) noteLost(s.logName, error);
+  }
+  if (toScreen) {
+    if (const int error = writeTo(stdout, indent, text); error != 0) noteLost(standardOutputName(), error);
+  }
 }
 
 constexpr std::string_view entryIndent = "    ";
@@ -176,6 +208,7 @@ void Initialise(const feedbackInt* outputMode, const char* logFileName,
   bool error = false;
   if (s.outputMode == logFileOnly || s.outputMode == screenAndLogFile) {
     s.logFile = name.empty() ? nullptr : openLog(name);  // started empty
+    s.logName = name;
     error = s.logFile == nullptr;
   }
   s.unitNumber = s.logFile != nullptr ? logUnitNumber : 0;

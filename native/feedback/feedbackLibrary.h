@@ -26,6 +26,11 @@
  * CloseFile: closes the log file; output goes to the screen until the next Initialise.
  * GetUnitNumber: 1 or more while a log file is open, 0 otherwise.
  * PrintMessage(text): writes the text, trailing blanks removed, as one line.
+ * A line that cannot be written for lack of room (a full disk or quota, or the size limit of the
+ *   process's files), to the log file or to the screen, is noted as lost with the file's name, where
+ *   the program that loaded the library notes its own writes lost so (platform/fileUnits.h), even
+ *   when the disk has room again at the next line: the program then stops its run resumably rather
+ *   than let a result stand on a log or console that lacks the line.
  * Routine stack: at most FEEDBACK_STACK_CAPACITY names (trailing blanks removed, cut at
  *   FEEDBACK_NAME_LENGTH); PushRoutine answers ok false when full, PopRoutine when empty.
  * Context store: at most FEEDBACK_CONTEXT_CAPACITY texts (trailing blanks removed, cut at

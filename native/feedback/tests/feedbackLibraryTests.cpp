@@ -1,4 +1,5 @@
-// The logging library's settings, read by many threads while another thread changes them.
+// The logging library's settings, read by many threads while another thread changes them, and a
+// line that a disk without room for a moment loses, noted as the program's own writers note theirs.
 //
 // The exports that only read a setting take no lock, so a reader may come at any moment of a
 // change: it must see the value from before the change or the one after it, never one that the
@@ -8,15 +9,25 @@
 // the kernel's logging binding.
 
 #include "native/feedback/feedbackLibrary.h"
+#include "native/io/tests/childProcess.h"
 
 #include "platform/dynamicLibrary.h"
+#include "platform/fileUnits.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -193,6 +204,83 @@ TEST_F(FeedbackLibrary, ThreadsReadingSettingsWhileTheyChangeSeeOnlyValuesTheyHe
     EXPECT_EQ(all[verbosityLevel], (std::set<int>{1, 2}));
   }
   library.closeFile();
+}
+
+// ---- A line lost for lack of room --------------------------------------------------------------
+
+// Fills the file system of `folder` with a file of its own until not one byte more fits; the file's
+// name, or "" when a write failed otherwise.
+std::string fillDisk(const std::string& folder) {
+  const std::string filler = folder + "/filler";
+  const int descriptor = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return {};
+  const std::string block(4096, 'f');
+  bool full = false;
+  // Blocks, then ever smaller pieces once a block finds no room.
+  for (std::size_t size = block.size(); !full;) {
+    if (::write(descriptor, block.data(), size) > 0) continue;
+    if (errno != ENOSPC) break;
+    full = size == 1;
+    size /= 2;
+  }
+  ::close(descriptor);
+  return full ? filler : std::string();
+}
+
+// Runs `calls` in a child process on a small file system of its own (tmpfs, mounted on `disk` in a
+// mount namespace of the child, and a user namespace where the test does not run as root), and
+// gives what they returned; "skip: ..." where the system permits no such mount.
+std::string onASmallDisk(const std::string& disk, const std::function<std::string()>& calls) {
+  return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return "skip: no mount of a file system permitted (" + std::string(std::strerror(errno)) + ")";
+    }
+    return calls();
+  });
+}
+
+// A line written to the log file, and one to the screen (standard output, a file), while the disk
+// has no room: the write fails with ENOSPC, once, and the disk has room again at the next line,
+// which is written. The lost line is noted as lost for lack of room with its file's name where the
+// program that loaded the library notes its own writes lost so (platform::firstRoomFailure of this
+// test program), so that the run stops rather than end with a log or a console without the line.
+TEST_F(FeedbackLibrary, ALineLostForLackOfRoomIsNotedWithItsFileWhereTheProgramNotesItsOwn) {
+  const Library library(handle_);
+  const auto printMessage = exportOf<decltype(&::PrintMessage)>(handle_, "PrintMessage");
+  const unitTesting::TestFolder folder("feedbackLibraryRoom");
+  const std::string disk = folder.path().string();
+  const std::string lost = "a line written while the disk has no room";
+  const std::string next = "a line written once it has room again";
+  for (const bool toLog : {true, false}) {
+    SCOPED_TRACE(toLog ? "the log file" : "the screen");
+    const std::string file = disk + (toLog ? "/feedback.log" : "/console.txt");
+    const std::string answer = onASmallDisk(disk, [&]() -> std::string {
+      if (!toLog) {
+        const int console = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (console < 0 || ::dup2(console, 1) != 1) return "no console";
+        ::close(console);
+      }
+      library.start(toLog ? logFileOnly : 0, toLog ? file : std::string(), 0);
+      const std::string filler = fillDisk(disk);
+      if (filler.empty()) return "the disk could not be filled";
+      const bool noneYet = platform::firstRoomFailure().file.empty();
+      printMessage(lost.data(), static_cast<feedbackLength>(lost.size()));
+      ::unlink(filler.c_str());
+      printMessage(next.data(), static_cast<feedbackLength>(next.size()));
+      library.closeFile();
+      const platform::RoomFailure noted = platform::firstRoomFailure();
+      return std::string(noneYet ? "" : "noted before the failed line; ") + noted.file + " " +
+             std::strerror(noted.error) + "\n" + unitTesting::readFile(file);
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    const std::string named = toLog ? file : "standard output (" + file + ")";
+    EXPECT_EQ(answer.substr(0, answer.find('\n')), named + " " + std::strerror(ENOSPC));
+    EXPECT_NE(answer.find("\n" + next + "\n"), std::string::npos) << answer;
+  }
 }
 
 } // namespace

@@ -60,6 +60,21 @@ const char* const putThereByAnotherHand = "was put there by another hand as the 
 // the library's copy; "" when none is under way. Left set when the playback stopped (an error of
 // the disk, a file that may grow no further), until takeStoppedRollback().
 thread_local std::string rollbackUnderWay;
+// The system's error of the last write or cut of a file through the library's VFS on this thread
+// that failed (0 when none did since the last look), which SQLite's own words of the failure do not
+// give ("disk I/O error" for a file that met the size limit of the process's files).
+thread_local int failedWriteError = 0;
+
+// Notes the system's error of the failed write or cut of SQLite's file `own` (SQLite's status
+// `code`), and gives the status back.
+int notedWriteFailure(sqlite3_file* own, int code) {
+  if (code == SQLITE_OK) return code;
+  int error = 0;
+  if (own->pMethods->xFileControl(own, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0) {
+    failedWriteError = error;
+  }
+  return code;
+}
 
 // For tests: called with the name of a journal or a WAL once it is judged, before it is used.
 std::function<void(const std::string&)>& judgedHook() {
@@ -371,8 +386,7 @@ std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, 
     return nullptr;
   }
   const Rollback& rollback = played->rollback;
-  static constexpr unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-  std::memcpy(played->header, magic, 8);
+  std::memcpy(played->header, journalMagic, sizeof journalMagic);
   PlayedJournal::putBigEndian(played->header + 8, static_cast<std::uint32_t>(rollback.written.size()));
   PlayedJournal::putBigEndian(played->header + 16, static_cast<std::uint32_t>(rollback.pages));
   played->sector = rollback.sector;
@@ -380,11 +394,8 @@ std::unique_ptr<PlayedJournal> judgedRollback(const char* name, int descriptor, 
   PlayedJournal::putBigEndian(played->header + 24, rollback.pageSize);
   played->checksums.reserve(rollback.written.size());
   for (const auto& [page, offset] : rollback.written) {
-    std::uint32_t sum = 0;
-    for (auto i = static_cast<std::int64_t>(rollback.pageSize) - 200; i > 0; i -= 200) {
-      sum += static_cast<unsigned char>(played->copy[static_cast<std::size_t>(offset + i)]);
-    }
-    played->checksums.push_back(sum);
+    played->checksums.push_back(
+        journalChecksum(0, reinterpret_cast<const unsigned char*>(played->copy.data()) + offset, rollback.pageSize));
   }
   return played;
 }
@@ -402,11 +413,10 @@ std::string notInWalMode(const char* name) {
 // `descriptor` (every connection to a file in WAL mode holds one while it is open); locks of this
 // process do not count. nullopt when the system cannot tell.
 std::optional<bool> heldByAnotherProcess(int descriptor) {
-  constexpr off_t lockBytes = 0x40000000;  // SQLite's pending byte, then its reserved and shared bytes
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = lockBytes;
+  lock.l_start = pendingByte;  // then the reserved and shared bytes
   lock.l_len = 512;
   if (::fcntl(descriptor, F_GETLK, &lock) != 0) return std::nullopt;
   return lock.l_type != F_UNLCK;
@@ -430,18 +440,23 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
     if (page > content.pages) continue;  // past the size the commit gives the file
     const int code = database->pMethods->xWrite(database, copy.data() + offset, static_cast<int>(content.pageSize),
                                                 (static_cast<sqlite3_int64>(page) - 1) * content.pageSize);
-    if (code != SQLITE_OK) return code;
+    if (code != SQLITE_OK) return notedWriteFailure(database, code);
   }
-  const int code = database->pMethods->xTruncate(database, content.pages * content.pageSize);
+  const int code = notedWriteFailure(database, database->pMethods->xTruncate(database, content.pages * content.pageSize));
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
 // Whether the file open on `descriptor` (of status `status`) holds what SQLite leaves under the
 // name of a database's shared-memory file: nothing, the three bytes it cuts the file to as the first
-// connection opens it, or whole regions of 32 KiB that begin with zeros of a file grown and not yet
-// written or with a WAL index of the version SQLite writes in a copy of its header. nullopt where it
-// cannot be read.
+// connection opens it, or regions of 32 KiB that begin with zeros of a file grown and not yet
+// written or with a WAL index of the version SQLite writes in a copy of its header. SQLite grows the
+// file a region at a time by a byte of zero at the end of each 4 KiB of it, and writes into the
+// region only once it is grown whole: a writer that died as it grew the file leaves it a multiple
+// of 4 KiB long, its last region cut short and all zeros. nullopt where it cannot be read.
 std::optional<bool> holdsSqlitesSharedMemory(int descriptor, const struct stat& status) {
+  if (status.st_size <= 3) return true;
+  constexpr off_t region = 32768, growth = 4096;
+  if (status.st_size % growth != 0) return false;
   unsigned char start[96] = {};
   const ssize_t got = ::pread(descriptor, start, sizeof start, 0);
   if (got < 0) return std::nullopt;
@@ -455,10 +470,14 @@ std::optional<bool> holdsSqlitesSharedMemory(int descriptor, const struct stat& 
     return version;
   };
   const bool zeros = std::all_of(start, start + size, [](unsigned char b) { return b == 0; });
-  // SQLite grows the file by regions of 32 KiB, and cuts it to 3 bytes: no other size is its.
-  constexpr off_t region = 32768;
-  return status.st_size <= 3 || (status.st_size % region == 0 &&
-                                 (zeros || versionAt(0) == walIndexVersion || versionAt(48) == walIndexVersion));
+  if (!zeros && versionAt(0) != walIndexVersion && versionAt(48) != walIndexVersion) return false;
+  // The region being grown when its writer died: zeros only.
+  const off_t grown = status.st_size / region * region;
+  const auto rest = static_cast<std::size_t>(status.st_size - grown);
+  if (rest == 0) return true;
+  std::vector<unsigned char> tail(rest);
+  if (::pread(descriptor, tail.data(), rest, grown) != static_cast<ssize_t>(rest)) return std::nullopt;
+  return std::all_of(tail.begin(), tail.end(), [](unsigned char b) { return b == 0; });
 }
 
 // Why a file under the shared-memory name is not taken as SQLite's: SQLite would cut it.
@@ -589,7 +608,11 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.created = true;
     return look;
   }
-  if (!isDatabaseHeader(header)) {
+  // A file whose header is no database header (its first page torn by a power failure as a
+  // checkpoint wrote it) is made one again only by a WAL that a write takes in and whose last commit
+  // holds its first page (foreignWal).
+  if (!isDatabaseHeader(header) &&
+      (guard.use == FileUse::read || !content.firstPage || !isDatabaseHeader(copy->substr(*content.firstPage, 100)))) {
     look.refusal = "a WAL lies beside it (" + nameBeside(path) + "), but the file is no SQLite database; it is "
                    "refused, not applied";
     return look;
@@ -617,7 +640,7 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
   }
   if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
     look.code = code;
-    look.refusal = "the checkpoint of " + beside + " stopped part way (" + sqlite3_errstr(code) +
+    look.refusal = "the checkpoint of " + beside + " stopped part way (" + writeFailureText(sqlite3_errstr(code), takeFailedWriteError()) +
                    "); the WAL is left whole beside it, so nothing is lost, and the next run that writes the file "
                    "completes the checkpoint";
     return look;
@@ -650,11 +673,11 @@ int guardedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset)
 }
 int guardedWrite(sqlite3_file* file, const void* from, int count, sqlite3_int64 offset) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xWrite(own, from, count, offset);
+  return notedWriteFailure(own, own->pMethods->xWrite(own, from, count, offset));
 }
 int guardedTruncate(sqlite3_file* file, sqlite3_int64 size) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xTruncate(own, size);
+  return notedWriteFailure(own, own->pMethods->xTruncate(own, size));
 }
 int guardedSync(sqlite3_file* file, int flags) {
   sqlite3_file* own = ownFileOf(file);
@@ -1092,6 +1115,15 @@ std::string takeRefusal() { return std::exchange(refusal, std::string()); }
 void forgetRefusal() {
   refusal.clear();
   rollbackUnderWay.clear();
+  failedWriteError = 0;
+}
+
+int takeFailedWriteError() { return std::exchange(failedWriteError, 0); }
+
+std::string writeFailureText(const std::string& sqlites, int error) {
+  if (error == EFBIG) return sqlites + ": the file met the size limit of the process's files (ulimit -f)";
+  if (error == ENOSPC || error == EDQUOT) return sqlites + ": " + std::strerror(error);
+  return sqlites;
 }
 
 std::string takeStoppedRollback() { return std::exchange(rollbackUnderWay, std::string()); }

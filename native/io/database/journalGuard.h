@@ -42,9 +42,15 @@
 //     process holds the file (or the library cannot tell), the WAL is refused: SQLite would read
 //     it as that process writes it, after any look at it.
 // A journal is not the file's own when
-//   - it is no rollback journal at all (its magic number is wrong, its header damaged);
+//   - it is no rollback journal at all (its magic number is wrong, its header damaged); a journal
+//     that SQLite began and never made valid (its magic number and record count still zeros, as a
+//     write killed before it synced the journal leaves it, which SQLite plays back as nothing and
+//     removes as a file leaves WAL mode) is the file's own only when the rest of its header is what
+//     SQLite writes for the file as it is (its pages of the file's size, the file's size before
+//     the transaction the file's size now), and is then removed unplayed;
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page
-//     that would make it one (a first page torn by a power failure is restored);
+//     that would make it one (a first page torn by a power failure is restored, the file's other
+//     pages kept as they are);
 //   - its pages are of another size than the file's;
 //   - it holds a page past the size it restores the file to (SQLite journals no page that its
 //     transaction added);
@@ -70,7 +76,9 @@
 // which a WAL raises at every commit), or the file after its last commit would not be whole by
 // the same measure, or the file its last commit makes is no sound database of the file's kind or
 // fails the integrity check; beside a file that is no SQLite database it is refused by both kinds
-// of connection, and so is a WAL of a format SQLite does not read. A journal or a WAL of more than
+// of connection, unless its last commit holds a first page that makes the file a database again (a
+// first page torn by a power failure as a checkpoint wrote it), which a write takes in; a WAL of a
+// format SQLite does not read is refused. A journal or a WAL of more than
 // mostJudgedBytes (journalRules.h) is refused unjudged. Where none of this shows (a journal without
 // the first page, a journal of a copy of the file taken since its last write), SQLite's own rule
 // holds: the journal is rolled back.
@@ -109,6 +117,15 @@ void forgetRefusal();
 // forgetRefusal()). The journal is left whole: the next connection that writes the file completes
 // the rollback.
 std::string takeStoppedRollback();
+
+// The system's error of the last write or cut of a file through the library's VFS on this thread
+// that failed (0 when none did since the last look), forgotten then (and by forgetRefusal()).
+int takeFailedWriteError();
+
+// SQLite's words of a failed write, `sqlites` ("disk I/O error", "database or disk is full"), with
+// what the system's error `error` of it says more: that the file met the size limit of the
+// process's files, or that the disk or the quota is full.
+std::string writeFailureText(const std::string& sqlites, int error);
 
 // For tests: called with the name of a hot journal or of a WAL with committed changes once it is
 // judged, before anything of it is applied (nothing when empty).

@@ -76,10 +76,8 @@ namespace nativeIo {
 
 namespace {
 
-constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 constexpr std::uint32_t walMagic = 0x377f0682;    // the lowest bit: big-endian checksums
 constexpr std::uint32_t walFormat = 3007000;      // the one WAL format SQLite reads
-constexpr std::int64_t pendingByte = 0x40000000;  // the page holding it is never in a journal
 // The most bytes of a super-journal that are read (the names of the journals of one commit).
 constexpr std::size_t mostSuperJournalBytes = 1 << 20;
 
@@ -189,12 +187,6 @@ std::string notWholeAfter(std::int64_t pages, const std::string& firstPage, std:
 
 // ---- Rollback journals ----------------------------------------------------------------------
 
-std::uint32_t journalChecksum(std::uint32_t start, const unsigned char* page, std::uint32_t pageSize) {
-  std::uint32_t sum = start;
-  for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
-  return sum;
-}
-
 // The super-journal that a rollback journal names, as SQLite reads the name back from the
 // journal's end (a name of at most `longest` bytes; up to its first NUL); empty when it names
 // none. With `onlyHot`, only a journal whose first byte is not zero names one: SQLite leaves a
@@ -268,6 +260,12 @@ std::int64_t pagerSectorSize(const OpenFile& database) {
 
 } // namespace
 
+std::uint32_t journalChecksum(std::uint32_t start, const unsigned char* page, std::uint32_t pageSize) {
+  std::uint32_t sum = start;
+  for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
+  return sum;
+}
+
 std::optional<std::string> copyOf(int descriptor, std::string& why) {
   why.clear();
   struct stat status {};
@@ -302,7 +300,8 @@ std::optional<std::string> copyOf(int descriptor, std::string& why) {
 // (above), and then holds it to what a journal of the file must be:
 //   - it is a rollback journal (its magic number and the first header's sizes): SQLite would find
 //     nothing to play back in another file and delete it, which the library does not do to a file
-//     that is no journal;
+//     that is no journal; a journal that SQLite began and never made valid (journalMagic) is
+//     SQLite's own when the rest of its header is, and is removed unplayed, as SQLite removes it;
 //   - its pages are of the file's size;
 //   - it holds no page past the size it restores the file to (SQLite journals no page that the
 //     transaction added);
@@ -314,7 +313,8 @@ std::optional<std::string> copyOf(int descriptor, std::string& why) {
 //   - the super-journal it names is one of a commit that it took part in.
 // A file whose header is no database header (its first page torn by a power failure in the
 // middle of its write, or no database at all) can take only a journal whose first page makes it a
-// database again.
+// database again; its other pages are those it has, of the journal's size (a journal holds only
+// the pages its transaction changed).
 std::string judgeRollback(const std::string& journal, const std::string& journalName, const OpenFile& database,
                           Rollback& rollback) {
   rollback = {};
@@ -322,15 +322,31 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
   const std::int64_t size = bytes.size();
   const std::string header = database.start(100);
   const bool isDatabase = isDatabaseHeader(header);
-  if (size < 28 || std::memcmp(journal.data(), journalMagic, 8) != 0) return "it is no rollback journal";
+  if (size < 28) return "it is no rollback journal";
+  // Its magic number and record count still zeros: a journal whose transaction never synced it,
+  // and so never wrote the file (SQLite writes the file only after the journal is synced and made
+  // valid). SQLite's playback finds no header in it, plays nothing back and removes it (a write
+  // killed as it left WAL mode leaves one beside a file in WAL mode, which SQLite then plays so).
+  const bool neverMadeValid = std::all_of(journal.begin(), journal.begin() + 12, [](char c) { return c == 0; });
+  if (!neverMadeValid && std::memcmp(journal.data(), journalMagic, sizeof journalMagic) != 0) {
+    return "it is no rollback journal";
+  }
   const std::uint32_t sector = bytes.word(20);
   std::uint32_t pageSize = bytes.word(24);
-  if (pageSize == 0 && isDatabase) pageSize = pageSizeOf(header);  // as SQLite before 3.5.8 wrote it
+  // A page size of 0 is the file's, as SQLite before 3.5.8 wrote it (into a header it made valid).
+  if (pageSize == 0 && isDatabase && !neverMadeValid) pageSize = pageSizeOf(header);
   if (!powerOfTwoBetween(sector, 32, 65536) || !powerOfTwoBetween(pageSize, 512, 65536)) {
     return "it is no rollback journal (its header is damaged)";
   }
   if (isDatabase && pageSize != pageSizeOf(header)) {
     return "its pages are of " + number(pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
+  }
+  const std::int64_t fileSize = std::max<std::int64_t>(database.size(), 0);
+  if (neverMadeValid) {
+    // SQLite's only where it is of this file as the transaction found it: a database, of the size
+    // the header gives as the file's before the transaction.
+    const std::int64_t filePages = (fileSize + pageSize - 1) / pageSize;
+    if (!isDatabase || bytes.word(16) != filePages) return "it is no rollback journal";
   }
   // 1. The super-journal it names: not there, and nothing is played back.
   const std::string superJournal = superJournalNamed(bytes, longestName(), false);
@@ -338,6 +354,7 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
     if (!thereToSqlite(superJournal)) return {};
     if (std::string why = notItsSuperJournal(superJournal, journalName, rollback); !why.empty()) return why;
   }
+  if (neverMadeValid) return {};
   // 2. The first header, read only when a whole sector of the pager lies in the journal.
   const std::int64_t pagerSector = pagerSectorSize(database);
   if (pagerSector > size) return {};
@@ -395,7 +412,7 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
   if (isDatabase && earlier && !now.empty()) {
     if (std::string why = notAnEarlierFirstPage(*earlier, now, true); !why.empty()) return why;
   }
-  const std::int64_t filePages = isDatabase ? std::max<std::int64_t>(database.size(), 0) / pageSize : 0;
+  const std::int64_t filePages = fileSize / pageSize;
   if (const std::string& after = earlier ? *earlier : now; !after.empty()) {
     if (std::string why = notWholeAfter(rollback.pages, after, filePages, held, pageSize, "it makes the file");
         !why.empty()) {
@@ -494,12 +511,16 @@ bool inWalMode(const std::string& header) { return bytesOf(header)[18] == 2 && b
 
 std::string foreignWal(const std::string& wal, const WalContent& content, const OpenFile& database) {
   const std::string header = database.start(100);
-  if (content.pageSize != pageSizeOf(header)) {
+  // A file whose header is no database header (its first page torn by a power failure as a
+  // checkpoint wrote it) takes only a WAL whose last commit makes it a database again.
+  const bool isDatabase = isDatabaseHeader(header);
+  if (isDatabase && content.pageSize != pageSizeOf(header)) {
     return "its pages are of " + number(content.pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
   }
-  const std::string now = database.start(content.pageSize);
+  const std::string now = isDatabase ? database.start(content.pageSize) : std::string();
   const std::optional<std::string> firstPage =
       content.firstPage ? std::optional<std::string>(wal.substr(*content.firstPage, content.pageSize)) : std::nullopt;
+  if (!isDatabase && (!firstPage || !isDatabaseHeader(*firstPage))) return "the file is no SQLite database";
   if (firstPage && !now.empty()) {
     if (std::string why = notAnEarlierFirstPage(now, *firstPage, false); !why.empty()) return why;
   }

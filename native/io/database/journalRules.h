@@ -47,6 +47,19 @@ bool isDatabaseHeader(const std::string& header);
 std::uint32_t pageSizeOf(const std::string& header);
 bool inWalMode(const std::string& header);
 
+// A rollback journal's magic number, which begins each of its headers. SQLite writes it into the
+// first header only once the records after it are synced: until then the first header begins with
+// zeros (a journal that SQLite began and never made valid).
+inline constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// The checksum of a page record of a rollback journal: the start value of its header plus every
+// 200th byte of the page, counted down from 200 bytes before its end.
+std::uint32_t journalChecksum(std::uint32_t start, const unsigned char* page, std::uint32_t pageSize);
+
+// The byte of a database file whose lock is SQLite's pending lock (its reserved and shared bytes
+// follow it): the page that holds it is never used, nor written to a journal.
+inline constexpr std::int64_t pendingByte = 0x40000000;
+
 // The most bytes of a journal or a WAL that the library copies and judges; a longer one is refused
 // unjudged (its rollback or checkpoint is left to the sqlite3 shell, by hand).
 inline constexpr std::int64_t mostJudgedBytes = std::int64_t{256} << 20;
@@ -107,7 +120,8 @@ struct WalContent {
 WalContent readWal(const std::string& wal, bool whole);
 
 // Why the WAL of bytes `wal` with committed changes `content` (read whole) cannot be that of the
-// database file `database`, which is in WAL mode; "" when it can be.
+// database file `database`, which is in WAL mode (or whose header a power failure tore: then its
+// last commit must hold a first page that makes it a database again); "" when it can be.
 std::string foreignWal(const std::string& wal, const WalContent& content, const OpenFile& database);
 
 } // namespace nativeIo

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <strings.h>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -148,14 +150,18 @@ SqlStatus failureOf(sqlite3* database, int code) {
   }
   // A rollback of a hot journal that SQLite played back from the library's copy and that stopped
   // part way (an error of the disk, a file that may grow no further): the journal is left whole.
+  // The system's error of a failed write says what SQLite's words do not: a file that met the size
+  // limit of the process's files, a full disk (as opposed to the library's bound of a file's growth).
+  const int writeError = ioError ? takeFailedWriteError() : 0;
   if (ioError) {
     if (const std::string journal = takeStoppedRollback(); !journal.empty()) {
-      return {code, "the rollback of its journal (" + journal + ") stopped part way (" + errorText(database) +
+      return {code, "the rollback of its journal (" + journal + ") stopped part way (" +
+                        writeFailureText(errorText(database), writeError) +
                         "); the file holds part of the rollback and the journal stays whole, so nothing is lost, and "
                         "the next run that writes the file completes it"};
     }
   }
-  SqlStatus status{code, errorText(database)};
+  SqlStatus status{code, writeFailureText(errorText(database), writeError)};
   const Bounds& b = bounds();
   const std::string_view noFunction = "no such function: ";
   if (primary == SQLITE_ERROR && status.message.rfind(noFunction, 0) == 0) {
@@ -165,7 +171,7 @@ SqlStatus failureOf(sqlite3* database, int code) {
                       " bytes, an SQL statement " + std::to_string(b.sqlBytes) + ")";
   } else if (primary == SQLITE_NOMEM) {
     status.message += " (SQLite may use at most " + std::to_string(b.heapBytes) + " bytes of memory)";
-  } else if (primary == SQLITE_FULL) {
+  } else if (primary == SQLITE_FULL && writeError == 0) {
     status.message += " (a call, and a transaction, may grow a file by at most " + std::to_string(b.growthBytes) +
                       " bytes)";
   }
@@ -515,6 +521,43 @@ SqlStatus pathTooLong(const std::string& path, const char* vfsName) {
           true, path};
 }
 
+namespace {
+
+// Why SQLite cannot open a database file at `path` (the real place of a caller's name, or the name
+// itself where its full path names nothing) where a file system was mounted over the working
+// folder, or over a folder above it, after the program entered it: a name relative to the working
+// folder names a file of the folder the program works in, below the mount, while its full path
+// (SQLite opens every file by its full path) leads into the file system mounted over it, where no
+// such file may be. SQLite's own answer would be "unable to open database file", which names no
+// mount. An empty status where the working folder is the folder its path names.
+SqlStatus mountedOverTheWorkingFolder(const std::string& path) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  struct stat here {}, named {};
+  if (error || folder.empty() || ::stat(".", &here) != 0) return {};
+  if (::stat(folder.c_str(), &named) == 0 && named.st_dev == here.st_dev && named.st_ino == here.st_ino) return {};
+  if (path.starts_with("/") && !path.starts_with(folder == "/" ? folder : folder + "/")) return {};
+  // The mount: the last folder on the way to the working folder's path whose file system is not
+  // that of the folder above it (the working folder itself where none can be told).
+  std::string mount = folder;
+  for (std::string at = folder; at.size() > 1;) {
+    const std::string above = at.substr(0, std::max<std::size_t>(at.rfind('/'), 1));
+    struct stat atStatus {}, aboveStatus {};
+    if (::stat(at.c_str(), &atStatus) == 0 && ::stat(above.c_str(), &aboveStatus) == 0 &&
+        atStatus.st_dev != aboveStatus.st_dev) {
+      mount = at;
+      break;
+    }
+    at = above;
+  }
+  const std::string over =
+      mount == folder ? "the working folder " + folder : mount + ", above the working folder " + folder + ",";
+  return {SQLITE_CANTOPEN, "unable to open database file: a file system was mounted over " + over +
+                               " after the program entered it, and the file's path leads into it"};
+}
+
+} // namespace
+
 // Statement
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
@@ -709,6 +752,9 @@ SqlStatus Connection::open(const std::string& path, Mode mode, const AccessRules
     // Looked at only when the open failed: a sound open costs nothing more.
     if ((code & 0xff) == SQLITE_CANTOPEN) {
       if (SqlStatus tooLong = pathTooLong(plainFileName(path), vfs); !tooLong.ok()) return tooLong;
+      if (status.message == "unable to open database file") {
+        if (SqlStatus mounted = mountedOverTheWorkingFolder(path); !mounted.ok()) return mounted;
+      }
     }
     return status;
   }
@@ -883,6 +929,9 @@ SqlStatus Connection::attach(const std::string& path, std::string_view name) {
     if (SqlStatus tooLong = pathTooLong(plainFileName(path), guardedVfs(reading ? FileUse::read : FileUse::write));
         !tooLong.ok()) {
       return tooLong;
+    }
+    if (status.message == "unable to open database file") {
+      if (SqlStatus mounted = mountedOverTheWorkingFolder(path); !mounted.ok()) return mounted;
     }
   }
   if (!status.ok()) return status;

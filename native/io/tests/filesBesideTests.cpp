@@ -252,6 +252,61 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   EXPECT_FALSE(fs::exists(files_.project + "-shm"));
 }
 
+// A journal that SQLite began and never made valid (its first header's magic number and record
+// count still zeros, as a write killed before it synced the journal leaves it) beside a file in WAL
+// mode: a write in a transaction switches the file to a rollback journal, and SQLite then plays
+// such a journal back as nothing and removes it; so does the library, with SQLite's own. A file of
+// that name whose header SQLite would not have written for this file (another size of the file
+// before the transaction, pages of another size, no header at all) is refused, and it and the
+// project stay as they were.
+TEST_F(FilesBeside, AJournalNeverMadeValidGoesAsTheFileLeavesWalModeOnlyWhereItIsSQLitesOwn) {
+  const std::string header = unitTesting::readFile(files_.project).substr(0, 100);
+  const std::uint32_t pageSize = bigEndianWord(header, 16) >> 16;
+  const auto filePages = static_cast<std::uint32_t>(fs::file_size(files_.project) / pageSize);
+  // The first header as SQLite writes it before the sync, padded to a sector, and a page record.
+  const auto begun = [&](std::uint32_t pages, std::uint32_t pagesOf) {
+    std::string journal = std::string(12, '\0') + bigEndian4(0x1234abcd) + bigEndian4(pages) + bigEndian4(512) +
+                          bigEndian4(pagesOf);
+    journal.resize(512, '\0');
+    return journal + bigEndian4(3) + std::string(pageSize, 'p') + bigEndian4(0);
+  };
+  const std::string notOwn = "_UpdateData: " + files_.project + ": the journal beside it (project.sqlite-journal) is "
+                             "not the file's own (";
+  const struct {
+    std::string what, journal, refusal;  // refusal: "" where it goes
+  } cases[] = {
+      {"SQLite's own", begun(filePages, pageSize), ""},
+      {"of a file one page longer", begun(filePages + 1, pageSize), notOwn + "it is no rollback journal)"},
+      {"of pages of another size", begun(filePages * 4, pageSize / 4),
+       notOwn + "its pages are of " + std::to_string(pageSize / 4) + " bytes, the file's of " + std::to_string(pageSize) +
+           ")"},
+      {"a user's notes after zeros", std::string(12, '\0') + "the user's notes, at some length\n",
+       notOwn + "it is no rollback journal (its header is damaged))"}};
+  const std::string projectBefore = unitTesting::readFile(files_.project);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unitTesting::writeFile(files_.project, projectBefore);
+    ASSERT_EQ(rawExecute(files_.project, "PRAGMA journal_mode = WAL;"), "");
+    const std::string walMode = unitTesting::readFile(files_.project);
+    unitTesting::writeFile(files_.project + "-journal", c.journal);
+    ASSERT_EQ(nativeIoTests::beginTransaction(), 0);
+    const int written = updateData(files_.project, "UPDATE Projects SET Name = 'Written'");
+    const std::string why = lastError();
+    const int ended = nativeIoTests::endTransaction();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(written, 0) << why;
+      EXPECT_EQ(ended, 0) << lastError();
+      EXPECT_FALSE(fs::exists(files_.project + "-journal"));
+      EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "Written");
+      continue;
+    }
+    EXPECT_EQ(written, NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(why, nativeIoTests::asReported(c.refusal + "; it is refused, not rolled back"));
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == walMode) << "the project changed";
+    EXPECT_TRUE(unitTesting::readFile(files_.project + "-journal") == c.journal) << "the journal changed";
+  }
+}
+
 // Files in WAL mode are read by every export that reads, and none leaves a -wal or -shm file behind
 // or changes the files.
 TEST_F(FilesBeside, FilesInWalModeAreReadWithoutLeavingWalFilesBehind) {
@@ -1105,6 +1160,42 @@ TEST_F(FilesBeside, AFileSystemMountedOverTheFolderAsAFileIsOpenedIsRefusedForTh
     if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
     EXPECT_EQ(answer, c.refusal);
     EXPECT_TRUE(unitTesting::readFile(files_.project) == before) << "the project changed";
+  }
+}
+
+// A file system mounted over the working folder, and over the folder above it, after the program
+// entered it (in a mount namespace of a child process; skipped where the system permits none): the
+// files named relative to the working folder lie in the folder below the mount, and their full
+// paths lead into the file system over it, which holds no such file. A write and a read say so,
+// naming the mount, where SQLite alone says "unable to open database file"; nothing is written.
+TEST_F(FilesBeside, AFileSystemMountedOverTheWorkingFolderIsNamedWhereNoFileCanBeOpened) {
+  const std::string folder = folder_.path().string(), above = folder_.path().parent_path().string();
+  const std::string project = unitTesting::readFile(files_.project);
+  for (const bool overAbove : {false, true}) {
+    SCOPED_TRACE(overAbove ? "mounted above the working folder" : "mounted over the working folder");
+    const std::string answer = inAChildWithin(60, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
+      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::chdir(folder.c_str()) != 0 ||
+          ::mount("none", (overAbove ? above : folder).c_str(), "tmpfs", 0, nullptr) != 0) {
+        return "skip: no mount permitted (" + std::string(std::strerror(errno)) + ")";
+      }
+      // Over the folder above, a folder of the working folder's name, without the files.
+      if (overAbove && !fs::create_directories(folder)) return "the folder could not be made again";
+      const int written = updateData("project.sqlite", "UPDATE Projects SET Name = 'Written'");
+      const std::string writeError = lastError();
+      const int read = readAllData("project.sqlite", "config.sqlite", "hydraulic.sqlite", 7, 31, 2, 3);
+      return std::to_string(written) + " " + writeError + "\n" + std::to_string(read) + " " + lastError();
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    const std::string mounted =
+        "project.sqlite: unable to open database file: a file system was mounted over " +
+        (overAbove ? above + ", above the working folder " + folder + "," : "the working folder " + folder) +
+        " after the program entered it, and the file's path leads into it";
+    EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported("_UpdateData: " + mounted) + "\n" +
+                          std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
+                          nativeIoTests::asReported("_ReadAllData: " + mounted));
+    EXPECT_TRUE(unitTesting::readFile(files_.project) == project) << "the project changed";
   }
 }
 

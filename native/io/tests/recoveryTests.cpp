@@ -441,6 +441,57 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
   }
 }
 
+// The project's own journal of each of its transactions beside the file as the transaction left it,
+// its first page torn by a power cut as it was written (its first 512 bytes zeros, or the whole
+// page): the journal holds only the pages that its transaction changed, the first among them, and
+// SQLite alone rolls it back to the file before the transaction; so must the library. Without its
+// first page, the journal cannot make the file a database again, and the library refuses it. The
+// same of the project in WAL mode, its first page torn as a checkpoint wrote it: the WAL of a
+// transaction that changed the first page holds it (the file grew, or its schema changed), and is
+// taken in as SQLite alone takes it in; one that does not hold it is refused.
+TEST_F(Recovery, TheFilesOwnJournalOrWalBesideAFirstPageTornByAPowerCutIsApplied) {
+  Tally tally;
+  int walsWithTheFirstPage = 0;
+  for (const bool wal : {false, true}) {
+    for (std::size_t t = 0; t < std::size(ownTransactions); ++t) {
+      SCOPED_TRACE((wal ? "WAL of transaction " : "journal of transaction ") + std::to_string(t + 1));
+      const std::string base = grownCopy(folder_ / "torn.sqlite", wal);
+      const FilePages before(unitTesting::readFile(base));
+      const std::string own = wal ? ownWalOf(base, ownTransactions[t]) : ownJournalOf(base, ownTransactions[t]);
+      const FilePages now(unitTesting::readFile(base));
+      // The file the power cut tore: a journal's transaction had written its pages, a WAL's not
+      // yet (its checkpoint was writing them).
+      const FilePages& torn = wal ? before : now;
+      const FilePages& whole = wal ? now : before;
+      const PageRecords changed = pagesToRestore(before, now);
+      ASSERT_FALSE(changed.empty());
+      ASSERT_LT(changed.size(), static_cast<std::size_t>(now.count())) << "the transaction changed every page";
+      const bool firstPageHeld = changed.front().first == 1;
+      ASSERT_TRUE(wal || firstPageHeld) << "a transaction in a rollback journal changes the first page";
+      walsWithTheFirstPage += wal && firstPageHeld ? 1 : 0;
+      for (const std::size_t zeros : {std::size_t{512}, std::size_t{torn.pageSize}}) {
+        const std::string file = std::string(zeros, '\0') + torn.bytes.substr(zeros);
+        const std::string what = std::to_string(zeros) + " bytes of the first page zeros: ";
+        holdToSqlite(folder_ / "work", file, {what + "the own " + (wal ? "WAL" : "journal"), own, firstPageHeld}, wal,
+                     tally);
+        if (firstPageHeld && !wal) {
+          EXPECT_TRUE(unitTesting::readFile((folder_ / "work" / "library" / "project.sqlite").string()) == whole.bytes)
+              << "the file is not the one before the transaction";
+        }
+        const PageRecords withoutFirst = pagesToRestore(before, now, false);
+        if (!wal && !withoutFirst.empty()) {
+          holdToSqlite(folder_ / "work", file,
+                       {what + "the own pages without the first",
+                        journalOfSegments(512, now.pageSize, before.count(), {journalSegment(withoutFirst)})},
+                       false, tally);
+        }
+      }
+    }
+  }
+  EXPECT_GE(walsWithTheFirstPage, 1);
+  tally.print("journals and WALs beside a torn first page");
+}
+
 // WALs generated from the project's own last commit and from forged frames: the header's magic
 // number (both byte orders), format, page size and checksum; a frame of other salts, of a false
 // checksum or of page 0 at each place; commits removed, added and of other sizes; a second commit of
@@ -747,8 +798,16 @@ TEST_F(Recovery, OnlySharedMemoryOfSQLitesGoesAsAWalIsTakenIn) {
                {"an empty file", "", false},
                {"the three bytes SQLite cuts it to", sqlites.substr(0, 3), false},
                {"a region of zeros, grown and not yet written", std::string(32768, '\0'), false},
+               {"4 KiB of a region, its growth cut short", std::string(4096, '\0'), false},
+               {"28 KiB of a region, its growth cut short", std::string(28672, '\0'), false},
+               {"SQLite's own and 8 KiB of the next region, its growth cut short",
+                sqlites + std::string(8192, '\0'), false},
                {"a user's notes", userText, true},
                {"a user's file that begins with zeros", std::string(96, '\0') + userText, true},
+               {"a user's file of 4 KiB that begins with zeros", std::string(96, '\0') + userText +
+                                                                     std::string(4096 - 96 - userText.size(), 'x'),
+                true},
+               {"SQLite's own and 4 KiB of a user's after it", sqlites + std::string(4096, 'x'), true},
                {"a user's file of a region's size with SQLite's version at its start",
                 sqlites.substr(0, 96) + std::string(32768 - 96 + 1, 'x'), true}};
   for (const auto& c : cases) {
@@ -1039,7 +1098,8 @@ TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesI
   });
   EXPECT_EQ(answer, std::to_string(NATIVEIO_STATUS_DATABASE_ERROR) + " " +
                         nativeIoTests::asReported("_UpdateData: " + path + ": the rollback of its journal "
-                                                  "(project.sqlite-journal) stopped part way (disk I/O error); the file "
+                                                  "(project.sqlite-journal) stopped part way (disk I/O error: the file "
+                                                  "met the size limit of the process's files (ulimit -f)); the file "
                                                   "holds part of the rollback and the journal stays whole, so nothing "
                                                   "is lost, and the next run that writes the file completes it"));
   EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the journal changed";

@@ -21,9 +21,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -524,6 +526,158 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
               asideLeft);
   EXPECT_EQ(mixed, 0);
   EXPECT_EQ(orphans, 0);
+}
+
+// ---- A write of a project in WAL mode, killed at each of its writes ----------------------------
+
+// SQLite's calls that change a file (every write, cut and removal its VFS makes, the growth of a
+// shared-memory file and the library's own writes through SQLite's files included), counted in a
+// child: the one numbered `killedAt` is not made, the child dies before it.
+namespace countedWrites {
+int made = 0, killedAt = 0;
+using Write = ssize_t (*)(int, const void*, std::size_t);
+using PositionedWrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+using Cut = int (*)(int, off_t);
+using Removal = int (*)(const char*);
+Write systemWrite = nullptr;
+PositionedWrite systemPositionedWrite = nullptr;
+Cut systemCut = nullptr;
+Removal systemRemoval = nullptr;
+
+void count() {
+  if (++made == killedAt) ::kill(::getpid(), SIGKILL);
+}
+ssize_t write(int descriptor, const void* data, std::size_t size) {
+  count();
+  return systemWrite(descriptor, data, size);
+}
+ssize_t positionedWrite(int descriptor, const void* data, std::size_t size, off_t offset) {
+  count();
+  return systemPositionedWrite(descriptor, data, size, offset);
+}
+int cut(int descriptor, off_t size) {
+  count();
+  return systemCut(descriptor, size);
+}
+int removal(const char* path) {
+  count();
+  return systemRemoval(path);
+}
+
+// Counts from here on in this process, the `at`-th call killing it.
+void start(int at) {
+  killedAt = at;
+  sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
+  const auto take = [&](const char* name, auto& previous, auto replacement) {
+    previous = reinterpret_cast<std::remove_reference_t<decltype(previous)>>(files->xGetSystemCall(files, name));
+    return previous != nullptr &&
+           files->xSetSystemCall(files, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement)) == SQLITE_OK;
+  };
+  if (!take("write", systemWrite, &write) || !take("pwrite64", systemPositionedWrite, &positionedWrite) ||
+      !take("ftruncate", systemCut, &cut) || !take("unlink", systemRemoval, &removal)) {
+    ::_exit(9);
+  }
+}
+} // namespace countedWrites
+
+// What a project holds: its stored results' count and sum, and its name.
+const std::string projectDigest =
+    "SELECT (SELECT count(*) || ' ' || IFNULL(sum(Beta), 0) FROM BetaResults) || ' ' || "
+    "(SELECT group_concat(Name) FROM Projects)";
+
+// A write of a stored result to a project in WAL mode, killed before each of SQLite's writes in
+// turn, from the first on until the write ends by itself: a write alone (made in WAL mode: SQLite
+// makes the shared memory and the WAL, and takes the WAL in as the connection closes) and a write
+// in a transaction (which switches the file to a rollback journal first, as a transaction over
+// several files needs), to the project as it was before, with nothing beside it, and with the WAL
+// and the shared memory of a writer that left it open with a committed change. After each kill the
+// next read and write take the project up, as SQLite alone would: it holds what SQLite alone reads
+// in a copy of what the kill left, the state before the killed write or after it, whole, and
+// nothing is left beside it.
+TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToTheNextWrite) {
+  std::error_code noMemoryFolder;
+  const unitTesting::TestFolder folder("nativeio-wal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
+                                                                 ? fs::path("/dev/shm")
+                                                                 : fs::temp_directory_path());
+  const fs::path work = folder / "work", alone = folder / "alone";
+  for (const bool inTransaction : {false, true}) {
+    for (const bool walLeftOpen : {false, true}) {
+      const std::string sequence = std::string(inTransaction ? "a write in a transaction" : "a write alone") + ", " +
+                                   (walLeftOpen ? "a WAL left open" : "nothing beside");
+      SCOPED_TRACE(sequence);
+      int kills = 0;
+      std::set<std::string> leftByKills;
+      for (int at = 1;; ++at) {
+        ASSERT_LT(at, 1000) << "the write never ends";
+        SCOPED_TRACE("killed before write " + std::to_string(at));
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const std::string project = nativeIoTests::buildReadingFixture(work).project;
+        ASSERT_EQ(nativeIoTests::rawExecute(project, "PRAGMA foreign_keys = ON; DELETE FROM BetaResults; "
+                                                     "UPDATE Projects SET Name = 'Before'; "
+                                                     "PRAGMA journal_mode = WAL"),
+                  "");
+        if (walLeftOpen) {
+          ASSERT_EQ(nativeIoTests::writtenByAChild(project, "UPDATE Projects SET Name = 'In the WAL'",
+                                                   nativeIoTests::ChildEnd::leftOpen),
+                    "");
+        }
+        const std::string name = walLeftOpen ? "In the WAL" : "Before";
+        const std::string before = "0 0 " + name, after = "1 4.5 " + name;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          countedWrites::start(at);
+          const bool written = inTransaction ? beginTransaction() == 0 &&
+                                                   writeData(project, result(4.5)).status == 0 && endTransaction() == 0
+                                             : writeData(project, result(4.5)).status == 0;
+          ::_exit(written ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;  // no write left to kill it at
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the write failed (status " << WEXITSTATUS(status) << ")";
+        ++kills;
+        for (const auto& entry : fs::directory_iterator(work)) leftByKills.insert(entry.path().filename().string());
+
+        // SQLite alone, on a copy of what the kill left; then the library as a calculation goes on:
+        // its read takes the project up, a write of the same kind that changes nothing too, and one
+        // that writes a result commits it.
+        fs::remove_all(alone);
+        fs::copy(work, alone);
+        const std::string bySqlite = nativeIoTests::rawAnswer((alone / "project.sqlite").string(), projectDigest);
+        ASSERT_EQ(nativeIoTests::readAllData(project, (work / "config.sqlite").string(),
+                                             (work / "hydraulic.sqlite").string(), 0, 0, 0, 0),
+                  0)
+            << lastError();
+        const auto writes = [&](const std::function<int()>& call) {
+          const int status = inTransaction ? (beginTransaction() == 0 ? call() : -1) : call();
+          const std::string why = status != 0 ? lastError() : std::string();
+          const int ended = inTransaction ? endTransaction() : 0;
+          return status != 0 ? why : ended != 0 ? lastError() : std::string();
+        };
+        const std::string unchanged = "DELETE FROM BetaResults WHERE BetaResultId < 0";
+        ASSERT_EQ(writes([&] { return nativeIoTests::updateData(project, unchanged); }), "");
+        const std::string held = selected(project, projectDigest);
+        EXPECT_EQ(held, bySqlite);
+        EXPECT_TRUE(held == before || held == after) << held << ", before the write " << before;
+        EXPECT_EQ(integrity(project), "ok");
+        ASSERT_EQ(writes([&] { return writeData(project, result(7.5)).status; }), "");
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(work)) beside.insert(entry.path().filename().string());
+        beside.erase("config.sqlite");
+        beside.erase("hydraulic.sqlite");
+        EXPECT_EQ(beside, std::set<std::string>{"project.sqlite"});
+      }
+      std::string left;
+      for (const std::string& file : leftByKills) {
+        if (file.starts_with("project.sqlite")) left += " " + file;
+      }
+      std::printf("%s: %d kills, which left%s\n", sequence.c_str(), kills, left.c_str());
+      EXPECT_GE(kills, 10);
+    }
+  }
 }
 
 // ---- Super-journals left by a commit over several files that was killed -------------------------

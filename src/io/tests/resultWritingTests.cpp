@@ -387,10 +387,10 @@ TEST(DatabaseTransactions, AChainWhoseEndFailsReturnsThatFailure) {
     const auto fatal = expectingFatalError([&] { status = writeBetaAlphaResults(calculation.data); });
     std::string text;
     getLastErrorMessage(text);
-    const bool reported = fatal.message == "Fatal error: Ending a database transaction failed: " + files.project +
-                                               ": disk I/O error; no file of the transaction is committed" &&
-                          text == "_EndTransaction: " + files.project +
-                                      ": disk I/O error; no file of the transaction is committed";
+    const std::string failure = files.project + ": disk I/O error: the file met the size limit of the process's "
+                                                "files (ulimit -f); no file of the transaction is committed";
+    const bool reported = fatal.message == "Fatal error: Ending a database transaction failed: " + failure &&
+                          text == "_EndTransaction: " + failure;
     ::_exit(status == NATIVEIO_STATUS_DATABASE_ERROR && reported ? 0 : status == 0 ? 1 : 2);
   }
   int wait = 0;

@@ -1277,18 +1277,18 @@ TEST(RunControl, NoOutputIsWrittenThroughALinkInItsPlace) {
 
 // One run of the program on a small file system of its own (tmpfs with `options`, mounted on `disk`
 // in a user and mount namespace of the test's): the working folder `work` copied onto it, the run
-// there (standard output appended to `console`, relative to the small file system or absolute,
-// standard error to `errors`), and what it left copied back to `work`. The status of std::system;
-// 125 where the file system could not be made or the folder not copied.
+// there (of the way given, standard output appended to `console`, relative to the small file system
+// or absolute, standard error to `errors`), and what it left copied back to `work`. The status of
+// std::system; 125 where the file system could not be made or the folder not copied.
 int runOnSmallDisk(const fs::path& disk, const std::string& options, const fs::path& work, const fs::path& errors,
-                   const std::string& console) {
+                   const std::string& console, const std::string& way = "none") {
   const std::string script =
       "mount -t tmpfs -o \"$2\" tmpfs \"$1\" || exit 125; cp -a \"$3\"/. \"$1\"/ || exit 125; "
-      "cd \"$1\" && \"$4\" none /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
+      "cd \"$1\" && \"$4\" \"$7\" /s >> \"$6\" 2> \"$5\"; status=$?; cd / && "
       "find \"$3\" -mindepth 1 -delete && cp -a \"$1\"/. \"$3\"/ || exit 125; exit $status";
   const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk.string() + "' '" + options + "' '" +
                               work.string() + "' '" + TRIALDECK_CRASH_CHILD + "' '" + errors.string() + "' '" +
-                              console + "'";
+                              console + "' '" + way + "'";
   std::fflush(nullptr);
   return std::system(command.c_str());
 }
@@ -1335,6 +1335,47 @@ TEST(RunControl, AFullDiskStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
     EXPECT_EQ(reportRows(work), rowsAfterRuns(cleanRows, runs));
   }
   EXPECT_GE(stops, 3);
+}
+
+// A line of the kernel's lost for lack of room by the logging library, to standard output and to
+// its log file, on a file system of the run's own (tmpfs, in a user and mount namespace of the
+// test's; skipped where the system allows none) that has no room for a moment, inside test 3: the
+// disk has room again at the next write, and the run stops all the same with status 5, naming the
+// file, where it ended 1 without a word; the next start goes on, and ends as a run that had room.
+TEST(RunControl, AKernelLineLostForLackOfRoomStopsTheRunAndTheNextStartGoesOn) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  TestFolder clean("lostLineClean");
+  writeFile(clean / "trialdeck.run", "ALL\n");
+  ASSERT_EQ(howItEnded(runBounded(clean.path(), {"none", "/s"}, clean / "console.txt").first), "exit 1");
+  const std::string cleanRows = reportRows(clean.path());
+  for (const std::string where : {"screen", "log"}) {
+    SCOPED_TRACE(where);
+    TestFolder folder("lostLine");
+    const fs::path work = folder / "work";
+    const fs::path disk = folder / "disk";
+    fs::create_directories(work);
+    fs::create_directories(disk);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    const fs::path errors = folder / "errors";
+    const std::string way = "lost-kernel-line-" + where;
+    const int status = runOnSmallDisk(disk, "size=4m", work, errors, "console.txt", way);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
+    const std::string said = readFile(errors);
+    EXPECT_EQ(WEXITSTATUS(status), 5) << said;
+    const std::string file = where == "log" ? "kernel\\.log" : "standard output \\(\\S*/console\\.txt\\)";
+    EXPECT_TRUE(std::regex_search(said, std::regex("^trialdeck: could not write " + file +
+                                                   R"( in \S*: No space left on device\. The run stops here\.)")))
+        << said;
+    const auto [next, nextErrors] = runBounded(work, {way, "/s"}, work / "console.txt");
+    EXPECT_EQ(howItEnded(next), "exit 1") << nextErrors;
+    const std::string stream = readFile(work / "console.txt");
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+    EXPECT_EQ(failedInLastAttempts(stream), (std::map<std::string, int>{{"Fails once", 1}})) << stream;
+    EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
+    EXPECT_EQ(reportRows(work), rowsAfterRuns(cleanRows, 2));
+    EXPECT_FALSE(fs::exists(work / "trialdeck.lst"));
+  }
 }
 
 // What can lie under the name of each output the runner and a test write, in place of each: a

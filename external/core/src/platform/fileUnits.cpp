@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+
+extern "C" __attribute__((visibility("default"))) void trialdeckNoteRoomFailure(const char* file, int error);
 
 namespace platform {
 
@@ -430,6 +433,16 @@ RoomFailure firstRoomFailure() {
 }
 
 void noteRoomFailure(std::string_view file, int error) {
+  // The program's notes, where this is the copy of a library the program loaded.
+  using Note = void (*)(const char*, int);
+  static const Note program = [] {
+    const auto found = reinterpret_cast<Note>(::dlsym(RTLD_DEFAULT, "trialdeckNoteRoomFailure"));
+    return found == &trialdeckNoteRoomFailure ? nullptr : found;
+  }();
+  if (program != nullptr) {
+    program(std::string(file).c_str(), error);
+    return;
+  }
   auto& n = notes();
   std::lock_guard guard(n.lock);
   if (n.room.file.empty()) n.room = {std::string(file.empty() ? "(a file without a name)" : file), error};
@@ -463,3 +476,13 @@ std::string ioErrorText(int status) {
 }
 
 } // namespace platform
+
+// The notes of writes lost for lack of room are the process's, not those of one copy of this code:
+// the program exports this function by its name (the build's link options give every program it),
+// and the copy of this code in each library the program loads (a stand-in carries its own, its
+// names hidden), such as the logging library, which writes the kernel's messages and the logging
+// tests' logs, notes through it, so that the program learns of a line that the library lost. A
+// copy that finds no such function (a process whose program does not export it) keeps its own.
+extern "C" void trialdeckNoteRoomFailure(const char* file, int error) {
+  platform::noteRoomFailure(file != nullptr ? std::string_view(file) : std::string_view(), error);
+}

@@ -98,7 +98,8 @@ void setOutputRefusalHook(OutputRefusalHook hook);
 // Writes that failed for lack of room (a full disk or quota, ENOSPC and EDQUOT, or the size limit
 // of the process, EFBIG: `ulimit -f`) are noted by the unit writers and the replacements: the first
 // such failure of the process, with the name of its file. A run that lost a write for lack of room
-// holds results that a run with room would not give.
+// holds results that a run with room would not give. The notes are the program's: the copy of this
+// code in a library the program loads (the logging library's lines, say) notes into them too.
 bool isRoomError(int error);
 struct RoomFailure {
   std::string file;

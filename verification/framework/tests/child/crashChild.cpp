@@ -74,6 +74,11 @@
 //                          ../users/second.status; every test returns
 //     own-file-in-full     every test returns; test 6 writes its file into the folder "full" (where
 //                          the tests mount a file system that has no room for a new file)
+//     lost-kernel-line-WHERE  test 3, once, has the kernel write a warning through the logging
+//                          library while the working folder's file system has no room (the suite
+//                          fills it with a file of its own, removed again at once): WHERE "screen"
+//                          writes it to standard output (which a line of the suite's own fills to
+//                          the end of a page of 4 KiB first), "log" to the log file "kernel.log"
 //     change-only          no run: only the change of TRIALDECK_CHANGE, made at once (a change
 //                          between a stop and the next start)
 //   TRIALDECK_NO_NAME_EXCHANGE (set): every renameat2 fails with EINVAL, as on a file system that
@@ -111,6 +116,7 @@
 #include "verification/framework/assertions.h"
 #include "verification/framework/testRun.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -169,7 +175,38 @@ void endTheFirstRun(const std::string& at) {
   if (endHow.starts_with("kill-")) std::raise(SIGKILL);
 }
 
+// Way lost-kernel-line-WHERE: a warning of the kernel written while the working folder's file
+// system has no room, which then has room again at once.
+void loseAKernelLine(const std::string& where) {
+  if (where == "log") feedback::feedbackInitialise(feedback::outputLogFile, "kernel.log", feedback::verboseBasic);
+  if (where == "screen") {
+    // Standard output filled to the end of the page of its file system that it ends in (4 KiB) by a
+    // line of the suite's own, so that the kernel's line needs room that the file system lacks.
+    std::fflush(stdout);
+    struct stat console {};
+    if (::fstat(1, &console) != 0) std::abort();
+    const auto rest = static_cast<std::size_t>(4096 - console.st_size % 4096);
+    if (rest < 4096) std::fputs((std::string(rest - 1, 'p') + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  const char* const filler = "room-filler";
+  const int descriptor = ::open(filler, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) std::abort();
+  const std::string block(4096, 'f');
+  // Blocks, then ever smaller pieces once a block finds no room, until not one byte more fits.
+  for (std::size_t size = block.size(); size > 0;) {
+    if (::write(descriptor, block.data(), size) > 0) continue;
+    if (errno != ENOSPC) std::abort();
+    size /= 2;
+  }
+  feedback::warningMessageTxt("a line of the kernel while the disk has no room");
+  ::close(descriptor);
+  ::unlink(filler);
+  if (where == "log") feedback::feedbackClose();
+}
+
 void dies() {
+  if (way.starts_with("lost-kernel-line-") && firstTime("lost")) loseAKernelLine(way.substr(17));
   if (way.starts_with("kill-at-")) framework::assert_true(false, "fails before it is killed");
   if (!endHow.empty()) {
     framework::assert_true(false, "fails in every run");
