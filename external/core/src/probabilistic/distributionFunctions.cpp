@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -114,19 +115,17 @@ constexpr double rayleighNLinearU = 1e150;
 // formula as written, sqrt(-2 sigma^2 ln(1 - (1 - q)^(1/N))), forms 1 - q and 1 minus its root in
 // 8-byte reals: above u = 6.5 they keep few digits of q (x(7.9) = x(8.0) for N 10, 0.9 % off), above
 // 8.3 they round to 1 and 0, every u at N 1e308 gives 0, and sigma^2 overflows above 1.3e154.
-// minusLnP is -ln P and lnMinusLnP its logarithm, both formed from the tail on u's side (minusLnP
-// 0 where it is below the reals and only its logarithm is known). With m = -ln(P)/N,
-// 1 - P^(1/N) = 1 - e^-m: m itself to the last bit below e^-40, else taken by expm1 or log1p, so
-// that no difference of two near-equal reals is formed. m is -ln(P)/N where -ln P is known (e^ln m
-// would carry the rounding of ln m, |ln m| ulps of m, into e^-m: 2e-13 at u = -37), else e^(ln m).
+// minusLnP is -ln P, formed from the tail on u's side; where it is below the reals (0) only its
+// logarithm is known, lnMinusLnP. With m = -ln(P)/N, 1 - P^(1/N) = 1 - e^-m, taken by expm1 or
+// log1p so that no difference of two near-equal reals is formed; where m is below the normal reals,
+// 1 - e^-m is m to the last bit and -ln of it ln N - ln(-ln P).
 double rayleighNFromLogs(double sigma, double n, double minusLnP, double lnMinusLnP) {
-  const double lnM = lnMinusLnP - std::log(n);
+  const double m = minusLnP / n;
   double minusLnV = 0.0;  // -ln(1 - e^-m)
-  if (lnM < -40.0) {
-    minusLnV = -lnM;
-  } else {
-    const double m = minusLnP > 0.0 ? minusLnP / n : std::exp(lnM);
+  if (m >= std::numeric_limits<double>::min()) {
     minusLnV = m > std::log(2.0) ? -std::log1p(-std::exp(-m)) : -std::log(-std::expm1(-m));
+  } else {
+    minusLnV = std::log(n) - (minusLnP > 0.0 ? std::log(minusLnP) : lnMinusLnP);
   }
   return std::fabs(sigma) * std::sqrt(2.0 * minusLnV);
 }
@@ -138,33 +137,41 @@ double rayleighNFromLogs(double sigma, double n, double minusLnP, double lnMinus
 // for N 10).
 double rayleighNOfTheTails(double u, double sigma, double n, double p, double q) {
   if (u > rayleighNLinearU) return std::fabs(sigma) * u;
-  if (qIsTheTail(p, q) && !(q > probabilityFloor)) return rayleighNFromLogs(sigma, n, 0.0, logQFromBeta(u));
-  const double minusLnP = qIsTheTail(p, q) ? -std::log1p(-q) : -logQFromBeta(-u);
-  return rayleighNFromLogs(sigma, n, minusLnP, std::log(minusLnP));
+  if (!qIsTheTail(p, q)) return rayleighNFromLogs(sigma, n, -logQFromBeta(-u), 0.0);
+  if (q > probabilityFloor) return rayleighNFromLogs(sigma, n, -std::log1p(-q), 0.0);
+  return rayleighNFromLogs(sigma, n, 0.0, logQFromBeta(u));
 }
 
 // The codes that take -ln q, the exceedance probability's logarithm (exponential, Weibull,
 // Rayleigh), below u = 0, where p is the tail: there q = 1 - p keeps few digits of p (fewer than 8
 // below u = -5.6), and below u = -8.3 it rounds to 1, where the formula gives the shift for every u
 // (0 for a Rayleigh distribution of sigma 1e200, whose values there are 1e192 and more). There
-// -ln q is -ln(1 - p) formed from p, and its logarithm lnM that of the normal tail where p
-// underflows (-804.6 at u = -40). Each value is formed from lnM, as rayleighNFromLogs forms its
-// own: no intermediate can overflow (m = -ln q is at most ln 2, m^(1/shape) at most 1, sqrt(2 m) at
-// most 1.18, m/lambda at most 0.7/lambda).
-double lnMinusLnQOfTheLowerTail(double u, double p) {
-  return p > probabilityFloor ? std::log(-std::log1p(-p)) : logQFromBeta(-u);
+// m = -ln q is -ln(1 - p) formed from p by log1p; below the floor, where p underflows, it is p to
+// the last bit and its logarithm lnM that of the normal tail (-804.6 at u = -40), and the value is
+// formed from lnM. No intermediate can overflow: m is at most ln 2, m^(1/shape) at most 1,
+// sqrt(2 m) at most 1.18, m/lambda at most 0.7/lambda.
+struct MinusLnQ {
+  double m = 0.0;    // -ln q where p is above the floor, else 0
+  double lnM = 0.0;  // ln(-ln q) where p is at or below the floor
+};
+MinusLnQ minusLnQOfTheLowerTail(double u, double p) {
+  if (p > probabilityFloor) return {-std::log1p(-p), 0.0};
+  return {0.0, logQFromBeta(-u)};
 }
 
-double exponentialLowerTail(double lambda, double shift, double lnM) {
-  return shift + std::exp(lnM - std::log(lambda));
+double exponentialLowerTail(double lambda, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return shift + t.m / lambda;
+  return shift + std::exp(t.lnM - std::log(lambda));
 }
 
-double weibullLowerTail(double scale, double shape, double shift, double lnM) {
-  return scale * std::exp(lnM / shape) + shift;
+double weibullLowerTail(double scale, double shape, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return scale * std::pow(t.m, 1.0 / shape) + shift;
+  return scale * std::exp(t.lnM / shape) + shift;
 }
 
-double rayleighLowerTail(double sigma, double shift, double lnM) {
-  return std::fabs(sigma) * std::exp((std::log(2.0) + lnM) / 2.0) + shift;
+double rayleighLowerTail(double sigma, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return std::fabs(sigma) * std::sqrt(2.0 * t.m) + shift;
+  return std::fabs(sigma) * std::exp((std::log(2.0) + t.lnM) / 2.0) + shift;
 }
 
 // Uniform above the median, where q is the tail: b - (b - a) q, which p = 1 - q rounded would give
@@ -216,13 +223,11 @@ double paretoOfLnC(double location, double scale, double shape, double lnC, doub
 //   upper: a + (b - a) ((c - a) + (b - c) p) / ((b - a) + sqrt((b - c) (b - a) q)),
 //   lower: b - (b - a) ((b - c) + (c - a) q) / ((b - a) + sqrt((c - a) (b - a) p)),
 // the same values (b - sqrt(E D (1 - p)) = a + D (D - E (1 - p))/(D + sqrt(E D (1 - p)))), each the
-// mirror of the other. The branch test p >= (c - a)/(b - a) (upper), which the caller words, is
-// likewise made of the tail where q is the tail: q <= (b - c)/(b - a), the mode's own exceedance
-// probability (p = 1 - q rounded reaches 1 where a mode at b has none, and would take the upper
-// branch, b itself).
+// mirror of the other. upper: the branch, p >= (c - a)/(b - a), tested on the tail
+// (upperBranchWhereQIsTheTail where q is). Inlined into its two callers: as a call it cost the
+// transform a tenth more.
 template <class Real>
-Real triangularOfTails(Real a, Real c, Real b, Real p, Real q, bool upperByP) {
-  const bool upper = q < p ? q <= (b - c) / (b - a) : upperByP;
+[[gnu::always_inline]] inline Real triangularOfTails(Real a, Real c, Real b, Real p, Real q, bool upper) {
   if (upper) {
     if (!(p < q)) return b - sqrtOf((b - c) * q * (b - a));
     const Real width = b - a;
@@ -231,6 +236,15 @@ Real triangularOfTails(Real a, Real c, Real b, Real p, Real q, bool upperByP) {
   if (!(q < p)) return a + sqrtOf(p * (c - a) * (b - a));
   const Real width = b - a;
   return b - width * ((b - c) + (c - a) * q) / (width + sqrtOf((c - a) * width * p));
+}
+
+// The triangle's branch test where q is the tail: the upper branch where q (b - a) <= b - c, q at
+// most the mode's own exceedance probability. p >= (c - a)/(b - a), which the callers word where p
+// is the tail, would take p = 1 - q rounded, which reaches 1 where a mode at b has none (and gives
+// the upper branch, b itself, above u = 8.3).
+template <class Real>
+bool upperBranchWhereQIsTheTail(Real a, Real c, Real b, Real q) {
+  return q * (b - a) <= b - c;
 }
 
 } // namespace
@@ -313,8 +327,7 @@ double rayleighInverse(double sigma, double shift, double q) {
 
 // -ln(1 - q) of the given q, by log1p: 1 - q is exact wherever q lies above 1/2.
 double rayleighNInverse(double sigma, double n, double q) {
-  const double minusLnP = -std::log1p(-floored(q));
-  return rayleighNFromLogs(sigma, n, minusLnP, std::log(minusLnP));
+  return rayleighNFromLogs(sigma, n, -std::log1p(-floored(q)), 0.0);
 }
 
 // c = max(q, 1e-300); 1 - c is exact wherever c lies above 1/2.
@@ -323,16 +336,18 @@ double paretoInverse(double location, double scale, double shape, double q) {
   return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c, c > 0.5);
 }
 
-// The branch test is written p < (mode - min)/(max - min), as the table routines expect; the
-// transform of code 11 writes it the other way round (calculateSingleXFromU). Where the width
-// overflows, the test is NaN or 0 and neither branch is finite: the test too is made again.
+// Where p is the tail, the branch test is written p < (mode - min)/(max - min), as the table
+// routines expect; the transform of code 11 writes it the other way round (calculateSingleXFromU).
+// Where q is the tail, it is made of q (upperBranchWhereQIsTheTail). Where the width overflows,
+// the test is NaN or 0 and neither branch is finite: the test too is made again.
 double triangularInverse(double minimum, double mode, double maximum, double p, double q) {
   return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real a = minimum;
     const Real c = mode;
     const Real b = maximum;
-    return triangularOfTails(a, c, b, Real(p), Real(q), !(Real(p) < (c - a) / (b - a)));
+    const bool upper = q < p ? upperBranchWhereQIsTheTail(a, c, b, Real(q)) : !(Real(p) < (c - a) / (b - a));
+    return triangularOfTails(a, c, b, Real(p), Real(q), upper);
   });
 }
 
@@ -464,7 +479,7 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
     case distributionExponential:
       PQFromBeta(u, p, q);
       x = qIsTheTail(p, q) ? exponentialInverse(p, p1, p2, q)
-                           : exponentialLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
+                           : exponentialLowerTail(p1, p2, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionGumbel:
       PQFromBeta(u, p, q);
@@ -477,12 +492,12 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
     case distributionWeibull:
       PQFromBeta(u, p, q);
       x = qIsTheTail(p, q) ? weibullInverse(p1, p2, p3, q)
-                           : weibullLowerTail(p1, p2, p3, lnMinusLnQOfTheLowerTail(u, p));
+                           : weibullLowerTail(p1, p2, p3, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionRayleigh:
       PQFromBeta(u, p, q);
       x = qIsTheTail(p, q) ? rayleighInverse(p1, p2, q)
-                           : rayleighLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
+                           : rayleighLowerTail(p1, p2, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionPareto:
       PQFromBeta(u, p, q);
@@ -490,15 +505,17 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p, true);
       return;
     case distributionTriangular:
-      // Branch test written (mode - min)/(max - min) <= p: the mode's own p takes the upper branch.
-      // As in triangularInverse, a width that overflows makes the test too again in 16 bytes.
+      // Branch test written (mode - min)/(max - min) <= p where p is the tail: the mode's own p takes
+      // the upper branch; made of q where q is. As in triangularInverse, a width that overflows
+      // makes the test too again in 16 bytes.
       PQFromBeta(u, p, q);
       x = finiteWhereTheValueIs([=](auto real) {
         using Real = decltype(real);
         const Real a = p1;
         const Real c = p2;
         const Real b = p3;
-        return triangularOfTails(a, c, b, Real(p), Real(q), (c - a) / (b - a) <= Real(p));
+        const bool upper = q < p ? upperBranchWhereQIsTheTail(a, c, b, Real(q)) : (c - a) / (b - a) <= Real(p);
+        return triangularOfTails(a, c, b, Real(p), Real(q), upper);
       });
       return;
     case distributionConditionalWeibull:
