@@ -343,6 +343,17 @@ void windSpeedsFloored(const evaluationContext& context, RealVector x) {
   }
 }
 
+// 1 - P(u)^n, the probability that u is exceeded in one of n reference periods. Above the median
+// P = 1 - Q rounded keeps few digits of Q (fewer than 10 at u = 5): there -expm1(n ln(1 - Q)), with
+// ln(1 - Q) by log1p; below it P is the tail and P^n its own power.
+double exceedanceOverTheTimeScale(double u, double n) {
+  double p = 0.0;
+  double q = 0.0;
+  probabilistic::PQFromBeta(u, p, q);
+  if (q < p) return -std::expm1(n * std::log1p(-q));
+  return 1.0 - std::pow(p, n);
+}
+
 // The parameters of a statistical uncertainty at the value v of its load variable.
 void uncertaintyParameters(const io::loadVariableData& data, double v, std::array<double, 4>& parameters) {
   const platform::Array<io::uncertaintyParameterRow>& rows = data.uncertaintyDistributionParameters;
@@ -396,7 +407,7 @@ void calculateLoadXFromU(double u, double& x, const io::loadVariableData& loadVa
       if (timeScale == q) {
         p = probabilistic::QFromBeta(u);
       } else if (u < probabilityPowerLimit) {
-        p = 1.0 - std::pow(probabilistic::PFromBeta(u), timeScale / q);
+        p = exceedanceOverTheTimeScale(u, timeScale / q);
       } else {
         p = probabilistic::QFromBeta(u) * timeScale / q;
       }

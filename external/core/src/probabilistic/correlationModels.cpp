@@ -50,7 +50,9 @@ void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& 
 // constant term depends on the physical value x1 of the first variable:
 //   1. x1 := x of u1 with the first variable's distribution;
 //   2. (p2, q2) := Phi and 1 - Phi of u2;
-//   3. y := ln(max(q2, smallest normal)) when c8 = 0 and u2 > 5.6, else ln(-ln((1 - c8) p2));
+//   3. y := ln(max(q2, smallest normal)) when c8 = 0 and u2 > 5.6, else ln(-ln((1 - c8) p2)); above
+//      the median, where p2 is 1 - q2 rounded and its logarithm would keep few digits of q2, -ln of
+//      (1 - c8) p2 is -ln(1 - (c8 + (1 - c8) q2)) by log1p;
 //   4. C := c7 - c3 (x1 - c1)/c2 + c4 y;
 //   5. D := c6^2 - 4 c5 C; u2 := (sqrt(max(D, 0)) - c6)/(2 c5).
 void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelData& record) {
@@ -64,7 +66,8 @@ void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelDa
   if (record.c8 == 0.0 && u2 > betaSwitchToQ) {
     y = std::log(std::max(q2, smallestNormal));
   } else {
-    y = std::log(-std::log((1.0 - record.c8) * p2));
+    const double truncatedP = (1.0 - record.c8) * p2;
+    y = std::log(q2 < p2 ? -std::log1p(-(record.c8 + (1.0 - record.c8) * q2)) : -std::log(truncatedP));
   }
   const double c = record.c7 - record.c3 * (x1 - record.c1) / record.c2 + record.c4 * y;
   const double d = record.c6 * record.c6 - 4.0 * record.c5 * c;

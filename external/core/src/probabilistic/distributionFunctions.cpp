@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -33,6 +34,13 @@ const char* const nonPositiveScaleMessage =
     "Scale or shape parameter of distribution function should be larger than zero - code:";
 
 double floored(double probability) { return std::max(probability, probabilityFloor); }
+
+// p and q of one u: PQFromBeta computes the smaller of the two, the tail on u's side, and forms the
+// other as 1 minus it in 8-byte reals, which keeps none of the tail's digits below 1.1e-16. Each
+// transform forms what it needs of a probability near 1 (its logarithm, its power, its distance
+// from 1) from the tail itself: so x keeps the digits of u out to the far tails on both sides, and
+// stays at a floor only where the normal tail itself does.
+bool qIsTheTail(double p, double q) { return q < p; }
 
 // A transform is computed in 8-byte reals, in its formula's order of operations, to the bit. Where that gives no finite
 // value, the same formula is computed once more in 16-byte reals and rounded back: their exponent
@@ -66,11 +74,11 @@ double finiteWhereTheValueIs(Formula formula) {
   return inWideReals(formula);
 }
 
-// y of the Gumbel-type codes: minus the reduced variate, ln(-ln p); above u = 5.6, where p is too
-// close to 1, ln q instead. floor is 1e-300, or the smallest normal real for code 7.
+// y of the Gumbel-type codes: minus the reduced variate, ln(-ln p), with -ln p formed from the
+// smaller tail; above u = 5.6 ln q instead. floor is 1e-300, or the smallest normal real for code 7.
 double gumbelY(double u, double p, double q, double floor) {
   if (u <= betaSwitchToQ) {
-    return std::log(-std::log(std::max(p, floor)));
+    return std::log(minusLnNonExceedance(p, q, floor));
   }
   return std::log(std::max(q, floor));
 }
@@ -99,73 +107,152 @@ bool scaleParametersValid(int code, double p1, double p2, double p4) {
   return valid;
 }
 
-// Code 18 as the formula gives it: sqrt(-2 sigma^2 ln(1 - (1 - max(q, 1e-300))^(1/N))).
-double rayleighNFormula(double sigma, double n, double q) {
-  return std::sqrt(-2.0 * sigma * sigma * std::log(1.0 - std::pow(1.0 - floored(q), 1.0 / n)));
-}
-
 // Beyond this u, sqrt(u^2 + 2 (ln N - ln(t poly(t)/c0))) of code 18 is u to the last bit, and u^2
 // would overflow.
 constexpr double rayleighNLinearU = 1e150;
 
-// The quantile of code 18 through logarithms, for where its formula leaves the finite range:
-// 1 - (1 - q)^(1/N) rounds to 0 once 1 - q or its root rounds to 1 (every u above 8.3 at N 10,
-// every u at N 1e308), and sigma^2 overflows for sigma above 1.3e154. lnMinusLnP is ln(-ln Phi(u)).
-// With m = -ln(Phi(u))/N, 1 - Phi(u)^(1/N) = 1 - e^-m: m itself to the last bit below e^-40,
-// else taken by expm1 or log1p, so that no difference of two near-equal reals is formed.
-double rayleighNFromLogs(double sigma, double n, double lnMinusLnP) {
-  const double lnM = lnMinusLnP - std::log(n);
+// The quantile of code 18, sigma sqrt(-2 ln(1 - P^(1/N))) with P = Phi(u), through logarithms. Its
+// formula as written, sqrt(-2 sigma^2 ln(1 - (1 - q)^(1/N))), forms 1 - q and 1 minus its root in
+// 8-byte reals: above u = 6.5 they keep few digits of q (x(7.9) = x(8.0) for N 10, 0.9 % off), above
+// 8.3 they round to 1 and 0, every u at N 1e308 gives 0, and sigma^2 overflows above 1.3e154.
+// minusLnP is -ln P, formed from the tail on u's side; where it is below the reals (0) only its
+// logarithm is known, lnMinusLnP. With m = -ln(P)/N, 1 - P^(1/N) = 1 - e^-m, taken by expm1 or
+// log1p so that no difference of two near-equal reals is formed; where m is below the normal reals,
+// 1 - e^-m is m to the last bit and -ln of it ln N - ln(-ln P).
+double rayleighNFromLogs(double sigma, double n, double minusLnP, double lnMinusLnP) {
+  const double m = minusLnP / n;
   double minusLnV = 0.0;  // -ln(1 - e^-m)
-  if (lnM < -40.0) {
-    minusLnV = -lnM;
-  } else {
-    const double m = std::exp(lnM);
+  if (m >= std::numeric_limits<double>::min()) {
     minusLnV = m > std::log(2.0) ? -std::log1p(-std::exp(-m)) : -std::log(-std::expm1(-m));
+  } else {
+    minusLnV = std::log(n) - (minusLnP > 0.0 ? std::log(minusLnP) : lnMinusLnP);
   }
   return std::fabs(sigma) * std::sqrt(2.0 * minusLnV);
 }
 
-// Code 18 judged by its own tail where the floored q cannot tell: ln(-ln Phi(u)) is ln q of the
-// normal tail without its floor on the upper side (ln q at u = 40 is -804.6, where q itself is
-// below the smallest real) and ln(-ln p) on the lower side, so that x keeps growing with u as the
-// distribution does (40.17 sigma at u = 40 for N 10).
-double rayleighNBeyondTheFloor(double u, double sigma, double n) {
+// Code 18 from the tail on u's side: ln(-ln P) is ln(-ln(1 - q)) by log1p above 0, and ln q of the
+// normal tail without its floor where q is below it (ln q at u = 40 is -804.6, where q itself is
+// below the smallest real); below 0 ln(-ln p), with ln p of the normal tail, which does not
+// underflow where p does. So x keeps growing with u as the distribution does (40.17 sigma at u = 40
+// for N 10).
+double rayleighNOfTheTails(double u, double sigma, double n, double p, double q) {
   if (u > rayleighNLinearU) return std::fabs(sigma) * u;
-  double lnMinusLnP = 0.0;
-  if (u < 0.0) {
-    lnMinusLnP = std::log(-logQFromBeta(-u));
-  } else {
-    const double q = QFromBeta(u);
-    lnMinusLnP = q > probabilityFloor ? std::log(-std::log1p(-q)) : logQFromBeta(u);
-  }
-  return rayleighNFromLogs(sigma, n, lnMinusLnP);
+  if (!qIsTheTail(p, q)) return rayleighNFromLogs(sigma, n, -logQFromBeta(-u), 0.0);
+  if (q > probabilityFloor) return rayleighNFromLogs(sigma, n, -std::log1p(-q), 0.0);
+  return rayleighNFromLogs(sigma, n, 0.0, logQFromBeta(u));
 }
 
 // The codes that take -ln q, the exceedance probability's logarithm (exponential, Weibull,
-// Rayleigh), below u = -5.6, the mirror of the switch of the Gumbel codes: there q = 1 - p keeps
-// fewer than 8 digits of p, and below u = -8.3 it rounds to 1, where the formula gives the shift
-// for every u (0 for a Rayleigh distribution of sigma 1e200, whose values there are 1e192 and
-// more). There -ln q is -ln(1 - p) formed from p, and its logarithm lnM that of the normal tail
-// where p underflows (-804.6 at u = -40). Each value is formed from lnM, as rayleighNFromLogs forms
-// its own: no intermediate can overflow (m = -ln q is at most 1.1e-8, m^(1/shape) at most 1,
-// sqrt(2 m) at most 1.5e-4, m/lambda at most 1.1e-8/lambda).
-double lnMinusLnQOfTheLowerTail(double u, double p) {
-  return p > probabilityFloor ? std::log(-std::log1p(-p)) : logQFromBeta(-u);
+// Rayleigh), below u = 0, where p is the tail: there q = 1 - p keeps few digits of p (fewer than 8
+// below u = -5.6), and below u = -8.3 it rounds to 1, where the formula gives the shift for every u
+// (0 for a Rayleigh distribution of sigma 1e200, whose values there are 1e192 and more). There
+// m = -ln q is -ln(1 - p) formed from p by log1p; below the floor, where p underflows, it is p to
+// the last bit and its logarithm lnM that of the normal tail (-804.6 at u = -40), and the value is
+// formed from lnM. No intermediate can overflow: m is at most ln 2, m^(1/shape) at most 1,
+// sqrt(2 m) at most 1.18, m/lambda at most 0.7/lambda.
+struct MinusLnQ {
+  double m = 0.0;    // -ln q where p is above the floor, else 0
+  double lnM = 0.0;  // ln(-ln q) where p is at or below the floor
+};
+MinusLnQ minusLnQOfTheLowerTail(double u, double p) {
+  if (p > probabilityFloor) return {-std::log1p(-p), 0.0};
+  return {0.0, logQFromBeta(-u)};
 }
 
-double exponentialLowerTail(double lambda, double shift, double lnM) {
-  return shift + std::exp(lnM - std::log(lambda));
+double exponentialLowerTail(double lambda, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return shift + t.m / lambda;
+  return shift + std::exp(t.lnM - std::log(lambda));
 }
 
-double weibullLowerTail(double scale, double shape, double shift, double lnM) {
-  return scale * std::exp(lnM / shape) + shift;
+double weibullLowerTail(double scale, double shape, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return scale * std::pow(t.m, 1.0 / shape) + shift;
+  return scale * std::exp(t.lnM / shape) + shift;
 }
 
-double rayleighLowerTail(double sigma, double shift, double lnM) {
-  return std::fabs(sigma) * std::exp((std::log(2.0) + lnM) / 2.0) + shift;
+double rayleighLowerTail(double sigma, double shift, MinusLnQ t) {
+  if (t.m > 0.0) return std::fabs(sigma) * std::sqrt(2.0 * t.m) + shift;
+  return std::fabs(sigma) * std::exp((std::log(2.0) + t.lnM) / 2.0) + shift;
+}
+
+// Uniform above the median, where q is the tail: b - (b - a) q, which p = 1 - q rounded would give
+// to within (b - a) 1.1e-16 only (0 for every u above 8.3 on -1 .. 0, where x is -q).
+double uniformUpperTail(double q, double a, double b) {
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(b) - (Real(b) - Real(a)) * Real(q);
+  });
+}
+
+// x of code 10 from ln c and 1 - c, c = max(q, 1e-300), each as the caller has it to the last bit.
+// Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16, the closed form with
+// its exponent e clamped to +-80, e^-e - 1 by expm1 where c lies above 1/2 (there e is small and the
+// difference would keep few of its digits); else the second-order expansion in ln c.
+double paretoOfLnC(double location, double scale, double shape, double lnC, double oneMinusC, bool cAboveHalf) {
+  if (std::fabs(shape) < paretoShapeZero) {
+    return finiteWhereTheValueIs([=](auto real) {
+      using Real = decltype(real);
+      return Real(location) - Real(scale) * Real(lnC);
+    });
+  }
+  if (oneMinusC >= paretoSmallP) {
+    const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
+    if (cAboveHalf) {
+      const double growth = std::expm1(-e);
+      return finiteWhereTheValueIs([=](auto real) {
+        using Real = decltype(real);
+        return Real(location) + Real(growth) * Real(scale) / Real(shape);
+      });
+    }
+    return finiteWhereTheValueIs([=](auto real) {
+      using Real = decltype(real);
+      return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
+    });
+  }
+  return finiteWhereTheValueIs([=](auto real) {
+    using Real = decltype(real);
+    return Real(location) - Real(scale) * Real(lnC) * (Real(1.0) - Real(shape) * Real(lnC) / Real(2.0));
+  });
+}
+
+// The triangular distribution on a .. b with mode c: the lower branch a + sqrt(p (c - a) (b - a)),
+// the upper one b - sqrt((b - c) q (b - a)), each as written where its probability is the tail.
+// Where it is the other (the lower branch above the median, for a mode beyond it, and the upper one
+// below), that probability is 1 minus the tail rounded, and x near the end it measures from would
+// keep few digits (a flat a for every u below -8.3 on a triangle whose mode is a): x is then formed
+// from the far end by the tail, without a difference, as
+//   upper: a + (b - a) ((c - a) + (b - c) p) / ((b - a) + sqrt((b - c) (b - a) q)),
+//   lower: b - (b - a) ((b - c) + (c - a) q) / ((b - a) + sqrt((c - a) (b - a) p)),
+// the same values (b - sqrt(E D (1 - p)) = a + D (D - E (1 - p))/(D + sqrt(E D (1 - p)))), each the
+// mirror of the other. upper: the branch, p >= (c - a)/(b - a), tested on the tail
+// (upperBranchWhereQIsTheTail where q is). Inlined into its two callers: as a call it cost the
+// transform a tenth more.
+template <class Real>
+[[gnu::always_inline]] inline Real triangularOfTails(Real a, Real c, Real b, Real p, Real q, bool upper) {
+  if (upper) {
+    if (!(p < q)) return b - sqrtOf((b - c) * q * (b - a));
+    const Real width = b - a;
+    return a + width * ((c - a) + (b - c) * p) / (width + sqrtOf((b - c) * width * q));
+  }
+  if (!(q < p)) return a + sqrtOf(p * (c - a) * (b - a));
+  const Real width = b - a;
+  return b - width * ((b - c) + (c - a) * q) / (width + sqrtOf((c - a) * width * p));
+}
+
+// The triangle's branch test where q is the tail: the upper branch where q (b - a) <= b - c, q at
+// most the mode's own exceedance probability. p >= (c - a)/(b - a), which the callers word where p
+// is the tail, would take p = 1 - q rounded, which reaches 1 where a mode at b has none (and gives
+// the upper branch, b itself, above u = 8.3).
+template <class Real>
+bool upperBranchWhereQIsTheTail(Real a, Real c, Real b, Real q) {
+  return q * (b - a) <= b - c;
 }
 
 } // namespace
+
+double minusLnNonExceedance(double p, double q, double floor) {
+  if (qIsTheTail(p, q)) return -std::log1p(-q);
+  return -std::log(std::max(p, floor));
+}
 
 double uniformInverse(double p, double a, double b) {
   return finiteWhereTheValueIs([=](auto real) {
@@ -238,47 +325,29 @@ double rayleighInverse(double sigma, double shift, double q) {
   });
 }
 
+// -ln(1 - q) of the given q, by log1p: 1 - q is exact wherever q lies above 1/2.
 double rayleighNInverse(double sigma, double n, double q) {
-  const double x = rayleighNFormula(sigma, n, q);
-  if (std::isfinite(x)) return x;
-  return rayleighNFromLogs(sigma, n, std::log(-std::log1p(-floored(q))));
+  return rayleighNFromLogs(sigma, n, -std::log1p(-floored(q)), 0.0);
 }
 
-// c = max(q, 1e-300). Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16,
-// the closed form with its exponent clamped to +-80; else the second-order expansion in ln c.
+// c = max(q, 1e-300); 1 - c is exact wherever c lies above 1/2.
 double paretoInverse(double location, double scale, double shape, double q) {
   const double c = floored(q);
-  const double lnC = std::log(c);
-  if (std::fabs(shape) < paretoShapeZero) {
-    return finiteWhereTheValueIs([=](auto real) {
-      using Real = decltype(real);
-      return Real(location) - Real(scale) * Real(lnC);
-    });
-  }
-  if (1.0 - c >= paretoSmallP) {
-    const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
-    return finiteWhereTheValueIs([=](auto real) {
-      using Real = decltype(real);
-      return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
-    });
-  }
-  return finiteWhereTheValueIs([=](auto real) {
-    using Real = decltype(real);
-    return Real(location) - Real(scale) * Real(lnC) * (Real(1.0) - Real(shape) * Real(lnC) / Real(2.0));
-  });
+  return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c, c > 0.5);
 }
 
-// The branch test is written p < (mode - min)/(max - min), as the table routines expect; the
-// transform of code 11 writes it the other way round (calculateSingleXFromU). Where the width
-// overflows, the test is NaN or 0 and neither branch is finite: the test too is made again.
+// Where p is the tail, the branch test is written p < (mode - min)/(max - min), as the table
+// routines expect; the transform of code 11 writes it the other way round (calculateSingleXFromU).
+// Where q is the tail, it is made of q (upperBranchWhereQIsTheTail). Where the width overflows,
+// the test is NaN or 0 and neither branch is finite: the test too is made again.
 double triangularInverse(double minimum, double mode, double maximum, double p, double q) {
   return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real a = minimum;
     const Real c = mode;
     const Real b = maximum;
-    if (Real(p) < (c - a) / (b - a)) return a + sqrtOf(Real(p) * (c - a) * (b - a));
-    return b - sqrtOf((b - c) * Real(q) * (b - a));
+    const bool upper = q < p ? upperBranchWhereQIsTheTail(a, c, b, Real(q)) : !(Real(p) < (c - a) / (b - a));
+    return triangularOfTails(a, c, b, Real(p), Real(q), upper);
   });
 }
 
@@ -308,13 +377,14 @@ Real modifiedGumbelValue(Real d, double a, double b) {
 
 }  // namespace
 
-// f = -ln p (q above 3.34e-8) or q; e = (t/sigma)^omega - ln(f/lambda); x = sigma e^(1/omega), or 0
-// when e is not positive. An e that is not finite (where inf - inf, NaN, is not positive) is made
-// again in 16 bytes, as a value that is not. Where even there (t/sigma)^omega overflows, ln(f/lambda)
-// is nothing beside it and e^(1/omega) is t/sigma to the last bit: x is the threshold.
+// f = -ln p (q above 3.34e-8; formed from the smaller of p and q) or q; e = (t/sigma)^omega -
+// ln(f/lambda); x = sigma e^(1/omega), or 0 when e is not positive. An e that is not finite (where
+// inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not. Where even
+// there (t/sigma)^omega overflows, ln(f/lambda) is nothing beside it and e^(1/omega) is t/sigma to
+// the last bit: x is the threshold.
 double conditionalWeibullInverse(double sigma, double omega, double threshold, double lambda, double p,
                                  double q) {
-  const double f = q > conditionalWeibullSwitch ? -std::log(floored(p)) : floored(q);
+  const double f = q > conditionalWeibullSwitch ? minusLnNonExceedance(p, q) : floored(q);
   const double e = conditionalWeibullExponent<double>(sigma, omega, threshold, lambda, f);
   const double x = conditionalWeibullValue(e, sigma, omega);
   if (std::isfinite(e) && std::isfinite(x)) [[likely]] return x;
@@ -324,14 +394,35 @@ double conditionalWeibullInverse(double sigma, double omega, double threshold, d
   });
 }
 
+namespace {
+
 // D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive. A D that is not
 // finite (where inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not.
-double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q) {
-  const double y = gumbelY(u, p, q, probabilityFloor);
+double modifiedGumbelOfY(double a, double b, double c, double y) {
   const double d = modifiedGumbelDiscriminant<double>(a, b, c, y);
   const double x = modifiedGumbelValue(d, a, b);
   if (std::isfinite(d) && std::isfinite(x)) [[likely]] return x;
   return inWideReals([&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b); });
+}
+
+// Code 16: F(x) = (1 - t) Phi(u) of the modified Gumbel, t the truncation probability p4. With
+// t > 0, p' = (1 - t) p, and its complement q' = t + (1 - t) q above the median, where q is the
+// tail (1 - p' would keep few of its digits below t = 1e-8); below, p' is the tail and q' = 1 - p'.
+// y = ln(-ln p') at every u, -ln p' formed from the smaller of the two: the switch to ln q' above
+// u = 5.6 holds only where q' is small, and q' is at least t (at t = 0.2 ln q' is -1.61 where
+// ln(-ln p') is -1.50, an x beyond the truncation, where F would exceed 1 - t). Without truncation
+// code 15 exactly.
+double truncatedModifiedGumbel(double u, double a, double b, double c, double t, double p, double q) {
+  if (!(t > 0.0)) return modifiedGumbelInverse(u, a, b, c, p, q);
+  const double truncatedP = (1.0 - t) * p;
+  const double truncatedQ = qIsTheTail(p, q) ? t + (1.0 - t) * q : 1.0 - truncatedP;
+  return modifiedGumbelOfY(a, b, c, std::log(minusLnNonExceedance(truncatedP, truncatedQ)));
+}
+
+}  // namespace
+
+double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q) {
+  return modifiedGumbelOfY(a, b, c, gumbelY(u, p, q, probabilityFloor));
 }
 
 double conditionalWeibullExceedance(double sigma, double omega, double threshold, double lambda, double x) {
@@ -361,7 +452,8 @@ double logNormalII(double mean, double standardDeviation, double shift, double x
 }
 
 // The u-to-x transform of one variable. For the codes that need them, p = Phi(u) and q = 1 - p
-// come from the kernel's tail approximation (PQFromBeta).
+// come from the kernel's tail approximation (PQFromBeta), the smaller of them the tail itself and
+// the other 1 minus it: each code forms what it needs of the other from the tail (qIsTheTail).
 void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, double p3, double p4) {
   if (!scaleParametersValid(code, p1, p2, p4)) return;
 
@@ -373,7 +465,7 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionUniform:
       PQFromBeta(u, p, q);
-      x = uniformInverse(p, p1, p2);
+      x = qIsTheTail(p, q) ? uniformUpperTail(q, p1, p2) : uniformInverse(p, p1, p2);
       return;
     case distributionNormal:
       x = p1 + u * p2;
@@ -386,8 +478,8 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionExponential:
       PQFromBeta(u, p, q);
-      x = u >= -betaSwitchToQ ? exponentialInverse(p, p1, p2, q)
-                            : exponentialLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
+      x = qIsTheTail(p, q) ? exponentialInverse(p, p1, p2, q)
+                           : exponentialLowerTail(p1, p2, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionGumbel:
       PQFromBeta(u, p, q);
@@ -399,29 +491,31 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       return;
     case distributionWeibull:
       PQFromBeta(u, p, q);
-      x = u >= -betaSwitchToQ ? weibullInverse(p1, p2, p3, q)
-                            : weibullLowerTail(p1, p2, p3, lnMinusLnQOfTheLowerTail(u, p));
+      x = qIsTheTail(p, q) ? weibullInverse(p1, p2, p3, q)
+                           : weibullLowerTail(p1, p2, p3, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionRayleigh:
       PQFromBeta(u, p, q);
-      x = u >= -betaSwitchToQ ? rayleighInverse(p1, p2, q)
-                            : rayleighLowerTail(p1, p2, lnMinusLnQOfTheLowerTail(u, p));
+      x = qIsTheTail(p, q) ? rayleighInverse(p1, p2, q)
+                           : rayleighLowerTail(p1, p2, minusLnQOfTheLowerTail(u, p));
       return;
     case distributionPareto:
       PQFromBeta(u, p, q);
-      x = paretoInverse(p1, p2, p3, q);
+      // Below the median ln q and 1 - q from p: ln(1 - p) by log1p, and p itself.
+      x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p, true);
       return;
     case distributionTriangular:
-      // Branch test written (mode - min)/(max - min) <= p: the mode's own p takes the upper branch.
-      // As in triangularInverse, a width that overflows makes the test too again in 16 bytes.
+      // Branch test written (mode - min)/(max - min) <= p where p is the tail: the mode's own p takes
+      // the upper branch; made of q where q is. As in triangularInverse, a width that overflows
+      // makes the test too again in 16 bytes.
       PQFromBeta(u, p, q);
       x = finiteWhereTheValueIs([=](auto real) {
         using Real = decltype(real);
         const Real a = p1;
         const Real c = p2;
         const Real b = p3;
-        if ((c - a) / (b - a) <= Real(p)) return b - sqrtOf((b - c) * Real(q) * (b - a));
-        return a + sqrtOf(Real(p) * (c - a) * (b - a));
+        const bool upper = q < p ? upperBranchWhereQIsTheTail(a, c, b, Real(q)) : (c - a) / (b - a) <= Real(p);
+        return triangularOfTails(a, c, b, Real(p), Real(q), upper);
       });
       return;
     case distributionConditionalWeibull:
@@ -433,20 +527,12 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
       x = modifiedGumbelInverse(u, p1, p2, p3, p, q);
       return;
     case distributionTruncatedModifiedGumbel:
-      // A positive truncation probability p4 rescales p; y still switches on u.
       PQFromBeta(u, p, q);
-      if (p4 > 0.0) {
-        p = (1.0 - p4) * p;
-        q = 1.0 - p;
-      }
-      x = modifiedGumbelInverse(u, p1, p2, p3, p, q);
+      x = truncatedModifiedGumbel(u, p1, p2, p3, p4, p, q);
       return;
     case distributionRayleighN:
       PQFromBeta(u, p, q);
-      // Where q rounds to 1 the formula has lost p and gives 0 for any N; where it is not finite
-      // its difference rounded to 0 or sigma^2 overflowed: the tail's own logarithms then.
-      x = rayleighNFormula(p1, p2, q);
-      if (!std::isfinite(x) || q >= 1.0) x = rayleighNBeyondTheFloor(u, p1, p2);
+      x = rayleighNOfTheTails(u, p1, p2, p, q);
       return;
     default:
       // Unknown codes and the table codes 12, 13 and 17, which have no transform here.

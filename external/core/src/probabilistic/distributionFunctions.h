@@ -1,11 +1,13 @@
 #pragma once
 // Distributions: the transform of a standard-normal value u to the physical value x of a variable
-// (through p = Phi(u) and q = 1 - p of the kernel's own tail), the reverse transform for the codes
-// that need it, and the inverse distribution functions one by one.
+// (through p = Phi(u) and q = 1 - p of the kernel's own tail, each formed where it is near 1 from the
+// other, the small tail on u's side), the reverse transform for the codes that need it, and the
+// inverse distribution functions one by one.
 //
 // Nothing here keeps state or allocates: the transforms run inside the parallel loops of the
 // methods, on several threads at once.
 
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
 #include "probabilistic/vectorView.h"
 
@@ -62,6 +64,11 @@ double triangularInverse(double minimum, double mode, double maximum, double p, 
 double conditionalWeibullInverse(double sigma, double omega, double threshold, double lambda, double p,
                                  double q);                                               // code 14
 double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q);  // code 15
+
+// -ln p, the exceedance frequency of a non-exceedance probability p, with q = 1 - p beside it: from
+// the smaller of the two, the one that carries its digits, -ln(1 - q) by log1p where q < p, else
+// -ln max(p, floor). -ln p itself loses the digits of a small q that 1 - q rounded away.
+double minusLnNonExceedance(double p, double q, double floor = probabilityFloor);
 
 // u of x for the lognormal type 2 distribution (code 4 of calculateUFromX, with its checks).
 double logNormalII(double mean, double standardDeviation, double shift, double x);

@@ -1,4 +1,7 @@
 // Correlation models: complete correlation, the SLV model and the Quenlow model.
+#include <quadmath.h>
+
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -91,6 +94,39 @@ TEST(CorrelationModels, QuenlowModel) {
   const double y = std::log(-std::log((1.0 - 0.02) * PFromBeta(1.0)));
   const double constant = -0.5771 - 0.356 * (x1 - 0.873) / 0.236 + 0.67 * y;
   EXPECT_NEAR(0.001 * v * v + 0.2347 * v + constant, 0.0, 1e-12);
+}
+
+// Above the median -ln((1 - c8) p2) is formed from q2 (p2 is 1 - q2 rounded, whose logarithm keeps
+// few digits of a small q2: at c8 = 0 and u2 = 5.5, 8 of them). The result solves the quadratic with
+// y worked in 16-byte reals from the tail in 16 bytes, to the roundings of its terms (a few eps of
+// each) and of the tail ((1 + u2^2/2) eps of -ln p2, times c4 in C): at c8 = 0 up to u2 = 5.6 (ln q2
+// above), at c8 = 1e-9 over the whole sweep.
+TEST(CorrelationModels, QuenlowModelKeepsTheDigitsOfTheUpperTail) {
+  int compared = 0;
+  for (const double c8 : {0.0, 1e-9}) {
+    CorrelationModelData record = quenlowRecord();
+    record.c8 = c8;
+    double x1 = 0.0;
+    calculateSingleXFromU(0.5, x1, 14, 0.0157, 0.57, 1.97, 7.237);
+    for (int k = 1; k <= 180; ++k) {
+      const double u2 = k / 20.0;  // 0.05 .. 9
+      if (c8 == 0.0 && u2 > betaSwitchToQ) break;
+      const double v = correlated(0.5, u2, record);
+      __float128 p = 0, q = 0;
+      PQFromBetaQuad(u2, p, q);
+      const __float128 y = logq(-log1pq(-(c8 + (1 - __float128(c8)) * q)));
+      const __float128 terms[5] = {0.001Q * v * v, 0.2347Q * v, -0.5771Q, -0.356Q * (x1 - 0.873Q) / 0.236Q, 0.67Q * y};
+      __float128 residual = 0, size = 0;
+      for (const __float128 term : terms) {
+        residual += term;
+        size += fabsq(term);
+      }
+      const double bound = 8.0 * DBL_EPSILON * static_cast<double>(size) + 4.0 * DBL_EPSILON * (1.0 + u2 * u2 / 2.0) * 0.67;
+      EXPECT_LE(static_cast<double>(fabsq(residual)), bound) << "c8 " << c8 << ", u2 " << u2;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 112 + 180);
 }
 
 TEST(CorrelationModels, UnknownModelIsAFatalError) {

@@ -98,8 +98,10 @@ TEST(DistributionFunctions, EdgeCasesOfTheTransforms) {
   // Lognormal: an exponent above 700 gives exp(700) plus the shift, not an overflow.
   EXPECT_EQ(xOf(0.0, 3, 800.0, 0.0, 5.0), 1.0142320547350045e304 + 5.0);
   EXPECT_EQ(xOf(15.0, 4, 1e300, 1e300, 0.0), 1.0142320547350045e304) << "type 2 capped as well";
-  // Gumbel: up to u = 5.6 through ln(-ln p), above it through ln q.
-  EXPECT_EQ(xOf(5.6, 6, 1.0, 2.0), 1.0 - std::log(-std::log(PFromBeta(5.6))) / 2.0);
+  // Gumbel: up to u = 5.6 through ln(-ln p), -ln p formed from q by log1p (p is 1 - q rounded),
+  // above it through ln q.
+  EXPECT_EQ(xOf(5.6, 6, 1.0, 2.0), 1.0 - std::log(-std::log1p(-QFromBeta(5.6))) / 2.0);
+  EXPECT_NE(xOf(5.6, 6, 1.0, 2.0), 1.0 - std::log(QFromBeta(5.6)) / 2.0);
   EXPECT_EQ(xOf(5.7, 6, 1.0, 2.0), 1.0 - std::log(QFromBeta(5.7)) / 2.0);
   EXPECT_NE(xOf(5.7, 6, 1.0, 2.0), 1.0 - std::log(-std::log(PFromBeta(5.7))) / 2.0);
   // Pareto: shape 0 and shapes below 1e-6 take the exponential form.
@@ -390,13 +392,15 @@ TEST(DistributionFunctions, RayleighOfTheMaximumOfNFollowsItsOwnTailOnBothSides)
   EXPECT_NEAR(rayleighNInverse(1.0, 10.0, 1e-300), std::sqrt(2.0 * (std::log(10.0) - std::log(1e-300))), 1e-12);
   EXPECT_NEAR(rayleighNInverse(-2.0, 1e6, 1e-20), 2.0 * std::sqrt(2.0 * (std::log(1e6) - std::log(1e-20))), 1e-11);
   EXPECT_NEAR(rayleighNInverse(1e200, 2.0, 0.5) / 1e200, std::sqrt(-2.0 * std::log(1.0 - std::sqrt(0.5))), 1e-14);
-  // Where 1 - q, its root and sigma^2 are all representable, the formula itself, to the bit.
+  // Where 1 - q, its root and sigma^2 are all representable, the closed form too, to the rounding
+  // of the tail (the formula as written in 8 bytes, 1 - (1 - q)^(1/N), keeps 12 digits at u = 5 and
+  // 3 at u = 7: 12.4151 where 12.4212 at N 1000).
   int compared = 0;
   for (double u : {-8.0, -2.0, 0.0, 1.3, 5.0, 7.0}) {
     for (const double n : {1.0, 4.0, 1e3}) {
-      const double formula = std::sqrt(-2.0 * 1.5 * 1.5 * std::log(1.0 - std::pow(1.0 - QFromBeta(u), 1.0 / n)));
-      ASSERT_TRUE(std::isfinite(formula)) << u << " " << n;
-      EXPECT_EQ(xOf(u, 18, 1.5, n), formula) << u << " " << n;
+      const double expected = static_cast<double>(rayleighNClosedForm(u, 1.5, n));
+      EXPECT_NEAR(xOf(u, 18, 1.5, n), expected, 4.0 * (1.0 + u * u / 2.0) * 2.220446049250313e-16 * expected)
+          << u << " " << n;
       ++compared;
     }
   }
