@@ -7,6 +7,8 @@
 #include <limits>
 #include <quadmath.h>
 
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
 #include "utilities/equalReals.h"
 
 namespace probabilistic {
@@ -401,6 +403,21 @@ void betaFromTails(double pf, double ps, double& beta, int& errorCode, std::stri
   }
   betaFromQ(ps, beta, errorCode, message);
   beta = -beta;
+}
+
+Tails tailsOfBeta(double beta) {
+  Tails tails;
+  PQFromBeta(beta, tails.survival, tails.failure);
+  return tails;
+}
+
+double indexOfTails(const Tails& tails) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(tails.failure, tails.survival, beta, errorCode, message);
+  if (errorCode != 0) feedback::fatalErrorTxt(platform::cutTo(message, 128));
+  return beta;
 }
 
 double betaOfProbabilityFloor() {

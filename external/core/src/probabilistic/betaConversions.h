@@ -37,6 +37,9 @@ void reducedVariateFromBeta(double beta, double& reducedVariate);
 // beta with 1 - Phi(beta) = q. errorCode 0, or -1 with message "betaFromQ: q = NaN" and beta NaN
 // when q is NaN (nothing is reported; callers turn it into a fatal error). q <= 0 and q >= 1 are
 // not errors: the target is floored at 1e-300, giving about +-37.05.
+// A q above 0.5 is searched by its complement 1 - q, formed here: where q lies within 1e-16 of 1
+// that complement keeps none of its digits. An event that may fail all but surely is given by both
+// its tails instead (indexOfTails).
 void betaFromQ(double q, double& beta, int& errorCode, std::string& message);
 void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& message);
 
@@ -48,6 +51,33 @@ void betaFromQQuad(__float128 q, __float128& beta, int& errorCode, std::string& 
 // ps = 1 - pf, the same beta as betaFromQ(pf) on the safe side. errorCode and message as betaFromQ
 // (either tail NaN: -1).
 void betaFromTails(double pf, double ps, double& beta, int& errorCode, std::string& message);
+
+// ---- Probabilities with their complements --------------------------------------------------------
+//
+// A probability near 1 keeps none of the digits of its complement: 1 - 1e-20 is 1. So the kernel
+// never forms the small side of an event as 1 less the large side. A routine that makes a
+// probability whose complement may be asked for makes both, each from the tail on its own side,
+// as a Tails value (as a maths library offers a distribution's complement beside its cdf), and an
+// index is formed only from both tails (indexOfTails). Where one tail is known to be the smaller
+// (at most 0.5) the other may be 1 less it, without loss; such a "1 -" is written where the Tails
+// value is made, with the reason beside it.
+
+// The probability of an event (`failure`) and of its complement (`survival`), each formed on its
+// own. They add up to 1 only up to the rounding of the larger.
+struct Tails {
+  double failure = 0.0;
+  double survival = 1.0;
+};
+
+// Both tails of the standard normal at beta: failure Q(beta), survival Phi(beta) (PQFromBeta: the
+// smaller is the polynomial tail itself, the larger 1 less it).
+Tails tailsOfBeta(double beta);
+
+// The kernel's one conversion of a probability into a reliability index: betaFromTails of both
+// tails (the smaller decides). A tail that is NaN is the fatal error "betaFromQ: q = NaN" (its
+// message cut to 128 characters), and the index is NaN; callers for whom a NaN tail means "no
+// result", which another verdict has explained, test for it before they call.
+double indexOfTails(const Tails& tails);
 
 // The largest |beta| the normal tail tells apart: betaFromQ(probabilityFloor), about 37.05. A beta
 // at or beyond it says only on which side of the limit state the origin lies, not how far away:

@@ -21,8 +21,8 @@
 // the shifted index both at the floor of the safe side, or a formed vector of length 0), the design
 // point's own alphas are kept.
 //
-// A failing betaFromQ is a fatal error with its message; when the fatal error returns, the index
-// that betaFromQ gave is used. A failed allocation of the work arrays is the fatal error
+// A tail that is no number is a fatal error with its message (indexOfTails); when the fatal error
+// returns, the index is NaN. A failed allocation of the work arrays is the fatal error
 // "Allocation of an array failed - size: " with n; when it returns, the index is NaN. The routines
 // validate no argument except the durations of upscaleToLargestBlock (below), and run on the main
 // thread only.
