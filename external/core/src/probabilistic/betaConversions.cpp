@@ -411,6 +411,11 @@ Tails tailsOfBeta(double beta) {
   return tails;
 }
 
+double bandProbability(double lo, double hi) {
+  if (lo >= 0.0) return QFromBeta(lo) - QFromBeta(hi);
+  return PFromBeta(hi) - PFromBeta(lo);
+}
+
 double indexOfTails(const Tails& tails) {
   double beta = 0.0;
   int errorCode = 0;

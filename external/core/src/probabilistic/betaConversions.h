@@ -73,6 +73,13 @@ struct Tails {
 // smaller is the polynomial tail itself, the larger 1 less it).
 Tails tailsOfBeta(double beta);
 
+// The probability that a standard-normal variable falls between lo and hi (lo <= hi): where the
+// band lies at or above 0, Q(lo) - Q(hi), the difference of the two small tails on its side; below
+// that, Phi(hi) - Phi(lo), of which Phi(lo) is the small tail and Phi(hi) the tail itself where hi
+// is below 0 as well. Phi(hi) - Phi(lo) above 0 would be the difference of two numbers rounded near
+// 1, 0 beyond 8.3. A band and its mirror image (-hi, -lo) on one side of 0 get the same bits.
+double bandProbability(double lo, double hi);
+
 // The kernel's one conversion of a probability into a reliability index: betaFromTails of both
 // tails (the smaller decides). A tail that is NaN is the fatal error "betaFromQ: q = NaN" (its
 // message cut to 128 characters), and the index is NaN; callers for whom a NaN tail means "no
