@@ -74,26 +74,27 @@ double furtherFailuresIndex(double beta, double rho, double count) {
   return indexOfTails({std::min(q + added, 1.0), survival});
 }
 
-// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where
-// Phi(z) rounds to 1 (z above about 8.3) its power is 1 for every N, though N blocks of q = Q(z)
-// fail with 1 - (1 - q)^N, all but surely for 1e300 blocks of 1e-200: there the probability is
-// formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N).
+// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where z
+// is above 0, Phi(z) is 1 less its tail q and the power of that rounded difference keeps few digits
+// of a small q (8.29 over one block gave 8.276), none where Phi(z) rounds to 1 (above 8.3): there
+// the probability is formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N; all but
+// surely for 1e300 blocks of 1e-200). At and below 0, Phi(z) is the tail itself, at most 0.5.
 double blocksFail(double z, double N) {
   double p = 0.0, q = 0.0;
   PQFromBeta(z, p, q);
-  if (p != 1.0) return 1.0 - std::pow(p, N);
+  if (z <= 0.0) return 1.0 - std::pow(p, N);
   return q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q));
 }
 
 // The probability that the section fails given the common component, 1 - p exp(-fe): the cross
 // section fails (q = 1 - p) or the limit state is crossed along the rest (fe, the expected number
-// of crossings). Where p rounds to 1 (a cross section beyond beta 8.3) that difference is 0 for
-// every length below one of exp(-fe) rounding, though q + fe is not: there it is formed as
-// q + (1 - exp(-fe)) by expm1.
+// of crossings). Where q is the smaller tail (the cross section's index at or above 0), p is 1 less
+// it, and 1 - p e keeps few digits of q + p (1 - e) (none beyond beta 8.3, where p rounds to 1):
+// there it is formed as q + p (1 - exp(-fe)), the last factor by expm1. Below 0 p is the tail itself.
 double sectionFails(const Tails& crossSection, double fe) {
   const double q = crossSection.failure, p = crossSection.survival;
-  if (p != 1.0) return 1.0 - p * std::exp(-fe);
-  return q - std::expm1(-fe);
+  if (q < p) return q - p * std::expm1(-fe);
+  return 1.0 - p * std::exp(-fe);
 }
 
 // The probability that all N blocks survive, each with the index z: Phi(z)^N, the complement of
