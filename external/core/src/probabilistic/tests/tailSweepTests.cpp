@@ -181,6 +181,35 @@ TEST(TailSweep, UpscalingOverLengthByTheIntegral) {
   }
 }
 
+// E2's design point (alphas -0.51 of R and 0.86 of Q) over 100 m, R correlated 0.5 along the
+// section with correlation length 100, Q (a load variable: correlation length 99000) not at all:
+// the section index of the equivalent quantities, formed as the routine forms them, in extended
+// precision, and the values worked out for it, 8.2264 for 8.29 and 8.1370 for 8.2 (1 - Phi e gave
+// 8.1754 and 8.1452, the second on the unsafe side).
+TEST(TailSweep, OverLengthWorkedValues) {
+  const double aR = -0.3 / std::sqrt(0.34), aQ = 0.5 / std::sqrt(0.34);
+  const platform::Array<double> alpha{aR, aQ}, rhoX{0.5, 0.0}, dX{100.0, 99000.0};
+  const struct {
+    double beta, worked;
+  } cases[] = {{8.29, 8.2264}, {8.2, 8.1370}};
+  for (const auto& c : cases) {
+    double rhoZ = 0.0, S = 0.0;
+    for (int i = 1; i <= 2; ++i) {
+      rhoZ = rhoZ + alpha(i) * alpha(i) * rhoX(i);
+      S = S + (1.0 - rhoX(i)) * (alpha(i) * alpha(i)) / (dX(i) * dX(i));
+    }
+    const double dZ = std::sqrt((1.0 - rhoZ) / S);
+    const double deltaL = std::max(std::min(dZ / c.beta * 1.7724538509055159 / std::sqrt(1.0 - rhoZ), 100.0), 0.01);
+    platform::Array<double> alphaOut(2);
+    double section = 0.0;
+    upscaleLength(c.beta, alpha, rhoX, dX, 100.0, section, alphaOut);
+    EXPECT_NEAR(section, notAbove(extendedIndexOfTails(extendedSection(c.beta, 100.0 - deltaL, rhoZ, dZ)), c.beta),
+                upscalingBound)
+        << c.beta;
+    EXPECT_NEAR(section, c.worked, 5e-5) << c.beta;
+  }
+}
+
 // Stretches without correlation (rhoZ 0, the Hohenbichler branch): the first-order series of the
 // cross section and L' / deltaL further stretches.
 TEST(TailSweep, UpscalingOverLengthOfIndependentStretches) {
