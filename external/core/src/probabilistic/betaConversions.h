@@ -27,11 +27,15 @@ double QFromBeta(double beta);
 // floor: the density's exponent is kept as -beta^2/2. -inf only where beta^2 overflows.
 double logQFromBeta(double beta);
 
-// returnTime := 1/max(q, 1e-300) when beta > 5.6, else -1/ln(max(p, 1e-300)).
+// The exceedance frequency f (p = exp(-f)), the return time 1/f and the reduced variate -ln f of
+// beta. Up to beta 5.6 f = -ln p: from the tail q as -log1p(-q) above 0, where p is 1 less q and its
+// logarithm would keep only the digits of q that 1 - q kept; as -ln(max(p, 1e-300)) at and below 0.
+// Above 5.6 f is taken as q itself, max(q, 1e-300) (-ln(1 - q) = q (1 + q/2 + ...), within 6e-9).
+// returnTime := 1/max(q, 1e-300) when beta > 5.6, else 1/f.
 void returnTimeFromBeta(double beta, double& returnTime);
-// frequency := max(q, 1e-300) when beta > 5.6, else -ln(max(p, 1e-300)).
+// frequency := max(q, 1e-300) when beta > 5.6, else f.
 void frequencyFromBeta(double beta, double& frequency);
-// reducedVariate := -ln(max(q, 1e-300)) when beta > 5.6, else -ln(-ln(max(p, 1e-300))).
+// reducedVariate := -ln(max(q, 1e-300)) when beta > 5.6, else -ln(f).
 void reducedVariateFromBeta(double beta, double& reducedVariate);
 
 // beta with 1 - Phi(beta) = q. errorCode 0, or -1 with message "betaFromQ: q = NaN" and beta NaN
