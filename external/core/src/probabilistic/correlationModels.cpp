@@ -45,7 +45,9 @@ void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& 
 // constant term depends on the physical value x1 of the first variable:
 //   1. x1 := x of u1 with the first variable's distribution;
 //   2. (p2, q2) := Phi and 1 - Phi of u2;
-//   3. y := ln(max(q2, smallest normal)) when c8 = 0 and u2 > 5.6, else ln(-ln((1 - c8) p2));
+//   3. y := ln(max(q2, smallest normal)) when c8 = 0 and u2 > 5.6, else ln(-ln((1 - c8) p2)), where
+//      with c8 = 0 and u2 above 0 -ln p2 is formed from the tail, -log1p(-q2): p2 is 1 less q2 there,
+//      and its logarithm would keep only the digits of q2 that 1 - q2 kept (1e-8 relative at 5.6);
 //   4. C := c7 - c3 (x1 - c1)/c2 + c4 y;
 //   5. D := c6^2 - 4 c5 C; u2 := (sqrt(max(D, 0)) - c6)/(2 c5).
 void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelData& record) {
@@ -58,6 +60,8 @@ void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelDa
   double y;
   if (record.c8 == 0.0 && u2 > betaSwitchToQ) {
     y = std::log(std::max(q2, smallestNormal));
+  } else if (record.c8 == 0.0 && u2 > 0.0) {
+    y = std::log(-std::log1p(-q2));
   } else {
     y = std::log(-std::log((1.0 - record.c8) * p2));
   }

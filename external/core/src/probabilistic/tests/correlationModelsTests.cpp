@@ -8,6 +8,7 @@
 #include "probabilistic/correlationModels.h"
 #include "probabilistic/distributionFunctions.h"
 #include "probabilisticTestSupport.h"
+#include "tailSweep.h"
 
 namespace probabilistic {
 namespace {
@@ -91,6 +92,23 @@ TEST(CorrelationModels, QuenlowModel) {
   const double y = std::log(-std::log((1.0 - 0.02) * PFromBeta(1.0)));
   const double constant = -0.5771 - 0.356 * (x1 - 0.873) / 0.236 + 0.67 * y;
   EXPECT_NEAR(0.001 * v * v + 0.2347 * v + constant, 0.0, 1e-12);
+}
+
+// Without c8 and with u2 above 0 (up to 5.6), -ln p2 is formed from the tail q2: the root solves the
+// relation with y = ln(-ln(1 - q2)) in extended precision (probabilistic/tests/tailSweep.h) to the
+// rounding of its own terms. ln p2 of p2 rounded in 8 bytes moved y by up to 1.1e-16 / q2 (4e-10 at
+// u2 5, 1e-8 at 5.6), the root with it.
+TEST(CorrelationModels, QuenlowModelWithoutC8KeepsTheDigitsOfTheTail) {
+  CorrelationModelData record = quenlowRecord();
+  record.c8 = 0.0;
+  double x1 = 0.0;
+  calculateSingleXFromU(0.5, x1, 14, 0.0157, 0.57, 1.97, 7.237);
+  for (const double u2 : {1.0, 3.0, 5.0, 5.6}) {
+    const double v = correlated(0.5, u2, record);
+    const testing::Extended y = std::log(-std::log1p(-testing::extendedTailsOfBeta(u2).failure));
+    const testing::Extended constant = -0.5771L - 0.356L * (x1 - 0.873L) / 0.236L + 0.67L * y;
+    EXPECT_NEAR(static_cast<double>(0.001L * v * v + 0.2347L * v + constant), 0.0, 1e-13) << u2;
+  }
 }
 
 TEST(CorrelationModels, UnknownModelIsAFatalError) {
