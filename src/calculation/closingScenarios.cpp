@@ -42,13 +42,16 @@ void copyPoint(double fromBeta, ConstRealVector fromAlphas, double& beta, RealVe
 // The u-value of value k.
 double uValue(const io::closingCriterionSchema& values, int k) { return values.results(k).resultValue; }
 
-// The probability that the design variable falls in the band around value k of n.
+// The probability that the design variable falls in the band around value k of n: below the
+// midpoint with value 2 for the first, above the midpoint with value n - 1 for the last, between
+// the midpoints with its neighbours for the others, each from the tail on the band's side
+// (bandProbability): a band above u = 8.3 would otherwise weigh 0.
 double bandWeight(const io::closingCriterionSchema& values, int k) {
   const int n = static_cast<int>(values.results.size());
   const auto midpoint = [&](int j) { return (uValue(values, k) + uValue(values, j)) / 2.0; };
   if (k == 1) return probabilistic::PFromBeta(midpoint(2));
   if (k == n) return probabilistic::QFromBeta(midpoint(n - 1));
-  return probabilistic::PFromBeta(midpoint(k + 1)) - probabilistic::PFromBeta(midpoint(k - 1));
+  return probabilistic::bandProbability(midpoint(k - 1), midpoint(k + 1));
 }
 
 // Why the values cannot be integrated over; empty when they can.

@@ -127,15 +127,11 @@ int numberOfSteps(const io::allData& data, double ts, double tw) {
 }
 
 // The beta whose failure probability is one hundredth of that of beta; NaN after the fatal error
-// of the conversion, so that the steps never stop early.
+// of the conversion, so that the steps never stop early. That probability is at most 0.01, the
+// smaller tail, whose survival 1 less it loses nothing.
 double stopBeta(double beta) {
-  double stop = 0.0;
-  int errorCode = 0;
-  std::string message;
-  probabilistic::betaFromQ(probabilistic::QFromBeta(beta) / 100.0, stop, errorCode, message);
-  if (errorCode == 0) return stop;
-  feedback::fatalErrorTxt(platform::cutTo(message, 128));
-  return std::numeric_limits<double>::quiet_NaN();
+  const double pf = probabilistic::QFromBeta(beta) / 100.0;
+  return probabilistic::indexOfTails({pf, 1.0 - pf});
 }
 
 } // namespace

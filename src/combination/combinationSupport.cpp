@@ -3,8 +3,6 @@
 #include <string>
 
 #include "feedback/feedback.h"
-#include "platform/fixedText.h"
-#include "probabilistic/betaConversions.h"
 
 namespace combination {
 
@@ -30,33 +28,6 @@ platform::Array<double> fieldOfEveryVariable(const io::allData& data, double io:
 
 void dimensionsDoNotMatch(std::string_view routine) {
   feedback::fatalErrorTxt("In the routine " + std::string(routine) + " the dimensions of the vectors do not match");
-}
-
-namespace {
-
-// The fatal error of a failing betaFromQ, with its message (at most 128 characters).
-double reported(double beta, int errorCode, const std::string& message) {
-  constexpr std::size_t messageLength = 128;
-  if (errorCode != 0) feedback::fatalErrorTxt(platform::cutTo(message, messageLength));
-  return beta;
-}
-
-} // namespace
-
-double indexFromQ(double q) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  probabilistic::betaFromQ(q, beta, errorCode, message);
-  return reported(beta, errorCode, message);
-}
-
-double indexFromTails(double pf, double ps) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  probabilistic::betaFromTails(pf, ps, beta, errorCode, message);
-  return reported(beta, errorCode, message);
 }
 
 } // namespace combination

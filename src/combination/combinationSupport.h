@@ -1,6 +1,6 @@
 #pragma once
-// What the combination modules share: the variable order of a design point, the checks of the
-// shapes they are handed, and the index of a probability whose failure is a fatal error.
+// What the combination modules share: the variable order of a design point and the checks of the
+// shapes they are handed.
 //
 // Variable order: alpha position i belongs to strength variable i for i <= nrStrengthVariables
 // and to load variable i - nrStrengthVariables above that, so a design point of a calculation has
@@ -25,13 +25,5 @@ platform::Array<double> fieldOfEveryVariable(const io::allData& data, double io:
 
 // The fatal error "In the routine <routine> the dimensions of the vectors do not match".
 void dimensionsDoNotMatch(std::string_view routine);
-
-// betaFromQ(q); a failure is a fatal error with its message (at most 128 characters), and the
-// index that betaFromQ returned is used either way.
-double indexFromQ(double q);
-
-// The index of an event from both its tails, each formed on its own: pf the failure, ps the
-// survival (betaFromTails: the smaller decides); a failure is a fatal error as for indexFromQ.
-double indexFromTails(double pf, double ps);
 
 } // namespace combination

@@ -199,9 +199,9 @@ void upscaleToCalculationPeriod(io::allData& data, double beta, ConstRealVector 
   storeDurations(data, 1, 1, newDurations);
 }
 
-// Steps as in the header; Q(b1) is the first result of PQFromBeta(-b1) (its survival the second),
-// Q(beta*) and Q(beta) the second results of PQFromBeta(beta*) and PQFromBeta(beta) (their survivals
-// the first). Kept in this order: the schemes' regression values depend on it.
+// Steps as in the header; Q(b1) is the survival of -b1 (its survival Phi(b1) the failure of -b1),
+// Q(beta*) and Q(beta) the failures of beta* and beta (tailsOfBeta). Kept so: the schemes'
+// regression values depend on it (Q(b1) formed from -b1 rounds otherwise at b1 = 0).
 void applyWindDirectionProbability(const io::allData& data, double beta, ConstRealVector alpha, double& betaOut,
                                    RealVector alphaOut) {
   const std::ptrdiff_t n = numberOfVariables(data);
@@ -231,22 +231,21 @@ void applyWindDirectionProbability(const io::allData& data, double beta, ConstRe
   // formed below. Inside the floors the weighted index is never below beta (d >= 0), and beyond the
   // safe floor the formula gives the safe floor.
   if (probabilistic::atProbabilityFloor(beta) && beta < 0.0 && c < 1.0) {
-    betaOut = indexFromQ(1.0);
+    betaOut = probabilistic::indexOfTails({1.0, 0.0});
     for (std::ptrdiff_t i = 1; i <= n; ++i) alphaOut(i) = alpha(i);
     return;
   }
 
   const double b1 = beta * c;
-  double p = 0.0, q = 0.0;
-  probabilistic::PQFromBeta(-b1, p, q);
-  const double b2 = probabilistic::weightedIndex(p, q, pW);
+  // The tails of b1 as the survival and the failure of -b1.
+  const probabilistic::Tails ofMinusB1 = probabilistic::tailsOfBeta(-b1);
+  const double b2 = probabilistic::weightedIndex({ofMinusB1.survival, ofMinusB1.failure}, pW);
   const double d = std::max((b2 - b1) * c, 0.0);
   const double betaStar = beta + d;
 
-  double pStar = 0.0, qStar = 0.0, pBeta = 0.0, qBeta = 0.0;
-  probabilistic::PQFromBeta(betaStar, pStar, qStar);
-  probabilistic::PQFromBeta(beta, pBeta, qBeta);
-  betaOut = indexFromTails(std::max(qStar, qBeta * pW), std::min(pStar, (1.0 - pW) + pW * pBeta));
+  const probabilistic::Tails ofStar = probabilistic::tailsOfBeta(betaStar), ofBeta = probabilistic::tailsOfBeta(beta);
+  betaOut = probabilistic::indexOfTails({std::max(ofStar.failure, ofBeta.failure * pW),
+                                         std::min(ofStar.survival, (1.0 - pW) + pW * ofBeta.survival)});
   for (std::ptrdiff_t i = 1; i <= n; ++i) alphaOut(i) = alpha(i);
 }
 

@@ -10,6 +10,7 @@
 #include "calculation/closingScenarios.h"
 #include "calculation/tests/schemeTestSupport.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/tests/tailSweep.h"
 
 namespace calculation {
 namespace {
@@ -220,6 +221,84 @@ TEST_F(ClosingScenarios, ARuleWithTwoCriteriaIntegratesOverTheFirstsBands) {
     const std::vector<double> q{QFromBeta(2.0) * q2(1.0), QFromBeta(1.5) * q2(0.5)};
     EXPECT_NEAR(beta, indexFromQ(orOverValues(q, weights)), 1e-10) << sign2;
     EXPECT_NEAR(norm(alphas), 1.0, 1e-10) << sign2;
+  }
+}
+
+// The rule over a closing point that always fails (index -37) and values of which one fails (index
+// -5) and the others all but never (index 30 or 37), in extended precision
+// (probabilistic/tests/tailSweep.h): each value's AND with the closing point fails with
+// Q(-37) Q(beta_k), weighted by its band w_k (below the first midpoint, above the last, between the
+// midpoints with its neighbours), and the rule fails where any does: 1 - prod (1 - w_k Q(-37)
+// Q(beta_k)), its survival that product, each formed on its own. An index tells no probability
+// below the floor 1e-300 apart: a value weighted below it has the safe floor for its index, which
+// the OR counts as 1e-300.
+double extendedRuleIndex(const std::vector<valueDefinition>& values) {
+  using probabilistic::testing::Extended;
+  using probabilistic::testing::extendedTailsOfBeta;
+  const std::size_t n = values.size();
+  Extended logSurvival = 0.0L;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto midpoint = [&](std::size_t j) { return (values[k].u + values[j].u) / 2.0; };
+    Extended weight = 0.0L;
+    if (k == 0) {
+      weight = extendedTailsOfBeta(midpoint(1)).survival;
+    } else if (k == n - 1) {
+      weight = extendedTailsOfBeta(midpoint(n - 2)).failure;
+    } else {
+      const auto low = extendedTailsOfBeta(midpoint(k - 1)), high = extendedTailsOfBeta(midpoint(k + 1));
+      weight = midpoint(k - 1) >= 0.0 ? low.failure - high.failure : high.survival - low.survival;
+    }
+    const Extended fails = std::max(
+        weight * extendedTailsOfBeta(-37.0).failure * extendedTailsOfBeta(values[k].beta).failure,
+        static_cast<Extended>(probabilistic::probabilityFloor));
+    logSurvival += std::log1p(-fails);
+  }
+  return probabilistic::testing::extendedIndexOfTails(-std::expm1(logSurvival), std::exp(logSurvival));
+}
+
+// A criterion whose values reach beyond u = 8.3, of which only the one in a band there fails: the
+// band's weight from the tails above it, Q(lo) - Q(hi). As Phi(hi) - Phi(lo) it weighed 0 above 8.3
+// (the rule's index 30.0 where 8.803) and kept a few digits from 7.5 (7.9928 where 8.0045).
+TEST_F(ClosingScenarios, ABandBeyondTheRoundingOfPhiKeepsItsWeight) {
+  struct Case {
+    std::vector<valueDefinition> values;
+    double worked;  // the index worked out by hand, to four digits
+  } cases[] = {
+      {{{0.0, 30.0}, {8.6, 30.0}, {9.0, -5.0}, {9.4, 30.0}, {9.8, 30.0}}, 8.803},
+      {{{0.0, 30.0}, {7.8, 30.0}, {8.2, -5.0}, {8.6, 30.0}, {9.0, 30.0}}, 8.0045},
+  };
+  for (const Case& c : cases) {
+    combineRuleWithCriterion(data, -37.0, rowView(closingAlphas, 1), criterionValues(1, c.values), 1, designVariable,
+                             beta, alphas);
+    EXPECT_NEAR(beta, extendedRuleIndex(c.values), 1e-12) << c.worked;
+    EXPECT_NEAR(beta, c.worked, 5e-4);
+  }
+}
+
+// The same rule over the tail sweep: the failing value at t, its neighbours at t - 0.4 and t + 0.4
+// (its band from t - 0.2 to t + 0.2), for t from 5 to 9 by 0.05, 20 and 37, on both signs; each step
+// (the AND, the weighting, the OR) rounds the index by a few units of 1e-16 relative: within 1e-12.
+// The values at -t are the mirror image of those at t, each band of the one that of the other
+// (the failing value's band weighs the same bits, bandProbability): the two rules agree. And the
+// rule's index rises with t.
+TEST_F(ClosingScenarios, ARuleWithACriterionOverTheTailSweep) {
+  const auto ruleAt = [&](double t, std::vector<valueDefinition>& values) {
+    values = {{t - 0.4, 37.0}, {t, -5.0}, {t + 0.4, 37.0}};
+    combineRuleWithCriterion(data, -37.0, rowView(closingAlphas, 1), criterionValues(1, values), 1, designVariable,
+                             beta, alphas);
+    return beta;
+  };
+  double previous = 0.0;
+  for (const double t : probabilistic::testing::sweptIndices()) {
+    SCOPED_TRACE("the failing value at " + std::to_string(t));
+    std::vector<valueDefinition> values;
+    const double above = ruleAt(t, values);
+    EXPECT_NEAR(above, extendedRuleIndex(values), 1e-12);
+    const double below = ruleAt(-t, values);
+    EXPECT_NEAR(below, extendedRuleIndex(values), 1e-12);
+    EXPECT_NEAR(above, below, 1e-12) << "the values and their mirror image";
+    EXPECT_GT(above, previous);
+    previous = above;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "combination/tests/combinationTestSupport.h"
 #include "probabilistic/betaConversions.h"
+#include "probabilistic/tests/tailSweep.h"
 #include "probabilistic/upscaling.h"
 
 namespace combination {
@@ -381,6 +382,51 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityAtTheFloors) {
     }
   }
   EXPECT_EQ(cases, 3 * 2 * 7);
+}
+
+// The weighting with a wind direction's probability over the tail sweep (beta 5 to 9 by 0.05, 20
+// and 37, both signs; probabilistic/tests/tailSweep.h), against its steps in extended precision:
+// c = sqrt(1 - min(rhoZ^2, 1)), b1 = beta c, b2 the index of Q(b1) pW (its survival
+// (1 - pW) + pW Phi(b1)), beta* = beta + max((b2 - b1) c, 0), and the index of
+// max(Q(beta*), Q(beta) pW) with its survival min(Phi(beta*), (1 - pW) + pW Phi(beta)). Closed forms
+// of a few roundings each: within 1e-12. The weighted index never falls as beta rises, but for the
+// rounding of beta + d (a few units of 1e-14 at |beta| + d near 40).
+TEST(DesignPointUpscaling, WindDirectionProbabilityOverTheTailSweep) {
+  using probabilistic::testing::Extended;
+  using probabilistic::testing::extendedIndexOfTails;
+  using probabilistic::testing::extendedTailsOfBeta;
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut(4);
+  Calculation calc;
+  calc.data.currentWindDirection = 1;
+  for (const double rhoW : {0.0, 0.5, 0.9}) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    // rhoZ as the routine sums it, in the variable order (the strength variable's alpha is 0).
+    double rhoZ = 0.0;
+    for (int i = 2; i <= 4; ++i) rhoZ = rhoZ + alpha(i) * alpha(i) * rhoW;
+    const Extended c = std::sqrt(1.0L - std::min(static_cast<Extended>(rhoZ) * rhoZ, 1.0L));
+    for (const double pW : {1.0, 0.3, 1e-3}) {
+      calc.data.windDirections(1).probability = pW;
+      const Extended w = pW;
+      double previous = -INFINITY;
+      for (const double b : probabilistic::testing::sweptIndicesBothSigns()) {
+        SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", pW " + std::to_string(pW) + ", beta " + std::to_string(b));
+        double beta = 0.0;
+        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+
+        const Extended b1 = b * c;
+        const auto ofB1 = extendedTailsOfBeta(b1);
+        const double b2 = extendedIndexOfTails(ofB1.failure * w, (1.0L - w) + w * ofB1.survival);
+        const Extended betaStar = b + std::max((b2 - b1) * c, 0.0L);
+        const auto ofStar = extendedTailsOfBeta(betaStar), ofBeta = extendedTailsOfBeta(b);
+        const double expected = extendedIndexOfTails(std::max(ofStar.failure, ofBeta.failure * w),
+                                                     std::min(ofStar.survival, (1.0L - w) + w * ofBeta.survival));
+        EXPECT_NEAR(beta, expected, 1e-12);
+        EXPECT_GE(beta, previous - 1e-12);
+        previous = beta;
+      }
+    }
+  }
 }
 
 } // namespace

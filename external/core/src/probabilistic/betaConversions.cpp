@@ -7,6 +7,8 @@
 #include <limits>
 #include <quadmath.h>
 
+#include "feedback/feedback.h"
+#include "platform/fixedText.h"
 #include "utilities/equalReals.h"
 
 namespace probabilistic {
@@ -342,6 +344,19 @@ double QFromBeta(double beta) {
   return q;
 }
 
+namespace {
+
+// -ln p, the exceedance frequency f of p = Phi(beta) (p = exp(-f)), for beta up to 5.6. Above 0 p is
+// 1 less the tail q, and ln p of that rounded difference keeps only the digits of q that 1 - q kept
+// (1e-13 relative at beta 3, 1e-8 at 5.6): there the frequency is formed from q, -log1p(-q). At and
+// below 0 p is the tail itself, floored at 1e-300.
+double frequencyOfP(double beta, double p, double q) {
+  if (beta > 0.0) return -std::log1p(-q);
+  return -std::log(std::max(p, probabilityFloor));
+}
+
+} // namespace
+
 void returnTimeFromBeta(double beta, double& returnTime) {
   double p;
   double q;
@@ -349,7 +364,7 @@ void returnTimeFromBeta(double beta, double& returnTime) {
   if (beta > betaSwitchToQ) {
     returnTime = 1.0 / std::max(q, probabilityFloor);
   } else {
-    returnTime = -1.0 / std::log(std::max(p, probabilityFloor));
+    returnTime = 1.0 / frequencyOfP(beta, p, q);
   }
 }
 
@@ -360,7 +375,7 @@ void frequencyFromBeta(double beta, double& frequency) {
   if (beta > betaSwitchToQ) {
     frequency = std::max(q, probabilityFloor);
   } else {
-    frequency = -std::log(std::max(p, probabilityFloor));
+    frequency = frequencyOfP(beta, p, q);
   }
 }
 
@@ -371,7 +386,7 @@ void reducedVariateFromBeta(double beta, double& reducedVariate) {
   if (beta > betaSwitchToQ) {
     reducedVariate = -std::log(std::max(q, probabilityFloor));
   } else {
-    reducedVariate = -std::log(-std::log(std::max(p, probabilityFloor)));
+    reducedVariate = -std::log(frequencyOfP(beta, p, q));
   }
 }
 
@@ -401,6 +416,26 @@ void betaFromTails(double pf, double ps, double& beta, int& errorCode, std::stri
   }
   betaFromQ(ps, beta, errorCode, message);
   beta = -beta;
+}
+
+Tails tailsOfBeta(double beta) {
+  Tails tails;
+  PQFromBeta(beta, tails.survival, tails.failure);
+  return tails;
+}
+
+double bandProbability(double lo, double hi) {
+  if (lo >= 0.0) return QFromBeta(lo) - QFromBeta(hi);
+  return PFromBeta(hi) - PFromBeta(lo);
+}
+
+double indexOfTails(const Tails& tails) {
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  betaFromTails(tails.failure, tails.survival, beta, errorCode, message);
+  if (errorCode != 0) feedback::fatalErrorTxt(platform::cutTo(message, 128));
+  return beta;
 }
 
 double betaOfProbabilityFloor() {

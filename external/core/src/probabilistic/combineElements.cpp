@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "feedback/feedback.h"
-#include "platform/fixedText.h"
 #include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
@@ -25,15 +24,11 @@ struct CombineElementsState {
   // x-values and alphas of Hohenbichler's FORM computation; zeroed at every call that runs FORM.
   std::array<double, 5> hohenbichlerX{};
   std::array<double, 5> hohenbichlerAlpha{};
-  // The message of a failing betaFromQ, 128 characters at most, for the fatal error.
-  std::string betaFromQMessage;
 };
 CombineElementsState& state() {
   static CombineElementsState s;
   return s;
 }
-
-constexpr std::size_t messageLength = 128;
 
 double quietNaN() {
   double x;
@@ -41,41 +36,16 @@ double quietNaN() {
   return x;
 }
 
-// betaFromQ whose failure is a fatal error with its message; the returned index is used either way.
-double indexFromQ(double q) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string& message = state().betaFromQMessage;
-  betaFromQ(q, beta, errorCode, message);
-  if (errorCode != 0) {
-    message = platform::cutTo(message, messageLength);
-    feedback::fatalErrorTxt(message);
-  }
-  return beta;
-}
-
-// betaFromQ(q) for a q it takes without an error.
-double indexOf(double q) {
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  betaFromQ(q, beta, errorCode, message);
-  return beta;
-}
-
-// The index of an event from its failure probability pf, from its survival ps, or from both tails
-// (betaFromTails: the smaller decides, so that a probability near 1 keeps the digits of its
+// The index of an event from its failure probability pf where that is the smaller tail (at most
+// 0.5, or so near it that 1 - pf loses nothing), from its survival ps where that is, or from both
+// tails (indexOfTails: the smaller decides, so that a probability near 1 keeps the digits of its
 // complement). A tail that is no result (NaN: FORM gave no conditional probability, and said why)
-// gives no index: NaN.
-double indexOfFailure(double pf) { return std::isnan(pf) ? quietNaN() : indexOf(pf); }
-double indexOfSurvival(double ps) { return std::isnan(ps) ? quietNaN() : -indexOf(ps); }
-double indexOfTails(double pf, double ps) {
+// gives no index: NaN, without a fatal error of its own.
+double indexOfFailure(double pf) { return std::isnan(pf) ? quietNaN() : indexOfTails({pf, 1.0 - pf}); }
+double indexOfSurvival(double ps) { return std::isnan(ps) ? quietNaN() : indexOfTails({1.0 - ps, ps}); }
+double indexOfBothTails(double pf, double ps) {
   if (std::isnan(pf) || std::isnan(ps)) return quietNaN();
-  double beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  betaFromTails(pf, ps, beta, errorCode, message);
-  return beta;
+  return indexOfTails({pf, ps});
 }
 
 // Column-major row copy helpers: the alphas of element i are row i of the list's matrix.
@@ -135,7 +105,7 @@ double andIndex(double b1, double b2, double rhoEquivalent, Tail known = Tail::u
     }
     const double pf = failure(), ps = survival();
     if (decided != nullptr && !std::isnan(pf) && !std::isnan(ps)) *decided = pf <= ps ? Tail::failure : Tail::survival;
-    return indexOfTails(pf, ps);
+    return indexOfBothTails(pf, ps);
   });
 }
 
@@ -226,12 +196,12 @@ void takeGoverningAlphas(double beta1, ConstRealVector alpha1, double beta2, Con
 
 // The indices of the probabilities 1 and 1e-300: no index the kernel forms lies beyond them.
 double failingFloor() {
-  static const double floor = indexOf(1.0);
+  static const double floor = indexOfTails({1.0, 0.0});
   return floor;
 }
 
 double safeFloor() {
-  static const double floor = indexOf(probabilityFloor);
+  static const double floor = indexOfTails({probabilityFloor, 1.0});
   return floor;
 }
 
@@ -279,23 +249,17 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
   return combined < strongest ? strongest : combined;
 }
 
-// Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it), and the
-// survival is not formed.
-double weightedIndex(double q, double s, double weight) {
+// Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it, without
+// loss), and the survival is not formed.
+double weightedIndex(const Tails& element, double weight) {
   // An element without a result (a NaN tail) weighted is none either: its own verdict said why.
-  if (!std::isnan(weight) && (std::isnan(q) || std::isnan(s))) return quietNaN();
-  const double pf = q * weight;
-  if (pf <= 0.5) return indexFromQ(pf);
-  const double ps = (1.0 - weight) + weight * s;
-  if (std::isnan(pf) || std::isnan(ps)) return indexFromQ(std::isnan(pf) ? pf : ps);
-  return indexOfTails(pf, ps);
+  if (!std::isnan(weight) && (std::isnan(element.failure) || std::isnan(element.survival))) return quietNaN();
+  const double pf = element.failure * weight;
+  if (pf <= 0.5) return indexOfTails({pf, 1.0 - pf});
+  return indexOfTails({pf, (1.0 - weight) + weight * element.survival});
 }
 
-double weightedIndex(double beta, double weight) {
-  double p = 0.0, q = 0.0;
-  PQFromBeta(beta, p, q);
-  return weightedIndex(q, p, weight);
-}
+double weightedIndex(double beta, double weight) { return weightedIndex(tailsOfBeta(beta), weight); }
 
 void zFuncHohenbichler(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   z = zFuncHohenbichlerValue(x(1), x(2), x(3), x(4), x(5), errorCode, message);

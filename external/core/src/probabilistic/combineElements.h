@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/indexedArray.h"
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/vectorView.h"
 
 namespace probabilistic {
@@ -75,12 +76,12 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 // failure probability q and survival s does (an alternative of that share, a wind direction of that
 // probability), from both tails: the failure w q and the survival (1 - w) + w s, the smaller
 // deciding, so that an element near certain failure keeps its index where w is 1 (betaFromQ of
-// Q(-8) is -7.99). Where the failure is the smaller tail this is betaFromQ(w q). q and s are the
-// element's tails, each as formed on its own (Q(beta) and Q(-beta)). An element without a result
-// (a NaN tail) gives no index, NaN, without an error of its own: the element's verdict says why. A
-// failing betaFromQ (a NaN weight) is the fatal error with its message, and the index it gave is used.
-double weightedIndex(double q, double s, double weight);
-// The same for the element of index beta, its tails those of PQFromBeta.
+// Q(-8) is -7.99). Where the failure is the smaller tail this is betaFromQ(w q). The element's
+// tails are each as formed on its own (Q(beta) and Q(-beta)). An element without a result (a NaN
+// tail) gives no index, NaN, without an error of its own: the element's verdict says why. A NaN
+// weight is the fatal error of indexOfTails, and the index is NaN.
+double weightedIndex(const Tails& element, double weight);
+// The same for the element of index beta, its tails those of tailsOfBeta.
 double weightedIndex(double beta, double weight);
 
 // pVgivenU: the probability that element V (index betaV) fails given that element U (failure

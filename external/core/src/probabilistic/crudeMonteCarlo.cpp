@@ -20,7 +20,7 @@ namespace {
 // evaluate the limit state and nothing else.
 struct CrudeMonteCarloState {
   RandomGeneratorState generator;  // the module's random generator
-  std::string message;             // message of evaluateZFunction and betaFromQ
+  std::string message;             // message of evaluateZFunction
   SampleStorage samples;           // the storage of the runs' samples, kept from run to run
 };
 CrudeMonteCarloState state;
@@ -183,8 +183,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   // x as the last sample's evaluation left it, as when every sample is evaluated in x itself.
   if (last > 0) copySampleX(samples, last, x);
 
-  betaFromTails(pf, ps, beta, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  beta = indexOfTails({pf, ps});
 
   if (failures == 0) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));

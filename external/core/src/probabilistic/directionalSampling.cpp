@@ -467,8 +467,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   const double within = used > 0 ? sumWithin / dUsed : 1.0;
   const double pf = z0 < 0.0 ? within : beyond;
   const double ps = z0 < 0.0 ? beyond : within;
-  betaFromTails(pf, ps, beta, errorCode, message);
-  if (errorCode != 0) feedback::fatalErrorTxt(message);
+  beta = indexOfTails({pf, ps});
   // The evidence on the side that decides beta. A direction that met the limit state within the
   // reach saw the other side of it than the origin's, and every direction saw the origin's side;
   // beyond the reach the estimate decides nothing (the chi-square tail at dsMaxLength^2), whichever

@@ -25,7 +25,7 @@ namespace {
 // else), and two runs must not overlap.
 struct ImportanceSamplingState {
   RandomGeneratorState generator;  // the module's random generator
-  std::string message;             // message of evaluateZFunction and betaFromQ
+  std::string message;             // message of evaluateZFunction
   SampleStorage samples;           // the storage of the runs' samples, kept from run to run
   // One bit per sample the run has drawn, sample j in bit (j - 1) % 64 of word (j - 1) / 64: set
   // where it lies on the other side of the limit state than the origin. A word is added as its
@@ -297,8 +297,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     feedback::feedbackLeave();
     return;
   }
-  betaFromTails(P, Ps, beta, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  beta = indexOfTails({P, Ps});
 
   if (failures == 0) {
     for (int i = 1; i <= n; ++i) alpha(i) = -std::sqrt(1.0 / static_cast<double>(n));

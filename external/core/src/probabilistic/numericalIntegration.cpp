@@ -146,11 +146,10 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
     feedback::feedbackLeave();
     return;
   }
-  // The smaller of the two sums decides beta (betaFromTails): where no cell survives ps is 0 and beta
+  // The smaller of the two sums decides beta (indexOfTails): where no cell survives ps is 0 and beta
   // the failing floor, the mirror image of pf = 0 where no cell fails.
   const double ps = state.ps;
-  betaFromTails(pf, ps, beta, errorCode, state.message);
-  if (errorCode != 0) feedback::fatalErrorTxt(state.message);
+  beta = indexOfTails({pf, ps});
 
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "feedback/feedback.h"
-#include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
 #include "probabilistic/workArrays.h"
@@ -20,14 +19,8 @@ namespace {
 
 constexpr int lengthPoints = 30001;
 
-// Module state.
+// Module state: the terms of the length integral, stored during one call and then summed.
 struct UpscalingState {
-  // Messages of a failing betaFromQ, 128 characters at most: the integration branch of the time
-  // upscaling, its Hohenbichler branch, and the length upscaling.
-  std::string integrationMessage;
-  std::string hohenbichlerMessage;
-  std::string lengthMessage;
-  // The terms of the length integral, stored during one call and then summed.
   std::array<double, lengthPoints> lengthTerms{};
 };
 UpscalingState& state() {
@@ -35,29 +28,9 @@ UpscalingState& state() {
   return s;
 }
 
-double indexFromQ(double q, std::string& message) {
-  double beta = 0.0;
-  int errorCode = 0;
-  betaFromQ(q, beta, errorCode, message);
-  if (errorCode != 0) {
-    message = platform::cutTo(message, 128);
-    feedback::fatalErrorTxt(message);
-  }
-  return beta;
-}
-
-// The index of an event from both its tails, each formed on its own: pf the failure, ps the survival
-// (betaFromTails: the smaller decides). A failing betaFromQ is a fatal error with its message.
-double indexFromTails(double pf, double ps, std::string& message) {
-  double beta = 0.0;
-  int errorCode = 0;
-  betaFromTails(pf, ps, beta, errorCode, message);
-  if (errorCode != 0) {
-    message = platform::cutTo(message, 128);
-    feedback::fatalErrorTxt(message);
-  }
-  return beta;
-}
+// The index of a sum that is at most 0.5: the smaller tail, whose survival 1 - pf loses nothing.
+// NaN stays NaN (indexOfTails: the fatal error of a tail that is no number).
+double indexOfSmallFailure(double pf) { return indexOfTails({pf, 1.0 - pf}); }
 
 constexpr double sqrtTwoPi = 2.5066282746310002;
 
@@ -79,7 +52,7 @@ double addedFailures(double count, double added) { return added == 0.0 ? 0.0 : c
 // of index -beta, the same correlation). So a series that fails all but surely keeps the digits of
 // its survival (two independent blocks of index -8 survive with Q(8)^2, index -11.55), where 1 - Pf
 // would keep none. NaN where the conditional probability is no result of FORM (its warning said why).
-double furtherFailuresIndex(double beta, double rho, double count, std::string& message) {
+double furtherFailuresIndex(double beta, double rho, double count) {
   const double q = QFromBeta(beta);
   const double s = QFromBeta(-beta);
   if (beta >= 0.0) {
@@ -87,7 +60,7 @@ double furtherFailuresIndex(double beta, double rho, double count, std::string& 
     Hohenbichler(beta, q, rho, pc);
     const double added = addedFailures(count, q - pc * q);
     if (std::isnan(added)) return added;
-    return indexFromTails(std::min(q + added, 1.0), std::max(s - added, 0.0), message);
+    return indexOfTails({std::min(q + added, 1.0), std::max(s - added, 0.0)});
   }
   double pcS = 0.0;
   Hohenbichler(-beta, s, rho, pcS);
@@ -98,28 +71,30 @@ double furtherFailuresIndex(double beta, double rho, double count, std::string& 
   // further failures outweigh it (an infinite count too, whose -inf + inf is not a number).
   const double left = (1.0 - count) + count * pcS;
   const double survival = added == 0.0 ? s : (left > 0.0 ? s * left : 0.0);
-  return indexFromTails(std::min(q + added, 1.0), survival, message);
+  return indexOfTails({std::min(q + added, 1.0), survival});
 }
 
-// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where
-// Phi(z) rounds to 1 (z above about 8.3) its power is 1 for every N, though N blocks of q = Q(z)
-// fail with 1 - (1 - q)^N, all but surely for 1e300 blocks of 1e-200: there the probability is
-// formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N).
+// The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where z
+// is above 0, Phi(z) is 1 less its tail q and the power of that rounded difference keeps few digits
+// of a small q (8.29 over one block gave 8.276), none where Phi(z) rounds to 1 (above 8.3): there
+// the probability is formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N; all but
+// surely for 1e300 blocks of 1e-200). At and below 0, Phi(z) is the tail itself, at most 0.5.
 double blocksFail(double z, double N) {
   double p = 0.0, q = 0.0;
   PQFromBeta(z, p, q);
-  if (p != 1.0) return 1.0 - std::pow(p, N);
+  if (z <= 0.0) return 1.0 - std::pow(p, N);
   return q == 0.0 ? 0.0 : -std::expm1(N * std::log1p(-q));
 }
 
 // The probability that the section fails given the common component, 1 - p exp(-fe): the cross
 // section fails (q = 1 - p) or the limit state is crossed along the rest (fe, the expected number
-// of crossings). Where p rounds to 1 (a cross section beyond beta 8.3) that difference is 0 for
-// every length below one of exp(-fe) rounding, though q + fe is not: there it is formed as
-// q + (1 - exp(-fe)) by expm1.
-double sectionFails(double p, double q, double fe) {
-  if (p != 1.0) return 1.0 - p * std::exp(-fe);
-  return q - std::expm1(-fe);
+// of crossings). Where q is the smaller tail (the cross section's index at or above 0), p is 1 less
+// it, and 1 - p e keeps few digits of q + p (1 - e) (none beyond beta 8.3, where p rounds to 1):
+// there it is formed as q + p (1 - exp(-fe)), the last factor by expm1. Below 0 p is the tail itself.
+double sectionFails(const Tails& crossSection, double fe) {
+  const double q = crossSection.failure, p = crossSection.survival;
+  if (q < p) return q - p * std::expm1(-fe);
+  return 1.0 - p * std::exp(-fe);
 }
 
 // The probability that all N blocks survive, each with the index z: Phi(z)^N, the complement of
@@ -163,8 +138,8 @@ double integratedSeriesIndex(double beta, double rho, double N) {
       return total;
     };
     const double pf = sum(blocksFail);
-    if (!(pf > 0.5)) return indexFromQ(pf, state().integrationMessage);
-    return indexFromTails(pf, sum(blocksSurvive), state().integrationMessage);
+    if (!(pf > 0.5)) return indexOfSmallFailure(pf);
+    return indexOfTails({pf, sum(blocksSurvive)});
   });
 }
 
@@ -174,8 +149,7 @@ double integratedSeriesIndex(double beta, double rho, double N) {
 // the element (seriesOfElement).
 double seriesIndex(double beta, double rhoZ, double N) {
   if (rhoZ > 0.001) return integratedSeriesIndex(beta, rhoZ, N);
-  return seriesOfElement(beta,
-                         [&] { return furtherFailuresIndex(beta, rhoZ, N - 1.0, state().hohenbichlerMessage); });
+  return seriesOfElement(beta, [&] { return furtherFailuresIndex(beta, rhoZ, N - 1.0); });
 }
 
 // The alphas that an upscaling step forms from the response A of the index tell where the design
@@ -258,9 +232,10 @@ double quietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 // never safer than one of them (seriesOfElement).
 double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ, double deltaL) {
   return seriesOfElement(beta, [&] {
-    if (rhoZ <= 0.001) return furtherFailuresIndex(beta, rhoZ, remainingLength / deltaL, state().lengthMessage);
-    const double q = QFromBeta(beta);
-    const double p = PFromBeta(beta);
+    if (rhoZ <= 0.001) return furtherFailuresIndex(beta, rhoZ, remainingLength / deltaL);
+    const Tails crossSection = tailsOfBeta(beta);
+    const double q = crossSection.failure;
+    const double p = crossSection.survival;
     const double a = std::sqrt(rhoZ);
     const double c = std::sqrt(1.0 - rhoZ);
     const double f = remainingLength / 4.442882938158366 / dZ;
@@ -282,10 +257,10 @@ double sectionIndex(double beta, double remainingLength, double rhoZ, double dZ,
       for (double t : terms) total = total + t;
       return total;
     };
-    const double pf = std::max(sum([&](double fe) { return sectionFails(p, q, fe); }), q);
-    if (!(pf > 0.5)) return indexFromQ(pf, state().lengthMessage);
+    const double pf = std::max(sum([&](double fe) { return sectionFails(crossSection, fe); }), q);
+    if (!(pf > 0.5)) return indexOfSmallFailure(pf);
     const double ps = std::min(sum([&](double fe) { return p * std::exp(-fe); }), p);
-    return indexFromTails(pf, ps, state().lengthMessage);
+    return indexOfTails({pf, ps});
   });
 }
 

@@ -21,11 +21,14 @@
 // the shifted index both at the floor of the safe side, or a formed vector of length 0), the design
 // point's own alphas are kept.
 //
-// A failing betaFromQ is a fatal error with its message; when the fatal error returns, the index
-// that betaFromQ gave is used. A failed allocation of the work arrays is the fatal error
-// "Allocation of an array failed - size: " with n; when it returns, the index is NaN. The routines
-// validate no argument except the durations of upscaleToLargestBlock (below), and run on the main
-// thread only.
+// Every probability is formed from the tail on its side of the limit state: a block or a cross
+// section whose index is above 0 by its failure q, never as 1 - Phi (which keeps few digits of q
+// from beta 7.5 and none beyond 8.3), and a series that fails all but surely by its survival; the
+// index is that of both tails (indexOfTails). A tail that is no number is a fatal error with its
+// message; when the fatal error returns, the index is NaN. A failed allocation of the work arrays
+// is the fatal error "Allocation of an array failed - size: " with n; when it returns, the index is
+// NaN. The routines validate no argument except the durations of upscaleToLargestBlock (below),
+// and run on the main thread only.
 
 #include "platform/indexedArray.h"
 #include "probabilistic/vectorView.h"

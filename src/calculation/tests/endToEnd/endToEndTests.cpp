@@ -27,6 +27,7 @@
 #include "platform/fixedText.h"
 #include "platform/threadTeam.h"
 #include "platform/tests/testFolder.h"
+#include "probabilistic/tests/tailSweep.h"
 
 namespace calculation::endToEnd {
 namespace {
@@ -315,6 +316,43 @@ TEST(EndToEnd, E2UpscaledInTimeKeepsItsVariables) {
       }
     }
   }
+}
+
+// E2 of index 8.29 over a period of two blocks, R and Q each correlated 0.01 from block to block
+// (so rhoZ 0.01, and the integral over the common component): the stored index is that of the
+// model, the series of two blocks of the one-block design point's index in extended precision
+// (probabilistic/tests/tailSweep.h), 8.2071, between the index of two independent blocks and the
+// block's own. With Phi of each block formed as 1 less its tail it stored 8.1930.
+TEST(EndToEnd, E2OverTwoBlocksKeepsTheTailOfEachBlock) {
+  const double mean = 2.0 + std::sqrt(0.34) * 8.29;
+  const auto rowsFor = [&](const std::string& period) {
+    return caseRows{"UPDATE StrengthDistributions SET Parameter1 = " + std::to_string(mean) +
+                        ", DeterministicValue = " + std::to_string(mean) + " WHERE VariableId = 26;",
+                    "UPDATE MechanismConfigurations SET ReferencePeriodText = '" + period + "';"
+                    "UPDATE StrengthVariables SET RhoT = 0.01 WHERE VariableId = 26;"
+                    "UPDATE LoadVariables SET RhoT = 0.01 WHERE VariableId = 2;",
+                    // h = Q / 1000 over every Q a design point reaches.
+                    "UPDATE ResultTableAxisValues SET Value = -1e12 WHERE AxisNumber = 1 AND Position = 1;"
+                    "UPDATE ResultTableAxisValues SET Value = 1e12 WHERE AxisNumber = 1 AND Position = 2;"
+                    "UPDATE ResultTableValues SET Value = -1e9 WHERE Index1 = 1;"
+                    "UPDATE ResultTableValues SET Value = 1e9 WHERE Index1 = 2;"};
+  };
+  const io::testing::databaseFiles block = buildCase("e2oneBlock", {"e2.sql"}, rowsFor("1"));
+  ASSERT_FALSE(calculate(settingsFor(block, "e2oneBlock", 1, 1)).fatal.occurred);
+  const double blockIndex = storedResultOf(block, 1).beta;
+  EXPECT_NEAR(blockIndex, 8.29, 1e-6);
+
+  const io::testing::databaseFiles two = buildCase("e2twoBlocks", {"e2.sql"}, rowsFor("2"));
+  const calculationOutcome outcome = calculate(settingsFor(two, "e2twoBlocks", 1, 1));
+  ASSERT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+  const double stored = storedResultOf(two, 1).beta;
+  const double model = std::min(
+      probabilistic::testing::extendedIndexOfTails(probabilistic::testing::extendedSeriesOfBlocks(blockIndex, 0.01, 2.0)),
+      blockIndex);
+  EXPECT_NEAR(stored, model, closeForm * model);
+  const double q = probabilistic::QFromBeta(blockIndex);
+  EXPECT_LT(stored, blockIndex);
+  EXPECT_GT(stored, probabilistic::testing::indexFromQ(-std::expm1(2.0 * std::log1p(-q)))) << "two independent blocks";
 }
 
 // The numbers of the lines of a text file from line `first` on (1-based), read as free-format reals.

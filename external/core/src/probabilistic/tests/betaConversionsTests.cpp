@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "probabilistic/betaConversions.h"
+#include "tailSweep.h"
 
 namespace probabilistic {
 namespace {
@@ -159,8 +160,10 @@ TEST(BetaConversions, DerivedQuantitiesSwitchToQAbove5Point6) {
   double value = 0.0;
   frequencyFromBeta(6.0, value);
   EXPECT_EQ(value, QFromBeta(6.0));
-  frequencyFromBeta(5.6, value);  // strict comparison: 5.6 still uses p
-  EXPECT_EQ(value, -std::log(PFromBeta(5.6)));
+  frequencyFromBeta(5.6, value);  // strict comparison: 5.6 still uses -ln p, formed from q
+  EXPECT_EQ(value, -std::log1p(-QFromBeta(5.6)));
+  frequencyFromBeta(-1.0, value);  // at and below 0, p is the tail itself
+  EXPECT_EQ(value, -std::log(PFromBeta(-1.0)));
 
   returnTimeFromBeta(6.0, value);
   EXPECT_EQ(value, 1.0 / QFromBeta(6.0));
@@ -172,7 +175,7 @@ TEST(BetaConversions, DerivedQuantitiesSwitchToQAbove5Point6) {
   reducedVariateFromBeta(6.0, value);
   EXPECT_EQ(value, -std::log(QFromBeta(6.0)));
   reducedVariateFromBeta(1.0, value);
-  EXPECT_EQ(value, -std::log(-std::log(PFromBeta(1.0))));
+  EXPECT_EQ(value, -std::log(-std::log1p(-QFromBeta(1.0))));
   // The three agree with one another: return time 1/f, reduced variate -ln f.
   for (double beta : {-2.0, 0.0, 3.0, 5.6, 7.0}) {
     double f = 0.0;
@@ -183,6 +186,26 @@ TEST(BetaConversions, DerivedQuantitiesSwitchToQAbove5Point6) {
     reducedVariateFromBeta(beta, r);
     EXPECT_DOUBLE_EQ(t, 1.0 / f) << beta;
     EXPECT_DOUBLE_EQ(r, -std::log(f)) << beta;
+  }
+}
+
+// Up to beta 5.6 the frequency is -ln p, p = 1 - q: in extended precision from the kernel's own tail
+// (probabilistic/tests/tailSweep.h), the return time and the reduced variate with it, within a few
+// roundings (1e-14 relative). -ln p of p rounded in 8 bytes is off by up to 1.1e-16 / q relative,
+// 1e-8 at 5.6.
+TEST(BetaConversions, DerivedQuantitiesKeepTheDigitsOfTheTail) {
+  for (int k = -40; k <= 112; ++k) {
+    const double beta = k == 112 ? 5.6 : 0.05 * k;  // 0.05 * 112 lies just above 5.6
+    const testing::ExtendedTails tails = testing::extendedTailsOfBeta(beta);
+    const auto expected = static_cast<double>(
+        beta > 0.0 ? -std::log1p(-tails.failure) : -std::log(tails.survival));
+    double f = 0.0, t = 0.0, r = 0.0;
+    frequencyFromBeta(beta, f);
+    returnTimeFromBeta(beta, t);
+    reducedVariateFromBeta(beta, r);
+    EXPECT_NEAR(f / expected, 1.0, 1e-14) << beta;
+    EXPECT_NEAR(t * expected, 1.0, 1e-14) << beta;
+    EXPECT_NEAR(r, -std::log(expected), 1e-14 * std::max(1.0, std::fabs(r))) << beta;
   }
 }
 

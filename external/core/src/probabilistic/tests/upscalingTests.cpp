@@ -187,7 +187,7 @@ TEST(Upscaling, LengthEquivalentQuantitiesInTheirFixedOrder) {
   struct Case {
     double rhoX, alpha2, alpha4;
     bool orderShowsInTheIndex;
-  } cases[] = {{0.8, 0.6, -0.8, false}, {0.7, 0.28, 0.96, true}};
+  } cases[] = {{0.8, 0.6, -0.8, false}, {0.51, 0.6, -0.8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rhoX);
     const Array<double> alpha{0.0, c.alpha2, 0.0, c.alpha4, 0.0}, rhoX(5, c.rhoX), dX(5, 200.0);
