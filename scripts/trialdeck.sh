@@ -208,7 +208,7 @@ console_named() {
 export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
 again; to start afresh, remove $work/trialdeck.lst first."
 from=$(stat -L -c %s -- "$console_file")
-setsid env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >&"$console" 2>&1 {console}>&- &
+"${own_group[@]}" "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >&"$console" 2>&1 {console}>&- &
 child_pid=$!
 tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f "$console_file" &
 shown=$!

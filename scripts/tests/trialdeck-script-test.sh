@@ -6,9 +6,9 @@
 # status 1 naming the unexpected ones, checked against the list of the set the program runs (a set
 # name with blanks after it included). Before it builds or touches the working folder it refuses a
 # path switch, since it owns the working folder, and every argument the program would refuse.
-# Ctrl-C at a terminal, or SIGTERM, stops the program and the script within two seconds with
-# status 130 or 143, saying how to go on; started again with the same arguments it goes on, and
-# the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
+# Ctrl-C or Ctrl-\ at a terminal, SIGTERM or the terminal closed stops the program and the script
+# within two seconds with status 130, 131, 143 or 129, saying how to go on; started again with the
+# same arguments it goes on, and the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
 # stand-in for cmake, which "builds" a stand-in program that prints a given console, or one that
 # runs the runner's crash-test program. Every ending of the program gives the script's status as the
 # README's table says (a lost output or console, a run without its summary or with another status:
@@ -184,11 +184,13 @@ else
 fi
 
 # Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
-# while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3:
-# the script ends within two seconds with 130, 143 or 129 and says how to go on (in console.txt,
-# where the terminal is gone); the same command then goes on, and the interrupted test runs again.
+# while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3,
+# then Ctrl-\ while it waits between its tests 3 and 4: the script ends within two seconds with 130,
+# 143, 129 or 131 and says how to go on (in console.txt, where the terminal is gone); the same command
+# then goes on, and the interrupted test runs again.
 if [ -n "$crash_child" ]; then
-  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143" "HUP interrupt-in-test 129"; do
+  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143" "HUP interrupt-in-test 129" \
+              "QUIT interrupt-between 131"; do
     read -r how way wanted <<< "$stop"
     rm -f "$work/trialdeck.lst"  # start afresh
     output="$(env PATH="$tmp/tools:$PATH" STANDIN_CHILD="$way" \
