@@ -247,7 +247,7 @@ def check_checkout_script(checkout, where, path, arguments, env):
     for variable in env:
         if not re.search(r"\b" + re.escape(variable) + r"\b", text):
             fault(where, f"{path} does not read the variable {variable}")
-    if arguments and all(a in CHEAP_SWITCHES for a in arguments) and "--version" not in arguments:
+    if arguments and all(a in CHEAP_SWITCHES for a in arguments):
         run_cheap(where, [full] + arguments, checkout.root)
 
 

@@ -16,6 +16,8 @@
 # the program can take up (no test is run, and neither that file nor the report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
+# --help (or -h) and --version answer at once, before the set-up and the build: the version is the
+# checkout's (the one CMakeLists.txt stamps into the program that the script builds and runs).
 # The arguments go to the program as they are (`trialdeck --help` describes them), except the path
 # switch (/p FOLDER): the script owns the working folder, and refuses it. Every argument is checked
 # as the program checks it before anything is built or touched: one the program would refuse (a
@@ -106,6 +108,15 @@ if [ $request = help ]; then
   sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
   exit 0
 fi
+if [ $request = version ]; then
+  version="$(sed -n 's/^project(trialdeck VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt" 2> /dev/null)"
+  if [ -z "$version" ]; then
+    echo "scripts/trialdeck.sh: $root/CMakeLists.txt names no version of the program." >&2
+    exit 1
+  fi
+  echo "trialdeck $version"
+  exit 0
+fi
 if [ $request = run ] && [ ${#errors[@]} -gt 0 ]; then
   for error in "${errors[@]}"; do echo "scripts/trialdeck.sh: $error" >&2; done
   echo "$usage" >&2
@@ -160,7 +171,6 @@ step configuration cmake --preset default > /dev/null
 step build cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
-if [ $request = version ]; then exec 9>&-; exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""

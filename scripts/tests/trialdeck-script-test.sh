@@ -17,10 +17,12 @@
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
 # physical path. And the program's own outputs in a checkout are ignored by git.
-#   trialdeck-script-test.sh <repository> <crash-test program>
+# Its version comes at once, before the set-up and the build, and is the program's own.
+#   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
 set -uo pipefail
 repository="$1"
 crash_child="$2"
+program="${3:-}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -28,9 +30,10 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 root="$tmp/root"
 mkdir -p "$root/scripts" "$root/run/work" "$root/verification/expected-failures" "$tmp/tools"
-cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$root/scripts/"
+cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$repository/CMakeLists.txt" "$root/scripts/"
+mv "$root/scripts/CMakeLists.txt" "$root/"
 : > "$root/CMakePresets.json"
-printf '#!/usr/bin/env bash\n' > "$root/scripts/setup.sh"
+printf '#!/usr/bin/env bash\necho set-up >> "%s/setup.log"\n' "$tmp" > "$root/scripts/setup.sh"
 printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
 : > "$root/verification/expected-failures/QM.txt"
 # cmake: notes its arguments; a build puts the stand-in program in the program folder: one that
@@ -126,6 +129,18 @@ done
 [ -e "$tmp/mine" ] && fail "the folder of the path switch was made"
 expect "its own help, without a build" 0 "scripts/trialdeck.sh [TESTSET] [RUNLEVEL]" bash "$root/scripts/trialdeck.sh" core -h
 [ -s "$tmp/cmake.log" ] && fail "the script built for its help"
+# The version: the program's own, before the set-up and the build.
+if [ -n "$program" ]; then
+  version="$("$program" --version)"
+  : > "$tmp/setup.log"
+  for arguments in "--version" "core --version -h"; do
+    # shellcheck disable=SC2086
+    expect "the version ($arguments), without a set-up or a build" 0 "$version" bash "$root/scripts/trialdeck.sh" $arguments
+    [ "$said" = "$version" ] || fail "the script's version ($arguments) is \"$said\", the program's \"$version\""
+    [ -s "$tmp/cmake.log" ] && fail "the script built for the version ($arguments)"
+    [ -s "$tmp/setup.log" ] && fail "the script ran the set-up for the version ($arguments)"
+  done
+fi
 expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
 
