@@ -21,6 +21,11 @@ and each is checked:
   - cmake: the configure and build presets, the cache variables (-DVAR=...) declared by the build,
     the targets (--target) of the tree; ctest: the test preset, each -R selecting at least one
     test of the tree, each -L / -LE a label of the tree;
+  - what a command runs must be built: a program of the default tree that it starts, and every
+    program of the tree that a ctest test it selects starts (its command and the programs given to
+    it; a test whose program is missing is one ctest reports as "Not Run"), must be there in the
+    tree or be the target of a `cmake --build ... --target` before it in its block (so the tree
+    given should be built as the test command builds it);
   - commands that only print (--help, -h, --version, ctest -N, cmake --list-presets) are run, and
     must end with status 0 and print something;
   - other commands must be ones the checker knows (git, rm, cd, du, taskset, setarch, ...) and be
@@ -73,6 +78,7 @@ class Checkout:
         self.test_presets = {p["name"] for p in presets.get("testPresets", [])}
         self.cache_variables, self.source_targets = self._read_cmake_sources()
         self._tests = None
+        self._test_commands = None
         self._labels = None
         self._targets = None
         self._program_help = None
@@ -102,6 +108,42 @@ class Checkout:
             out = self.tree_output("ctest", "--test-dir", self.build, "-N")
             self._tests = re.findall(r"Test +#\d+: (\S+)", out)
         return self._tests
+
+    def selected_tests(self, selection):
+        """The tests of the tree that ctest's selection (-R, -E, -L, -LE and their values) runs."""
+        out = self.tree_output("ctest", "--test-dir", self.build, "-N", *selection)
+        return re.findall(r"Test +#\d+: (\S+)", out)
+
+    def test_commands(self):
+        """Each test of the tree with the words of its command, as the tree's test files give them
+        (ctest itself names no command whose program is not built)."""
+        if self._test_commands is None:
+            self._test_commands = {}
+            folders = [self.build]
+            while folders:
+                folder = folders.pop()
+                try:
+                    text = text_of(os.path.join(folder, "CTestTestfile.cmake"))
+                except OSError:
+                    continue
+                for line in text.splitlines():
+                    test = re.match(r"add_test\(\[(=*)\[(.*?)\]\1\]\s+(.*)\)\s*$", line)
+                    if test:
+                        self._test_commands[test.group(2)] = [
+                            re.sub(r"\\(.)", r"\1", word) for word in re.findall(r'"((?:[^"\\]|\\.)*)"', test.group(3))]
+                    subfolder = re.match(r'subdirs\("(.*)"\)\s*$', line)
+                    if subfolder:
+                        folders.append(os.path.join(folder, subfolder.group(1)))
+        return self._test_commands
+
+    def unbuilt_program(self, path, built):
+        """Why the program of the tree at `path` cannot be started, or None: it is a target of the tree
+        that is neither built there nor among the targets `built` before it."""
+        name = os.path.basename(path)
+        if name not in self.targets() or name in built or os.path.exists(path):
+            return None
+        return (f"{os.path.relpath(path, self.root) if path.startswith(self.root + os.sep) else path} is not built "
+                f"(its target {name} is built neither in the tree {self.build} nor by a command before it)")
 
     def labels(self):
         if self._labels is None:
@@ -208,13 +250,17 @@ def check_program_arguments(checkout, where, arguments):
         index += 1
 
 
-def check_tree_program(checkout, where, path, arguments, env):
+def check_tree_program(checkout, where, path, arguments, env, built):
     parts = path.split("/")
     preset = parts[1] if len(parts) > 2 else ""
     if preset not in checkout.configure_presets:
         fault(where, f"{path}: there is no preset \"{preset}\"")
         return
     program = parts[-1]
+    if preset == "default" and checkout.build is not None:
+        why = checkout.unbuilt_program(os.path.join(checkout.build, *parts[2:]), built)
+        if why:
+            fault(where, f"{path} cannot be started: {why}")
     if program == "trialdeck":
         check_program_arguments(checkout, where, arguments)
     elif needs_tree(checkout, where, path):
@@ -251,7 +297,8 @@ def check_checkout_script(checkout, where, path, arguments, env):
         run_cheap(where, [full] + arguments, checkout.root)
 
 
-def check_cmake(checkout, where, arguments):
+def check_cmake(checkout, where, arguments, built):
+    """`built` gains the targets that a build command builds by name."""
     index = 0
     building = "--build" in arguments
     if arguments == ["--list-presets"]:
@@ -276,6 +323,8 @@ def check_cmake(checkout, where, arguments):
             while index < len(arguments) and not arguments[index].startswith("-"):
                 if needs_tree(checkout, where, "cmake --target") and arguments[index] not in checkout.targets():
                     fault(where, f"cmake: there is no target {arguments[index]}")
+                if building:
+                    built.add(arguments[index])
                 index += 1
             continue
         elif argument in ("--build", "-j") or re.fullmatch(r"-j\d+", argument):
@@ -286,14 +335,17 @@ def check_cmake(checkout, where, arguments):
         index += 1
 
 
-def check_ctest(checkout, where, arguments):
+def check_ctest(checkout, where, arguments, built):
     index = 0
     preset = None
+    selection = []
     while index < len(arguments):
         argument = arguments[index]
         if argument in CTEST_OPTIONS_WITH_VALUE:
             value = arguments[index + 1] if index + 1 < len(arguments) else ""
             index += 1
+            if argument in ("-R", "-E", "-L", "-LE"):
+                selection += [argument, value]
             if argument == "--preset":
                 preset = value
                 if value not in checkout.test_presets:
@@ -307,12 +359,22 @@ def check_ctest(checkout, where, arguments):
         elif argument not in CTEST_FLAGS:
             fault(where, f"ctest: the checker does not know the argument {argument}")
         index += 1
+    # Every test it runs can start: its programs of the tree are built.
+    if "-N" not in arguments and preset in (None, "default") and checkout.build is not None:
+        commands = checkout.test_commands()
+        for name in checkout.selected_tests(selection):
+            for word in commands.get(name, []):
+                why = checkout.unbuilt_program(word, built) if word.startswith(checkout.build + os.sep) else None
+                if why:
+                    fault(where, f"ctest {' '.join(arguments)}: the test {name} cannot run: {why}")
+                    break
     if "-N" in arguments and preset in (None, "default") and needs_tree(checkout, where, "ctest -N"):
         run_cheap(where, ["ctest", "--test-dir", checkout.build] + [a for a in arguments if a != "--preset" and a != preset],
                   checkout.root)
 
 
-def check_command(checkout, where, command):
+def check_command(checkout, where, command, built):
+    """`built`: the targets built by the commands before it in its block, which it adds to."""
     counts["commands"] += 1
     env = []
     while command and re.fullmatch(r"[A-Za-z_]\w*=.*", command[0]):
@@ -344,15 +406,15 @@ def check_command(checkout, where, command):
                 fault(where, f"{name} takes no switch {switch} (it is nowhere in its text)")
         return
     if name.startswith("build/"):
-        check_tree_program(checkout, where, name, arguments, env)
+        check_tree_program(checkout, where, name, arguments, env, built)
     elif os.path.basename(name) == "trialdeck":
         check_program_arguments(checkout, where, arguments)
     elif name.startswith(ROOT_FOLDERS):
         check_checkout_script(checkout, where, name, arguments, env)
     elif name == "cmake":
-        check_cmake(checkout, where, arguments)
+        check_cmake(checkout, where, arguments, built)
     elif name == "ctest":
-        check_ctest(checkout, where, arguments)
+        check_ctest(checkout, where, arguments, built)
     elif name in OUTSIDE_COMMANDS:
         if name != "cd" and shutil.which(name) is None:
             fault(where, f"{name} is not installed")
@@ -389,11 +451,13 @@ def check_file(checkout, path, readme_links):
     folder = os.path.dirname(path)
     fence = None
     pending = ""
+    built = set()  # the targets that the commands of the block so far build
     for number, line in enumerate(lines, 1):
         where = f"{relative}:{number}"
         if line.startswith("```"):
             if fence is None:
                 fence = line[3:].strip()
+                built = set()
                 if fence not in ("sh", "text"):
                     fault(where, f"a block marked \"{fence}\": mark commands ```sh and output ```text")
             else:
@@ -411,7 +475,7 @@ def check_file(checkout, path, readme_links):
                 words = []
             pending = ""
             for command in simple_commands(words):
-                check_command(checkout, where, command)
+                check_command(checkout, where, command, built)
             continue
         if fence is not None:
             continue
@@ -437,7 +501,7 @@ def check_file(checkout, path, readme_links):
         for span in re.findall(r"`([^`]+ [^`]+)`", line):
             if is_inline_command(span):
                 for command in simple_commands(words_of(span)):
-                    check_command(checkout, where, command)
+                    check_command(checkout, where, command, set())
         for span in re.findall(r"`([^`\s]+)`", line):
             if not span.startswith(ROOT_FOLDERS) or re.search(r"[<>{}*]|\.\.\.", span):
                 continue
