@@ -9,11 +9,12 @@
 # reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
 # output the program lost (its status 6, the console among them) or a run that ended without its
 # summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails
-# (or a console.txt of an interrupted run that is not the script's own) ends it with status 1 before
-# anything is run. Where the same command goes on later it ends with the program's status: 4 when
-# another program runs in the working folder, 5 when a write was lost for lack of room, 7 when the
-# program's run-control file went away; and 8 when trialdeck.lst in the working folder holds no record
-# the program can take up (no test is run, and neither that file nor the report is changed).
+# (or, for an interrupted run, a console.txt that is not the console the script made for it, under its
+# one name) ends it with status 1 before anything is run. Where the same command goes on later it ends with the
+# program's status: 4 when another program runs in the working folder, 5 when a write was lost for
+# lack of room, 7 when the program's run-control file went away; and 8 when trialdeck.lst in the
+# working folder holds no record the program can take up (no test is run, and neither that file nor
+# the report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # --help (or -h) and --version answer at once, before the set-up and the build: the version is the
@@ -172,16 +173,31 @@ step build cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
 work="$root/build/default/sets/manual/run/work"
+# A file as the script knows its console: its device, its inode and its time of birth (where the file
+# system keeps one), which a new file under the name of one removed does not share.
+console_identity() { stat -L -c %d:%i:%W -- "$1"; }
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
 if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
    [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
+  # The run goes on only in its own console: the file the script made and noted (trialdeck.sh-console,
+  # below), under its one name. The console holds the results of the runs so far, which the summary
+  # reads: a run that went on in a new file would leave them out, and a file put under the name since
+  # (a user's file renamed to console.txt) is not the script's to write to.
+  console_ours=yes
   if ! own_file "$work/console.txt"; then
-    echo "scripts/trialdeck.sh: $work/console.txt is not a file of the script's own (a link, a FIFO, a folder" >&2
-    echo "or a file with another name too), and is not written through: nothing was run. Remove it to go on," >&2
-    echo "or remove $work/trialdeck.lst to start afresh." >&2
+    console_ours="a link, a FIFO, a folder or a file with another name too"
+  elif own_file "$work/trialdeck.sh-console" && [ -f "$work/trialdeck.sh-console" ] &&
+       [ "$(cat "$work/trialdeck.sh-console")" != "$(console_identity "$work/console.txt" 2> /dev/null)" ]; then
+    console_ours="it is gone, or another file was put in its place"
+  fi
+  if [ "$console_ours" != yes ]; then
+    echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($console_ours)," >&2
+    echo "and nothing is written through it: nothing was run. The run goes on only in its console, which holds its" >&2
+    echo "results so far: put that file back as console.txt, under that one name, to go on, or remove" >&2
+    echo "$work/trialdeck.lst to start afresh." >&2
     exit 1
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -205,6 +221,7 @@ cd "$work"
 # or replaced while the run went on.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
+console_identity "$console_file" | write_file trialdeck.sh-console
 # True while the name console.txt still names the console, and it alone.
 console_named() {
   [ "$(stat -c %d:%i:%h -- console.txt 2> /dev/null)" = "$(stat -L -c %d:%i -- "$console_file"):1" ]

@@ -16,7 +16,8 @@
 # whatever lies under the name console.txt afterwards; a set-up or a build that fails ends it with
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
-# physical path. And the program's own outputs in a checkout are ignored by git.
+# physical path; a user's file renamed to console.txt after a stop is refused before the run. And the
+# program's own outputs in a checkout are ignored by git.
 # Its version comes at once, before the set-up and the build, and is the program's own.
 #   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
 set -uo pipefail
@@ -220,6 +221,31 @@ if [ -n "$crash_child" ]; then
       echo "ok: SIG$how to the script ($way) stops it in $seconds s with status $status"
     fi
     [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
+    if [ "$how" = INT ]; then
+      # The run goes on only in its own console, which holds the failure of its test 2: with console.txt
+      # gone, with a user's file renamed to it, or with a second name given to it, the same command
+      # refuses before the run and leaves the user's file and the progress file as they are. The console
+      # put back as it was, the run goes on (below).
+      mv "$work/console.txt" "$tmp/console-kept"
+      printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
+      record="$(md5sum < "$work/trialdeck.lst")"
+      for change in gone renamed linked; do
+        case $change in
+          renamed) cp "$tmp/users-file.expected" "$tmp/users-file"; mv "$tmp/users-file" "$work/console.txt" ;;
+          linked) rm -f "$work/console.txt"; mv "$tmp/console-kept" "$work/console.txt"; ln "$work/console.txt" "$tmp/console-link" ;;
+        esac
+        # (A start that is not refused runs the set afresh, where the crash-test program waits for a
+        # signal again: the time limit ends it.)
+        expect "console.txt $change after SIGINT" 1 \
+          "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run" \
+          timeout -k 5 30 env STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
+        if [ $change = renamed ] && ! cmp -s "$tmp/users-file.expected" "$work/console.txt"; then
+          fail "the user's file renamed to console.txt was written to"
+        fi
+        [ "$(md5sum < "$work/trialdeck.lst")" = "$record" ] || fail "the progress file changed with console.txt $change"
+      done
+      rm -f "$tmp/console-link"
+    fi
     # (A run that waits for the signal again, as a crash-test program that was never stopped does,
     # fails here instead of hanging.)
     expect "the same command goes on after SIG$how ($way)" 1 "Going on with the interrupted run in $work" \
