@@ -26,6 +26,8 @@ and each is checked:
     it; a test whose program is missing is one ctest reports as "Not Run"), must be there in the
     tree or be the target of a `cmake --build ... --target` before it in its block (so the tree
     given should be built as the test command builds it);
+  - a folder of build/ that a command names is a preset's tree, or one that a command before it in
+    its block makes (git clone ... build/NAME);
   - commands that only print (--help, -h, --version, ctest -N, cmake --list-presets) are run, and
     must end with status 0 and print something;
   - other commands must be ones the checker knows (git, rm, cd, du, taskset, setarch, ...) and be
@@ -76,6 +78,9 @@ class Checkout:
         self.configure_presets = {p["name"] for p in presets.get("configurePresets", [])}
         self.build_presets = {p["name"] for p in presets.get("buildPresets", [])}
         self.test_presets = {p["name"] for p in presets.get("testPresets", [])}
+        # The folders of build/ that the presets make ("build/default", ...).
+        self.preset_trees = {p["binaryDir"].replace("${sourceDir}/", "") for p in presets.get("configurePresets", [])
+                             if p.get("binaryDir", "").startswith("${sourceDir}/build/")}
         self.cache_variables, self.source_targets = self._read_cmake_sources()
         self._tests = None
         self._test_commands = None
@@ -298,14 +303,19 @@ def check_checkout_script(checkout, where, path, arguments, env):
 
 
 def check_cmake(checkout, where, arguments, built):
-    """`built` gains the targets that a build command builds by name."""
+    """`built` gains the targets that a build of the default preset builds by name."""
     index = 0
     building = "--build" in arguments
+    of_default = building and "default" in [arguments[i + 1] for i, a in enumerate(arguments[:-1]) if a == "--preset"]
     if arguments == ["--list-presets"]:
         run_cheap(where, ["cmake", "--list-presets"], checkout.root)
         return
     while index < len(arguments):
         argument = arguments[index]
+        if argument == "-S" or (argument == "--build" and index + 1 < len(arguments)
+                                and not arguments[index + 1].startswith("-")):
+            index += 2  # a source tree, or a tree to build: a checkout of this project
+            continue
         if argument == "--preset":
             index += 1
             name = arguments[index] if index < len(arguments) else ""
@@ -323,7 +333,7 @@ def check_cmake(checkout, where, arguments, built):
             while index < len(arguments) and not arguments[index].startswith("-"):
                 if needs_tree(checkout, where, "cmake --target") and arguments[index] not in checkout.targets():
                     fault(where, f"cmake: there is no target {arguments[index]}")
-                if building:
+                if of_default:
                     built.add(arguments[index])
                 index += 1
             continue
@@ -374,12 +384,23 @@ def check_ctest(checkout, where, arguments, built):
 
 
 def check_command(checkout, where, command, built):
-    """`built`: the targets built by the commands before it in its block, which it adds to."""
+    """`built`: the targets built by the commands before it in its block, and the folders of build/
+    they made ("folder:build/NAME"), which it adds to."""
     counts["commands"] += 1
     env = []
     while command and re.fullmatch(r"[A-Za-z_]\w*=.*", command[0]):
         env.append(command[0].split("=", 1)[0])
         command = command[1:]
+    # A folder of build/ that it names is a preset's tree, or one that it or a command before it in
+    # its block makes (git clone ... build/NAME).
+    if command[:2] == ["git", "clone"]:
+        made = [word for word in command[2:] if not word.startswith("-")]
+        if len(made) == 2:
+            built.add("folder:" + made[1].rstrip("/"))
+    for word in command:
+        folder = re.match(r"(?:-[-\w]+=)?(build/[^/\s]+)(?:/|$)", word)
+        if folder and folder.group(1) not in checkout.preset_trees and "folder:" + folder.group(1) not in built:
+            fault(where, f"{word}: {folder.group(1)} is no preset's tree, and no command before it in its block makes it")
     # Wrappers that run the rest of the line.
     while command:
         if command[0] == "taskset" and len(command) > 3 and command[1] == "-c":

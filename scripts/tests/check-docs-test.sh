@@ -3,7 +3,8 @@
 # the fault, on each way the README and docs/ can drift from it: a broken link or anchor, a file of
 # docs/ the README does not link, a script, switch, preset, target, cache variable, ctest test or
 # program argument that does not exist, a variable a script does not read, an unmarked block, a path
-# in backticks that is gone, a docs/ file without its opening line; and, in a tree where only the
+# in backticks that is gone, a docs/ file without its opening line, a folder of build/ that neither a
+# preset nor a command before it makes; and, in a tree where only the
 # verification program is built, a ctest test or a program of the tree that a command would start
 # unbuilt (ctest's "Not Run"), unless a command before it in its block builds its target.
 # The check runs on a copy of the checkout (the README and docs/ copied, the rest linked): once as
@@ -83,6 +84,7 @@ edit "unmarked block" README.md '0,/^```sh$/s//```/' "mark commands"
 edit "unknown command" README.md 's|^rm -f build|remove -f build|' "does not know the command remove"
 edit "path in backticks that is gone" docs/running.md 's|`scripts/prepare-workdir.sh`|`scripts/prepare-working-folder.sh`|' "names no file or folder"
 edit "docs file without its opening line" docs/limits.md '3s/^What this file is for: /This file: /' "must open with its title"
+edit "a folder of build/ that nothing makes" docs/testing.md '/^git clone -q \. build\/before /d' "build/before is no preset's tree"
 
 output="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$tree" 2>&1)"
 status=$?
