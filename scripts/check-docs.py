@@ -472,7 +472,7 @@ def check_file(checkout, path, readme_links):
     folder = os.path.dirname(path)
     fence = None
     pending = ""
-    built = set()  # the targets that the commands of the block so far build
+    built = set()  # what the commands of the block so far build and make (see check_command)
     for number, line in enumerate(lines, 1):
         where = f"{relative}:{number}"
         if line.startswith("```"):

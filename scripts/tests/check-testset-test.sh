@@ -144,13 +144,15 @@ expect "the runner gives up a sequence that dies at the same place" fail \
 # between its tests 3 and 4: the check ends within two seconds with 130, 131, 143 or 129, saying that
 # it is not done, and the program has ended (the working folder is no longer locked) without its
 # summary, its progress file kept: a sequence started again there goes on from the interruption and
-# completes. (The check prints nothing until the runner waits: a watcher of the console says it.)
+# completes. (The check prints nothing until the runner waits: a watcher of the console says it, for
+# at most a minute.)
 for stop in "INT interrupt-in-test 130" "QUIT interrupt-between 131" "TERM interrupt-in-test 143" \
             "HUP interrupt-between 129"; do
   read -r how way wanted <<< "$stop"
   work="$tmp/stops/$how/run/work"
   output="$(python3 "$scripts/tests/run-in-terminal.py" waiting "$how" bash -c \
-              '(until grep -qs waiting "$1"; do sleep 0.02; done; echo waiting) & shift; exec bash "$@"' \
+              '(for _ in $(seq 3000); do grep -qs waiting "$1" && { echo waiting; exit; }; sleep 0.02; done) &
+               shift; exec bash "$@"' \
               _ "$work/console.txt" "$scripts/check-testset.sh" "$child" "$way" "$work" "$src" "$lists/none.txt")"
   read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
   # What a failed stop left running in the folder (a program that waits for good) ends here.
