@@ -10,11 +10,11 @@
 # output the program lost (its status 6, the console among them) or a run that ended without its
 # summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails
 # (or, for an interrupted run, a console.txt that is not the console the script made for it, under its
-# one name) ends it with status 1 before anything is run. Where the same command goes on later it ends with the
-# program's status: 4 when another program runs in the working folder, 5 when a write was lost for
-# lack of room, 7 when the program's run-control file went away; and 8 when trialdeck.lst in the
-# working folder holds no record the program can take up (no test is run, and neither that file nor
-# the report is changed).
+# one name) ends it with status 1 before anything is run. Where the same command goes on later it
+# ends with the program's status: 4 when another program runs in the working folder, 5 when a write
+# was lost for lack of room, 7 when the program's run-control file went away; and 8 when trialdeck.lst
+# in the working folder holds no record the program can take up (no test is run, and neither that
+# file nor the report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # --help (or -h) and --version answer at once, before the set-up and the build: the version is the
