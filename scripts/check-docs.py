@@ -90,7 +90,7 @@ class Checkout:
 
     def _read_cmake_sources(self):
         variables, targets = set(), set()
-        for folder, dirs, files in os.walk(self.root):
+        for folder, dirs, files in os.walk(self.root, followlinks=True):
             dirs[:] = [d for d in dirs if d not in (".git", "build")]
             for name in files:
                 if name != "CMakeLists.txt" and not name.endswith(".cmake"):
