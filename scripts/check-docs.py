@@ -21,6 +21,13 @@ and each is checked:
   - cmake: the configure and build presets, the cache variables (-DVAR=...) declared by the build,
     the targets (--target) of the tree; ctest: the test preset, each -R selecting at least one
     test of the tree, each -L / -LE a label of the tree;
+  - what a command runs must be built: a program of the default tree that it starts, and every
+    program of the tree that a ctest test it selects starts (its command and the programs given to
+    it; a test whose program is missing is one ctest reports as "Not Run"), must be there in the
+    tree or be the target of a `cmake --build ... --target` before it in its block (so the tree
+    given should be built as the test command builds it);
+  - a folder of build/ that a command names is a preset's tree, or one that a command before it in
+    its block makes (git clone ... build/NAME);
   - commands that only print (--help, -h, --version, ctest -N, cmake --list-presets) are run, and
     must end with status 0 and print something;
   - other commands must be ones the checker knows (git, rm, cd, du, taskset, setarch, ...) and be
@@ -71,15 +78,19 @@ class Checkout:
         self.configure_presets = {p["name"] for p in presets.get("configurePresets", [])}
         self.build_presets = {p["name"] for p in presets.get("buildPresets", [])}
         self.test_presets = {p["name"] for p in presets.get("testPresets", [])}
+        # The folders of build/ that the presets make ("build/default", ...).
+        self.preset_trees = {p["binaryDir"].replace("${sourceDir}/", "") for p in presets.get("configurePresets", [])
+                             if p.get("binaryDir", "").startswith("${sourceDir}/build/")}
         self.cache_variables, self.source_targets = self._read_cmake_sources()
         self._tests = None
+        self._test_commands = None
         self._labels = None
         self._targets = None
         self._program_help = None
 
     def _read_cmake_sources(self):
         variables, targets = set(), set()
-        for folder, dirs, files in os.walk(self.root):
+        for folder, dirs, files in os.walk(self.root, followlinks=True):
             dirs[:] = [d for d in dirs if d not in (".git", "build")]
             for name in files:
                 if name != "CMakeLists.txt" and not name.endswith(".cmake"):
@@ -102,6 +113,42 @@ class Checkout:
             out = self.tree_output("ctest", "--test-dir", self.build, "-N")
             self._tests = re.findall(r"Test +#\d+: (\S+)", out)
         return self._tests
+
+    def selected_tests(self, selection):
+        """The tests of the tree that ctest's selection (-R, -E, -L, -LE and their values) runs."""
+        out = self.tree_output("ctest", "--test-dir", self.build, "-N", *selection)
+        return re.findall(r"Test +#\d+: (\S+)", out)
+
+    def test_commands(self):
+        """Each test of the tree with the words of its command, as the tree's test files give them
+        (ctest itself names no command whose program is not built)."""
+        if self._test_commands is None:
+            self._test_commands = {}
+            folders = [self.build]
+            while folders:
+                folder = folders.pop()
+                try:
+                    text = text_of(os.path.join(folder, "CTestTestfile.cmake"))
+                except OSError:
+                    continue
+                for line in text.splitlines():
+                    test = re.match(r"add_test\(\[(=*)\[(.*?)\]\1\]\s+(.*)\)\s*$", line)
+                    if test:
+                        self._test_commands[test.group(2)] = [
+                            re.sub(r"\\(.)", r"\1", word) for word in re.findall(r'"((?:[^"\\]|\\.)*)"', test.group(3))]
+                    subfolder = re.match(r'subdirs\("(.*)"\)\s*$', line)
+                    if subfolder:
+                        folders.append(os.path.join(folder, subfolder.group(1)))
+        return self._test_commands
+
+    def unbuilt_program(self, path, built):
+        """Why the program of the tree at `path` cannot be started, or None: it is a target of the tree
+        that is neither built there nor among the targets `built` before it."""
+        name = os.path.basename(path)
+        if name not in self.targets() or name in built or os.path.exists(path):
+            return None
+        return (f"{os.path.relpath(path, self.root) if path.startswith(self.root + os.sep) else path} is not built "
+                f"(its target {name} is built neither in the tree {self.build} nor by a command before it)")
 
     def labels(self):
         if self._labels is None:
@@ -208,13 +255,17 @@ def check_program_arguments(checkout, where, arguments):
         index += 1
 
 
-def check_tree_program(checkout, where, path, arguments, env):
+def check_tree_program(checkout, where, path, arguments, env, built):
     parts = path.split("/")
     preset = parts[1] if len(parts) > 2 else ""
     if preset not in checkout.configure_presets:
         fault(where, f"{path}: there is no preset \"{preset}\"")
         return
     program = parts[-1]
+    if preset == "default" and checkout.build is not None:
+        why = checkout.unbuilt_program(os.path.join(checkout.build, *parts[2:]), built)
+        if why:
+            fault(where, f"{path} cannot be started: {why}")
     if program == "trialdeck":
         check_program_arguments(checkout, where, arguments)
     elif needs_tree(checkout, where, path):
@@ -247,18 +298,24 @@ def check_checkout_script(checkout, where, path, arguments, env):
     for variable in env:
         if not re.search(r"\b" + re.escape(variable) + r"\b", text):
             fault(where, f"{path} does not read the variable {variable}")
-    if arguments and all(a in CHEAP_SWITCHES for a in arguments) and "--version" not in arguments:
+    if arguments and all(a in CHEAP_SWITCHES for a in arguments):
         run_cheap(where, [full] + arguments, checkout.root)
 
 
-def check_cmake(checkout, where, arguments):
+def check_cmake(checkout, where, arguments, built):
+    """`built` gains the targets that a build of the default preset builds by name."""
     index = 0
     building = "--build" in arguments
+    of_default = building and "default" in [arguments[i + 1] for i, a in enumerate(arguments[:-1]) if a == "--preset"]
     if arguments == ["--list-presets"]:
         run_cheap(where, ["cmake", "--list-presets"], checkout.root)
         return
     while index < len(arguments):
         argument = arguments[index]
+        if argument == "-S" or (argument == "--build" and index + 1 < len(arguments)
+                                and not arguments[index + 1].startswith("-")):
+            index += 2  # a source tree, or a tree to build: a checkout of this project
+            continue
         if argument == "--preset":
             index += 1
             name = arguments[index] if index < len(arguments) else ""
@@ -276,6 +333,8 @@ def check_cmake(checkout, where, arguments):
             while index < len(arguments) and not arguments[index].startswith("-"):
                 if needs_tree(checkout, where, "cmake --target") and arguments[index] not in checkout.targets():
                     fault(where, f"cmake: there is no target {arguments[index]}")
+                if of_default:
+                    built.add(arguments[index])
                 index += 1
             continue
         elif argument in ("--build", "-j") or re.fullmatch(r"-j\d+", argument):
@@ -286,14 +345,17 @@ def check_cmake(checkout, where, arguments):
         index += 1
 
 
-def check_ctest(checkout, where, arguments):
+def check_ctest(checkout, where, arguments, built):
     index = 0
     preset = None
+    selection = []
     while index < len(arguments):
         argument = arguments[index]
         if argument in CTEST_OPTIONS_WITH_VALUE:
             value = arguments[index + 1] if index + 1 < len(arguments) else ""
             index += 1
+            if argument in ("-R", "-E", "-L", "-LE"):
+                selection += [argument, value]
             if argument == "--preset":
                 preset = value
                 if value not in checkout.test_presets:
@@ -307,17 +369,38 @@ def check_ctest(checkout, where, arguments):
         elif argument not in CTEST_FLAGS:
             fault(where, f"ctest: the checker does not know the argument {argument}")
         index += 1
+    # Every test it runs can start: its programs of the tree are built.
+    if "-N" not in arguments and preset in (None, "default") and checkout.build is not None:
+        commands = checkout.test_commands()
+        for name in checkout.selected_tests(selection):
+            for word in commands.get(name, []):
+                why = checkout.unbuilt_program(word, built) if word.startswith(checkout.build + os.sep) else None
+                if why:
+                    fault(where, f"ctest {' '.join(arguments)}: the test {name} cannot run: {why}")
+                    break
     if "-N" in arguments and preset in (None, "default") and needs_tree(checkout, where, "ctest -N"):
         run_cheap(where, ["ctest", "--test-dir", checkout.build] + [a for a in arguments if a != "--preset" and a != preset],
                   checkout.root)
 
 
-def check_command(checkout, where, command):
+def check_command(checkout, where, command, built):
+    """`built`: the targets built by the commands before it in its block, and the folders of build/
+    they made ("folder:build/NAME"), which it adds to."""
     counts["commands"] += 1
     env = []
     while command and re.fullmatch(r"[A-Za-z_]\w*=.*", command[0]):
         env.append(command[0].split("=", 1)[0])
         command = command[1:]
+    # A folder of build/ that it names is a preset's tree, or one that it or a command before it in
+    # its block makes (git clone ... build/NAME).
+    if command[:2] == ["git", "clone"]:
+        made = [word for word in command[2:] if not word.startswith("-")]
+        if len(made) == 2:
+            built.add("folder:" + made[1].rstrip("/"))
+    for word in command:
+        folder = re.match(r"(?:-[-\w]+=)?(build/[^/\s]+)(?:/|$)", word)
+        if folder and folder.group(1) not in checkout.preset_trees and "folder:" + folder.group(1) not in built:
+            fault(where, f"{word}: {folder.group(1)} is no preset's tree, and no command before it in its block makes it")
     # Wrappers that run the rest of the line.
     while command:
         if command[0] == "taskset" and len(command) > 3 and command[1] == "-c":
@@ -344,15 +427,15 @@ def check_command(checkout, where, command):
                 fault(where, f"{name} takes no switch {switch} (it is nowhere in its text)")
         return
     if name.startswith("build/"):
-        check_tree_program(checkout, where, name, arguments, env)
+        check_tree_program(checkout, where, name, arguments, env, built)
     elif os.path.basename(name) == "trialdeck":
         check_program_arguments(checkout, where, arguments)
     elif name.startswith(ROOT_FOLDERS):
         check_checkout_script(checkout, where, name, arguments, env)
     elif name == "cmake":
-        check_cmake(checkout, where, arguments)
+        check_cmake(checkout, where, arguments, built)
     elif name == "ctest":
-        check_ctest(checkout, where, arguments)
+        check_ctest(checkout, where, arguments, built)
     elif name in OUTSIDE_COMMANDS:
         if name != "cd" and shutil.which(name) is None:
             fault(where, f"{name} is not installed")
@@ -389,11 +472,13 @@ def check_file(checkout, path, readme_links):
     folder = os.path.dirname(path)
     fence = None
     pending = ""
+    built = set()  # what the commands of the block so far build and make (see check_command)
     for number, line in enumerate(lines, 1):
         where = f"{relative}:{number}"
         if line.startswith("```"):
             if fence is None:
                 fence = line[3:].strip()
+                built = set()
                 if fence not in ("sh", "text"):
                     fault(where, f"a block marked \"{fence}\": mark commands ```sh and output ```text")
             else:
@@ -411,7 +496,7 @@ def check_file(checkout, path, readme_links):
                 words = []
             pending = ""
             for command in simple_commands(words):
-                check_command(checkout, where, command)
+                check_command(checkout, where, command, built)
             continue
         if fence is not None:
             continue
@@ -437,7 +522,7 @@ def check_file(checkout, path, readme_links):
         for span in re.findall(r"`([^`]+ [^`]+)`", line):
             if is_inline_command(span):
                 for command in simple_commands(words_of(span)):
-                    check_command(checkout, where, command)
+                    check_command(checkout, where, command, set())
         for span in re.findall(r"`([^`\s]+)`", line):
             if not span.startswith(ROOT_FOLDERS) or re.search(r"[<>{}*]|\.\.\.", span):
                 continue

@@ -32,7 +32,9 @@
 #     assertion. (It may be more: a file comparison counts every differing line but sends only
 #     its first.) So no failed assertion is missed, made inside a test or between tests.
 # The list of expected failures: see scripts/expected-failures.sh.
-# SIGINT (Ctrl-C) or SIGTERM stops the program at once and the check with status 130 or 143.
+# SIGINT (Ctrl-C), SIGQUIT (Ctrl-\), SIGTERM or SIGHUP stops the program at once and the check with
+# status 130, 131, 143 or 129 (the working folder keeps the interrupted sequence; the check started
+# again lays out a fresh copy and runs the whole set).
 set -uo pipefail
 here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/expected-failures.sh"

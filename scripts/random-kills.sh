@@ -34,8 +34,8 @@
 # --first-at: the first kill of the first sequence comes when the test of that description starts
 # (a chosen moment, for a known case). <run folder> is the repository's run folder; <folder> holds
 # the copies (baseline/ and sequence-N/, each with its console.txt). Prints the figures; ends with
-# status 0 when every sequence holds, 1 otherwise. SIGINT (Ctrl-C) or SIGTERM stops the sequence under
-# way at once and the script with status 130 or 143.
+# status 0 when every sequence holds, 1 otherwise. SIGINT (Ctrl-C), SIGQUIT, SIGTERM or SIGHUP stops
+# the sequence under way at once and the script with status 130, 131, 143 or 129.
 set -uo pipefail
 here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/stop-on-signal.sh"
@@ -114,7 +114,7 @@ echo "Test set $set_name: a run without kills takes $length ms; a kill at a mome
 while [ $kills -lt "$wanted_kills" ]; do
   sequences=$((sequences + 1))
   work="$(prepare "sequence-$sequences")"
-  setsid env --default-signal=INT "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s \
+  "${own_group[@]}" "${run_in[@]}" "$work" "$here/run-sequence.sh" "$program" "$set_name" /s \
     > "$work/console.txt" 2>&1 &
   sequence=$!
   child_pid=$sequence  # what a signal stops

@@ -4,6 +4,9 @@
 #   run_child <command> [arguments...]
 #       runs the command in the background, in a process group (and session) of its own, and
 #       waits for it (wait_child); $last_child_pid keeps its process id (that of its group).
+#   "${own_group[@]}" <command> [arguments...] &
+#       how run_child starts the command, for a script that starts one in the background itself
+#       (and sets $child_pid to $! for wait_child).
 #   wait_child
 #       waits for the command in the background whose process id is $child_pid, with its status
 #       in $child_status. A signal above is handed on to its whole process group (a build's
@@ -12,13 +15,16 @@
 #       then ends with stopped_status (130, 143, 129 or 131), after saying what it must.
 # A command run in the foreground would hold the signal back until it ended by itself (bash runs a
 # trap only when its foreground command is done), and one run in the background of a script ignores
-# SIGINT unless it is started with its default (`env --default-signal=INT`, as run_child does). The
+# SIGINT and SIGQUIT unless it is started with their defaults (`env --default-signal=INT,QUIT`, as
+# run_child does): a program would run on through them, and a script started so could not even trap
+# them (bash leaves a signal ignored at its start ignored, whatever its traps say). The
 # group of its own keeps a signal that the terminal sends to the script's group (Ctrl-C) from
 # reaching the command twice, and lets the script reach everything the command started.
 stopped_by=""
 child_pid=""
 last_child_pid=""
 child_status=0
+own_group=(setsid env --default-signal=INT,QUIT)
 # The signal to the process group of the command, or to the command alone when it has none.
 _signal_child() {
   kill -"$1" -- -"$child_pid" 2> /dev/null || kill -"$1" "$child_pid" 2> /dev/null || true
@@ -43,7 +49,7 @@ wait_child() {
   return 0
 }
 run_child() {
-  setsid env --default-signal=INT "$@" &
+  "${own_group[@]}" "$@" &
   child_pid=$!
   last_child_pid=$child_pid
   wait_child

@@ -9,13 +9,16 @@
 # reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
 # output the program lost (its status 6, the console among them) or a run that ended without its
 # summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails
-# (or a console.txt of an interrupted run that is not the script's own) ends it with status 1 before
-# anything is run. Where the same command goes on later it ends with the program's status: 4 when
-# another program runs in the working folder, 5 when a write was lost for lack of room, 7 when the
-# program's run-control file went away; and 8 when trialdeck.lst in the working folder holds no record
-# the program can take up (no test is run, and neither that file nor the report is changed).
+# (or, for an interrupted run, a console.txt that is not the console the script made for it, under its
+# one name) ends it with status 1 before anything is run. Where the same command goes on later it
+# ends with the program's status: 4 when another program runs in the working folder, 5 when a write
+# was lost for lack of room, 7 when the program's run-control file went away; and 8 when trialdeck.lst
+# in the working folder holds no record the program can take up (no test is run, and neither that
+# file nor the report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
+# --help (or -h) and --version answer at once, before the set-up and the build: the version is the
+# checkout's (the one CMakeLists.txt stamps into the program that the script builds and runs).
 # The arguments go to the program as they are (`trialdeck --help` describes them), except the path
 # switch (/p FOLDER): the script owns the working folder, and refuses it. Every argument is checked
 # as the program checks it before anything is built or touched: one the program would refuse (a
@@ -106,6 +109,15 @@ if [ $request = help ]; then
   sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
   exit 0
 fi
+if [ $request = version ]; then
+  version="$(sed -n 's/^project(trialdeck VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt" 2> /dev/null)"
+  if [ -z "$version" ]; then
+    echo "scripts/trialdeck.sh: $root/CMakeLists.txt names no version of the program." >&2
+    exit 1
+  fi
+  echo "trialdeck $version"
+  exit 0
+fi
 if [ $request = run ] && [ ${#errors[@]} -gt 0 ]; then
   for error in "${errors[@]}"; do echo "scripts/trialdeck.sh: $error" >&2; done
   echo "$usage" >&2
@@ -160,22 +172,31 @@ step configuration cmake --preset default > /dev/null
 step build cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
-if [ $request = version ]; then exec 9>&-; exec "$bin/trialdeck" --version; fi
 work="$root/build/default/sets/manual/run/work"
+# A file as the script knows its console: its device, its inode and its time of birth (where the file
+# system keeps one), which a new file under the name of one removed does not share.
+console_identity() { stat -L -c %d:%i:%W -- "$1"; }
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
 if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
    [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
-  # The console goes on in the file the script made for the interrupted run (its device and inode,
-  # noted beside it), and in no other: a file of the user's renamed over console.txt since is neither
-  # written nor read.
-  if ! own_file "$work/console.txt" || [ ! -f "$work/console.txt" ] || ! own_file "$work/trialdeck.sh-console" ||
-     [ "$(stat -c %d:%i -- "$work/console.txt")" != "$(cat "$work/trialdeck.sh-console" 2> /dev/null)" ]; then
-    echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run (another file, a link," >&2
-    echo "a FIFO, a folder, or a file with another name too, lies under its name), and is not written through:" >&2
-    echo "nothing was run. Put the console of the interrupted run back under its name to go on, or remove" >&2
+  # The run goes on only in its own console: the file the script made and noted (trialdeck.sh-console,
+  # below), under its one name. The console holds the results of the runs so far, which the summary
+  # reads: a run that went on in a new file would leave them out, and a file put under the name since
+  # (a user's file renamed to console.txt) is not the script's to write to.
+  console_ours=yes
+  if ! own_file "$work/console.txt"; then
+    console_ours="a link, a FIFO, a folder or a file with another name too"
+  elif own_file "$work/trialdeck.sh-console" && [ -f "$work/trialdeck.sh-console" ] &&
+       [ "$(cat "$work/trialdeck.sh-console")" != "$(console_identity "$work/console.txt" 2> /dev/null)" ]; then
+    console_ours="it is gone, or another file was put in its place"
+  fi
+  if [ "$console_ours" != yes ]; then
+    echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($console_ours)," >&2
+    echo "and nothing is written through it: nothing was run. The run goes on only in its console, which holds its" >&2
+    echo "results so far: put that file back as console.txt, under that one name, to go on, or remove" >&2
     echo "$work/trialdeck.lst to start afresh." >&2
     exit 1
   fi
@@ -193,7 +214,6 @@ else
   esac
   printf '%s' "$arguments" | write_file "$work/trialdeck.sh-arguments"
   new_file "$work/console.txt"
-  stat -c %d:%i -- "$work/console.txt" | write_file "$work/trialdeck.sh-console"
 fi
 cd "$work"
 # The console is the file made (or checked) above, held open: the program writes to it, and the script
@@ -201,6 +221,7 @@ cd "$work"
 # or replaced while the run went on, or a log rotation moved.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
+console_identity "$console_file" | write_file trialdeck.sh-console
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
 # is still the console); a second name (a user's link) or none (removed) loses it.
@@ -216,7 +237,7 @@ console_kept() {
 export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
 again; to start afresh, remove $work/trialdeck.lst first."
 from=$(stat -L -c %s -- "$console_file")
-setsid env --default-signal=INT "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >&"$console" 2>&1 {console}>&- &
+"${own_group[@]}" "$root/scripts/run-sequence.sh" "$bin/trialdeck" "$@" /s >&"$console" 2>&1 {console}>&- &
 child_pid=$!
 tail -c +$((from + 1)) -s 0.1 --pid="$child_pid" -f "$console_file" &
 shown=$!

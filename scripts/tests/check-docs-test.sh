@@ -3,7 +3,10 @@
 # the fault, on each way the README and docs/ can drift from it: a broken link or anchor, a file of
 # docs/ the README does not link, a script, switch, preset, target, cache variable, ctest test or
 # program argument that does not exist, a variable a script does not read, an unmarked block, a path
-# in backticks that is gone, a docs/ file without its opening line.
+# in backticks that is gone, a docs/ file without its opening line, a folder of build/ that neither a
+# preset nor a command before it makes; and, in a tree where only the
+# verification program is built, a ctest test or a program of the tree that a command would start
+# unbuilt (ctest's "Not Run"), unless a command before it in its block builds its target.
 # The check runs on a copy of the checkout (the README and docs/ copied, the rest linked): once as
 # it is, then with every fault of the table below put in, each by one sed expression.
 #   check-docs-test.sh <checkout> <tree of the default preset>
@@ -81,6 +84,7 @@ edit "unmarked block" README.md '0,/^```sh$/s//```/' "mark commands"
 edit "unknown command" README.md 's|^rm -f build|remove -f build|' "does not know the command remove"
 edit "path in backticks that is gone" docs/running.md 's|`scripts/prepare-workdir.sh`|`scripts/prepare-working-folder.sh`|' "names no file or folder"
 edit "docs file without its opening line" docs/limits.md '3s/^What this file is for: /This file: /' "must open with its title"
+edit "a folder of build/ that nothing makes" docs/testing.md '/^git clone -q \. build\/before /d' "build/before is no preset's tree"
 
 output="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$tree" 2>&1)"
 status=$?
@@ -93,6 +97,46 @@ for i in "${!names[@]}"; do
     echo "ok   ${names[$i]}"
   else
     echo "FAIL ${names[$i]}: the check did not say \"${expected[$i]}\""
+    failures=$((failures + 1))
+  fi
+done
+
+# A tree of the same tests in which no program is built but the verification program: the default
+# tree's test files with the tree's paths turned to its own, its list of targets, and the program.
+# The commands that build a test program before they run it pass there; the same commands without
+# that build fail, naming the test or the program, as does a ctest test run without a build.
+real_tree="$(cd "$tree" && pwd -P)"
+unbuilt="$work/unbuilt"
+while IFS= read -r testfile; do
+  mkdir -p "$unbuilt/$(dirname "$testfile")"
+  sed "s|$real_tree|$unbuilt|g" "$real_tree/$testfile" > "$unbuilt/$testfile"
+done < <(cd "$real_tree" && find . -name CTestTestfile.cmake -not -path './testwork/*' -not -path './sets/*')
+mkdir -p "$unbuilt/CMakeFiles" "$unbuilt/run/bin"
+cp "$real_tree/CMakeFiles/TargetDirectories.txt" "$unbuilt/CMakeFiles/"
+ln -s "$real_tree/run/bin/trialdeck" "$unbuilt/run/bin/trialdeck"
+copy
+unedited="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$unbuilt" 2>&1)"
+if grep -qF "the test unit.probabilistic cannot run: " <<< "$unedited" &&
+   ! grep -qF "platform_unittests" <<< "$unedited"; then
+  echo "ok   an unbuilt tree: a test run without a build named, a test program built before it is run not"
+else
+  echo "FAIL an unbuilt tree, as the docs are:"
+  printf '%s\n' "$unedited" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+names=()
+expected=()
+edit "a ctest test run without the build of its program" docs/testing.md \
+  's|^cmake --build --preset default --target platform_unittests \&\& ctest|ctest|' "the test unit.platform cannot run: "
+edit "a program of the tree started without its build" docs/testing.md \
+  '/^cmake --build --preset default --target platform_unittests$/d' "build/default/platform_unittests cannot be started: "
+unbuilt_output="$(python3 "$checkout/scripts/check-docs.py" --root "$work/copy" --build "$unbuilt" 2>&1)"
+for i in "${!names[@]}"; do
+  if grep -qF -- "${expected[$i]}" <<< "$unbuilt_output"; then
+    echo "ok   ${names[$i]}"
+  else
+    echo "FAIL ${names[$i]}: the check did not say \"${expected[$i]}\""
+    printf '%s\n' "$unbuilt_output" | sed 's/^/    /'
     failures=$((failures + 1))
   fi
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test-set check gives the right verdict on every failure, inside a test or between tests,
-# and when the program's summary and its TeamCity stream disagree. It runs against
+# and when the program's summary and its TeamCity stream disagree; and a signal to it (Ctrl-C,
+# Ctrl-\, SIGTERM, the terminal closed) stops it and the program at once. It runs against
 #   - a fake program, which prints a given console (a stream and a summary), and
 #   - the runner's own crash-test program, whose first argument (the check's test set) names the
 #     way it fails, so that the check reads what the runner really writes.
@@ -138,5 +139,50 @@ expect "the runner's failure between tests, not listed" fail "UNEXPECTED FAILURE
   "$child" assert-between "$lists/table.txt"
 expect "the runner gives up a sequence that dies at the same place" fail \
   "STREAM: build problem: The program died 3 times in a row after test 3" "$child" always-between "$lists/child.txt"
+
+# Ctrl-C, Ctrl-\, SIGTERM and the terminal closed, each while the runner waits in its test 3 or
+# between its tests 3 and 4 (for a signal, for good): the check ends with 130, 131, 143 or 129, saying
+# that it is not done, and the program has ended (the working folder is no longer locked) without its
+# summary, its progress file kept: a sequence started again there goes on from the interruption and
+# completes. (The check prints nothing until the runner waits: a watcher of the console says it, for
+# at most a minute.)
+for stop in "INT interrupt-in-test 130" "QUIT interrupt-between 131" "TERM interrupt-in-test 143" \
+            "HUP interrupt-between 129"; do
+  read -r how way wanted <<< "$stop"
+  work="$tmp/stops/$how/run/work"
+  output="$(python3 "$scripts/tests/run-in-terminal.py" waiting "$how" bash -c \
+              '(for _ in $(seq 3000); do grep -qs waiting "$1" && { echo waiting; exit; }; sleep 0.02; done) &
+               shift; exec bash "$@"' \
+              _ "$work/console.txt" "$scripts/check-testset.sh" "$child" "$way" "$work" "$src" "$lists/none.txt")"
+  read -r _ status _ seconds <<< "$(tail -n 1 <<< "$output")"
+  # What a failed stop left running in the folder (a program that waits for good) ends here.
+  left=""
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/cwd" 2> /dev/null)" = "$work" ] && left="$left ${process#/proc/}"
+  done
+  if [ -n "$left" ]; then
+    echo "FAILED: SIG$how to the check ($way) left processes running in its working folder:$left"
+    # shellcheck disable=SC2086
+    kill -KILL $left 2> /dev/null
+    failures=$((failures + 1))
+  elif [ "$status" != "$wanted" ] ||
+     { [ "$how" != HUP ] && [[ "$output" != *"check-testset.sh: stopped by SIG$how; the check is not done"* ]]; }; then
+    echo "FAILED: SIG$how to the check ($way):"; echo "$output" | sed 's/^/    /'
+    failures=$((failures + 1))
+  elif ! flock -n "$work" true || grep -q "^Number of tests run:" "$work/console.txt" || [ ! -f "$work/trialdeck.lst" ]; then
+    echo "FAILED: SIG$how to the check ($way) left the program running, or let it complete or lose its progress file"
+    sed 's/^/    /' "$work/console.txt"
+    failures=$((failures + 1))
+  else
+    resumed="$(cd "$work" && timeout -k 5 60 bash "$scripts/run-sequence.sh" "$child" "$way" /s 2>&1)"
+    if [[ "$resumed" != *"Note: the program was interrupted"*"Number of tests run:"* ]] || [ -e "$work/trialdeck.lst" ]; then
+      echo "FAILED: after SIG$how to the check ($way), the sequence did not go on from the interruption:"
+      echo "$resumed" | sed 's/^/    /'
+      failures=$((failures + 1))
+    else
+      echo "ok: SIG$how to the check ($way) stops it and the program in $seconds s with status $status"
+    fi
+  fi
+done
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

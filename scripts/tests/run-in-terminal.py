@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 # Runs a command in a pseudo-terminal, as a user at a terminal starts it, and stops it once its
 # output holds TEXT: by Ctrl-C (INT: the terminal sends SIGINT to all its foreground processes), by
-# SIGTERM to the command alone (TERM), or by closing the terminal (HUP: the command, which leads the
-# terminal's session, gets SIGHUP, and whatever it writes to the terminal after that fails). Prints
+# Ctrl-\ (QUIT: SIGQUIT to them), by SIGTERM to the command alone (TERM), or by closing the terminal
+# (HUP: the command, which leads the terminal's session, gets SIGHUP, and whatever it writes to the
+# terminal after that fails). Prints
 # what the terminal showed, then a last line
 #   status S seconds T
 # S as a shell shows it (128 + the signal that ended the command), T from the stop to its end.
 # Ends with status 1 when TEXT did not come within 120 seconds or the command did not end within
 # 10 seconds of the stop (it is then killed).
-#   run-in-terminal.py TEXT INT|TERM|HUP command [arguments...]
+#   run-in-terminal.py TEXT INT|QUIT|TERM|HUP command [arguments...]
 import os
 import pty
 import select
@@ -53,6 +54,8 @@ if text not in shown:
 stopped = time.monotonic()
 if how == "INT":
     os.write(terminal, b"\x03")
+elif how == "QUIT":
+    os.write(terminal, b"\x1c")
 elif how == "HUP":
     os.close(terminal)
     terminal = None

@@ -6,9 +6,9 @@
 # status 1 naming the unexpected ones, checked against the list of the set the program runs (a set
 # name with blanks after it included). Before it builds or touches the working folder it refuses a
 # path switch, since it owns the working folder, and every argument the program would refuse.
-# Ctrl-C at a terminal, or SIGTERM, stops the program and the script within two seconds with
-# status 130 or 143, saying how to go on; started again with the same arguments it goes on, and
-# the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
+# Ctrl-C or Ctrl-\ at a terminal, SIGTERM or the terminal closed stops the program and the script
+# within two seconds with status 130, 131, 143 or 129, saying how to go on; started again with the
+# same arguments it goes on, and the interrupted test runs again and passes. It runs in a copy of the repository's scripts with a
 # stand-in for cmake, which "builds" a stand-in program that prints a given console, or one that
 # runs the runner's crash-test program. Every ending of the program gives the script's status as the
 # README's table says (a lost output or console, a run without its summary or with another status:
@@ -16,11 +16,14 @@
 # whatever lies under the name console.txt afterwards; a set-up or a build that fails ends it with
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
-# physical path. And the program's own outputs in a checkout are ignored by git.
-#   trialdeck-script-test.sh <repository> <crash-test program>
+# physical path; a user's file renamed to console.txt after a stop is refused before the run. And the
+# program's own outputs in a checkout are ignored by git.
+# Its version comes at once, before the set-up and the build, and is the program's own.
+#   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
 set -uo pipefail
 repository="$1"
 crash_child="$2"
+program="${3:-}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -28,9 +31,10 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 root="$tmp/root"
 mkdir -p "$root/scripts" "$root/run/work" "$root/verification/expected-failures" "$tmp/tools"
-cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$root/scripts/"
+cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$repository/CMakeLists.txt" "$root/scripts/"
+mv "$root/scripts/CMakeLists.txt" "$root/"
 : > "$root/CMakePresets.json"
-printf '#!/usr/bin/env bash\n' > "$root/scripts/setup.sh"
+printf '#!/usr/bin/env bash\necho set-up >> "%s/setup.log"\n' "$tmp" > "$root/scripts/setup.sh"
 printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
 : > "$root/verification/expected-failures/QM.txt"
 # cmake: notes its arguments; a build puts the stand-in program in the program folder: one that
@@ -126,6 +130,18 @@ done
 [ -e "$tmp/mine" ] && fail "the folder of the path switch was made"
 expect "its own help, without a build" 0 "scripts/trialdeck.sh [TESTSET] [RUNLEVEL]" bash "$root/scripts/trialdeck.sh" core -h
 [ -s "$tmp/cmake.log" ] && fail "the script built for its help"
+# The version: the program's own, before the set-up and the build.
+if [ -n "$program" ]; then
+  version="$("$program" --version)"
+  : > "$tmp/setup.log"
+  for arguments in "--version" "core --version -h"; do
+    # shellcheck disable=SC2086
+    expect "the version ($arguments), without a set-up or a build" 0 "$version" bash "$root/scripts/trialdeck.sh" $arguments
+    [ "$said" = "$version" ] || fail "the script's version ($arguments) is \"$said\", the program's \"$version\""
+    [ -s "$tmp/cmake.log" ] && fail "the script built for the version ($arguments)"
+    [ -s "$tmp/setup.log" ] && fail "the script ran the set-up for the version ($arguments)"
+  done
+fi
 expect "an unexpected failure" 1 "  UNEXPECTED FAILURE: Reads a table
 Result: FAILED" bash "$root/scripts/trialdeck.sh"
 
@@ -184,11 +200,13 @@ else
 fi
 
 # Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
-# while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3:
-# the script ends within two seconds with 130, 143 or 129 and says how to go on (in console.txt,
-# where the terminal is gone); the same command then goes on, and the interrupted test runs again.
+# while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3,
+# then Ctrl-\ while it waits between its tests 3 and 4: the script ends within two seconds with 130,
+# 143, 129 or 131 and says how to go on (in console.txt, where the terminal is gone); the same command
+# then goes on, and the interrupted test runs again.
 if [ -n "$crash_child" ]; then
-  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143" "HUP interrupt-in-test 129"; do
+  for stop in "INT interrupt-in-test 130" "TERM interrupt-between 143" "HUP interrupt-in-test 129" \
+              "QUIT interrupt-between 131"; do
     read -r how way wanted <<< "$stop"
     rm -f "$work/trialdeck.lst"  # start afresh
     output="$(env PATH="$tmp/tools:$PATH" STANDIN_CHILD="$way" \
@@ -203,6 +221,32 @@ if [ -n "$crash_child" ]; then
       echo "ok: SIG$how to the script ($way) stops it in $seconds s with status $status"
     fi
     [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
+    if [ "$how" = INT ]; then
+      # The run goes on only in its own console, which holds the failure of its test 2: with console.txt
+      # gone, with a user's file renamed to it, or with a second name given to it, the same command
+      # refuses before the run and leaves the user's file and the progress file as they are. The console
+      # put back as it was, the run goes on (below).
+      mv "$work/console.txt" "$tmp/console-kept"
+      printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
+      record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)"
+      for change in gone renamed linked; do
+        case $change in
+          renamed) cp "$tmp/users-file.expected" "$tmp/users-file"; mv "$tmp/users-file" "$work/console.txt" ;;
+          linked) rm -f "$work/console.txt"; mv "$tmp/console-kept" "$work/console.txt"; ln "$work/console.txt" "$tmp/console-link" ;;
+        esac
+        # (A start that is not refused runs the set afresh, where the crash-test program waits for a
+        # signal again: the time limit ends it.)
+        expect "console.txt $change after SIGINT" 1 \
+          "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run" \
+          timeout -k 5 30 env STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
+        if [ $change = renamed ] && ! cmp -s "$tmp/users-file.expected" "$work/console.txt"; then
+          fail "the user's file renamed to console.txt was written to"
+        fi
+        [ "$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)" = "$record" ] ||
+          fail "the progress file or the report changed with console.txt $change"
+      done
+      rm -f "$tmp/console-link"
+    fi
     # (A run that waits for the signal again, as a crash-test program that was never stopped does,
     # fails here instead of hanging.)
     expect "the same command goes on after SIG$how ($way)" 1 "Going on with the interrupted run in $work" \
@@ -211,21 +255,6 @@ if [ -n "$crash_child" ]; then
     grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
     [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
   done
-  # A file of the user's renamed over console.txt after Ctrl-C: the same command refuses before the
-  # run (status 1), writing nothing: the user's file, the progress file and the report stay as they are.
-  rm -f "$work/trialdeck.lst"
-  env PATH="$tmp/tools:$PATH" STANDIN_CHILD=interrupt-in-test \
-    python3 "$repository/scripts/tests/run-in-terminal.py" waiting INT bash "$root/scripts/trialdeck.sh" core > /dev/null
-  printf 'the user'"'"'s own notes\n' > "$tmp/users-notes"
-  cp "$tmp/users-notes" "$work/notes"
-  mv -f "$work/notes" "$work/console.txt"
-  before="$(ls -A "$work"; cat "$work/trialdeck.lst" "$work/trialdeck.html")"
-  expect "a user's file renamed over console.txt after Ctrl-C" 1 \
-    "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run" \
-    timeout -k 5 60 env STANDIN_CHILD=interrupt-in-test bash "$root/scripts/trialdeck.sh" core
-  cmp -s "$tmp/users-notes" "$work/console.txt" || fail "the user's file renamed over console.txt was written"
-  [ "$(ls -A "$work"; cat "$work/trialdeck.lst" "$work/trialdeck.html")" = "$before" ] ||
-    fail "a start refused for another console.txt touched the working folder"
   rm -f "$work/trialdeck.lst"
 fi
 
