@@ -74,12 +74,6 @@ std::string pairName(const char* code, double b1, double b2, double rho) {
   return std::string(code) + "(" + std::to_string(b1) + ", " + std::to_string(b2) + "), rho " + std::to_string(rho);
 }
 
-// FORM's own value stands at rho -1 where the failure domains do not meet (the probability is 0),
-// as the verification of the combination asserts (AND of 3 and 2.5: 25.10): a probability below
-// 1e-50 whose index lies anywhere beyond 15 on its side, from one input to the next. Two such
-// indices say the same there.
-bool farOutOnOneSide(double a, double b) { return (a >= 15.0 && b >= 15.0) || (a <= -15.0 && b <= -15.0); }
-
 } // namespace combinationRelations
 
 using namespace combinationRelations;
@@ -126,7 +120,6 @@ TEST(CombinationRelations, TwoElementsMirrorOrderBoundsAndMonotone) {
       for (std::size_t k = 1; k < grid.size(); ++k) {
         for (const auto* systems : {&orOf, &andOf}) {
           const double before = systems->at({grid[k - 1], b2}).beta, after = systems->at({grid[k], b2}).beta;
-          if (rho == -1.0 && farOutOnOneSide(before, after)) continue;
           EXPECT_GE(after, before - 1e-9) << pairName(systems == &orOf ? "OR" : "AND", grid[k], b2, rho) << " after "
                                           << grid[k - 1];
         }
@@ -134,6 +127,92 @@ TEST(CombinationRelations, TwoElementsMirrorOrderBoundsAndMonotone) {
     }
   }
   EXPECT_EQ(checked, 9 * 17 * 17);
+}
+
+namespace combinationRelations {
+
+// The exceedance probability Q(b) in 16-byte reals (the kernel's conversion in 16-byte arithmetic).
+__float128 tailQuad(__float128 b) {
+  __float128 p = 0, q = 0;
+  PQFromBetaQuad(b, p, q);
+  return q;
+}
+
+// The probability that a standard-normal W lies in (lo, hi), from the tails that keep its digits.
+__float128 withinQuad(double lo, double hi) {
+  if (!(lo < hi)) return 0.0Q;
+  if (hi <= 0.0) return tailQuad(-hi) - tailQuad(-lo);  // Phi(hi) - Phi(lo)
+  if (lo >= 0.0) return tailQuad(lo) - tailQuad(hi);
+  return 1.0Q - tailQuad(-lo) - tailQuad(hi);  // 1 - Phi(lo) - Q(hi): at least 1/2 less those tails
+}
+
+// The index of an event given by its two tails in 16-byte reals: the smaller decides (betaFromQQuad),
+// beyond the floors the floor.
+double indexOfTailsQuad(__float128 pf, __float128 ps) {
+  const bool failure = pf <= ps;
+  __float128 beta = 0;
+  int errorCode = 0;
+  std::string message;
+  betaFromQQuad(failure ? pf : ps, beta, errorCode, message);
+  const double F = safeFloorIndex();
+  const double index = std::min(static_cast<double>(beta), F);
+  return failure ? index : -index;
+}
+
+// The exact index of two elements of indices b1 and b2 whose variables are one standard-normal W
+// with the same sign (rho 1) or opposite signs (rho -1): element 1 fails where W > b1, element 2
+// where W > b2 (rho 1) or W < -b2 (rho -1). With rho 1 the failure domains are nested: the AND is
+// the stronger element, the OR the weaker. With rho -1 they are apart or overlap: the AND fails on
+// b1 < W < -b2 and survives elsewhere, the OR survives on -b2 < W < b1 and fails elsewhere. Each
+// tail formed on its own, in 16-byte reals.
+double exactIndex(double b1, double b2, double rho, int code) {
+  const __float128 q1 = tailQuad(b1), q2 = tailQuad(b2), s1 = tailQuad(-b1), s2 = tailQuad(-b2);
+  if (rho > 0.0) {
+    const bool first = code == combinationAnd ? b1 >= b2 : b1 <= b2;  // the element that is the system
+    return indexOfTailsQuad(first ? q1 : q2, first ? s1 : s2);
+  }
+  if (code == combinationAnd) {
+    const bool meet = b1 + b2 < 0.0;
+    return indexOfTailsQuad(withinQuad(b1, -b2), meet ? s1 + s2 : 1.0Q);
+  }
+  const bool apart = b1 + b2 > 0.0;
+  return indexOfTailsQuad(apart ? q1 + q2 : 1.0Q, withinQuad(-b2, b1));
+}
+
+} // namespace combinationRelations
+
+// At correlation -1 and 1 two elements are one variable, and their AND and OR are exact: the
+// failure domains are nested (1), or apart or overlapping (-1). The combination gives the exact
+// index (the formula in 16-byte reals) over a grid of indices on both sides,
+// floors and beyond included, within 1e-9, and OR(a, b) = -AND(-a, -b) at both ends. At -1 an OR of
+// -8 and 8 always fails (their domains cover every outcome): the failing floor, where -10.06 was
+// stored; an AND of 3 and 2.5 never fails: the safe floor.
+TEST(CombinationRelations, AtCorrelationMinusOneAndOneTwoElementsAreExact) {
+  const double F = safeFloorIndex();
+  std::vector<double> grid = indexGrid();
+  for (const double b : {40.0, 8.29, 2.5, 0.5}) {
+    grid.push_back(b);
+    grid.push_back(-b);
+  }
+  int checked = 0;
+  for (const double rho : {-1.0, 1.0}) {
+    for (const double b1 : grid) {
+      for (const double b2 : grid) {
+        for (const int code : {combinationOr, combinationAnd}) {
+          SCOPED_TRACE(pairName(code == combinationOr ? "OR" : "AND", b1, b2, rho));
+          const double combined = combineTwo(b1, b2, rho, code).beta;
+          const double exact = exactIndex(b1, b2, rho, code);
+          EXPECT_NEAR(combined, exact, 1e-9 * std::max(1.0, std::fabs(exact)));
+          const int other = code == combinationOr ? combinationAnd : combinationOr;
+          EXPECT_EQ(combined, -combineTwo(-b1, -b2, rho, other, -1.0, -1.0).beta) << "the mirror image";
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 2 * static_cast<int>(grid.size() * grid.size()));
+  EXPECT_EQ(combineTwo(-8.0, 8.0, -1.0, combinationOr).beta, -F);
+  EXPECT_EQ(combineTwo(3.0, 2.5, -1.0, combinationAnd).beta, F);
 }
 
 // Lists of two to five elements (indices of the grid and between, random alphas of two variables,
