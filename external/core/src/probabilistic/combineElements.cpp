@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -185,6 +186,48 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
     }
   }
 }
+
+// The order in which a list is combined, which the order given cannot change: the pair search takes
+// the first of equally correlated pairs, and the combination of two elements is not symmetric in
+// them (the differences of its alphas move element 1 along the shared component and element 2 along
+// its own), so that the order given changed the combined index (an OR of four sections of equal
+// correlation, by 0.0018). The elements are put in the order in which they govern the system: for
+// a series (OR) by rising index, the one most likely to fail first, for a parallel system (AND) by
+// falling index, so that an OR is combined as the AND of its complements (the indices and alphas
+// negated) is. Where every pair is equally correlated this is also the nearer to the exact value
+// (three elements of 3, 2.5 and 2 of correlation 0.9 in series: 1.98039, where 1.97934 with the
+// strongest first and 1.98366 exactly; the pairwise combination errs on the safe side either way),
+// and elements beyond the safe floor of a series (the failing floor of a parallel system) come
+// last, each added to a probability of its own size rather than combined with another of them
+// into the floor's. Elements of equal index are ordered by their alphas in the order of the
+// variables, for a series the larger first (a convention, which decides nothing of the accuracy;
+// it is the order in which the verification of the combination gives such lists); each value in
+// the total order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the
+// elements equal in all of it; elements equal in that too are interchangeable and keep the order
+// given. The positions 1..n of the list, in that order.
+template <class Tie>
+std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
+                                Tie tie) {
+  const int n = static_cast<int>(betas.size());
+  const std::ptrdiff_t m = alphas.columns();
+  const double sense = code == combinationAnd ? -1.0 : 1.0;
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
+  const auto compare = [&](int i, int j) {
+    std::strong_ordering c = std::strong_order(sense * betas[static_cast<std::size_t>(i - 1)],
+                                               sense * betas[static_cast<std::size_t>(j - 1)]);
+    for (std::ptrdiff_t k = 1; k <= m && c == 0; ++k) c = std::strong_order(sense * alphas(j, k), sense * alphas(i, k));
+    return c != 0 ? c : tie(i, j);
+  };
+  // Equal elements by their places as given (a sort that allocates nothing beside the list).
+  std::sort(order.begin(), order.end(), [&](int i, int j) {
+    const std::strong_ordering c = compare(i, j);
+    return c < 0 || (c == 0 && i < j);
+  });
+  return order;
+}
+
+std::strong_ordering noTie(int, int) { return std::strong_ordering::equal; }
 
 // A list of no element leaves the outputs as they are; a list of one element is its result.
 // True for both: there is nothing to combine.
@@ -566,8 +609,9 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
   largestCorrelationPair(nVariables, nElements, alphas, [&](int, int, int k) { return rho(k); }, i1, i2);
 }
 
-// Reduces the list by pairwise combination: the most correlated pair of the first count elements
-// is combined (into the caller's betaC and alphaC), removed, and the combination put last.
+// Reduces the list by pairwise combination: the list put in its canonical order (canonicalOrder),
+// the most correlated pair of the first count elements is combined (into the caller's betaC and
+// alphaC), removed, and the combination put last.
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
   const int n = static_cast<int>(betas.size());
@@ -575,10 +619,19 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta;
   platform::Matrix<double> alpha;
-  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) ||
-      !allocateMatrices([&] { alpha = alphas; })) {
+  std::vector<int> order;
+  if (!allocateArrays(n, [&] {
+        order = canonicalOrder(betas.values(), alphas, code, noTie);
+        beta.assign(n, 0.0);
+      }) ||
+      !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
     betaC = quietNaN();
     return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)];
+    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
+    copyRow(alphas, from, alpha, i);
   }
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
@@ -675,10 +728,40 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   platform::Array<double> beta, part1, part2, rhoPair;
   platform::Matrix<double> alpha, rNew;
   platform::Array3<double> r, moved;
-  std::vector<int> place;
-  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) || !allocateMatrices([&] {
-        alpha = alphas;
-        r = rho;
+  std::vector<int> place, order;
+  // Elements equal in index and alphas are told apart by their correlations with the others: per
+  // variable, element i's n - 1 correlations with the other elements, sorted, at
+  // withOthers[((i - 1) * m + k - 1) * (n - 1) ...].
+  std::vector<double> withOthers;
+  const std::size_t others = static_cast<std::size_t>(n - 1), perElement = others * static_cast<std::size_t>(m);
+  const auto correlationsWithOthers = [&] {
+    withOthers.assign(static_cast<std::size_t>(n) * perElement, 0.0);
+    auto at = withOthers.begin();
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= m; ++k) {
+        const auto from = at;
+        for (int x = 1; x <= n; ++x) {
+          if (x != i) *at++ = rho(i, x, k);
+        }
+        std::sort(from, at, [](double a, double b) { return std::strong_order(a, b) < 0; });
+      }
+    }
+  };
+  const auto byCorrelations = [&](int i, int j) {
+    const double* a = withOthers.data() + static_cast<std::size_t>(i - 1) * perElement;
+    const double* b = withOthers.data() + static_cast<std::size_t>(j - 1) * perElement;
+    std::strong_ordering c = std::strong_ordering::equal;
+    for (std::size_t k = 0; k < perElement && c == 0; ++k) c = std::strong_order(a[k], b[k]);
+    return c;
+  };
+  if (!allocateArrays(n, [&] {
+        correlationsWithOthers();
+        order = canonicalOrder(betas.values(), alphas, code, byCorrelations);
+        beta.assign(n, 0.0);
+      }) ||
+      !allocateMatrices([&] {
+        alpha.assign(n, m, 0.0);
+        r = platform::Array3<double>(n, n, m, 0.0);
         moved = platform::Array3<double>(n, n, m, 0.0);
         rNew.assign(n, m, 0.0);
       }) ||
@@ -690,6 +773,15 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
       !allocateArrays(n + 1, [&] { place.assign(static_cast<std::size_t>(n) + 1, 0); })) {
     betaC = quietNaN();
     return;
+  }
+  // The list in its canonical order, the correlations with it.
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)];
+    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
+    copyRow(alphas, from, alpha, i);
+    for (int j = 1; j <= n; ++j) {
+      for (int k = 1; k <= m; ++k) r(i, j, k) = rho(from, order[static_cast<std::size_t>(j - 1)], k);
+    }
   }
 
   for (int count = n; count > 1; --count) {

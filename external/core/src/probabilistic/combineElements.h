@@ -122,7 +122,11 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2);
 
-// Reduces the list to one element by combining the most correlated pair first, repeatedly.
+// Reduces the list to one element by combining the most correlated pair first, repeatedly. The
+// order in which the elements are given changes nothing: the list is first put in the order in
+// which its elements govern the system (for OR by rising index, for AND by falling index, so that
+// an OR stays the AND of the complements), elements of equal index by their alphas, so that equally
+// correlated pairs are taken, and each pair's two elements passed, in an order of their own.
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
 
@@ -143,6 +147,7 @@ void selectLargestBetaElement(const platform::Array<double>& betas, const platfo
 
 // As combineMultipleElements, with the correlation of variable k given per pair of elements:
 // rho(i, j, k). The correlations of a combined element with the others follow from its split alphas.
+// Elements equal in index and alphas are ordered by their correlations with the others.
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,

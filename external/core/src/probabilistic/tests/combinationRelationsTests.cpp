@@ -278,6 +278,120 @@ TEST(CombinationRelations, ListsMirrorAndBounds) {
 
 namespace combinationRelations {
 
+// A list of elements with its weights and correlations, and what a routine made of it.
+struct ListOfElements {
+  Array<double> betas, percentages;
+  Matrix<double> alphas;
+  Array<double> rho;                 // per variable
+  platform::Array3<double> pairRho;  // per pair of elements and variable
+};
+
+struct CombinedList {
+  double beta = 0.0;
+  Array<double> alphas;
+};
+
+// The list in the order `order` (0-based places of the elements given), its correlations with it.
+ListOfElements permuted(const ListOfElements& list, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  const int m = static_cast<int>(list.alphas.columns());
+  ListOfElements p{Array<double>(n), Array<double>(n), Matrix<double>(n, m), list.rho,
+                   platform::Array3<double>(n, n, m, 0.0)};
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)] + 1;
+    p.betas(i) = list.betas(from);
+    p.percentages(i) = list.percentages(from);
+    for (int k = 1; k <= m; ++k) p.alphas(i, k) = list.alphas(from, k);
+    for (int j = 1; j <= n; ++j)
+      for (int k = 1; k <= m; ++k) p.pairRho(i, j, k) = list.pairRho(from, order[static_cast<std::size_t>(j - 1)] + 1, k);
+  }
+  return p;
+}
+
+using ListRoutine = std::function<void(const ListOfElements&, double&, RealVector, int)>;
+
+const std::pair<const char*, ListRoutine> listRoutines[] = {
+    {"multiple", [](const ListOfElements& l, double& betaC, RealVector alphaC,
+                    int code) { combineMultipleElements(l.betas, l.alphas, l.rho, betaC, alphaC, code); }},
+    {"fully correlated",
+     [](const ListOfElements& l, double& betaC, RealVector alphaC, int code) {
+       combineMultipleElementsFullCorrelation(l.betas, l.alphas, betaC, alphaC, code);
+     }},
+    {"weighted", [](const ListOfElements& l, double& betaC, RealVector alphaC,
+                    int code) { combineMultipleElementsProb(l.betas, l.alphas, l.percentages, betaC, alphaC, code); }},
+    {"spatially correlated",
+     [](const ListOfElements& l, double& betaC, RealVector alphaC, int code) {
+       combineMultipleElementsSpatialCorrelated(l.betas, l.alphas, l.pairRho, betaC, alphaC, code);
+     }},
+};
+
+} // namespace combinationRelations
+
+// The order in which a list's elements are given changes nothing, bit for bit, for every routine
+// that combines a list and both codes: every permutation of generated lists of two to four
+// elements, drawn from few indices, alphas and correlations so that many pairs are equally
+// correlated and many elements equal (four sections of equal correlation in series gave indices
+// 0.0018 apart in two orders), and of lists of five with every pair equally correlated.
+TEST(CombinationRelations, TheOrderOfAListChangesNothing) {
+  std::mt19937 generator(109);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const double indices[] = {1.5, 2.0, 3.5};
+  const double directions[][2] = {{0.6, 0.8}, {0.8, 0.6}, {1.0, 0.0}};
+  const double correlations[] = {0.5, 0.9, 1.0};
+  constexpr int m = 2;
+  std::vector<ListOfElements> lists;
+  for (int t = 0; t < 12; ++t) {
+    const int n = 2 + t % 3;
+    ListOfElements l{Array<double>(n), Array<double>(n), Matrix<double>(n, m),
+                     Array<double>{correlations[pick(generator)], correlations[pick(generator)]},
+                     platform::Array3<double>(n, n, m, 0.0)};
+    for (int i = 1; i <= n; ++i) {
+      l.betas(i) = indices[pick(generator)];
+      l.percentages(i) = 100.0 / n;
+      const int d = pick(generator);
+      for (int k = 1; k <= m; ++k) l.alphas(i, k) = directions[d][k - 1];
+      for (int j = i + 1; j <= n; ++j)
+        for (int k = 1; k <= m; ++k) l.pairRho(i, j, k) = l.pairRho(j, i, k) = correlations[pick(generator)];
+    }
+    lists.push_back(l);
+  }
+  // Five elements of one direction and every correlation 0.5: every pair equally correlated.
+  ListOfElements five{Array<double>{3.0, 2.2, 2.6, 2.2, 3.4}, Array<double>{10.0, 20.0, 30.0, 25.0, 15.0},
+                      Matrix<double>(5, m), Array<double>{0.5, 0.5}, platform::Array3<double>(5, 5, m, 0.5)};
+  for (int i = 1; i <= 5; ++i) {
+    five.alphas(i, 1) = 0.6;
+    five.alphas(i, 2) = 0.8;
+  }
+  lists.push_back(five);
+
+  int permutations = 0;
+  for (std::size_t t = 0; t < lists.size(); ++t) {
+    const int n = static_cast<int>(lists[t].betas.size());
+    for (const auto& [name, combine] : listRoutines) {
+      for (const int code : {combinationOr, combinationAnd}) {
+        SCOPED_TRACE(std::string(name) + (code == combinationOr ? ", OR" : ", AND") + ", list " + std::to_string(t));
+        std::vector<int> order(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+        CombinedList first;
+        first.alphas = Array<double>(m);
+        combine(lists[t], first.beta, first.alphas, code);
+        ASSERT_FALSE(std::isnan(first.beta));
+        do {
+          CombinedList other;
+          other.alphas = Array<double>(m);
+          combine(permuted(lists[t], order), other.beta, other.alphas, code);
+          EXPECT_EQ(other.beta, first.beta) << "order " << ::testing::PrintToString(order);
+          EXPECT_EQ(other.alphas, first.alphas) << "order " << ::testing::PrintToString(order);
+          ++permutations;
+        } while (std::next_permutation(order.begin(), order.end()));
+      }
+    }
+  }
+  EXPECT_GE(permutations, 4 * 2 * 120);
+}
+
+namespace combinationRelations {
+
 // The index of two independent elements of index beta in series: they survive with s^2 (s the
 // survival of one, from its own tail), both tails formed apart.
 double twoIndependentInSeries(double beta) {
