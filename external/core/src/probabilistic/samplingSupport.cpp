@@ -111,7 +111,12 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
 
 std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
 
-bool failureDecides(const EstimateEvidence& e) { return !(e.pf > e.ps); }
+bool failureDecides(const EstimateEvidence& e) {
+  if (e.pf != e.ps) return !(e.pf > e.ps);
+  // Equal estimates (a grid of no width holds no probability on either side): the side fewer units
+  // saw, whose floor the units' side then vouches for, as each side's does in its mirror image.
+  return e.failing <= e.surviving;
+}
 
 double decidingEstimate(const EstimateEvidence& e) { return failureDecides(e) ? e.pf : e.ps; }
 

@@ -121,7 +121,8 @@ bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const st
 // of axes). A z that is not finite at any of them keeps nothing.
 void lookBeyondTheUnits(const LimitStateAccess& access, EstimateEvidence& evidence);
 
-// Whether failure is the side that decides beta (pf <= ps), and that side's estimate, min(pf, ps).
+// Whether failure is the side that decides beta (pf <= ps; of equal estimates, as a grid of no width
+// gives them, the side fewer units saw), and that side's estimate, min(pf, ps).
 bool failureDecides(const EstimateEvidence& evidence);
 double decidingEstimate(const EstimateEvidence& evidence);
 
