@@ -814,13 +814,26 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "(stored result {leaf}, alternative 1: 60; stored result {alternative2}, alternative 2: 70), not to 100 within "
        "1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section lists "
        "none"},
+      // An alternative without a result (its calculation gave none, or there was none) is named, as
+      // a selection without any result is; the shares of the others follow.
       {"SharesSummingTo60", "shares of the alternatives summing to 60 percent, the other alternative not stored",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "40);",
-       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 60 percent "
-       "(stored result {leaf}, alternative 1: 60), not to 100 within 1; a share is the Percentage of the alternative "
-       "of its section in Alternatives, 100 where the section lists none"},
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it for alternative 2 of the section in "
+       "Alternatives: its calculation gave no result, or none was made, or its result was deleted; calculate it, "
+       "with a result, before combining (the shares of the alternatives with a result sum to 60 percent: stored "
+       "result {leaf}, alternative 1: 60)"},
+      {"TwoAlternativesWithoutAResult", "alternatives 2 and 3 of three without a result",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 50 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 3, 'three', "
+       "25); INSERT INTO Alternatives VALUES (1, 2, 'two', 25);",
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it for alternatives 2, 3 of the section "
+       "in Alternatives: their calculations gave no result, or none were made, or their results were deleted; "
+       "calculate them, with a result, before combining (the shares of the alternatives with a result sum to 50 "
+       "percent: stored result {leaf}, alternative 1: 50)"},
       {"TwoAlternativesWithoutShares", "two alternatives of one section without shares: 100 percent each",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "DELETE FROM Alternatives;",
