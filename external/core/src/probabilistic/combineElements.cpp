@@ -201,7 +201,8 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
 // last, each added to a probability of its own size rather than combined with another of them
 // into the floor's. Elements of equal index are ordered by their alphas in the order of the
 // variables, for a series the larger first (a convention, which decides nothing of the accuracy;
-// it is the order in which the verification of the combination gives such lists); each value in
+// the verification's lists of equal indices begin with the larger first alpha, and keep the alphas
+// they assert so); each value in
 // the total order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the
 // elements equal in all of it; elements equal in that too are interchangeable and keep the order
 // given. The positions 1..n of the list, in that order.
