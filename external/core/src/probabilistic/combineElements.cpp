@@ -187,37 +187,59 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
   }
 }
 
+// Where in a list's order the element that governs the system comes: the weakest of a series
+// (OR), the strongest of a parallel system (AND).
+enum class Governing { last, first };
+
 // The order in which a list is combined, which the order given cannot change: the pair search takes
 // the first of equally correlated pairs, and the combination of two elements is not symmetric in
 // them (the differences of its alphas move element 1 along the shared component and element 2 along
 // its own), so that the order given changed the combined index (an OR of four sections of equal
-// correlation, by 0.0018). The elements are put in the order in which they govern the system: for
-// a series (OR) by rising index, the one most likely to fail first, for a parallel system (AND) by
-// falling index, so that an OR is combined as the AND of its complements (the indices and alphas
-// negated) is. Where every pair is equally correlated this is also the nearer to the exact value
-// (three elements of 3, 2.5 and 2 of correlation 0.9 in series: 1.98039, where 1.97934 with the
-// strongest first and 1.98366 exactly; the pairwise combination errs on the safe side either way),
-// and elements beyond the safe floor of a series (the failing floor of a parallel system) come
-// last, each added to a probability of its own size rather than combined with another of them
-// into the floor's. Elements of equal index are ordered by their alphas in the order of the
-// variables, for a series the larger first (a convention, which decides nothing of the accuracy;
-// the verification's lists of equal indices begin with the larger first alpha, and keep the alphas
-// they assert so); each value in
-// the total order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the
-// elements equal in all of it; elements equal in that too are interchangeable and keep the order
-// given. The positions 1..n of the list, in that order.
+// correlation, by 0.0018). The elements are put in an order of their indices, for a parallel
+// system the mirror image of a series' (indices and alphas negated), so that an OR is combined as
+// the AND of its complements is:
+// - Governing::last, a system of elements (combineMultipleElements and the routines built on it, and
+//   combineMultipleElementsSpatialCorrelated): a series from the strongest, its weakest last, a
+//   parallel system from the weakest. Where every pair is equally correlated the pairs combined
+//   decide the index; the pairwise combination errs on the safe side in every order, from the
+//   strongest a little further than from the weakest (three elements of 3, 2.5 and 2 of
+//   correlation 0.9 in series: 1.97934, from the weakest 1.98039, exactly 1.98366), and this is
+//   the order in which the combination is verified (those three so given).
+// - Governing::first, weighted alternatives (combineMultipleElementsProb): they are combined as
+//   independent elements, whose index no order changes, only their alphas, and the forward
+//   differences of the pairwise combination give those nearer the exact derivatives where the
+//   alternatives that weigh most are combined first: for an OR from the weakest.
+// An index at or beyond a floor counts as the floor's (it says only on which side the origin
+// lies); elements tied so come by rising index in a series (falling in a parallel system), so that
+// an element beyond the safe floor, which fails with 0, is added to a probability of its own size
+// rather than combined with another such into the floor's 1e-300. Elements of equal index are
+// ordered by their alphas in the order of the variables, for a series the larger first (a
+// convention, which decides nothing of the accuracy; the verification's lists of equal indices
+// begin with the larger first alpha, and keep the alphas they assert so); each value in the total
+// order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the elements
+// equal in all of it; elements equal in that too are interchangeable and keep the order given. The
+// positions 1..n of the list, in that order.
 template <class Tie>
 std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
-                                Tie tie) {
+                                Governing governing, Tie tie) {
   const int n = static_cast<int>(betas.size());
   const std::ptrdiff_t m = alphas.columns();
-  const double sense = code == combinationAnd ? -1.0 : 1.0;
+  // A value as a series sees it: negated for a parallel system.
+  const auto oriented = [&](double x) { return code == combinationAnd ? -x : x; };
+  const auto beta = [&](int i) { return oriented(betas[static_cast<std::size_t>(i - 1)]); };
+  const auto floored = [&](int i) {
+    const double b = beta(i);
+    return atProbabilityFloor(b) ? std::copysign(betaOfProbabilityFloor(), b) : b;
+  };
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
   const auto compare = [&](int i, int j) {
-    std::strong_ordering c = std::strong_order(sense * betas[static_cast<std::size_t>(i - 1)],
-                                               sense * betas[static_cast<std::size_t>(j - 1)]);
-    for (std::ptrdiff_t k = 1; k <= m && c == 0; ++k) c = std::strong_order(sense * alphas(j, k), sense * alphas(i, k));
+    std::strong_ordering c = governing == Governing::last ? std::strong_order(floored(j), floored(i))
+                                                          : std::strong_order(floored(i), floored(j));
+    if (c == 0) c = std::strong_order(beta(i), beta(j));
+    for (std::ptrdiff_t k = 1; k <= m && c == 0; ++k) {
+      c = std::strong_order(oriented(alphas(j, k)), oriented(alphas(i, k)));
+    }
     return c != 0 ? c : tie(i, j);
   };
   // Equal elements by their places as given (a sort that allocates nothing beside the list).
@@ -610,11 +632,13 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
   largestCorrelationPair(nVariables, nElements, alphas, [&](int, int, int k) { return rho(k); }, i1, i2);
 }
 
-// Reduces the list by pairwise combination: the list put in its canonical order (canonicalOrder),
-// the most correlated pair of the first count elements is combined (into the caller's betaC and
-// alphaC), removed, and the combination put last.
-void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
-                             ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+namespace {
+
+// Reduces the list by pairwise combination: the list put in its canonical order (canonicalOrder,
+// the governing element at the end `governing` says), the most correlated pair of the first count
+// elements is combined (into the caller's betaC and alphaC), removed, and the combination put last.
+void combineList(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, ConstRealVector rho,
+                 double& betaC, RealVector alphaC, int code, Governing governing) {
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
@@ -622,7 +646,7 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   platform::Matrix<double> alpha;
   std::vector<int> order;
   if (!allocateArrays(n, [&] {
-        order = canonicalOrder(betas.values(), alphas, code, noTie);
+        order = canonicalOrder(betas.values(), alphas, code, governing, noTie);
         beta.assign(n, 0.0);
       }) ||
       !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
@@ -648,6 +672,13 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   }
 }
 
+} // namespace
+
+void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                             ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+  combineList(betas, alphas, rho, betaC, alphaC, code, Governing::last);
+}
+
 void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
                                             const platform::Matrix<double>& alphas, double& betaC,
                                             RealVector alphaC, int code) {
@@ -661,7 +692,7 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
 
 // Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100),
 // from both tails (weightedIndex); the weighted elements are combined with uncorrelated variables
-// and their alphas unchanged.
+// and their alphas unchanged, the alternative that weighs most first (canonicalOrder).
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
@@ -672,7 +703,7 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     return;
   }
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
-  combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
+  combineList(weighted, alphas, rho, betaC, alphaC, code, Governing::first);
 }
 
 void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
@@ -757,7 +788,7 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   };
   if (!allocateArrays(n, [&] {
         correlationsWithOthers();
-        order = canonicalOrder(betas.values(), alphas, code, byCorrelations);
+        order = canonicalOrder(betas.values(), alphas, code, Governing::last, byCorrelations);
         beta.assign(n, 0.0);
       }) ||
       !allocateMatrices([&] {

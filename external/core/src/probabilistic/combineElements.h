@@ -123,10 +123,11 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2);
 
 // Reduces the list to one element by combining the most correlated pair first, repeatedly. The
-// order in which the elements are given changes nothing: the list is first put in the order in
-// which its elements govern the system (for OR by rising index, for AND by falling index, so that
-// an OR stays the AND of the complements), elements of equal index by their alphas, so that equally
-// correlated pairs are taken, and each pair's two elements passed, in an order of their own.
+// order in which the elements are given changes nothing: the list is first put in an order of its
+// own (for OR from the strongest, by falling index, for AND by rising index, so that an OR stays
+// the AND of the complements; indices at or beyond a floor count as the floor's), elements of
+// equal index by their alphas, so that equally correlated pairs are taken, and each pair's two
+// elements passed, in an order of their own.
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
 
@@ -135,8 +136,10 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
                                             const platform::Matrix<double>& alphas, double& betaC,
                                             RealVector alphaC, int code = combinationOr);
 
-// Each element's failure probability weighted by its percentage, then combineMultipleElements
-// with uncorrelated variables.
+// Each element's failure probability weighted by its percentage, then combined as
+// combineMultipleElements does with uncorrelated variables, but from the alternative that weighs
+// most (for OR by rising weighted index): the order changes only the alphas of independent
+// elements, and this one gives them nearer their exact derivatives.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code = combinationOr);
