@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feedback/feedback.h"
+#include "io/databaseOperations.h"
 #include "platform/textFormat.h"
 
 namespace combination {
@@ -98,8 +99,31 @@ std::string twoOfOnePlace(const io::failureItem& node, const treeLevel& level) {
   return "";
 }
 
-// The shares of the alternatives a node combines sum to 100 percent; "" when they do.
-std::string sharesOff(const io::failureItem& node) {
+// The alternatives of `node`'s section that its project's Alternatives lists and no child of the
+// node stands for, as the store names them ("2, 3"); "" where there are none, or where no project
+// is given or the node is no stored result (a tree built in code). The ids are integers of the
+// tree; nothing else enters the query.
+std::string alternativesWithoutAResult(const io::failureItem& node, std::string_view projectDatabase) {
+  if (projectDatabase.empty() || node.betaId <= 0) return "";
+  std::string present;
+  for (std::ptrdiff_t i = 1; i <= numberOfChildren(node); ++i) {
+    present += (present.empty() ? "" : ", ") + std::to_string((*node.children)(i).alternativeId);
+  }
+  const std::string query = "SELECT group_concat(AlternativeId, ', ') FROM (SELECT AlternativeId FROM Alternatives "
+                            "WHERE SectionId = " + std::to_string(node.sectionId) +
+                            (present.empty() ? "" : " AND AlternativeId NOT IN (" + present + ")") +
+                            " ORDER BY AlternativeId)";
+  std::string missing;
+  int status = 0;
+  io::selectDataF(projectDatabase, query, missing, status);
+  return status == 0 ? missing : "";
+}
+
+// The shares of the alternatives a node combines sum to 100 percent; "" when they do. Where they
+// fall short because an alternative of the section has no result under the node (its calculation
+// gave no result, or there was none), that alternative is named, as a selection without any
+// result is.
+std::string sharesOff(const io::failureItem& node, std::string_view projectDatabase) {
   double sum = 0.0;
   std::string shares;
   for (std::ptrdiff_t i = 1; i <= numberOfChildren(node); ++i) {
@@ -109,6 +133,19 @@ std::string sharesOff(const io::failureItem& node) {
               std::to_string(child.alternativeId) + ": " + platform::shortestReal(child.probability);
   }
   if (std::fabs(sum - 100.0) <= shareTolerance) return "";
+  const std::string missing = sum < 100.0 ? alternativesWithoutAResult(node, projectDatabase) : "";
+  if (!missing.empty()) {
+    const bool one = missing.find(',') == std::string::npos;
+    return row(node) + ": " + result(node) + " combines over the alternatives of section " +
+           std::to_string(node.sectionId) + ", mechanism " + std::to_string(node.mechanismId) + " (" +
+           value("AlternativeId", openLevel) + "), and no result lies under it for " +
+           (one ? "alternative " : "alternatives ") + missing + " of the section in Alternatives: " +
+           (one ? "its calculation gave no result, or none was made, or its result was deleted; calculate it"
+                : "their calculations gave no result, or none were made, or their results were deleted; calculate "
+                  "them") +
+           ", with a result, before combining (the shares of the alternatives with a result sum to " +
+           platform::shortestReal(sum) + " percent: " + shares + ")";
+  }
   return row(node) + ": the shares of the alternatives it combines sum to " + platform::shortestReal(sum) +
          " percent (" + shares + "), not to 100 within " + platform::shortestReal(shareTolerance) +
          "; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section "
@@ -166,7 +203,8 @@ std::string routesDiffer(const io::failureItem& node, const std::vector<std::vec
 // Checks the children of `node`, and their subtrees depth first; leaves out a child that combines
 // over a level and has no result under it. `points` receives the design points of the subtree,
 // sorted and each once. False once the tree is refused.
-bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set<int>& leftOut) {
+bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set<int>& leftOut,
+                  std::string_view projectDatabase) {
   points.clear();
   const std::ptrdiff_t n = numberOfChildren(node);
   const treeLevel* level = combinedLevel(node);
@@ -191,7 +229,7 @@ bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set
   for (std::ptrdiff_t i = 1; i <= n; ++i) {
     io::failureItem& child = (*node.children)(i);
     std::vector<pointKey> under;
-    if (!checkSubtree(child, under, leftOut)) return false;
+    if (!checkSubtree(child, under, leftOut, projectDatabase)) return false;
     if (under.empty()) {
       // Said once per stored result, which the tree holds once per route to it.
       const treeLevel* open = combinedLevel(child);
@@ -220,7 +258,7 @@ bool checkSubtree(io::failureItem& node, std::vector<pointKey>& points, std::set
   node.nrChildren = static_cast<int>(kept.size());
   node.children = platform::Array<io::failureItem>(std::move(kept));
   if (level->combination == levelCombination::alternatives && numberOfChildren(node) > 0) {
-    if (std::string why = sharesOff(node); !why.empty()) return refuse(why);
+    if (std::string why = sharesOff(node, projectDatabase); !why.empty()) return refuse(why);
   }
   if (level->combination == levelCombination::largestBeta) {
     if (std::string why = routesDiffer(node, below); !why.empty()) return refuse(why);
@@ -255,10 +293,10 @@ std::ptrdiff_t numberOfChildren(const io::failureItem& node) {
   return node.children ? std::min<std::ptrdiff_t>(node.nrChildren, node.children->size()) : 0;
 }
 
-bool checkStoredResultTree(io::failureItem& root) {
+bool checkStoredResultTree(io::failureItem& root, std::string_view projectDatabase) {
   std::vector<pointKey> points;
   std::set<int> leftOut;
-  if (!checkSubtree(root, points, leftOut)) return false;
+  if (!checkSubtree(root, points, leftOut, projectDatabase)) return false;
   const treeLevel* level = combinedLevel(root);
   if (level != nullptr && numberOfChildren(root) == 0) {
     feedback::warningMessageTxt("Stored result " + std::to_string(root.betaId) + " (" + row(root) +

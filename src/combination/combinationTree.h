@@ -74,10 +74,13 @@ constexpr double shareTolerance = 1.0;
 //     largest beta of a route over fewer would leave results out);
 //   - a design point that a node combining over a series reaches through two of its children (one
 //     leaf claimed twice): it would count twice;
-//   - alternatives whose shares do not sum to 100 percent within shareTolerance.
+//   - alternatives whose shares do not sum to 100 percent within shareTolerance; where they fall
+//     short because an alternative that the section lists in the Alternatives of `projectDatabase`
+//     has no result under the node, the refusal names it, as a selection without any result is
+//     named (no project: a tree built in code, the shares alone).
 // A node that combines over a level and has no design point under it (its design points deleted)
 // holds no result: it is left out of the tree, with a warning that names it; a root so left without
 // a result is neither combined nor stored, with a warning. True when the tree is to be combined.
-bool checkStoredResultTree(io::failureItem& root);
+bool checkStoredResultTree(io::failureItem& root, std::string_view projectDatabase = "");
 
 } // namespace combination

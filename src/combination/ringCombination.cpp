@@ -301,7 +301,7 @@ bool designPointsReady(const io::failureItem& root, const io::allData& data) {
 }
 
 bool treeReady(io::failureItem& root, const io::allData& data) {
-  return checkStoredResultTree(root) && designPointsReady(root, data);
+  return checkStoredResultTree(root, platform::trimRight(data.projectDbFileName)) && designPointsReady(root, data);
 }
 
 // Whether the project database exists is asked once, for the whole tree: a file that went missing

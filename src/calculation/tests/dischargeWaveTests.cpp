@@ -73,6 +73,7 @@ TEST_F(DischargeWave, TwoStepsAreOneOrCombinationWithRhoTWhereTheWaveOutlastsThe
   platform::Array<double> expectedAlphas(2, 0.0);
   const platform::Array<double> rho{0.5, 1.0};
   const auto a = stepAlphas();
+  // A series is combined from the strongest, whatever the order of the steps: 3.0 first.
   probabilistic::combineTwoElementsPartialCorrelation(3.0, probabilistic::rowView(a, 1), 2.5,
                                                       probabilistic::rowView(a, 2), rho, expectedBeta,
                                                       expectedAlphas, probabilistic::combinationOr);

@@ -244,7 +244,8 @@ std::string withoutTrailingBlanks(const std::string& text) {
 // mechanisms of a section are orthogonal, so each section is their independent OR: section 1
 // 1 - (1 - Q(3.2))(1 - Q(2.9)) = 2.5503e-3, beta 2.8004; section 2 2.533e-4, beta 3.4773; the two
 // sections correlate by only -0.017 under their rhoX, so the root is close to their independent OR,
-// 2.803e-3, beta 2.7698.
+// 2.803e-3, beta 2.7698; its alphas are those of the two sections combined from the stronger
+// (section 2 as the first element), whatever their order in the tree.
 TEST(RingCombinationStorage, ReportOfTheCombinedTreeWithItsNames) {
   Store store = emptyStore("reportedTree");
   failureItem tree = threeLevelTree(plainLeaves());
@@ -256,11 +257,11 @@ TEST(RingCombinationStorage, ReportOfTheCombinedTreeWithItsNames) {
   EXPECT_EQ(withoutTrailingBlanks(text), R"(
 ----------Main mechanism combination method:   1
 ----------Beta     =      2.76980
-----------Alpha(Strength one) =     0.228437
-----------Alpha( Strength seven) =     0.740022
-----------Alpha(Water level) =     0.297831
-----------Alpha(Wind speed a) =     0.115002
-----------Alpha(Wind speed b) =    -0.546128
+----------Alpha(Strength one) =     0.228481
+----------Alpha( Strength seven) =     0.739876
+----------Alpha(Water level) =     0.297854
+----------Alpha(Wind speed a) =     0.115011
+----------Alpha(Wind speed b) =    -0.546292
 
 ------------Section: Section one
 ------------Beta     =      2.80043
@@ -814,13 +815,26 @@ std::vector<StoredTreeCase> storedTreeCases() {
        "(stored result {leaf}, alternative 1: 60; stored result {alternative2}, alternative 2: 70), not to 100 within "
        "1; a share is the Percentage of the alternative of its section in Alternatives, 100 where the section lists "
        "none"},
+      // An alternative without a result (its calculation gave none, or there was none) is named, as
+      // a selection without any result is; the shares of the others follow.
       {"SharesSummingTo60", "shares of the alternatives summing to 60 percent, the other alternative not stored",
        {{1, 1, 0, 1, beta}},
        "UPDATE Alternatives SET Percentage = 60 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 2, 'two', "
        "40);",
-       "Fatal error: BetaResults row {alternatives}: the shares of the alternatives it combines sum to 60 percent "
-       "(stored result {leaf}, alternative 1: 60), not to 100 within 1; a share is the Percentage of the alternative "
-       "of its section in Alternatives, 100 where the section lists none"},
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it for alternative 2 of the section in "
+       "Alternatives: its calculation gave no result, or none was made, or its result was deleted; calculate it, "
+       "with a result, before combining (the shares of the alternatives with a result sum to 60 percent: stored "
+       "result {leaf}, alternative 1: 60)"},
+      {"TwoAlternativesWithoutAResult", "alternatives 2 and 3 of three without a result",
+       {{1, 1, 0, 1, beta}},
+       "UPDATE Alternatives SET Percentage = 50 WHERE SectionId = 1; INSERT INTO Alternatives VALUES (1, 3, 'three', "
+       "25); INSERT INTO Alternatives VALUES (1, 2, 'two', 25);",
+       "Fatal error: BetaResults row {alternatives}: stored result {alternatives} combines over the alternatives of "
+       "section 1, mechanism 1 (AlternativeId -1), and no result lies under it for alternatives 2, 3 of the section "
+       "in Alternatives: their calculations gave no result, or none were made, or their results were deleted; "
+       "calculate them, with a result, before combining (the shares of the alternatives with a result sum to 50 "
+       "percent: stored result {leaf}, alternative 1: 50)"},
       {"TwoAlternativesWithoutShares", "two alternatives of one section without shares: 100 percent each",
        {{1, 1, 0, 1, beta}, {1, 1, 0, 2, 3.0}},
        "DELETE FROM Alternatives;",

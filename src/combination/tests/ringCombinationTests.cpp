@@ -4,6 +4,7 @@
 #include "combination/ringCombination.h"
 #include "combination/combinationTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -92,6 +93,9 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
        0.97665519874616,
        {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
        1e-6},
+      // Every pair equally correlated: a series is combined from the strongest (3.0 with 2.5, then
+      // 2.0), whatever the order of the leaves (the two weakest first would give 1.98039; the
+      // exact index of the series, the trivariate normal, is 1.98366).
       {"three on one almost fully correlated variable",
        1,
        0.9,
@@ -116,6 +120,42 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
     }
     EXPECT_EQ(root.presentationSectionId, 0) << k.name;
   }
+}
+
+// Four sections of equal correlation in series (one variable, rhoX 0.7): every pair of sections is
+// equally correlated, so that the pair search leaves the pairs to the order of the sections. In
+// each of their 24 orders the sections combine to the same index and alphas, bit for bit: the two
+// strongest combined, the two weakest, then the two. Paired in the order given, orders lay up to
+// 0.0017 apart (4.2 with 2.8 and 3.3 with 3.1 first: more than 1e-3 from it).
+TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
+  using F = io::failureItem;
+  io::allData data;
+  setSuiteVariables(data, 1, 0.7);
+  const Array<double> one{1.0}, rho{0.7};
+  const auto inSeries = [&](double b1, double b2) {
+    double beta = 0.0;
+    Array<double> alpha(1);
+    probabilistic::combineTwoElementsPartialCorrelation(b1, one, b2, one, rho, beta, alpha,
+                                                        probabilistic::combinationOr);
+    EXPECT_EQ(alpha(1), 1.0);
+    return beta;
+  };
+  const double byNeighbours = inSeries(inSeries(4.2, 3.3), inSeries(3.1, 2.8));
+  EXPECT_GT(std::fabs(inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)) - byNeighbours), 1e-3)
+      << "the pairs decide the index";
+
+  std::vector<double> indices{2.8, 3.1, 3.3, 4.2};
+  int orders = 0;
+  do {
+    std::vector<F> sections;
+    for (const double b : indices) sections.push_back(makeFailureItem(b, {1.0}));
+    F root = rootOver(&F::sectionId, sections);
+    combineAll(root, data);
+    EXPECT_EQ(root.beta, byNeighbours) << ::testing::PrintToString(indices);
+    EXPECT_EQ((*root.alpha)(1), 1.0) << ::testing::PrintToString(indices);
+    ++orders;
+  } while (std::next_permutation(indices.begin(), indices.end()));
+  EXPECT_EQ(orders, 24);
 }
 
 TEST(RingCombination, PartiallyCorrelatedVariablesOneByOne) {

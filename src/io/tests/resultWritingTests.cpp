@@ -125,6 +125,37 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   EXPECT_EQ(queryText(files.project, "SELECT group_concat(Beta, ' ') FROM BetaResults WHERE Beta <> 0"), "4.0");
 }
 
+
+// A calculation without a result writes the nodes of its element's chain and no design point, on a
+// store that holds none of them yet: each node holds no beta (NULL), which the reading gives as a
+// node without a result (NaN), never a beta of 0 (a probability of one half). Each node written
+// clears the values of the nodes above it, so that the last node of the chain, the alternatives'
+// with nothing written below it, shows what a write stores (a chain with its design point shows
+// nothing: stored as 0.0, every node passed the other tests).
+TEST(ResultWriting, TheNodesOfACalculationWithoutAResultHoldNoBeta) {
+  const testing::databaseFiles files = baseDatabases("noResult");
+  readOutcome calculation = calculatedSection(files);
+  calculation.data.beta = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(writeElementWithoutResult(calculation.data), 0);
+  EXPECT_EQ(rowCount(files.project, "BetaResults"), 12);
+  EXPECT_EQ(rowCount(files.project, "AlphaResults"), 0);
+  EXPECT_EQ(queryText(files.project, "SELECT group_concat(quote(Beta), ' ') FROM BetaResults"),
+            "NULL NULL NULL NULL NULL NULL NULL NULL NULL NULL NULL NULL");
+
+  const readOutcome stored = readSelection(files, 0, 0, 0, 0);
+  ASSERT_FALSE(stored.fatal.occurred) << stored.fatal.message;
+  // Down the presentation route to the node of the selection's alternatives: every node read
+  // without a result.
+  const failureItem* node = &stored.data.combinationRoot;
+  int nodes = 0;
+  while (node != nullptr) {
+    EXPECT_TRUE(std::isnan(node->beta)) << "stored result " << node->betaId << ": " << node->beta;
+    ++nodes;
+    node = node->nrChildren > 0 ? &child(*node, 1) : nullptr;
+  }
+  EXPECT_EQ(nodes, 8) << "ring, presentation route, presentation section, main mechanism, section, mechanism, "
+                         "layers, alternatives";
+}
 TEST(ResultWriting, ACombinedResultWritesItsNonZeroAlphas) {
   const testing::databaseFiles files = baseDatabases("combined");
   const readOutcome calculation = calculatedSection(files);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -56,9 +57,17 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 // The probability that the elements of indices b1 and b2 (failure probabilities q1 and q2) fail
 // together: pfU * P(V | U), U the element with the larger index (element 2 for equal ones) and V the
 // other, held within the bound of an AND, min(q1, q2); NaN where FORM gave no conditional probability.
+// At a correlation of -1 (or below, which the arithmetic of the alphas can give) the two are one
+// standard-normal variable W with opposite signs: U fails where W > betaU, V where W < -betaV. Both
+// fail on betaU < W < -betaV, with the probability pfU - Q(-betaV) where that interval is not
+// empty, and 0 where it is (betaU + betaV >= 0: the failure domains do not meet, or only touch).
+// That is the exact value, taken in place of the conditional FORM, whose limit state there lies all
+// on one side where the domains do not meet and whose last point is no index of anything (an OR of
+// -8 and 8 gave -10.06 for the floor; the union of their failure domains is every outcome).
 double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent) {
   const double pfU = b1 > b2 ? q1 : q2;
   const double betaV = b1 > b2 ? b2 : b1;
+  if (rhoEquivalent <= -1.0) return std::max(pfU - QFromBeta(-betaV), 0.0);
   double pVgivenU = 0.0;
   Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
   return std::min(pfU * pVgivenU, std::min(q1, q2));
@@ -147,6 +156,71 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
     }
   }
 }
+
+// Where in a list's order the element that governs the system comes: the weakest of a series
+// (OR), the strongest of a parallel system (AND).
+enum class Governing { last, first };
+
+// The order in which a list is combined, which the order given cannot change: the pair search takes
+// the first of equally correlated pairs, and the combination of two elements is not symmetric in
+// them (the differences of its alphas move element 1 along the shared component and element 2 along
+// its own), so that the order given changed the combined index (an OR of four sections of equal
+// correlation, by 0.0018). The elements are put in an order of their indices, for a parallel
+// system the mirror image of a series' (indices and alphas negated), so that an OR is combined as
+// the AND of its complements is:
+// - Governing::last, a system of elements (combineMultipleElements and the routines built on it, and
+//   combineMultipleElementsSpatialCorrelated): a series from the strongest, its weakest last, a
+//   parallel system from the weakest. Where every pair is equally correlated the pairs combined
+//   decide the index; the pairwise combination errs on the safe side in every order, from the
+//   strongest a little further than from the weakest (three elements of 3, 2.5 and 2 of
+//   correlation 0.9 in series: 1.97934, from the weakest 1.98039, exactly 1.98366), and this is
+//   the order in which the combination is verified (those three so given).
+// - Governing::first, weighted alternatives (combineMultipleElementsProb): they are combined as
+//   independent elements, whose index no order changes, only their alphas, and the forward
+//   differences of the pairwise combination give those nearer the exact derivatives where the
+//   alternatives that weigh most are combined first: for an OR from the weakest.
+// An index at or beyond a floor counts as the floor's (it says only on which side the origin
+// lies); elements tied so come by rising index in a series (falling in a parallel system), so that
+// an element beyond the safe floor, which fails with 0, is added to a probability of its own size
+// rather than combined with another such into the floor's 1e-300. Elements of equal index are
+// ordered by their alphas in the order of the variables, for a series the larger first (a
+// convention, which decides nothing of the accuracy; the verification's lists of equal indices
+// begin with the larger first alpha, and keep the alphas they assert so); each value in the total
+// order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the elements
+// equal in all of it; elements equal in that too are interchangeable and keep the order given. The
+// positions 1..n of the list, in that order.
+template <class Tie>
+std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
+                                Governing governing, Tie tie) {
+  const int n = static_cast<int>(betas.size());
+  const std::ptrdiff_t m = alphas.columns();
+  // A value as a series sees it: negated for a parallel system.
+  const auto oriented = [&](double x) { return code == combinationAnd ? -x : x; };
+  const auto beta = [&](int i) { return oriented(betas[static_cast<std::size_t>(i - 1)]); };
+  const auto floored = [&](int i) {
+    const double b = beta(i);
+    return atProbabilityFloor(b) ? std::copysign(betaOfProbabilityFloor(), b) : b;
+  };
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
+  const auto compare = [&](int i, int j) {
+    std::strong_ordering c = governing == Governing::last ? std::strong_order(floored(j), floored(i))
+                                                          : std::strong_order(floored(i), floored(j));
+    if (c == 0) c = std::strong_order(beta(i), beta(j));
+    for (std::ptrdiff_t k = 1; k <= m && c == 0; ++k) {
+      c = std::strong_order(oriented(alphas(j, k)), oriented(alphas(i, k)));
+    }
+    return c != 0 ? c : tie(i, j);
+  };
+  // Equal elements by their places as given (a sort that allocates nothing beside the list).
+  std::sort(order.begin(), order.end(), [&](int i, int j) {
+    const std::strong_ordering c = compare(i, j);
+    return c < 0 || (c == 0 && i < j);
+  });
+  return order;
+}
+
+std::strong_ordering noTie(int, int) { return std::strong_ordering::equal; }
 
 // A list of no element leaves the outputs as they are; a list of one element is its result.
 // True for both: there is nothing to combine.
@@ -357,9 +431,9 @@ double formsOwnIndex(ProbabilisticData& data) {
 //    combination that asked for it has no result, unless U fails surely or V surely or never (their
 //    probabilities round to 1 or 0): the condition then changes nothing, P(V | U) = Q(betaV).
 //    At rho -1 FORM fails only where the failure domains do not meet (z >= betaV + betaU >= 0
-//    everywhere, P = 0), and its own value stands there, converged or not: a probability below
-//    1e-50 that adds nothing to an OR, and an AND index far out (3 and 2.5: 25.10, as the
-//    combination's verification asserts).
+//    everywhere, P = 0), and its own value stands there, converged or not: its last point, no
+//    index of anything (3 and 2.5: 25.10). The combination of two elements does not ask for it
+//    there: at -1 it takes the exact probability that both fail (bothFail).
 // 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
 //    with the divisor the real difference 1 - 0.98.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {
@@ -522,19 +596,31 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
   largestCorrelationPair(nVariables, nElements, alphas, [&](int, int, int k) { return rho(k); }, i1, i2);
 }
 
-// Reduces the list by pairwise combination: the most correlated pair of the first count elements
-// is combined (into the caller's betaC and alphaC), removed, and the combination put last.
-void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
-                             ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+namespace {
+
+// Reduces the list by pairwise combination: the list put in its canonical order (canonicalOrder,
+// the governing element at the end `governing` says), the most correlated pair of the first count
+// elements is combined (into the caller's betaC and alphaC), removed, and the combination put last.
+void combineList(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, ConstRealVector rho,
+                 double& betaC, RealVector alphaC, int code, Governing governing) {
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta;
   platform::Matrix<double> alpha;
-  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) ||
-      !allocateMatrices([&] { alpha = alphas; })) {
+  std::vector<int> order;
+  if (!allocateArrays(n, [&] {
+        order = canonicalOrder(betas.values(), alphas, code, governing, noTie);
+        beta.assign(n, 0.0);
+      }) ||
+      !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
     betaC = quietNaN();
     return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)];
+    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
+    copyRow(alphas, from, alpha, i);
   }
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
@@ -550,6 +636,13 @@ void combineMultipleElements(const platform::Array<double>& betas, const platfor
   }
 }
 
+} // namespace
+
+void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
+                             ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+  combineList(betas, alphas, rho, betaC, alphaC, code, Governing::last);
+}
+
 void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
                                             const platform::Matrix<double>& alphas, double& betaC,
                                             RealVector alphaC, int code) {
@@ -563,7 +656,7 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
 
 // Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100),
 // from both tails (weightedIndex); the weighted elements are combined with uncorrelated variables
-// and their alphas unchanged.
+// and their alphas unchanged, the alternative that weighs most first (canonicalOrder).
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
@@ -574,7 +667,7 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     return;
   }
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
-  combineMultipleElements(weighted, alphas, rho, betaC, alphaC, code);
+  combineList(weighted, alphas, rho, betaC, alphaC, code, Governing::first);
 }
 
 void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
@@ -631,10 +724,40 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   platform::Array<double> beta, part1, part2, rhoPair;
   platform::Matrix<double> alpha, rNew;
   platform::Array3<double> r, moved;
-  std::vector<int> place;
-  if (!allocateArrays(n, [&] { beta = platform::Array<double>(betas.values()); }) || !allocateMatrices([&] {
-        alpha = alphas;
-        r = rho;
+  std::vector<int> place, order;
+  // Elements equal in index and alphas are told apart by their correlations with the others: per
+  // variable, element i's n - 1 correlations with the other elements, sorted, at
+  // withOthers[((i - 1) * m + k - 1) * (n - 1) ...].
+  std::vector<double> withOthers;
+  const std::size_t others = static_cast<std::size_t>(n - 1), perElement = others * static_cast<std::size_t>(m);
+  const auto correlationsWithOthers = [&] {
+    withOthers.assign(static_cast<std::size_t>(n) * perElement, 0.0);
+    auto at = withOthers.begin();
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= m; ++k) {
+        const auto from = at;
+        for (int x = 1; x <= n; ++x) {
+          if (x != i) *at++ = rho(i, x, k);
+        }
+        std::sort(from, at, [](double a, double b) { return std::strong_order(a, b) < 0; });
+      }
+    }
+  };
+  const auto byCorrelations = [&](int i, int j) {
+    const double* a = withOthers.data() + static_cast<std::size_t>(i - 1) * perElement;
+    const double* b = withOthers.data() + static_cast<std::size_t>(j - 1) * perElement;
+    std::strong_ordering c = std::strong_ordering::equal;
+    for (std::size_t k = 0; k < perElement && c == 0; ++k) c = std::strong_order(a[k], b[k]);
+    return c;
+  };
+  if (!allocateArrays(n, [&] {
+        correlationsWithOthers();
+        order = canonicalOrder(betas.values(), alphas, code, Governing::last, byCorrelations);
+        beta.assign(n, 0.0);
+      }) ||
+      !allocateMatrices([&] {
+        alpha.assign(n, m, 0.0);
+        r = platform::Array3<double>(n, n, m, 0.0);
         moved = platform::Array3<double>(n, n, m, 0.0);
         rNew.assign(n, m, 0.0);
       }) ||
@@ -646,6 +769,15 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
       !allocateArrays(n + 1, [&] { place.assign(static_cast<std::size_t>(n) + 1, 0); })) {
     betaC = quietNaN();
     return;
+  }
+  // The list in its canonical order, the correlations with it.
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)];
+    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
+    copyRow(alphas, from, alpha, i);
+    for (int j = 1; j <= n; ++j) {
+      for (int k = 1; k <= m; ++k) r(i, j, k) = rho(from, order[static_cast<std::size_t>(j - 1)], k);
+    }
   }
 
   for (int count = n; count > 1; --count) {

@@ -89,7 +89,7 @@ double weightedIndex(double beta, double weight);
 // combined; where FORM does not converge at once (rho above -1), FORM again with smaller steps. NaN
 // where neither converged: no conditional probability (the warnings of FORM say why), unless U fails
 // surely or V surely or never, where the condition changes nothing: Q(betaV). At rho -1 FORM's own
-// value, converged or not.
+// value, converged or not (the combination of two elements takes the exact value there instead).
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard
@@ -110,7 +110,10 @@ double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, do
 // given they receive the parts of alphaC carried by element 1's variables and by the part of
 // element 2's variables independent of element 1. A combined index that no variable moves (every
 // probability below the floor of betaFromQ, as for AND with an element that cannot fail) takes the
-// alphas of the element that governs it: for AND the larger index, for OR the smaller.
+// alphas of the element that governs it: for AND the larger index, for OR the smaller. Elements of
+// correlation -1 are combined exactly, without the conditional FORM: their failure domains lie
+// apart or overlap (an AND of 3 and 2.5 never fails, the safe floor; an OR of -8 and 8 always
+// fails, the failing floor).
 void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
                                           RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);
@@ -120,7 +123,12 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2);
 
-// Reduces the list to one element by combining the most correlated pair first, repeatedly.
+// Reduces the list to one element by combining the most correlated pair first, repeatedly. The
+// order in which the elements are given changes nothing: the list is first put in an order of its
+// own (for OR from the strongest, by falling index, for AND by rising index, so that an OR stays
+// the AND of the complements; indices at or beyond a floor count as the floor's), elements of
+// equal index by their alphas, so that equally correlated pairs are taken, and each pair's two
+// elements passed, in an order of their own.
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
 
@@ -129,8 +137,10 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
                                             const platform::Matrix<double>& alphas, double& betaC,
                                             RealVector alphaC, int code = combinationOr);
 
-// Each element's failure probability weighted by its percentage, then combineMultipleElements
-// with uncorrelated variables.
+// Each element's failure probability weighted by its percentage, then combined as
+// combineMultipleElements does with uncorrelated variables, but from the alternative that weighs
+// most (for OR by rising weighted index): the order changes only the alphas of independent
+// elements, and this one gives them nearer their exact derivatives.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code = combinationOr);
@@ -141,6 +151,7 @@ void selectLargestBetaElement(const platform::Array<double>& betas, const platfo
 
 // As combineMultipleElements, with the correlation of variable k given per pair of elements:
 // rho(i, j, k). The correlations of a combined element with the others follow from its split alphas.
+// Elements equal in index and alphas are ordered by their correlations with the others.
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,

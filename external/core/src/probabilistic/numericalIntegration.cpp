@@ -96,8 +96,8 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
 //   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
 //   4. the recursion over the grid (integrateOverGrid);
 //   5. beta from the smaller of pf and ps, the sum over the cells whose midpoint does not fail
-//      (betaFromTails); alphas -sqrt(1/n) when no cell failed; the design point by
-//      designPointOption.
+//      (betaFromTails; of equal sums, the side no cell saw); alphas -sqrt(1/n) when no cell failed;
+//      the design point by designPointOption.
 // The probability outside [niUMin, niUMax] on every axis is left out, of either sum.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                  RealVector x, RealVector alpha, double& beta, MethodAccount* account) {
@@ -147,9 +147,17 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
     return;
   }
   // The smaller of the two sums decides beta (indexOfTails): where no cell survives ps is 0 and beta
-  // the failing floor, the mirror image of pf = 0 where no cell fails.
+  // the failing floor, the mirror image of pf = 0 where no cell fails. Equal sums (a grid of no
+  // width, whose cells hold no probability) leave it to the cells: the side none of them saw
+  // decides (failureDecides), at its floor, on either side alike.
   const double ps = state.ps;
+  EstimateEvidence sides;
+  sides.pf = pf;
+  sides.ps = ps;
+  sides.failing = state.cellsFailing;
+  sides.surviving = state.cellsNotFailing;
   beta = indexOfTails({pf, ps});
+  if (pf == ps && beta != 0.0 && !failureDecides(sides)) beta = -beta;
 
   if (utilities::equalRealsRelative(pf, 0.0, 2.220446049250313e-16)) {
     for (int k = 1; k <= n; ++k) alpha(k) = -std::sqrt(1.0 / static_cast<double>(n));
@@ -158,9 +166,7 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
   // The verdict on the side that decides beta: cells whose midpoint failed and cells whose midpoint
   // survived, no standard error (the grid is fixed), and what the grid leaves undecided.
   if (account != nullptr) {
-    EstimateEvidence evidence;
-    evidence.pf = pf;
-    evidence.ps = ps;
+    EstimateEvidence evidence = sides;
     // The sum of the deciding side's cells is rounded at every term: by at most (terms) * 2^-52 of
     // itself.
     evidence.spread = failureDecides(evidence)
@@ -168,8 +174,6 @@ void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, i
                           : static_cast<double>(state.cellsNotFailing) * 2.220446049250313e-16 * ps;
     evidence.undecidedBy = "grid";
     evidence.undecided = undecidedByTheGrid(data, n, alpha, beta, evidence.undecidedWhere);
-    evidence.failing = state.cellsFailing;
-    evidence.surviving = state.cellsNotFailing;
     evidence.units = state.cellsFailing + state.cellsNotFailing;
     evidence.unit = "cell";
     evidence.noneFailed = "no cell of its grid fails";

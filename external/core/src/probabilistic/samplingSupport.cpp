@@ -111,7 +111,12 @@ void giveAccount(MethodAccount* account, std::string_view method, std::string wh
 
 std::string roughly(double value) { return platform::trim(platform::formatES(value, 10, 2)); }
 
-bool failureDecides(const EstimateEvidence& e) { return !(e.pf > e.ps); }
+bool failureDecides(const EstimateEvidence& e) {
+  if (e.pf != e.ps) return !(e.pf > e.ps);
+  // Equal estimates (a grid of no width holds no probability on either side): the side fewer units
+  // saw, whose floor the units' side then vouches for, as each side's does in its mirror image.
+  return e.failing <= e.surviving;
+}
 
 double decidingEstimate(const EstimateEvidence& e) { return failureDecides(e) ? e.pf : e.ps; }
 
@@ -153,13 +158,7 @@ std::string unbackedEstimate(const EstimateEvidence& e) {
     return "an estimate from " + (e.units == 1 ? "one " + e.unit : std::to_string(e.units) + " " + e.unit + "s") +
            " has no spread to say its accuracy by";
   }
-  // An estimated standard error: no less than that of N independent counts of the side (q/sqrt(N)),
-  // two of its own uncertainties (about sqrt(2 / (N - 1)) of it each) up.
-  double spread = e.spread;
-  if (e.estimatedSpread) {
-    const double dN = static_cast<double>(std::max<long long>(e.units, 2));
-    spread = std::max(spread, q / std::sqrt(dN)) * (1.0 + 2.0 * std::sqrt(2.0 / (dN - 1.0)));
-  }
+  const double spread = spreadItsCountsAllow(e);
   if (!(spread < q)) {
     if (e.estimatedSpread && e.spread < q) {
       return "its standard error, " + roughly(e.spread) + ", estimated from " + std::to_string(e.units) + " " + e.unit +
@@ -177,29 +176,71 @@ std::string unbackedEstimate(const EstimateEvidence& e) {
   return "";
 }
 
+double spreadItsCountsAllow(const EstimateEvidence& e) {
+  if (!e.estimatedSpread) return e.spread;
+  // An estimated standard error: no less than that of N independent counts of the side (q/sqrt(N)),
+  // two of its own uncertainties (about sqrt(2 / (N - 1)) of it each) up.
+  const double q = decidingEstimate(e);
+  const double dN = static_cast<double>(std::max<long long>(e.units, 2));
+  return std::max(e.spread, q / std::sqrt(dN)) * (1.0 + 2.0 * std::sqrt(2.0 / (dN - 1.0)));
+}
+
 std::string whatTheCountsVouchFor(const EstimateEvidence& e) {
   if (!(e.spread >= 0.0) || e.units < 1) return "";
   const bool failureDecides = probabilistic::failureDecides(e);
   const double q = decidingEstimate(e);
-  // beta of a probability of the deciding side (betaFromTails with the other tail its complement).
-  const auto betaOf = [&](double side) {
-    double beta = 0.0;
-    int errorCode = 0;
-    std::string message;
-    const double clamped = std::clamp(side, 0.0, 1.0);
-    betaFromQ(clamped, beta, errorCode, message);
+  const long long seen = failureDecides ? e.failing : e.surviving;
+  const double dN = static_cast<double>(e.units);
+  const bool none = seen == 0 || !(q > 0.0);
+  // The deciding side's probability from below and from above, as far as the counts bound it: its
+  // estimate three standard errors either way (each as large as its counts allow:
+  // spreadItsCountsAllow; none where no unit saw the side). Above that, what no unit may have seen:
+  // a share of the units' space that none of N units falls in, three in N at most (the rule of
+  // three, 95 %), where the side's probability may be anything up to 1 (a rare event's estimate
+  // misses its largest terms far more often than its standard error says: of ten directions, an
+  // index of 5 in two variables was said to lie from 5.47 upwards); and what the method left undecided
+  // (beyond its reach), which may lie on that side.
+  const double allowed = none ? 0.0 : spreadItsCountsAllow(e);
+  const double low = none ? 0.0 : q - 3.0 * allowed;
+  const double high = (none ? 0.0 : q + 3.0 * allowed) + 3.0 / dN + std::max(e.undecided, 0.0);
+  // A probability of the side bounds beta at the index of that probability on the side's own
+  // tail; 0 and 1 bound nothing (the floors stand for every index beyond them).
+  // A bound is a number of its own, with no finer digits than 1 less it holds of its complement.
+  constexpr double unbounded = std::numeric_limits<double>::quiet_NaN();
+  const auto indexOf = [&](double probability) {
+    if (std::isnan(probability)) return unbounded;
+    const double beta = indexOfTails({probability, 1.0 - probability});
     return failureDecides ? beta : -beta;
   };
-  // The larger probability of the deciding side gives the lower beta where failure decides, the
-  // higher where survival does.
-  const double fromBeta = std::min(betaOf(q + e.spread), betaOf(q - e.spread));
-  const double toBeta = std::max(betaOf(q + e.spread), betaOf(q - e.spread));
+  // A larger probability of failure gives a lower beta, a larger probability of survival a higher.
+  const double fromLow = low > 0.0 ? indexOf(low) : unbounded;
+  const double fromHigh = high < 1.0 ? indexOf(high) : unbounded;
+  const double lowBeta = failureDecides ? fromHigh : fromLow;
+  const double highBeta = failureDecides ? fromLow : fromHigh;
   const auto fixed = [](double value) { return platform::trim(platform::formatF(value, 30, 2)); };
-  return "its estimate of the probability of " + std::string(failureDecides ? "failure" : "survival") + ", " +
-         roughly(q) + ", has a standard error of " + roughly(e.spread) + " from " + std::to_string(e.units) + " " +
-         e.unit + (e.units == 1 ? "" : "s") + " (a variation coefficient of " +
-         fixed(decidingVariationCoefficient(e)) + "), so that its counts vouch for beta only from " +
-         fixed(fromBeta) + " to " + fixed(toBeta);
+  std::string range;
+  if (!std::isnan(lowBeta) && !std::isnan(highBeta)) {
+    range = "only from " + fixed(lowBeta) + " to " + fixed(highBeta);
+  } else if (!std::isnan(lowBeta)) {
+    range = "only from " + fixed(lowBeta) + " upwards";
+  } else if (!std::isnan(highBeta)) {
+    range = "only up to " + fixed(highBeta);
+  } else {
+    range = "on neither side";
+  }
+  const std::string side = failureDecides ? "failure" : "survival";
+  const std::string plural = e.units == 1 ? "" : "s";
+  std::string above = "three in " + std::to_string(e.units) + " for what no " + e.unit + " saw";
+  above += e.undecided > 0.0 ? ", and the " + roughly(e.undecided) + " its " + e.undecidedBy + " leaves undecided" : "";
+  if (none) {
+    return (failureDecides ? e.noneFailed : e.noneSurvived) + ", so that its counts vouch for beta " + range +
+           " (its probability of " + side + " at most " + above + ")";
+  }
+  return "its estimate of the probability of " + side + ", " + roughly(q) + ", has a standard error of " +
+         roughly(e.spread) + " from " + std::to_string(e.units) + " " + e.unit + plural +
+         " (a variation coefficient of " + fixed(decidingVariationCoefficient(e)) +
+         "), so that its counts vouch for beta " + range + " (its estimate within three standard errors; above it, " +
+         above + ")";
 }
 
 double decidingVariationCoefficient(const EstimateEvidence& e) {

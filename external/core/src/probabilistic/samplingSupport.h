@@ -121,7 +121,8 @@ bool sideKeptToTheFloor(const LimitStateAccess& access, double zOrigin, const st
 // of axes). A z that is not finite at any of them keeps nothing.
 void lookBeyondTheUnits(const LimitStateAccess& access, EstimateEvidence& evidence);
 
-// Whether failure is the side that decides beta (pf <= ps), and that side's estimate, min(pf, ps).
+// Whether failure is the side that decides beta (pf <= ps; of equal estimates, as a grid of no width
+// gives them, the side fewer units saw), and that side's estimate, min(pf, ps).
 bool failureDecides(const EstimateEvidence& evidence);
 double decidingEstimate(const EstimateEvidence& evidence);
 
@@ -155,11 +156,21 @@ double decidingVariationCoefficient(const EstimateEvidence& evidence);
 void judgeEstimate(MethodAccount* account, std::string_view method, EstimateEvidence evidence,
                    const LimitStateAccess& access);
 
-// What an estimate's counts vouch for, where it has a standard error: the deciding side's estimate
-// within one standard error and the betas at its ends ("its estimate of the probability of
-// failure, 2.56E-01, has a standard error of 3.40E-02 from 10000 directions (a variation
-// coefficient of 0.13), so that its counts vouch for beta only from 0.55 to 0.77"); "" where it has
-// none (NaN). An end beyond the probabilities 0 or 1 is the floor of its side.
+// The standard error of the deciding side's estimate as large as its counts allow: where it is
+// estimated from the units' own scatter, no less than that of N independent counts of the side
+// (q/sqrt(N)), two of its own uncertainties (about sqrt(2 / (N - 1)) of it each) up; else as given.
+double spreadItsCountsAllow(const EstimateEvidence& evidence);
+
+// What an estimate's counts vouch for, where it has a standard error: a range of beta that holds the
+// index of a limit state that gives such counts, but for a small chance. Where units saw the side
+// that decides beta, its estimate within three standard errors (spreadItsCountsAllow) either way;
+// where none did, from above only, by three in the number of units (the rule of three, 95 %); above
+// either, the probability the method left undecided. The betas at the ends ("its estimate of the
+// probability of failure, 2.56E-01, has a standard error of 3.40E-02 from 10000 directions (a
+// variation coefficient of 0.13), so that its counts vouch for beta only from A to B (its estimate
+// within three standard errors, ...)"); an end at a probability of 0 or 1 bounds nothing ("only from
+// 2.61 upwards", "only up to -2.61", "on neither side"). "" where the estimate has no standard
+// error (NaN).
 std::string whatTheCountsVouchFor(const EstimateEvidence& evidence);
 
 // A probability for such a message, to three digits ("1.50E-04").

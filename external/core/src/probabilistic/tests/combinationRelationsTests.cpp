@@ -74,12 +74,6 @@ std::string pairName(const char* code, double b1, double b2, double rho) {
   return std::string(code) + "(" + std::to_string(b1) + ", " + std::to_string(b2) + "), rho " + std::to_string(rho);
 }
 
-// FORM's own value stands at rho -1 where the failure domains do not meet (the probability is 0),
-// as the verification of the combination asserts (AND of 3 and 2.5: 25.10): a probability below
-// 1e-50 whose index lies anywhere beyond 15 on its side, from one input to the next. Two such
-// indices say the same there.
-bool farOutOnOneSide(double a, double b) { return (a >= 15.0 && b >= 15.0) || (a <= -15.0 && b <= -15.0); }
-
 } // namespace combinationRelations
 
 using namespace combinationRelations;
@@ -126,7 +120,6 @@ TEST(CombinationRelations, TwoElementsMirrorOrderBoundsAndMonotone) {
       for (std::size_t k = 1; k < grid.size(); ++k) {
         for (const auto* systems : {&orOf, &andOf}) {
           const double before = systems->at({grid[k - 1], b2}).beta, after = systems->at({grid[k], b2}).beta;
-          if (rho == -1.0 && farOutOnOneSide(before, after)) continue;
           EXPECT_GE(after, before - 1e-9) << pairName(systems == &orOf ? "OR" : "AND", grid[k], b2, rho) << " after "
                                           << grid[k - 1];
         }
@@ -134,6 +127,92 @@ TEST(CombinationRelations, TwoElementsMirrorOrderBoundsAndMonotone) {
     }
   }
   EXPECT_EQ(checked, 9 * 17 * 17);
+}
+
+namespace combinationRelations {
+
+// The exceedance probability Q(b) in 16-byte reals (the kernel's conversion in 16-byte arithmetic).
+__float128 tailQuad(__float128 b) {
+  __float128 p = 0, q = 0;
+  PQFromBetaQuad(b, p, q);
+  return q;
+}
+
+// The probability that a standard-normal W lies in (lo, hi), from the tails that keep its digits.
+__float128 withinQuad(double lo, double hi) {
+  if (!(lo < hi)) return 0.0Q;
+  if (hi <= 0.0) return tailQuad(-hi) - tailQuad(-lo);  // Phi(hi) - Phi(lo)
+  if (lo >= 0.0) return tailQuad(lo) - tailQuad(hi);
+  return 1.0Q - tailQuad(-lo) - tailQuad(hi);  // 1 - Phi(lo) - Q(hi): at least 1/2 less those tails
+}
+
+// The index of an event given by its two tails in 16-byte reals: the smaller decides (betaFromQQuad),
+// beyond the floors the floor.
+double indexOfTailsQuad(__float128 pf, __float128 ps) {
+  const bool failure = pf <= ps;
+  __float128 beta = 0;
+  int errorCode = 0;
+  std::string message;
+  betaFromQQuad(failure ? pf : ps, beta, errorCode, message);
+  const double F = safeFloorIndex();
+  const double index = std::min(static_cast<double>(beta), F);
+  return failure ? index : -index;
+}
+
+// The exact index of two elements of indices b1 and b2 whose variables are one standard-normal W
+// with the same sign (rho 1) or opposite signs (rho -1): element 1 fails where W > b1, element 2
+// where W > b2 (rho 1) or W < -b2 (rho -1). With rho 1 the failure domains are nested: the AND is
+// the stronger element, the OR the weaker. With rho -1 they are apart or overlap: the AND fails on
+// b1 < W < -b2 and survives elsewhere, the OR survives on -b2 < W < b1 and fails elsewhere. Each
+// tail formed on its own, in 16-byte reals.
+double exactIndex(double b1, double b2, double rho, int code) {
+  const __float128 q1 = tailQuad(b1), q2 = tailQuad(b2), s1 = tailQuad(-b1), s2 = tailQuad(-b2);
+  if (rho > 0.0) {
+    const bool first = code == combinationAnd ? b1 >= b2 : b1 <= b2;  // the element that is the system
+    return indexOfTailsQuad(first ? q1 : q2, first ? s1 : s2);
+  }
+  if (code == combinationAnd) {
+    const bool meet = b1 + b2 < 0.0;
+    return indexOfTailsQuad(withinQuad(b1, -b2), meet ? s1 + s2 : 1.0Q);
+  }
+  const bool apart = b1 + b2 > 0.0;
+  return indexOfTailsQuad(apart ? q1 + q2 : 1.0Q, withinQuad(-b2, b1));
+}
+
+} // namespace combinationRelations
+
+// At correlation -1 and 1 two elements are one variable, and their AND and OR are exact: the
+// failure domains are nested (1), or apart or overlapping (-1). The combination gives the exact
+// index (the formula in 16-byte reals) over a grid of indices on both sides,
+// floors and beyond included, within 1e-9, and OR(a, b) = -AND(-a, -b) at both ends. At -1 an OR of
+// -8 and 8 always fails (their domains cover every outcome): the failing floor, where -10.06 was
+// stored; an AND of 3 and 2.5 never fails: the safe floor.
+TEST(CombinationRelations, AtCorrelationMinusOneAndOneTwoElementsAreExact) {
+  const double F = safeFloorIndex();
+  std::vector<double> grid = indexGrid();
+  for (const double b : {40.0, 8.29, 2.5, 0.5}) {
+    grid.push_back(b);
+    grid.push_back(-b);
+  }
+  int checked = 0;
+  for (const double rho : {-1.0, 1.0}) {
+    for (const double b1 : grid) {
+      for (const double b2 : grid) {
+        for (const int code : {combinationOr, combinationAnd}) {
+          SCOPED_TRACE(pairName(code == combinationOr ? "OR" : "AND", b1, b2, rho));
+          const double combined = combineTwo(b1, b2, rho, code).beta;
+          const double exact = exactIndex(b1, b2, rho, code);
+          EXPECT_NEAR(combined, exact, 1e-9 * std::max(1.0, std::fabs(exact)));
+          const int other = code == combinationOr ? combinationAnd : combinationOr;
+          EXPECT_EQ(combined, -combineTwo(-b1, -b2, rho, other, -1.0, -1.0).beta) << "the mirror image";
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 2 * static_cast<int>(grid.size() * grid.size()));
+  EXPECT_EQ(combineTwo(-8.0, 8.0, -1.0, combinationOr).beta, -F);
+  EXPECT_EQ(combineTwo(3.0, 2.5, -1.0, combinationAnd).beta, F);
 }
 
 // Lists of two to five elements (indices of the grid and between, random alphas of two variables,
@@ -195,6 +274,120 @@ TEST(CombinationRelations, ListsMirrorAndBounds) {
     }
   }
   EXPECT_EQ(lists, 3 * 48);
+}
+
+namespace combinationRelations {
+
+// A list of elements with its weights and correlations, and what a routine made of it.
+struct ListOfElements {
+  Array<double> betas, percentages;
+  Matrix<double> alphas;
+  Array<double> rho;                 // per variable
+  platform::Array3<double> pairRho;  // per pair of elements and variable
+};
+
+struct CombinedList {
+  double beta = 0.0;
+  Array<double> alphas;
+};
+
+// The list in the order `order` (0-based places of the elements given), its correlations with it.
+ListOfElements permuted(const ListOfElements& list, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  const int m = static_cast<int>(list.alphas.columns());
+  ListOfElements p{Array<double>(n), Array<double>(n), Matrix<double>(n, m), list.rho,
+                   platform::Array3<double>(n, n, m, 0.0)};
+  for (int i = 1; i <= n; ++i) {
+    const int from = order[static_cast<std::size_t>(i - 1)] + 1;
+    p.betas(i) = list.betas(from);
+    p.percentages(i) = list.percentages(from);
+    for (int k = 1; k <= m; ++k) p.alphas(i, k) = list.alphas(from, k);
+    for (int j = 1; j <= n; ++j)
+      for (int k = 1; k <= m; ++k) p.pairRho(i, j, k) = list.pairRho(from, order[static_cast<std::size_t>(j - 1)] + 1, k);
+  }
+  return p;
+}
+
+using ListRoutine = std::function<void(const ListOfElements&, double&, RealVector, int)>;
+
+const std::pair<const char*, ListRoutine> listRoutines[] = {
+    {"multiple", [](const ListOfElements& l, double& betaC, RealVector alphaC,
+                    int code) { combineMultipleElements(l.betas, l.alphas, l.rho, betaC, alphaC, code); }},
+    {"fully correlated",
+     [](const ListOfElements& l, double& betaC, RealVector alphaC, int code) {
+       combineMultipleElementsFullCorrelation(l.betas, l.alphas, betaC, alphaC, code);
+     }},
+    {"weighted", [](const ListOfElements& l, double& betaC, RealVector alphaC,
+                    int code) { combineMultipleElementsProb(l.betas, l.alphas, l.percentages, betaC, alphaC, code); }},
+    {"spatially correlated",
+     [](const ListOfElements& l, double& betaC, RealVector alphaC, int code) {
+       combineMultipleElementsSpatialCorrelated(l.betas, l.alphas, l.pairRho, betaC, alphaC, code);
+     }},
+};
+
+} // namespace combinationRelations
+
+// The order in which a list's elements are given changes nothing, bit for bit, for every routine
+// that combines a list and both codes: every permutation of generated lists of two to four
+// elements, drawn from few indices, alphas and correlations so that many pairs are equally
+// correlated and many elements equal (four sections of equal correlation in series gave indices
+// 0.0018 apart in two orders), and of lists of five with every pair equally correlated.
+TEST(CombinationRelations, TheOrderOfAListChangesNothing) {
+  std::mt19937 generator(109);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const double indices[] = {1.5, 2.0, 3.5};
+  const double directions[][2] = {{0.6, 0.8}, {0.8, 0.6}, {1.0, 0.0}};
+  const double correlations[] = {0.5, 0.9, 1.0};
+  constexpr int m = 2;
+  std::vector<ListOfElements> lists;
+  for (int t = 0; t < 12; ++t) {
+    const int n = 2 + t % 3;
+    ListOfElements l{Array<double>(n), Array<double>(n), Matrix<double>(n, m),
+                     Array<double>{correlations[pick(generator)], correlations[pick(generator)]},
+                     platform::Array3<double>(n, n, m, 0.0)};
+    for (int i = 1; i <= n; ++i) {
+      l.betas(i) = indices[pick(generator)];
+      l.percentages(i) = 100.0 / n;
+      const int d = pick(generator);
+      for (int k = 1; k <= m; ++k) l.alphas(i, k) = directions[d][k - 1];
+      for (int j = i + 1; j <= n; ++j)
+        for (int k = 1; k <= m; ++k) l.pairRho(i, j, k) = l.pairRho(j, i, k) = correlations[pick(generator)];
+    }
+    lists.push_back(l);
+  }
+  // Five elements of one direction and every correlation 0.5: every pair equally correlated.
+  ListOfElements five{Array<double>{3.0, 2.2, 2.6, 2.2, 3.4}, Array<double>{10.0, 20.0, 30.0, 25.0, 15.0},
+                      Matrix<double>(5, m), Array<double>{0.5, 0.5}, platform::Array3<double>(5, 5, m, 0.5)};
+  for (int i = 1; i <= 5; ++i) {
+    five.alphas(i, 1) = 0.6;
+    five.alphas(i, 2) = 0.8;
+  }
+  lists.push_back(five);
+
+  int permutations = 0;
+  for (std::size_t t = 0; t < lists.size(); ++t) {
+    const int n = static_cast<int>(lists[t].betas.size());
+    for (const auto& [name, combine] : listRoutines) {
+      for (const int code : {combinationOr, combinationAnd}) {
+        SCOPED_TRACE(std::string(name) + (code == combinationOr ? ", OR" : ", AND") + ", list " + std::to_string(t));
+        std::vector<int> order(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+        CombinedList first;
+        first.alphas = Array<double>(m);
+        combine(lists[t], first.beta, first.alphas, code);
+        ASSERT_FALSE(std::isnan(first.beta));
+        do {
+          CombinedList other;
+          other.alphas = Array<double>(m);
+          combine(permuted(lists[t], order), other.beta, other.alphas, code);
+          EXPECT_EQ(other.beta, first.beta) << "order " << ::testing::PrintToString(order);
+          EXPECT_EQ(other.alphas, first.alphas) << "order " << ::testing::PrintToString(order);
+          ++permutations;
+        } while (std::next_permutation(order.begin(), order.end()));
+      }
+    }
+  }
+  EXPECT_GE(permutations, 4 * 2 * 120);
 }
 
 namespace combinationRelations {

@@ -248,6 +248,64 @@ TEST(DirectionalSampling, AnUnconvergedRunSaysWhatItsDirectionsVouchFor) {
   EXPECT_EQ(mirrored.to, -given.from);
 }
 
+// A plane at a known index: z = b - (u1 + ... + un) / sqrt(n), index b.
+double planeIndex = 0.0;
+int planeVariables = 1;
+void zPlaneAtIndex(RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  double sum = 0.0;
+  for (int k = 1; k <= planeVariables; ++k) sum += x(k);
+  z = planeIndex - sum / std::sqrt(static_cast<double>(planeVariables));
+}
+
+// What an unconverged run's counts vouch for holds the index of the limit state it ran on: planes
+// of known index (0.3 to 25, both signs, in one to three variables) under 10 and 40 directions,
+// which meet no variation coefficient. Read from one standard error either way the range left the
+// index out in 16 of these 72 runs ("from 37.05 to 37.05" for an index of 25): a side no direction
+// saw is bounded from one end only, and a rare event's estimate misses its largest terms more
+// often than its standard error says.
+TEST(DirectionalSampling, WhatAnUnconvergedRunVouchesForHoldsTheIndex) {
+  int ranges = 0;
+  for (const int directions : {10, 40}) {
+    for (const int n : {1, 2, 3}) {
+      for (const double b : {0.3, 1.0, 2.0, 3.0, 5.0, 25.0}) {
+        for (const double sign : {1.0, -1.0}) {
+          SCOPED_TRACE(std::to_string(directions) + " directions, " + std::to_string(n) + " variables, index " +
+                       std::to_string(sign * b));
+          ProbabilisticData data;
+          testing::setUpStandardNormals(data, n);
+          data.dsMaxDirections = directions;
+          data.dsMinDirections = std::min(directions, 10);
+          data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-4;
+          planeIndex = sign * b;
+          planeVariables = n;
+          ::testing::internal::CaptureStdout();
+          const Outcome o = runDirectionalSampling(data, zPlaneAtIndex);
+          const std::string output = ::testing::internal::GetCapturedStdout();
+          deallocateProbabilisticData(data);
+          EXPECT_FALSE(o.converged);
+          const std::string said = "so that its counts vouch for beta ";
+          const std::size_t at = output.find(said);
+          ASSERT_NE(at, std::string::npos) << output;
+          const std::string range = output.substr(at + said.size());
+          double from = -1e300, to = 1e300;
+          if (std::sscanf(range.c_str(), "only from %lf to %lf", &from, &to) == 2 ||
+              std::sscanf(range.c_str(), "only from %lf upwards", &from) == 1 ||
+              std::sscanf(range.c_str(), "only up to %lf", &to) == 1) {
+            ++ranges;
+          } else {
+            EXPECT_EQ(range.substr(0, 15), "on neither side") << range;
+          }
+          // The ends are written to two decimals.
+          EXPECT_LE(from, sign * b + 0.005) << range;
+          EXPECT_GE(to, sign * b - 0.005) << range;
+        }
+      }
+    }
+  }
+  EXPECT_GE(ranges, 60) << "nearly every run bounds beta from one end at least";
+}
+
 TEST(DirectionalSampling, UnknownLineSearchEndsTheRunWithAFatalError) {
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 2);

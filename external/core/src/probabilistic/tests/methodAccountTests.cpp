@@ -262,6 +262,49 @@ TEST(MethodAccount, NumericalIntegrationVouchesOnlyForWhatItsGridDecides) {
             std::string::npos);
 }
 
+// A z that does not change (z = -1 always fails, its mirror image z = 1 never does) on grids from a
+// study's down to the schema's default, a range of no width with no interval (corrected to one
+// cell, which holds no probability): the two have opposite indices and the same verdict, and the
+// floor of their side where they have one. On the range of no width both sums are 0; the cells
+// decide the side (the always-failing z gave no result, "its estimate of the probability of failure
+// is 0.00E+00, though 1 cell saw failure", where its mirror image stored 37.05).
+TEST(MethodAccount, NumericalIntegrationOfAZThatDoesNotChangeIsTheMirrorImageOfItsMirrorImage) {
+  const double F = probabilistic::testing::indexFromQ(1e-300);
+  struct Grid {
+    double low, high;
+    int intervals;
+  } grids[] = {{-10.0, 10.0, 200}, {-10.0, 10.0, 1}, {0.0, 0.0, 0}, {0.0, 0.0, 200}, {5.0, 8.0, 20}};
+  for (const int n : {1, 2}) {
+    for (const Grid& g : grids) {
+      SCOPED_TRACE(std::to_string(n) + " variables, " + std::to_string(g.low) + " .. " + std::to_string(g.high) + ", " +
+                   std::to_string(g.intervals));
+      Outcome sides[2];
+      for (const int side : {0, 1}) {
+        ProbabilisticData data = standardNormals(n);
+        data.niUMin = g.low;
+        data.niUMax = g.high;
+        data.niNumberOfIntervals = g.intervals;
+        state.a.assign(static_cast<std::size_t>(n), 0.0);
+        state.b = side == 0 ? -1.0 : 1.0;
+        sides[side] = run(data, probabilistic::methodNumericalIntegration);
+      }
+      const Outcome& fails = sides[0];
+      const Outcome& survives = sides[1];
+      EXPECT_EQ(fails.account.noResult.empty(), survives.account.noResult.empty())
+          << fails.account.noResult << " | " << survives.account.noResult;
+      if (fails.account.noResult.empty()) {
+        EXPECT_EQ(fails.beta, -F);
+      }
+      if (survives.account.noResult.empty()) {
+        EXPECT_EQ(survives.beta, F);
+      }
+      if (g.low == g.high) {
+        EXPECT_EQ(fails.beta, -F) << fails.account.noResult;
+      }
+    }
+  }
+}
+
 // A calculation in which no variable varies (every stochastic variable puts all its probability
 // on one value) describes no uncertainty: no method runs (z is never evaluated) and every method
 // gives no result, saying why, whichever side z is on and at z = 0; as does a caller that says
