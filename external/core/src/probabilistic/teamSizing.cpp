@@ -86,12 +86,16 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   return best(maxThreads, largest);
 }
 
-void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp) {
+void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp, long runItems) {
   if (items < 1) return;
   if (!heldUp || itemSeconds_ <= 0.0) {
     itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   }
   if (maxThreads <= 1) return;  // nothing to choose between
+  // An opening probe takes the largest size of the thread count the loops are sized for, which the
+  // processors the process may use can lower once they are counted.
+  if (opening_ && probe_ > maxThreads) probe_ = maxThreads;
+  open(maxThreads, runItems);
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
   // A team larger than any before had threads made for it, once, and the first loop of all did what
   // a process does once: such a loop says little of its size.
@@ -105,6 +109,20 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
 }
 
+void TeamSizer::open(int maxThreads, long runItems) {
+  // The first loop of all says little of the work of its items (above).
+  if (runItems <= 0 || probe_ > 0 || itemSeconds_ <= 0.0 || largestRun_ == 0) return;
+  if (static_cast<double>(runItems) * itemSeconds_ < openingWork) return;
+  for (const Measured& m : rates_) {
+    if (m.threads > 1 && m.rate() > 0.0) return;  // teams measured: they decide
+  }
+  // The one-thread rate to judge the team by, where no spell measured it: the work of an item as
+  // the last loop gave it.
+  if (rate(1) <= 0.0) setRate(1, 1.0 / itemSeconds_);
+  probe_ = maxThreads;
+  opening_ = true;
+}
+
 void TeamSizer::endSpell(int maxThreads, int largest) {
   const int before = best(maxThreads, maxThreads);
   const int measured = spell_.threads;
@@ -114,6 +132,7 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   const int after = best(maxThreads, maxThreads);
   if (measured == probe_) {
     probe_ = 0;
+    opening_ = false;
     // A probe that found a better size: its neighbours are looked at soon. One that did not: the
     // next probe waits twice as long, and at least until what this one cost over the best size is
     // maxProbeShare of the time.
@@ -130,7 +149,10 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   } else if (measured == after) {
     // A loop longer than a spell counts as the spells it lasted.
     spellsToProbe_ -= static_cast<int>(std::min(spell.wall / spellSeconds, static_cast<double>(maxProbeInterval)));
-    if (spellsToProbe_ <= 0) probe_ = nextProbe(maxThreads, largest);
+    if (spellsToProbe_ <= 0) {
+      probe_ = nextProbe(maxThreads, largest);
+      opening_ = false;  // an opening that no loop could take gives way
+    }
   }
 }
 
@@ -155,10 +177,13 @@ int TeamSizer::chunkFor(int items, int threads) const {
 }
 
 int TeamSizer::itemsFor(int threads) const {
-  if (itemSeconds_ <= 0.0) return INT_MAX;
-  // A size not measured yet: as if it sped the work up by its size.
+  // Fixed teams: the sizer decides nothing, and no probe it plans ever runs.
+  if (itemSeconds_ <= 0.0 || fixedTeams.load(std::memory_order_relaxed) > 0) return INT_MAX;
+  // A size not measured yet: as if it sped the work up by its size; an opening probe's as if it
+  // sped nothing up, so that where the cores are taken, its loops last no longer than one thread's.
   const double measured = rate(threads);
-  const double perSecond = measured > 0.0 ? measured : static_cast<double>(threads) / itemSeconds_;
+  const double speedUp = opening_ && threads == probe_ ? 1.0 : static_cast<double>(threads);
+  const double perSecond = measured > 0.0 ? measured : speedUp / itemSeconds_;
   const int spells = threads == probe_ ? 1 : spellsToProbe_;
   const double items = std::ceil(spells * spellSeconds * perSecond);
   const int least = minItemsPerThread * threads;

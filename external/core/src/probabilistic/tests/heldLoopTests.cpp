@@ -121,6 +121,47 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) {
   }
 }
 
+// What the method expects to use (expect, said before it uses an item) lets a loop evaluate ahead
+// as far: a loop from item k takes no item past max(sure, k + (before + k)/aheadShare, expected -
+// before), and on a team (at least two threads' minItemsPerThread items) the first loop reaches the
+// expected item. The items are evaluated once each, whatever the method expects. Generated blocks.
+TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  std::mt19937 random(17);
+  const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+  testing::FixedTeams teams;
+  for (int c = 0; c < 300; ++c) {
+    const int count = draw(1, 400);
+    const long before = draw(0, 1) == 0 ? 0 : draw(1, 20000);
+    const long sure = draw(-50, 450);
+    const long expected = draw(0, 3) == 0 ? 0 : before + draw(-50, 450);
+    const int stop = draw(1, count);
+    const int threads = draw(2, 4);
+    SCOPED_TRACE(::testing::Message() << count << " items, " << before << " before, sure " << sure << ", expected "
+                                      << expected << ", stop " << stop << ", " << threads << " threads");
+    HeldLoop loop;
+    loop.assign(count);
+    loop.startBlock(count, before, sure);
+    std::atomic<int> evaluations{0};
+    for (int k = 1; k <= stop; ++k) {
+      if (loop.asksAt(k)) loop.expect(expected);
+      loop.use(k, evaluationTeam(), threads, [&](int) { ++evaluations; }, [](int) { return false; });
+    }
+    const long ahead = std::max({sure, stop + (before + stop) / aheadShare, expected > 0 ? expected - before : 0});
+    const int most = static_cast<int>(std::min<long>(count, ahead));
+    int last = 0;
+    for (int k = 1; k <= count; ++k) {
+      if (loop.evaluated(k)) last = k;
+    }
+    EXPECT_GE(last, stop);
+    EXPECT_LE(last, most);
+    if (expected > 0 && expected - before >= 2 * minItemsPerThread) {
+      EXPECT_GE(last, std::min<long>(count, expected - before)) << "the first loop reaches what is expected";
+    }
+    EXPECT_EQ(evaluations, last) << "each item once, none skipped";
+  }
+}
+
 // A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
 // here), maxThreads and the processors allow, so a method that stops at item s has had evaluated
 // the items up to s and beyond them only those of the round s falls in; on one thread none. What
