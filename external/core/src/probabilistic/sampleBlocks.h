@@ -10,9 +10,10 @@
 // are drawn and read when the samples before them are evaluated; for a team as far as its loop
 // reaches (and as far again while the team evaluates). Where a team evaluates them, the calling
 // thread only draws, and the thread that takes a run of samples maps their numbers before it
-// evaluates them: the map, a table read for every number, costs several times the draw (on the
-// state of 26 variables, two thirds of the time of a sample on one thread), and the value of a
-// number does not depend on the thread that maps it. The method consumes the samples in order;
+// evaluates them: the map, a table read for every number, costs several times the draw (in the
+// methods benchmark some 11 ns a number against some 2, so that on the standard state of 26
+// variables it is some 300 of the 470 ns of a sample on one thread), and the value of a number does
+// not depend on the thread that maps it. The method consumes the samples in order;
 // numbers drawn for samples after the last one it uses are never used, and the generator is seeded
 // anew at the next run, so the results are those of drawing and mapping one sample at a time.
 //
