@@ -98,10 +98,11 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   open(maxThreads, runItems);
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
   // A team larger than any before had threads made for it, once, and the first loop of all did what
-  // a process does once: such a loop says little of its size.
+  // a process does once: such a loop says little of its size, unless it waited for a worker without
+  // a core, which is what its size costs on this machine.
   if (threads > largestRun_) {
     largestRun_ = threads;
-    return;
+    if (!heldUp) return;
   }
   spell_.items += static_cast<double>(items);
   spell_.wall += wallSeconds;

@@ -21,6 +21,8 @@
 // runs and is measured. The first loop on a team larger than any before, the first on one thread
 // included, is not measured: the team's threads were made for it, and the first loop of all does
 // what a process does once (its first touch of the memory, its first calls into the libraries).
+// One that was held up is: its wait is what the size costs on this machine, and not measuring it
+// would make a machine whose cores are taken pay that wait twice.
 //
 // Rates measured on other work (a method run on another limit state) are corrected as the sizes
 // run again: a size that got slower by its own spells, one that got faster by a probe.

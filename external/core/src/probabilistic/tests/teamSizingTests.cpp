@@ -253,6 +253,22 @@ TEST(TeamSizer, ALongRunThatTellsItsItemsOpensWithTheLargestTeam) {
   }
 }
 
+// A process that does not get its cores (every loop on a team waits 100 ms for a worker without a
+// core, and says it was held up), whose first long run opens with the largest team: the opening
+// costs one such wait, as the first probe of a team grown one size at a time does, and the run goes
+// on on one thread.
+TEST(TeamSizer, AnOpeningOnAMachineWithoutCoresCostsOneWait) {
+  const SpeedUps idle = idleMachine.speedUp;
+  TeamSizer told;
+  const Simulated opened = simulate(told, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1, true);
+  const double alone = 20000 * 20e-6;
+  EXPECT_LE(opened.wall, alone + 0.1 + 0.01) << "opened: " << opened.wall << " s, alone " << alone << " s";
+  EXPECT_EQ(opened.lastThreads, 1);
+  TeamSizer untold;
+  const Simulated grown = simulate(untold, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1);
+  EXPECT_LE(opened.wall, grown.wall + 0.01) << "grown: " << grown.wall << " s";
+}
+
 // A run opens only where it needs openingWork or more, and only where no team has been measured:
 // shorter runs and runs that do not tell grow one size at a time, and a process whose teams are
 // measured goes on choosing by their rates. The first loop of all says too little to open on.
