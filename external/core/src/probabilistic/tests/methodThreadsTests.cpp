@@ -127,7 +127,7 @@ struct SamplingCase {
 
 class SharedSamples : public ::testing::TestWithParam<SamplingCase> {};
 
-// One, two and four threads (at most the processors there are): the same beta, alphas, x and
+// One to eight threads (at most the processors there are): the same beta, alphas, x and
 // convergence, and the limit state's error reported for the same sample. The run converges inside
 // a block, so that a team may evaluate samples beyond the stop, which must change nothing.
 TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
@@ -139,7 +139,7 @@ TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
     ASSERT_TRUE(one.converged);
     ASSERT_TRUE(one.fatal);  // some sample could not be evaluated
     EXPECT_EQ(one.team, 1);
-    for (int threads : {2, 4}) {
+    for (int threads : {2, 3, 4, 8}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads");
       const Outcome many = runSampling(GetParam().methodId, threads, designPointOption);
       EXPECT_TRUE(sameBits(many.beta, one.beta)) << many.beta << " against " << one.beta;
