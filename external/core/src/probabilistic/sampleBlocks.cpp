@@ -77,22 +77,33 @@ void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
   block.mapped = last;
 }
 
-// Samples of the block in use up to `last` ready to be evaluated, and their columns as a run starts
-// them: x the run's x, no message. One stretch at a time the samples drawn before are mapped and the
-// next stretch is drawn, its table entries asked for: they come in while the samples before them
-// are evaluated.
-void prepareSamples(SampleRun& run, int last) {
+// Samples of the block in use up to `last` ready to be evaluated, and the columns of those mapped
+// as a run starts them: x the run's x, no message. One stretch at a time the samples drawn before
+// are mapped and the next stretch is drawn, its table entries asked for: they come in while the
+// samples before them are evaluated.
+[[gnu::noinline]] void prepareMoreSamples(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
-  for (int j = run.columnsReady + 1; j <= last; ++j) {
+  SampleBlock& block = storage.blocks[run.current];
+  if (last > block.mapped) {
+    const int stretch = std::max(1, stretchNumbers / run.n);
+    mapUpTo(run, block, std::max(last, block.drawn));
+    drawUpTo(run, block, block.mapped + stretch);
+  }
+  const int ready = std::max(last, block.mapped);
+  for (int j = run.columnsReady + 1; j <= ready; ++j) {
     for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
     storage.results(j).message.clear();
   }
-  run.columnsReady = std::max(run.columnsReady, last);
-  SampleBlock& block = storage.blocks[run.current];
-  if (last <= block.mapped) return;
-  const int stretch = std::max(1, stretchNumbers / run.n);
-  mapUpTo(run, block, std::max(last, block.drawn));
-  drawUpTo(run, block, block.mapped + stretch);
+  run.columnsReady = std::max(run.columnsReady, ready);
+}
+
+// The check that most samples of a run on one thread stop at, apart from the work of the others
+// (which is done a stretch of samples at a time): as a call of one function that saves and restores
+// the registers of that work, it cost some 30 instructions a sample of crude Monte Carlo on a
+// standard state of two variables (callgrind), some 5 % of the sample.
+inline void prepareSamples(SampleRun& run, int last) {
+  if (last <= run.columnsReady && last <= run.storage->blocks[run.current].mapped) return;
+  prepareMoreSamples(run, last);
 }
 
 // Samples of the block in use up to `last` ready for a team's loop: their columns as a run starts
