@@ -34,6 +34,14 @@ int largestFor(int items, int maxThreads, double itemSeconds) {
   return byWork < static_cast<double>(most) ? std::max(1, static_cast<int>(byWork)) : most;
 }
 
+// The largest team size for a thread count m that is at most `threads`.
+int sizeAtMost(int threads, int maxThreads) {
+  if (threads >= maxThreads) return maxThreads;
+  int size = 1;
+  while (2 * size <= threads) size *= 2;
+  return size;
+}
+
 } // namespace
 
 double TeamSizer::rate(int threads) const {
@@ -83,6 +91,8 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   const int largest = largestFor(items, maxThreads, itemSeconds_);
   if (largest <= 1) return 1;
   if (probe_ > 0 && probe_ <= largest && isSize(probe_, maxThreads)) return probe_;
+  // An opening takes the largest size that the loop's work allows (which then becomes its size).
+  if (opening_ && probe_ > largest) return sizeAtMost(largest, maxThreads);
   return best(maxThreads, largest);
 }
 
@@ -93,8 +103,9 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
   }
   if (maxThreads <= 1) return;  // nothing to choose between
   // An opening probe takes the largest size of the thread count the loops are sized for, which the
-  // processors the process may use can lower once they are counted.
+  // processors the process may use can lower once they are counted, and of the work of its loops.
   if (opening_ && probe_ > maxThreads) probe_ = maxThreads;
+  if (opening_ && threads > 1 && threads < probe_) probe_ = threads;
   open(maxThreads, runItems);
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
   // A team larger than any before had threads made for it, once, and the first loop of all did what
@@ -111,8 +122,9 @@ void TeamSizer::record(int items, int threads, double wallSeconds, int maxThread
 }
 
 void TeamSizer::open(int maxThreads, long runItems) {
-  // The first loop of all says little of the work of its items (above).
-  if (runItems <= 0 || probe_ > 0 || itemSeconds_ <= 0.0 || largestRun_ == 0) return;
+  // The first loop of all says little of the work of its items (above). A probe of a growing team
+  // that is due gives way.
+  if (runItems <= 0 || opening_ || itemSeconds_ <= 0.0 || largestRun_ == 0) return;
   if (static_cast<double>(runItems) * itemSeconds_ < openingWork) return;
   for (const Measured& m : rates_) {
     if (m.threads > 1 && m.rate() > 0.0) return;  // teams measured: they decide
@@ -150,10 +162,7 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   } else if (measured == after) {
     // A loop longer than a spell counts as the spells it lasted.
     spellsToProbe_ -= static_cast<int>(std::min(spell.wall / spellSeconds, static_cast<double>(maxProbeInterval)));
-    if (spellsToProbe_ <= 0) {
-      probe_ = nextProbe(maxThreads, largest);
-      opening_ = false;  // an opening that no loop could take gives way
-    }
+    if (spellsToProbe_ <= 0 && !opening_) probe_ = nextProbe(maxThreads, largest);
   }
 }
 

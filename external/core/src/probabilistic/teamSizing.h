@@ -32,14 +32,16 @@
 // few dozen milliseconds of work spends largely on smaller teams. A run whose method can tell the
 // items it still needs can pay for more: when what they cost on one thread (their number times the
 // work of an item) is at least openingWork, and no team size has been measured yet, the sizer
-// probes the largest size at once (an opening probe) instead of growing towards it, judged against
-// the one-thread rate of the work of an item as the loop before it gave (not the first loop of
-// all, whose time says little of its items). The opening probe's loops take the items that one
-// thread finishes in a spell, so that where the cores are taken they last no longer than a spell
-// of one thread; what the opening costs at worst (its measured spell, its team's first loop and a
-// wait for a worker without a core) is then a small share, maxProbeShare, of such a run. From then
-// on the sizer probes the neighbours of the best as above. A shorter run, and every loop whose
-// method cannot tell, grows as above.
+// probes the largest size at once instead of growing towards it (an opening probe, to which a
+// probe of a growing team that is due gives way): the thread count, or the largest size the work
+// of a loop allows (which then becomes the probe's size). It is judged against the one-thread rate
+// of the work of an item as the loop before it gave (not the first loop of all, whose time says
+// little of its items). The opening probe's loops take the items that one thread finishes in a
+// spell, so that where the cores are taken they last no longer than a spell of one thread; what
+// the opening costs at worst (its measured spell, its team's first loop and a wait for a worker
+// without a core) is then a small share, maxProbeShare, of such a run. From then on the sizer
+// probes the neighbours of the best as above. A shorter run, and every loop whose method cannot
+// tell, grows as above.
 //
 // What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
 // as many threads as give each minWorkPerThread of work, and runs on the calling thread until that

@@ -162,6 +162,40 @@ TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
   }
 }
 
+// What the method expects reaches the sizer as the items the run still needs: items of at least a
+// millisecond (they sleep that long), and a run that expects 100 000 of them, open with the largest
+// team once the second stretch of items on the calling thread has told their work (the first of all
+// says little); a run that says nothing grows from two threads. Decided by a lower bound of the
+// time alone: an item never takes less than its sleep.
+TEST(HeldLoop, ARunThatExpectsLongWorkOpensWithItsLargestTeam) {
+  const int threads = std::min(4, platform::processorCount());
+  if (threads < 3) GTEST_SKIP() << "fewer than three processors: the largest team is the next one";
+  for (const bool expects : {true, false}) {
+    SCOPED_TRACE(expects ? "expects 100000 items" : "says nothing");
+    TeamSizer sizer;
+    HeldLoop loop;
+    loop.assign(100);
+    loop.startBlock(100);
+    int firstTeamAt = 0;
+    int firstTeam = 0;
+    for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
+      if (expects && loop.asksAt(k)) loop.expect(100000);
+      loop.use(
+          k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+          [](int) { return false; },
+          [&](int) {
+            if (loop.preparedThreads() > 1) {
+              firstTeamAt = k;
+              firstTeam = loop.preparedThreads();
+            }
+          },
+          [] {});
+    }
+    EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
+    EXPECT_EQ(firstTeam, expects ? threads : 2);
+  }
+}
+
 // A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
 // here), maxThreads and the processors allow, so a method that stops at item s has had evaluated
 // the items up to s and beyond them only those of the round s falls in; on one thread none. What

@@ -293,6 +293,18 @@ TEST(TeamSizer, OpensOnlyForARunWorthItBeforeAnyTeamIsMeasured) {
   ASSERT_EQ(counted.probe(), 8);
   counted.record(16, 1, 16 * item, 4, false, worth);
   EXPECT_EQ(counted.threadsFor(1000, 4), 4);
+  // Loops whose work allows fewer threads than the count: the opening takes as many as they allow,
+  // and that size is its probe.
+  TeamSizer cheap;
+  const double cheapItem = 100e-9;
+  const long cheapWorth = static_cast<long>(std::ceil(openingWork / cheapItem));
+  cheap.record(8, 1, 8 * cheapItem, 8, false, cheapWorth);
+  cheap.record(16, 1, 16 * cheapItem, 8, false, cheapWorth);
+  ASSERT_TRUE(cheap.opening());
+  EXPECT_EQ(cheap.threadsFor(2048, 8), 4) << "205 us of work: four threads of minWorkPerThread";
+  cheap.record(2048, 4, 2048 * cheapItem / 3.8, 8, false, cheapWorth);
+  EXPECT_EQ(cheap.probe(), 4);
+  EXPECT_EQ(cheap.threadsFor(2048, 8), 4);
   // Teams measured before: no opening, whatever the run needs.
   TeamSizer measured;
   simulate(measured, idleMachine.speedUp, 200, 41, item, 8);
