@@ -1,21 +1,26 @@
 #!/usr/bin/python3
-"""Crude Monte Carlo of OpenTURNS (a general reliability library; Debian's python3-openturns,
-installed by scripts/setup.sh peer) on one standard limit state of the probabilistic test set, a
-fixed number of samples, on one thread: the peer that bench/againstPeer.sh times the kernel's crude
-Monte Carlo against.
+"""Crude Monte Carlo or importance sampling of OpenTURNS (a general reliability library; Debian's
+python3-openturns, installed by scripts/setup.sh peer) on one standard limit state of the
+probabilistic test set, a fixed number of samples: the peer that bench/againstPeer.sh times the
+kernel's methods against.
 
-    /usr/bin/python3 bench/openturnsStates.py STATE SAMPLES RUNS
+    /usr/bin/python3 bench/openturnsStates.py [-m CMC|IS] [-t THREADS] STATE SAMPLES RUNS
 
 STATE is the state's number as bench/standardStates.cpp lists them (1 to 14). Each run draws
 SAMPLES samples (blocks of 1000, as OpenTURNS' examples do, the last one shorter), with the
-coefficient-of-variation target out of reach, so that every run does the same work. Prints one line
-per run: the CPU time of the run (this process's, on one thread) and its wall time in seconds, the
-evaluations of the limit state and the beta of the estimated probability.
+coefficient-of-variation target out of reach, so that every run does the same work. CMC (the
+default) samples the variables' own distribution; IS samples the standard space of the variables
+(the event mapped there) from a normal distribution of standard deviation 1.5 in every direction,
+as the kernel's importance sampling draws with its multiplication factor 1.5. THREADS: the threads
+OpenTURNS may evaluate a block on (1 unless given). Prints one line per run: the CPU time of the run
+(this process's, all its threads) and its wall time in seconds, the evaluations of the limit state
+and the beta of the estimated probability.
 
 The states are those of the set (the variables' distributions and the formulas of
 verification/probabilistic/standardLimitStates.cpp); 14 is 5 with its variables at other places,
 which changes nothing for a symbolic formula.
 """
+import argparse
 import sys
 import time
 
@@ -70,11 +75,13 @@ def state(index):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.stderr.write(__doc__)
-        return 2
-    index, samples, runs = (int(a) for a in sys.argv[1:])
-    ot.TBB.SetThreadsNumber(1)
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("-m", dest="method", choices=["CMC", "IS"], default="CMC")
+    parser.add_argument("-t", dest="threads", type=int, default=1)
+    parser.add_argument("numbers", type=int, nargs=3)
+    arguments = parser.parse_args()
+    index, samples, runs = arguments.numbers
+    ot.TBB.SetThreadsNumber(arguments.threads)
     ot.Log.Show(ot.Log.NONE)
     names, distributions, formula = state(index)
     model = ot.SymbolicFunction(names, [formula])
@@ -83,7 +90,13 @@ def main():
         vector = ot.CompositeRandomVector(model, ot.RandomVector(ot.ComposedDistribution(distributions)))
         event = ot.ThresholdEvent(vector, ot.Less(), 0.0)
         ot.RandomGenerator.SetSeed(1)
-        algorithm = ot.ProbabilitySimulationAlgorithm(event, ot.MonteCarloExperiment())
+        if arguments.method == "IS":
+            standard = ot.StandardEvent(event)
+            n = len(names)
+            instrumental = ot.Normal([0.0] * n, [1.5] * n, ot.CorrelationMatrix(n))
+            algorithm = ot.ProbabilitySimulationAlgorithm(standard, ot.ImportanceSamplingExperiment(instrumental))
+        else:
+            algorithm = ot.ProbabilitySimulationAlgorithm(event, ot.MonteCarloExperiment())
         algorithm.setBlockSize(block)
         algorithm.setMaximumOuterSampling((samples + block - 1) // block)
         algorithm.setMaximumCoefficientOfVariation(0.0)

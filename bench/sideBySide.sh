@@ -31,6 +31,19 @@
 #                default-size run, 100000 samples) and on the state of 26 variables, against their
 #                floors: the bare evaluations and the evaluations with the draws of their numbers
 #                ("x draws" is the cost per sample over that floor), in wall and in CPU time;
+#   scaling      the costly state of bench/standardStates.cpp (20 variables, about 20 us an
+#                evaluation: the -c busy iterations; crude Monte Carlo and importance sampling 5000
+#                samples, directional sampling 1000 directions) and a plain parallel loop of the same
+#                5000 evaluations (LOOP), at 1, 2, 4 and 8 threads: per round, method and thread count
+#                one process of each build in turn, each running the case RUNS times (5 unless
+#                given). Per build, method and thread count the medians over the rounds of the wall
+#                time of a process's first run and of its later runs (the median of a process's later
+#                runs), the speed-up over one thread, the cores used (CPU time over wall time), and
+#                the speed-up over that of the plain loop of the same build; the wall time of after
+#                over before; and whether every run of a method gave the same bits at every thread
+#                count and in both builds. Choose with METHODS="CMC IS DS LOOP" and THREADS="1 2 4 8"
+#                (these unless given; the speed-ups need 1 among the counts, those over the loop LOOP
+#                among the methods);
 #   threads      the costly state (20 variables, about 20 us an evaluation) for FORM, directional
 #                sampling, crude Monte Carlo and importance sampling at 1, 2, 4 and all threads,
 #                idle and beside 2, 4 and 8 busy processes (bench/withBusyCores.sh; set LOADS to
@@ -62,11 +75,11 @@ here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 source "$here/programFolder.sh"
 
 case "$what" in
-  states) programs=(standardStates) ;;
+  states | scaling) programs=(standardStates) ;;
   draws | threads) programs=(methodsBenchmark) ;;
   calculation) programs=(driverBenchmark) ;;
   *)
-    echo "unknown: $what (states, draws, threads or calculation)" >&2
+    echo "unknown: $what (states, scaling, draws, threads or calculation)" >&2
     exit 2
     ;;
 esac
@@ -224,6 +237,95 @@ case "$what" in
         done
       done
     fi
+    ;;
+  scaling)
+    # Rounds: -r (5 unless given). Every line of the processes is kept in sideBySide-scaling.txt:
+    #   round build method threads run wall cpu evaluations beta digest
+    rounds="$repetitions"
+    runs="${RUNS:-5}"
+    threadCounts="${THREADS:-1 2 4 8}"
+    out=sideBySide-scaling.txt
+    : > "$out"
+    echo "load before: $(uptime)"
+    for ((round = 1; round <= rounds; round++)); do
+      for method in ${METHODS:-CMC IS DS LOOP}; do
+        for threads in $threadCounts; do
+          for i in 0 1; do
+            lines="$(COSTLY_ITERATIONS="$costly" "${folders[$i]}/standardStates" "$method" costly "$threads" "$runs")" ||
+              { echo "sideBySide: ${labels[$i]} $method costly $threads failed" >&2; exit 1; }
+            echo "$lines" | awk -v r="$round" -v b="${labels[$i]}" -v m="$method" -v t="$threads" \
+              '{ print r, b, m, t, NR, $0 }' >> "$out"
+          done
+        done
+      done
+    done
+    echo "load after:  $(uptime)"
+    awk -v counts="$threadCounts" -v busy="$costly" '
+      {
+        key = $2 SUBSEP $3 SUBSEP $4 SUBSEP $1
+        if ($5 == 1) { first[key] = $6; firstCpu[key] = $7 }
+        else { n[key]++; later[key, n[key]] = $6; laterCpu[key, n[key]] = $7 }
+        if (!($3 in seenMethod)) { seenMethod[$3] = 1; methods[++nm] = $3 }
+        if (!($3 in digest)) digest[$3] = $10
+        else if (digest[$3] != $10) differs[$3] = differs[$3] " " $2 "/" $4 "/" $1
+        if ($1 > rounds) rounds = $1
+      }
+      function median(a, m,   i, j, v, tmp) {
+        for (i = 1; i <= m; i++) v[i] = a[i]
+        for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { tmp = v[j]; v[j] = v[j - 1]; v[j - 1] = tmp }
+        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+      }
+      # The wall (cpu) time of a process`s first run (which = 1) or the median of its later runs (2),
+      # median over the rounds.
+      function time(build, m, t, which, cpu,   r, a, b, i, key) {
+        for (r = 1; r <= rounds; r++) {
+          key = build SUBSEP m SUBSEP t SUBSEP r
+          if (which == 1 || n[key] == 0) a[r] = cpu ? firstCpu[key] : first[key]
+          else {
+            for (i = 1; i <= n[key]; i++) b[i] = cpu ? laterCpu[key, i] : later[key, i]
+            a[r] = median(b, n[key])
+          }
+        }
+        return median(a, rounds)
+      }
+      END {
+        k = split(counts, threads, " ")
+        for (b = 1; b <= 2; b++) {
+          build = b == 1 ? "before" : "after"
+          printf "\n== %s: the costly state (%s busy iterations an evaluation), medians over %d rounds\n", build, busy, rounds
+          printf "%-5s %7s   %10s %7s %6s %7s   %10s %7s %6s %7s\n", "", "threads", "first ms", "speedup", "cores",
+                 "/loop", "later ms", "speedup", "cores", "/loop"
+          for (i = 1; i <= nm; i++) {
+            m = methods[i]
+            for (j = 1; j <= k; j++) {
+              t = threads[j]; line = sprintf("%-5s %7d", m, t)
+              for (which = 1; which <= 2; which++) {
+                w = time(build, m, t, which, 0); c = time(build, m, t, which, 1)
+                one = time(build, m, 1, which, 0); s = w > 0 && one > 0 ? one / w : 0
+                lw = time(build, "LOOP", t, which, 0); lone = time(build, "LOOP", 1, which, 0)
+                ls = lw > 0 && lone > 0 ? lone / lw : 0
+                line = line sprintf("   %10.3f %7.2f %6.2f %7s", w * 1000, s, w > 0 ? c / w : 0,
+                                    ls > 0 && s > 0 ? sprintf("%.3f", s / ls) : "-")
+              }
+              print line
+            }
+          }
+        }
+        printf "\n== after over before, wall time (first run, later runs)\n"
+        for (i = 1; i <= nm; i++) {
+          m = methods[i]; line = sprintf("%-5s", m)
+          for (j = 1; j <= k; j++) {
+            t = threads[j]
+            fb = time("before", m, t, 1, 0); fa = time("after", m, t, 1, 0)
+            lb = time("before", m, t, 2, 0); la = time("after", m, t, 2, 0)
+            line = line sprintf("   %d: %5.3f %5.3f", t, fb > 0 ? fa / fb : 0, lb > 0 ? la / lb : 0)
+          }
+          print line
+        }
+        d = 0
+        for (m in differs) { printf "RESULTS DIFFER: %s (build/threads/round:%s)\n", m, differs[m]; d++ }
+        if (d == 0) printf "results: the same bits in every run of every method, both builds and every thread count\n"
+      }' "$out"
     ;;
   draws)
     # Three rounds, the builds in turn; the fastest of every case over all rounds counts (other load

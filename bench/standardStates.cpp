@@ -11,9 +11,19 @@
 //   standardStates METHOD STATE THREADS [RUNS [SAMPLES [MOST]]]
 //   standardStates list          (the states and the methods the set runs on each)
 //
-// METHOD: FORM, CMC, DS, NI or IS. STATE: the state's number (1 to the count `list` shows).
+// METHOD: FORM, CMC, DS, NI or IS. STATE: the state's number (1 to the count `list` shows), or
+// "costly": z = 3 - sum(x_i)/sqrt(20) of 20 standard-normal variables plus about 20 microseconds of
+// work an evaluation (a chain of square roots, COSTLY_ITERATIONS of them where the environment
+// gives that, else as many as take 20 microseconds here), whose crude Monte Carlo and importance
+// sampling take 5000 samples and directional sampling 1000 directions, whatever their estimates.
+// On the costly state METHOD may also be LOOP: a plain parallel loop of 5000 evaluations of the
+// same limit state (evaluateZFunction at points drawn before the run) over THREADS threads of its
+// own, made for the run, each taking the next evaluation when it is free: what the same work gains
+// from threads with nothing of the methods around it. Its beta is that of the fraction of failing
+// points.
 // SAMPLES: crude Monte Carlo and importance sampling take exactly that many samples (their least
-// and their most), for a comparison at a sample count another program chose.
+// and their most), for a comparison at a sample count another program chose; the plain loop that
+// many evaluations.
 // MOST: crude Monte Carlo and importance sampling take at most that many samples, from their least
 // as the set gives it (SAMPLES 0): a run that stops where it converged, with room for many more.
 // Messages go to standardStates.log in the working folder.
@@ -22,16 +32,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "platform/threadTeam.h"
+#include "probabilistic/betaConversions.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 #include "verification/probabilistic/methodLimitStateTests.h"
 
 namespace {
@@ -47,8 +63,69 @@ const Method methods[] = {{"FORM", probabilistic::methodFORM},
                           {"IS", probabilistic::methodImportanceSampling}};
 
 int usage() {
-  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS STATE THREADS [RUNS [SAMPLES [MOST]]], or standardStates list\n");
+  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS|LOOP STATE|costly THREADS [RUNS [SAMPLES [MOST]]], or "
+                       "standardStates list\n");
   return 2;
+}
+
+constexpr int methodPlainLoop = -1;  // LOOP
+constexpr int costlySamples = 5000;
+constexpr int costlyDirections = 1000;
+constexpr int costlyVariables = 20;
+
+// The costly state's work: a dependent chain of square roots, neither vectorised nor removed.
+long busyIterations = 0;
+volatile double sink = 0.0;
+double busyWork(long iterations, double seed) {
+  double acc = seed;
+  for (long i = 0; i < iterations; ++i) acc = std::sqrt(acc + 1.0);
+  return acc;
+}
+
+// busyIterations := COSTLY_ITERATIONS, or the count that takes about 20 microseconds here (the
+// fastest of several probes: a probe may lose its core for a while on a busy machine). Scripts that
+// compare builds give the count, so that both evaluate the same limit state.
+void setCostlyWork() {
+  if (const char* given = std::getenv("COSTLY_ITERATIONS"); given != nullptr && std::atol(given) > 0) {
+    busyIterations = std::atol(given);
+    return;
+  }
+  const long probe = 2000000;
+  double fastest = 0.0;
+  for (int attempt = 1; attempt <= 7; ++attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    sink = busyWork(probe, 0.5);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (attempt == 1 || seconds < fastest) fastest = seconds;
+  }
+  busyIterations = static_cast<long>(20e-6 / (fastest / static_cast<double>(probe)));
+}
+
+void zCostly(probabilistic::RealVector x, double& z, int, int& errorCode, std::string&) {
+  errorCode = 0;
+  double sum = 0.0;
+  for (int i = 1; i <= costlyVariables; ++i) sum += x(i);
+  const double work = busyWork(busyIterations, std::fabs(x(1)));
+  z = 3.0 - sum / std::sqrt(static_cast<double>(costlyVariables)) + 0.0 * work;
+}
+
+// The costly state with fixed work: its variables, seeds, thread count, and the samples and
+// directions of the sampling methods, with targets out of reach.
+probabilistic::ZFunction setUpCostly(int threads, probabilistic::ProbabilisticData& data,
+                                     platform::Array<double>& alpha, platform::Array<double>& x) {
+  probabilistic::initProbabilisticData(data, costlyVariables);
+  for (int i = 1; i <= costlyVariables; ++i) probabilistic::setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
+  alpha = platform::Array<double>(costlyVariables);
+  x = platform::Array<double>(costlyVariables);
+  data.maxThreads = threads;
+  data.cmcSeedOption = data.dsSeedOption = data.isSeedOption = 1;
+  data.cmcMinSamples = data.cmcMaxSamples = data.isMinSamples = data.isMaxSamples = costlySamples;
+  data.dsMinDirections = data.dsMaxDirections = costlyDirections;
+  data.dsBatchSize = 200;
+  data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 1e-9;
+  data.isVarCoefFailure = data.isVarCoefNonFailure = 1e-9;
+  data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-9;
+  return zCostly;
 }
 
 // The evaluations of the state's z-function, counted per thread of a loop's team so that counting
@@ -62,6 +139,36 @@ probabilistic::ZFunction stateFunction = nullptr;
 void countedFunction(probabilistic::RealVector x, double& z, int logging, int& errorCode, std::string& message) {
   counters[platform::teamThreadNumber() & 255].count.fetch_add(1, std::memory_order_relaxed);
   stateFunction(x, z, logging, errorCode, message);
+}
+
+// The plain loop: `points` evaluations of zFunction at the points u (column j of a matrix of n
+// rows) over `threads` threads made for the run (the calling thread one of them), each taking the
+// next point when it is free; z of point j in z(j). Its beta is that of the fraction of z < 0.
+double plainLoop(const probabilistic::ProbabilisticData& data, probabilistic::ZFunction zFunction,
+                 const platform::Matrix<double>& u, int n, const platform::Array<int>& index, int threads,
+                 platform::Array<double>& z) {
+  const int points = z.size();
+  std::atomic<int> next{1};
+  const auto work = [&] {
+    platform::Array<double> x(data.nVariables);
+    std::string message;
+    for (int j = next.fetch_add(1); j <= points; j = next.fetch_add(1)) {
+      int errorCode = 0;
+      probabilistic::evaluateZFunction(data, zFunction, probabilistic::ConstRealVector(u.column(j), n),
+                                       probabilistic::IndexVector(index.data(), n), n, x, z(j), errorCode, message);
+    }
+  };
+  std::vector<std::thread> team;
+  for (int t = 2; t <= threads; ++t) team.emplace_back(work);
+  work();
+  for (std::thread& t : team) t.join();
+  int failures = 0;
+  for (int j = 1; j <= points; ++j) failures += z(j) < 0.0 ? 1 : 0;
+  double beta = 0.0;
+  int errorCode = 0;
+  std::string message;
+  probabilistic::betaFromQ(static_cast<double>(failures) / static_cast<double>(points), beta, errorCode, message);
+  return beta;
 }
 
 long takeEvaluations() {
@@ -103,43 +210,67 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 4 || argc > 7) return usage();
-  int methodId = 0;
+  int methodId = std::string(argv[1]) == "LOOP" ? methodPlainLoop : 0;
   for (const Method& m : methods) {
     if (std::string(argv[1]) == m.name) methodId = m.id;
   }
-  const int index = std::atoi(argv[2]);
+  const bool costly = std::string(argv[2]) == "costly";
+  const int index = costly ? 0 : std::atoi(argv[2]);
   const int threads = std::atoi(argv[3]);
   const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
   const int samples = argc > 5 ? std::atoi(argv[5]) : 0;
   const int most = argc > 6 ? std::atoi(argv[6]) : 0;
-  if (methodId == 0 || !matrixHolds(methodId, index) || threads < 1 || runs < 1 || samples < 0 || most < 0) {
-    return usage();
-  }
+  const bool held = costly ? methodId != 0 && methodId != probabilistic::methodNumericalIntegration
+                           : methodId > 0 && matrixHolds(methodId, index);
+  if (!held || threads < 1 || runs < 1 || samples < 0 || most < 0) return usage();
+  if (costly) setCostlyWork();
 
   feedback::feedbackInitialise(feedback::outputLogFile, "standardStates.log", feedback::verboseBasic);
   for (int run = 1; run <= runs; ++run) {
     probabilistic::ProbabilisticData data;
     platform::Array<double> alpha;
     platform::Array<double> x;
-    stateFunction = setUpMethodOnLimitState(methodId, index, threads, data, alpha, x);
+    stateFunction = costly ? setUpCostly(threads, data, alpha, x)
+                           : setUpMethodOnLimitState(methodId, index, threads, data, alpha, x);
     if (samples > 0) {
       data.cmcMinSamples = data.cmcMaxSamples = samples;
       data.isMinSamples = data.isMaxSamples = samples;
     }
     if (most > 0) data.cmcMaxSamples = data.isMaxSamples = most;
+    // The plain loop's points, drawn before it starts (the same in every run).
+    int n = 0;
+    platform::Array<int> stochastic;
+    platform::Matrix<double> points;
+    platform::Array<double> z;
+    if (methodId == methodPlainLoop) {
+      probabilistic::initPointerToStochast(data, n, stochastic);
+      const int count = samples > 0 ? samples : costlySamples;
+      points = platform::Matrix<double>(n, count);
+      z = platform::Array<double>(count);
+      std::mt19937_64 random(1);
+      std::normal_distribution<double> normal;
+      for (int j = 1; j <= count; ++j) {
+        for (int i = 1; i <= n; ++i) points(i, j) = normal(random);
+      }
+    }
     double beta = 0.0;
     int convergenceFlag = 0;
     bool samplingConverged = true;
     takeEvaluations();
     const double cpuBefore = processSeconds();
     const auto start = std::chrono::steady_clock::now();
-    probabilistic::calculateLimitStateFunction(data, countedFunction, methodId, alpha, beta, x, convergenceFlag,
-                                               samplingConverged);
+    if (methodId == methodPlainLoop) {
+      beta = plainLoop(data, countedFunction, points, n, stochastic, threads, z);
+    } else {
+      probabilistic::calculateLimitStateFunction(data, countedFunction, methodId, alpha, beta, x, convergenceFlag,
+                                                 samplingConverged);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuSeconds = processSeconds() - cpuBefore;
     std::uint64_t digest = digestOf(14695981039346656037u, &beta, 1);
     digest = digestOf(digest, alpha.data(), static_cast<std::size_t>(alpha.size()));
     digest = digestOf(digest, x.data(), static_cast<std::size_t>(x.size()));
+    digest = digestOf(digest, z.data(), static_cast<std::size_t>(z.size()));
     std::printf("%.6f %.6f %ld %.17g %016llx\n", seconds, cpuSeconds, takeEvaluations(), beta,
                 static_cast<unsigned long long>(digest));
     probabilistic::deallocateProbabilisticData(data);

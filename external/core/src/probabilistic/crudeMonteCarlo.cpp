@@ -100,6 +100,14 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   int uncomputedAt = 0;  // the sample of the last check, when its coefficients were not computed
   int last = 0;  // the block's last sample consumed
   bool notFinite = false;
+  // Where a team may evaluate samples ahead: the run stops only once both coefficients are below
+  // their targets, which its counts so far put no sooner than this sample.
+  const auto expected = [&] {
+    const double failing = samplesForCoefficient(failures, drawn, data.cmcVarCoefFailure);
+    const double surviving = samplesForCoefficient(drawn - failures, drawn, data.cmcVarCoefNonFailure);
+    return expectedSample(std::max(failing, surviving), data.cmcMinSamples, data.cmcMaxSamples);
+  };
+  expectBy(samples, expected);
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
     const int j = (i - 1) % samplesPerBlock + 1;
     if (j == 1) nextSampleBlock(samples);

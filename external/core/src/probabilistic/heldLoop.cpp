@@ -17,6 +17,7 @@ void HeldLoop::startBlock(int count, long before, long sure) {
   count_ = count;
   before_ = before;
   sure_ = sure;
+  expected_ = 0;
   aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays
   counted_ = 0;     // counted again (recentProcessorCount), should the block take a team
   rounds_ = false;
@@ -62,7 +63,7 @@ int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last) {
 
 int HeldLoop::aheadLimit(int k) const {
   const long beyond = (before_ + k) / aheadShare;  // item k is the run's (before_ + k)th
-  return static_cast<int>(std::min<long>(count_, std::max(sure_, k + beyond)));
+  return static_cast<int>(std::min<long>(count_, std::max({sure_, k + beyond, expected_ - before_})));
 }
 
 } // namespace probabilistic

@@ -77,12 +77,16 @@ private:
 //    calling thread then goes on using them, and whatever item it needs next that is not evaluated
 //    asks again.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
-//    the first at which it may stop; it says which when the block starts), and beyond them no more
-//    than one in aheadShare of the items used by the time the loop starts. So a method that stops
-//    where one thread would have stopped has evaluated at most that share more than one thread
-//    (and the items under way where an item fails). A loop so cut short takes a team only where
-//    each of its threads gets minItemsPerThread items: a run that stops after a few hundred items
-//    and surely uses only a few stays on the calling thread.
+//    the first at which it may stop; it says which when the block starts), those it expects to use
+//    by what it has seen so far (a sampling method whose counts say that it cannot have converged
+//    before a later sample: it says so with expect before it uses an item), and beyond them no
+//    more than one in aheadShare of the items used by the time the loop starts. So a method that
+//    stops where one thread would have stopped, and no sooner than it expected, has evaluated at
+//    most that share more than one thread (and the items under way where an item fails). A loop
+//    so cut short takes a team only where each of its threads gets minItemsPerThread items: a run
+//    that stops after a few hundred items and surely uses only a few stays on the calling thread.
+//    What the method expects also tells the sizer the items the run still needs, so that a long
+//    run may open with the largest team (teamSizing.h).
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
@@ -95,7 +99,10 @@ private:
 //    maxThreads says.
 //  - before items are evaluated, prepare(last) runs on the calling thread with the last of them
 //    (one item at a time on one thread, the loop's last before a team starts): the method makes
-//    what their evaluations read (crude Monte Carlo draws them there).
+//    what their evaluations read (crude Monte Carlo draws them there). On a team, the thread that
+//    takes a run of items runs prepareItems(from, to) for them before it evaluates any, whether or
+//    not an item before them failed: what the method's calling thread need not do itself (the
+//    sampling methods map their drawn numbers to standard-normal values there).
 //  - use(k) hands on what item k reported, on the calling thread, in the order of the items; what
 //    items beyond the stop reported is dropped with them when the next block starts.
 //  - a block of rounds (startRounds) is for a scan that may stop at any of its items, none of them
@@ -117,6 +124,13 @@ public:
   void startBlock(int count, long before = 0, long sure = INT_MAX);
   // Starts a block of `count` items whose team loops take one round (above).
   void startRounds(int count);
+  // The method expects to use the run's items up to `items` (counted over the run's blocks, from
+  // the block's first item as before + 1), by what it has seen so far; 0: it cannot tell. Holds
+  // until it says otherwise or the next block starts.
+  void expect(long items) { expected_ = items; }
+  // Whether using item k asks the sizer for a loop: k is not evaluated and the calling thread is
+  // not evaluating a run of items alone. A method that says what it expects says it before then.
+  bool asksAt(int k) const { return !evaluated(k) && k > aloneUntil_; }
   int count() const { return count_; }
   // The threads of the loop that evaluates the items prepare(last) was last called for: 1 when the
   // calling thread evaluates them alone. For a method whose storage is laid out per thread, which
@@ -131,12 +145,19 @@ public:
   // the method uses the items (it may stop before the block's end). evaluate(j) evaluates item j
   // on any thread, writing only item j's own storage; failed(j), read after evaluate(j), whether
   // the method ends (or, in the expected-fatal-error mode, would end) at item j. prepare(last) runs
-  // on the calling thread before items up to `last` are evaluated; onFirstThread() runs on the
-  // calling thread once a team starts, while the other threads evaluate (crude Monte Carlo draws
-  // ahead there).
+  // on the calling thread before items up to `last` are evaluated; prepareItems(from, to) on the
+  // thread of a team that takes the items from..to, before it evaluates them (above);
+  // onFirstThread() runs on the calling thread once a team starts, while the other threads evaluate
+  // (crude Monte Carlo draws ahead there).
+  template <class Evaluate, class Failed, class Prepare, class PrepareItems, class FirstThread>
+  void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
+           PrepareItems&& prepareItems, FirstThread&& onFirstThread);
   template <class Evaluate, class Failed, class Prepare, class FirstThread>
   void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
-           FirstThread&& onFirstThread);
+           FirstThread&& onFirstThread) {
+    use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed),
+        std::forward<Prepare>(prepare), [](int, int) {}, std::forward<FirstThread>(onFirstThread));
+  }
   template <class Evaluate, class Failed, class FirstThread>
   void use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, FirstThread&& onFirstThread) {
     use(k, team, maxThreads, std::forward<Evaluate>(evaluate), std::forward<Failed>(failed), [](int) {},
@@ -163,6 +184,11 @@ private:
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
+  // The items the run still needs after item k, as far as the method tells (expect); 0 where it
+  // does not.
+  long runItemsAfter(int k) const {
+    return expected_ > 0 ? std::max<long>(0, std::max(expected_, before_ + sure_) - (before_ + k)) : 0;
+  }
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
   // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
@@ -188,6 +214,7 @@ private:
   int count_ = 0;
   long before_ = 0;            // items of the run before the block
   long sure_ = INT_MAX;        // the method surely uses the items up to this one
+  long expected_ = 0;          // the run's items the method expects to use (expect); 0 not said
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them
@@ -200,14 +227,15 @@ private:
 // Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
 // `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
 // and tells `team` the loop's wall time for its `items` items (last - first + 1 unless given: a
-// loop may hand out several items at a time).
+// loop may hand out several items at a time) and the items its run still needs after it (0: not
+// known).
 template <class Body, class FirstThread>
 void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
-                 FirstThread&& onFirstThread, int items = 0) {
+                 FirstThread&& onFirstThread, int items = 0, long runItems = 0) {
   const double start = platform::wallSeconds();
   platform::runOnTeam(threads, first, last, body, onFirstThread);
   team.record(items > 0 ? items : last - first + 1, threads, platform::wallSeconds() - start, maxThreads,
-              platform::lastLoopHeldUp());
+              platform::lastLoopHeldUp(), runItems);
 }
 
 template <class Evaluate, class Failed>
@@ -221,9 +249,9 @@ void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed)
   if (item.evaluated && (item.reports.fatal || failed(k))) stop.failedAt(k);
 }
 
-template <class Evaluate, class Failed, class Prepare, class FirstThread>
+template <class Evaluate, class Failed, class Prepare, class PrepareItems, class FirstThread>
 void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
-                   FirstThread&& onFirstThread) {
+                   PrepareItems&& prepareItems, FirstThread&& onFirstThread) {
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
@@ -241,9 +269,10 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
             [&](int c) {
               const int from = k + (c - 1) * chunk;
               const int to = std::min(last, from + chunk - 1);
+              prepareItems(from, to);
               for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
             },
-            onFirstThread, last - k + 1);
+            onFirstThread, last - k + 1, runItemsAfter(last));
         aloneItems_ = 0;
       } else {
         aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
@@ -260,7 +289,8 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       evaluate(k);
       item.evaluated = true;
       if (maxThreads > 1 && k == aloneUntil_) {
-        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, sizedFor(maxThreads));
+        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, sizedFor(maxThreads), false,
+                    runItemsAfter(k));
       }
     }
   }

@@ -189,6 +189,24 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   bool varianceComputed = false;
   int last = 0;  // the block's last sample consumed
   bool notFinite = false;
+  // Where a team may evaluate samples ahead: the samples the run's counts say it needs at least.
+  // For f > 1 a weight falls as its sample lies farther from the origin, so no weight on the other
+  // side exceeds W, and each coefficient of that side is at least that of its count's fraction,
+  // sqrt((1/q - 1)/N): the side needs as many samples as crude Monte Carlo would with that fraction
+  // (the coefficient from the weights' variance is at least as large, whatever the weights). The
+  // origin's coefficient sqrt((W/(1 - Po) - 1)/N), while Po < 1, needs N > (W - 1)/limit^2, and W
+  // only grows as nearer samples come. For f <= 1 neither holds: the run says nothing.
+  const auto expected = [&] {
+    double needed = 0.0;
+    if (f > 1.0) {
+      needed = samplesForCoefficient(others, drawn, limitOther);
+      if (W > 0.0 && drawn > 0 && otherWeights / static_cast<double>(drawn) < 1.0 && limitOrigin > 0.0) {
+        needed = std::max(needed, (W - 1.0) / (limitOrigin * limitOrigin));
+      }
+    }
+    return expectedSample(needed, data.isMinSamples, data.isMaxSamples);
+  };
+  expectBy(samples, expected);
   for (int N = 1; N <= data.isMaxSamples; ++N) {
     const int j = (N - 1) % samplesPerBlock + 1;
     if (j == 1) nextSampleBlock(samples);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "probabilistic/latticeMap.h"
@@ -21,51 +22,95 @@ void startBlockOfSamples(SampleRun& run, SampleBlock& block) {
   block.drawn = 0;
   block.mapped = 0;
   block.errorCode = 0;
+  block.errorSample = 0;
   run.undrawn -= block.count;
 }
 
 // Draws the uniform numbers of the samples of `block` up to `last` (at most its count) on the
-// calling thread, and asks for their table entries. Column j holds sample j's numbers, variable
-// after variable: the numbers are one run of memory in the order they are drawn.
-void drawUpTo(SampleRun& run, SampleBlock& block, int last) {
+// calling thread, and with `ask` asks for their table entries (for the calling thread, which maps
+// them itself). Column j holds sample j's numbers, variable after variable: the numbers are one run
+// of memory in the order they are drawn.
+void drawUpTo(SampleRun& run, SampleBlock& block, int last, bool ask = true) {
   last = std::min(last, block.count);
   if (last <= block.drawn) return;
   const std::span<double> numbers(block.v.column(block.drawn + 1),
                                   static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - block.drawn));
   generateRandomValues(*run.generator, numbers);
-  askForEntries(numbers);
+  if (ask) askForEntries(numbers);
   block.drawn = last;
 }
 
-// Maps the numbers of the samples of `block` up to `last` (drawn before) to their standard-normal
-// values v in place, and makes their points u = factor*v (samplePoint).
-void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
-  drawUpTo(run, block, last);
-  last = std::min(last, block.count);
-  if (last <= block.mapped) return;
-  const int first = block.mapped + 1;
-  int errorCode = 0;
-  std::string message;
+// Maps the numbers of samples first..last of `block` (drawn, not mapped) to their standard-normal
+// values v in place, and makes their points u = factor*v (samplePoint). Writes only those samples'
+// columns: any thread may map samples that no other maps.
+void mapSamples(const SampleRun& run, SampleBlock& block, int first, int last, int& errorCode, std::string& message) {
+  if (last < first) return;
   uFromUniforms(std::span<double>(block.v.column(first),
-                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - block.mapped)),
+                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - first + 1)),
                 errorCode, message);
-  if (errorCode != 0 && block.errorCode == 0) {
-    block.errorCode = errorCode;
-    block.message = std::move(message);
-  }
   if (run.factor != 1.0) {
     for (int j = first; j <= last; ++j) {
       for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
     }
   }
+}
+
+// Keeps the failed map of a number of sample `sample`, unless the block keeps one of an earlier
+// sample (samples are mapped in order on one thread; a team's threads map theirs at once).
+void keepMapError(SampleBlock& block, int sample, int errorCode, std::string& message) {
+  if (errorCode == 0 || (block.errorCode != 0 && block.errorSample <= sample)) return;
+  block.errorCode = errorCode;
+  block.errorSample = sample;
+  block.message = std::move(message);
+}
+
+// Maps the numbers of the samples of `block` up to `last` on the calling thread (drawn before, or
+// drawn here).
+void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
+  drawUpTo(run, block, last);
+  last = std::min(last, block.count);
+  if (last <= block.mapped) return;
+  int errorCode = 0;
+  std::string message;
+  mapSamples(run, block, block.mapped + 1, last, errorCode, message);
+  keepMapError(block, block.mapped + 1, errorCode, message);
   block.mapped = last;
 }
 
-// Samples of the block in use up to `last` ready to be evaluated, and their columns as a run starts
-// them: x the run's x, no message. One stretch at a time the samples drawn before are mapped and the
-// next stretch is drawn, its table entries asked for: they come in while the samples before them
-// are evaluated.
-void prepareSamples(SampleRun& run, int last) {
+// Samples of the block in use up to `last` ready to be evaluated, and the columns of those mapped
+// as a run starts them: x the run's x, no message. One stretch at a time the samples drawn before
+// are mapped and the next stretch is drawn, its table entries asked for: they come in while the
+// samples before them are evaluated.
+[[gnu::noinline]] void prepareMoreSamples(SampleRun& run, int last) {
+  SampleStorage& storage = *run.storage;
+  SampleBlock& block = storage.blocks[run.current];
+  if (last > block.mapped) {
+    const int stretch = std::max(1, stretchNumbers / run.n);
+    mapUpTo(run, block, std::max(last, block.drawn));
+    drawUpTo(run, block, block.mapped + stretch);
+  }
+  const int ready = std::max(last, block.mapped);
+  for (int j = run.columnsReady + 1; j <= ready; ++j) {
+    for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
+    storage.results(j).message.clear();
+  }
+  run.columnsReady = std::max(run.columnsReady, ready);
+}
+
+// The check that most samples of a run on one thread stop at, apart from the work of the others
+// (which is done a stretch of samples at a time): as a call of one function that saves and restores
+// the registers of that work, it cost some 30 instructions a sample of crude Monte Carlo on a
+// standard state of two variables (callgrind), some 5 % of the sample.
+inline void prepareSamples(SampleRun& run, int last) {
+  if (last <= run.columnsReady && last <= run.storage->blocks[run.current].mapped) return;
+  prepareMoreSamples(run, last);
+}
+
+// Samples of the block in use up to `last` ready for a team's loop: their columns as a run starts
+// them, their numbers drawn. The samples the calling thread has not mapped yet are mapped by the
+// loop's threads (mapTeamSamples), each run of them before any is evaluated, whether or not an
+// earlier sample failed: once the loop ends they are all mapped.
+void prepareTeamSamples(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
   for (int j = run.columnsReady + 1; j <= last; ++j) {
     for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
@@ -73,25 +118,39 @@ void prepareSamples(SampleRun& run, int last) {
   }
   run.columnsReady = std::max(run.columnsReady, last);
   SampleBlock& block = storage.blocks[run.current];
-  if (last <= block.mapped) return;
-  const int stretch = std::max(1, stretchNumbers / run.n);
-  mapUpTo(run, block, std::max(last, block.drawn));
-  drawUpTo(run, block, block.mapped + stretch);
+  drawUpTo(run, block, last, false);
+  run.teamMapsFrom = block.mapped + 1;
+  block.mapped = std::max(block.mapped, last);
 }
 
-// Draws and maps the samples up to `last` of the block in use, and beyond its count those of the
-// next block, while a team evaluates the block's samples before them.
+// The samples from..to of a team's loop mapped, on the thread that takes them.
+void mapTeamSamples(SampleRun& run, int from, int to) {
+  SampleStorage& storage = *run.storage;
+  SampleBlock& block = storage.blocks[run.current];
+  const int first = std::max(from, run.teamMapsFrom);
+  int errorCode = 0;
+  std::string message;
+  mapSamples(run, block, first, to, errorCode, message);
+  if (errorCode != 0) {
+    const std::lock_guard<std::mutex> guard(storage.mapErrors);
+    keepMapError(block, first, errorCode, message);
+  }
+}
+
+// Draws the samples up to `last` of the block in use, and beyond its count those of the next block,
+// while a team evaluates the block's samples before them: the threads of the loops that evaluate
+// them map them.
 void drawAhead(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
   SampleBlock& block = storage.blocks[run.current];
-  mapUpTo(run, block, last);
+  drawUpTo(run, block, last, false);
   if (last <= block.count || (!run.nextStarted && run.undrawn == 0)) return;
   SampleBlock& next = storage.blocks[1 - run.current];
   if (!run.nextStarted) {
     startBlockOfSamples(run, next);
     run.nextStarted = true;
   }
-  mapUpTo(run, next, last - block.count);
+  drawUpTo(run, next, last - block.count, false);
 }
 
 } // namespace
@@ -126,6 +185,9 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.nextStarted = false;
   run.columnsReady = 0;
   run.threads = threadsAskedOf(data);
+  run.teamMapsFrom = 0;
+  run.expectedEnd = nullptr;
+  run.method = nullptr;
   storage.blocks[0].count = 0;
   return true;
 }
@@ -146,7 +208,9 @@ const SampleBlock& nextSampleBlock(SampleRun& run) {
 
 int drawSample(SampleRun& run, int j, std::string& message) {
   SampleBlock& block = run.storage->blocks[run.current];
-  if (j > block.mapped) prepareSamples(run, j);
+  // Where the held loop asks its sizer at sample j, the loop it starts prepares the samples: a
+  // team's threads map their own.
+  if (j > block.mapped && !(run.threads > 1 && run.storage->loop.asksAt(j))) prepareSamples(run, j);
   const int errorCode = block.errorCode;
   if (errorCode != 0) {
     message = block.message;
@@ -173,15 +237,38 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
     evaluate(j);
     return;
   }
+  if (run.expectedEnd != nullptr && run.threads > 1 && storage.loop.asksAt(j)) {
+    storage.loop.expect(run.expectedEnd(run.method));
+  }
   int aheadTo = 0;  // what the calling thread draws while a team evaluates
   storage.loop.use(
       j, evaluationTeam(), run.threads, evaluate,
       [&](int k) { return storage.results(k).errorCode != 0 || !std::isfinite(storage.results(k).z); },
       [&](int last) {
-        prepareSamples(run, last);
-        aheadTo = 2 * last - j + 1;  // as many again as the loop has
+        if (storage.loop.preparedThreads() > 1) {
+          prepareTeamSamples(run, last);
+          aheadTo = 2 * last - j + 1;  // as many again as the loop has
+        } else {
+          prepareSamples(run, last);
+        }
       },
-      [&] { drawAhead(run, aheadTo); });
+      [&](int from, int to) { mapTeamSamples(run, from, to); }, [&] { drawAhead(run, aheadTo); });
+}
+
+double samplesForCoefficient(double count, double samples, double target) {
+  if (samples <= 0.0) return 0.0;
+  if (!(target > 0.0)) return std::numeric_limits<double>::infinity();
+  // Wilson's upper bound of the fraction count/samples.
+  const double z2 = expectationErrors * expectationErrors;
+  const double q = count / samples;
+  const double spread = expectationErrors * std::sqrt(q * (1.0 - q) / samples + z2 / (4.0 * samples * samples));
+  const double upper = std::min(1.0, (q + z2 / (2.0 * samples) + spread) / (1.0 + z2 / samples));
+  return (1.0 / upper - 1.0) / (target * target);
+}
+
+long expectedSample(double samples, int least, int most) {
+  if (!(samples < static_cast<double>(most))) return most;  // infinite and NaN included
+  return std::max(static_cast<long>(least), static_cast<long>(std::ceil(samples)));
 }
 
 RealVector sampleX(SampleRun& run, int j) { return RealVector(run.storage->x.column(j), run.nVariables); }

@@ -8,7 +8,12 @@
 // factor*v (the factor is 1 for crude Monte Carlo). They are drawn as the evaluations need them: on
 // one thread a stretch of some hundred numbers ahead, whose table entries are asked for when they
 // are drawn and read when the samples before them are evaluated; for a team as far as its loop
-// reaches (and as far again while the team evaluates). The method consumes the samples in order;
+// reaches (and as far again while the team evaluates). Where a team evaluates them, the calling
+// thread only draws, and the thread that takes a run of samples maps their numbers before it
+// evaluates them: the map, a table read for every number, costs several times the draw (in the
+// methods benchmark some 11 ns a number against some 2, so that on the standard state of 26
+// variables it is some 300 of the 470 ns of a sample on one thread), and the value of a number does
+// not depend on the thread that maps it. The method consumes the samples in order;
 // numbers drawn for samples after the last one it uses are never used, and the generator is seeded
 // anew at the next run, so the results are those of drawing and mapping one sample at a time.
 //
@@ -26,6 +31,7 @@
 // a run writes only what its samples use, so a short run costs no more than its samples, and the
 // memory is touched (and paid for by page faults) once in a process.
 
+#include <mutex>
 #include <string>
 
 #include "platform/indexedArray.h"
@@ -48,8 +54,10 @@ struct SampleBlock {
   platform::Matrix<double> u;  // the points evaluated, factor*v (unused for a factor of 1: see samplePoint)
   int count = 0;               // samples in the block
   int drawn = 0;               // of them drawn so far (their uniform numbers in v)
-  int mapped = 0;              // of those mapped (v and u hold their values)
+  int mapped = 0;              // of those mapped (v and u hold their values), or mapped by the team
+                               // loop that evaluates them (as a team loop ends)
   int errorCode = 0;           // of the first number whose map failed (never one the generator drew)
+  int errorSample = 0;         // the sample it belongs to, or the first of its stretch
   std::string message;
 };
 
@@ -59,6 +67,7 @@ struct SampleStorage {
   platform::Matrix<double> x;            // x of sample j in column j (padded rows)
   platform::Array<PointResult> results;  // z, error code and message of sample j
   HeldLoop loop;
+  std::mutex mapErrors;                  // held by a team's thread that keeps a failed map
 };
 
 struct SampleRun {
@@ -76,7 +85,36 @@ struct SampleRun {
   int nVariables = 0;                    // rows of x in use: every variable
   int columnsReady = 0;                  // columns of x that hold this run's x
   int threads = 1;                       // thread count of the run (at most)
+  int teamMapsFrom = 0;                  // the first sample of the team loop under way not mapped before it
+  // The sample of the run up to which its method expects to use the samples, by its counts so far
+  // (set with expectBy; asked where a loop of its samples may take a team); null: the method does
+  // not tell, and a loop evaluates ahead what the method surely uses and a share beyond
+  // (heldLoop.h).
+  long (*expectedEnd)(const void* method) = nullptr;
+  const void* method = nullptr;
 };
+
+// The run asks `expectation`, a callable that returns the sample of the run up to which the method
+// expects to use the samples, whenever a loop of them may take a team. It must outlive the run.
+template <class Expectation>
+void expectBy(SampleRun& run, const Expectation& expectation) {
+  run.method = &expectation;
+  run.expectedEnd = [](const void* method) -> long { return (*static_cast<const Expectation*>(method))(); };
+}
+
+// What a sampling method that stops once the variation coefficients of its sides fall below their
+// targets can expect from its counts so far: a side's coefficient sqrt((1/q - 1)/N) (q its
+// fraction of N samples: the fraction of crude Monte Carlo, or for importance sampling a bound of
+// it) falls below `target` only where N > (1/q - 1)/target^2. Returns that N for the largest q that
+// `count` of `samples` samples allow, Wilson's upper bound at expectationErrors standard errors: a
+// run that needs the side to converge stops before it only where its counts mislead that bound (at
+// three standard errors, about once in a thousand). 0 where the counts say nothing (no sample
+// yet); infinite where the target is not positive.
+constexpr double expectationErrors = 3.0;
+double samplesForCoefficient(double count, double samples, double target);
+
+// `samples` (as samplesForCoefficient gives them) as a sample of a run of least..most samples.
+long expectedSample(double samples, int least, int most);
 
 // Prepares a run of maxSamples samples drawn with `generator` (seeded; used by the calling thread
 // only), n variables and points factor*v, in `storage`: the method surely uses its first `sure`
@@ -98,8 +136,9 @@ inline ConstRealVector samplePoint(const SampleRun& run, const SampleBlock& bloc
   return ConstRealVector((run.factor == 1.0 ? block.v : block.u).column(j), run.n);
 }
 
-// Makes sure sample j of the block in use is drawn; the error code and message of a number whose
-// map failed since the last call (0: none).
+// Makes sure sample j of the block in use is drawn and mapped, where the calling thread evaluates
+// it alone (where a loop of the samples may take a team at j, the loop does: evaluateSample); the
+// error code and message of a number whose map failed since the last call (0: none).
 int drawSample(SampleRun& run, int j, std::string& message);
 
 // Makes sure sample j of the block in use is evaluated: z, error code and message in

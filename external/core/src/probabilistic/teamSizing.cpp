@@ -34,6 +34,14 @@ int largestFor(int items, int maxThreads, double itemSeconds) {
   return byWork < static_cast<double>(most) ? std::max(1, static_cast<int>(byWork)) : most;
 }
 
+// The largest team size for a thread count m that is at most `threads`.
+int sizeAtMost(int threads, int maxThreads) {
+  if (threads >= maxThreads) return maxThreads;
+  int size = 1;
+  while (2 * size <= threads) size *= 2;
+  return size;
+}
+
 } // namespace
 
 double TeamSizer::rate(int threads) const {
@@ -83,26 +91,49 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   const int largest = largestFor(items, maxThreads, itemSeconds_);
   if (largest <= 1) return 1;
   if (probe_ > 0 && probe_ <= largest && isSize(probe_, maxThreads)) return probe_;
+  // An opening takes the largest size that the loop's work allows (which then becomes its size).
+  if (opening_ && probe_ > largest) return sizeAtMost(largest, maxThreads);
   return best(maxThreads, largest);
 }
 
-void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp) {
+void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp, long runItems) {
   if (items < 1) return;
   if (!heldUp || itemSeconds_ <= 0.0) {
     itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   }
   if (maxThreads <= 1) return;  // nothing to choose between
+  // An opening probe takes the largest size of the thread count the loops are sized for, which the
+  // processors the process may use can lower once they are counted, and of the work of its loops.
+  if (opening_ && probe_ > maxThreads) probe_ = maxThreads;
+  if (opening_ && threads > 1 && threads < probe_) probe_ = threads;
+  open(maxThreads, runItems);
   if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
   // A team larger than any before had threads made for it, once, and the first loop of all did what
-  // a process does once: such a loop says little of its size.
+  // a process does once: such a loop says little of its size, unless it waited for a worker without
+  // a core, which is what its size costs on this machine.
   if (threads > largestRun_) {
     largestRun_ = threads;
-    return;
+    if (!heldUp) return;
   }
   spell_.items += static_cast<double>(items);
   spell_.wall += wallSeconds;
   spell_.heldUp = spell_.heldUp || heldUp;
   if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
+}
+
+void TeamSizer::open(int maxThreads, long runItems) {
+  // The first loop of all says little of the work of its items (above). A probe of a growing team
+  // that is due gives way.
+  if (runItems <= 0 || opening_ || itemSeconds_ <= 0.0 || largestRun_ == 0) return;
+  if (static_cast<double>(runItems) * itemSeconds_ < openingWork) return;
+  for (const Measured& m : rates_) {
+    if (m.threads > 1 && m.rate() > 0.0) return;  // teams measured: they decide
+  }
+  // The one-thread rate to judge the team by, where no spell measured it: the work of an item as
+  // the last loop gave it.
+  if (rate(1) <= 0.0) setRate(1, 1.0 / itemSeconds_);
+  probe_ = maxThreads;
+  opening_ = true;
 }
 
 void TeamSizer::endSpell(int maxThreads, int largest) {
@@ -114,6 +145,7 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   const int after = best(maxThreads, maxThreads);
   if (measured == probe_) {
     probe_ = 0;
+    opening_ = false;
     // A probe that found a better size: its neighbours are looked at soon. One that did not: the
     // next probe waits twice as long, and at least until what this one cost over the best size is
     // maxProbeShare of the time.
@@ -130,7 +162,7 @@ void TeamSizer::endSpell(int maxThreads, int largest) {
   } else if (measured == after) {
     // A loop longer than a spell counts as the spells it lasted.
     spellsToProbe_ -= static_cast<int>(std::min(spell.wall / spellSeconds, static_cast<double>(maxProbeInterval)));
-    if (spellsToProbe_ <= 0) probe_ = nextProbe(maxThreads, largest);
+    if (spellsToProbe_ <= 0 && !opening_) probe_ = nextProbe(maxThreads, largest);
   }
 }
 
@@ -155,10 +187,13 @@ int TeamSizer::chunkFor(int items, int threads) const {
 }
 
 int TeamSizer::itemsFor(int threads) const {
-  if (itemSeconds_ <= 0.0) return INT_MAX;
-  // A size not measured yet: as if it sped the work up by its size.
+  // Fixed teams: the sizer decides nothing, and no probe it plans ever runs.
+  if (itemSeconds_ <= 0.0 || fixedTeams.load(std::memory_order_relaxed) > 0) return INT_MAX;
+  // A size not measured yet: as if it sped the work up by its size; an opening probe's as if it
+  // sped nothing up, so that where the cores are taken, its loops last no longer than one thread's.
   const double measured = rate(threads);
-  const double perSecond = measured > 0.0 ? measured : static_cast<double>(threads) / itemSeconds_;
+  const double speedUp = opening_ && threads == probe_ ? 1.0 : static_cast<double>(threads);
+  const double perSecond = measured > 0.0 ? measured : speedUp / itemSeconds_;
   const int spells = threads == probe_ ? 1 : spellsToProbe_;
   const double items = std::ceil(spells * spellSeconds * perSecond);
   const int least = minItemsPerThread * threads;

@@ -21,9 +21,27 @@
 // runs and is measured. The first loop on a team larger than any before, the first on one thread
 // included, is not measured: the team's threads were made for it, and the first loop of all does
 // what a process does once (its first touch of the memory, its first calls into the libraries).
+// One that was held up is: its wait is what the size costs on this machine, and not measuring it
+// would make a machine whose cores are taken pay that wait twice.
 //
 // Rates measured on other work (a method run on another limit state) are corrected as the sizes
 // run again: a size that got slower by its own spells, one that got faster by a probe.
+//
+// Growing one size at a time costs a run a spell or two at every size before the largest (the
+// first loop of each new team is not measured): on eight threads some ten spells, which a run of a
+// few dozen milliseconds of work spends largely on smaller teams. A run whose method can tell the
+// items it still needs can pay for more: when what they cost on one thread (their number times the
+// work of an item) is at least openingWork, and no team size has been measured yet, the sizer
+// probes the largest size at once instead of growing towards it (an opening probe, to which a
+// probe of a growing team that is due gives way): the thread count, or the largest size the work
+// of a loop allows (which then becomes the probe's size). It is judged against the one-thread rate
+// of the work of an item as the loop before it gave (not the first loop of all, whose time says
+// little of its items). The opening probe's loops take the items that one thread finishes in a
+// spell, so that where the cores are taken they last no longer than a spell of one thread; what
+// the opening costs at worst (its measured spell, its team's first loop and a wait for a worker
+// without a core) is then a small share, maxProbeShare, of such a run. From then on the sizer
+// probes the neighbours of the best as above. A shorter run, and every loop whose method cannot
+// tell, grows as above.
 //
 // What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
 // as many threads as give each minWorkPerThread of work, and runs on the calling thread until that
@@ -45,6 +63,10 @@ constexpr double maxProbeShare = 0.05;      // of the time, what probes may cost
 // The fewest items a loop on a team takes per thread: in a loop of few rounds the last round, where
 // threads wait for the slowest item, weighs so much that a large team measures worse than it works.
 constexpr int minItemsPerThread = 4;
+// The work on one thread (seconds) that a run must still need to open with the largest team: what
+// an opening probe costs at worst (its measured spell and its team's first loop, a spell each, and
+// a wait of some 2 milliseconds for a worker without a core) is then maxProbeShare of it.
+constexpr double openingWork = (2.0 * spellSeconds + 2e-3) / maxProbeShare;
 
 class TeamSizer {
 public:
@@ -63,8 +85,10 @@ public:
   int itemsFor(int threads) const;
   // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
   // for, and whether it was held up (platform::lastLoopHeldUp). The wall time of a held-up loop
-  // says nothing of the work of its items, which is learnt from the other loops.
-  void record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp = false);
+  // says nothing of the work of its items, which is learnt from the other loops. runItems: the
+  // items its run still needs after it, as far as the run's method can tell (0: it cannot); a run
+  // that needs at least openingWork of them may open with the largest team (above).
+  void record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp = false, long runItems = 0);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
@@ -77,6 +101,8 @@ public:
   // The size being probed; 0 when none is.
   int probe() const { return probe_; }
   int probeInterval() const { return interval_; }
+  // Whether the probe under way is an opening probe (above).
+  bool opening() const { return opening_; }
 
 private:
   struct Measured {
@@ -99,6 +125,7 @@ private:
   int spellsToProbe_ = 1;             // spells of the best size before the next probe
   int interval_ = 1;                  // spells between probes, doubled while the best stays
   bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
+  bool opening_ = false;              // probe_ is an opening probe
   int largestRun_ = 0;                // the largest team of the loops so far; 0 before the first
 
   // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
@@ -108,6 +135,8 @@ private:
   // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
   void endSpell(int maxThreads, int largest);
   int nextProbe(int maxThreads, int largest);
+  // Opens with the largest team for a run that needs runItems more items, where it may (above).
+  void open(int maxThreads, long runItems);
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient and
@@ -119,7 +148,8 @@ TeamSizer& directionTeam();
 
 // Fixes the team of every loop, for tests that must see the items shared out or kept on one thread:
 // `threads` threads (at most the method's thread count, at most a thread per item), whatever the
-// work and the earlier loops. 0 (the default): sized as above.
+// work and the earlier loops, and a loop takes as many items as it may take ahead (itemsFor does not
+// cut it short for a probe that never runs). 0 (the default): sized as above.
 void setFixedTeams(int threads);
 
 } // namespace probabilistic

@@ -121,6 +121,81 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) {
   }
 }
 
+// What the method expects to use (expect, said before it uses an item) lets a loop evaluate ahead
+// as far: a loop from item k takes no item past max(sure, k + (before + k)/aheadShare, expected -
+// before), and on a team (at least two threads' minItemsPerThread items) the first loop reaches the
+// expected item. The items are evaluated once each, whatever the method expects. Generated blocks.
+TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  std::mt19937 random(17);
+  const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+  testing::FixedTeams teams;
+  for (int c = 0; c < 300; ++c) {
+    const int count = draw(1, 400);
+    const long before = draw(0, 1) == 0 ? 0 : draw(1, 20000);
+    const long sure = draw(-50, 450);
+    const long expected = draw(0, 3) == 0 ? 0 : before + draw(-50, 450);
+    const int stop = draw(1, count);
+    const int threads = draw(2, 4);
+    SCOPED_TRACE(::testing::Message() << count << " items, " << before << " before, sure " << sure << ", expected "
+                                      << expected << ", stop " << stop << ", " << threads << " threads");
+    HeldLoop loop;
+    loop.assign(count);
+    loop.startBlock(count, before, sure);
+    std::atomic<int> evaluations{0};
+    for (int k = 1; k <= stop; ++k) {
+      if (loop.asksAt(k)) loop.expect(expected);
+      loop.use(k, evaluationTeam(), threads, [&](int) { ++evaluations; }, [](int) { return false; });
+    }
+    const long ahead = std::max({sure, stop + (before + stop) / aheadShare, expected > 0 ? expected - before : 0});
+    const int most = static_cast<int>(std::min<long>(count, ahead));
+    int last = 0;
+    for (int k = 1; k <= count; ++k) {
+      if (loop.evaluated(k)) last = k;
+    }
+    EXPECT_GE(last, stop);
+    EXPECT_LE(last, most);
+    if (expected > 0 && expected - before >= 2 * minItemsPerThread) {
+      EXPECT_GE(last, std::min<long>(count, expected - before)) << "the first loop reaches what is expected";
+    }
+    EXPECT_EQ(evaluations, last) << "each item once, none skipped";
+  }
+}
+
+// What the method expects reaches the sizer as the items the run still needs: items of at least a
+// millisecond (they sleep that long), and a run that expects 100 000 of them, open with the largest
+// team once the second stretch of items on the calling thread has told their work (the first of all
+// says little); a run that says nothing grows from two threads. Decided by a lower bound of the
+// time alone: an item never takes less than its sleep.
+TEST(HeldLoop, ARunThatExpectsLongWorkOpensWithItsLargestTeam) {
+  const int threads = std::min(4, platform::processorCount());
+  if (threads < 3) GTEST_SKIP() << "fewer than three processors: the largest team is the next one";
+  for (const bool expects : {true, false}) {
+    SCOPED_TRACE(expects ? "expects 100000 items" : "says nothing");
+    TeamSizer sizer;
+    HeldLoop loop;
+    loop.assign(100);
+    loop.startBlock(100);
+    int firstTeamAt = 0;
+    int firstTeam = 0;
+    for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
+      if (expects && loop.asksAt(k)) loop.expect(100000);
+      loop.use(
+          k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+          [](int) { return false; },
+          [&](int) {
+            if (loop.preparedThreads() > 1) {
+              firstTeamAt = k;
+              firstTeam = loop.preparedThreads();
+            }
+          },
+          [] {});
+    }
+    EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
+    EXPECT_EQ(firstTeam, expects ? threads : 2);
+  }
+}
+
 // A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
 // here), maxThreads and the processors allow, so a method that stops at item s has had evaluated
 // the items up to s and beyond them only those of the round s falls in; on one thread none. What

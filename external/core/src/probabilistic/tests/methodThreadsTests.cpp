@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <set>
@@ -25,6 +26,7 @@
 #include "platform/threadTeam.h"
 #include "probabilistic/heldLoop.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/sampleBlocks.h"
 #include "probabilistic/samplingSupport.h"
 #include "probabilisticTestSupport.h"
 #include "samplingTestSupport.h"
@@ -125,7 +127,7 @@ struct SamplingCase {
 
 class SharedSamples : public ::testing::TestWithParam<SamplingCase> {};
 
-// One, two and four threads (at most the processors there are): the same beta, alphas, x and
+// One to eight threads (at most the processors there are): the same beta, alphas, x and
 // convergence, and the limit state's error reported for the same sample. The run converges inside
 // a block, so that a team may evaluate samples beyond the stop, which must change nothing.
 TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
@@ -137,7 +139,7 @@ TEST_P(SharedSamples, GiveTheBitsOfOneThreadWhateverTheThreadCount) {
     ASSERT_TRUE(one.converged);
     ASSERT_TRUE(one.fatal);  // some sample could not be evaluated
     EXPECT_EQ(one.team, 1);
-    for (int threads : {2, 4}) {
+    for (int threads : {2, 3, 4, 8}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads");
       const Outcome many = runSampling(GetParam().methodId, threads, designPointOption);
       EXPECT_TRUE(sameBits(many.beta, one.beta)) << many.beta << " against " << one.beta;
@@ -305,6 +307,86 @@ TEST(ThreadsOfARun, EvaluateNoMoreThanAFewPercentBeyondOneThread) {
       // One evaluation per sample, beside those at the origin and the design point.
       EXPECT_LE(many.evaluations - one.evaluations, one.evaluations / aheadShare);
     }
+  }
+}
+
+// The samples a side needs before its variation coefficient can fall below its target: N =
+// (1/u - 1)/target^2, u Wilson's upper bound of the fraction count/samples at expectationErrors
+// standard errors, the larger root u >= q of (q - u)^2 = z^2 u (1 - u)/samples (checked in long
+// double); never more than the fraction itself asks, (1/q - 1)/target^2, and fewer as more samples
+// hit the side. No sample says nothing (0); a target that is not positive is never met.
+TEST(ExpectedSamples, AreThoseOfTheUpperBoundOfTheSidesFraction) {
+  const long double z2 = static_cast<long double>(expectationErrors) * expectationErrors;
+  for (const double samples : {1.0, 10.0, 1000.0, 1e5}) {
+    for (const double target : {0.05, 0.1, 0.3}) {
+      double fewer = std::numeric_limits<double>::infinity();
+      const std::set<double> counts{0.0, std::min(1.0, samples), std::min(2.0, samples), std::floor(samples / 100.0),
+                                    std::floor(samples / 2.0), samples - 1.0, samples};  // increasing
+      for (const double count : counts) {
+        SCOPED_TRACE(::testing::Message() << count << " of " << samples << " samples, target " << target);
+        const double needed = samplesForCoefficient(count, samples, target);
+        ASSERT_TRUE(std::isfinite(needed));
+        const long double u = 1.0L / (1.0L + static_cast<long double>(needed) * target * target);
+        const long double q = static_cast<long double>(count) / samples;
+        EXPECT_GE(u, q - 1e-12L);
+        const long double residual = (q - u) * (q - u) - z2 * u * (1.0L - u) / samples;
+        EXPECT_LE(std::fabs(static_cast<double>(residual)), 1e-9 * static_cast<double>(z2 * u / samples + u * u));
+        if (count > 0.0) {
+          EXPECT_LE(needed, (samples / count - 1.0) / (target * target) * (1.0 + 1e-12));
+        }
+        EXPECT_LE(needed, fewer) << "more hits, no more samples";
+        fewer = needed;
+      }
+    }
+  }
+  EXPECT_EQ(samplesForCoefficient(3.0, 0.0, 0.1), 0.0);
+  EXPECT_EQ(samplesForCoefficient(3.0, 10.0, 0.0), std::numeric_limits<double>::infinity());
+  // As a sample of a run of 100 to 5000 samples.
+  EXPECT_EQ(expectedSample(std::numeric_limits<double>::infinity(), 100, 5000), 5000);
+  EXPECT_EQ(expectedSample(std::numeric_limits<double>::quiet_NaN(), 100, 5000), 5000);
+  EXPECT_EQ(expectedSample(1234.2, 100, 5000), 1235);
+  EXPECT_EQ(expectedSample(12.0, 100, 5000), 100);
+  EXPECT_EQ(expectedSample(0.0, 100, 5000), 100);
+}
+
+// A run whose counts say it cannot have converged for many samples yet (no sample has failed)
+// expects to use them, and a team takes its blocks whole: a few loops per block of samples, where
+// evaluating ahead only what the run surely uses and a share of the used would take some hundred
+// loops for the 20000 samples. The bits are those of one thread.
+TEST(ThreadsOfARun, ARunThatCannotHaveConvergedSharesItsBlocksOutWhole) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  for (int methodId : {methodCrudeMonteCarlo, methodImportanceSampling}) {
+    SCOPED_TRACE(::testing::Message() << "method " << methodId);
+    const auto run = [&](int maxThreads, double& beta) {
+      ProbabilisticData data;
+      testing::setUpStandardNormals(data, 2);
+      data.maxThreads = maxThreads;
+      data.cmcMinSamples = data.isMinSamples = 100;
+      data.cmcMaxSamples = data.isMaxSamples = 20000;
+      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 0.1;
+      data.isVarCoefFailure = data.isVarCoefNonFailure = 0.1;
+      data.isMultiplicationFactor = 1.5;
+      platform::Array<double> alpha(2, 0.0), x(2, 0.0);
+      int flag = 0;
+      bool converged = true;
+      levelOfAhead = 12.0;  // beta 12: no sample of 20000 fails
+      seen.reset();
+      calculateLimitStateFunction(data, zAhead, methodId, alpha, beta, x, flag, converged);
+      EXPECT_FALSE(converged);
+      deallocateProbabilisticData(data);
+      return seen.evaluations;
+    };
+    double oneBeta = 0.0;
+    const long one = run(1, oneBeta);
+    testing::FixedTeams two(2);
+    double twoBeta = 0.0;
+    const unsigned wakesBefore = platform::testing::wakesOf(1);
+    const long many = run(2, twoBeta);
+    const unsigned loops = platform::testing::wakesOf(1) - wakesBefore;
+    EXPECT_TRUE(sameBits(twoBeta, oneBeta)) << twoBeta << " against " << oneBeta;
+    EXPECT_EQ(many, one);
+    const unsigned blocks = (20000 + samplesPerBlock - 1) / samplesPerBlock;
+    EXPECT_LE(loops, 2 * blocks) << "team loops of a run of 20000 samples";
   }
 }
 

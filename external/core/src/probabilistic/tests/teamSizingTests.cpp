@@ -3,6 +3,7 @@
 // decides, loop after loop, without a thread or a clock.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -33,9 +34,11 @@ struct Simulated {
 // the memory, the first calls into the libraries). With stallEvery > 0, only every stallEvery-th
 // loop on a team takes teamStall more, and says it was held up (a worker kept an item without a
 // core).
+// With tellsRun, each of the `loops` is a run of its method that tells the sizer the items it still
+// needs after each of its loops.
 Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
                    int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0,
-                   double firstLoopExtra = 0.0, int stallEvery = 0) {
+                   double firstLoopExtra = 0.0, int stallEvery = 0, bool tellsRun = false) {
   Simulated s;
   double best = 0.0;
   for (const auto& [threads, factor] : speedUp) {
@@ -57,7 +60,7 @@ Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int item
       const bool stalled = threads > 1 && (stallEvery == 0 || teamLoops % stallEvery == 0);
       double wall = taken * itemSeconds / speedUp.at(threads) + (stalled ? teamStall : 0.0);
       if (loop == 1 && left == items) wall += firstLoopExtra;
-      team.record(taken, threads, wall, maxThreads, stalled && stallEvery > 0);
+      team.record(taken, threads, wall, maxThreads, stalled && stallEvery > 0, tellsRun ? left - taken : 0);
       s.wall += wall;
       s.lastThreads = threads;
       s.largestThreads = std::max(s.largestThreads, threads);
@@ -223,6 +226,91 @@ TEST(TeamSizer, LeavesATeamWhoseLoopsWaitForWorkersWithoutACore) {
     EXPECT_LE(starved.wall, 1.25 * alone) << "a stall every " << every << " loops on a team";
     EXPECT_EQ(team.choice(8), 1) << "a stall every " << every << " loops on a team";
   }
+}
+
+// A run of 5000 items of 20 us (100 ms of work on one thread) in a fresh process, which tells the
+// sizer the items it still needs after each loop: it opens with the largest team, so that on an
+// idle machine it takes at most 10 % longer than on eight threads throughout, its one-thread loops
+// before the opening and its measuring included (growing one size at a time, the same run spends
+// much of its time on smaller teams). Where a smaller team is best, the opening costs at most
+// maxProbeShare more than growing.
+TEST(TeamSizer, ALongRunThatTellsItsItemsOpensWithTheLargestTeam) {
+  const MachineCase machines[] = {idleMachine, someCoresBusy, mostCoresBusy, everyCoreBusy};
+  for (const MachineCase& c : machines) {
+    SCOPED_TRACE(c.name);
+    TeamSizer told;
+    const Simulated opened = simulate(told, c.speedUp, 1, 5000, 20e-6, 8, 1 << 30, 0.0, 0.0, 0, true);
+    TeamSizer untold;
+    const Simulated grown = simulate(untold, c.speedUp, 1, 5000, 20e-6, 8);
+    if (c.best == 8) {
+      EXPECT_LE(opened.wall, 1.10 * opened.bestWall) << "opened over the best team: " << opened.wall / opened.bestWall;
+      EXPECT_LT(opened.wall, grown.wall);
+    } else {
+      EXPECT_LE(opened.wall, (1.0 + maxProbeShare) * grown.wall)
+          << "opened " << opened.wall * 1e3 << " ms, grown " << grown.wall * 1e3 << " ms";
+    }
+    EXPECT_EQ(opened.lastThreads, c.best);
+  }
+}
+
+// A process that does not get its cores (every loop on a team waits 100 ms for a worker without a
+// core, and says it was held up), whose first long run opens with the largest team: the opening
+// costs one such wait, as the first probe of a team grown one size at a time does, and the run goes
+// on on one thread.
+TEST(TeamSizer, AnOpeningOnAMachineWithoutCoresCostsOneWait) {
+  const SpeedUps idle = idleMachine.speedUp;
+  TeamSizer told;
+  const Simulated opened = simulate(told, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1, true);
+  const double alone = 20000 * 20e-6;
+  EXPECT_LE(opened.wall, alone + 0.1 + 0.01) << "opened: " << opened.wall << " s, alone " << alone << " s";
+  EXPECT_EQ(opened.lastThreads, 1);
+  TeamSizer untold;
+  const Simulated grown = simulate(untold, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1);
+  EXPECT_LE(opened.wall, grown.wall + 0.01) << "grown: " << grown.wall << " s";
+}
+
+// A run opens only where it needs openingWork or more, and only where no team has been measured:
+// shorter runs and runs that do not tell grow one size at a time, and a process whose teams are
+// measured goes on choosing by their rates. The first loop of all says too little to open on.
+TEST(TeamSizer, OpensOnlyForARunWorthItBeforeAnyTeamIsMeasured) {
+  const double item = 20e-6;
+  const long worth = static_cast<long>(std::ceil(openingWork / item));
+  for (const long runItems : {worth - 1, worth, 0L}) {
+    SCOPED_TRACE(::testing::Message() << runItems << " items still needed");
+    TeamSizer team;
+    team.record(8, 1, 8 * item, 8, false, runItems);
+    EXPECT_EQ(team.probe(), 0) << "after the first loop of all";
+    team.record(16, 1, 16 * item, 8, false, runItems);
+    const bool opens = runItems >= worth;
+    EXPECT_EQ(team.probe(), opens ? 8 : 0);
+    EXPECT_EQ(team.opening(), opens);
+    EXPECT_EQ(team.threadsFor(1000, 8), opens ? 8 : 1);
+  }
+  // Sized for four once the processors are counted: the opening takes four.
+  TeamSizer counted;
+  counted.record(8, 1, 8 * item, 8, false, worth);
+  counted.record(16, 1, 16 * item, 8, false, worth);
+  ASSERT_EQ(counted.probe(), 8);
+  counted.record(16, 1, 16 * item, 4, false, worth);
+  EXPECT_EQ(counted.threadsFor(1000, 4), 4);
+  // Loops whose work allows fewer threads than the count: the opening takes as many as they allow,
+  // and that size is its probe.
+  TeamSizer cheap;
+  const double cheapItem = 100e-9;
+  const long cheapWorth = static_cast<long>(std::ceil(openingWork / cheapItem));
+  cheap.record(8, 1, 8 * cheapItem, 8, false, cheapWorth);
+  cheap.record(16, 1, 16 * cheapItem, 8, false, cheapWorth);
+  ASSERT_TRUE(cheap.opening());
+  EXPECT_EQ(cheap.threadsFor(2048, 8), 4) << "205 us of work: four threads of minWorkPerThread";
+  cheap.record(2048, 4, 2048 * cheapItem / 3.8, 8, false, cheapWorth);
+  EXPECT_EQ(cheap.probe(), 4);
+  EXPECT_EQ(cheap.threadsFor(2048, 8), 4);
+  // Teams measured before: no opening, whatever the run needs.
+  TeamSizer measured;
+  simulate(measured, idleMachine.speedUp, 200, 41, item, 8);
+  ASSERT_GT(measured.rate(8), 0.0);
+  measured.record(41, measured.threadsFor(41, 8), 41 * item / 7.2, 8, false, 100 * worth);
+  EXPECT_FALSE(measured.opening());
 }
 
 // A loop is shared out only when each thread gets minWorkPerThread of work, whatever the teams
