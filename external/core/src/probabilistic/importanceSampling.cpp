@@ -73,6 +73,14 @@ void weighTheOriginSide(RandomGeneratorState generator, int n, double f, double 
   }
 }
 
+// A variation coefficient from its square: a square a hair below 0 (rounding) is 0, and one that is
+// no number (0/0, an estimate of 0 from weights that all underflowed) is infinite: it says nothing
+// of the estimate, so no convergence check may pass on it.
+double coefficientOfSquare(double square) {
+  if (std::isnan(square)) return std::numeric_limits<double>::infinity();
+  return std::sqrt(std::max(0.0, square));
+}
+
 // f^e for a whole exponent e >= 0, by repeated squaring.
 double integerPower(double f, int e) {
   double result = 1.0;
@@ -98,13 +106,15 @@ double integerPower(double f, int e) {
 //   safe). beta from the smaller (betaFromTails), so that a probability near 1 keeps the digits of
 //   its complement; so the mirror image -z, whose other side holds the same samples, gives -beta.
 //   Variation coefficients of the other side, sqrt((W/Po - 1)/N), and of the origin's side,
-//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0), W the weight of the sample on the other side
+//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite), W the weight of the sample on the other side
 //   (z*s < 0) nearest to the origin: W*Po stands for the mean of w^2 over that side (an upper bound
 //   of it for f > 1, where the nearest such sample has the largest weight), and with W = 1 these are
 //   the binomial coefficients of crude Monte Carlo. varPf is the failure side's, varNP the survival
 //   side's. Where that weight is 0 (it underflowed), which would give coefficients of 0 and declare
 //   convergence on nothing, the variance of Po is estimated from the weights of that side:
-//   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2).
+//   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2); where every weight of that
+//   side underflowed, Po is 0 and var/(N*Po^2) is 0/0, a coefficient of nothing that no check
+//   passes (a run so wide that no sample of the other side weighs anything does not converge).
 // Steps:
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap (the other side's
@@ -253,13 +263,14 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
       const double dN = static_cast<double>(N);
       const double other = otherWeights / dN;
       if (W > 0.0) {
-        varOther = std::sqrt(std::max(0.0, (W / other - 1.0) / dN));
-        varOrigin = std::sqrt(std::max(0.0, (W / (1.0 - other) - 1.0) / dN));
+        varOther = coefficientOfSquare((W / other - 1.0) / dN);
+        varOrigin = coefficientOfSquare((W / (1.0 - other) - 1.0) / dN);
       } else {
-        // The nearest weight underflowed: the variance from the weights of that side.
+        // The nearest weight underflowed: the variance from the weights of that side. Where they
+        // all did, that side's estimate is 0 and its coefficient 0/0: the run goes on.
         const double variance = otherSquaredWeights / dN - other * other;
-        varOther = std::sqrt(std::max(0.0, variance / (dN * (other * other))));
-        varOrigin = std::sqrt(std::max(0.0, variance / (dN * ((1.0 - other) * (1.0 - other)))));
+        varOther = coefficientOfSquare(variance / (dN * (other * other)));
+        varOrigin = coefficientOfSquare(variance / (dN * ((1.0 - other) * (1.0 - other))));
       }
       varianceComputed = true;
       if (varOther < limitOther && varOrigin < limitOrigin) {

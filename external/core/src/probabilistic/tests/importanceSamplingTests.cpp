@@ -84,6 +84,74 @@ TEST(ImportanceSampling, OriginInFailureDomainDoesNotConvergeOnNothing) {
   deallocateProbabilisticData(data);
 }
 
+// Where the factor is so wide that every sample on the other side lies beyond |u| = 38.6, every
+// weight there underflows to 0: the other side's estimate is 0 and its variation coefficient
+// (0/0) says nothing, so the run must not stop on it. z = s (3 - u1), index 3 on the side of s:
+// one variable at f = 1e6 (a failing sample weighs nothing unless 3e-6 < v1 < 3.9e-5), and twenty
+// at f = 20 (|u| = 20 |v|, with |v|^2 ~ chi-square of 20 degrees: about 90 from the origin). A
+// run of 2000 samples sees both sides, none of the other with a weight above 0. The mirror image
+// (its origin fails, the other side is survival) gives the same verdict and the opposite index.
+double planeSign = 1.0;
+void zFarPlane(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
+  errorCode = 0;
+  z = planeSign * (3.0 - x(1));
+}
+
+TEST(ImportanceSampling, WeightsThatAllUnderflowDoNotConverge) {
+  struct Case {
+    int n;
+    double f;
+  } table[] = {{1, 1.0e6}, {20, 20.0}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(std::to_string(c.n) + " variables, factor " + std::to_string(c.f));
+    double betas[2] = {0.0, 0.0};
+    for (const double sign : {1.0, -1.0}) {
+      SCOPED_TRACE(sign > 0.0 ? "origin safe" : "origin fails");
+      planeSign = sign;
+      const auto setUp = [&](ProbabilisticData& data) {
+        testing::setUpStandardNormals(data, c.n);
+        data.isMultiplicationFactor = c.f;
+        data.isMinSamples = 100;
+        data.isMaxSamples = 2000;
+      };
+      // The method's own values: not converged, every sample drawn.
+      ProbabilisticData data;
+      setUp(data);
+      platform::Array<double> alpha(c.n), x(c.n);
+      double beta = 0.0;
+      int flag = 0;
+      bool converged = true;
+      testing::evaluationCount = 0;
+      ::testing::internal::CaptureStdout();
+      calculateLimitStateFunction(data, zFarPlane, methodImportanceSampling, alpha, beta, x, flag, converged);
+      ::testing::internal::GetCapturedStdout();
+      deallocateProbabilisticData(data);
+      EXPECT_FALSE(converged) << "converged on weights of 0, beta " << beta;
+      EXPECT_GE(testing::evaluationCount.load(), 2000 + 1) << "stopped before its last sample";
+      betas[sign > 0.0 ? 0 : 1] = beta;
+
+      // As a result to store: none, with a warning that says why.
+      ProbabilisticData judged;
+      setUp(judged);
+      ::testing::internal::CaptureStdout();
+      const MethodResult result = calculateLimitStateResult(judged, zFarPlane, methodImportanceSampling, alpha, x);
+      const std::string output = ::testing::internal::GetCapturedStdout();
+      deallocateProbabilisticData(judged);
+      EXPECT_FALSE(result.samplingConverged());
+      EXPECT_FALSE(result.stands()) << result.beta();
+      EXPECT_TRUE(std::isnan(result.beta()));
+      const std::string side = sign > 0.0 ? "failing" : "surviving";
+      EXPECT_EQ(result.noResult().rfind("the weights of its ", 0), 0U) << result.noResult();
+      EXPECT_NE(result.noResult().find(" " + side + " samples are 0"), std::string::npos) << result.noResult();
+      EXPECT_NE(output.find("Warning: No result of importance sampling: " + result.noResult()), std::string::npos)
+          << output;
+    }
+    EXPECT_EQ(betas[1], -betas[0]);
+  }
+  planeSign = 1.0;
+}
+
 // The origin's side as the smaller: a safe interval or disc around the origin, the rest failing.
 // Its probability is the mean of its own samples' weights (drawn again from the seeded generator),
 // not 1 less the failing side's mean, which the scatter of the weights swamps (a pocket of 1.25e-3
