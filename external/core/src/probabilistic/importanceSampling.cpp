@@ -106,12 +106,13 @@ double integerPower(double f, int e) {
 //   safe). beta from the smaller (betaFromTails), so that a probability near 1 keeps the digits of
 //   its complement; so the mirror image -z, whose other side holds the same samples, gives -beta.
 //   Variation coefficients of the other side, sqrt((W/Po - 1)/N), and of the origin's side,
-//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite), W the weight of the sample on the other side
-//   (z*s < 0) nearest to the origin: W*Po stands for the mean of w^2 over that side (an upper bound
-//   of it for f > 1, where the nearest such sample has the largest weight), and with W = 1 these are
-//   the binomial coefficients of crude Monte Carlo. varPf is the failure side's, varNP the survival
-//   side's. Where that weight is 0 (it underflowed), which would give coefficients of 0 and declare
-//   convergence on nothing, the variance of Po is estimated from the weights of that side:
+//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite), W the weight
+//   of the sample on the other side (z*s < 0) nearest to the origin: W*Po stands for the mean of
+//   w^2 over that side (an upper bound of it for f > 1, where the nearest such sample has the
+//   largest weight), and with W = 1 these are the binomial coefficients of crude Monte Carlo. varPf
+//   is the failure side's, varNP the survival side's. Where that weight is 0 (it underflowed), which
+//   would give coefficients of 0 and declare convergence on nothing, the variance of Po is
+//   estimated from the weights of that side:
 //   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2); where every weight of that
 //   side underflowed, Po is 0 and var/(N*Po^2) is 0/0, a coefficient of nothing that no check
 //   passes (a run so wide that no sample of the other side weighs anything does not converge).
