@@ -106,16 +106,17 @@ double integerPower(double f, int e) {
 //   safe). beta from the smaller (betaFromTails), so that a probability near 1 keeps the digits of
 //   its complement; so the mirror image -z, whose other side holds the same samples, gives -beta.
 //   Variation coefficients of the other side, sqrt((W/Po - 1)/N), and of the origin's side,
-//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite), W the weight
-//   of the sample on the other side (z*s < 0) nearest to the origin: W*Po stands for the mean of
-//   w^2 over that side (an upper bound of it for f > 1, where the nearest such sample has the
-//   largest weight), and with W = 1 these are the binomial coefficients of crude Monte Carlo. varPf
-//   is the failure side's, varNP the survival side's. Where that weight is 0 (it underflowed), which
-//   would give coefficients of 0 and declare convergence on nothing, the variance of Po is
-//   estimated from the weights of that side:
-//   var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2); where every weight of that
-//   side underflowed, Po is 0 and var/(N*Po^2) is 0/0, a coefficient of nothing that no check
-//   passes (a run so wide that no sample of the other side weighs anything does not converge).
+//   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite, and so is the
+//   origin's where Po >= 1, whose complement is no estimate), W the weight of the sample on the
+//   other side (z*s < 0) nearest to the origin: W*Po stands for the mean of w^2 over that side (an
+//   upper bound of it for f > 1, where the nearest such sample has the largest weight), and with
+//   W = 1 these are the binomial coefficients of crude Monte Carlo. varPf is the failure side's,
+//   varNP the survival side's. Where that weight is 0 (it underflowed), which would give
+//   coefficients of 0 and declare convergence on nothing, the variance of Po is estimated from the
+//   weights of that side: var = (sum of w^2)/N - Po^2, var/(N*Po^2) and var/(N*(1 - Po)^2); where
+//   every weight of that side underflowed, Po is 0 and var/(N*Po^2) is 0/0, a coefficient of
+//   nothing that no check passes (a run so wide that no sample of the other side weighs anything
+//   does not converge).
 // Steps:
 //   1. correct the settings; report f <= 1 (the run goes on with f); seed the generator;
 //   2. z0 at the origin, s = +1 when z0 > 0; when z0 <= 0 the two limits swap (the other side's
@@ -263,15 +264,18 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
     if (N >= data.isMinSamples && failures > 0 && N - failures > 0) {
       const double dN = static_cast<double>(N);
       const double other = otherWeights / dN;
+      // Where the weights' mean reaches 1, its complement (0 or below) is no estimate of the
+      // origin's side, whose coefficient is then infinite: floored, a negative square would pass.
+      constexpr double none = std::numeric_limits<double>::infinity();
       if (W > 0.0) {
         varOther = coefficientOfSquare((W / other - 1.0) / dN);
-        varOrigin = coefficientOfSquare((W / (1.0 - other) - 1.0) / dN);
+        varOrigin = other < 1.0 ? coefficientOfSquare((W / (1.0 - other) - 1.0) / dN) : none;
       } else {
         // The nearest weight underflowed: the variance from the weights of that side. Where they
         // all did, that side's estimate is 0 and its coefficient 0/0: the run goes on.
         const double variance = otherSquaredWeights / dN - other * other;
         varOther = coefficientOfSquare(variance / (dN * (other * other)));
-        varOrigin = coefficientOfSquare(variance / (dN * ((1.0 - other) * (1.0 - other))));
+        varOrigin = other < 1.0 ? coefficientOfSquare(variance / (dN * ((1.0 - other) * (1.0 - other)))) : none;
       }
       varianceComputed = true;
       if (varOther < limitOther && varOrigin < limitOrigin) {

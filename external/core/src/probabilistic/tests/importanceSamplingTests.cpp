@@ -161,6 +161,7 @@ TEST(ImportanceSampling, WeightsThatAllUnderflowDoNotConverge) {
 double pocketSign = 1.0;
 double pocketRadius = 0.5;
 void zInterval(RealVector x, double& z, int, int& errorCode, std::string&) {
+  ++testing::evaluationCount;
   errorCode = 0;
   z = pocketSign * (pocketRadius - std::fabs(x(1)));
 }
@@ -243,6 +244,75 @@ TEST(ImportanceSampling, TheOriginsSideIsWeighedOverTheRunsOwnSamples) {
   betaFromTails(failing / samples, surviving / samples, expected, errorCode, message);
   EXPECT_EQ(beta, expected);
   deallocateProbabilisticData(data);
+}
+
+// Where the other side holds nearly all the probability, the mean of its weights scatters around a
+// value just below 1 and may exceed it: its complement, the origin's side, is then 0 or less, no
+// estimate, and its coefficient must not pass. z = s (0.05 - |x1|) at f = 1.2: the safe interval
+// around the origin holds 2 Phi(0.05) - 1 = 0.0399; a sample's weight on the failing side (0 in
+// the interval) has a mean of 0.960 and a standard deviation of 0.28. With seed 2 the first check
+// (100 samples, some in the interval) meets a mean above 1 (asserted from the run's own samples,
+// drawn here again as the run draws them): the run must go on from there, on either side alike,
+// to an estimate of the interval.
+TEST(ImportanceSampling, AMeanWeightAboveOneIsNoEstimateOfTheOriginsSide) {
+  constexpr double f = 1.2;
+  constexpr int firstCheck = 100;
+  constexpr int seed = 2;
+  pocketRadius = 0.05;
+  const double safe = std::erf(pocketRadius / std::sqrt(2.0));  // 2 Phi(0.05) - 1
+  {
+    RandomGeneratorState generator;
+    initRandomGenerator(seed, seed, generator);
+    double otherWeights = 0.0;
+    int inside = 0;
+    for (int j = 1; j <= firstCheck; ++j) {
+      double v = 0.0;
+      generateRandomValues(generator, std::span<double>(&v, 1));
+      int errorCode = 0;
+      std::string message;
+      uFromUniforms(std::span<double>(&v, 1), errorCode, message);
+      const double u = f * v;
+      if (pocketRadius - std::fabs(u) < 0.0) {
+        otherWeights += std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0));
+      } else {
+        ++inside;
+      }
+    }
+    ASSERT_GT(inside, 0) << "no check at the first 100 samples";
+    ASSERT_GE(otherWeights / firstCheck, 1.0) << "the fixture no longer meets a mean weight above 1";
+  }
+  double betas[2] = {0.0, 0.0};
+  long evaluations[2] = {0, 0};
+  for (const double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign > 0.0 ? "origin safe" : "origin fails");
+    pocketSign = sign;
+    ProbabilisticData data;
+    testing::setUpStandardNormals(data, 1);
+    data.isSeedOption = seed;
+    data.isMultiplicationFactor = f;
+    data.isMinSamples = firstCheck;
+    data.isMaxSamples = 100000;
+    platform::Array<double> alpha(1), x(1);
+    testing::evaluationCount = 0;
+    ::testing::internal::CaptureStdout();
+    const MethodResult result = calculateLimitStateResult(data, zInterval, methodImportanceSampling, alpha, x);
+    ::testing::internal::GetCapturedStdout();
+    deallocateProbabilisticData(data);
+    const int i = sign > 0.0 ? 0 : 1;
+    evaluations[i] = testing::evaluationCount.load();
+    // The origin, the samples, the design point; the account's look beyond them adds none here.
+    EXPECT_GT(evaluations[i], 1 + firstCheck + 1) << "stopped at the first check, beta " << result.beta();
+    EXPECT_TRUE(result.samplingConverged());
+    ASSERT_TRUE(result.stands()) << result.noResult();
+    // The safe interval decides: failure around the origin for -z.
+    const double q = QFromBeta(sign > 0.0 ? -result.beta() : result.beta());
+    EXPECT_NEAR(q, safe, 5.0 * result.variationCoefficient() * q) << result.beta();
+    betas[i] = result.beta();
+  }
+  EXPECT_EQ(betas[1], -betas[0]);
+  EXPECT_EQ(evaluations[1], evaluations[0]);
+  pocketSign = 1.0;
+  pocketRadius = 0.5;
 }
 
 } // namespace
