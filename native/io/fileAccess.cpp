@@ -11,6 +11,9 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace nativeIo {
@@ -38,6 +41,25 @@ WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
     if (open->identity == identity) return open.get();
   }
   return nullptr;
+}
+
+// Takes the file at its real place `place` up for writing: what writers that died left beside it
+// goes (removeLeftBeside); a file found under the name of one of the library's removals that is not
+// the file the removal meant stays as it is, and is named on standard error, once in the process.
+void takeUp(const std::string& place) {
+  const LeftBeside left = removeLeftBeside(place);
+  if (left.others.empty()) return;
+  static std::mutex lock;
+  static std::set<std::string> named;
+  const std::lock_guard<std::mutex> guard(lock);
+  for (const std::string& other : left.others) {
+    if (!named.insert(other).second) continue;
+    std::fprintf(stderr,
+                 "Quellmark.IO.Native: Note: %s, the name of one of the library's removals beside %s, holds another "
+                 "file than the removal meant; it is left as it is\n",
+                 other.c_str(), place.c_str());
+    std::fflush(stderr);
+  }
 }
 
 // A transaction that SQLite ended by itself after a failure (an interrupted or failed write rolls
@@ -85,7 +107,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   alone.identity = realPlace(file.path);
   alone.connection = &connection;
   alone.alone = true;
-  removeOrphanedSuperJournals(alone.identity);
+  takeUp(alone.identity);
   SqlStatus status = connection.open(alone.identity, Connection::Mode::readWrite, rules);
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
@@ -117,7 +139,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   const std::string place = realPlace(file.path);
-  removeOrphanedSuperJournals(place);
+  takeUp(place);
   const bool wal = walModeFile(place);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.

@@ -73,6 +73,14 @@ bool isSuperJournalOf(const std::string& name, const std::string& fileName) {
   return true;
 }
 
+// The name of a file that SQLite keeps beside the file `fileName`: its journal, WAL, shared-memory
+// file or a super-journal of a commit whose first file it is.
+bool isBesideFile(const std::string& name, const std::string& fileName) {
+  if (!name.starts_with(fileName)) return false;
+  const std::string_view ending = std::string_view(name).substr(fileName.size());
+  return ending == "-journal" || ending == "-wal" || ending == "-shm" || isSuperJournalOf(name, fileName);
+}
+
 bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
   const bool same = fs::equivalent(a, b, error);
@@ -175,32 +183,50 @@ std::string recoverInterruptedWrite(const std::string& path) {
              : std::string();
 }
 
-OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
+LeftBeside removeLeftBeside(const std::string& path) {
   const fs::path file(path);
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string fileName = file.filename().string();
+  LeftBeside removal;
   std::vector<fs::path> candidates;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (isSuperJournalOf(entry->path().filename().string(), fileName)) candidates.push_back(entry->path());
+    const std::string name = entry->path().filename().string();
+    if (isSuperJournalOf(name, fileName)) {
+      candidates.push_back(entry->path());
+      continue;
+    }
+    // What a removal of one of the file's own beside it left: the name of the removal is made
+    // beside the name removed.
+    if (const std::string removed = platform::removedNameOf(name); !isBesideFile(removed, fileName)) continue;
+    switch (platform::removeLeftRemoval(folder.string(), name)) {
+      case platform::LeftRemoval::removed:
+        removal.removed.push_back(name);
+        break;
+      case platform::LeftRemoval::other:
+        removal.others.push_back(entry->path().string());
+        break;
+      case platform::LeftRemoval::none:
+        break;
+    }
   }
-  if (candidates.empty()) return {};
+  if (candidates.empty()) return removal;
   // The file's write lock, taken without waiting. (Taking it rolls back a hot journal of the file,
   // as every connection that reads the file does.)
   Connection connection;
-  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return {};
+  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return removal;
   connection.setBusyTimeout(0);
-  if (!connection.beginImmediate().ok()) return {};
-  OrphanRemoval removal;
+  if (!connection.beginImmediate().ok()) return removal;
   for (const fs::path& candidate : candidates) {
-    // Opened once by the rule; the open file is judged, and only that file is removed.
+    // Opened once by the rule; the open file is judged, and only that file is removed, held open
+    // until then.
     std::string refused;
     const int descriptor = openOwnFile(candidate.c_str(), O_RDONLY, 0, Names::one, refused);
     if (descriptor < 0) continue;
+    const HeldFile held(descriptor);
     struct stat judged {};
     const bool known = ::fstat(descriptor, &judged) == 0;
     const std::optional<std::string> content = contentOf(descriptor, 1 << 20);
-    ::close(descriptor);
     if (!known || !content || !isOrphan(*content, candidate, file)) continue;
     std::string why;
     const Removed removed = removeJudgedFile(candidate.string(), identityOf(judged), false, why);
