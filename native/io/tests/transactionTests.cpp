@@ -639,6 +639,51 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 
 namespace {
 
+// How a child whose kill points countedWrites counted ended.
+struct CountedChild {
+  bool killed = false;  // killed at the point numbered
+  int moves = -1;       // the removals' moves it made, where it ran to its end
+  std::string failed;   // what went wrong: the work failed, or the child could not be run ("": nothing)
+};
+
+// Runs `work` (true when it worked) in a child that counts its kill points from the start, the
+// `at`-th killing it: SQLite's calls and the removals' moves `withWrites`, else the moves alone.
+CountedChild inACountedChild(int at, bool withWrites, const std::function<bool()>& work) {
+  CountedChild ended;
+  int told[2];
+  if (::pipe(told) != 0) {
+    ended.failed = "no pipe";
+    return ended;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(told[0]);
+    if (withWrites) {
+      countedWrites::start(at);
+    } else {
+      countedWrites::startWithRemovals(at);
+    }
+    const bool worked = work();
+    const bool sent = ::write(told[1], &countedWrites::moves, sizeof countedWrites::moves) ==
+                      static_cast<ssize_t>(sizeof countedWrites::moves);
+    ::_exit(worked && sent ? 0 : 2);
+  }
+  ::close(told[1]);
+  const bool heard = child > 0 && ::read(told[0], &ended.moves, sizeof ended.moves) ==
+                                      static_cast<ssize_t>(sizeof ended.moves);
+  ::close(told[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) {
+    ended.failed = "no child";
+  } else if (WIFSIGNALED(status)) {
+    ended.killed = true;
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !heard) {
+    ended.failed = "the work failed (status " + std::to_string(status) + ")";
+  }
+  return ended;
+}
+
 // What a project holds: its stored results' count and sum, and its name.
 const std::string projectDigest =
     "SELECT (SELECT count(*) || ' ' || IFNULL(sum(Beta), 0) FROM BetaResults) || ' ' || "
@@ -685,33 +730,16 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
         }
         const std::string name = walLeftOpen ? "In the WAL" : "Before";
         const std::string before = "0 0 " + name, after = "1 4.5 " + name;
-        int told[2];
-        ASSERT_EQ(::pipe(told), 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          ::close(told[0]);
-          countedWrites::start(at);
-          const bool written = inTransaction ? beginTransaction() == 0 &&
-                                                   writeData(project, result(4.5)).status == 0 && endTransaction() == 0
-                                             : writeData(project, result(4.5)).status == 0;
-          const bool sent = ::write(told[1], &countedWrites::moves, sizeof countedWrites::moves) ==
-                            static_cast<ssize_t>(sizeof countedWrites::moves);
-          ::_exit(written && sent ? 0 : 2);
-        }
-        ::close(told[1]);
-        int moves = -1;
-        const bool heard = ::read(told[0], &moves, sizeof moves) == static_cast<ssize_t>(sizeof moves);
-        ::close(told[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {  // no point left to kill it at
-          ASSERT_TRUE(heard);
-          removals = moves;
+        const CountedChild child = inACountedChild(at, true, [&] {
+          return inTransaction ? beginTransaction() == 0 && writeData(project, result(4.5)).status == 0 &&
+                                     endTransaction() == 0
+                               : writeData(project, result(4.5)).status == 0;
+        });
+        ASSERT_EQ(child.failed, "");
+        if (!child.killed) {  // no point left to kill it at
+          removals = child.moves;
           break;
         }
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write failed (status " << WEXITSTATUS(status) << ")";
         ++kills;
         bool insideRemoval = false;
         for (const auto& entry : fs::directory_iterator(work)) {
@@ -814,32 +842,14 @@ TEST_F(Transactions, ATransactionOverThreeFilesKilledInsideEachOfItsRemovalsIsTa
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the transaction failed (status " << WEXITSTATUS(status) << ")";
       }
-      int told[2];
-      ASSERT_EQ(::pipe(told), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(told[0]);
-        countedWrites::startWithRemovals(at);
+      const CountedChild child = inACountedChild(at, false, [&] {
+        if (!takeUp) return transactionOverThreeFiles(files_, t, true);
         bool worked = true;
-        if (takeUp) {
-          for (int f = 0; f < 3; ++f) worked = worked && nativeIoTests::updateData(*files[f], threeFileTakeUps[f]) == 0;
-        } else {
-          worked = transactionOverThreeFiles(files_, t, true);
-        }
-        const bool sent = ::write(told[1], &countedWrites::moves, sizeof countedWrites::moves) ==
-                          static_cast<ssize_t>(sizeof countedWrites::moves);
-        ::_exit(worked && sent ? 0 : 2);
-      }
-      ::close(told[1]);
-      int moves = -1;
-      const bool heard = ::read(told[0], &moves, sizeof moves) == static_cast<ssize_t>(sizeof moves);
-      ::close(told[0]);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      if (!ended) {
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the work failed (status " << WEXITSTATUS(status) << ")";
+        for (int f = 0; f < 3; ++f) worked = worked && nativeIoTests::updateData(*files[f], threeFileTakeUps[f]) == 0;
+        return worked;
+      });
+      ASSERT_EQ(child.failed, "");
+      if (child.killed) {
         ++kills;
         bool insideRemoval = false;
         for (const std::string& name : namesIn(folder.path()))
@@ -854,9 +864,8 @@ TEST_F(Transactions, ATransactionOverThreeFilesKilledInsideEachOfItsRemovalsIsTa
       }
       EXPECT_EQ(namesIn(folder.path()), alone);
       committed = static_cast<int>(std::stod("0" + selected(files_.project, threeFileQueries[0])));
-      if (ended) {
-        ASSERT_TRUE(heard);
-        removals = moves;
+      if (!child.killed) {
+        removals = child.moves;
         break;
       }
     }
