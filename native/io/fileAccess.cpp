@@ -11,9 +11,6 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <mutex>
-#include <set>
 #include <utility>
 
 namespace nativeIo {
@@ -41,25 +38,6 @@ WritableFile* findOpen(const WriteSession& session, const DatabaseFile& file) {
     if (open->identity == identity) return open.get();
   }
   return nullptr;
-}
-
-// Takes the file at its real place `place` up for writing: what writers that died left beside it
-// goes (removeLeftBeside); a file found under the name of one of the library's removals that is not
-// the file the removal meant stays as it is, and is named on standard error, once in the process.
-void takeUp(const std::string& place) {
-  const LeftBeside left = removeLeftBeside(place);
-  if (left.others.empty()) return;
-  static std::mutex lock;
-  static std::set<std::string> named;
-  const std::lock_guard<std::mutex> guard(lock);
-  for (const std::string& other : left.others) {
-    if (!named.insert(other).second) continue;
-    std::fprintf(stderr,
-                 "Quellmark.IO.Native: Note: %s, the name of one of the library's removals beside %s, holds another "
-                 "file than the removal meant; it is left as it is\n",
-                 other.c_str(), place.c_str());
-    std::fflush(stderr);
-  }
 }
 
 // A transaction that SQLite ended by itself after a failure (an interrupted or failed write rolls
@@ -107,7 +85,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   alone.identity = realPlace(file.path);
   alone.connection = &connection;
   alone.alone = true;
-  takeUp(alone.identity);
+  removeLeftBeside({alone.identity}, FileUse::write);
   SqlStatus status = connection.open(alone.identity, Connection::Mode::readWrite, rules);
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
@@ -139,7 +117,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   const std::string place = realPlace(file.path);
-  takeUp(place);
+  removeLeftBeside({place}, FileUse::write);
   const bool wal = walModeFile(place);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.
@@ -359,8 +337,9 @@ Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const Acce
     }
   }
   // Only read here: nothing can change the file (a journal or a WAL beside it that SQLite would
-  // apply is refused by the reading VFS).
+  // apply is refused by the reading VFS). What a removal that a kill cut short left beside it goes.
   const std::string place = realPlace(file.path);
+  removeLeftBeside({place}, FileUse::read);
   Connection connection;
   SqlStatus status =
       connection.open(place, walModeFile(place) ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, rules);

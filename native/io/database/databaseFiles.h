@@ -2,6 +2,7 @@
 // Database files as a whole: building a new file, recovering a file whose writer died, and
 // checking which kind of file a connection holds.
 
+#include "native/io/database/journalGuard.h"
 #include "native/io/database/schemaScripts.h"
 #include "native/io/database/sqliteDatabase.h"
 
@@ -37,8 +38,9 @@ std::vector<BuildStep> schemaAndContent(DatabaseKind kind, std::string_view cont
 // a file with neither beside it.
 std::string recoverInterruptedWrite(const std::string& path);
 
-// What writers that died left beside the file and nothing needs, removed as the library takes the
-// file up for writing (a write alone, or the file joining a transaction).
+// What writers that died left beside each of the files `paths` and nothing needs, removed as the
+// library takes the files up: for writing (a write alone, or the file joining a transaction), or
+// for reading (the names of removals alone). Each folder is looked at once.
 //
 // What a removal of one of the file's own beside it (its journal, WAL, shared-memory file or a
 // super-journal: removeJudgedFile, ownFiles.h) left where a kill fell between the removal's move
@@ -48,7 +50,9 @@ std::string recoverInterruptedWrite(const std::string& path);
 // the library held that file open from its judgement until its removal, so that no other file could
 // have its inode as the removal moved what lay under the name. Another file under such a name (a
 // user's file that took the name removed, caught as the removal would have put it back; one that
-// another hand put there) is left as it is and given in `others`. No lock is taken: the file meant
+// another hand put there) is left as it is, given in `others` and named on standard error, once in
+// the process ("Quellmark.IO.Native: Note: <name>, the name of one of the library's removals beside
+// <file>, holds another file than the removal meant; it is left as it is"). No lock is taken: the file meant
 // was already taken from its name, where SQLite no longer looks, and a removal of it at work in
 // another process finds it gone and takes it as removed.
 //
@@ -58,7 +62,7 @@ std::string recoverInterruptedWrite(const std::string& path);
 // journal (one that SQLite would play back) names: before every journal named it, or while the
 // journals that name it were not yet made valid, which SQLite then leaves alone. SQLite removes a
 // super-journal only after playing back a journal that names it, so such a file stays for good.
-// This removes the super-journals beside the file that no hot journal names any longer, by
+// A write removes the super-journals beside the file that no hot journal names any longer, by
 // SQLite's own rule for an orphan, and only files whose content names this file's journal whole,
 // first in a list of journals: a file that merely has such a name stays, and so does one that is
 // empty or holds only the start of the journal's name (what a kill while the list was written
@@ -74,7 +78,7 @@ struct LeftBeside {
   std::vector<std::string> left;     // why a super-journal judged an orphan was left ("<name>: ...")
   std::vector<std::string> others;   // the paths of removals' names under which another file lies
 };
-LeftBeside removeLeftBeside(const std::string& path);
+LeftBeside removeLeftBeside(const std::vector<std::string>& paths, FileUse use);
 
 // Checks that schema `schemaName` of the connection is a file of `kind` and of this library's
 // schema version, by its SchemaInfo row; the message names the file as `fileName`. When the row

@@ -425,7 +425,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     nativeIo::setJudgedRemovalHook([&](const std::string& judged) {
       if (judged == superJournal) c.between();
     });
-    const nativeIo::LeftBeside removal = nativeIo::removeLeftBeside(files_.project);
+    const nativeIo::LeftBeside removal = nativeIo::removeLeftBeside({files_.project}, nativeIo::FileUse::write);
     nativeIo::setJudgedRemovalHook({});
     if (c.leftContent.empty()) {
       EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
@@ -449,16 +449,18 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
 }
 
 // What a removal of a file beside a database left where a kill fell between its move aside and its
-// removal, under the removal's name (which carries the inode of the file meant), goes at the
-// file's next write through the library, for each kind of file beside it. Another file under such a
-// name (of another inode: a user's file that took the name removed, caught as the removal would
-// have put it back) stays as it is and is named on standard error, once in the process; the
-// removals' names beside other files, and names that merely resemble a removal's, stay as they
-// are, unnamed. The writes run in a child, whose standard error the test reads.
-TEST_F(FilesBeside, WhatAKilledRemovalLeftBesideAFileGoesAtItsNextWrite) {
+// removal, under the removal's name (which carries the inode of the file meant), goes when the
+// library next takes the file up, for each kind of file beside it: by a write, a select or the read
+// of the three files. Another file under such a name (of another inode: a user's file that took
+// the name removed, caught as the removal would have put it back) stays as it is and is named on
+// standard error, once in the process; the removals' names beside other files, and names that
+// merely resemble a removal's, stay as they are, unnamed. The calls run in a child, whose standard
+// error the test reads.
+TEST_F(FilesBeside, WhatAKilledRemovalLeftBesideAFileGoesWhenTheFileIsNextTakenUp) {
   const fs::path folder = fs::canonical(folder_.path());
   const std::string project = fs::path(files_.project).filename().string();
-  const std::string configuration = fs::path(files_.configuration).filename().string();
+  std::set<std::string> fixture;
+  for (const auto& entry : fs::directory_iterator(folder)) fixture.insert(entry.path().filename().string());
   const auto inodeOf = [&](const std::string& name) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%llx",
@@ -474,43 +476,52 @@ TEST_F(FilesBeside, WhatAKilledRemovalLeftBesideAFileGoesAtItsNextWrite) {
     fs::rename(folder / "made", folder / left);
     return left;
   };
-  unitTesting::writeFile(folder / "notes.txt", "the user's notes\n");
-  const std::string notes = inodeOf("notes.txt");
-  const std::vector<std::string> removed = {
-      leftBy(project + "-journal", "Ab12Cd", ""), leftBy(project + "-wal", "Bc23De", ""),
-      leftBy(project + "-shm", "Cd34Ef", ""), leftBy(project + "-mj0A1B2C3D4", "De45Fg", "")};
-  const std::string users = leftBy(project + "-journal", "Ef56Gh", notes);
-  const std::set<std::string> staying = {
-      users, leftBy(configuration + "-journal", "Fg67Hi", ""), leftBy(project + "-journalx", "Gh78Ij", ""),
-      leftBy(project + "-mj0A1B2C3D", "Hi89Jk", ""), leftBy(project, "Ij90Kl", ""),
-      "notes.txt", project + "-journal.trialdeck-removing-" + notes + "-edited-v2"};
-  unitTesting::writeFile(folder / *staying.rbegin(), "the user's file\n");
-  std::set<std::string> before;
-  for (const auto& entry : fs::directory_iterator(folder)) before.insert(entry.path().filename().string());
-
-  const std::string said = (folder / "said.txt").string();
-  const std::string answer = inAChildWithin(60, [&] {
-    const int error = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (error < 0 || ::dup2(error, STDERR_FILENO) < 0) return std::string("no standard error");
-    std::string statuses;
-    for (const char* sql : {"UPDATE Projects SET Name = 'Written'", "UPDATE Projects SET Name = 'Again'"}) {
-      statuses += std::to_string(updateData(files_.project, sql)) + " ";
+  const struct {
+    const char* way;
+    std::function<int()> call;
+  } ways[] = {
+      {"a write", [&] { return updateData(files_.project, "UPDATE Projects SET Name = 'Written'"); }},
+      {"a select", [&] { return nativeIoTests::selectData(files_.project, "SELECT Name FROM Projects").status; }},
+      {"the read of the three files", [&] { return read(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (fixture.count(entry.path().filename().string()) == 0) fs::remove(entry.path());
     }
-    return statuses;
-  });
-  EXPECT_EQ(answer, "0 0 ");
-  EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "Again");
-  std::set<std::string> after;
-  for (const auto& entry : fs::directory_iterator(folder)) after.insert(entry.path().filename().string());
-  after.erase("said.txt");
-  std::set<std::string> expected = before;
-  for (const std::string& name : removed) expected.erase(name);
-  EXPECT_EQ(after, expected);
-  EXPECT_EQ(unitTesting::readFile(folder / users), "what the kill left\n");
-  EXPECT_EQ(unitTesting::readFile(said),
-            "Quellmark.IO.Native: Note: " + (folder / users).string() + ", the name of one of the library's removals "
-            "beside " + (folder / project).string() + ", holds another file than the removal meant; it is left as it "
-            "is\n");
+    unitTesting::writeFile(folder / "notes.txt", "the user's notes\n");
+    const std::string notes = inodeOf("notes.txt");
+    const std::vector<std::string> removed = {
+        leftBy(project + "-journal", "Ab12Cd", ""), leftBy(project + "-wal", "Bc23De", ""),
+        leftBy(project + "-shm", "Cd34Ef", ""), leftBy(project + "-mj0A1B2C3D4", "De45Fg", "")};
+    const std::string users = leftBy(project + "-journal", "Ef56Gh", notes);
+    leftBy("elsewhere.sqlite-journal", "Fg67Hi", "");
+    leftBy(project + "-journalx", "Gh78Ij", "");
+    leftBy(project + "-mj0A1B2C3D", "Hi89Jk", "");
+    leftBy(project, "Ij90Kl", "");
+    unitTesting::writeFile(folder / (project + "-journal.trialdeck-removing-" + notes + "-edited-v2"), "the user's\n");
+    std::set<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(folder)) expected.insert(entry.path().filename().string());
+    for (const std::string& name : removed) expected.erase(name);
+
+    const std::string said = (folder / "said.txt").string();
+    const std::string answer = inAChildWithin(60, [&] {
+      const int error = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (error < 0 || ::dup2(error, STDERR_FILENO) < 0) return std::string("no standard error");
+      const int first = w.call();
+      return std::to_string(first) + " " + std::to_string(w.call());
+    });
+    EXPECT_EQ(answer, "0 0");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder)) after.insert(entry.path().filename().string());
+    after.erase("said.txt");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(unitTesting::readFile(folder / users), "what the kill left\n");
+    EXPECT_EQ(unitTesting::readFile(said),
+              "Quellmark.IO.Native: Note: " + (folder / users).string() + ", the name of one of the library's "
+              "removals beside " + (folder / project).string() + ", holds another file than the removal meant; it is "
+              "left as it is\n");
+  }
 }
 
 // A name of a folder, a FIFO or a device is refused at once as what it is (a FIFO is never opened,
