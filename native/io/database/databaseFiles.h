@@ -52,9 +52,9 @@ std::string recoverInterruptedWrite(const std::string& path);
 // user's file that took the name removed, caught as the removal would have put it back; one that
 // another hand put there) is left as it is, given in `others` and named on standard error, once in
 // the process ("Quellmark.IO.Native: Note: <name>, the name of one of the library's removals beside
-// <file>, holds another file than the removal meant; it is left as it is"). No lock is taken: the file meant
-// was already taken from its name, where SQLite no longer looks, and a removal of it at work in
-// another process finds it gone and takes it as removed.
+// <file>, holds another file than the removal meant; it is left as it is"). No lock is taken: the
+// file meant was already taken from its name, where SQLite no longer looks, and a removal of it at
+// work in another process finds it gone and takes it as removed.
 //
 // A commit over several files goes through a super-journal beside the first file,
 // "<first file>-mjXXXXXXXXX", which lists the journals of all of them; each journal then names it,
