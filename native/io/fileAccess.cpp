@@ -85,7 +85,7 @@ Outcome writeAlone(const DatabaseFile& file, const AccessRules& rules, const Fil
   alone.identity = realPlace(file.path);
   alone.connection = &connection;
   alone.alone = true;
-  removeOrphanedSuperJournals(alone.identity);
+  removeLeftBeside({alone.identity}, FileUse::write);
   SqlStatus status = connection.open(alone.identity, Connection::Mode::readWrite, rules);
   if (status.ok()) status = connection.beginImmediate();
   if (!status.ok()) return fileFailure(file, status);
@@ -117,7 +117,7 @@ Outcome join(WriteSession& session, const DatabaseFile& file, const AccessRules&
   Outcome outcome = requireExisting(file);
   if (!outcome.ok()) return outcome;
   const std::string place = realPlace(file.path);
-  removeOrphanedSuperJournals(place);
+  removeLeftBeside({place}, FileUse::write);
   const bool wal = walModeFile(place);
   if (wal) {
     // Switching the journal changes the file: only for a call that works.
@@ -337,8 +337,9 @@ Outcome readFromFile(WriteSession& session, const DatabaseFile& file, const Acce
     }
   }
   // Only read here: nothing can change the file (a journal or a WAL beside it that SQLite would
-  // apply is refused by the reading VFS).
+  // apply is refused by the reading VFS). What a removal that a kill cut short left beside it goes.
   const std::string place = realPlace(file.path);
+  removeLeftBeside({place}, FileUse::read);
   Connection connection;
   SqlStatus status =
       connection.open(place, walModeFile(place) ? Connection::Mode::readOnlyWal : Connection::Mode::readOnly, rules);

@@ -19,7 +19,10 @@
 // VFS found the journal to be the file's own (database/journalGuard.h); a connection that only
 // reads refuses it. A kill before every journal named
 // the super-journal leaves it behind with no journal naming it: a file opened for writing first
-// removes such orphans beside it (removeOrphanedSuperJournals). A file in WAL mode is switched
+// removes such orphans beside it, and what a removal of one of its files beside it left where a
+// kill cut the removal short (removeLeftBeside, database/databaseFiles.h; a file of another's found
+// under such a name is named on standard error, once in the process), which a read removes too. A
+// file in WAL mode is switched
 // to a rollback journal when it joins, after the call that brings it in has been tried on the file
 // alone and worked (so a refused call leaves the file as it was, byte for byte).
 //

@@ -1370,6 +1370,8 @@ Outcome openInputFiles(Connection& connection, const ReadRequest& request) {
   // A file named through a symbolic link is used at its real place, where its journal lies.
   const std::string places[3] = {realPlace(request.files[0]), realPlace(request.files[1]),
                                  realPlace(request.files[2])};
+  // What a removal that a kill cut short left beside a file goes (removeLeftBeside).
+  removeLeftBeside({places[0], places[1], places[2]}, FileUse::read);
   const std::string refusal = recoverInterruptedWrite(places[0]);
   if (!refusal.empty()) return failure(NATIVEIO_STATUS_DATABASE_ERROR, request.names[0] + ": " + refusal);
   const bool wal = std::any_of(std::begin(places), std::end(places), [](const std::string& file) { return walModeFile(file); });

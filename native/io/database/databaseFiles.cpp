@@ -12,12 +12,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -64,13 +68,36 @@ SqlStatus runSteps(const std::string& path, const std::vector<BuildStep>& steps)
 // ---- Super-journals ----------------------------------------------------------------------------
 
 // "<file>-mj" followed by the nine hexadecimal digits that SQLite puts there.
-bool isSuperJournalOf(const std::string& name, const std::string& fileName) {
-  const std::string prefix = fileName + "-mj";
-  if (name.size() != prefix.size() + 9 || !name.starts_with(prefix)) return false;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+bool isSuperJournalOf(std::string_view name, std::string_view fileName) {
+  if (name.size() != fileName.size() + 3 + 9 || !name.starts_with(fileName) ||
+      name.substr(fileName.size(), 3) != "-mj")
+    return false;
+  for (std::size_t i = fileName.size() + 3; i < name.size(); ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
   }
   return true;
+}
+
+// The name of a file that SQLite keeps beside the file `fileName`: its journal, WAL, shared-memory
+// file or a super-journal of a commit whose first file it is.
+bool isBesideFile(std::string_view name, std::string_view fileName) {
+  if (!name.starts_with(fileName)) return false;
+  const std::string_view ending = name.substr(fileName.size());
+  return ending == "-journal" || ending == "-wal" || ending == "-shm" || isSuperJournalOf(name, fileName);
+}
+
+// Says on standard error, once in the process, that the name of a removal `other` beside the file
+// `path` holds another file than the removal meant, which is left as it is.
+void nameOnce(const std::string& other, const std::string& path) {
+  static std::mutex lock;
+  static std::set<std::string> named;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (!named.insert(other).second) return;
+  std::fprintf(stderr,
+               "Quellmark.IO.Native: Note: %s, the name of one of the library's removals beside %s, holds another "
+               "file than the removal meant; it is left as it is\n",
+               other.c_str(), path.c_str());
+  std::fflush(stderr);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -175,32 +202,28 @@ std::string recoverInterruptedWrite(const std::string& path) {
              : std::string();
 }
 
-OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
+namespace {
+
+// Removes of the super-journals `candidates` beside the file `path` those that are orphans
+// (removeLeftBeside), holding the file's write lock.
+void removeOrphans(const std::string& path, const std::vector<fs::path>& candidates, LeftBeside& removal) {
   const fs::path file(path);
-  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  const std::string fileName = file.filename().string();
-  std::vector<fs::path> candidates;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (isSuperJournalOf(entry->path().filename().string(), fileName)) candidates.push_back(entry->path());
-  }
-  if (candidates.empty()) return {};
   // The file's write lock, taken without waiting. (Taking it rolls back a hot journal of the file,
   // as every connection that reads the file does.)
   Connection connection;
-  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return {};
+  if (!connection.open(path, Connection::Mode::readWrite, readOnlyRules).ok()) return;
   connection.setBusyTimeout(0);
-  if (!connection.beginImmediate().ok()) return {};
-  OrphanRemoval removal;
+  if (!connection.beginImmediate().ok()) return;
   for (const fs::path& candidate : candidates) {
-    // Opened once by the rule; the open file is judged, and only that file is removed.
+    // Opened once by the rule; the open file is judged, and only that file is removed, held open
+    // until then.
     std::string refused;
     const int descriptor = openOwnFile(candidate.c_str(), O_RDONLY, 0, Names::one, refused);
     if (descriptor < 0) continue;
+    const HeldFile held(descriptor);
     struct stat judged {};
     const bool known = ::fstat(descriptor, &judged) == 0;
     const std::optional<std::string> content = contentOf(descriptor, 1 << 20);
-    ::close(descriptor);
     if (!known || !content || !isOrphan(*content, candidate, file)) continue;
     std::string why;
     const Removed removed = removeJudgedFile(candidate.string(), identityOf(judged), false, why);
@@ -211,6 +234,53 @@ OrphanRemoval removeOrphanedSuperJournals(const std::string& path) {
     }
   }
   connection.rollback();
+}
+
+} // namespace
+
+LeftBeside removeLeftBeside(const std::vector<std::string>& paths, FileUse use) {
+  // The files by folder (each folder looked at once): their names there and their paths.
+  std::map<fs::path, std::vector<std::pair<std::string, std::string>>> byFolder;
+  for (const std::string& path : paths) {
+    const fs::path file(path);
+    byFolder[file.parent_path().empty() ? fs::path(".") : file.parent_path()].emplace_back(file.filename().string(),
+                                                                                          path);
+  }
+  LeftBeside removal;
+  for (const auto& [folder, files] : byFolder) {
+    std::vector<std::vector<fs::path>> candidates(files.size());
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      const std::string& whole = entry->path().native();
+      const std::string_view name = std::string_view(whole).substr(whole.rfind('/') + 1);
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string& fileName = files[f].first;
+        if (!name.starts_with(fileName)) continue;
+        if (isSuperJournalOf(name, fileName)) {
+          if (use == FileUse::write) candidates[f].push_back(entry->path());
+          break;
+        }
+        // What a removal of one of the file's own beside it left: the name of the removal is made
+        // beside the name removed.
+        if (!isBesideFile(platform::removedNameOf(name), fileName)) continue;
+        switch (platform::removeLeftRemoval(folder.string(), std::string(name))) {
+          case platform::LeftRemoval::removed:
+            removal.removed.emplace_back(name);
+            break;
+          case platform::LeftRemoval::other:
+            removal.others.push_back(whole);
+            nameOnce(whole, files[f].second);
+            break;
+          case platform::LeftRemoval::none:
+            break;
+        }
+        break;
+      }
+    }
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      if (!candidates[f].empty()) removeOrphans(files[f].second, candidates[f], removal);
+    }
+  }
   return removal;
 }
 

@@ -158,11 +158,17 @@ std::string nameBeside(std::string_view path) {
 // ownFiles.h), never one that took the name since.
 struct JudgedFile {
   FileIdentity identity;
+  // The file held open until its removal, where a connection that may remove it opened it: SQLite
+  // closes a journal or a WAL before it removes it. (A shared-memory file is not held: SQLite's own
+  // descriptor of it stays open as SQLite removes it, and closing another would let go of SQLite's
+  // locks on it.)
+  HeldFile held;
   // For a hot journal whose rollback SQLite plays back: the super-journal it names, which the
   // library removes after the rollback when no journal it lists names it any longer, as SQLite
-  // would (its list and identity as judged).
+  // would (its list and identity as judged, and the file held open).
   std::string superJournal, superJournalList;
   FileIdentity superJournalIdentity;
+  HeldFile superJournalHeld;
 };
 
 struct JudgedFiles {
@@ -175,13 +181,15 @@ JudgedFiles& judgedFiles() {
   return *files;
 }
 
-// Notes the file open on `descriptor` as the one the name `path` names now.
-void noteJudged(const char* path, int descriptor) {
+// Notes the file open on `descriptor` as the one the name `path` names now; with `hold`, held open
+// until its removal. What was noted of the name before goes (its file let go of once the lock is).
+void noteJudged(const char* path, int descriptor, bool hold) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return;
+  JudgedFile judged{identityOf(status), hold ? HeldFile::duplicateOf(descriptor) : HeldFile(), {}, {}, {}, {}};
   JudgedFiles& files = judgedFiles();
   const std::lock_guard<std::mutex> guard(files.lock);
-  files.byName[path] = JudgedFile{identityOf(status), {}, {}, {}};
+  std::swap(files.byName[path], judged);
 }
 
 // What the library noted of the file under `path`, forgotten then; nullopt when it noted nothing.
@@ -217,7 +225,7 @@ void removeUnneededSuperJournal(const JudgedFile& journal) {
     if (!named || *named == journal.superJournal) return;
   }
   std::string why;
-  removeJudgedFile(journal.superJournal, journal.superJournalIdentity, false, why);
+  removeJudgedFile(journal.superJournal, journal.superJournalIdentity, false, why);  // held by `journal`
 }
 
 // ---- The opens SQLite makes ---------------------------------------------------------------------
@@ -231,6 +239,7 @@ struct Opening {
   std::string refused;  // why the rule refused the file; empty: it did not
   std::optional<platform::FileMount> mount;  // the mount it must lie on (its database's), when known
   bool beside = false;  // a file beside a database: noted for its removal (JudgedFiles)
+  bool held = false;    // and held open until then (JudgedFile::held)
   bool created = false; // made by this open: no file of the name may be there
   bool sharedMemory = false;  // a shared-memory file, which SQLite may cut: only SQLite's own
 };
@@ -240,6 +249,7 @@ thread_local Opening opening;
 struct OpenRule {
   std::optional<platform::FileMount> mount;  // the mount the file must lie on
   bool beside = false;                       // a file beside a database
+  bool held = false;                         // held open until its removal (JudgedFile::held)
   bool created = false;                      // the open makes it: none may be there
   bool sharedMemory = false;                 // a shared-memory file (holdsSqlitesSharedMemory)
 };
@@ -249,8 +259,8 @@ struct OpenRule {
 class JudgedOpen {
 public:
   explicit JudgedOpen(const char* name, OpenRule rule = {})
-      : saved_(std::exchange(opening, Opening{name, false, -1, {}, std::move(rule.mount), rule.beside, rule.created,
-                                                     rule.sharedMemory})) {}
+      : saved_(std::exchange(opening, Opening{name, false, -1, {}, std::move(rule.mount), rule.beside, rule.held,
+                                                     rule.created, rule.sharedMemory})) {}
   ~JudgedOpen() { opening = std::move(saved_); }
   JudgedOpen(const JudgedOpen&) = delete;
   JudgedOpen& operator=(const JudgedOpen&) = delete;
@@ -292,7 +302,7 @@ int judgedOpen(const char* path, int flags, int mode) {
   }
   if (descriptor >= 0) {
     opening.descriptor = descriptor;
-    if (opening.beside) noteJudged(path, descriptor);
+    if (opening.beside) noteJudged(path, descriptor, opening.held);
   } else if (opening.created && errno == EEXIST && opening.refused.empty()) {
     opening.refused = putThereByAnotherHand;
     errno = EEXIST;
@@ -489,17 +499,19 @@ std::string notSharedMemoryOfSqlites(const std::string& path) {
 // The shared-memory file `path` beside a database whose WAL the library takes in, judged before
 // anything is written: nullopt when nothing is there, or the rule refuses the file (SQLite's open
 // of it then refuses it); else the identity, from the descriptor that read it, of a file that holds
-// SQLite's shared memory (holdsSqlitesSharedMemory). Another file is refused (`why`): SQLite would
-// cut it, and the library removes no file it did not judge to be SQLite's.
+// SQLite's shared memory (holdsSqlitesSharedMemory), held open in `held` for its removal (no
+// connection of the process has it open while the library holds the database alone, so that no
+// lock of SQLite's on it goes as `held` closes). Another file is refused (`why`): SQLite would cut
+// it, and the library removes no file it did not judge to be SQLite's.
 std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const std::optional<platform::FileMount>& mount,
-                                               std::string& why) {
+                                               std::string& why, HeldFile& held) {
   std::string refused;
   const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, Names::one, refused, mount ? &*mount : nullptr);
   if (descriptor < 0) return std::nullopt;
+  HeldFile opened(descriptor);
   struct stat status {};
   const bool known = ::fstat(descriptor, &status) == 0;
   const std::optional<bool> sqlites = known ? holdsSqlitesSharedMemory(descriptor, status) : std::nullopt;
-  ::close(descriptor);
   if (!sqlites) {
     why = nameBeside(path) + " beside it cannot be looked at";
     return std::nullopt;
@@ -508,6 +520,7 @@ std::optional<FileIdentity> judgedSharedMemory(const std::string& path, const st
     why = notSharedMemoryOfSqlites(path);
     return std::nullopt;
   }
+  held = std::move(opened);
   return identityOf(status);
 }
 
@@ -576,15 +589,15 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     }
     return look;
   }
+  // Held open until its removal, below (or until the look ends).
+  const HeldFile held(descriptor);
   if (isDatabaseHeader(header) && !inWalMode(header)) {
-    ::close(descriptor);
     look.refusal = notInWalMode(name);
     return look;
   }
   struct stat status {};
   const bool known = ::fstat(descriptor, &status) == 0;
   std::optional<std::string> copy = known ? copyOf(descriptor, why) : std::nullopt;
-  ::close(descriptor);
   if (!copy) {
     look.refusal = beside + " " + (known ? why : std::string("cannot be looked at")) + "; it is refused, not applied";
     return look;
@@ -633,7 +646,9 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
   }
   const std::string sharedMemory = std::string(sqlite3_filename_database(name)) + "-shm";
   std::string notSharedMemory;
-  const std::optional<FileIdentity> sharedMemoryJudged = judgedSharedMemory(sharedMemory, mount, notSharedMemory);
+  HeldFile sharedMemoryHeld;
+  const std::optional<FileIdentity> sharedMemoryJudged =
+      judgedSharedMemory(sharedMemory, mount, notSharedMemory, sharedMemoryHeld);
   if (!notSharedMemory.empty()) {
     look.refusal = std::move(notSharedMemory);
     return look;
@@ -723,7 +738,7 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   const std::string shm = std::string(guarded.name) + "-shm";
   const JudgedOpen judged(shm.c_str(),
                           {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true, false,
-                           true});
+                           false, true});
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
   return code;
@@ -877,7 +892,10 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
   const bool beside = (flags & SQLITE_OPEN_MAIN_DB) == 0;
   // A WAL is looked at before SQLite opens it: SQLite reads a WAL again and again, so what is
   // judged of it is its copy, and SQLite then opens a new WAL or one that other connections share.
-  OpenRule rule{journal || wal ? mountOfDatabase(name) : std::nullopt, beside, false};
+  // A file that the connection may remove is held open from its open until its removal: a writing
+  // one removes the journals, WALs and super-journals it opens, a reading one only WALs.
+  OpenRule rule{journal || wal ? mountOfDatabase(name) : std::nullopt, beside,
+                beside && (guard.use == FileUse::write || wal), false};
   std::optional<FileIdentity> sharedWal;
   sqlite3_file* database = nullptr;
   std::string header;
@@ -986,6 +1004,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     judged.superJournal = played->rollback.superJournal;
     judged.superJournalList = played->rollback.superJournalList;
     judged.superJournalIdentity = played->rollback.superJournalIdentity;
+    judged.superJournalHeld = std::move(played->rollback.superJournalHeld);
   }
   failed(SQLITE_OK);  // the journal on the disk is read no more
   guarded.played = played.release();

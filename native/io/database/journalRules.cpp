@@ -230,7 +230,9 @@ std::string notItsSuperJournal(const std::string& superJournal, const std::strin
   if (companionKind(superJournal) != "super-journal") return lead + "which is no name of one";
   std::string why;
   FileIdentity identity;
-  const std::optional<std::string> content = readOwnFile(superJournal, mostSuperJournalBytes, Names::one, &why, &identity);
+  HeldFile held;
+  const std::optional<std::string> content =
+      readOwnFile(superJournal, mostSuperJournalBytes, Names::one, &why, &identity, &held);
   if (!why.empty()) return lead + "which " + why;
   if (!content || content->empty() || content->back() != '\0') return lead + "which lists no journals";
   bool listed = false;
@@ -245,6 +247,7 @@ std::string notItsSuperJournal(const std::string& superJournal, const std::strin
   rollback.superJournal = superJournal;
   rollback.superJournalList = *content;
   rollback.superJournalIdentity = identity;
+  rollback.superJournalHeld = std::move(held);
   return {};
 }
 

@@ -85,9 +85,10 @@ struct Rollback {
   std::vector<std::pair<std::uint32_t, std::int64_t>> written;
   // The super-journal that the journal names, when it is there; SQLite removes it after the
   // rollback unless a journal it lists still names it. Its list of journals and its identity, as
-  // judged.
+  // judged, and the file held open for its removal.
   std::string superJournal, superJournalList;
   FileIdentity superJournalIdentity;
+  HeldFile superJournalHeld;
 };
 
 // Why the rollback journal of bytes `journal` (named `journalName`) cannot be the journal of the

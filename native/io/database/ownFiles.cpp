@@ -51,8 +51,22 @@ int openOwnFile(const char* path, int flags, mode_t mode, Names names, std::stri
   return descriptor;
 }
 
+HeldFile HeldFile::duplicateOf(int descriptor) { return HeldFile(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)); }
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
 std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names, std::string* refusal,
-                                       FileIdentity* identity) {
+                                       FileIdentity* identity, HeldFile* held) {
   std::string why;
   const int descriptor = openOwnFile(path.c_str(), O_RDONLY, 0, names, why);
   if (refusal != nullptr) *refusal = why;
@@ -78,7 +92,11 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t most
     if (content.size() + static_cast<std::size_t>(got) > most) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(descriptor);
+  if (held != nullptr && whole) {
+    *held = HeldFile(descriptor);
+  } else {
+    ::close(descriptor);
+  }
   if (!whole) return std::nullopt;
   return content;
 }

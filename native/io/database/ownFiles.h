@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace nativeIo {
 
@@ -51,15 +52,45 @@ std::string notOwnFile(const struct stat& status, Names names);
 using FileIdentity = platform::FileIdentity;
 FileIdentity identityOf(const struct stat& status);
 
+// A descriptor of a file that the library judged, held open from the judgement until the file's
+// removal (removeJudgedFile): while a descriptor of a file is open, the file keeps its inode, and the
+// system gives that inode to no other file, also where another hand removes the file's name
+// meanwhile. Without it, an inode freed is given to the next file made (ext4 does so at once), and a
+// file that another hand made then and put under the name would carry the identity judged and be
+// removed in its place (or left under the removal's name, where a kill cut the removal short, as if
+// it were the library's). Never held on a file on which SQLite holds locks (the database, its
+// shared-memory file): closing any descriptor of a file lets go of every lock of the process on it.
+// Closed as it goes.
+class HeldFile {
+public:
+  HeldFile() = default;
+  // Holds a descriptor of its own of the file open on `descriptor` (none where it cannot be had).
+  static HeldFile duplicateOf(int descriptor);
+  // Holds `descriptor` itself, which it then closes.
+  explicit HeldFile(int descriptor) : descriptor_(descriptor) {}
+  HeldFile(HeldFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  HeldFile& operator=(HeldFile&& other) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+private:
+  int descriptor_ = -1;  // -1: none held
+};
+
 // The whole content of the file at `path`, opened by the rule, when it holds at most `most` bytes;
 // nullopt when it cannot be opened, fails the rule (why in `refusal`, when given), is larger or
-// cannot be read. `identity`, when given, gets the identity of the file read.
+// cannot be read. `identity`, when given, gets the identity of the file read, and `held`, when given,
+// holds the file open (for its removal by that identity).
 std::optional<std::string> readOwnFile(const std::string& path, std::size_t most, Names names,
-                                       std::string* refusal = nullptr, FileIdentity* identity = nullptr);
+                                       std::string* refusal = nullptr, FileIdentity* identity = nullptr,
+                                       HeldFile* held = nullptr);
 
 // Removes the file of identity `judged`, which the name `path` named when the library judged it,
 // and no other file: between the judgement and the removal another file may have taken the name
-// (a user's file renamed into it). The program's one removal of a file it judged does it
+// (a user's file renamed into it). The caller holds the file judged open until this returns (a
+// HeldFile, or SQLite's own descriptor of a shared-memory file that it removes), so that no other
+// file can have its identity. The program's one removal of a file it judged does it
 // (platform::removeOnly): the name is moved atomically aside beside it, which takes whatever file
 // the name names at that moment; that file is removed when it is the one judged, and otherwise put
 // back under its name (or, when another file took the name meanwhile, left under the name aside,

@@ -378,8 +378,10 @@ TEST_F(FilesBeside, OnlyTheLibrarysOwnOrphanedSuperJournalsAreRemoved) {
 }
 
 // Only the file that was judged is removed: a file that takes the super-journal's name between its
-// judgement and its removal (a user's file swapped in, or the name's file replaced by a copy) is
-// left under the name, and said so; with nothing swapped, the orphan is removed.
+// judgement and its removal (a user's file swapped in, the name's file replaced by a copy, or a
+// user's file made after another hand removed the orphan, which a file system that gives a freed
+// inode out at once would give the orphan's identity, had the library let go of the orphan) is left
+// under the name, and said so; with nothing swapped, the orphan is removed.
 TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
   const std::string journal = fs::canonical(files_.project).string() + "-journal";
   const std::string list = journal + std::string(1, '\0');
@@ -402,6 +404,20 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
          unitTesting::writeFile(superJournal, list);
        },
        list},
+      {"a user's file made after another hand removed the orphan, of its inode where the system gave that out",
+       [&] {
+         const ino_t judged = platform::identityOfName(superJournal.c_str()).inode;
+         fs::remove(superJournal);
+         std::vector<std::string> made;
+         for (int i = 0; i < 8; ++i) {
+           made.push_back(aside + std::to_string(i));
+           unitTesting::writeFile(made.back(), "the user's file\n");
+           if (platform::identityOfName(made.back().c_str()).inode == judged) std::swap(made.front(), made.back());
+         }
+         fs::rename(made.front(), superJournal);
+         for (std::size_t i = 1; i < made.size(); ++i) fs::remove(made[i]);
+       },
+       "the user's file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,7 +425,7 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     nativeIo::setJudgedRemovalHook([&](const std::string& judged) {
       if (judged == superJournal) c.between();
     });
-    const nativeIo::OrphanRemoval removal = nativeIo::removeOrphanedSuperJournals(files_.project);
+    const nativeIo::LeftBeside removal = nativeIo::removeLeftBeside({files_.project}, nativeIo::FileUse::write);
     nativeIo::setJudgedRemovalHook({});
     if (c.leftContent.empty()) {
       EXPECT_EQ(removal.removed, std::vector<std::string>{"project.sqlite-mj0A1B2C3D4"});
@@ -423,10 +439,88 @@ TEST_F(FilesBeside, OnlyTheSuperJournalJudgedIsRemoved) {
     EXPECT_TRUE(fs::exists(superJournal) && unitTesting::readFile(superJournal) == c.leftContent)
         << "the file under the name changed or went";
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".trialdeck-aside-"), std::string::npos) << "a file left aside";
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".trialdeck-aside-"), std::string::npos) << "a file left aside: " << name;
+      EXPECT_EQ(name.find(".trialdeck-removing-"), std::string::npos) << "a removal's name left: " << name;
     }
     fs::remove(superJournal);
     fs::remove(aside);
+  }
+}
+
+// What a removal of a file beside a database left where a kill fell between its move aside and its
+// removal, under the removal's name (which carries the inode of the file meant), goes when the
+// library next takes the file up, for each kind of file beside it: by a write, a select or the read
+// of the three files. Another file under such a name (of another inode: a user's file that took
+// the name removed, caught as the removal would have put it back) stays as it is and is named on
+// standard error, once in the process; the removals' names beside other files, and names that
+// merely resemble a removal's, stay as they are, unnamed. The calls run in a child, whose standard
+// error the test reads.
+TEST_F(FilesBeside, WhatAKilledRemovalLeftBesideAFileGoesWhenTheFileIsNextTakenUp) {
+  const fs::path folder = fs::canonical(folder_.path());
+  const std::string project = fs::path(files_.project).filename().string();
+  std::set<std::string> fixture;
+  for (const auto& entry : fs::directory_iterator(folder)) fixture.insert(entry.path().filename().string());
+  const auto inodeOf = [&](const std::string& name) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%llx",
+                  static_cast<unsigned long long>(platform::identityOfName((folder / name).c_str()).inode));
+    return std::string(digits);
+  };
+  // A file under the name a removal of `removed` gives the file of inode `inodeOfName`'s; "" for
+  // the file's own.
+  const auto leftBy = [&](const std::string& removed, const std::string& tail, const std::string& inodeOfName) {
+    unitTesting::writeFile(folder / "made", "what the kill left\n");
+    const std::string left =
+        removed + ".trialdeck-removing-" + (inodeOfName.empty() ? inodeOf("made") : inodeOfName) + "-" + tail;
+    fs::rename(folder / "made", folder / left);
+    return left;
+  };
+  const struct {
+    const char* way;
+    std::function<int()> call;
+  } ways[] = {
+      {"a write", [&] { return updateData(files_.project, "UPDATE Projects SET Name = 'Written'"); }},
+      {"a select", [&] { return nativeIoTests::selectData(files_.project, "SELECT Name FROM Projects").status; }},
+      {"the read of the three files", [&] { return read(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (fixture.count(entry.path().filename().string()) == 0) fs::remove(entry.path());
+    }
+    unitTesting::writeFile(folder / "notes.txt", "the user's notes\n");
+    const std::string notes = inodeOf("notes.txt");
+    const std::vector<std::string> removed = {
+        leftBy(project + "-journal", "Ab12Cd", ""), leftBy(project + "-wal", "Bc23De", ""),
+        leftBy(project + "-shm", "Cd34Ef", ""), leftBy(project + "-mj0A1B2C3D4", "De45Fg", "")};
+    const std::string users = leftBy(project + "-journal", "Ef56Gh", notes);
+    leftBy("elsewhere.sqlite-journal", "Fg67Hi", "");
+    leftBy(project + "-journalx", "Gh78Ij", "");
+    leftBy(project + "-mj0A1B2C3D", "Hi89Jk", "");
+    leftBy(project, "Ij90Kl", "");
+    unitTesting::writeFile(folder / (project + "-journal.trialdeck-removing-" + notes + "-edited-v2"), "the user's\n");
+    std::set<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(folder)) expected.insert(entry.path().filename().string());
+    for (const std::string& name : removed) expected.erase(name);
+
+    const std::string said = (folder / "said.txt").string();
+    const std::string answer = inAChildWithin(60, [&] {
+      const int error = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (error < 0 || ::dup2(error, STDERR_FILENO) < 0) return std::string("no standard error");
+      const int first = w.call();
+      return std::to_string(first) + " " + std::to_string(w.call());
+    });
+    EXPECT_EQ(answer, "0 0");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder)) after.insert(entry.path().filename().string());
+    after.erase("said.txt");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(unitTesting::readFile(folder / users), "what the kill left\n");
+    EXPECT_EQ(unitTesting::readFile(said),
+              "Quellmark.IO.Native: Note: " + (folder / users).string() + ", the name of one of the library's "
+              "removals beside " + (folder / project).string() + ", holds another file than the removal meant; it is "
+              "left as it is\n");
   }
 }
 

@@ -877,7 +877,10 @@ TEST_F(Recovery, AUsersFileUnderTheSharedMemoryNameIsNeverCut) {
 // rollback, the super-journal that the hot journal names after the rollback, a WAL and its
 // shared-memory file as the last connection closes them, and a WAL that the library takes in
 // (SQLite's new WAL then cannot take the name, and the call says so; after the rollback of a hot
-// journal the user's file lies where a journal would, and is judged and refused as one).
+// journal the user's file lies where a journal would, and is judged and refused as one). So also
+// where another hand removed the file judged first and made the user's file after it: a file system
+// that gives a freed inode to the next file made (ext4 does so at once) would give the user's file
+// the identity judged, had the library let go of the file judged before its removal.
 TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
   const std::string path = (folder_ / "project.sqlite").string();
   const std::string configuration = (folder_ / "config.sqlite").string();
@@ -931,8 +934,10 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
        },
        recover, "project.sqlite-wal beside it was put there by another hand as the library made it"},
   };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.what);
+  for (std::size_t run = 0; run < 2 * ways.size(); ++run) {
+    const Way& way = ways[run % ways.size()];
+    const bool removedFirst = run >= ways.size();
+    SCOPED_TRACE(way.what + (removedFirst ? ", the file judged removed by another hand first" : ""));
     for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
     grownCopy(path, way.walMode);
     fs::copy_file(nativeIoTests::builtFixture().configuration, configuration);
@@ -940,8 +945,25 @@ TEST_F(Recovery, AUserFileRenamedIntoACompanionNameBeforeItsRemovalStaysWhole) {
     int renamed = 0;
     nativeIo::setJudgedRemovalHook([&](const std::string& removed) {
       if (fs::path(removed).filename().string().find(way.ending) == std::string::npos) return;
-      unitTesting::writeFile(user, userText);
-      fs::rename(user, removed);
+      std::string made = user;
+      if (removedFirst) {
+        // The other hand makes a few files and puts under the name the one that was given the inode of
+        // the file judged, where one was (files freed just before may be given out first).
+        const ino_t judged = platform::identityOfName(removed.c_str()).inode;
+        fs::remove(removed);
+        std::vector<std::string> others;
+        for (int i = 0; i < 8; ++i) {
+          const std::string another = user + std::to_string(i);
+          unitTesting::writeFile(another, userText);
+          others.push_back(another);
+          if (platform::identityOfName(another.c_str()).inode == judged) std::swap(others.front(), others.back());
+        }
+        made = others.front();
+        for (std::size_t i = 1; i < others.size(); ++i) fs::remove(others[i]);
+      } else {
+        unitTesting::writeFile(user, userText);
+      }
+      fs::rename(made, removed);
       ++renamed;
     });
     const std::string said = way.work();

@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <cstring>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -390,6 +392,39 @@ int killRounds() {
   return asked > rounds ? asked : rounds;
 }
 
+// The writes of transaction t to the three files, as the kernel and its tests write them (a stored
+// result of beta t to the project file, load variable 3's RhoX = t to the configuration file by a
+// statement, closing criterion 4 of value t to the hydraulic file), after its begin and, with
+// `ended`, before its end; false where a call failed.
+bool transactionOverThreeFiles(const nativeIoTests::FixtureFiles& files, int t, bool ended) {
+  Row replace{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}, NATIVEIO_WRITE_REPLACE};
+  Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, t}};
+  replace.keys[9] = criterion.keys[9] = 27;
+  const std::string rho = "UPDATE LoadVariables SET RhoX = " + std::to_string(t) + " WHERE VariableId = 3";
+  return beginTransaction() == 0 && writeData(files.project, result(t)).status == 0 &&
+         nativeIoTests::updateData(files.configuration, rho) == 0 &&
+         writeData(files.hydraulic, replace).status == 0 && writeData(files.hydraulic, criterion).status == 0 &&
+         (!ended || endTransaction() == 0);
+}
+
+// The three files made ready for transactionOverThreeFiles: no stored result, RhoX 0, no criterion 4.
+void readyForThreeFileTransactions(const nativeIoTests::FixtureFiles& files) {
+  ASSERT_EQ(nativeIoTests::updateData(files.project, "DELETE FROM BetaResults"), 0) << lastError();
+  ASSERT_EQ(nativeIoTests::updateData(files.configuration, "UPDATE LoadVariables SET RhoX = 0 WHERE VariableId = 3"), 0)
+      << lastError();
+  ASSERT_EQ(nativeIoTests::updateData(files.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId = 4"), 0)
+      << lastError();
+}
+
+// What transactionOverThreeFiles wrote to each file: the number of the last transaction it holds.
+const std::string threeFileQueries[3] = {
+    "SELECT IFNULL(max(Beta), 0) FROM BetaResults", "SELECT RhoX FROM LoadVariables WHERE VariableId = 3",
+    "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
+// A write to each file that changes nothing: it takes the file up, as the next write would.
+const std::string threeFileTakeUps[3] = {"DELETE FROM BetaResults WHERE BetaResultId < 0",
+                                         "DELETE FROM LoadVariables WHERE VariableId < 0",
+                                         "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"};
+
 // A child writes transactions t = 1, 2, ... to the three files at once, as the kernel and its tests
 // write them (a stored result of beta t to the project file, load variable 3's RhoX = t to the
 // configuration file by a statement, closing criterion 4 of value t to the hydraulic file), and
@@ -406,23 +441,13 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
                                                               : fs::temp_directory_path());
   files_ = nativeIoTests::buildReadingFixture(folder.path());
   const int rounds = killRounds();
-  ASSERT_EQ(nativeIoTests::updateData(files_.project, "DELETE FROM BetaResults"), 0) << lastError();
-  ASSERT_EQ(nativeIoTests::updateData(files_.configuration, "UPDATE LoadVariables SET RhoX = 0 WHERE VariableId = 3"),
-            0)
-      << lastError();
-  ASSERT_EQ(nativeIoTests::updateData(files_.hydraulic, "DELETE FROM ClosingCriterions WHERE ClosingCriterionId = 4"),
-            0)
-      << lastError();
-  const std::string queries[3] = {
-      "SELECT IFNULL(max(Beta), 0) FROM BetaResults", "SELECT RhoX FROM LoadVariables WHERE VariableId = 3",
-      "SELECT IFNULL(max(CriterionValue), 0) FROM ClosingCriterions WHERE ClosingCriterionId = 4"};
+  readyForThreeFileTransactions(files_);
+  const std::string(&queries)[3] = threeFileQueries;
   const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
-  const std::string unchanged[3] = {"DELETE FROM BetaResults WHERE BetaResultId < 0",
-                                    "DELETE FROM LoadVariables WHERE VariableId < 0",
-                                    "DELETE FROM ClosingCriterions WHERE ClosingCriterionId < 0"};
+  const std::string(&unchanged)[3] = threeFileTakeUps;
   std::mt19937 random(20240613);  // fixed, so that a failing sequence can be run again
   int committed = 0, mixed = 0, afterCommit = 0, withJournal = 0, withSuperJournal = 0, orphans = 0, emptyLeft = 0,
-      asideLeft = 0;
+      insideRemoval = 0, removalsLeft = 0;
   std::set<std::string> superJournals;
   std::chrono::steady_clock::duration length{};
   const auto started = std::chrono::steady_clock::now();
@@ -435,16 +460,7 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     if (child == 0) {
       ::close(report[0]);
       for (int t = committed + 1;; ++t) {
-        Row replace{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, 6}, NATIVEIO_WRITE_REPLACE};
-        Row criterion{NATIVEIO_RESULT_CLOSING_CRITERION, 0.0, 0.0, {4, t}};
-        replace.keys[9] = criterion.keys[9] = 27;
-        const std::string rho = "UPDATE LoadVariables SET RhoX = " + std::to_string(t) + " WHERE VariableId = 3";
-        if (beginTransaction() != 0 || writeData(files_.project, result(t)).status != 0 ||
-            nativeIoTests::updateData(files_.configuration, rho) != 0 ||
-            writeData(files_.hydraulic, replace).status != 0 || writeData(files_.hydraulic, criterion).status != 0 ||
-            endTransaction() != 0) {
-          ::_exit(2);
-        }
+        if (!transactionOverThreeFiles(files_, t, true)) ::_exit(2);
         if (::write(report[1], &t, sizeof t) != sizeof t) ::_exit(3);
       }
     }
@@ -468,15 +484,21 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     ASSERT_TRUE(WIFSIGNALED(childStatus)) << "the child ended by itself: " << WEXITSTATUS(childStatus);
 
     // Journals left by the kill: it fell into a transaction that had written (a new super-journal:
-    // into its commit over the files; SQLite leaves one behind that no file's journal names yet).
-    bool journal = false, superJournal = false;
+    // into its commit over the files; SQLite leaves one behind that no file's journal names yet). The
+    // name of a removal: it fell between a removal's move aside and its removal.
+    bool journal = false, superJournal = false, removal = false;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       const std::string name = entry.path().filename().string();
+      if (name.find(".trialdeck-removing-") != std::string::npos) {
+        removal = true;
+        continue;
+      }
       journal = journal || name.find("-journal") != std::string::npos;
       if (name.find("-mj") != std::string::npos) superJournal = superJournals.insert(name).second || superJournal;
     }
     withJournal += journal ? 1 : 0;
     withSuperJournal += superJournal ? 1 : 0;
+    insideRemoval += removal ? 1 : 0;
     // What each file holds: each is first opened for writing by a call that changes nothing, which
     // rolls back what the killed writer left of the file's own (a read only refuses it), then read.
     int held[3];
@@ -496,17 +518,17 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     // journal was rolled back (one that a journal never made valid still names stays until now).
     // A kill between the super-journal's creation and the write of its list leaves it empty: it
     // names no journal, as a user's empty file of that name would not, and stays; it is counted,
-    // and removed here as its owner would. A kill as a super-journal is removed may leave it under
-    // the name it was moved aside to, which SQLite takes for no super-journal: counted apart.
+    // and removed here as its owner would. What a kill inside a removal left under the removal's name
+    // (a journal's, the super-journal's) went as each file was taken up.
     ASSERT_EQ(nativeIoTests::updateData(files_.project, unchanged[0]), 0) << lastError();
     std::vector<fs::path> emptyOnes;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
-      if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
-      if (nativeIo::companionKind(entry.path().string()) != "super-journal") {
-        ++asideLeft;
-        fs::remove(entry.path());
+      if (entry.path().filename().string().find(".trialdeck-removing-") != std::string::npos) {
+        ++removalsLeft;
+        ADD_FAILURE() << "left by a removal: " << entry.path().filename().string();
         continue;
       }
+      if (entry.path().filename().string().find("-mj") == std::string::npos) continue;
       if (entry.is_regular_file() && entry.file_size() == 0) {
         emptyOnes.push_back(entry.path());
         continue;
@@ -518,23 +540,29 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
     emptyLeft += static_cast<int>(emptyOnes.size());
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-  std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal; "
-              "%d kills after a commit, before its report; %d mixed states; %d super-journals left after the "
-              "first file was opened for writing (and %d empty ones, which stay; %d left under the name they "
-              "were moved aside to for their removal)\n",
-              rounds, elapsed.count(), committed, withJournal, withSuperJournal, afterCommit, mixed, orphans, emptyLeft,
-              asideLeft);
+  std::printf("%d kills in %.1f s: %d transactions committed; %d kills left journals, %d a new super-journal, %d "
+              "the name of a removal; %d kills after a commit, before its report; %d mixed states; %d super-journals "
+              "left after the first file was opened for writing (and %d empty ones, which stay); %d names of "
+              "removals left after the files were opened for writing\n",
+              rounds, elapsed.count(), committed, withJournal, withSuperJournal, insideRemoval, afterCommit, mixed,
+              orphans, emptyLeft, removalsLeft);
   EXPECT_EQ(mixed, 0);
   EXPECT_EQ(orphans, 0);
+  EXPECT_EQ(removalsLeft, 0);
 }
 
 // ---- A write of a project in WAL mode, killed at each of its writes ----------------------------
 
 // SQLite's calls that change a file (every write, cut and removal its VFS makes, the growth of a
 // shared-memory file and the library's own writes through SQLite's files included), counted in a
-// child: the one numbered `killedAt` is not made, the child dies before it.
+// child: the one numbered `killedAt` is not made, the child dies before it. The library's removals of
+// files beside a database are counted too, as the point between a removal's move of the file aside
+// (to the removal's name) and its removal: the child dies there when the move is the one numbered
+// `killedAt` (renameat2 below), or before the first such move where `beforeRemovals`. `moves` counts
+// those moves.
 namespace countedWrites {
-int made = 0, killedAt = 0;
+int made = 0, killedAt = 0, moves = 0;
+bool counting = false, beforeRemovals = false;
 using Write = ssize_t (*)(int, const void*, std::size_t);
 using PositionedWrite = ssize_t (*)(int, const void*, std::size_t, off_t);
 using Cut = int (*)(int, off_t);
@@ -564,9 +592,22 @@ int removal(const char* path) {
   return systemRemoval(path);
 }
 
-// Counts from here on in this process, the `at`-th call killing it.
-void start(int at) {
+// Counts the removals' moves from here on in this process, the `at`-th point killing it.
+void startWithRemovals(int at) {
   killedAt = at;
+  counting = true;
+}
+
+// Kills this process before the first move of a removal from here on.
+void killBeforeRemovals() {
+  counting = true;
+  beforeRemovals = true;
+}
+
+// Counts SQLite's calls and the removals' moves from here on in this process, the `at`-th point
+// killing it.
+void start(int at) {
+  startWithRemovals(at);
   sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
   const auto take = [&](const char* name, auto& previous, auto replacement) {
     previous = reinterpret_cast<std::remove_reference_t<decltype(previous)>>(files->xGetSystemCall(files, name));
@@ -579,6 +620,69 @@ void start(int at) {
   }
 }
 } // namespace countedWrites
+} // namespace
+
+// The test program's own renameat2, which the program exports (its link options), so that the copy of
+// the platform code in the library it loads calls it too: the library moves a file beside a database
+// aside by it for its removal, and a child that counts kill points (countedWrites) dies once such a
+// move is made, where it is the point numbered to kill it.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  const bool removal = countedWrites::counting && std::strstr(to, ".trialdeck-removing-") != nullptr;
+  if (removal && countedWrites::beforeRemovals) ::kill(::getpid(), SIGKILL);
+  const int moved = static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+  if (moved == 0 && removal) {
+    ++countedWrites::moves;
+    countedWrites::count();
+  }
+  return moved;
+}
+
+namespace {
+
+// How a child whose kill points countedWrites counted ended.
+struct CountedChild {
+  bool killed = false;  // killed at the point numbered
+  int moves = -1;       // the removals' moves it made, where it ran to its end
+  std::string failed;   // what went wrong: the work failed, or the child could not be run ("": nothing)
+};
+
+// Runs `work` (true when it worked) in a child that counts its kill points from the start, the
+// `at`-th killing it: SQLite's calls and the removals' moves `withWrites`, else the moves alone.
+CountedChild inACountedChild(int at, bool withWrites, const std::function<bool()>& work) {
+  CountedChild ended;
+  int told[2];
+  if (::pipe(told) != 0) {
+    ended.failed = "no pipe";
+    return ended;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(told[0]);
+    if (withWrites) {
+      countedWrites::start(at);
+    } else {
+      countedWrites::startWithRemovals(at);
+    }
+    const bool worked = work();
+    const bool sent = ::write(told[1], &countedWrites::moves, sizeof countedWrites::moves) ==
+                      static_cast<ssize_t>(sizeof countedWrites::moves);
+    ::_exit(worked && sent ? 0 : 2);
+  }
+  ::close(told[1]);
+  const bool heard = child > 0 && ::read(told[0], &ended.moves, sizeof ended.moves) ==
+                                      static_cast<ssize_t>(sizeof ended.moves);
+  ::close(told[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) {
+    ended.failed = "no child";
+  } else if (WIFSIGNALED(status)) {
+    ended.killed = true;
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !heard) {
+    ended.failed = "the work failed (status " + std::to_string(status) + ")";
+  }
+  return ended;
+}
 
 // What a project holds: its stored results' count and sum, and its name.
 const std::string projectDigest =
@@ -586,14 +690,16 @@ const std::string projectDigest =
     "(SELECT group_concat(Name) FROM Projects)";
 
 // A write of a stored result to a project in WAL mode, killed before each of SQLite's writes in
-// turn, from the first on until the write ends by itself: a write alone (made in WAL mode: SQLite
+// turn, and inside each removal of a file beside the project (between its move aside and its
+// removal), from the first on until the write ends by itself: a write alone (made in WAL mode: SQLite
 // makes the shared memory and the WAL, and takes the WAL in as the connection closes) and a write
 // in a transaction (which switches the file to a rollback journal first, as a transaction over
 // several files needs), to the project as it was before, with nothing beside it, and with the WAL
 // and the shared memory of a writer that left it open with a committed change. After each kill the
 // next read and write take the project up, as SQLite alone would: it holds what SQLite alone reads
 // in a copy of what the kill left, the state before the killed write or after it, whole, and
-// nothing is left beside it.
+// nothing is left beside it, also where a kill inside a removal left the removal's name; every
+// removal of the write, as the write that ran to its end counted them, had a kill inside it.
 TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToTheNextWrite) {
   std::error_code noMemoryFolder;
   const unitTesting::TestFolder folder("nativeio-wal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
@@ -605,7 +711,7 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
       const std::string sequence = std::string(inTransaction ? "a write in a transaction" : "a write alone") + ", " +
                                    (walLeftOpen ? "a WAL left open" : "nothing beside");
       SCOPED_TRACE(sequence);
-      int kills = 0;
+      int kills = 0, insideRemovals = 0, removals = -1;
       std::set<std::string> leftByKills;
       for (int at = 1;; ++at) {
         ASSERT_LT(at, 1000) << "the write never ends";
@@ -624,22 +730,24 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
         }
         const std::string name = walLeftOpen ? "In the WAL" : "Before";
         const std::string before = "0 0 " + name, after = "1 4.5 " + name;
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          countedWrites::start(at);
-          const bool written = inTransaction ? beginTransaction() == 0 &&
-                                                   writeData(project, result(4.5)).status == 0 && endTransaction() == 0
-                                             : writeData(project, result(4.5)).status == 0;
-          ::_exit(written ? 0 : 2);
+        const CountedChild child = inACountedChild(at, true, [&] {
+          return inTransaction ? beginTransaction() == 0 && writeData(project, result(4.5)).status == 0 &&
+                                     endTransaction() == 0
+                               : writeData(project, result(4.5)).status == 0;
+        });
+        ASSERT_EQ(child.failed, "");
+        if (!child.killed) {  // no point left to kill it at
+          removals = child.moves;
+          break;
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;  // no write left to kill it at
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write failed (status " << WEXITSTATUS(status) << ")";
         ++kills;
-        for (const auto& entry : fs::directory_iterator(work)) leftByKills.insert(entry.path().filename().string());
+        bool insideRemoval = false;
+        for (const auto& entry : fs::directory_iterator(work)) {
+          const std::string name = entry.path().filename().string();
+          leftByKills.insert(name);
+          insideRemoval = insideRemoval || name.find(".trialdeck-removing-") != std::string::npos;
+        }
+        insideRemovals += insideRemoval ? 1 : 0;
 
         // SQLite alone, on a copy of what the kill left; then the library as a calculation goes on:
         // its read takes the project up, a write of the same kind that changes nothing too, and one
@@ -674,9 +782,98 @@ TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToT
       for (const std::string& file : leftByKills) {
         if (file.starts_with("project.sqlite")) left += " " + file;
       }
-      std::printf("%s: %d kills, which left%s\n", sequence.c_str(), kills, left.c_str());
+      std::printf("%s: %d kills, %d of them inside the write's %d removals, which left%s\n", sequence.c_str(), kills,
+                  insideRemovals, removals, left.c_str());
       EXPECT_GE(kills, 10);
+      EXPECT_GE(removals, 2);
+      EXPECT_EQ(insideRemovals, removals);
     }
+  }
+}
+
+// ---- A transaction over three files, killed inside each of its removals --------------------------
+
+// The names in the folder.
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A transaction over the three files killed inside each removal of its commit in turn (the
+// super-journal's, whose move away from its name is the commit, then each file's journal), and the
+// take-up of a transaction killed in its commit just before it removed its super-journal (every
+// file written, every journal naming the super-journal), killed inside each of its removals (each
+// file's journal once the file is rolled back, and the super-journal once no journal names it):
+// between the removal's move of the file aside and its removal, counted moves, not timing. After
+// each kill the next write to each file takes it up: every file holds the same transaction, whole
+// (the one killed after its commit; the one before the transaction rolled back), and nothing is left
+// beside the files. Every removal, as the child that ran to its end counted them, had a kill inside
+// it, and each such kill left the removal's name.
+TEST_F(Transactions, ATransactionOverThreeFilesKilledInsideEachOfItsRemovalsIsTakenUpWhole) {
+  std::error_code noMemoryFolder;
+  const unitTesting::TestFolder folder("nativeio-removal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
+                                                                     ? fs::path("/dev/shm")
+                                                                     : fs::temp_directory_path());
+  files_ = nativeIoTests::buildReadingFixture(folder.path());
+  readyForThreeFileTransactions(files_);
+  const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};
+  const std::set<std::string> alone = namesIn(folder.path());
+  int committed = 0;
+  for (const bool takeUp : {false, true}) {
+    const std::string sequence =
+        takeUp ? "the take-up of a transaction killed before it removed its super-journal" : "a commit";
+    SCOPED_TRACE(sequence);
+    int kills = 0, insideRemovals = 0, removals = -1;
+    for (int at = 1;; ++at) {
+      ASSERT_LT(at, 100) << "the work never ends";
+      SCOPED_TRACE("killed inside removal " + std::to_string(at));
+      const int t = committed + 1;
+      std::fflush(nullptr);
+      if (takeUp) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+          countedWrites::killBeforeRemovals();
+          transactionOverThreeFiles(files_, t, true);
+          ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the transaction failed (status " << WEXITSTATUS(status) << ")";
+      }
+      const CountedChild child = inACountedChild(at, false, [&] {
+        if (!takeUp) return transactionOverThreeFiles(files_, t, true);
+        bool worked = true;
+        for (int f = 0; f < 3; ++f) worked = worked && nativeIoTests::updateData(*files[f], threeFileTakeUps[f]) == 0;
+        return worked;
+      });
+      ASSERT_EQ(child.failed, "");
+      if (child.killed) {
+        ++kills;
+        bool insideRemoval = false;
+        for (const std::string& name : namesIn(folder.path()))
+          insideRemoval = insideRemoval || name.find(".trialdeck-removing-") != std::string::npos;
+        insideRemovals += insideRemoval ? 1 : 0;
+      }
+
+      for (int f = 0; f < 3; ++f) ASSERT_EQ(nativeIoTests::updateData(*files[f], threeFileTakeUps[f]), 0) << lastError();
+      for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(std::stod("0" + selected(*files[f], threeFileQueries[f])), takeUp ? committed : t) << *files[f];
+        EXPECT_EQ(integrity(*files[f]), "ok") << *files[f];
+      }
+      EXPECT_EQ(namesIn(folder.path()), alone);
+      committed = static_cast<int>(std::stod("0" + selected(files_.project, threeFileQueries[0])));
+      if (!child.killed) {
+        removals = child.moves;
+        break;
+      }
+    }
+    std::printf("%s: %d kills, %d of them inside its %d removals\n", sequence.c_str(), kills, insideRemovals,
+                removals);
+    EXPECT_GE(removals, 4);
+    EXPECT_EQ(insideRemovals, removals);
+    EXPECT_EQ(kills, removals);
   }
 }
 

@@ -260,24 +260,21 @@ void keepAside(const std::string& path, const std::string& beside, std::vector<s
     kept->push_back(fs::path(aside).filename().string());
 }
 
-// What a removal killed between its move aside and its removal left (removalMark): the file meant, of
-// the inode its name gives, goes; another (a file that took the removed name meanwhile) is kept aside
-// where `aside` (a prepared layout), and left as it is elsewhere.
-void removeLeftRemoval(const fs::path& folder, const std::string& name, ino_t inode, std::vector<std::string>& removed,
-                       std::vector<std::string>* kept, bool aside) {
+// What a removal killed between its move aside and its removal left under `name` in `folder`
+// (removalMark), the inode of the file meant `inode`: the file meant goes; any other stays as it is.
+// A folder under such a name is none that a removal moved (it moves no folder), and is passed over.
+LeftRemoval judgeLeftRemoval(const fs::path& folder, const std::string& name, ino_t inode) {
   const std::string named = folder.empty() ? name : (folder / name).string();
   struct stat lying = {}, place = {};
-  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode)) return;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &place) == 0 && lying.st_dev == place.st_dev &&
-      lying.st_ino == inode) {
-    // Only the file judged: the name is the program's own, and nothing else takes it.
-    if (identityOfName(named.c_str()) == FileIdentity{true, lying.st_dev, lying.st_ino} && ::unlink(named.c_str()) == 0)
-      removed.push_back(name);
-    return;
-  }
-  // Kept beside the name it was removed from.
-  if (aside)
-    keepAside(named, named.substr(0, named.size() - name.size() + name.rfind(removalMark)), kept);
+  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode) ||
+      ::stat(folder.empty() ? "." : folder.c_str(), &place) != 0)
+    return LeftRemoval::none;
+  if (lying.st_dev != place.st_dev || lying.st_ino != inode) return LeftRemoval::other;
+  // Only the file judged: the name is the program's own, and nothing else takes it. (Gone meanwhile:
+  // a removal at work, or another process's look, took it.)
+  if (identityOfName(named.c_str()) == FileIdentity{true, lying.st_dev, lying.st_ino} && ::unlink(named.c_str()) == 0)
+    return LeftRemoval::removed;
+  return LeftRemoval::none;
 }
 
 // What a writer that is gone left under a staging name in `folder` goes (or, where the judge finds that
@@ -292,7 +289,14 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (ino_t inode = 0; removalLeftoverInode(name, inode)) {
-      removeLeftRemoval(folder, name, inode, removed, kept, staging);
+      // Another file is kept aside beside the name it was removed from, in a prepared layout.
+      const LeftRemoval left = judgeLeftRemoval(folder, name, inode);
+      if (left == LeftRemoval::removed) {
+        removed.push_back(name);
+      } else if (left == LeftRemoval::other && staging) {
+        const std::string path = entry->path().string();
+        keepAside(path, path.substr(0, path.size() - name.size() + name.rfind(removalMark)), kept);
+      }
       continue;
     }
     if (!staging || !isStagingFileName(name)) continue;
@@ -486,21 +490,16 @@ bool folderHeldByThisProcess(int descriptor) {
 
 void setStagingLeftoverJudge(LeftoverJudge judge) { leftoverJudge.store(judge); }
 
-std::vector<std::string> removeLeftRemovals(const std::string& path) {
-  const fs::path file(path);
-  const fs::path folder = file.parent_path();
-  const std::string base = file.filename().string();
-  std::vector<std::string> removed;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    ino_t inode = 0;
-    // Only the removals of `path` itself.
-    if (name.starts_with(base) && name.rfind(removalMark) == base.size() && removalLeftoverInode(name, inode))
-      removeLeftRemoval(folder, name, inode, removed, nullptr, false);
-  }
-  return removed;
+std::string removedNameOf(std::string_view name) {
+  ino_t inode = 0;
+  if (!removalLeftoverInode(name, inode)) return {};
+  return std::string(name.substr(0, name.rfind(removalMark)));
+}
+
+LeftRemoval removeLeftRemoval(const std::string& folder, const std::string& name) {
+  ino_t inode = 0;
+  if (!removalLeftoverInode(name, inode)) return LeftRemoval::none;
+  return judgeLeftRemoval(folder, name, inode);
 }
 
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept) {

@@ -93,8 +93,12 @@ int setAside(const char* path, const FileIdentity& expected, char* aside, std::s
 // Removes `path` only where it names `expected`: moved aside, to a new name of the program's own that
 // carries the inode of `expected` (`<path>.trialdeck-removing-<inode in hex>-XXXXXX`), and removed
 // there. A process killed between the two leaves that name; whoever finds it later (removeStaleStagingFiles,
-// FolderInUse) knows from the name whether it is the file meant, and removes it, or another file, which
-// is kept aside (`<path>.trialdeck-aside-XXXXXX`) and said. Returns 0 when removed or when nothing lay
+// FolderInUse, removeLeftRemoval) knows from the name whether it is the file meant, and removes it, or
+// another file, which is kept aside (`<path>.trialdeck-aside-XXXXXX`) and said. An identity is the
+// file's only while the file exists: once its last name and descriptor are gone, the system may give
+// its inode to the next file made (ext4 does so at once), which would then pass for it here and under
+// the removal's name, unless the caller keeps the file meant open (or knows a descriptor of it open)
+// from the moment it took `expected` until this returns. Returns 0 when removed or when nothing lay
 // there, ESTALE when another file lay there (left alone: put back, or kept aside under the name `kept`
 // then holds), or the error of the move. System calls alone.
 int removeOnly(const char* path, const FileIdentity& expected, char* kept = nullptr, std::size_t size = 0);
@@ -123,13 +127,22 @@ void setStagingLeftoverJudge(LeftoverJudge judge);
 // elsewhere. Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
 
-// Removes what removals of `path` (removeOnly) killed between their move aside and their removal left
-// beside it: each name of such a removal under which the file meant lies (of the inode the name
-// gives); another file under such a name stays. Takes no lock: a removal of `path` at work in another
-// process meanwhile finds its file gone and takes it as removed. For a library that removes files
-// beside its own (a database's journal) in folders of any kind, when it takes up such a file again.
-// Returns the names removed.
-std::vector<std::string> removeLeftRemovals(const std::string& path);
+// What a removal (removeOnly) killed between its move aside and its removal left under the name
+// `name` in `folder`, judged alone: the file the removal meant (of the inode the name gives, on the
+// folder's device) is removed; another file under such a name (one that the removal caught as it
+// would have put it back, or one that another hand put there) stays as it is. Takes no lock: a
+// removal of the same file at work in another process meanwhile finds its file gone and takes it as
+// removed. For a library that removes files beside its own (a database's journal) in folders of any
+// kind, when it takes up such a file again.
+enum class LeftRemoval {
+  none,     // no removal's name, or nothing under it (gone meanwhile, or a folder, which no removal moves)
+  removed,  // the file the removal meant, removed
+  other     // another file, left as it is
+};
+LeftRemoval removeLeftRemoval(const std::string& folder, const std::string& name);
+// The name whose removal left `name` (`<path>` of `<path>.trialdeck-removing-<inode in hex>-XXXXXX`);
+// "" where `name` is no removal's.
+std::string removedNameOf(std::string_view name);
 
 // True when this process holds the folder open on `descriptor` locked alone (flock, LOCK_EX, on
 // any descriptor of its own): the verification program holds its working folder so for the whole

@@ -444,28 +444,59 @@ TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
   EXPECT_TRUE(kept.empty());
 }
 
-// Beside one file, in any folder and without a lock: the removals of that file which a kill cut short
-// go where the file meant lies under their name; another file under such a name stays, and so do the
-// removals of other files.
-TEST(StagingFiles, TheRemovalsOfOneFileThatAKillCutShortGo) {
+// One name at a time, in any folder and without a lock: what a removal that a kill cut short left goes
+// where the file meant lies under the name; another file under such a name (another inode, a mount's
+// or a link of its own) stays as it is, and so do a folder and a name that merely resembles a
+// removal's.
+TEST(StagingFiles, WhatARemovalThatAKillCutShortLeftGoesWhereItIsTheFileMeant) {
   const unitTesting::TestFolder folder("removalsOfOneFile");
-  const auto leftBy = [&](const std::string& name, const std::string& meant, const std::string& tail) {
-    unitTesting::writeFile(folder / meant, "a journal\n");
+  const auto inodeOf = [&](const std::string& name) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%llx",
-                  static_cast<unsigned long long>(platform::identityOfName((folder / meant).c_str()).inode));
-    const std::string left = name + ".trialdeck-removing-" + digits + "-" + tail;
+                  static_cast<unsigned long long>(platform::identityOfName((folder / name).c_str()).inode));
+    return std::string(digits);
+  };
+  const auto leftBy = [&](const std::string& name, const std::string& meant, const std::string& tail) {
+    unitTesting::writeFile(folder / meant, "a journal\n");
+    const std::string left = name + ".trialdeck-removing-" + inodeOf(meant) + "-" + tail;
     fs::rename(folder / meant, folder / left);
     return left;
   };
   const std::string own = leftBy("project.sqlite-journal", "a", "Ab12Cd");
-  const std::string other = leftBy("other.sqlite-journal", "b", "Cd34Ef");
-  // A file of another inode under a name of a removal of the journal.
+  const std::string beside = leftBy("other.sqlite-journal", "b", "Cd34Ef");
+  // A file of another inode under a name of a removal of the journal, a link to the journal's own file
+  // (its own inode), a folder, and a name that resembles a removal's.
   unitTesting::writeFile(folder / "c", "the user's own\n");
   const std::string users = "project.sqlite-journal.trialdeck-removing-1-Ef56Gh";
   fs::rename(folder / "c", folder / users);
-  EXPECT_EQ(platform::removeLeftRemovals((folder / "project.sqlite-journal").string()), std::vector<std::string>{own});
-  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{other, users}));
+  unitTesting::writeFile(folder / "d", "a journal\n");
+  const std::string link = "project.sqlite-wal.trialdeck-removing-" + inodeOf("d") + "-Gh78Ij";
+  fs::create_symlink("d", folder / link);
+  const std::string inFolder = "project.sqlite-shm.trialdeck-removing-" + inodeOf("d") + "-Ij90Kl";
+  fs::create_directory(folder / inFolder);
+  const std::string resembling = "project.sqlite-journal.trialdeck-removing-" + inodeOf("d") + "-edited-v2";
+  unitTesting::writeFile(folder / resembling, "the user's own\n");
+  const struct {
+    std::string name;
+    platform::LeftRemoval left;
+    std::string removedName;
+  } cases[] = {{own, platform::LeftRemoval::removed, "project.sqlite-journal"},
+               {beside, platform::LeftRemoval::removed, "other.sqlite-journal"},
+               {own, platform::LeftRemoval::none, "project.sqlite-journal"},  // gone already
+               {users, platform::LeftRemoval::other, "project.sqlite-journal"},
+               {link, platform::LeftRemoval::other, "project.sqlite-wal"},
+               {inFolder, platform::LeftRemoval::none, "project.sqlite-shm"},
+               {resembling, platform::LeftRemoval::none, ""},
+               {"d", platform::LeftRemoval::none, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::removedNameOf(c.name), c.removedName);
+    EXPECT_EQ(platform::removeLeftRemoval(folder.path().string(), c.name), c.left);
+  }
+  std::vector<std::string> staying{"d", inFolder, link, resembling, users};
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(namesIn(folder.path()), staying);
+  EXPECT_EQ(unitTesting::readFile(folder / users), "the user's own\n");
 }
 
 } // namespace
