@@ -42,16 +42,19 @@ void copyPoint(double fromBeta, ConstRealVector fromAlphas, double& beta, RealVe
 // The u-value of value k.
 double uValue(const io::closingCriterionSchema& values, int k) { return values.results(k).resultValue; }
 
-// The probability that the design variable falls in the band around value k of n: below the
-// midpoint with value 2 for the first, above the midpoint with value n - 1 for the last, between
-// the midpoints with its neighbours for the others, each from the tail on the band's side
-// (bandProbability): a band above u = 8.3 would otherwise weigh 0.
-double bandWeight(const io::closingCriterionSchema& values, int k) {
+// The probability that the design variable falls in the band around value k of n (`failure`), and
+// that it falls outside it (`survival`): the band below the midpoint with value 2 for the first,
+// above the midpoint with value n - 1 for the last, between the midpoints with its neighbours for
+// the others. The band from the tail on its side (bandProbability: a band above u = 8.3 would
+// otherwise weigh 0), and the outside as the tails beyond the band, so that a band that holds all
+// but the far tails keeps their digits, which 1 less its weight would round away.
+probabilistic::Tails bandWeight(const io::closingCriterionSchema& values, int k) {
   const int n = static_cast<int>(values.results.size());
   const auto midpoint = [&](int j) { return (uValue(values, k) + uValue(values, j)) / 2.0; };
-  if (k == 1) return probabilistic::PFromBeta(midpoint(2));
-  if (k == n) return probabilistic::QFromBeta(midpoint(n - 1));
-  return probabilistic::bandProbability(midpoint(k - 1), midpoint(k + 1));
+  if (k == 1) return {probabilistic::PFromBeta(midpoint(2)), probabilistic::QFromBeta(midpoint(2))};
+  if (k == n) return {probabilistic::QFromBeta(midpoint(n - 1)), probabilistic::PFromBeta(midpoint(n - 1))};
+  const double lo = midpoint(k - 1), hi = midpoint(k + 1);
+  return {probabilistic::bandProbability(lo, hi), probabilistic::PFromBeta(lo) + probabilistic::QFromBeta(hi)};
 }
 
 // Why the values cannot be integrated over; empty when they can.
@@ -141,7 +144,7 @@ void integrateOverValues(const io::closingCriterionSchema& values, int dv, Point
       noPoint(beta, alphas);
       return;
     }
-    betas(k) = probabilistic::weightedIndex(betas(k), bandWeight(values, k));
+    betas(k) = probabilistic::weightedIndex(probabilistic::tailsOfBeta(betas(k)), bandWeight(values, k));
   }
   probabilistic::combineMultipleElements(betas, pointAlphas, rho0, beta, alphas, probabilistic::combinationOr);
 

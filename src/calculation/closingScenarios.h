@@ -84,7 +84,9 @@ int getCriterionWindDirectionIndex(const io::closingCriterion& criterion, int wi
 // correlation; its failure probability is weighted by the band weight w_k of the u-values
 // (resultValue): w_1 = Phi((u_1 + u_2)/2), w_n = Q((u_n + u_n-1)/2), otherwise the probability of
 // the band from (u_k + u_k-1)/2 to (u_k + u_k+1)/2, Phi(hi) - Phi(lo), formed as Q(lo) - Q(hi)
-// where the band lies above 0 (bandProbability). The rule's point is the OR of P_1 .. P_n,
+// where the band lies above 0 (bandProbability); the probability outside the band, which the
+// weighted survival holds, is the sum of the tails beyond it (weightedIndex with the weight's
+// complement), never 1 - w_k. The rule's point is the OR of P_1 .. P_n,
 // uncorrelated. The design variable (position dv) gets the alpha a = -u_kmin / beta bounded to
 // [-0.99999, 0.99999], kmin the first of the smallest weighted betas, and every other alpha is
 // multiplied by sqrt(1 - a^2). Values that do not allow this are the fatal error "Closing

@@ -275,6 +275,30 @@ TEST_F(ClosingScenarios, ABandBeyondTheRoundingOfPhiKeepsItsWeight) {
   }
 }
 
+// A band that holds all of the design variable but its far tails weighs all but 1: the first value's
+// below a midpoint far above 0, the last one's above a midpoint far below it, a middle one's from far
+// below to far above. Where that value fails all but surely (index -37, with the closing point of
+// -37), the rule survives only where the design variable lies outside the band: with the band's
+// complement, the far tails, Q(8.5), Q(8.1) or 2 Q(8.5) (every other value survives all but surely).
+// As 1 less the band's weight that complement kept no digit from a midpoint of 8.3 on (the failing
+// floor, -37.05, where -8.5) and a few from 7.5 on.
+TEST_F(ClosingScenarios, ABandOfAllButTheFarTailsKeepsItsComplement) {
+  struct Case {
+    std::vector<valueDefinition> values;
+    double survival;  // of the rule
+  } cases[] = {
+      {{{8.0, -37.0}, {9.0, 30.0}}, QFromBeta(8.5)},
+      {{{7.6, -37.0}, {8.6, 30.0}}, QFromBeta(8.1)},
+      {{{-9.0, 30.0}, {-8.0, -37.0}}, QFromBeta(8.5)},
+      {{{-17.0, 30.0}, {0.0, -37.0}, {17.0, 30.0}}, 2.0 * QFromBeta(8.5)},
+  };
+  for (const Case& c : cases) {
+    combineRuleWithCriterion(data, -37.0, rowView(closingAlphas, 1), criterionValues(1, c.values), 1, designVariable,
+                             beta, alphas);
+    EXPECT_NEAR(beta, -indexFromQ(c.survival), 1e-12) << "values from " << c.values.front().u;
+  }
+}
+
 // The same rule over the tail sweep: the failing value at t, its neighbours at t - 0.4 and t + 0.4
 // (its band from t - 0.2 to t + 0.2), for t from 5 to 9 by 0.05, 20 and 37, on both signs; each step
 // (the AND, the weighting, the OR) rounds the index by a few units of 1e-16 relative: within 1e-12.

@@ -325,13 +325,17 @@ double withinSystemBound(double combined, double beta1, double beta2, int code) 
 
 // Where the failure is at most 0.5 it is the smaller tail (the survival is 1 less it, without
 // loss), and the survival is not formed.
-double weightedIndex(const Tails& element, double weight) {
+double weightedIndex(const Tails& element, const Tails& weight) {
+  const double w = weight.failure;
   // An element without a result (a NaN tail) weighted is none either: its own verdict said why.
-  if (!std::isnan(weight) && (std::isnan(element.failure) || std::isnan(element.survival))) return quietNaN();
-  const double pf = element.failure * weight;
+  if (!std::isnan(w) && (std::isnan(element.failure) || std::isnan(element.survival))) return quietNaN();
+  const double pf = element.failure * w;
   if (pf <= 0.5) return indexOfTails({pf, 1.0 - pf});
-  return indexOfTails({pf, (1.0 - weight) + weight * element.survival});
+  return indexOfTails({pf, weight.survival + w * element.survival});
 }
+
+// A weight given as a number is the probability as given, and 1 less it its complement.
+double weightedIndex(const Tails& element, double weight) { return weightedIndex(element, {weight, 1.0 - weight}); }
 
 double weightedIndex(double beta, double weight) { return weightedIndex(tailsOfBeta(beta), weight); }
 

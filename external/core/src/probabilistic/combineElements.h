@@ -81,6 +81,11 @@ double systemIndex(double beta1, double beta2, int code, Formula formula) {
 // tail) gives no index, NaN, without an error of its own: the element's verdict says why. A NaN
 // weight is the fatal error of indexOfTails, and the index is NaN.
 double weightedIndex(const Tails& element, double weight);
+// The same for a weight formed with its complement (`failure` the probability that the event
+// occurs, `survival` that it does not, each from its own tails): the survival is then
+// weight.survival + w s. A weight near 1 (a band of a normal variable that holds all but its far
+// tails) keeps so the digits of its complement, which 1 - w would round away.
+double weightedIndex(const Tails& element, const Tails& weight);
 // The same for the element of index beta, its tails those of tailsOfBeta.
 double weightedIndex(double beta, double weight);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "feedback/feedback.h"
-#include "platform/fixedText.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/distributionFunctions.h"
 
@@ -23,11 +22,11 @@ constexpr double slvMinimumExponent = 1e-10;
 //   1. (p1, q1) := Phi and 1 - Phi of u1;
 //   2. e := c1 u2 - ln(q1) - c1^2/2;
 //   3. q2 := exp(-max(e, 1e-10));
-//   4. u2 := betaFromQ(q2); a failure is a fatal error with its message.
+//   4. u2 := betaFromQ(q2), from both tails (indexOfTails; a NaN is its fatal error).
 // c1 = 0 gives u2 = u1; a larger c1 weakens the dependence.
 // Where u1 is negative q1 lies near 1 and ln(q1) is formed from its complement, ln(1 - p1) by
 // log1p; where q2 lies near 1 (a small e) beta comes from its complement 1 - exp(-e) by expm1
-// (betaFromTails: the smaller tail decides). So the model keeps the digits that 1 - x rounds away
+// (indexOfTails: the smaller tail decides). So the model keeps the digits that 1 - x rounds away
 // down to its floor of e, and q2 at most 0.5 gives betaFromQ(q2) as it is.
 void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& record) {
   double p1;
@@ -39,11 +38,7 @@ void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& 
   const double exponent = std::max(e, slvMinimumExponent);
   const double q2 = std::exp(-exponent);
   const double p2 = -std::expm1(-exponent);
-  // The message belongs to this call: the model may run on several threads at once.
-  std::string message;
-  int errorCode = 0;
-  betaFromTails(q2, p2, u2, errorCode, message);
-  if (errorCode != 0) feedback::fatalErrorTxt(platform::trimRight(message));
+  u2 = indexOfTails({q2, p2});
 }
 
 // Model 5 (Quenlow): u2 is the root of c5 v^2 + c6 v + C = 0, a modified-Gumbel relation whose

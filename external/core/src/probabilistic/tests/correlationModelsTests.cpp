@@ -54,6 +54,19 @@ TEST(CorrelationModels, SLVModel) {
   EXPECT_LT(weak, 0.9);
 }
 
+// A u1 that is no number leaves no probability to convert: the conversion's fatal error, and u2 is
+// no number either.
+TEST(CorrelationModels, SLVModelOfANaNIsTheConversionsFatalError) {
+  CorrelationModelData record;
+  record.modelId = correlationModelSLV;
+  record.c1 = 0.1;
+  double u2 = 0.9;
+  const auto outcome = expectingFatalError([&] { calculateCorrelatedU(std::nan(""), u2, record, true); });
+  EXPECT_TRUE(outcome.occurred);
+  EXPECT_EQ(outcome.message, "Fatal error: betaFromQ: q = NaN");
+  EXPECT_TRUE(std::isnan(u2));
+}
+
 // The first variable is a conditional Weibull (code 14); model constants as in the load data.
 CorrelationModelData quenlowRecord() {
   CorrelationModelData record;

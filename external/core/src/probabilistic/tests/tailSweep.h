@@ -9,15 +9,16 @@
 // The oracle evaluates the kernel's own formulas again in 80-bit reals (long double, 64-bit
 // mantissa, 11 bits more than the kernel's), with the kernel's normal tail (the five-term
 // polynomial of betaConversions.h, its constants as written) and each tail of an event formed on
-// its own side, and turns a probability into an index with the kernel's 16-byte search
-// (betaFromQQuad) of the smaller tail. So it differs from the kernel by the kernel's rounding alone:
+// its own side, and turns a probability into an index by a search of its own: the smaller tail
+// bisected on that polynomial, its target floored at 1e-300 as the kernel's is. No routine of the
+// kernel enters it. So it differs from the kernel by the kernel's rounding alone:
 // a sum of 10^4 terms in 8-byte reals rounds by at most about 10^4 x 1.1e-16 = 1e-12 relative,
 // which moves beta by about that over beta (the tail's relative slope is about beta). Where the
 // kernel forms a tail as 1 less the other, it differs by up to 1.1e-16 over that tail, which is
 // 5e-3 relative at 7.5 and everything beyond 8.3.
 
+#include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "probabilistic/betaConversions.h"
@@ -63,13 +64,28 @@ inline ExtendedTails extendedTailsOfBeta(Extended x) {
   return {1.0L - tail, tail};
 }
 
-// The index of an event by the kernel's 16-byte search of its smaller tail.
+// The x with extendedNormalTail(x) = q for a tail q of at most 1/2, q floored at 1e-300 (about
+// 37.05) as the kernel floors it: bisection on [0, 40], where the tail falls from 1/2 to below
+// 1e-300, until the interval's ends are neighbours among the 80-bit reals. 0 for q of 1/2 (the
+// polynomial gives 0.5 at 0 only to its own accuracy, 5e-10); NaN stays NaN.
+inline Extended extendedIndexOfQ(Extended q) {
+  if (std::isnan(q)) return q;
+  if (q >= 0.5L) return 0.0L;
+  const Extended target = std::max(q, static_cast<Extended>(probabilityFloor));
+  Extended low = 0.0L, high = 40.0L;  // tail(low) > target >= tail(high)
+  for (;;) {
+    const Extended middle = (low + high) / 2.0L;
+    if (middle <= low || middle >= high) break;
+    (extendedNormalTail(middle) > target ? low : high) = middle;
+  }
+  return (low + high) / 2.0L;
+}
+
+// The index of an event from its smaller tail (extendedIndexOfQ), negated where the survival is
+// the smaller.
 inline double extendedIndexOfTails(Extended failure, Extended survival) {
   const bool failureDecides = failure <= survival;
-  __float128 beta = 0.0;
-  int errorCode = 0;
-  std::string message;
-  betaFromQQuad(static_cast<__float128>(failureDecides ? failure : survival), beta, errorCode, message);
+  const Extended beta = extendedIndexOfQ(failureDecides ? failure : survival);
   return failureDecides ? static_cast<double>(beta) : -static_cast<double>(beta);
 }
 
