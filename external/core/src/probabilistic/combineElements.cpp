@@ -63,7 +63,7 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 // empty, and 0 where it is (betaU + betaV >= 0: the failure domains do not meet, or only touch).
 // That is the exact value, taken in place of the conditional FORM, whose limit state there lies all
 // on one side where the domains do not meet and whose last point is no index of anything (an OR of
-// -8 and 8 gave -10.06 for the floor; the union of their failure domains is every outcome).
+// -8 and 8 would be -10.06 for the floor; the union of their failure domains is every outcome).
 double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent) {
   const double pfU = b1 > b2 ? q1 : q2;
   const double betaV = b1 > b2 ? b2 : b1;

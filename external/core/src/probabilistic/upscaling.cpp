@@ -76,7 +76,7 @@ double furtherFailuresIndex(double beta, double rho, double count) {
 
 // The probability that at least one of N blocks fails, each with the index z: 1 - Phi(z)^N. Where z
 // is above 0, Phi(z) is 1 less its tail q and the power of that rounded difference keeps few digits
-// of a small q (8.29 over one block gave 8.276), none where Phi(z) rounds to 1 (above 8.3): there
+// of a small q (8.29 over one block would give 8.276), none where Phi(z) rounds to 1 (above 8.3): there
 // the probability is formed from q, as -expm1(N log1p(-q)) (0 where q is 0, whatever N; all but
 // surely for 1e300 blocks of 1e-200). At and below 0, Phi(z) is the tail itself, at most 0.5.
 double blocksFail(double z, double N) {
