@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -497,6 +500,65 @@ TEST(StagingFiles, WhatARemovalThatAKillCutShortLeftGoesWhereItIsTheFileMeant) {
   std::sort(staying.begin(), staying.end());
   EXPECT_EQ(namesIn(folder.path()), staying);
   EXPECT_EQ(unitTesting::readFile(folder / users), "the user's own\n");
+}
+
+// On an overlay whose upper layer lies on another file system than its lower one (a live system's
+// memory over its image), a folder has a device of the overlay's own and a file in it its layer's:
+// what a killed removal left there is the file meant all the same, and goes, where another file under
+// such a name stays. In a child with a mount namespace of its own (and a user namespace where the test
+// does not run as root); skipped where the system permits no such mount.
+TEST(StagingFiles, WhatAKilledRemovalLeftOnAnOverlayOfTwoFileSystemsGoesToo) {
+  const unitTesting::TestFolder folder("removalOnOverlay");
+  const fs::path lower = folder / "lower", layers = folder / "layers", merged = folder / "merged";
+  for (const fs::path& made : {lower, layers, merged}) fs::create_directories(made);
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    const auto say = [&](const std::string& text) {
+      (void)!::write(answer[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      say("skip: no mount namespace of its own");
+    const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (layers / "upper").string() +
+                                ",workdir=" + (layers / "work").string();
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", layers.c_str(), "tmpfs", 0, "size=1m") != 0 || !fs::create_directory(layers / "upper") ||
+        !fs::create_directory(layers / "work") ||
+        ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+      say("skip: no overlay mount permitted");
+    unitTesting::writeFile(merged / "report", "the program's report\n");
+    unitTesting::writeFile(merged / "record", "the user's own file\n");
+    struct stat inFolder = {}, ofFolder = {};
+    if (::lstat((merged / "report").c_str(), &inFolder) != 0 || ::stat(merged.c_str(), &ofFolder) != 0 ||
+        inFolder.st_dev == ofFolder.st_dev)
+      say("skip: the overlay gives its folder the device of its files");
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(inFolder.st_ino));
+    const std::string meant = "report.trialdeck-removing-" + std::string(hex) + "-Ab12Cd";
+    const std::string other = "record.trialdeck-removing-" + std::string(hex) + "-Cd34Ef";
+    fs::rename(merged / "report", merged / meant);
+    fs::rename(merged / "record", merged / other);
+    const bool removed = platform::removeLeftRemoval(merged.string(), meant) == platform::LeftRemoval::removed;
+    const bool left = platform::removeLeftRemoval(merged.string(), other) == platform::LeftRemoval::other;
+    const bool otherStays = namesIn(merged) == std::vector<std::string>{other};
+    say(removed && left && otherStays ? "ok"
+                                      : std::string(removed ? "" : "the file meant was not removed; ") +
+                                            (left ? "" : "the other file was not said to be another; ") +
+                                            "left: " + ::testing::PrintToString(namesIn(merged)));
+  }
+  ::close(answer[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, "ok");
 }
 
 } // namespace
