@@ -126,10 +126,11 @@ int renameAt2(const char* from, const char* to, unsigned int flags) {
 // Moves the file of `from`, a name of the program's own that nothing else takes, to `to` where
 // nothing lies there. Where the file system renames nothing only onto nothing, the file gets the
 // second name first (link(2) never replaces either) and loses its own; where it gives no second
-// names either (EPERM, EOPNOTSUPP: some FUSE and CIFS mounts), it is renamed once `to` is found to
-// name nothing: a file that took `to` between the look and the rename would be replaced, the one
-// window left on such a file system (a few microseconds). 0, or the error (EEXIST: something lies
-// under `to`).
+// names either (EPERM, EOPNOTSUPP, ENOSYS: FAT, CIFS and FUSE mounts, the last a FUSE file system
+// without links whose answer the kernel passes on), it is renamed once `to` is found to name
+// nothing: a file that took `to` between the look and the rename would be replaced, the one window
+// left on such a file system (a few microseconds). 0, or the error (EEXIST: something lies under
+// `to`).
 int moveOntoNothing(const char* from, const char* to) {
   if (renameAt2(from, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
@@ -137,7 +138,7 @@ int moveOntoNothing(const char* from, const char* to) {
     ::unlink(from);
     return 0;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   struct stat lying = {};
   if (::lstat(to, &lying) == 0) return EEXIST;
   if (errno != ENOENT) return errno;

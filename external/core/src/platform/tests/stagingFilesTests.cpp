@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -169,6 +173,24 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
   return {staged, identity};
 }
 
+// Where set, the error that link(2) fails with in the platform code of this test program (the
+// program's own link, below, which that code calls), as on a file system that gives no second names
+// to a file: EPERM (FAT), EOPNOTSUPP (CIFS), ENOSYS (a FUSE file system without links, whose answer
+// the kernel passes on).
+std::atomic<int> linkRefusedWith{0};
+
+} // namespace
+
+extern "C" int link(const char* from, const char* to) noexcept {
+  if (const int refused = linkRefusedWith.load(); refused != 0) {
+    errno = refused;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+namespace {
+
 // A staged file goes in place of a target only over the file the caller means to replace: over
 // nothing only where nothing lies there, over a file (its name, a link's name, a name of a file of
 // several names) only where the target still names it. Where another file took the name (a user's
@@ -176,7 +198,8 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
 // a folder; the staged file is gone either way, and nothing but the file meant is removed. On a file
 // system that exchanges no names (NFS, CIFS, many FUSE file systems; the test hook makes every
 // renameat2 fail as they do), the outcome is the same: the target is judged, and the staged file
-// renamed over it only where it names the file meant.
+// renamed over it only where it names the file meant; and so it is where the file system gives no
+// second names either (link(2) refused), onto nothing too.
 TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
   const unitTesting::TestFolder folder("stagingReplace");
   const std::string target = (folder / "record").string();
@@ -199,10 +222,20 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
       {"the file meant removed", Meant, MeansWhatLiesThenGone, ESTALE},
       {"a folder", Folder, MeansWhatLies, EISDIR},
   };
-  for (const bool exchange : {true, false}) {
+  const struct {
+    bool exchange;
+    int linkRefusal;  // 0: links given
+    const char* how;
+  } systems[] = {{true, 0, ""},
+                 {false, 0, ", without an exchange of names"},
+                 {false, EPERM, ", without an exchange of names or links (EPERM)"},
+                 {false, EOPNOTSUPP, ", without an exchange of names or links (EOPNOTSUPP)"},
+                 {false, ENOSYS, ", without an exchange of names or links (ENOSYS)"}};
+  for (const auto& system : systems) {
+    const bool exchange = system.exchange;
     platform::setNoNameExchangeForTests(!exchange);
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", without an exchange of names"));
+      SCOPED_TRACE(std::string(c.what) + system.how);
       fs::remove_all(target);
       fs::remove_all(folder / "elsewhere");
       platform::FileIdentity expected;
@@ -236,7 +269,9 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
       const std::string before = whatLies();
       const auto [staged, ours] = stagedBeside(target, "the new record\n");
       const int outcome = c.outcome;
+      linkRefusedWith.store(system.linkRefusal);
       EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), outcome);
+      linkRefusedWith.store(0);
       EXPECT_FALSE(fs::exists(fs::symlink_status(staged))) << "the staged file";
       const std::string lying = whatLies();
       if (outcome == 0) {
