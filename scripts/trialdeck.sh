@@ -12,9 +12,10 @@
 # (or, for an interrupted run, a console.txt that is not the console the script made for it, under its
 # one name) ends it with status 1 before anything is run. Where the same command goes on later it
 # ends with the program's status: 4 when another program runs in the working folder, 5 when a write
-# was lost for lack of room, 7 when the program's run-control file went away; and 8 when trialdeck.lst
-# in the working folder holds no record the program can take up (no test is run, and neither that
-# file nor the report is changed).
+# was lost for lack of room (also one of the script's own files before the run, which it names), 7
+# when the program's run-control file went away; and 8 when trialdeck.lst in the working folder holds
+# no record the program can take up (no test is run, and neither that file nor the report is
+# changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # --help (or -h) and --version answer at once, before the set-up and the build: the version is the
@@ -173,6 +174,23 @@ step build cmake --build --preset default -j "$jobs" --target trialdeck
 
 bin="$root/build/default/run/bin"
 work="$root/build/default/sets/manual/run/work"
+# A file of the script's own written before the run by a command (write_file, new_file): where it
+# cannot be written, the script says so and ends before anything is run, with status 5 where the disk
+# (or the size limit of the process's files) had no room for it, as the program ends for a write it
+# lost so (the same command goes on once there is room), 1 otherwise.
+own_write() {  # own_write <file> <command> [arguments...]
+  local file="$1" said
+  shift
+  said="$("$@" 2>&1)" && return 0
+  case "$said" in
+    *"No space left on device"* | *"Disk quota exceeded"* | *"File too large"*)
+      echo "scripts/trialdeck.sh: could not write $file (${said##*: }): nothing was run. Make room, then run the" >&2
+      echo "same command again." >&2
+      exit 5 ;;
+  esac
+  echo "scripts/trialdeck.sh: could not write $file${said:+ ($said)}: nothing was run." >&2
+  exit 1
+}
 # A file as the script knows its console: its device, its inode and its time of birth (where the file
 # system keeps one), which a new file under the name of one removed does not share.
 console_identity() { stat -L -c %d:%i:%W -- "$1"; }
@@ -201,6 +219,7 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
     exit 1
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
+  fresh=no
 else
   run_child "$root/scripts/prepare-workdir.sh" "$root/run" "$bin" "$work"
   stop_before_tests "while laying out the working folder, before the tests ran"
@@ -212,8 +231,9 @@ else
        echo "why): nothing was run." >&2
        exit 1 ;;
   esac
-  printf '%s' "$arguments" | write_file "$work/trialdeck.sh-arguments"
-  new_file "$work/console.txt"
+  own_write "$work/trialdeck.sh-arguments" write_file "$work/trialdeck.sh-arguments" < <(printf '%s' "$arguments")
+  own_write "$work/console.txt" new_file "$work/console.txt"
+  fresh=yes
 fi
 cd "$work"
 # The console is the file made (or checked) above, held open: the program writes to it, and the script
@@ -221,7 +241,11 @@ cd "$work"
 # or replaced while the run went on, or a log rotation moved.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
-console_identity "$console_file" | write_file trialdeck.sh-console
+# Noted where the console is made (and where an interrupted run of an earlier script has no note);
+# a run that goes on writes nothing of the script's own before the program.
+if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-console ]; }; then
+  own_write "$work/trialdeck.sh-console" write_file trialdeck.sh-console <<< "$(console_identity "$console_file")"
+fi
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
 # is still the console); a second name (a user's link) or none (removed) loses it.

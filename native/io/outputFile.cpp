@@ -4,6 +4,7 @@
 
 #include "native/io/database/journalGuard.h"
 #include "native/io/nativeIoLibrary.h"
+#include "platform/fileUnits.h"
 #include "platform/stagingFiles.h"
 
 #include <cerrno>
@@ -27,6 +28,13 @@ bool writeAll(int descriptor, std::string_view content) {
   return true;
 }
 
+// A file lost for lack of room (a full disk or quota, the size limit of the process's files) is
+// noted with its name, where the program that loaded the library notes its own writes lost so
+// (platform/fileUnits.h): its run stops, to go on once there is room.
+void noteLackOfRoom(const std::string& path, int error) {
+  if (platform::isRoomError(error)) platform::noteRoomFailure(path, error);
+}
+
 } // namespace
 
 Outcome writeWholeFile(const std::string& path, const std::string& name, std::string_view content) {
@@ -40,14 +48,21 @@ Outcome writeWholeFile(const std::string& path, const std::string& name, std::st
   std::string temporary;
   const int descriptor = platform::createStagingFile(path, temporary);
   if (descriptor < 0) {
-    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot write " + name + ": " + std::strerror(errno));
+    const int error = errno;
+    noteLackOfRoom(path, error);
+    return failure(NATIVEIO_STATUS_BAD_ARGUMENT, "cannot write " + name + ": " + std::strerror(error));
   }
   bool written = writeAll(descriptor, content) && ::fsync(descriptor) == 0;
-  const int writeError = errno;
-  written = ::close(descriptor) == 0 && written;
+  int writeError = written ? 0 : errno;
+  // (A network file system may tell of a lack of room only as the file is closed.)
+  if (::close(descriptor) != 0 && written) {
+    written = false;
+    writeError = errno;
+  }
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);
   if (!written || error) {
+    noteLackOfRoom(path, error ? error.value() : writeError);
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return failure(NATIVEIO_STATUS_BAD_ARGUMENT,

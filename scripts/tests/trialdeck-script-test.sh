@@ -34,7 +34,7 @@ mkdir -p "$root/scripts" "$root/run/work" "$root/verification/expected-failures"
 cp "$repository"/scripts/*.sh "$repository"/scripts/*.pl "$repository/CMakeLists.txt" "$root/scripts/"
 mv "$root/scripts/CMakeLists.txt" "$root/"
 : > "$root/CMakePresets.json"
-printf '#!/usr/bin/env bash\necho set-up >> "%s/setup.log"\n' "$tmp" > "$root/scripts/setup.sh"
+printf '#!/usr/bin/env bash\necho set-up >> "%s/setup.log" || true\n' "$tmp" > "$root/scripts/setup.sh"
 printf 'test: Reads a table\nwhy: its data are not here\n' > "$root/verification/expected-failures/CORE.txt"
 : > "$root/verification/expected-failures/QM.txt"
 # cmake: notes its arguments; a build puts the stand-in program in the program folder: one that
@@ -60,6 +60,9 @@ if [ "\$1" = --build ] && [ -n "\${STANDIN_BUILD_SECONDS:-}" ]; then
   sleep "\$STANDIN_BUILD_SECONDS" & echo \$! >> "$tmp/compilers"
   wait
   exit 0
+fi
+if [ "\$1" = --build ] && [ -n "\${STANDIN_KEEP_PROGRAM:-}" ] && [ -s "$root/build/default/run/bin/trialdeck" ]; then
+  exit 0  # the program built before is kept
 fi
 if [ "\$1" = --build ]; then
   mkdir -p "$root/build/default/run/bin"
@@ -471,6 +474,30 @@ expect "a console rotated while the run goes on" 0 "Console:     $work/console.t
 [[ "$said" == *"every failure is an expected one here"* ]] || fail "the rotated console was not judged whole"
 [ -s "$work/console.txt" ] && fail "the new file under the console's name was written"
 cmp -s "$tmp/console" "$work/console.txt.1" || fail "the rotated console does not hold the program's console"
+
+# A disk without room for the script's own files (here the size limit of the process's files, 0, its
+# signal ignored): a fresh start that cannot write its own files (the arguments of the run, the note
+# of which file its console is) says so, runs nothing and ends with status 5, as the program ends for a
+# write it lost so; a start that goes on writes nothing of its own before the program, which then ends
+# with 5 for what it lost, and so does the script.
+cat > "$tmp/no-room" <<'NOROOM'
+#!/usr/bin/env bash
+echo "trialdeck: could not write trialdeck.lst: File too large. The run stops here." >&2
+exit 5
+NOROOM
+printf '#!/usr/bin/env bash\ntrap "" XFSZ\nulimit -f 0\nexec "$@"\n' > "$tmp/tools/without-room"
+chmod +x "$tmp/no-room" "$tmp/tools/without-room"
+rm -f "$work/trialdeck.lst"
+expect "a fresh start without room for its own files" 5 \
+  "scripts/trialdeck.sh: could not write $work/trialdeck.sh-arguments (File too large): nothing was run" \
+  STANDIN_PROGRAM="$tmp/no-room" without-room bash "$root/scripts/trialdeck.sh" core
+expect "the program that lacks room" 5 "The program ended with status 5" \
+  STANDIN_PROGRAM="$tmp/no-room" bash "$root/scripts/trialdeck.sh" core
+: > "$work/trialdeck.lst"  # its interrupted run, as the script sees it
+expect "a start that goes on without room" 5 "The program ended with status 5" \
+  STANDIN_KEEP_PROGRAM=1 without-room bash "$root/scripts/trialdeck.sh" core
+[[ "$said" == *"Going on with the interrupted run in $work"* ]] || fail "the start without room did not go on"
+rm -f "$work/trialdeck.lst"
 
 # A set-up or a build that fails ends the script with status 1, saying so: nothing is run.
 cp "$root/scripts/setup.sh" "$tmp/setup-kept"

@@ -24,6 +24,7 @@
 #include "native/io/database/journalRules.h"
 #include "native/io/database/ownFiles.h"
 #include "platform/fileRule.h"
+#include "platform/fileUnits.h"
 
 #include <sqlite3.h>
 
@@ -65,13 +66,22 @@ thread_local std::string rollbackUnderWay;
 // give ("disk I/O error" for a file that met the size limit of the process's files).
 thread_local int failedWriteError = 0;
 
-// Notes the system's error of the failed write or cut of SQLite's file `own` (SQLite's status
-// `code`), and gives the status back.
-int notedWriteFailure(sqlite3_file* own, int code) {
+// Notes the system's error of the failed write or cut of SQLite's file `own`, named `name` (SQLite's
+// status `code`), and gives the status back. A write lost for lack of room (a full disk or quota, the
+// size limit of the process's files) is noted with the file's name too, where the program that loaded
+// the library notes its own writes lost so (platform/fileUnits.h): its run stops, to go on once there
+// is room, rather than let a call fail on a disk that was full. (The library's own bound of a file's
+// growth sets no error of the system.)
+int notedWriteFailure(sqlite3_file* own, const char* name, int code) {
   if (code == SQLITE_OK) return code;
   int error = 0;
-  if (own->pMethods->xFileControl(own, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0) {
+  if (own->pMethods->xFileControl(own, SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK) error = 0;
+  // SQLite's own file layer answers a write that found no room on the disk with SQLITE_FULL and keeps
+  // no error of the system for it.
+  if (error == 0 && (code & 0xff) == SQLITE_FULL) error = ENOSPC;
+  if (error != 0) {
     failedWriteError = error;
+    if (platform::isRoomError(error)) platform::noteRoomFailure(name != nullptr ? name : "", error);
   }
   return code;
 }
@@ -443,16 +453,17 @@ struct WalLook {
 // Writes the pages that the WAL's last commit leaves, from the copy, into the database file, cuts
 // the file at the size the commit gives it and syncs it, as SQLite's checkpoint of the whole WAL
 // does; SQLite's status of the first step that failed.
-int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlite3_file* database) {
+int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlite3_file* database, const char* name) {
   std::vector<std::pair<std::uint32_t, std::int64_t>> pages(content.latest.begin(), content.latest.end());
   std::sort(pages.begin(), pages.end());
   for (const auto& [page, offset] : pages) {
     if (page > content.pages) continue;  // past the size the commit gives the file
     const int code = database->pMethods->xWrite(database, copy.data() + offset, static_cast<int>(content.pageSize),
                                                 (static_cast<sqlite3_int64>(page) - 1) * content.pageSize);
-    if (code != SQLITE_OK) return notedWriteFailure(database, code);
+    if (code != SQLITE_OK) return notedWriteFailure(database, name, code);
   }
-  const int code = notedWriteFailure(database, database->pMethods->xTruncate(database, content.pages * content.pageSize));
+  const int code =
+      notedWriteFailure(database, name, database->pMethods->xTruncate(database, content.pages * content.pageSize));
   return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
 }
 
@@ -653,7 +664,7 @@ WalLook lookAtWal(const Guard& guard, const char* name, sqlite3_file* database, 
     look.refusal = std::move(notSharedMemory);
     return look;
   }
-  if (const int code = checkpointFromCopy(*copy, content, own); code != SQLITE_OK) {
+  if (const int code = checkpointFromCopy(*copy, content, own, name); code != SQLITE_OK) {
     look.code = code;
     look.refusal = "the checkpoint of " + beside + " stopped part way (" + writeFailureText(sqlite3_errstr(code), takeFailedWriteError()) +
                    "); the WAL is left whole beside it, so nothing is lost, and the next run that writes the file "
@@ -688,11 +699,12 @@ int guardedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset)
 }
 int guardedWrite(sqlite3_file* file, const void* from, int count, sqlite3_int64 offset) {
   sqlite3_file* own = ownFileOf(file);
-  return notedWriteFailure(own, own->pMethods->xWrite(own, from, count, offset));
+  return notedWriteFailure(own, reinterpret_cast<const GuardedFile*>(file)->name,
+                           own->pMethods->xWrite(own, from, count, offset));
 }
 int guardedTruncate(sqlite3_file* file, sqlite3_int64 size) {
   sqlite3_file* own = ownFileOf(file);
-  return notedWriteFailure(own, own->pMethods->xTruncate(own, size));
+  return notedWriteFailure(own, reinterpret_cast<const GuardedFile*>(file)->name, own->pMethods->xTruncate(own, size));
 }
 int guardedSync(sqlite3_file* file, int flags) {
   sqlite3_file* own = ownFileOf(file);

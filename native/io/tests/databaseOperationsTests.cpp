@@ -7,12 +7,21 @@
 #include "native/io/tests/rawDatabase.h"
 #include "native/io/tests/readingFixture.h"
 
+#include "native/io/tests/childProcess.h"
+#include "platform/fileUnits.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -541,5 +550,76 @@ TEST_F(DatabaseOperations, ChecksTheFilesOfACalculationAndRunsNoProjects) {
   EXPECT_EQ(lastError(),
             "_RunProject: this system stores no named projects; \"Overtopping_Overslagdebiet\" is not run");
 }
+
+// ---- A write lost for lack of room --------------------------------------------------------------
+
+// Runs `calls` in a child process with `disk` a small file system of its own (tmpfs, in a mount
+// namespace of the child, and a user namespace where the test does not run as root), and gives what
+// they returned; "skip: ..." where the system permits no such mount.
+std::string onASmallDisk(const fs::path& disk, const std::function<std::string()>& calls) {
+  return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no mount namespace";
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+      return "skip: no mount of a file system permitted";
+    return calls();
+  });
+}
+
+// Fills the file system of `folder` with a file of its own until not one byte more fits.
+bool fillDisk(const fs::path& folder) {
+  const int descriptor = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  const std::string block(4096, 'f');
+  for (std::size_t size = block.size(); size > 0;) {
+    if (::write(descriptor, block.data(), size) > 0) continue;
+    if (errno != ENOSPC) break;
+    size /= 2;
+  }
+  ::close(descriptor);
+  return true;
+}
+
+// A write of the library's that a disk without room loses (a CSV dump, a change of a project through
+// SQLite) fails the call, which says so, and is noted as lost for lack of room with its file's name
+// where the program that loaded the library notes its own writes lost so (platform::firstRoomFailure
+// of this test program): the program's run then stops with status 5, to go on once there is room,
+// rather than fail a test on a disk that was full.
+TEST_F(DatabaseOperations, AWriteLostForLackOfRoomIsNotedWithItsFile) {
+  const fs::path disk = folder_ / "disk";
+  fs::create_directories(disk);
+  const struct {
+    const char* what;
+    std::function<int()> write;
+    std::string file;  // the start of the name noted
+  } cases[] = {
+      {"a CSV dump",
+       [&] { return fillDisk(disk) ? dump(files_.hydraulic, "Regions", (disk / "regions.csv").string()) : -98; },
+       (disk / "regions.csv").string()},
+      {"a change of a project",
+       [&] {
+         fs::copy_file(files_.project, disk / "project.sqlite");
+         if (!fillDisk(disk)) return -98;
+         return updateData((disk / "project.sqlite").string(), "UPDATE Projects SET Name = 'Written'");
+       },
+       (disk / "project.sqlite").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = onASmallDisk(disk, [&]() -> std::string {
+      const int status = c.write();
+      if (status == -98) return "the disk could not be filled";
+      const platform::RoomFailure noted = platform::firstRoomFailure();
+      return std::to_string(status != 0) + " " + noted.file + " " + std::strerror(noted.error) + "\n" + lastError();
+    });
+    if (answer.starts_with("skip: ")) GTEST_SKIP() << answer.substr(6);
+    const std::string noted = answer.substr(0, answer.find('\n'));
+    EXPECT_TRUE(noted.starts_with("1 " + c.file) && noted.ends_with(std::strerror(ENOSPC))) << answer;
+    // What the call says is the lack of room, not the library's bound of a file's growth.
+    EXPECT_NE(answer.find(std::strerror(ENOSPC), noted.size()), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("may grow a file by at most"), std::string::npos) << answer;
+  }
+}
+
 
 } // namespace

@@ -167,6 +167,9 @@ struct GuardedOutput {
   int descriptor = -1;
   std::string portable;
   int lost = 0;  // why the output was given up (EMLINK, ESTALE, ...); 0 while it is written
+  // A write lost for lack of room is noted here (noteRoomFailure), for a stream whose writer may look
+  // at no status (openOutputStream); a unit's writer notes it by the unit's name.
+  bool notesRoom = false;
   int folder = AT_FDCWD;  // the file's folder (O_PATH), or AT_FDCWD where it could not be held
   std::string base;       // the file's name in `folder`
   int watch = -1;
@@ -198,7 +201,12 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
     const ssize_t written = ::write(output->descriptor, data + done, size - done);
     if (written > 0) done += static_cast<std::size_t>(written);
     else if (written < 0 && errno == EINTR) continue;
-    else return -1;
+    else {
+      const int error = written < 0 ? errno : EIO;
+      if (output->notesRoom && isRoomError(error)) noteRoomFailure(output->portable, error);
+      errno = error;
+      return -1;
+    }
   }
   return static_cast<ssize_t>(size);
 }
@@ -212,12 +220,14 @@ int guardedClose(void* cookie) {
   return closed;
 }
 
-// The stream of an output open on `descriptor` (taken over: the stream closes it), or null.
-std::FILE* guardedStream(int descriptor, const std::string& portable, const char* mode) {
+// The stream of an output open on `descriptor` (taken over: the stream closes it), or null; with
+// `notesRoom`, a write it loses for lack of room is noted.
+std::FILE* guardedStream(int descriptor, const std::string& portable, const char* mode, bool notesRoom = false) {
   static const cookie_io_functions_t functions = {nullptr, guardedWrite, nullptr, guardedClose};
   auto* output = new GuardedOutput{};
   output->descriptor = descriptor;
   output->portable = portable;
+  output->notesRoom = notesRoom;
   const std::size_t slash = portable.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : portable.substr(0, slash);
   output->folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -451,7 +461,7 @@ void noteRoomFailure(std::string_view file, int error) {
 std::FILE* openOutputStream(const std::string& portable, bool append) {
   const int descriptor = openOutput(portable, O_CREAT | (append ? O_APPEND : O_TRUNC));
   if (descriptor < 0) return nullptr;
-  return guardedStream(descriptor, portable, append ? "ab" : "wb");
+  return guardedStream(descriptor, portable, append ? "ab" : "wb", true);
 }
 
 std::string ioErrorText(int status) {

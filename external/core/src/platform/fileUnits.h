@@ -79,7 +79,8 @@ int openOutput(const std::string& portable, int flags);
 // (fileRule.h, stillByRule), judged where the kernel's watch of the file tells of a change of its
 // names since the last look (or at every write without such a watch): once it does not (a second
 // name given to the file, the file removed or replaced while it is written), the name is said as
-// refused and no later write reaches the file.
+// refused and no later write reaches the file. A write it loses for lack of room is noted with the
+// file's name (noteRoomFailure, below), whether or not its writer looks at what its writes return.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
 // of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).
@@ -96,10 +97,11 @@ using OutputRefusalHook = void (*)(const std::string& name, int status);
 void setOutputRefusalHook(OutputRefusalHook hook);
 
 // Writes that failed for lack of room (a full disk or quota, ENOSPC and EDQUOT, or the size limit
-// of the process, EFBIG: `ulimit -f`) are noted by the unit writers and the replacements: the first
-// such failure of the process, with the name of its file. A run that lost a write for lack of room
-// holds results that a run with room would not give. The notes are the program's: the copy of this
-// code in a library the program loads (the logging library's lines, say) notes into them too.
+// of the process, EFBIG: `ulimit -f`) are noted by the unit writers, the streams of openOutputStream
+// and the replacements: the first such failure of the process, with the name of its file. A run that
+// lost a write for lack of room holds results that a run with room would not give. The notes are the
+// program's: the copy of this code in a library the program loads (the logging library's lines, the
+// roller model's log, say) notes into them too.
 bool isRoomError(int error);
 struct RoomFailure {
   std::string file;

@@ -1,5 +1,7 @@
 #include "platform/stagingFiles.h"
 
+#include "platform/fileRule.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <pthread.h>
 #include <set>
 #include <string_view>
@@ -123,10 +126,11 @@ int renameAt2(const char* from, const char* to, unsigned int flags) {
 // Moves the file of `from`, a name of the program's own that nothing else takes, to `to` where
 // nothing lies there. Where the file system renames nothing only onto nothing, the file gets the
 // second name first (link(2) never replaces either) and loses its own; where it gives no second
-// names either (EPERM, EOPNOTSUPP: some FUSE and CIFS mounts), it is renamed once `to` is found to
-// name nothing: a file that took `to` between the look and the rename would be replaced, the one
-// window left on such a file system (a few microseconds). 0, or the error (EEXIST: something lies
-// under `to`).
+// names either (EPERM, EOPNOTSUPP, ENOSYS: FAT, CIFS and FUSE mounts, the last a FUSE file system
+// without links whose answer the kernel passes on), it is renamed once `to` is found to name
+// nothing: a file that took `to` between the look and the rename would be replaced, the one window
+// left on such a file system (a few microseconds). 0, or the error (EEXIST: something lies under
+// `to`).
 int moveOntoNothing(const char* from, const char* to) {
   if (renameAt2(from, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
@@ -134,7 +138,7 @@ int moveOntoNothing(const char* from, const char* to) {
     ::unlink(from);
     return 0;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   struct stat lying = {};
   if (::lstat(to, &lying) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
@@ -260,16 +264,29 @@ void keepAside(const std::string& path, const std::string& beside, std::vector<s
     kept->push_back(fs::path(aside).filename().string());
 }
 
+// The mount of what lies under `path`, not followed; nullopt where it cannot be looked at.
+std::optional<FileMount> mountOfName(const char* path) {
+  const int descriptor = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  const std::optional<FileMount> mount = mountOf(descriptor);
+  ::close(descriptor);
+  return mount;
+}
+
 // What a removal killed between its move aside and its removal left under `name` in `folder`
 // (removalMark), the inode of the file meant `inode`: the file meant goes; any other stays as it is.
 // A folder under such a name is none that a removal moved (it moves no folder), and is passed over.
+// The file meant lies on the folder's mount, where the removal moved it within the folder (a file
+// mounted over the name is another); the device alone cannot tell, since an overlay whose layers lie
+// on two file systems gives its folders a device of its own and the files in them their layer's.
 LeftRemoval judgeLeftRemoval(const fs::path& folder, const std::string& name, ino_t inode) {
   const std::string named = folder.empty() ? name : (folder / name).string();
-  struct stat lying = {}, place = {};
-  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode) ||
-      ::stat(folder.empty() ? "." : folder.c_str(), &place) != 0)
-    return LeftRemoval::none;
-  if (lying.st_dev != place.st_dev || lying.st_ino != inode) return LeftRemoval::other;
+  struct stat lying = {};
+  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode)) return LeftRemoval::none;
+  const std::optional<FileMount> lyingOn = mountOfName(named.c_str());
+  const std::optional<FileMount> folderOn = mountOfName(folder.empty() ? "." : folder.c_str());
+  if (!lyingOn || !folderOn) return LeftRemoval::none;
+  if (!(*lyingOn == *folderOn) || lying.st_ino != inode) return LeftRemoval::other;
   // Only the file judged: the name is the program's own, and nothing else takes it. (Gone meanwhile:
   // a removal at work, or another process's look, took it.)
   if (identityOfName(named.c_str()) == FileIdentity{true, lying.st_dev, lying.st_ino} && ::unlink(named.c_str()) == 0)

@@ -129,7 +129,7 @@ std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std:
 
 // What a removal (removeOnly) killed between its move aside and its removal left under the name
 // `name` in `folder`, judged alone: the file the removal meant (of the inode the name gives, on the
-// folder's device) is removed; another file under such a name (one that the removal caught as it
+// folder's mount) is removed; another file under such a name (one that the removal caught as it
 // would have put it back, or one that another hand put there) stays as it is. Takes no lock: a
 // removal of the same file at work in another process meanwhile finds its file gone and takes it as
 // removed. For a library that removes files beside its own (a database's journal) in folders of any

@@ -381,6 +381,32 @@ TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
   EXPECT_FALSE(fileExists("whole.txt")) << "a replacement that did not fit is not put in place";
 }
 
+// A stream of openOutputStream (an outside library's log, such as the roller model's) that loses a
+// write for lack of room notes it with its file's name as a unit does, also where its writer looks at
+// no status: here the size limit of the process's files, in a child process.
+TEST_F(InTempFolder, AStreamThatLosesAWriteForLackOfRoomNotesIt) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit bound{100, 100};
+    setrlimit(RLIMIT_FSIZE, &bound);
+    const bool noneYet = firstRoomFailure().file.empty();
+    std::FILE* log = openOutputStream("roller.log", false);
+    if (log == nullptr) _exit(2);
+    std::fputs(std::string(50, 'x').c_str(), log);
+    std::fflush(log);
+    const bool stillNone = firstRoomFailure().file.empty();
+    std::fputs(std::string(100, 'x').c_str(), log);
+    std::fclose(log);
+    const RoomFailure first = firstRoomFailure();
+    _exit(noneYet && stillNone && first.file == "roller.log" && first.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
   const std::string first = createUniqueFile("temp", ".sqlite");
   const std::string second = createUniqueFile("temp", ".sqlite");

@@ -10,11 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +173,24 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
   return {staged, identity};
 }
 
+// Where set, the error that link(2) fails with in the platform code of this test program (the
+// program's own link, below, which that code calls), as on a file system that gives no second names
+// to a file: EPERM (FAT), EOPNOTSUPP (CIFS), ENOSYS (a FUSE file system without links, whose answer
+// the kernel passes on).
+std::atomic<int> linkRefusedWith{0};
+
+} // namespace
+
+extern "C" int link(const char* from, const char* to) noexcept {
+  if (const int refused = linkRefusedWith.load(); refused != 0) {
+    errno = refused;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+namespace {
+
 // A staged file goes in place of a target only over the file the caller means to replace: over
 // nothing only where nothing lies there, over a file (its name, a link's name, a name of a file of
 // several names) only where the target still names it. Where another file took the name (a user's
@@ -173,7 +198,8 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
 // a folder; the staged file is gone either way, and nothing but the file meant is removed. On a file
 // system that exchanges no names (NFS, CIFS, many FUSE file systems; the test hook makes every
 // renameat2 fail as they do), the outcome is the same: the target is judged, and the staged file
-// renamed over it only where it names the file meant.
+// renamed over it only where it names the file meant; and so it is where the file system gives no
+// second names either (link(2) refused), onto nothing too.
 TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
   const unitTesting::TestFolder folder("stagingReplace");
   const std::string target = (folder / "record").string();
@@ -196,10 +222,20 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
       {"the file meant removed", Meant, MeansWhatLiesThenGone, ESTALE},
       {"a folder", Folder, MeansWhatLies, EISDIR},
   };
-  for (const bool exchange : {true, false}) {
+  const struct {
+    bool exchange;
+    int linkRefusal;  // 0: links given
+    const char* how;
+  } systems[] = {{true, 0, ""},
+                 {false, 0, ", without an exchange of names"},
+                 {false, EPERM, ", without an exchange of names or links (EPERM)"},
+                 {false, EOPNOTSUPP, ", without an exchange of names or links (EOPNOTSUPP)"},
+                 {false, ENOSYS, ", without an exchange of names or links (ENOSYS)"}};
+  for (const auto& system : systems) {
+    const bool exchange = system.exchange;
     platform::setNoNameExchangeForTests(!exchange);
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", without an exchange of names"));
+      SCOPED_TRACE(std::string(c.what) + system.how);
       fs::remove_all(target);
       fs::remove_all(folder / "elsewhere");
       platform::FileIdentity expected;
@@ -233,7 +269,9 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
       const std::string before = whatLies();
       const auto [staged, ours] = stagedBeside(target, "the new record\n");
       const int outcome = c.outcome;
+      linkRefusedWith.store(system.linkRefusal);
       EXPECT_EQ(platform::replaceOnly(staged.c_str(), target.c_str(), expected, ours), outcome);
+      linkRefusedWith.store(0);
       EXPECT_FALSE(fs::exists(fs::symlink_status(staged))) << "the staged file";
       const std::string lying = whatLies();
       if (outcome == 0) {
@@ -497,6 +535,65 @@ TEST(StagingFiles, WhatARemovalThatAKillCutShortLeftGoesWhereItIsTheFileMeant) {
   std::sort(staying.begin(), staying.end());
   EXPECT_EQ(namesIn(folder.path()), staying);
   EXPECT_EQ(unitTesting::readFile(folder / users), "the user's own\n");
+}
+
+// On an overlay whose upper layer lies on another file system than its lower one (a live system's
+// memory over its image), a folder has a device of the overlay's own and a file in it its layer's:
+// what a killed removal left there is the file meant all the same, and goes, where another file under
+// such a name stays. In a child with a mount namespace of its own (and a user namespace where the test
+// does not run as root); skipped where the system permits no such mount.
+TEST(StagingFiles, WhatAKilledRemovalLeftOnAnOverlayOfTwoFileSystemsGoesToo) {
+  const unitTesting::TestFolder folder("removalOnOverlay");
+  const fs::path lower = folder / "lower", layers = folder / "layers", merged = folder / "merged";
+  for (const fs::path& made : {lower, layers, merged}) fs::create_directories(made);
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    const auto say = [&](const std::string& text) {
+      (void)!::write(answer[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      say("skip: no mount namespace of its own");
+    const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (layers / "upper").string() +
+                                ",workdir=" + (layers / "work").string();
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", layers.c_str(), "tmpfs", 0, "size=1m") != 0 || !fs::create_directory(layers / "upper") ||
+        !fs::create_directory(layers / "work") ||
+        ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+      say("skip: no overlay mount permitted");
+    unitTesting::writeFile(merged / "report", "the program's report\n");
+    unitTesting::writeFile(merged / "record", "the user's own file\n");
+    struct stat inFolder = {}, ofFolder = {};
+    if (::lstat((merged / "report").c_str(), &inFolder) != 0 || ::stat(merged.c_str(), &ofFolder) != 0 ||
+        inFolder.st_dev == ofFolder.st_dev)
+      say("skip: the overlay gives its folder the device of its files");
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(inFolder.st_ino));
+    const std::string meant = "report.trialdeck-removing-" + std::string(hex) + "-Ab12Cd";
+    const std::string other = "record.trialdeck-removing-" + std::string(hex) + "-Cd34Ef";
+    fs::rename(merged / "report", merged / meant);
+    fs::rename(merged / "record", merged / other);
+    const bool removed = platform::removeLeftRemoval(merged.string(), meant) == platform::LeftRemoval::removed;
+    const bool left = platform::removeLeftRemoval(merged.string(), other) == platform::LeftRemoval::other;
+    const bool otherStays = namesIn(merged) == std::vector<std::string>{other};
+    say(removed && left && otherStays ? "ok"
+                                      : std::string(removed ? "" : "the file meant was not removed; ") +
+                                            (left ? "" : "the other file was not said to be another; ") +
+                                            "left: " + ::testing::PrintToString(namesIn(merged)));
+  }
+  ::close(answer[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, "ok");
 }
 
 } // namespace
