@@ -194,6 +194,14 @@ own_write() {  # own_write <file> <command> [arguments...]
 # A file as the script knows its console: its device, its inode and its time of birth (where the file
 # system keeps one), which a new file under the name of one removed does not share.
 console_identity() { stat -L -c %d:%i:%W -- "$1"; }
+# Refuses a start that would go on in another file than the console of the interrupted run.
+not_the_console() {  # not_the_console <why>
+  echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($1)," >&2
+  echo "and nothing is written through it: nothing was run. The run goes on only in its console, which holds its" >&2
+  echo "results so far: put that file back as console.txt, under that one name, to go on, or remove" >&2
+  echo "$work/trialdeck.lst to start afresh." >&2
+  exit 1
+}
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
@@ -211,13 +219,7 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
        [ "$(cat "$work/trialdeck.sh-console")" != "$(console_identity "$work/console.txt" 2> /dev/null)" ]; then
     console_ours="it is gone, or another file was put in its place"
   fi
-  if [ "$console_ours" != yes ]; then
-    echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($console_ours)," >&2
-    echo "and nothing is written through it: nothing was run. The run goes on only in its console, which holds its" >&2
-    echo "results so far: put that file back as console.txt, under that one name, to go on, or remove" >&2
-    echo "$work/trialdeck.lst to start afresh." >&2
-    exit 1
-  fi
+  if [ "$console_ours" != yes ]; then not_the_console "$console_ours"; fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
   fresh=no
 else
@@ -241,6 +243,12 @@ cd "$work"
 # or replaced while the run went on, or a log rotation moved.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
+# The file opened is the one judged above by its name: a file put under the name in between is not
+# the console either.
+if [ $fresh = no ] && own_file trialdeck.sh-console && [ -f trialdeck.sh-console ] &&
+   [ "$(cat trialdeck.sh-console)" != "$(console_identity "$console_file")" ]; then
+  not_the_console "another file was put in its place"
+fi
 # Noted where the console is made (and where an interrupted run of an earlier script has no note);
 # a run that goes on writes nothing of the script's own before the program.
 if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-console ]; }; then
@@ -292,7 +300,7 @@ case $status in
   5) echo "The program ended with status 5: a write was lost for lack of room (console.txt names the file, where it"
      echo "had room to): make room and run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped."
      exit 5 ;;
-  7) echo "The program ended with status 7: its run-control file went away while the run went on (console.txt says"
+  7) echo "The program ended with status 7: its run-control file went away while the run went on (the console says"
      echo "so), and no trialdeck.lst is left to go on from."
      exit 7 ;;
   8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"

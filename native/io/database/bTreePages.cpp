@@ -1,6 +1,7 @@
 // The pages of a database file, followed as SQLite's b-trees; see bTreePages.h.
 
 #include "native/io/database/bTreePages.h"
+#include "native/io/database/journalRules.h"
 
 #include <sqlite3.h>
 
@@ -236,7 +237,7 @@ std::string walkFault(PageReader& reader, const std::vector<BTreeRoot>& trees, P
   // The owner of each page: an index into `owners`; -1 none yet.
   std::vector<std::string> owners;
   std::vector<std::int32_t> owner(static_cast<std::size_t>(pages) + 1, -1);
-  const std::int64_t lockPage = 0x40000000 / reader.pageSize() + 1;
+  const std::int64_t lockPage = pendingByte / reader.pageSize() + 1;
   owners.push_back("the lock byte's page, which SQLite never uses");
   if (lockPage <= pages) owner[static_cast<std::size_t>(lockPage)] = 0;
   if (autoVacuum) {
