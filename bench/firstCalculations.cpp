@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "costlyWork.h"
 #include "feedback/feedback.h"
 #include "probabilistic/probabilisticData.h"
 
@@ -32,16 +33,8 @@ namespace {
 
 using namespace probabilistic;
 
-long busyIterations = 0;
-
-// A dependent chain of square roots: neither vectorised nor removed.
-double busyWork(long iterations, double seed) {
-  double acc = seed;
-  for (long i = 0; i < iterations; ++i) acc = std::sqrt(acc + 1.0);
-  return acc;
-}
-
-volatile double sink = 0.0;
+using benchmarkWork::busyIterations;
+using benchmarkWork::busyWork;
 
 void zSum20(RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
@@ -63,23 +56,6 @@ void zNoisy6(RealVector x, double& z, int, int& errorCode, std::string&) {
   z = x(1) + 2.0 * x(2) + 2.0 * x(3) + x(4) - 5.0 * x(5) - 5.0 * x(6) + 0.001 * noise;
 }
 
-// busyIterations := the count that takes about 20 microseconds; the fastest of several probes.
-void calibrate() {
-  if (const char* fixed = std::getenv("COSTLY_ITERATIONS")) {
-    busyIterations = std::atol(fixed);
-    return;
-  }
-  const long probe = 2000000;
-  double fastest = 0.0;
-  for (int attempt = 1; attempt <= 7; ++attempt) {
-    const auto start = std::chrono::steady_clock::now();
-    sink = busyWork(probe, 0.5);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (attempt == 1 || seconds < fastest) fastest = seconds;
-  }
-  busyIterations = static_cast<long>(20e-6 / (fastest / static_cast<double>(probe)));
-}
-
 int usage() {
   std::fprintf(stderr, "usage: firstCalculations FORM|CMC|DS|IS sum20|noisy6|costly THREADS [RUNS]\n");
   return 2;
@@ -90,7 +66,7 @@ int usage() {
 int main(int argc, char** argv) {
   // "firstCalculations calibrate": the busy iterations of the costly state on this machine now.
   if (argc == 2 && std::string(argv[1]) == "calibrate") {
-    calibrate();
+    benchmarkWork::setCostlyWork();
     std::printf("%ld\n", busyIterations);
     return 0;
   }
@@ -113,7 +89,7 @@ int main(int argc, char** argv) {
     initProbabilisticData(data, 20);
     for (int i = 1; i <= 20; ++i) setStochasticParameter(data, i, 2, 0.0, 1.0, 0.0, 0.0);
     zFunction = state == "costly" ? zCostly : zSum20;
-    if (state == "costly") calibrate();
+    if (state == "costly") benchmarkWork::setCostlyWork();
   } else if (state == "noisy6") {
     initProbabilisticData(data, 6);
     for (int i = 1; i <= 4; ++i) setStochasticParameter(data, i, 4, 120.0, 12.0, 0.0, 0.0);

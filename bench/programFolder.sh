@@ -29,7 +29,7 @@ programFolder() {
   fi
   # The measuring program of this tree, and what it needs where the tree lacks it.
   if [ "$tree" != "$root" ]; then
-    cp "$root/bench/standardStates.cpp" "$tree/bench/standardStates.cpp"
+    cp "$root/bench/standardStates.cpp" "$root/bench/costlyWork.h" "$tree/bench/"
     # The standard states' definitions, with the helper every z-function of the suites calls, which
     # older trees defined in each file.
     grep -q setUpMethodOnLimitState "$tree/verification/probabilistic/methodLimitStateTests.h" ||

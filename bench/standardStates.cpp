@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "costlyWork.h"
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "platform/threadTeam.h"
@@ -73,33 +74,10 @@ constexpr int costlySamples = 5000;
 constexpr int costlyDirections = 1000;
 constexpr int costlyVariables = 20;
 
-// The costly state's work: a dependent chain of square roots, neither vectorised nor removed.
-long busyIterations = 0;
-volatile double sink = 0.0;
-double busyWork(long iterations, double seed) {
-  double acc = seed;
-  for (long i = 0; i < iterations; ++i) acc = std::sqrt(acc + 1.0);
-  return acc;
-}
-
-// busyIterations := COSTLY_ITERATIONS, or the count that takes about 20 microseconds here (the
-// fastest of several probes: a probe may lose its core for a while on a busy machine). Scripts that
-// compare builds give the count, so that both evaluate the same limit state.
-void setCostlyWork() {
-  if (const char* given = std::getenv("COSTLY_ITERATIONS"); given != nullptr && std::atol(given) > 0) {
-    busyIterations = std::atol(given);
-    return;
-  }
-  const long probe = 2000000;
-  double fastest = 0.0;
-  for (int attempt = 1; attempt <= 7; ++attempt) {
-    const auto start = std::chrono::steady_clock::now();
-    sink = busyWork(probe, 0.5);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (attempt == 1 || seconds < fastest) fastest = seconds;
-  }
-  busyIterations = static_cast<long>(20e-6 / (fastest / static_cast<double>(probe)));
-}
+// The costly state's work.
+using benchmarkWork::busyIterations;
+using benchmarkWork::busyWork;
+using benchmarkWork::setCostlyWork;
 
 void zCostly(probabilistic::RealVector x, double& z, int, int& errorCode, std::string&) {
   errorCode = 0;
