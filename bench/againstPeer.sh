@@ -49,6 +49,7 @@ here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 /usr/bin/python3 -c 'import openturns' 2>/dev/null ||
   { echo "againstPeer: OpenTURNS is not installed for /usr/bin/python3 (scripts/setup.sh peer)" >&2; exit 2; }
 source "$here/programFolder.sh"
+source "$here/awkMedian.sh"
 folder="$(programFolder "$1" standardStates)" || exit 2
 program="$folder/standardStates"
 list="$("$program" list)"
@@ -77,7 +78,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 echo "load after:  $(uptime)"
 echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); print "name", $1, line }' |
-  cat - "$out" | awk '
+  cat - "$out" | awk "$awkMedian"'
   $1 == "name" { name[$2] = substr($0, length($1 " " $2 " ") + 1); next }
   $6 > 1 {
     key = $2 SUBSEP $3 SUBSEP $4 SUBSEP $5 SUBSEP $1
@@ -87,11 +88,6 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
     cs = c SUBSEP $4
     if (!(cs in seenState)) { seenState[cs] = 1; states[c, ++nstates[c]] = $4 }
     if ($1 > rounds) rounds = $1
-  }
-  function median(a, m,   i, j, v, tmp) {
-    for (i = 1; i <= m; i++) v[i] = a[i]
-    for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { tmp = v[j]; v[j] = v[j - 1]; v[j - 1] = tmp }
-    return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
   }
   # The median over the rounds of the median CPU (wall) time of a process`s counted runs.
   function perRun(program, method, s, t, wallTime,   r, a, b, i, key) {

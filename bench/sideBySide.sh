@@ -73,6 +73,7 @@ labels=(before after)
 here="$(cd -P -- "$(dirname -- "$(realpath -- "$0")")" && pwd -P)"
 
 source "$here/programFolder.sh"
+source "$here/awkMedian.sh"
 
 case "$what" in
   states | scaling) programs=(standardStates) ;;
@@ -128,7 +129,7 @@ case "$what" in
     done
     echo "load after:  $(uptime)"
     echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); gsub(/ /, "_", line); print "name", $1, line }' |
-      cat - "$out" | awk -v counts="$threadCounts" '
+      cat - "$out" | awk -v counts="$threadCounts" "$awkMedian"'
       $1 == "name" { name[$2] = $3; next }
       {
         key = $2 SUBSEP $3 SUBSEP $4 SUBSEP $5 SUBSEP $1
@@ -140,11 +141,6 @@ case "$what" in
         else if (digest[c] != $11) differs[c] = differs[c] " " $2 "/" $5 "/" $1
         if (!(c in seen)) { seen[c] = 1; order[++cases] = c }
         if ($1 > rounds) rounds = $1
-      }
-      function median(a, m,   i, j, v, tmp) {
-        for (i = 1; i <= m; i++) v[i] = a[i]
-        for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { tmp = v[j]; v[j] = v[j - 1]; v[j - 1] = tmp }
-        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
       }
       # The median of a process`s later runs (their CPU time, or with wall set their wall time).
       function warmOf(key, wall,   i, a) {
@@ -260,7 +256,7 @@ case "$what" in
       done
     done
     echo "load after:  $(uptime)"
-    awk -v counts="$threadCounts" -v busy="$costly" '
+    awk -v counts="$threadCounts" -v busy="$costly" "$awkMedian"'
       {
         key = $2 SUBSEP $3 SUBSEP $4 SUBSEP $1
         if ($5 == 1) { first[key] = $6; firstCpu[key] = $7 }
@@ -269,11 +265,6 @@ case "$what" in
         if (!($3 in digest)) digest[$3] = $10
         else if (digest[$3] != $10) differs[$3] = differs[$3] " " $2 "/" $4 "/" $1
         if ($1 > rounds) rounds = $1
-      }
-      function median(a, m,   i, j, v, tmp) {
-        for (i = 1; i <= m; i++) v[i] = a[i]
-        for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { tmp = v[j]; v[j] = v[j - 1]; v[j - 1] = tmp }
-        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
       }
       # The wall (cpu) time of a process`s first run (which = 1) or the median of its later runs (2),
       # median over the rounds.
