@@ -262,8 +262,8 @@ console_kept() {
 }
 
 # The console goes to console.txt, a file (so that a run that dies is completed exactly, see
-# run-sequence.sh), and from there to the terminal. Ctrl-C or SIGTERM stops the program at once
-# (stop-on-signal.sh); run-sequence.sh then says how to go on. What shows the console reads it through
+# run-sequence.sh), and from there to the terminal. Ctrl-C, Ctrl-\, SIGTERM or SIGHUP stops the program at
+# once (stop-on-signal.sh); run-sequence.sh then says how to go on. What shows the console reads it through
 # the descriptor and ends by itself within a tenth of a second of run-sequence.sh, after the last lines
 # that it wrote (its words on how to go on).
 export TRIALDECK_STOP_HINT="To go on where it stopped (the interrupted test runs again), run scripts/trialdeck.sh${arguments:+ $arguments}
