@@ -36,7 +36,7 @@ while getopts "r:n:m:t:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne 1 ]; then
-  sed -n '2,24p' "$0" >&2
+  sed -n '2,/^set -uo/{/^set -uo/!p}' "$0" >&2
   exit 2
 fi
 for method in $methods; do

@@ -32,7 +32,7 @@ while getopts "p:r:s" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne $((2 - 2 * summaryOnly)) ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,/^set -uo/{/^set -uo/!p}' "$0" >&2
   exit 2
 fi
 methods="${METHODS:-FORM CMC DS IS}"

@@ -28,7 +28,7 @@ while getopts "p:c:s:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne 2 ]; then
-  sed -n '2,16p' "$0" >&2
+  sed -n '2,/^set -uo/{/^set -uo/!p}' "$0" >&2
   exit 2
 fi
 folders=("$1" "$2")

@@ -65,7 +65,7 @@ while getopts "r:c:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -ne 3 ]; then
-  sed -n '2,40p' "$0" >&2
+  sed -n '2,/^set -uo/{/^set -uo/!p}' "$0" >&2
   exit 2
 fi
 what="$1"

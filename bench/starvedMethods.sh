@@ -28,7 +28,7 @@ while getopts "r:t:m:s:" option; do
 done
 shift $((OPTIND - 1))
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  sed -n '2,15p' "$0" >&2
+  sed -n '2,/^set -uo/{/^set -uo/!p}' "$0" >&2
   exit 2
 fi
 program="$(cd "$1" && pwd -P)/standardStates"
