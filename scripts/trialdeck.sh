@@ -181,7 +181,8 @@ work="$root/build/default/sets/manual/run/work"
 own_write() {  # own_write <file> <command> [arguments...]
   local file="$1" said
   shift
-  said="$("$@" 2>&1)" && return 0
+  # In the C locale, whose words for a lack of room are the ones looked for below.
+  said="$(LC_ALL=C "$@" 2>&1)" && return 0
   case "$said" in
     *"No space left on device"* | *"Disk quota exceeded"* | *"File too large"*)
       echo "scripts/trialdeck.sh: could not write $file (${said##*: }): nothing was run. Make room, then run the" >&2
@@ -194,6 +195,10 @@ own_write() {  # own_write <file> <command> [arguments...]
 # A file as the script knows its console: its device, its inode and its time of birth (where the file
 # system keeps one), which a new file under the name of one removed does not share.
 console_identity() { stat -L -c %d:%i:%W -- "$1"; }
+# Whether the identity noted is that of the file now: by its inode and time of birth. Not by its
+# device, which a file system that numbers its devices when it is mounted (NFS, btrfs) may change from
+# one mount to the next, as after a power cut.
+same_console() { [ "${1#*:}" = "${2#*:}" ]; }  # same_console <noted> <now>
 # Refuses a start that would go on in another file than the console of the interrupted run.
 not_the_console() {  # not_the_console <why>
   echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($1)," >&2
@@ -215,9 +220,12 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
   console_ours=yes
   if ! own_file "$work/console.txt"; then
     console_ours="a link, a FIFO, a folder or a file with another name too"
-  elif own_file "$work/trialdeck.sh-console" && [ -f "$work/trialdeck.sh-console" ] &&
-       [ "$(cat "$work/trialdeck.sh-console")" != "$(console_identity "$work/console.txt" 2> /dev/null)" ]; then
-    console_ours="it is gone, or another file was put in its place"
+  elif [ -e "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
+    if ! own_file "$work/trialdeck.sh-console"; then
+      console_ours="the note of which file it is, trialdeck.sh-console, is no file of the script's"
+    elif ! same_console "$(cat "$work/trialdeck.sh-console")" "$(console_identity "$work/console.txt" 2> /dev/null)"; then
+      console_ours="it is gone, or another file was put in its place"
+    fi
   fi
   if [ "$console_ours" != yes ]; then not_the_console "$console_ours"; fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -243,11 +251,18 @@ cd "$work"
 # or replaced while the run went on, or a log rotation moved.
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
-# The file opened is the one judged above by its name: a file put under the name in between is not
-# the console either.
-if [ $fresh = no ] && own_file trialdeck.sh-console && [ -f trialdeck.sh-console ] &&
-   [ "$(cat trialdeck.sh-console)" != "$(console_identity "$console_file")" ]; then
+# The file opened is the one judged or made above by its name: a file put under the name in between is
+# not the console either. A console that goes on is the one noted; one just made is the empty file of
+# one name under console.txt.
+if [ $fresh = no ] && [ -f trialdeck.sh-console ] &&
+   ! same_console "$(cat trialdeck.sh-console)" "$(console_identity "$console_file")"; then
   not_the_console "another file was put in its place"
+fi
+if [ $fresh = yes ] && { ! own_file console.txt || [ ! -f console.txt ] ||
+   [ "$(stat -c %d:%i:%s -- console.txt)" != "$(stat -L -c %d:%i -- "$console_file"):0" ]; }; then
+  echo "scripts/trialdeck.sh: another file was put in the place of the console $work/console.txt as it was made," >&2
+  echo "and nothing is written through it: nothing was run. Run the same command again." >&2
+  exit 1
 fi
 # Noted where the console is made (and where an interrupted run of an earlier script has no note);
 # a run that goes on writes nothing of the script's own before the program.

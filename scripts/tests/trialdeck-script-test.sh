@@ -232,10 +232,14 @@ if [ -n "$crash_child" ]; then
       mv "$work/console.txt" "$tmp/console-kept"
       printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
       record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)"
-      for change in gone renamed linked; do
+      for change in gone renamed linked "with its note a link"; do
         case $change in
           renamed) cp "$tmp/users-file.expected" "$tmp/users-file"; mv "$tmp/users-file" "$work/console.txt" ;;
           linked) rm -f "$work/console.txt"; mv "$tmp/console-kept" "$work/console.txt"; ln "$work/console.txt" "$tmp/console-link" ;;
+          "with its note a link")
+            rm -f "$tmp/console-link"
+            mv "$work/trialdeck.sh-console" "$tmp/note-kept"
+            ln -s "$tmp/note-kept" "$work/trialdeck.sh-console" ;;
         esac
         # (A start that is not refused runs the set afresh, where the crash-test program waits for a
         # signal again: the time limit ends it.)
@@ -248,7 +252,12 @@ if [ -n "$crash_child" ]; then
         [ "$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)" = "$record" ] ||
           fail "the progress file or the report changed with console.txt $change"
       done
-      rm -f "$tmp/console-link"
+      rm -f "$work/trialdeck.sh-console"
+      mv "$tmp/note-kept" "$work/trialdeck.sh-console"
+      # A device numbered anew when its file system is mounted again (NFS, btrfs, after a power cut):
+      # the console is still the one noted.
+      noted="$(cat "$work/trialdeck.sh-console")"
+      printf '99999:%s\n' "${noted#*:}" > "$work/trialdeck.sh-console"
     fi
     # (A run that waits for the signal again, as a crash-test program that was never stopped does,
     # fails here instead of hanging.)
@@ -488,9 +497,13 @@ NOROOM
 printf '#!/usr/bin/env bash\ntrap "" XFSZ\nulimit -f 0\nexec "$@"\n' > "$tmp/tools/without-room"
 chmod +x "$tmp/no-room" "$tmp/tools/without-room"
 rm -f "$work/trialdeck.lst"
-expect "a fresh start without room for its own files" 5 \
-  "scripts/trialdeck.sh: could not write $work/trialdeck.sh-arguments (File too large): nothing was run" \
-  STANDIN_PROGRAM="$tmp/no-room" without-room bash "$root/scripts/trialdeck.sh" core
+# (The lack of room is told in any language: here also with the system's messages in German.)
+for language in "" de; do
+  expect "a fresh start without room for its own files${language:+ (messages in $language)}" 5 \
+    "scripts/trialdeck.sh: could not write $work/trialdeck.sh-arguments (File too large): nothing was run" \
+    env ${language:+LANGUAGE=$language LC_ALL=C.UTF-8} STANDIN_PROGRAM="$tmp/no-room" without-room \
+    bash "$root/scripts/trialdeck.sh" core
+done
 expect "the program that lacks room" 5 "The program ended with status 5" \
   STANDIN_PROGRAM="$tmp/no-room" bash "$root/scripts/trialdeck.sh" core
 : > "$work/trialdeck.lst"  # its interrupted run, as the script sees it
