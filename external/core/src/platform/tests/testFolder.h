@@ -3,10 +3,12 @@
 // working folder changed for as long as an object lives, and whole-file reads and writes. Every
 // unit-test executable may include it ("platform/tests/testFolder.h").
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace unitTesting {
@@ -55,6 +57,16 @@ inline std::string readFile(const std::filesystem::path& file) {
 
 inline void writeFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// The inode of what `file` names (not followed) in hexadecimal digits, as a name that the program
+// gives a file it is removing carries it; "0" where nothing lies there.
+inline std::string inodeInHex(const std::filesystem::path& file) {
+  struct stat status {};
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%llx",
+                static_cast<unsigned long long>(::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0));
+  return digits;
 }
 
 } // namespace unitTesting
