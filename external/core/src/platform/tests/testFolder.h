@@ -48,6 +48,15 @@ private:
   std::filesystem::path previous_;
 };
 
+// The folder in memory (/dev/shm) where the system has one, else its temporary folder: a base for
+// the folder of a test whose files must outlive only the death of a process, never a power cut, and
+// whose many syncs then cost nothing (tests that kill writers at many points).
+inline std::filesystem::path memoryFolder() {
+  std::error_code none;
+  return std::filesystem::is_directory("/dev/shm", none) ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path();
+}
+
 inline std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
