@@ -78,7 +78,6 @@ struct LibraryState {
   std::size_t contextSize = 0;                     // texts in the context store
   int outputMode = screenOnly;                     // mode of the last Initialise (screen before any)
   std::FILE* logFile = nullptr;                    // open log file; null in screen mode and after CloseFile
-  std::string logName;                             // the name it was opened by
   std::string fatalErrorMessage;                   // of the last fatal error that returned, prefix included
   std::array<Entry<FEEDBACK_NAME_LENGTH>, FEEDBACK_STACK_CAPACITY> stack;    // entered first at 0
   std::array<Entry<FEEDBACK_TEXT_LENGTH>, FEEDBACK_CONTEXT_CAPACITY> context;  // in the order given
@@ -121,11 +120,12 @@ int writeTo(std::FILE* file, std::string_view indent, std::string_view text) {
   return error;
 }
 
-// A line lost for lack of room (a full disk or quota, the size limit of the process's files) is
-// noted with its file's name, as the program notes its own writes lost so (platform/fileUnits.h):
-// when the disk has room again at the next line, the log or the console still lacks this one, and
-// the program stops its run so that no result stands on it. Other failures are the output's own
-// (a name given up by the rule of outputs is said where it is refused; a reader that is gone).
+// A line lost for lack of room (a full disk or quota, the size limit of the process's files) on the
+// screen is noted with its file's name, as the program notes its own writes lost so (and as the
+// log's stream notes its own: platform/fileUnits.h): when the disk has room again at the next line,
+// the console still lacks this one, and the program stops its run so that no result stands on it.
+// Other failures are the output's own (a name given up by the rule of outputs is said where it is
+// refused; a reader that is gone).
 void noteLost(const std::string& file, int error) {
   if (platform::isRoomError(error)) platform::noteRoomFailure(file, error);
 }
@@ -144,9 +144,9 @@ std::string standardOutputName() {
 void writeLine(LibraryState& s, std::string_view text, std::string_view indent = {}) {
   const bool toFile = s.logFile != nullptr;
   const bool toScreen = !toFile || s.outputMode == screenAndLogFile;
-  if (toFile) {
-    if (const int error = writeTo(s.logFile, indent, text); error != 0) noteLost(s.logName, error);
-  }
+  // The log's stream notes a line it loses for lack of room itself, with the log's name
+  // (platform::openOutputStream); standard output is a stream of the C library's.
+  if (toFile) writeTo(s.logFile, indent, text);
   if (toScreen) {
     if (const int error = writeTo(stdout, indent, text); error != 0) noteLost(standardOutputName(), error);
   }
@@ -208,7 +208,6 @@ void Initialise(const feedbackInt* outputMode, const char* logFileName,
   bool error = false;
   if (s.outputMode == logFileOnly || s.outputMode == screenAndLogFile) {
     s.logFile = name.empty() ? nullptr : openLog(name);  // started empty
-    s.logName = name;
     error = s.logFile == nullptr;
   }
   s.unitNumber = s.logFile != nullptr ? logUnitNumber : 0;

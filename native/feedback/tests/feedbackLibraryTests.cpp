@@ -18,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <array>
@@ -208,41 +206,6 @@ TEST_F(FeedbackLibrary, ThreadsReadingSettingsWhileTheyChangeSeeOnlyValuesTheyHe
 
 // ---- A line lost for lack of room --------------------------------------------------------------
 
-// Fills the file system of `folder` with a file of its own until not one byte more fits; the file's
-// name, or "" when a write failed otherwise.
-std::string fillDisk(const std::string& folder) {
-  const std::string filler = folder + "/filler";
-  const int descriptor = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) return {};
-  const std::string block(4096, 'f');
-  bool full = false;
-  // Blocks, then ever smaller pieces once a block finds no room.
-  for (std::size_t size = block.size(); !full;) {
-    if (::write(descriptor, block.data(), size) > 0) continue;
-    if (errno != ENOSPC) break;
-    full = size == 1;
-    size /= 2;
-  }
-  ::close(descriptor);
-  return full ? filler : std::string();
-}
-
-// Runs `calls` in a child process on a small file system of its own (tmpfs, mounted on `disk` in a
-// mount namespace of the child, and a user namespace where the test does not run as root), and
-// gives what they returned; "skip: ..." where the system permits no such mount.
-std::string onASmallDisk(const std::string& disk, const std::function<std::string()>& calls) {
-  return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      return "skip: no mount namespace of its own (" + std::string(std::strerror(errno)) + ")";
-    }
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      return "skip: no mount of a file system permitted (" + std::string(std::strerror(errno)) + ")";
-    }
-    return calls();
-  });
-}
-
 // A line written to the log file, and one to the screen (standard output, a file), while the disk
 // has no room: the write fails with ENOSPC, once, and the disk has room again at the next line,
 // which is written. The lost line is noted as lost for lack of room with its file's name where the
@@ -258,14 +221,14 @@ TEST_F(FeedbackLibrary, ALineLostForLackOfRoomIsNotedWithItsFileWhereTheProgramN
   for (const bool toLog : {true, false}) {
     SCOPED_TRACE(toLog ? "the log file" : "the screen");
     const std::string file = disk + (toLog ? "/feedback.log" : "/console.txt");
-    const std::string answer = onASmallDisk(disk, [&]() -> std::string {
+    const std::string answer = nativeIoTests::onASmallDisk(disk, "size=64k", [&]() -> std::string {
       if (!toLog) {
         const int console = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (console < 0 || ::dup2(console, 1) != 1) return "no console";
         ::close(console);
       }
       library.start(toLog ? logFileOnly : 0, toLog ? file : std::string(), 0);
-      const std::string filler = fillDisk(disk);
+      const std::string filler = nativeIoTests::fillDisk(disk);
       if (filler.empty()) return "the disk could not be filled";
       const bool noneYet = platform::firstRoomFailure().file.empty();
       printMessage(lost.data(), static_cast<feedbackLength>(lost.size()));

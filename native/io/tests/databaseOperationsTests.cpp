@@ -15,11 +15,6 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -553,33 +548,6 @@ TEST_F(DatabaseOperations, ChecksTheFilesOfACalculationAndRunsNoProjects) {
 
 // ---- A write lost for lack of room --------------------------------------------------------------
 
-// Runs `calls` in a child process with `disk` a small file system of its own (tmpfs, in a mount
-// namespace of the child, and a user namespace where the test does not run as root), and gives what
-// they returned; "skip: ..." where the system permits no such mount.
-std::string onASmallDisk(const fs::path& disk, const std::function<std::string()>& calls) {
-  return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no mount namespace";
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
-      return "skip: no mount of a file system permitted";
-    return calls();
-  });
-}
-
-// Fills the file system of `folder` with a file of its own until not one byte more fits.
-bool fillDisk(const fs::path& folder) {
-  const int descriptor = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) return false;
-  const std::string block(4096, 'f');
-  for (std::size_t size = block.size(); size > 0;) {
-    if (::write(descriptor, block.data(), size) > 0) continue;
-    if (errno != ENOSPC) break;
-    size /= 2;
-  }
-  ::close(descriptor);
-  return true;
-}
-
 // A write of the library's that a disk without room loses (a CSV dump, a change of a project through
 // SQLite) fails the call, which says so, and is noted as lost for lack of room with its file's name
 // where the program that loaded the library notes its own writes lost so (platform::firstRoomFailure
@@ -594,19 +562,19 @@ TEST_F(DatabaseOperations, AWriteLostForLackOfRoomIsNotedWithItsFile) {
     std::string file;  // the start of the name noted
   } cases[] = {
       {"a CSV dump",
-       [&] { return fillDisk(disk) ? dump(files_.hydraulic, "Regions", (disk / "regions.csv").string()) : -98; },
+       [&] { return !nativeIoTests::fillDisk(disk.string()).empty() ? dump(files_.hydraulic, "Regions", (disk / "regions.csv").string()) : -98; },
        (disk / "regions.csv").string()},
       {"a change of a project",
        [&] {
          fs::copy_file(files_.project, disk / "project.sqlite");
-         if (!fillDisk(disk)) return -98;
+         if (nativeIoTests::fillDisk(disk.string()).empty()) return -98;
          return updateData((disk / "project.sqlite").string(), "UPDATE Projects SET Name = 'Written'");
        },
        (disk / "project.sqlite").string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string answer = onASmallDisk(disk, [&]() -> std::string {
+    const std::string answer = nativeIoTests::onASmallDisk(disk.string(), "size=1m", [&]() -> std::string {
       const int status = c.write();
       if (status == -98) return "the disk could not be filled";
       const platform::RoomFailure noted = platform::firstRoomFailure();

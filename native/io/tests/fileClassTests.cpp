@@ -243,10 +243,7 @@ TEST(FileClass, TheVersionsDefinitionsAreTheTextsSqliteStores) {
 TEST(FileClass, EveryTableChangedInEveryWayIsRefusedAndTheFilesStayAsTheyWere) {
   // Each case changes a copy of one file of the fixture and reads it with the fixture's other two,
   // which no case may change either. In memory where there is some: the cases are many.
-  std::error_code noMemory;
-  const unitTesting::TestFolder folder("nativeio-class", std::filesystem::is_directory("/dev/shm", noMemory)
-                                                             ? std::filesystem::path("/dev/shm")
-                                                             : std::filesystem::temp_directory_path());
+  const unitTesting::TestFolder folder("nativeio-class", unitTesting::memoryFolder());
   const nativeIoTests::FixtureFiles& fixture = nativeIoTests::builtFixture();
   const std::string fixtureBytes[3] = {unitTesting::readFile(fixture.project),
                                        unitTesting::readFile(fixture.configuration),

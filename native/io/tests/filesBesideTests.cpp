@@ -461,12 +461,7 @@ TEST_F(FilesBeside, WhatAKilledRemovalLeftBesideAFileGoesWhenTheFileIsNextTakenU
   const std::string project = fs::path(files_.project).filename().string();
   std::set<std::string> fixture;
   for (const auto& entry : fs::directory_iterator(folder)) fixture.insert(entry.path().filename().string());
-  const auto inodeOf = [&](const std::string& name) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%llx",
-                  static_cast<unsigned long long>(platform::identityOfName((folder / name).c_str()).inode));
-    return std::string(digits);
-  };
+  const auto inodeOf = [&](const std::string& name) { return unitTesting::inodeInHex(folder / name); };
   // A file under the name a removal of `removed` gives the file of inode `inodeOfName`'s; "" for
   // the file's own.
   const auto leftBy = [&](const std::string& removed, const std::string& tail, const std::string& inodeOfName) {

@@ -435,10 +435,7 @@ TEST_F(Transactions, ThreeFilesKilledAtRandomMomentsAlwaysHoldOneTransaction) {
   // A kill is the death of the process, not of the machine: what a process has written survives it
   // in the system's cache, whether or not it was synced to the disk. So the files may live in
   // memory, where the syncs of a commit cost nothing, and the kills can be many.
-  std::error_code noMemoryFolder;
-  const unitTesting::TestFolder folder("nativeio-kills", fs::is_directory("/dev/shm", noMemoryFolder)
-                                                              ? fs::path("/dev/shm")
-                                                              : fs::temp_directory_path());
+  const unitTesting::TestFolder folder("nativeio-kills", unitTesting::memoryFolder());
   files_ = nativeIoTests::buildReadingFixture(folder.path());
   const int rounds = killRounds();
   readyForThreeFileTransactions(files_);
@@ -701,10 +698,7 @@ const std::string projectDigest =
 // nothing is left beside it, also where a kill inside a removal left the removal's name; every
 // removal of the write, as the write that ran to its end counted them, had a kill inside it.
 TEST_F(Transactions, AWriteOfAProjectInWalModeKilledAtEachOfItsWritesLeavesItToTheNextWrite) {
-  std::error_code noMemoryFolder;
-  const unitTesting::TestFolder folder("nativeio-wal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
-                                                                 ? fs::path("/dev/shm")
-                                                                 : fs::temp_directory_path());
+  const unitTesting::TestFolder folder("nativeio-wal-kills", unitTesting::memoryFolder());
   const fs::path work = folder / "work", alone = folder / "alone";
   for (const bool inTransaction : {false, true}) {
     for (const bool walLeftOpen : {false, true}) {
@@ -811,10 +805,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 // beside the files. Every removal, as the child that ran to its end counted them, had a kill inside
 // it, and each such kill left the removal's name.
 TEST_F(Transactions, ATransactionOverThreeFilesKilledInsideEachOfItsRemovalsIsTakenUpWhole) {
-  std::error_code noMemoryFolder;
-  const unitTesting::TestFolder folder("nativeio-removal-kills", fs::is_directory("/dev/shm", noMemoryFolder)
-                                                                     ? fs::path("/dev/shm")
-                                                                     : fs::temp_directory_path());
+  const unitTesting::TestFolder folder("nativeio-removal-kills", unitTesting::memoryFolder());
   files_ = nativeIoTests::buildReadingFixture(folder.path());
   readyForThreeFileTransactions(files_);
   const std::string* files[3] = {&files_.project, &files_.configuration, &files_.hydraulic};

@@ -1293,6 +1293,20 @@ int runOnSmallDisk(const fs::path& disk, const std::string& options, const fs::p
   return std::system(command.c_str());
 }
 
+// The folders of a run on a small file system (runOnSmallDisk) in a test folder of its own: the
+// working folder `work`, which holds a run-control file of the set ALL, the mount point `disk`, and
+// `errors`, the file of the run's standard error.
+struct SmallDiskRun {
+  explicit SmallDiskRun(const std::string& name)
+      : folder(name), work(folder / "work"), disk(folder / "disk"), errors(folder / "errors") {
+    fs::create_directories(work);
+    fs::create_directories(disk);
+    writeFile(work / "trialdeck.run", "ALL\n");
+  }
+  TestFolder folder;
+  const fs::path work, disk, errors;
+};
+
 // The same on a disk that is really full: a file system of a few pages of its own (tmpfs, mounted
 // in a user and mount namespace of the test's, where the system allows one; the test is skipped
 // where it does not), on which the program runs with its standard output, until the run stops. What
@@ -1306,16 +1320,12 @@ TEST(RunControl, AFullDiskStopsTheRunAndTheNextStartGoesOnAsIfItHadHadRoom) {
   int stops = 0;
   for (int pages = 1; pages <= 8; ++pages) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
-    TestFolder folder("full");
-    const fs::path work = folder / "work";
-    const fs::path disk = folder / "disk";
-    fs::create_directories(work);
-    fs::create_directories(disk);
-    writeFile(work / "trialdeck.run", "ALL\n");
-    const fs::path errors = folder / "errors";
-    const int status = runOnSmallDisk(disk, "size=" + std::to_string(pages * 4096), work, errors, "console.txt");
+    const SmallDiskRun smallDisk("full");
+    const fs::path& work = smallDisk.work;
+    const int status =
+        runOnSmallDisk(smallDisk.disk, "size=" + std::to_string(pages * 4096), work, smallDisk.errors, "console.txt");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
-    const std::string said = readFile(errors);
+    const std::string said = readFile(smallDisk.errors);
     if (WEXITSTATUS(status) == 1) continue;  // room for everything
     ++stops;
     ASSERT_EQ(WEXITSTATUS(status), 5) << said;
@@ -1350,17 +1360,12 @@ TEST(RunControl, AKernelLineLostForLackOfRoomStopsTheRunAndTheNextStartGoesOn) {
   const std::string cleanRows = reportRows(clean.path());
   for (const std::string where : {"screen", "log"}) {
     SCOPED_TRACE(where);
-    TestFolder folder("lostLine");
-    const fs::path work = folder / "work";
-    const fs::path disk = folder / "disk";
-    fs::create_directories(work);
-    fs::create_directories(disk);
-    writeFile(work / "trialdeck.run", "ALL\n");
-    const fs::path errors = folder / "errors";
+    const SmallDiskRun smallDisk("lostLine");
+    const fs::path& work = smallDisk.work;
     const std::string way = "lost-kernel-line-" + where;
-    const int status = runOnSmallDisk(disk, "size=4m", work, errors, "console.txt", way);
+    const int status = runOnSmallDisk(smallDisk.disk, "size=4m", work, smallDisk.errors, "console.txt", way);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
-    const std::string said = readFile(errors);
+    const std::string said = readFile(smallDisk.errors);
     EXPECT_EQ(WEXITSTATUS(status), 5) << said;
     const std::string file = where == "log" ? "kernel\\.log" : "standard output \\(\\S*/console\\.txt\\)";
     EXPECT_TRUE(std::regex_search(said, std::regex("^trialdeck: could not write " + file +
@@ -2224,18 +2229,13 @@ TEST(RunControl, ALackOfRoomMetWhereAnOutputIsMadeStopsTheRun) {
   int stops = 0;
   for (int inodes = 3; inodes <= 14; ++inodes) {
     SCOPED_TRACE(std::to_string(inodes) + " inodes");
-    TestFolder folder("noInode");
-    const fs::path work = folder / "work";
-    const fs::path disk = folder / "disk";
-    fs::create_directories(work);
-    fs::create_directories(disk);
-    writeFile(work / "trialdeck.run", "ALL\n");
-    const fs::path errors = folder / "errors";
-    const fs::path console = folder / "console";
+    const SmallDiskRun smallDisk("noInode");
+    const fs::path& work = smallDisk.work;
+    const fs::path console = smallDisk.folder / "console";
     const int status =
-        runOnSmallDisk(disk, "size=4m,nr_inodes=" + std::to_string(inodes), work, errors, console.string());
+        runOnSmallDisk(smallDisk.disk, "size=4m,nr_inodes=" + std::to_string(inodes), work, smallDisk.errors, console.string());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 125) << "the small file system could not be made";
-    const std::string said = readFile(errors);
+    const std::string said = readFile(smallDisk.errors);
     if (WEXITSTATUS(status) != 5) {
       // Room for everything: a clean run.
       EXPECT_EQ(WEXITSTATUS(status), 1) << said;

@@ -264,11 +264,13 @@ void keepAside(const std::string& path, const std::string& beside, std::vector<s
     kept->push_back(fs::path(aside).filename().string());
 }
 
-// The mount of what lies under `path`, not followed; nullopt where it cannot be looked at.
-std::optional<FileMount> mountOfName(const char* path) {
+// The mount of what lies under `path`, not followed, and its status (into `status`, where given),
+// both from one look at the same file; nullopt where it cannot be looked at.
+std::optional<FileMount> mountOfName(const char* path, struct stat* status = nullptr) {
   const int descriptor = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return std::nullopt;
-  const std::optional<FileMount> mount = mountOf(descriptor);
+  std::optional<FileMount> mount;
+  if (status == nullptr || ::fstat(descriptor, status) == 0) mount = mountOf(descriptor);
   ::close(descriptor);
   return mount;
 }
@@ -282,10 +284,10 @@ std::optional<FileMount> mountOfName(const char* path) {
 LeftRemoval judgeLeftRemoval(const fs::path& folder, const std::string& name, ino_t inode) {
   const std::string named = folder.empty() ? name : (folder / name).string();
   struct stat lying = {};
-  if (::lstat(named.c_str(), &lying) != 0 || S_ISDIR(lying.st_mode)) return LeftRemoval::none;
-  const std::optional<FileMount> lyingOn = mountOfName(named.c_str());
+  const std::optional<FileMount> lyingOn = mountOfName(named.c_str(), &lying);
+  if (!lyingOn || S_ISDIR(lying.st_mode)) return LeftRemoval::none;
   const std::optional<FileMount> folderOn = mountOfName(folder.empty() ? "." : folder.c_str());
-  if (!lyingOn || !folderOn) return LeftRemoval::none;
+  if (!folderOn) return LeftRemoval::none;
   if (!(*lyingOn == *folderOn) || lying.st_ino != inode) return LeftRemoval::other;
   // Only the file judged: the name is the program's own, and nothing else takes it. (Gone meanwhile:
   // a removal at work, or another process's look, took it.)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -350,16 +351,27 @@ TEST_F(InTempFolder, AnOutputIsWrittenOnlyWhereItsNameIsItsOwnFile) {
   EXPECT_EQ(outputNameStatus("missing.txt"), ENOENT);
 }
 
-// A write lost for lack of room (here the size limit of the process's files, in a child process) is
-// noted with the name of its file: the first one of the process.
-TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
-  EXPECT_TRUE(isRoomError(ENOSPC) && isRoomError(EDQUOT) && isRoomError(EFBIG) && !isRoomError(EIO));
+// Whether `calls` answer true in a child process whose files may grow to 100 bytes at most (the size
+// limit of the process's files: a write past it fails with EFBIG, a lack of room).
+bool trueInAChildOfSmallFiles(const std::function<bool()>& calls) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit bound{100, 100};
     setrlimit(RLIMIT_FSIZE, &bound);
+    _exit(calls() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A write lost for lack of room (here the size limit of the process's files, in a child process) is
+// noted with the name of its file: the first one of the process.
+TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
+  EXPECT_TRUE(isRoomError(ENOSPC) && isRoomError(EDQUOT) && isRoomError(EFBIG) && !isRoomError(EIO));
+  EXPECT_TRUE(trueInAChildOfSmallFiles([] {
     const bool noneYet = firstRoomFailure().file.empty();
     openUnit(24, "small.txt", FileMode::Replace);
     const int written = writeLine(24, "fits");
@@ -370,14 +382,9 @@ TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
     const int lost = closeUnit(25);
     const int staged = putInPlace("whole.txt", std::string(500, 'y'), {}) < 0 ? errno : ioOk;
     const RoomFailure first = firstRoomFailure();
-    _exit(noneYet && written == ioOk && closed == ioOk && stillNone && lost == EFBIG && staged == EFBIG &&
-                  first.file == "large.txt" && first.error == EFBIG
-              ? 0
-              : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return noneYet && written == ioOk && closed == ioOk && stillNone && lost == EFBIG && staged == EFBIG &&
+           first.file == "large.txt" && first.error == EFBIG;
+  }));
   EXPECT_FALSE(fileExists("whole.txt")) << "a replacement that did not fit is not put in place";
 }
 
@@ -385,26 +392,18 @@ TEST_F(InTempFolder, AWriteLostForLackOfRoomIsNotedByItsFile) {
 // write for lack of room notes it with its file's name as a unit does, also where its writer looks at
 // no status: here the size limit of the process's files, in a child process.
 TEST_F(InTempFolder, AStreamThatLosesAWriteForLackOfRoomNotesIt) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit bound{100, 100};
-    setrlimit(RLIMIT_FSIZE, &bound);
+  EXPECT_TRUE(trueInAChildOfSmallFiles([] {
     const bool noneYet = firstRoomFailure().file.empty();
     std::FILE* log = openOutputStream("roller.log", false);
-    if (log == nullptr) _exit(2);
+    if (log == nullptr) return false;
     std::fputs(std::string(50, 'x').c_str(), log);
     std::fflush(log);
     const bool stillNone = firstRoomFailure().file.empty();
     std::fputs(std::string(100, 'x').c_str(), log);
     std::fclose(log);
     const RoomFailure first = firstRoomFailure();
-    _exit(noneYet && stillNone && first.file == "roller.log" && first.error == EFBIG ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return noneYet && stillNone && first.file == "roller.log" && first.error == EFBIG;
+  }));
 }
 
 TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {

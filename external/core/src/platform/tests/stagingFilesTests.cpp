@@ -439,20 +439,14 @@ TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
 // layout; a file kept aside earlier, and a name that merely resembles a removal's, stay as they are.
 TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
   const unitTesting::TestFolder folder("removalLeftovers");
-  const auto hex = [](const fs::path& file) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%llx",
-                  static_cast<unsigned long long>(platform::identityOfName(file.c_str()).inode));
-    return std::string(digits);
-  };
   // While a writer is at work in the folder, nothing goes.
   std::optional<platform::FolderInUse> writer(std::in_place, std::vector<std::string>{(folder / "other.sqlite").string()});
   unitTesting::writeFile(folder / "report", "the program's report\n");
-  const std::string meant = "report.trialdeck-removing-" + hex(folder / "report") + "-Ab12Cd";
+  const std::string meant = "report.trialdeck-removing-" + unitTesting::inodeInHex(folder / "report") + "-Ab12Cd";
   fs::rename(folder / "report", folder / meant);
   const std::string users = "the user's own file\n";
   unitTesting::writeFile(folder / "record", users);
-  const std::string other = "record.trialdeck-removing-" + hex(folder / meant) + "-Cd34Ef";
+  const std::string other = "record.trialdeck-removing-" + unitTesting::inodeInHex(folder / meant) + "-Cd34Ef";
   fs::rename(folder / "record", folder / other);
   for (const char* name : {"notes.trialdeck-aside-Gh56Ij", "plan.trialdeck-removing-12-edited-v2"})
     unitTesting::writeFile(folder / name, users);
@@ -488,12 +482,7 @@ TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
 // removal's.
 TEST(StagingFiles, WhatARemovalThatAKillCutShortLeftGoesWhereItIsTheFileMeant) {
   const unitTesting::TestFolder folder("removalsOfOneFile");
-  const auto inodeOf = [&](const std::string& name) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%llx",
-                  static_cast<unsigned long long>(platform::identityOfName((folder / name).c_str()).inode));
-    return std::string(digits);
-  };
+  const auto inodeOf = [&](const std::string& name) { return unitTesting::inodeInHex(folder / name); };
   const auto leftBy = [&](const std::string& name, const std::string& meant, const std::string& tail) {
     unitTesting::writeFile(folder / meant, "a journal\n");
     const std::string left = name + ".trialdeck-removing-" + inodeOf(meant) + "-" + tail;
@@ -570,10 +559,9 @@ TEST(StagingFiles, WhatAKilledRemovalLeftOnAnOverlayOfTwoFileSystemsGoesToo) {
     if (::lstat((merged / "report").c_str(), &inFolder) != 0 || ::stat(merged.c_str(), &ofFolder) != 0 ||
         inFolder.st_dev == ofFolder.st_dev)
       say("skip: the overlay gives its folder the device of its files");
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(inFolder.st_ino));
-    const std::string meant = "report.trialdeck-removing-" + std::string(hex) + "-Ab12Cd";
-    const std::string other = "record.trialdeck-removing-" + std::string(hex) + "-Cd34Ef";
+    const std::string hex = unitTesting::inodeInHex(merged / "report");
+    const std::string meant = "report.trialdeck-removing-" + hex + "-Ab12Cd";
+    const std::string other = "record.trialdeck-removing-" + hex + "-Cd34Ef";
     fs::rename(merged / "report", merged / meant);
     fs::rename(merged / "record", merged / other);
     const bool removed = platform::removeLeftRemoval(merged.string(), meant) == platform::LeftRemoval::removed;

@@ -3,10 +3,12 @@
 // working folder changed for as long as an object lives, and whole-file reads and writes. Every
 // unit-test executable may include it ("platform/tests/testFolder.h").
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace unitTesting {
@@ -46,6 +48,15 @@ private:
   std::filesystem::path previous_;
 };
 
+// The folder in memory (/dev/shm) where the system has one, else its temporary folder: a base for
+// the folder of a test whose files must outlive only the death of a process, never a power cut, and
+// whose many syncs then cost nothing (tests that kill writers at many points).
+inline std::filesystem::path memoryFolder() {
+  std::error_code none;
+  return std::filesystem::is_directory("/dev/shm", none) ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path();
+}
+
 inline std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -55,6 +66,16 @@ inline std::string readFile(const std::filesystem::path& file) {
 
 inline void writeFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// The inode of what `file` names (not followed) in hexadecimal digits, as a name that the program
+// gives a file it is removing carries it; "0" where nothing lies there.
+inline std::string inodeInHex(const std::filesystem::path& file) {
+  struct stat status {};
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%llx",
+                static_cast<unsigned long long>(::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0));
+  return digits;
 }
 
 } // namespace unitTesting
