@@ -45,7 +45,7 @@ void variationCoefficients(double pf, int i, double& varPf, double& varNP) {
 //      as failure (z = 0 is not); a sample with z*sign0 < 0 nearer to the origin than every
 //      earlier one gives alpha = -sign0*u/|u|;
 //   3. from cmcMinSamples on, stop when both variation coefficients are below their targets;
-//   4. beta from the smaller of pf and the survivals' own fraction ps = (N - F)/N (betaFromTails);
+//   4. beta from the smaller of pf and the survivals' own fraction ps = (N - F)/N (indexOfTails);
 //      the design point by designPointOption.
 void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index, RealVector x,
                             RealVector alpha, double& beta, bool& samplingConverged, MethodAccount* account) {

@@ -247,7 +247,7 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 //   without one): the probability of the side other than the origin's; within ~ (1/N) * sum of
 //   the complements P(n/2, r_j^2/2) (1 without a sign change), each from the same evaluation
 //   (incompleteGammaTails), the probability of the origin's side. pf is beyond where the origin
-//   is safe, within where it fails; ps the other; beta from the smaller (betaFromTails).
+//   is safe, within where it fails; ps the other; beta from the smaller (indexOfTails).
 // Steps:
 //   1. correct the settings; seed the run's own generator; thread count T = maxThreads (the held
 //      loop bounds a batch's team by the processors, and counts them only should it take a team:

@@ -103,7 +103,7 @@ double integerPower(double f, int e) {
 //   origin's side, where it is the larger (Po <= 1/2), has 1 - Po, which loses no digit; where it
 //   may be the smaller, the mean of its own samples' weights, drawn again from the generator as
 //   seeded (a run weighs only the samples of the other side, as it always did where the origin is
-//   safe). beta from the smaller (betaFromTails), so that a probability near 1 keeps the digits of
+//   safe). beta from the smaller (indexOfTails), so that a probability near 1 keeps the digits of
 //   its complement; so the mirror image -z, whose other side holds the same samples, gives -beta.
 //   Variation coefficients of the other side, sqrt((W/Po - 1)/N), and of the origin's side,
 //   sqrt((W/(1 - Po) - 1)/N) (each floored at 0; one that is no number is infinite, and so is the

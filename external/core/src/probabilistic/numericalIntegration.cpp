@@ -96,7 +96,7 @@ void checkNumericalIntegrationSettings(ProbabilisticData& data, int n) {
 //   3. warn above 4 stochastic variables, report an error above 11 (the run goes on);
 //   4. the recursion over the grid (integrateOverGrid);
 //   5. beta from the smaller of pf and ps, the sum over the cells whose midpoint does not fail
-//      (betaFromTails; of equal sums, the side no cell saw); alphas -sqrt(1/n) when no cell failed;
+//      (indexOfTails; of equal sums, the side no cell saw); alphas -sqrt(1/n) when no cell failed;
 //      the design point by designPointOption.
 // The probability outside [niUMin, niUMax] on every axis is left out, of either sum.
 void performNumericalIntegration(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,

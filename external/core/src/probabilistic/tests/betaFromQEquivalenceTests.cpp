@@ -521,6 +521,14 @@ bool everyBlockMapsAsBetaFromQ() {
   return errorCode == 0 && mappedAsBetaFromQ(r, u);
 }
 
+// The tests of table files: each takes files of its own, and the table of the program folder is
+// in use again after it, however it ends (a test whose assertion stopped it half-way included).
+class LatticeTable : public ::testing::Test {
+protected:
+  void TearDown() override { useLatticeTable(table.string()); }
+  const std::filesystem::path table = std::filesystem::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
+};
+
 // Only what the map would compute is read: a file that is missing, of another layout or cut short
 // is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
 // that holds the wrong entry: one unit in the last place at generated places over the whole table
@@ -530,10 +538,9 @@ bool everyBlockMapsAsBetaFromQ() {
 // checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
 // and the table is no longer read. An intact copy, which carries no word of the tool, has every
 // block judged to be this build's, and the table of the program folder is read to the end.
-TEST(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
+TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
-  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
   unitTesting::TestFolder folder("latticeTable");
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);
@@ -622,10 +629,9 @@ TEST(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
 // its block's first) and is read no more. The same with four threads mapping numbers of every block
 // at once, block B last of each: whatever blocks they judge first and whoever judges B, every value
 // is betaFromQ's.
-TEST(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
+TEST_F(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
-  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
   unitTesting::TestFolder folder("latticeTableLate");
   for (const std::uint32_t wrong : {3000123u, layout::middle}) {
     SCOPED_TRACE("entry " + std::to_string(wrong) + " one unit off");
@@ -675,10 +681,9 @@ TEST(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
 // place of an entry: the file's modification time, set an hour back before the record, moves on)
 // has its blocks judged, the changed one refused. Every value is betaFromQ's. Where the file system
 // keeps no extended attribute, there is no word to test.
-TEST(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
+TEST_F(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
-  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
   unitTesting::TestFolder folder("latticeTableWord");
   const fs::path copy = folder / "copy.table";
   // The record the tool would write for the file at `path` as it is, with the table digest `digest`.
@@ -757,10 +762,9 @@ TEST(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
 // file whose entries are zeroed right after it was taken (entries 1 to 4096 and a stretch of the
 // middle, in place, the same file) gives betaFromQ's values there, as it does with the file intact,
 // and is read no more.
-TEST(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
+TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
-  const fs::path table = fs::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
   unitTesting::TestFolder folder("latticeTableChanged");
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);

@@ -260,7 +260,7 @@ void zPlaneAtIndex(RealVector x, double& z, int, int& errorCode, std::string&) {
 
 // What an unconverged run's counts vouch for holds the index of the limit state it ran on: planes
 // of known index (0.3 to 25, both signs, in one to three variables) under 10 and 40 directions,
-// which meet no variation coefficient. Read from one standard error either way the range left the
+// which meet no variation coefficient. A range read from one standard error either way leaves the
 // index out in 16 of these 72 runs ("from 37.05 to 37.05" for an index of 25): a side no direction
 // saw is bounded from one end only, and a rare event's estimate misses its largest terms more
 // often than its standard error says.

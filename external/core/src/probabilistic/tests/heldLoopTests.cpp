@@ -85,56 +85,22 @@ TEST(HeldLoop, StartsNoItemAfterTheFailureIsKnown) {
   }
 }
 
-// A method that stops at item s of a block has had evaluated the items it surely uses (up to
-// `sure`) and, beyond them, no more than one in aheadShare of the items of the run up to s: a loop
-// from item k takes no item past max(sure, k + (before + k)/aheadShare), and k <= s. Generated
-// blocks, on teams of two to four threads.
-TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) {
+// Generated blocks, on teams of two to four threads, each used up to a stop: the last item evaluated
+// is at or after the stop and no later than max(sure, stop + (before + stop)/aheadShare, expected -
+// before), each item evaluated once. With `expects`, a quarter of the blocks says nothing (0) and
+// the others say before expecting to use an item that they expect the run's items up to some place
+// around the block (expect); on a team (at least two threads' minItemsPerThread items) the first
+// loop then reaches the expected item.
+void checkEvaluatedAhead(unsigned seed, bool expects) {
   if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  std::mt19937 random(90);
+  std::mt19937 random(seed);
   const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
   testing::FixedTeams teams;
   for (int c = 0; c < 300; ++c) {
     const int count = draw(1, 400);
     const long before = draw(0, 1) == 0 ? 0 : draw(1, 20000);
     const long sure = draw(-50, 450);
-    const int stop = draw(1, count);
-    const int threads = draw(2, 4);
-    SCOPED_TRACE(::testing::Message() << count << " items, " << before << " before, sure " << sure << ", stop "
-                                      << stop << ", " << threads << " threads");
-    HeldLoop loop;
-    loop.assign(count);
-    loop.startBlock(count, before, sure);
-    std::atomic<int> evaluations{0};
-    for (int k = 1; k <= stop; ++k) {
-      loop.use(k, evaluationTeam(), threads, [&](int) { ++evaluations; }, [](int) { return false; });
-    }
-    const long ahead = std::max<long>(sure, stop + (before + stop) / aheadShare);
-    const int most = static_cast<int>(std::min<long>(count, ahead));
-    int last = 0;
-    for (int k = 1; k <= count; ++k) {
-      if (loop.evaluated(k)) last = k;
-    }
-    EXPECT_GE(last, stop);
-    EXPECT_LE(last, most);
-    EXPECT_EQ(evaluations, last) << "each item once, none skipped";
-  }
-}
-
-// What the method expects to use (expect, said before it uses an item) lets a loop evaluate ahead
-// as far: a loop from item k takes no item past max(sure, k + (before + k)/aheadShare, expected -
-// before), and on a team (at least two threads' minItemsPerThread items) the first loop reaches the
-// expected item. The items are evaluated once each, whatever the method expects. Generated blocks.
-TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
-  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  std::mt19937 random(17);
-  const auto draw = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
-  testing::FixedTeams teams;
-  for (int c = 0; c < 300; ++c) {
-    const int count = draw(1, 400);
-    const long before = draw(0, 1) == 0 ? 0 : draw(1, 20000);
-    const long sure = draw(-50, 450);
-    const long expected = draw(0, 3) == 0 ? 0 : before + draw(-50, 450);
+    const long expected = !expects || draw(0, 3) == 0 ? 0 : before + draw(-50, 450);
     const int stop = draw(1, count);
     const int threads = draw(2, 4);
     SCOPED_TRACE(::testing::Message() << count << " items, " << before << " before, sure " << sure << ", expected "
@@ -144,7 +110,7 @@ TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
     loop.startBlock(count, before, sure);
     std::atomic<int> evaluations{0};
     for (int k = 1; k <= stop; ++k) {
-      if (loop.asksAt(k)) loop.expect(expected);
+      if (expects && loop.asksAt(k)) loop.expect(expected);
       loop.use(k, evaluationTeam(), threads, [&](int) { ++evaluations; }, [](int) { return false; });
     }
     const long ahead = std::max({sure, stop + (before + stop) / aheadShare, expected > 0 ? expected - before : 0});
@@ -161,6 +127,17 @@ TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) {
     EXPECT_EQ(evaluations, last) << "each item once, none skipped";
   }
 }
+
+// A method that stops at item s of a block has had evaluated the items it surely uses (up to
+// `sure`) and, beyond them, no more than one in aheadShare of the items of the run up to s: a loop
+// from item k takes no item past max(sure, k + (before + k)/aheadShare), and k <= s.
+TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhead(90, false); }
+
+// What the method expects to use (expect, said before it uses an item) lets a loop evaluate ahead
+// as far: a loop from item k takes no item past max(sure, k + (before + k)/aheadShare, expected -
+// before), and on a team the first loop reaches the expected item. The items are evaluated once
+// each, whatever the method expects.
+TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
 // What the method expects reaches the sizer as the items the run still needs: items of at least a
 // millisecond (they sleep that long), and a run that expects 100 000 of them, open with the largest

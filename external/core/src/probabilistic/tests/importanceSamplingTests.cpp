@@ -202,10 +202,27 @@ TEST(ImportanceSampling, TheOriginsSideWhereItIsTheSmallerIsWeighedByItsOwnSampl
   pocketSign = 1.0;
 }
 
+// The run's own samples over one variable, drawn here as the run draws them (the generator seeded
+// with `seed`, one number a sample mapped to its standard-normal value v, the point u = f v), each
+// weighed as phi(u)/(f^-1 phi(v)): visit(u, w) for each of the first `samples`, in order.
+template <class Visit>
+void visitTheRunsSamples(int seed, double f, int samples, Visit&& visit) {
+  RandomGeneratorState generator;
+  initRandomGenerator(seed, seed, generator);
+  for (int j = 1; j <= samples; ++j) {
+    double v = 0.0;
+    generateRandomValues(generator, std::span<double>(&v, 1));
+    int errorCode = 0;
+    std::string message;
+    uFromUniforms(std::span<double>(&v, 1), errorCode, message);
+    const double u = f * v;
+    visit(u, std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0)));
+  }
+}
+
 // Where it may be the smaller, the origin's side is the mean of the weights of exactly the run's own
-// samples on that side: drawn here as the run draws them (the generator seeded with the seed
-// option, one number a sample mapped to its standard-normal value v, the point u = f v), each
-// weighed as phi(u)/(f^-1 phi(v)), the beta of the two sides' means bit for bit the run's.
+// samples on that side: drawn here as the run draws them (visitTheRunsSamples, seeded with the seed
+// option), the beta of the two sides' means bit for bit the run's.
 TEST(ImportanceSampling, TheOriginsSideIsWeighedOverTheRunsOwnSamples) {
   constexpr int samples = 5000;
   constexpr double f = 1.5;
@@ -223,20 +240,10 @@ TEST(ImportanceSampling, TheOriginsSideIsWeighedOverTheRunsOwnSamples) {
   calculateLimitStateFunction(data, zInterval, methodImportanceSampling, alpha, beta, x, flag, converged);
   ::testing::internal::GetCapturedStdout();
 
-  RandomGeneratorState generator;
-  initRandomGenerator(data.isSeedOption, data.isSeedOption, generator);
   double failing = 0.0;
   double surviving = 0.0;
-  for (int j = 1; j <= samples; ++j) {
-    double v = 0.0;
-    generateRandomValues(generator, std::span<double>(&v, 1));
-    int errorCode = 0;
-    std::string message;
-    uFromUniforms(std::span<double>(&v, 1), errorCode, message);
-    const double u = f * v;
-    const double w = std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0));
-    (pocketRadius - std::fabs(u) < 0.0 ? failing : surviving) += w;
-  }
+  visitTheRunsSamples(data.isSeedOption, f, samples,
+                      [&](double u, double w) { (pocketRadius - std::fabs(u) < 0.0 ? failing : surviving) += w; });
   ASSERT_GT(failing, 0.5 * samples) << "the failing side, the other than the origin's, is the larger";
   double expected = 0.0;
   int errorCode = 0;
@@ -261,23 +268,15 @@ TEST(ImportanceSampling, AMeanWeightAboveOneIsNoEstimateOfTheOriginsSide) {
   pocketRadius = 0.05;
   const double safe = std::erf(pocketRadius / std::sqrt(2.0));  // 2 Phi(0.05) - 1
   {
-    RandomGeneratorState generator;
-    initRandomGenerator(seed, seed, generator);
     double otherWeights = 0.0;
     int inside = 0;
-    for (int j = 1; j <= firstCheck; ++j) {
-      double v = 0.0;
-      generateRandomValues(generator, std::span<double>(&v, 1));
-      int errorCode = 0;
-      std::string message;
-      uFromUniforms(std::span<double>(&v, 1), errorCode, message);
-      const double u = f * v;
+    visitTheRunsSamples(seed, f, firstCheck, [&](double u, double w) {
       if (pocketRadius - std::fabs(u) < 0.0) {
-        otherWeights += std::exp(-(u * u) / 2.0) / ((1.0 / f) * std::exp(-(v * v) / 2.0));
+        otherWeights += w;
       } else {
         ++inside;
       }
-    }
+    });
     ASSERT_GT(inside, 0) << "no check at the first 100 samples";
     ASSERT_GE(otherWeights / firstCheck, 1.0) << "the fixture no longer meets a mean weight above 1";
   }

@@ -266,8 +266,9 @@ TEST(MethodAccount, NumericalIntegrationVouchesOnlyForWhatItsGridDecides) {
 // study's down to the schema's default, a range of no width with no interval (corrected to one
 // cell, which holds no probability): the two have opposite indices and the same verdict, and the
 // floor of their side where they have one. On the range of no width both sums are 0; the cells
-// decide the side (the always-failing z gave no result, "its estimate of the probability of failure
-// is 0.00E+00, though 1 cell saw failure", where its mirror image stored 37.05).
+// decide the side (were the sums alone to decide, the always-failing z would get no result, "its
+// estimate of the probability of failure is 0.00E+00, though 1 cell saw failure", where its mirror
+// image stores 37.05).
 TEST(MethodAccount, NumericalIntegrationOfAZThatDoesNotChangeIsTheMirrorImageOfItsMirrorImage) {
   const double F = probabilistic::testing::indexFromQ(1e-300);
   struct Grid {

@@ -159,6 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Methods, SharedSamples,
                                            SamplingCase{methodImportanceSampling, "ImportanceSampling"}),
                          [](const ::testing::TestParamInfo<SamplingCase>& info) { return info.param.name; });
 
+// Crude Monte Carlo's and importance sampling's stop alike: at least `least` samples, at most
+// `most`, and both sides' variation coefficients below `target`.
+void stopBothSamplings(ProbabilisticData& data, int least, int most, double target) {
+  data.cmcMinSamples = data.isMinSamples = least;
+  data.cmcMaxSamples = data.isMaxSamples = most;
+  data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = target;
+  data.isVarCoefFailure = data.isVarCoefNonFailure = target;
+}
+
 // The linear limit state of the sampling tests, recording its threads.
 void zCheap(RealVector x, double& z, int loggingSwitch, int& errorCode, std::string& message) {
   seen.record();
@@ -196,10 +205,7 @@ TEST(OneThreadOfMany, EvaluatesNothingBeyondTheStop) {
       data.dsMinDirections = 20;
       data.dsMaxDirections = 1000;
       data.dsVarCoefFailure = data.dsVarCoefNonFailure = 0.2;
-      data.cmcMinSamples = data.isMinSamples = 100;
-      data.cmcMaxSamples = data.isMaxSamples = 100000;
-      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 0.2;
-      data.isVarCoefFailure = data.isVarCoefNonFailure = 0.2;
+      stopBothSamplings(data, 100, 100000, 0.2);
       data.isMultiplicationFactor = 1.5;
       platform::Array<double> alpha(3, 0.0), x(3, 0.0);
       int flag = 0;
@@ -274,11 +280,9 @@ TEST(ThreadsOfARun, EvaluateNoMoreThanAFewPercentBeyondOneThread) {
       testing::setUpStandardNormals(data, 2);
       data.maxThreads = maxThreads;
       data.cmcSeedOption = data.isSeedOption = data.dsSeedOption = seed;
-      data.cmcMinSamples = data.isMinSamples = data.dsMinDirections = least;
-      data.cmcMaxSamples = data.isMaxSamples = 200000;
+      stopBothSamplings(data, least, 200000, target);
+      data.dsMinDirections = least;
       data.dsMaxDirections = 20000;
-      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = target;
-      data.isVarCoefFailure = data.isVarCoefNonFailure = target;
       data.dsVarCoefFailure = data.dsVarCoefNonFailure = target;
       platform::Array<double> alpha(2, 0.0), x(2, 0.0);
       int flag = 0;
@@ -361,10 +365,7 @@ TEST(ThreadsOfARun, ARunThatCannotHaveConvergedSharesItsBlocksOutWhole) {
       ProbabilisticData data;
       testing::setUpStandardNormals(data, 2);
       data.maxThreads = maxThreads;
-      data.cmcMinSamples = data.isMinSamples = 100;
-      data.cmcMaxSamples = data.isMaxSamples = 20000;
-      data.cmcVarCoefFailure = data.cmcVarCoefNonFailure = 0.1;
-      data.isVarCoefFailure = data.isVarCoefNonFailure = 0.1;
+      stopBothSamplings(data, 100, 20000, 0.1);
       data.isMultiplicationFactor = 1.5;
       platform::Array<double> alpha(2, 0.0), x(2, 0.0);
       int flag = 0;
