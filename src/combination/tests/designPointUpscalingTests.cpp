@@ -314,7 +314,6 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
   }
 }
 
-
 // The weighting with a wind direction's probability over indices from floor to floor: a probability
 // of 1 leaves every index as it is, on the failing side as exactly as on the safe side (-8 was read
 // back as -7.99, the index of its q rounded); a smaller probability never makes failure likelier;
