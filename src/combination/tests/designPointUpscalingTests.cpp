@@ -48,6 +48,26 @@ struct Calculation {
 
 const Array<double> rhoTInOrder{0.3, 0.9, 0.6, 0.0};
 
+// A design point on the three load variables (the strength variable's alpha 0) in wind direction 1
+// of a Calculation, weighted with that direction's probability; every load variable correlated
+// rhoW over the wind directions.
+struct WindDirectionWeighting {
+  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
+  Array<double> alphaOut = Array<double>(4);
+  Calculation calc;
+  WindDirectionWeighting() { calc.data.currentWindDirection = 1; }
+  void setRhoW(double rhoW) {
+    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+  }
+  void setProbability(double pW) { calc.data.windDirections(1).probability = pW; }
+  // The weighted index of `b` (applyWindDirectionProbability), its alphas in alphaOut.
+  double weighted(double b) {
+    double beta = 0.0;
+    applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+    return beta;
+  }
+};
+
 Matrix<double> twoDesignPoints() {
   Matrix<double> alphas(2, 4);
   const double rows[2][4] = {{0.5, 0.5, 0.5, 0.5}, {0.0, 0.6, 0.0, 0.8}};
@@ -230,51 +250,44 @@ TEST(DesignPointUpscaling, ToCalculationPeriod) {
 }
 
 TEST(DesignPointUpscaling, WindDirectionProbability) {
-  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
-  Array<double> alphaOut(4);
-  double beta = 0.0;
+  WindDirectionWeighting w;
   const double q = probabilistic::QFromBeta(3.2);
 
   // rhoW 0 for every variable: the index of Q(beta) * pW.
-  Calculation calc;
-  for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = 0.0;
-  calc.data.currentWindDirection = 1;
-  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
-  EXPECT_NEAR(beta, indexFromQ(q * 0.3), 1e-12);
-  EXPECT_EQ(alphaOut, alpha);
+  w.setRhoW(0.0);
+  EXPECT_NEAR(w.weighted(3.2), indexFromQ(q * 0.3), 1e-12);
+  EXPECT_EQ(w.alphaOut, w.alpha);
 
   // rhoW 1 for every variable with unit alphas: the wind direction adds nothing.
-  for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = 1.0;
-  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
-  EXPECT_NEAR(beta, 3.2, 1e-12);
+  w.setRhoW(1.0);
+  EXPECT_NEAR(w.weighted(3.2), 3.2, 1e-12);
 
   // A wind direction of probability 1 leaves beta as it is, whatever the correlation.
-  calc.data.windDirections(1).probability = 1.0;
-  calc.data.loadVariables(2).rhoW = 0.5;
-  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
-  EXPECT_NEAR(beta, 3.2, 1e-12);
+  w.setProbability(1.0);
+  w.calc.data.loadVariables(2).rhoW = 0.5;
+  EXPECT_NEAR(w.weighted(3.2), 3.2, 1e-12);
 
   // Partial correlation lies between the two limits.
-  calc.data.windDirections(1).probability = 0.3;
-  applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut);
-  EXPECT_GT(beta, 3.2);
-  EXPECT_LT(beta, indexFromQ(q * 0.3));
+  w.setProbability(0.3);
+  const double partial = w.weighted(3.2);
+  EXPECT_GT(partial, 3.2);
+  EXPECT_LT(partial, indexFromQ(q * 0.3));
 
   // A section without a result (NaN) has none in its wind direction either, at every correlation:
   // no fatal error of a NaN probability.
+  double beta = 0.0;
   for (const double rhoW : {0.0, 0.5, 1.0}) {
-    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
-    const FatalOutcome none =
-        expectingFatalError([&] { applyWindDirectionProbability(calc.data, std::nan(""), alpha, beta, alphaOut); });
+    w.setRhoW(rhoW);
+    const FatalOutcome none = expectingFatalError([&] { beta = w.weighted(std::nan("")); });
     EXPECT_FALSE(none.occurred) << none.message;
     EXPECT_TRUE(std::isnan(beta)) << rhoW;
   }
 
   // No current wind direction: a fatal error, the design point passes unchanged.
-  calc.data.currentWindDirection = 3;
+  w.calc.data.currentWindDirection = 3;
   beta = 0.0;
   const FatalOutcome outcome =
-      expectingFatalError([&] { applyWindDirectionProbability(calc.data, 3.2, alpha, beta, alphaOut); });
+      expectingFatalError([&] { applyWindDirectionProbability(w.calc.data, 3.2, w.alpha, beta, w.alphaOut); });
   EXPECT_EQ(outcome.message,
             "Fatal error: In the routine applyWindDirectionProbability the dimensions of the vectors do not match");
   EXPECT_EQ(beta, 3.2);
@@ -285,19 +298,14 @@ TEST(DesignPointUpscaling, WindDirectionProbability) {
 // its floor, -37.05); a weight below 1 never makes failure likelier, and with rhoW 1 it leaves beta
 // as it is on either side.
 TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
-  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
-  Array<double> alphaOut(4);
-  Calculation calc;
-  calc.data.currentWindDirection = 1;
+  WindDirectionWeighting w;
   for (const double rhoW : {0.0, 0.5, 1.0}) {
-    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    w.setRhoW(rhoW);
     for (const double b : {-30.0, -20.0, -9.0, -5.0, -1.0, 2.0, 20.0}) {
-      double beta = 0.0;
-      calc.data.windDirections(1).probability = 1.0;
-      applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
-      EXPECT_NEAR(beta, b, 1e-9 * std::fabs(b)) << "rhoW " << rhoW << ", beta " << b;
-      calc.data.windDirections(1).probability = 0.3;
-      applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+      w.setProbability(1.0);
+      EXPECT_NEAR(w.weighted(b), b, 1e-9 * std::fabs(b)) << "rhoW " << rhoW << ", beta " << b;
+      w.setProbability(0.3);
+      const double beta = w.weighted(b);
       EXPECT_GE(beta, b) << "rhoW " << rhoW << ", beta " << b;
       if (rhoW == 1.0) {
         EXPECT_NEAR(beta, b, 1e-9 * std::fabs(b)) << "beta " << b;
@@ -306,31 +314,26 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityOnTheFailingSide) {
   }
 }
 
-
 // The weighting with a wind direction's probability over indices from floor to floor: a probability
 // of 1 leaves every index as it is, on the failing side as exactly as on the safe side (-8 was read
 // back as -7.99, the index of its q rounded); a smaller probability never makes failure likelier;
 // and the weighted index never falls where beta rises, nor where the probability falls.
 TEST(DesignPointUpscaling, WindDirectionProbabilityKeepsEveryIndexAtOneAndIsMonotone) {
   const double floorBeta = indexFromQ(1e-300);
-  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
-  Array<double> alphaOut(4);
-  Calculation calc;
-  calc.data.currentWindDirection = 1;
+  WindDirectionWeighting w;
   std::vector<double> betas{-floorBeta, -20.0, -12.0, -8.5, -8.3, -8.0, -6.0, -5.75, -3.0, -1.0, 0.0};
   for (std::size_t k = betas.size() - 1; k-- > 0;) betas.push_back(-betas[k]);
   const double probabilities[] = {1.0, 0.9, 0.5, 0.1, 1e-3};
   for (const double rhoW : {0.0, 0.5, 0.9, 1.0}) {
-    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    w.setRhoW(rhoW);
     std::vector<double> previous(std::size(probabilities), -floorBeta);
     for (const double b : betas) {
       double lessLikely = -floorBeta;
       for (std::size_t k = 0; k < std::size(probabilities); ++k) {
         SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", beta " + std::to_string(b) + ", pW " +
                      std::to_string(probabilities[k]));
-        calc.data.windDirections(1).probability = probabilities[k];
-        double beta = 0.0;
-        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+        w.setProbability(probabilities[k]);
+        const double beta = w.weighted(b);
         if (probabilities[k] == 1.0) {
           EXPECT_NEAR(beta, b, 1e-9 * std::max(1.0, std::fabs(b)));
         }
@@ -353,28 +356,23 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityKeepsEveryIndexAtOneAndIsMono
 // rhoW 0.5) nor an index beyond it (-50 to -44.6). Inside the floors the formula holds as before.
 TEST(DesignPointUpscaling, WindDirectionProbabilityAtTheFloors) {
   const double safe = indexFromQ(1e-300), failing = indexFromQ(1.0);
-  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
-  Array<double> alphaOut(4);
-  Calculation calc;
-  calc.data.currentWindDirection = 1;
+  WindDirectionWeighting w;
   int cases = 0;
   for (const double rhoW : {0.0, 0.5, 1.0}) {
-    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    w.setRhoW(rhoW);
     for (const double pW : {1.0, 0.3}) {
-      calc.data.windDirections(1).probability = pW;
+      w.setProbability(pW);
       for (const double b : {safe, 40.0, 1e3, failing, -40.0, -50.0, -1e3}) {
         SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", pW " + std::to_string(pW) + ", beta " + std::to_string(b));
-        double beta = 0.0;
-        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+        const double beta = w.weighted(b);
         const double expected = b > 0.0 ? safe : rhoW == 0.0 ? indexFromQ(pW) : failing;
         EXPECT_NEAR(beta, expected, 1e-12);
-        EXPECT_EQ(alphaOut, alpha);
+        EXPECT_EQ(w.alphaOut, w.alpha);
         ++cases;
       }
       // Inside the floors: independent directions give the index of Q(beta) pW (a probability of 1
       // leaves beta as it is).
-      double beta = 0.0;
-      applyWindDirectionProbability(calc.data, -36.9, alpha, beta, alphaOut);
+      const double beta = w.weighted(-36.9);
       if (rhoW == 0.0 && pW < 1.0) {
         EXPECT_NEAR(beta, indexFromQ(pW), 1e-12);
       }
@@ -395,24 +393,20 @@ TEST(DesignPointUpscaling, WindDirectionProbabilityOverTheTailSweep) {
   using probabilistic::testing::Extended;
   using probabilistic::testing::extendedIndexOfTails;
   using probabilistic::testing::extendedTailsOfBeta;
-  const Array<double> alpha{0.0, 0.6, 0.8, 0.0};
-  Array<double> alphaOut(4);
-  Calculation calc;
-  calc.data.currentWindDirection = 1;
+  WindDirectionWeighting weighting;
   for (const double rhoW : {0.0, 0.5, 0.9}) {
-    for (int i = 1; i <= 3; ++i) calc.data.loadVariables(i).rhoW = rhoW;
+    weighting.setRhoW(rhoW);
     // rhoZ as the routine sums it, in the variable order (the strength variable's alpha is 0).
     double rhoZ = 0.0;
-    for (int i = 2; i <= 4; ++i) rhoZ = rhoZ + alpha(i) * alpha(i) * rhoW;
+    for (int i = 2; i <= 4; ++i) rhoZ = rhoZ + weighting.alpha(i) * weighting.alpha(i) * rhoW;
     const Extended c = std::sqrt(1.0L - std::min(static_cast<Extended>(rhoZ) * rhoZ, 1.0L));
     for (const double pW : {1.0, 0.3, 1e-3}) {
-      calc.data.windDirections(1).probability = pW;
+      weighting.setProbability(pW);
       const Extended w = pW;
       double previous = -INFINITY;
       for (const double b : probabilistic::testing::sweptIndicesBothSigns()) {
         SCOPED_TRACE("rhoW " + std::to_string(rhoW) + ", pW " + std::to_string(pW) + ", beta " + std::to_string(b));
-        double beta = 0.0;
-        applyWindDirectionProbability(calc.data, b, alpha, beta, alphaOut);
+        const double beta = weighting.weighted(b);
 
         const Extended b1 = b * c;
         const auto ofB1 = extendedTailsOfBeta(b1);

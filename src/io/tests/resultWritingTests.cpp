@@ -125,7 +125,6 @@ TEST(ResultWriting, TheChainOfACalculationIsReadBackAsTheCombinationTree) {
   EXPECT_EQ(queryText(files.project, "SELECT group_concat(Beta, ' ') FROM BetaResults WHERE Beta <> 0"), "4.0");
 }
 
-
 // A calculation without a result writes the nodes of its element's chain and no design point, on a
 // store that holds none of them yet: each node holds no beta (NULL), which the reading gives as a
 // node without a result (NaN), never a beta of 0 (a probability of one half). Each node written
@@ -156,6 +155,7 @@ TEST(ResultWriting, TheNodesOfACalculationWithoutAResultHoldNoBeta) {
   EXPECT_EQ(nodes, 8) << "ring, presentation route, presentation section, main mechanism, section, mechanism, "
                          "layers, alternatives";
 }
+
 TEST(ResultWriting, ACombinedResultWritesItsNonZeroAlphas) {
   const testing::databaseFiles files = baseDatabases("combined");
   const readOutcome calculation = calculatedSection(files);

@@ -344,18 +344,13 @@ double QFromBeta(double beta) {
   return q;
 }
 
-namespace {
-
-// -ln p, the exceedance frequency f of p = Phi(beta) (p = exp(-f)), for beta up to 5.6. Above 0 p is
-// 1 less the tail q, and ln p of that rounded difference keeps only the digits of q that 1 - q kept
-// (1e-13 relative at beta 3, 1e-8 at 5.6): there the frequency is formed from q, -log1p(-q). At and
-// below 0 p is the tail itself, floored at 1e-300.
-double frequencyOfP(double beta, double p, double q) {
-  if (beta > 0.0) return -std::log1p(-q);
-  return -std::log(std::max(p, probabilityFloor));
+// For p = Phi(beta) up to beta 5.6 (returnTimeFromBeta and the two below it): from 0 up p is 1 less
+// the tail q, and ln p of that rounded difference would keep only the digits of q that 1 - q kept
+// (1e-13 relative at beta 3, 1e-8 at 5.6).
+double minusLnNonExceedance(double p, double q, double floor) {
+  if (q < p) return -std::log1p(-q);
+  return -std::log(std::max(p, floor));
 }
-
-} // namespace
 
 void returnTimeFromBeta(double beta, double& returnTime) {
   double p;
@@ -364,7 +359,7 @@ void returnTimeFromBeta(double beta, double& returnTime) {
   if (beta > betaSwitchToQ) {
     returnTime = 1.0 / std::max(q, probabilityFloor);
   } else {
-    returnTime = 1.0 / frequencyOfP(beta, p, q);
+    returnTime = 1.0 / minusLnNonExceedance(p, q);
   }
 }
 
@@ -375,7 +370,7 @@ void frequencyFromBeta(double beta, double& frequency) {
   if (beta > betaSwitchToQ) {
     frequency = std::max(q, probabilityFloor);
   } else {
-    frequency = frequencyOfP(beta, p, q);
+    frequency = minusLnNonExceedance(p, q);
   }
 }
 
@@ -386,7 +381,7 @@ void reducedVariateFromBeta(double beta, double& reducedVariate) {
   if (beta > betaSwitchToQ) {
     reducedVariate = -std::log(std::max(q, probabilityFloor));
   } else {
-    reducedVariate = -std::log(frequencyOfP(beta, p, q));
+    reducedVariate = -std::log(minusLnNonExceedance(p, q));
   }
 }
 

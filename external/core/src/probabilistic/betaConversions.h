@@ -27,9 +27,15 @@ double QFromBeta(double beta);
 // floor: the density's exponent is kept as -beta^2/2. -inf only where beta^2 overflows.
 double logQFromBeta(double beta);
 
+// -ln p, the exceedance frequency of a non-exceedance probability p, with q = 1 - p beside it: from
+// the smaller of the two, the one that carries its digits, -ln(1 - q) by log1p where q < p, else
+// -ln max(p, floor). -ln p itself loses the digits of a small q that 1 - q rounded away.
+double minusLnNonExceedance(double p, double q, double floor = probabilityFloor);
+
 // The exceedance frequency f (p = exp(-f)), the return time 1/f and the reduced variate -ln f of
-// beta. Up to beta 5.6 f = -ln p: from the tail q as -log1p(-q) above 0, where p is 1 less q and its
-// logarithm would keep only the digits of q that 1 - q kept; as -ln(max(p, 1e-300)) at and below 0.
+// beta. Up to beta 5.6 f = -ln p of PQFromBeta's p and q (minusLnNonExceedance): from the tail q as
+// -log1p(-q) from 0 up, where p is 1 less q and its logarithm would keep only the digits of q that
+// 1 - q kept; as -ln(max(p, 1e-300)) below 0, where p is the tail.
 // Above 5.6 f is taken as q itself, max(q, 1e-300) (-ln(1 - q) = q (1 + q/2 + ...), within 6e-9).
 // returnTime := 1/max(q, 1e-300) when beta > 5.6, else 1/f.
 void returnTimeFromBeta(double beta, double& returnTime);

@@ -249,11 +249,6 @@ bool upperBranchWhereQIsTheTail(Real a, Real c, Real b, Real q) {
 
 } // namespace
 
-double minusLnNonExceedance(double p, double q, double floor) {
-  if (qIsTheTail(p, q)) return -std::log1p(-q);
-  return -std::log(std::max(p, floor));
-}
-
 double uniformInverse(double p, double a, double b) {
   return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);

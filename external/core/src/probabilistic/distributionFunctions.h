@@ -65,11 +65,6 @@ double conditionalWeibullInverse(double sigma, double omega, double threshold, d
                                  double q);                                               // code 14
 double modifiedGumbelInverse(double u, double a, double b, double c, double p, double q);  // code 15
 
-// -ln p, the exceedance frequency of a non-exceedance probability p, with q = 1 - p beside it: from
-// the smaller of the two, the one that carries its digits, -ln(1 - q) by log1p where q < p, else
-// -ln max(p, floor). -ln p itself loses the digits of a small q that 1 - q rounded away.
-double minusLnNonExceedance(double p, double q, double floor = probabilityFloor);
-
 // u of x for the lognormal type 2 distribution (code 4 of calculateUFromX, with its checks).
 double logNormalII(double mean, double standardDeviation, double shift, double x);
 // Exceedance frequency lambda*exp((t/sigma)^omega - (x/sigma)^omega) of the conditional Weibull.

@@ -83,10 +83,13 @@ double upscaledInTime(double beta, double rho, double N) {
   return upscaled;
 }
 
+// The last case, 1e12 blocks, fails all but surely over much of the sweep, where the survival
+// decides: the sum of Phi(z)^N, chiefly over the u where a block is safe (z > 0). That power of a
+// Phi formed as 1 less q would carry N times the rounding of 1 - q (beta off by up to 7e-8).
 TEST(TailSweep, UpscalingInTimeByTheIntegral) {
   struct Case {
     double rho, N;
-  } cases[] = {{0.01, 1.0}, {0.5, 2.0}, {0.9, 1000.0}};
+  } cases[] = {{0.01, 1.0}, {0.5, 2.0}, {0.9, 1000.0}, {0.5, 1e12}};
   for (const Case& c : cases) {
     const std::string name = "in time, rho " + text(c.rho) + ", N " + text(c.N);
     expectSweep(

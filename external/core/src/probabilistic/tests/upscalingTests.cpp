@@ -181,13 +181,14 @@ TEST(Upscaling, LengthWithAlphas) {
 // upscaleLength gives, to the last bit, the section index of its equivalent quantities formed in
 // this order: rhoZ = sum of alpha^2 * rhoX; S = sum of (1 - rhoX) * (alpha^2) / (dX^2),
 // the square formed before the product; dZ = sqrt((1 - rhoZ) / S); deltaL from dZ. Formed as
-// ((1 - rhoX) * alpha) * alpha instead, S rounds differently in the worked example (its index
-// happens to come out the same) and in the second case, where the index moves by one bit.
+// ((1 - rhoX) * alpha) * alpha instead, S rounds differently in every case: in the worked example
+// and the second (correlated 0.7 along alphas 0.28 and 0.96) the index happens to come out the same,
+// in the third it moves by one bit.
 TEST(Upscaling, LengthEquivalentQuantitiesInTheirFixedOrder) {
   struct Case {
     double rhoX, alpha2, alpha4;
     bool orderShowsInTheIndex;
-  } cases[] = {{0.8, 0.6, -0.8, false}, {0.51, 0.6, -0.8, true}};
+  } cases[] = {{0.8, 0.6, -0.8, false}, {0.7, 0.28, 0.96, false}, {0.51, 0.6, -0.8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rhoX);
     const Array<double> alpha{0.0, c.alpha2, 0.0, c.alpha4, 0.0}, rhoX(5, c.rhoX), dX(5, 200.0);
