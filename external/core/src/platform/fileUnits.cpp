@@ -177,6 +177,13 @@ struct GuardedOutput {
   unsigned long long judgedAtChange = 0;
 };
 
+// Notes the system's error `error` of a write or the close of `output` where it is a lack of room
+// and the stream notes its own (a network file system may tell of a lack of room only as the file is
+// closed, of bytes that every write took).
+void noteLostForRoom(const GuardedOutput& output, int error) {
+  if (output.notesRoom && isRoomError(error)) noteRoomFailure(output.portable, error);
+}
+
 ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
   auto* output = static_cast<GuardedOutput*>(cookie);
   if (output->lost == 0) {
@@ -203,7 +210,7 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
     else if (written < 0 && errno == EINTR) continue;
     else {
       const int error = written < 0 ? errno : EIO;
-      if (output->notesRoom && isRoomError(error)) noteRoomFailure(output->portable, error);
+      noteLostForRoom(*output, error);
       errno = error;
       return -1;
     }
@@ -216,7 +223,10 @@ int guardedClose(void* cookie) {
   unwatchOutputFile(output->watch);
   if (output->folder != AT_FDCWD) ::close(output->folder);
   const int closed = ::close(output->descriptor);
+  const int error = errno;
+  if (closed != 0) noteLostForRoom(*output, error);
   delete output;
+  errno = error;
   return closed;
 }
 
