@@ -50,7 +50,9 @@ bool isUnitOpen(int unit);
 bool isFileOpen(std::string_view path);
 // The name the unit was opened with; empty when it is not open.
 std::string unitFileName(int unit);
-// Closes the unit (a unit that is not open is no error); deletes the file when asked.
+// Closes the unit (a unit that is not open is no error); deletes the file when asked, only while its
+// name still names the file the unit had open, or a link to it (then the link goes); a file that
+// took the name meanwhile stays.
 int closeUnit(int unit, bool deleteFile = false);
 
 int writeLine(int unit, std::string_view line);

@@ -449,6 +449,40 @@ TEST_F(InTempFolder, ACloseThatTellsOfALackOfRoomIsNotedAsAWriteLost) {
   }
 }
 
+// A unit closed with its file deleted removes the file it had open, and only that one: a file that
+// took the name while the unit was open (a user's file renamed over it) stays, whole.
+TEST_F(InTempFolder, AUnitDeletedAtItsCloseRemovesOnlyItsOwnFile) {
+  for (const FileMode mode : {FileMode::Replace, FileMode::Read}) {
+    SCOPED_TRACE(mode == FileMode::Read ? "read" : "written");
+    for (const bool taken : {false, true}) {
+      SCOPED_TRACE(taken ? "the name taken by another file" : "its own file");
+      unitTesting::writeFile("unit.txt", "the unit's file\n");
+      ASSERT_EQ(openUnit(27, "unit.txt", mode), ioOk);
+      if (mode != FileMode::Read) {
+        EXPECT_EQ(writeLine(27, "written"), ioOk);
+        EXPECT_EQ(flushUnit(27), ioOk);
+      }
+      if (taken) {
+        unitTesting::writeFile("users.txt", "the user's file\n");
+        fs::rename("users.txt", "unit.txt");
+      }
+      closeUnit(27, true);
+      EXPECT_EQ(fileExists("unit.txt"), taken);
+      if (taken) {
+        EXPECT_EQ(unitTesting::readFile("unit.txt"), "the user's file\n");
+      }
+      fs::remove("unit.txt");
+    }
+  }
+  // A unit read through a link: the link goes, its file stays.
+  unitTesting::writeFile("target.txt", "the file linked to\n");
+  fs::create_symlink("target.txt", "link.txt");
+  ASSERT_EQ(openUnit(27, "link.txt", FileMode::Read), ioOk);
+  closeUnit(27, true);
+  EXPECT_FALSE(fs::is_symlink("link.txt"));
+  EXPECT_EQ(unitTesting::readFile("target.txt"), "the file linked to\n");
+}
+
 TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {
   const std::string first = createUniqueFile("temp", ".sqlite");
   const std::string second = createUniqueFile("temp", ".sqlite");
