@@ -160,6 +160,9 @@ constexpr std::string_view entryIndent = "    ";
 // that cannot be made does, and is named on standard error.
 std::FILE* openLog(const std::string& name) { return platform::openOutputStream(name, false); }
 
+// A lack of room that the log's close tells of (a network file system may tell it only then, of
+// lines its writes took) is noted by the log's stream itself, with the log's name, as a line it loses
+// at a write (platform::openOutputStream).
 void closeLog(LibraryState& s) {
   if (s.logFile != nullptr) std::fclose(s.logFile);
   s.logFile = nullptr;

@@ -48,6 +48,8 @@ void traceLine(const std::string& line) {
   // Opened for every line, so that nothing stays buffered when the process dies.
   std::FILE* file = platform::openOutputStream(state.fileName, true);  // never through a link
   if (file == nullptr) return;
+  // A line lost for lack of room, at the write or as the close tells of it, is noted by the stream
+  // itself with the trace's name (platform::openOutputStream).
   std::fwrite(whole.data(), 1, whole.size(), file);
   std::fclose(file);
 }

@@ -61,17 +61,19 @@ const char* const putThereByAnotherHand = "was put there by another hand as the 
 // the library's copy; "" when none is under way. Left set when the playback stopped (an error of
 // the disk, a file that may grow no further), until takeStoppedRollback().
 thread_local std::string rollbackUnderWay;
-// The system's error of the last write or cut of a file through the library's VFS on this thread
-// that failed (0 when none did since the last look), which SQLite's own words of the failure do not
-// give ("disk I/O error" for a file that met the size limit of the process's files).
+// The system's error of the last write, cut or sync of a file through the library's VFS on this
+// thread that failed (0 when none did since the last look), which SQLite's own words of the failure
+// do not give ("disk I/O error" for a file that met the size limit of the process's files, or for a
+// full quota that a network file system reports only as the file is synced).
 thread_local int failedWriteError = 0;
 
-// Notes the system's error of the failed write or cut of SQLite's file `own`, named `name` (SQLite's
-// status `code`), and gives the status back. A write lost for lack of room (a full disk or quota, the
-// size limit of the process's files) is noted with the file's name too, where the program that loaded
-// the library notes its own writes lost so (platform/fileUnits.h): its run stops, to go on once there
-// is room, rather than let a call fail on a disk that was full. (The library's own bound of a file's
-// growth sets no error of the system.)
+// Notes the system's error of the failed write, cut or sync of SQLite's file `own`, named `name`
+// (SQLite's status `code`), and gives the status back. A write lost for lack of room (a full disk or
+// quota, the size limit of the process's files) is noted with the file's name too, where the program
+// that loaded the library notes its own writes lost so (platform/fileUnits.h): its run stops, to go on
+// once there is room, rather than let a call fail on a disk that was full. A sync counts as a write:
+// a network file system (NFS) may take the written bytes and tell that they found no room only when
+// they are synced. (The library's own bound of a file's growth sets no error of the system.)
 int notedWriteFailure(sqlite3_file* own, const char* name, int code) {
   if (code == SQLITE_OK) return code;
   int error = 0;
@@ -464,7 +466,8 @@ int checkpointFromCopy(const std::string& copy, const WalContent& content, sqlit
   }
   const int code =
       notedWriteFailure(database, name, database->pMethods->xTruncate(database, content.pages * content.pageSize));
-  return code != SQLITE_OK ? code : database->pMethods->xSync(database, SQLITE_SYNC_FULL);
+  return code != SQLITE_OK ? code
+                           : notedWriteFailure(database, name, database->pMethods->xSync(database, SQLITE_SYNC_FULL));
 }
 
 // Whether the file open on `descriptor` (of status `status`) holds what SQLite leaves under the
@@ -708,7 +711,7 @@ int guardedTruncate(sqlite3_file* file, sqlite3_int64 size) {
 }
 int guardedSync(sqlite3_file* file, int flags) {
   sqlite3_file* own = ownFileOf(file);
-  return own->pMethods->xSync(own, flags);
+  return notedWriteFailure(own, reinterpret_cast<const GuardedFile*>(file)->name, own->pMethods->xSync(own, flags));
 }
 int guardedFileSize(sqlite3_file* file, sqlite3_int64* size) {
   sqlite3_file* own = ownFileOf(file);

@@ -118,7 +118,7 @@ void forgetRefusal();
 // the rollback.
 std::string takeStoppedRollback();
 
-// The system's error of the last write or cut of a file through the library's VFS on this thread
+// The system's error of the last write, cut or sync of a file through the library's VFS on this thread
 // that failed (0 when none did since the last look), forgotten then (and by forgetRefusal()).
 int takeFailedWriteError();
 

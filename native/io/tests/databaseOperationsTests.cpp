@@ -15,11 +15,15 @@
 
 #include <sqlite3.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -589,5 +593,78 @@ TEST_F(DatabaseOperations, AWriteLostForLackOfRoomIsNotedWithItsFile) {
   }
 }
 
+
+// The syncs of one file in this process fail with an error of the system, where the test sets them to.
+namespace failingSyncs {
+std::string file;  // the file's path, as the system names it ("": every sync is made)
+int error = 0;
+
+bool fail(int descriptor) {
+  if (file.empty()) return false;
+  char name[4096];
+  const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name);
+  if (size <= 0 || std::string_view(name, static_cast<std::size_t>(size)) != file) return false;
+  errno = error;
+  return true;
+}
+} // namespace failingSyncs
+
+} // namespace
+
+// The test program's own syncs, which the program exports (its link options), so that SQLite, which
+// the library it loads shares with it, calls them: a network file system (NFS) takes the bytes of a
+// write into its cache and tells that the disk or the quota had no room for them only as they are
+// synced.
+extern "C" int fdatasync(int descriptor) {
+  return failingSyncs::fail(descriptor) ? -1 : static_cast<int>(::syscall(SYS_fdatasync, descriptor));
+}
+extern "C" int fsync(int descriptor) {
+  return failingSyncs::fail(descriptor) ? -1 : static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
+
+namespace {
+
+// A sync of the library's that finds no room for what was written (on a network file system, where
+// a full quota or disk is told at the sync and not at the write) is a write lost for lack of room as
+// any other: the call fails, says why, and the loss is noted with the file's name. Both of the
+// library's ways to sync: SQLite's syncs through the library's files (a journal, before SQLite writes
+// the pages it saved there), and the library's own sync of a file that it took a WAL into.
+TEST_F(DatabaseOperations, ASyncThatFindsNoRoomIsNotedAsAWriteLost) {
+  const std::string project = fs::weakly_canonical(files_.project).string();
+  const struct {
+    const char* what;
+    bool walLeft;       // a writer left the project in WAL mode with a committed change in the WAL
+    std::string syncs;  // the file whose syncs fail
+    int error;
+  } cases[] = {
+      {"a change of a project: its journal's sync", false, project + "-journal", EDQUOT},
+      {"a WAL taken into a project: the project's sync", true, project, ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(nativeIoTests::rawExecute(project, std::string("PRAGMA journal_mode = ") + (c.walLeft ? "WAL" : "DELETE")),
+              "");
+    if (c.walLeft) {
+      ASSERT_EQ(nativeIoTests::writtenByAChild(project, "UPDATE Projects SET Name = 'In the WAL'",
+                                               nativeIoTests::ChildEnd::leftOpen),
+                "");
+    }
+    const std::string answer = nativeIoTests::inAChildWithin(60, [&]() -> std::string {
+      failingSyncs::file = c.syncs;
+      failingSyncs::error = c.error;
+      const int status = updateData(project, "UPDATE Projects SET Name = 'Written'");
+      failingSyncs::file.clear();
+      const platform::RoomFailure noted = platform::firstRoomFailure();
+      return std::to_string(status != 0) + " " + noted.file + " " + std::strerror(noted.error) + "\n" + lastError();
+    });
+    const std::string noted = answer.substr(0, answer.find('\n'));
+    EXPECT_TRUE(noted.starts_with("1 " + project) && noted.ends_with(std::strerror(c.error))) << answer;
+    if (!c.walLeft) {
+      EXPECT_EQ(noted, "1 " + c.syncs + " " + std::strerror(c.error)) << answer;
+    }
+    // What the call says is the lack of room, not only SQLite's "disk I/O error".
+    EXPECT_NE(answer.find(std::strerror(c.error), noted.size()), std::string::npos) << answer;
+  }
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/fixedText.h"
 #include "platform/paths.h"
+#include "platform/stagingFiles.h"
 
 #include <array>
 #include <atomic>
@@ -33,6 +34,7 @@ struct UnitTable {
     std::FILE* file = nullptr;
     std::string name;      // as given by the caller
     std::string portable;  // as opened
+    FileIdentity identity;  // of the file opened, from its descriptor
   };
   std::mutex lock;
   std::array<Entry, lastUnit + 1> units{};
@@ -177,6 +179,13 @@ struct GuardedOutput {
   unsigned long long judgedAtChange = 0;
 };
 
+// Notes the system's error `error` of a write or the close of `output` where it is a lack of room
+// and the stream notes its own (a network file system may tell of a lack of room only as the file is
+// closed, of bytes that every write took).
+void noteLostForRoom(const GuardedOutput& output, int error) {
+  if (output.notesRoom && isRoomError(error)) noteRoomFailure(output.portable, error);
+}
+
 ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
   auto* output = static_cast<GuardedOutput*>(cookie);
   if (output->lost == 0) {
@@ -203,7 +212,7 @@ ssize_t guardedWrite(void* cookie, const char* data, std::size_t size) {
     else if (written < 0 && errno == EINTR) continue;
     else {
       const int error = written < 0 ? errno : EIO;
-      if (output->notesRoom && isRoomError(error)) noteRoomFailure(output->portable, error);
+      noteLostForRoom(*output, error);
       errno = error;
       return -1;
     }
@@ -216,7 +225,10 @@ int guardedClose(void* cookie) {
   unwatchOutputFile(output->watch);
   if (output->folder != AT_FDCWD) ::close(output->folder);
   const int closed = ::close(output->descriptor);
+  const int error = errno;
+  if (closed != 0) noteLostForRoom(*output, error);
   delete output;
+  errno = error;
   return closed;
 }
 
@@ -282,16 +294,19 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
   const std::string portable = portablePath(path);
   errno = 0;
   std::FILE* file = nullptr;
+  int opened = -1;
   if (mode != FileMode::Read) {
     const int descriptor = openOutput(portable, mode == FileMode::Replace  ? O_CREAT | O_TRUNC
                                                 : mode == FileMode::Append ? O_CREAT | O_APPEND
                                                                            : O_APPEND);
     if (descriptor < 0) return outputStatus(errno);
+    opened = descriptor;
     file = guardedStream(descriptor, portable, mode == FileMode::Replace ? "wb" : "ab");
     if (!file) return errno > 0 ? errno : EIO;
   } else {
     const int descriptor = openInput(portable);
     if (descriptor < 0) return errno == ENXIO ? ioNotAFile : errno > 0 ? errno : EIO;
+    opened = descriptor;
     file = ::fdopen(descriptor, "rb");
     if (!file) {
       const int error = errno;
@@ -299,12 +314,15 @@ int openUnit(int unit, std::string_view path, FileMode mode) {
       return error > 0 ? error : EIO;
     }
   }
+  // (The stream's descriptor: a written unit's stream hides it, and takes it over.)
+  const FileIdentity identity = identityOfFile(opened);
   auto& buffer = t.buffers[static_cast<std::size_t>(unit)];
   if (!buffer) buffer = std::make_unique<char[]>(UnitTable::bufferSize);
   std::setvbuf(file, buffer.get(), _IOFBF, UnitTable::bufferSize);
   entry.file = file;
   entry.name = std::string(path);
   entry.portable = portable;
+  entry.identity = identity;
   return ioOk;
 }
 
@@ -342,9 +360,23 @@ int closeUnit(int unit, bool deleteFile) {
   std::lock_guard guard(t.lock);
   auto& entry = t.units[static_cast<std::size_t>(unit)];
   if (!entry.file) return ioOk;
+  // The name goes only while it still names the file the unit had open, or is a link to it (a unit
+  // read through a link: the link goes, as before); a file that took the name meanwhile (a user's
+  // renamed over it) stays. What the name names is held open from before the close until its removal
+  // returns, so that no file made meanwhile takes its inode (removeOnly).
+  const int held = deleteFile ? ::open(entry.portable.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   errno = 0;
   const int status = std::fclose(entry.file) == 0 ? ioOk : writeFailure(entry.name, errno);
-  if (deleteFile) ::unlink(entry.portable.c_str());
+  if (held >= 0) {
+    struct stat named = {}, followed = {};
+    const bool own =
+        entry.identity.exists && ::fstat(held, &named) == 0 &&
+        (FileIdentity{true, named.st_dev, named.st_ino} == entry.identity ||
+         (S_ISLNK(named.st_mode) && ::stat(entry.portable.c_str(), &followed) == 0 &&
+          FileIdentity{true, followed.st_dev, followed.st_ino} == entry.identity));
+    if (own) removeOnly(entry.portable.c_str(), FileIdentity{true, named.st_dev, named.st_ino});
+    ::close(held);
+  }
   entry = {};
   return status;
 }

@@ -50,7 +50,9 @@ bool isUnitOpen(int unit);
 bool isFileOpen(std::string_view path);
 // The name the unit was opened with; empty when it is not open.
 std::string unitFileName(int unit);
-// Closes the unit (a unit that is not open is no error); deletes the file when asked.
+// Closes the unit (a unit that is not open is no error); deletes the file when asked, only while its
+// name still names the file the unit had open, or a link to it (then the link goes); a file that
+// took the name meanwhile stays.
 int closeUnit(int unit, bool deleteFile = false);
 
 int writeLine(int unit, std::string_view line);
@@ -79,8 +81,9 @@ int openOutput(const std::string& portable, int flags);
 // (fileRule.h, stillByRule), judged where the kernel's watch of the file tells of a change of its
 // names since the last look (or at every write without such a watch): once it does not (a second
 // name given to the file, the file removed or replaced while it is written), the name is said as
-// refused and no later write reaches the file. A write it loses for lack of room is noted with the
-// file's name (noteRoomFailure, below), whether or not its writer looks at what its writes return.
+// refused and no later write reaches the file. A write it loses for lack of room, or a close that
+// tells of such a loss (a network file system may tell it only then), is noted with the file's name
+// (noteRoomFailure, below), whether or not its writer looks at what its writes and fclose return.
 std::FILE* openOutputStream(const std::string& portable, bool append);
 // Opens a file to read it, as openUnit does: only a regular file, and never waiting for a writer
 // of a FIFO. Returns the descriptor, or -1 with errno set (ENXIO: not a regular file).

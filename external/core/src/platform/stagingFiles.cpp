@@ -324,6 +324,16 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
     // a FIFO, a socket or a folder stays.
     struct stat status = {};
     if (::lstat(path.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))) continue;
+    // The file looked at (the link itself, for a link) is held open from the look until its removal
+    // returns, so that no file made meanwhile takes its inode and passes for it (removeOnly). A name
+    // that no longer names it is left to a later look.
+    const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat heldStatus = {};
+    if (held < 0 || ::fstat(held, &heldStatus) != 0 || heldStatus.st_ino != status.st_ino ||
+        heldStatus.st_dev != status.st_dev) {
+      if (held >= 0) ::close(held);
+      continue;
+    }
     Leftover verdict = Leftover::remove;
     // A file of one name that another user owns was written by no process of the program's.
     if (S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid != ::geteuid()) {
@@ -342,9 +352,10 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
     if (verdict == Leftover::remove) {
       // Only the file judged: one that took the name meanwhile stays.
       if (removeOnly(path.c_str(), FileIdentity{true, status.st_dev, status.st_ino}) == 0) removed.push_back(name);
-      continue;
+    } else {
+      keepAside(path, path, kept);
     }
-    keepAside(path, path, kept);
+    ::close(held);
   }
 }
 

@@ -21,8 +21,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -404,6 +406,81 @@ TEST_F(InTempFolder, AStreamThatLosesAWriteForLackOfRoomNotesIt) {
     const RoomFailure first = firstRoomFailure();
     return noneYet && stillNone && first.file == "roller.log" && first.error == EFBIG;
   }));
+}
+
+// Where set, the file (its path, as the system names it) whose close(2) in this test program tells
+// of a lack of room (EDQUOT), closing it all the same, through the program's own close below: a
+// network file system may take every write and tell that the quota had no room for the bytes only as
+// the file is closed.
+namespace {
+std::string closeTellsNoRoomOf;
+} // namespace
+
+extern "C" int close(int descriptor) {
+  bool tells = false;
+  if (!closeTellsNoRoomOf.empty()) {
+    char name[4096];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name);
+    tells = size > 0 && std::string_view(name, static_cast<std::size_t>(size)) == closeTellsNoRoomOf;
+  }
+  const int closed = static_cast<int>(::syscall(SYS_close, descriptor));
+  if (closed != 0 || !tells) return closed;
+  errno = EDQUOT;
+  return -1;
+}
+
+// A close that tells of a lack of room is a write lost for lack of room as any other, noted with the
+// file's name: at a unit's close, and at the close of a stream of openOutputStream, whose writer may
+// look at no status (a log).
+TEST_F(InTempFolder, ACloseThatTellsOfALackOfRoomIsNotedAsAWriteLost) {
+  for (const bool stream : {true, false}) {
+    SCOPED_TRACE(stream ? "a stream of openOutputStream" : "a unit");
+    EXPECT_TRUE(trueInAChildOfSmallFiles([stream] {
+      const bool noneYet = firstRoomFailure().file.empty();
+      std::FILE* log = stream ? openOutputStream("closed.log", false) : nullptr;
+      if (stream ? log == nullptr : openUnit(26, "closed.log", FileMode::Replace) != ioOk) return false;
+      closeTellsNoRoomOf = fs::canonical("closed.log").string();
+      const bool written = stream ? std::fputs("a line\n", log) >= 0 : writeLine(26, "a line") == ioOk;
+      const bool failed = stream ? std::fclose(log) == EOF : closeUnit(26) == EDQUOT;
+      closeTellsNoRoomOf.clear();
+      const RoomFailure first = firstRoomFailure();
+      return noneYet && written && failed && first.file == "closed.log" && first.error == EDQUOT;
+    }));
+  }
+}
+
+// A unit closed with its file deleted removes the file it had open, and only that one: a file that
+// took the name while the unit was open (a user's file renamed over it) stays, whole.
+TEST_F(InTempFolder, AUnitDeletedAtItsCloseRemovesOnlyItsOwnFile) {
+  for (const FileMode mode : {FileMode::Replace, FileMode::Read}) {
+    SCOPED_TRACE(mode == FileMode::Read ? "read" : "written");
+    for (const bool taken : {false, true}) {
+      SCOPED_TRACE(taken ? "the name taken by another file" : "its own file");
+      unitTesting::writeFile("unit.txt", "the unit's file\n");
+      ASSERT_EQ(openUnit(27, "unit.txt", mode), ioOk);
+      if (mode != FileMode::Read) {
+        EXPECT_EQ(writeLine(27, "written"), ioOk);
+        EXPECT_EQ(flushUnit(27), ioOk);
+      }
+      if (taken) {
+        unitTesting::writeFile("users.txt", "the user's file\n");
+        fs::rename("users.txt", "unit.txt");
+      }
+      closeUnit(27, true);
+      EXPECT_EQ(fileExists("unit.txt"), taken);
+      if (taken) {
+        EXPECT_EQ(unitTesting::readFile("unit.txt"), "the user's file\n");
+      }
+      fs::remove("unit.txt");
+    }
+  }
+  // A unit read through a link: the link goes, its file stays.
+  unitTesting::writeFile("target.txt", "the file linked to\n");
+  fs::create_symlink("target.txt", "link.txt");
+  ASSERT_EQ(openUnit(27, "link.txt", FileMode::Read), ioOk);
+  closeUnit(27, true);
+  EXPECT_FALSE(fs::is_symlink("link.txt"));
+  EXPECT_EQ(unitTesting::readFile("target.txt"), "the file linked to\n");
 }
 
 TEST_F(InTempFolder, UniqueFilesAreNewAndEmpty) {

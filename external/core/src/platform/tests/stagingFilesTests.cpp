@@ -15,6 +15,8 @@
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sched.h>
 #include <string>
@@ -179,7 +181,41 @@ std::pair<std::string, platform::FileIdentity> stagedBeside(const std::string& t
 // the kernel passes on).
 std::atomic<int> linkRefusedWith{0};
 
+// Where set, each removal's move aside in the platform code of this test program (a renameat2 onto
+// a removal's name, through the program's own renameat2, below) is counted, and so is each such move
+// of a file that the process holds no descriptor of: one whose inode the system may give to a file
+// made meanwhile, which would then pass for the file judged.
+struct RemovalMoves {
+  std::atomic<bool> watched{false};
+  int moves = 0;
+  int unheld = 0;
+};
+RemovalMoves removalMoves;
+
+// Whether a descriptor of this process is open on the file (not followed) that `path` names.
+bool heldOpen(const char* path) {
+  struct stat named = {};
+  if (::lstat(path, &named) != 0) return false;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end; entry.increment(error)) {
+    struct stat opened = {};
+    if (::fstat(std::atoi(entry->path().filename().c_str()), &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept {
+  if (removalMoves.watched.load() && std::strstr(to, ".trialdeck-removing-") != nullptr) {
+    ++removalMoves.moves;
+    if (!heldOpen(from)) ++removalMoves.unheld;
+  }
+  return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
 
 extern "C" int link(const char* from, const char* to) noexcept {
   if (const int refused = linkRefusedWith.load(); refused != 0) {
@@ -428,6 +464,31 @@ TEST(StagingFiles, ALeftoverTheJudgeDoesNotKnowIsKeptAside) {
       EXPECT_EQ(unitTesting::readFile(folder / keptNow[0]), "RECORD of another user's\n");
       fs::rename(folder / keptNow[0], others);
     }
+  }
+}
+
+// A leftover goes only while the process holds it open, from the look that judged it until its
+// removal ends: a file of the program's that the judge knows, one without a judge, a link, a name of
+// a file of several names.
+TEST(StagingFiles, ALeftoverIsHeldOpenFromItsLookUntilItsRemovalEnds) {
+  const unitTesting::TestFolder folder("stagingHeld");
+  unitTesting::writeFile(folder / platform::preparedLayoutMark, "");
+  unitTesting::writeFile(folder / "elsewhere", "the user's own file\n");
+  for (const bool judged : {true, false}) {
+    SCOPED_TRACE(judged ? "with a judge" : "without a judge");
+    unitTesting::writeFile(folder / "record.trialdeck-staging-Ab12Cd", "RECORD of the program's\n");
+    fs::create_symlink(folder / "elsewhere", folder / "record.trialdeck-staging-Ij56Kl");
+    fs::create_hard_link(folder / "elsewhere", folder / "record.trialdeck-staging-Mn78Op");
+    if (judged) platform::setStagingLeftoverJudge([](const std::string&, int) { return platform::Leftover::remove; });
+    removalMoves.moves = removalMoves.unheld = 0;
+    removalMoves.watched = true;
+    const std::vector<std::string> removed = platform::removeStaleStagingFiles(folder.path().string());
+    removalMoves.watched = false;
+    platform::setStagingLeftoverJudge(nullptr);
+    EXPECT_EQ(removed.size(), 3u);
+    EXPECT_EQ(removalMoves.moves, 3);
+    EXPECT_EQ(removalMoves.unheld, 0);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{std::string(platform::preparedLayoutMark), "elsewhere"}));
   }
 }
 
