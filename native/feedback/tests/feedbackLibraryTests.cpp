@@ -13,6 +13,7 @@
 
 #include "platform/dynamicLibrary.h"
 #include "platform/fileUnits.h"
+#include "platform/tests/closeTellsNoRoom.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -249,29 +250,6 @@ TEST_F(FeedbackLibrary, ALineLostForLackOfRoomIsNotedWithItsFileWhereTheProgramN
   }
 }
 
-// Where set, the file (its path, as the system names it) whose close(2) in this process tells of a
-// lack of room (EDQUOT), closing it all the same, through the test program's own close below, which
-// the program exports (its link options) so that the library calls it too: a network file system may
-// take every write and tell that the quota had no room for the bytes only as the file is closed.
-std::string closeTellsNoRoomOf;
-
-} // namespace
-
-extern "C" int close(int descriptor) {
-  bool tells = false;
-  if (!closeTellsNoRoomOf.empty()) {
-    char name[4096];
-    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name);
-    tells = size > 0 && std::string_view(name, static_cast<std::size_t>(size)) == closeTellsNoRoomOf;
-  }
-  const int closed = static_cast<int>(::syscall(SYS_close, descriptor));
-  if (closed != 0 || !tells) return closed;
-  errno = EDQUOT;
-  return -1;
-}
-
-namespace {
-
 // The log file's close that tells of a lack of room (its lines taken by every write) is noted as a
 // write lost so, with the log's name, where the program that loaded the library notes its own.
 TEST_F(FeedbackLibrary, ALogWhoseCloseTellsOfALackOfRoomIsNotedAsLost) {
@@ -284,9 +262,9 @@ TEST_F(FeedbackLibrary, ALogWhoseCloseTellsOfALackOfRoomIsNotedAsLost) {
     library.start(logFileOnly, file, 0);
     printMessage(line.data(), static_cast<feedbackLength>(line.size()));
     const bool noneYet = platform::firstRoomFailure().file.empty();
-    closeTellsNoRoomOf = file;
+    unitTesting::closeTellsNoRoomOf = file;
     library.closeFile();
-    closeTellsNoRoomOf.clear();
+    unitTesting::closeTellsNoRoomOf.clear();
     const platform::RoomFailure noted = platform::firstRoomFailure();
     return std::string(noneYet ? "" : "noted before the close; ") + noted.file + " " + std::strerror(noted.error);
   });

@@ -9,6 +9,7 @@
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "platform/stagingFiles.h"
+#include "platform/tests/closeTellsNoRoom.h"
 #include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -408,27 +409,6 @@ TEST_F(InTempFolder, AStreamThatLosesAWriteForLackOfRoomNotesIt) {
   }));
 }
 
-// Where set, the file (its path, as the system names it) whose close(2) in this test program tells
-// of a lack of room (EDQUOT), closing it all the same, through the program's own close below: a
-// network file system may take every write and tell that the quota had no room for the bytes only as
-// the file is closed.
-namespace {
-std::string closeTellsNoRoomOf;
-} // namespace
-
-extern "C" int close(int descriptor) {
-  bool tells = false;
-  if (!closeTellsNoRoomOf.empty()) {
-    char name[4096];
-    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name);
-    tells = size > 0 && std::string_view(name, static_cast<std::size_t>(size)) == closeTellsNoRoomOf;
-  }
-  const int closed = static_cast<int>(::syscall(SYS_close, descriptor));
-  if (closed != 0 || !tells) return closed;
-  errno = EDQUOT;
-  return -1;
-}
-
 // A close that tells of a lack of room is a write lost for lack of room as any other, noted with the
 // file's name: at a unit's close, and at the close of a stream of openOutputStream, whose writer may
 // look at no status (a log).
@@ -439,10 +419,10 @@ TEST_F(InTempFolder, ACloseThatTellsOfALackOfRoomIsNotedAsAWriteLost) {
       const bool noneYet = firstRoomFailure().file.empty();
       std::FILE* log = stream ? openOutputStream("closed.log", false) : nullptr;
       if (stream ? log == nullptr : openUnit(26, "closed.log", FileMode::Replace) != ioOk) return false;
-      closeTellsNoRoomOf = fs::canonical("closed.log").string();
+      unitTesting::closeTellsNoRoomOf = fs::canonical("closed.log").string();
       const bool written = stream ? std::fputs("a line\n", log) >= 0 : writeLine(26, "a line") == ioOk;
       const bool failed = stream ? std::fclose(log) == EOF : closeUnit(26) == EDQUOT;
-      closeTellsNoRoomOf.clear();
+      unitTesting::closeTellsNoRoomOf.clear();
       const RoomFailure first = firstRoomFailure();
       return noneYet && written && failed && first.file == "closed.log" && first.error == EDQUOT;
     }));
