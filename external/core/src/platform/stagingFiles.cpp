@@ -111,16 +111,24 @@ void dropStaged(const char* name, const FileIdentity& ours) {
   if (identityOfName(name) == ours) ::unlink(name);
 }
 
-// For tests: the file system taken as one that exchanges no names and renames nothing only onto
-// nothing (renameat2 fails with EINVAL, as on NFS, CIFS and many FUSE file systems).
-std::atomic<bool> noNameExchange{false};
+// For tests: the error with which renameat2 is taken to fail (0: the system's own answer): EINVAL
+// for a file system that exchanges no names and renames nothing only onto nothing (NFS, CIFS, many
+// FUSE file systems).
+std::atomic<int> nameExchangeRefusal{0};
 
+// renameat2, where every answer that it cannot do what its flags ask is EINVAL: a kernel without the
+// call (ENOSYS) and a sandbox whose filter refuses it (EPERM, as container profiles older than the call
+// do) exchange no names either. (A move that EPERM refuses for want of a right is refused by the
+// plain rename that follows as well.)
 int renameAt2(const char* from, const char* to, unsigned int flags) {
-  if (noNameExchange.load(std::memory_order_relaxed)) {
-    errno = EINVAL;
-    return -1;
+  int result = -1;
+  if (const int refusal = nameExchangeRefusal.load(std::memory_order_relaxed); refusal != 0) {
+    errno = refusal;
+  } else {
+    result = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
   }
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+  if (result != 0 && (errno == ENOSYS || errno == EPERM)) errno = EINVAL;
+  return result;
 }
 
 // Moves the file of `from`, a name of the program's own that nothing else takes, to `to` where
@@ -373,7 +381,7 @@ FileIdentity identityOfFile(int descriptor) {
   return {true, status.st_dev, status.st_ino};
 }
 
-void setNoNameExchangeForTests(bool none) { noNameExchange.store(none); }
+void setNoNameExchangeForTests(bool none, int refusal) { nameExchangeRefusal.store(none ? refusal : 0); }
 
 int replaceOnly(const char* staged, const char* target, const FileIdentity& expected, const FileIdentity& ours,
                 void (*exchanged)()) {

@@ -21,6 +21,7 @@
 
 #include "platform/paths.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
@@ -103,8 +104,10 @@ int setAside(const char* path, const FileIdentity& expected, char* aside, std::s
 // then holds), or the error of the move. System calls alone.
 int removeOnly(const char* path, const FileIdentity& expected, char* kept = nullptr, std::size_t size = 0);
 // For tests: the file system taken as one that exchanges no names and renames only onto nothing
-// without a look of its own (renameat2 fails with EINVAL), as NFS, CIFS and many FUSE file systems do.
-void setNoNameExchangeForTests(bool none);
+// without a look of its own (renameat2 fails with EINVAL), as NFS, CIFS and many FUSE file systems do;
+// `refusal`: the error renameat2 gives instead (ENOSYS: a kernel without it; EPERM: a sandbox that
+// refuses it).
+void setNoNameExchangeForTests(bool none, int refusal = EINVAL);
 
 // What becomes of a staging file that a writer that is gone left: it goes, or it is kept under a name
 // aside (`<name>.trialdeck-aside-XXXXXX`), which no removal takes. A file put in place by exchange

@@ -260,16 +260,19 @@ TEST(StagingFiles, AStagedFileReplacesOnlyTheFileItIsMeantToReplace) {
   };
   const struct {
     bool exchange;
-    int linkRefusal;  // 0: links given
+    int renameRefusal;  // the error of renameat2 where it exchanges no names
+    int linkRefusal;    // 0: links given
     const char* how;
-  } systems[] = {{true, 0, ""},
-                 {false, 0, ", without an exchange of names"},
-                 {false, EPERM, ", without an exchange of names or links (EPERM)"},
-                 {false, EOPNOTSUPP, ", without an exchange of names or links (EOPNOTSUPP)"},
-                 {false, ENOSYS, ", without an exchange of names or links (ENOSYS)"}};
+  } systems[] = {{true, 0, 0, ""},
+                 {false, EINVAL, 0, ", without an exchange of names"},
+                 {false, ENOSYS, 0, ", on a kernel without renameat2 (ENOSYS)"},
+                 {false, EPERM, 0, ", in a sandbox that refuses renameat2 (EPERM)"},
+                 {false, EINVAL, EPERM, ", without an exchange of names or links (EPERM)"},
+                 {false, EINVAL, EOPNOTSUPP, ", without an exchange of names or links (EOPNOTSUPP)"},
+                 {false, EINVAL, ENOSYS, ", without an exchange of names or links (ENOSYS)"}};
   for (const auto& system : systems) {
     const bool exchange = system.exchange;
-    platform::setNoNameExchangeForTests(!exchange);
+    platform::setNoNameExchangeForTests(!exchange, system.renameRefusal);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + system.how);
       fs::remove_all(target);
