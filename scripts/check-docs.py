@@ -407,6 +407,21 @@ def check_command(checkout, where, command, built):
             command = command[3:]
         elif command[0] == "setarch" and len(command) > 3 and command[2] == "-R":
             command = command[3:]
+        elif command[0] == "env" and len(command) > 1:
+            # env's assignments reach the command it runs; the loader's own (LD_PRELOAD) name a
+            # library of the build, which must be one of its targets.
+            command = command[1:]
+            while command and re.fullmatch(r"[A-Za-z_]\w*=.*", command[0]):
+                variable, value = command[0].split("=", 1)
+                command = command[1:]
+                if variable == "LD_PRELOAD":
+                    library = re.search(r"lib(\w+)\.so$", value)
+                    if not library:
+                        fault(where, f"LD_PRELOAD={value}: no library of the build")
+                    elif needs_tree(checkout, where, "LD_PRELOAD") and library.group(1) not in checkout.targets():
+                        fault(where, f"LD_PRELOAD={value}: no target of the build is named {library.group(1)}")
+                else:
+                    env.append(variable)
         elif command[0] == "bench/withBusyCores.sh" and len(command) > 2:
             check_checkout_script(checkout, where, command[0], [], env)
             env = []

@@ -68,6 +68,8 @@ edit "broken anchor" README.md 's|running\.md#exit-statuses|running.md#exit-stat
 edit "docs file not linked" README.md '/^- \[docs\/threads\.md\]/,+1d' "docs/threads.md: is not linked from README.md"
 edit "missing script" docs/testing.md 's|^scripts/fuzz\.sh 3600$|scripts/fuzzing.sh 3600|' "scripts/fuzzing.sh: no such script in the checkout"
 edit "missing script behind a wrapper" docs/testing.md 's|^bench/withBusyCores\.sh 8 bench/repeatTests\.sh 50$|bench/withBusyCores.sh 8 bench/repeatTest.sh 50|' "bench/repeatTest.sh: no such script"
+edit "missing script behind env" docs/testing.md 's|^\(env LD_PRELOAD=[^ ]*\) scripts/random-kills\.sh|\1 scripts/random-kill.sh|' "scripts/random-kill.sh: no such script"
+edit "preloaded library that is no target" docs/testing.md 's|libnoNameExchange\.so|libnoNameExchang.so|' "no target of the build is named noNameExchang"
 edit "missing switch of a script" docs/testing.md 's|random-kills\.sh --set CORE|random-kills.sh --sets CORE|' "takes no switch --sets"
 edit "variable a script does not read" docs/testing.md 's|^TRIALDECK_JOBS=2 scripts/test-all\.sh$|TRIALDECK_JOB=2 scripts/test-all.sh|' "does not read the variable TRIALDECK_JOB"
 edit "missing configure preset" docs/testing.md 's|^cmake --preset tsan -D|cmake --preset thread -D|' "no configure preset \"thread\""
