@@ -15,6 +15,10 @@
 # changes). Works in a folder of its own under the working folder, firstE2Calculation-work, where
 # every process's line is kept in times.txt.
 set -uo pipefail
+if [ "${VALGRIND:-0}" = 1 ] && ! command -v valgrind > /dev/null; then
+  echo "firstE2Calculation: VALGRIND=1 needs valgrind (scripts/setup.sh callgrind installs it)" >&2
+  exit 2
+fi
 processes=21
 cores=""
 scheme=1

@@ -54,6 +54,10 @@
 #
 # Each run's output is kept in the working folder as sideBySide-<what>-<build>-<round or load>.txt.
 set -uo pipefail
+if [ "${VALGRIND:-0}" = 1 ] && ! command -v valgrind > /dev/null; then
+  echo "sideBySide: VALGRIND=1 needs valgrind (scripts/setup.sh callgrind installs it)" >&2
+  exit 2
+fi
 repetitions=5
 costly=2950
 while getopts "r:c:" option; do

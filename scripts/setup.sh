@@ -13,6 +13,8 @@
 #   scripts/setup.sh peer      and OpenTURNS for Debian's python3 (python3-openturns), the general
 #                              reliability library that bench/againstPeer.sh times the methods
 #                              against; run with /usr/bin/python3
+#   scripts/setup.sh callgrind and valgrind, whose callgrind counts the instructions of the benchmark
+#                              scripts' runs where VALGRIND=1 asks for them
 # Groups may be combined ("tests bench peer"). gfortran is installed by none of them: only the by-hand
 # script that remakes the formatted-output test table needs it (see its header).
 set -euo pipefail
@@ -22,7 +24,8 @@ for group in "$@"; do
     tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev lld) ;;
     bench) packages+=(libbenchmark-dev) ;;
     peer) packages+=(python3-openturns) ;;
-    *) echo "setup.sh: unknown group \"$group\" (known: tests, bench, peer)" >&2; exit 2 ;;
+    callgrind) packages+=(valgrind) ;;
+    *) echo "setup.sh: unknown group \"$group\" (known: tests, bench, peer, callgrind)" >&2; exit 2 ;;
   esac
 done
 missing=()
