@@ -416,7 +416,7 @@ summarise() {
     problem="console.txt does not hold all that the program's own summary counts, so which tests failed cannot be
     judged from it (lines of it were lost while the run went on, as when a log rotation copies the file and
     empties it)$([ -f trialdeck.html ] && echo "; the program's report, $work/trialdeck.html, has a row for
-    every test"). The summary counts"
+    every test"). The summary and the stream:"
     for disagreement in "${unaccounted[@]}"; do problem+=$'\n'"      $disagreement"; done
     problems+=("$problem")
   fi
