@@ -255,7 +255,8 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
 // A journal that SQLite began and never made valid (its first header's magic number and record
 // count still zeros, as a write killed before it synced the journal leaves it) beside a file in WAL
 // mode: a write in a transaction switches the file to a rollback journal, and SQLite then plays
-// such a journal back as nothing and removes it; so does the library, with SQLite's own. A file of
+// such a journal back as nothing and removes it; so does the library, with SQLite's own and with
+// one of nothing but zeros (its first write lost to a power cut), which holds nothing. A file of
 // that name whose header SQLite would not have written for this file (another size of the file
 // before the transaction, pages of another size, no header at all) is refused, and it and the
 // project stay as they were.
@@ -281,6 +282,9 @@ TEST_F(FilesBeside, AJournalNeverMadeValidGoesAsTheFileLeavesWalModeOnlyWhereItI
        notOwn + "its pages are of " + std::to_string(pageSize / 4) + " bytes, the file's of " + std::to_string(pageSize) +
            ")"},
       {"a user's notes after zeros", std::string(12, '\0') + "the user's notes, at some length\n",
+       notOwn + "it is no rollback journal (its header is damaged))"},
+      {"its first write lost to a power cut (a sector of zeros)", std::string(512, '\0'), ""},
+      {"a user's notes after a sector of zeros", std::string(512, '\0') + "the user's notes\n",
        notOwn + "it is no rollback journal (its header is damaged))"}};
   const std::string projectBefore = unitTesting::readFile(files_.project);
   for (const auto& c : cases) {
