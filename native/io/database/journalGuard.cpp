@@ -754,8 +754,18 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   const JudgedOpen judged(shm.c_str(),
                           {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true, false,
                            false, true});
+  errno = 0;
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
+  const int error = errno;
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
+  // SQLite grows the file a region at a time by a byte of zero at the end of each 4 KiB of it, and
+  // answers a write of those that failed with its bare "disk I/O error", keeping no error of the
+  // system's for it (its file layer only logs it, and errno still holds it here): one that found no
+  // room (a full disk or quota) is noted as any write the library loses so, with the file's name.
+  if (code == SQLITE_IOERR_SHMSIZE && error != 0) {
+    failedWriteError = error;
+    if (platform::isRoomError(error)) platform::noteRoomFailure(shm, error);
+  }
   return code;
 }
 int guardedShmLock(sqlite3_file* file, int offset, int count, int flags) {
