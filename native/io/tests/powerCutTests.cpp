@@ -132,13 +132,13 @@ bool start(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0) return false;
   device = status.st_dev;
   sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
-  const auto take = [&](const char* name, auto& previous, auto replacement) {
+  const auto takeOver = [&](const char* name, auto& previous, auto replacement) {
     previous = reinterpret_cast<std::remove_reference_t<decltype(previous)>>(files->xGetSystemCall(files, name));
     return previous != nullptr &&
            files->xSetSystemCall(files, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement)) == SQLITE_OK;
   };
-  return take("open", systemOpen, &open) && take("write", systemWrite, &write) &&
-         take("pwrite64", systemPositionedWrite, &positionedWrite) && take("ftruncate", systemCut, &cut);
+  return takeOver("open", systemOpen, &open) && takeOver("write", systemWrite, &write) &&
+         takeOver("pwrite64", systemPositionedWrite, &positionedWrite) && takeOver("ftruncate", systemCut, &cut);
 }
 
 // The changes, as a file of their own.
@@ -164,13 +164,13 @@ bool save(const std::string& file) {
 }
 } // namespace recording
 
-std::uint64_t take(std::ifstream& in) {
+std::uint64_t readNumber(std::ifstream& in) {
   std::uint64_t value = 0;
   in.read(reinterpret_cast<char*>(&value), sizeof value);
   return value;
 }
-std::string takeText(std::ifstream& in) {
-  std::string text(take(in), '\0');
+std::string readText(std::ifstream& in) {
+  std::string text(readNumber(in), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   return text;
 }
@@ -181,12 +181,12 @@ std::vector<Change> load(const std::string& file) {
   for (char kind = 0; in.get(kind);) {
     Change change;
     change.kind = static_cast<Change::Kind>(kind);
-    change.file = take(in);
-    change.at = static_cast<std::int64_t>(take(in));
-    change.bytes = takeText(in);
-    for (std::uint64_t n = take(in); n > 0 && in; --n) {
-      std::string name = takeText(in);
-      change.names[name] = take(in);
+    change.file = readNumber(in);
+    change.at = static_cast<std::int64_t>(readNumber(in));
+    change.bytes = readText(in);
+    for (std::uint64_t n = readNumber(in); n > 0 && in; --n) {
+      std::string name = readText(in);
+      change.names[name] = readNumber(in);
     }
     changes.push_back(std::move(change));
   }
@@ -252,12 +252,12 @@ std::set<std::string> tears(std::size_t sectors) {
 // The files of a folder, by name.
 using Image = std::map<std::string, std::string>;
 
-// Calls `take` with every image of the folder that a power cut during the recorded changes can
+// Calls `visit` with every image of the folder that a power cut during the recorded changes can
 // leave (each once) and what made it: before each change and after it, the change torn in each
 // way of `tears`, and the end. `files`: the files by inode before the first change; `end`: the
 // folder's names after the last one. Gives the folder after the last change.
 Image everyImage(std::map<ino_t, std::string> files, const std::vector<Change>& changes, const Names& end,
-                 const std::function<void(const Image&, const std::string&)>& take) {
+                 const std::function<void(const Image&, const std::string&)>& visit) {
   std::set<std::size_t> seen;
   const auto offer = [&](const Names& names, ino_t changed, const std::string& content, const std::string& what) {
     Image image;
@@ -267,7 +267,7 @@ Image everyImage(std::map<ino_t, std::string> files, const std::vector<Change>& 
       image[name] = bytes;
       key += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
     }
-    if (seen.insert(std::hash<std::string>{}(key)).second) take(image, what);
+    if (seen.insert(std::hash<std::string>{}(key)).second) visit(image, what);
   };
   for (std::size_t c = 0; c < changes.size(); ++c) {
     const Change& change = changes[c];
