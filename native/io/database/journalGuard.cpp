@@ -694,6 +694,21 @@ std::string refusedByTheRule(const std::string& subject, const std::string& why)
   return subject + " " + why + "; it is refused, not opened";
 }
 
+// The refusal of a file that SQLite opened with `flags`, `why` the rule's. A database file of
+// several names (what a backup made by linking, such as rsnapshot or cp -al, leaves in the folder
+// it copied) is refused for a read as for a write: a write through either name is the other's too,
+// and a journal or a WAL that a writer through the other name left lies beside that name, where
+// SQLite does not look, so that a read would take a half-written file for whole. It gets a file of
+// its own by a copy moved over its name, which leaves the other name's file as it is; that is said
+// before the refusal's end, which a caller's text of 255 characters may cut after a long path.
+std::string refusedOpen(const char* name, int flags, const std::string& why) {
+  if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && endsWith(why, " names (hard links)")) {
+    return refusedByTheRule(subjectOf(name, flags), why + ", and a write through either is the other's too; give "
+                                                          "it a file of its own (cp it, then mv the copy over it)");
+  }
+  return refusedByTheRule(subjectOf(name, flags), why);
+}
+
 // The methods of a guarded file: SQLite's own file's, called through it.
 int guardedClose(sqlite3_file* file);
 int guardedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
@@ -984,7 +999,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     code = SQLITE_CANTOPEN;
   }
   if (code != SQLITE_OK) {
-    if (!refused.empty()) refusal = refusedByTheRule(subjectOf(name, flags), refused);
+    if (!refused.empty()) refusal = refusedOpen(name, flags, refused);
     return failed(code);
   }
   guarded.base.pMethods = &guardedMethods;
