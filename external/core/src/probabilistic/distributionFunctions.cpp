@@ -52,6 +52,8 @@ using Wide = __float128;
 
 double lnOf(double v) { return std::log(v); }
 Wide lnOf(Wide v) { return logq(v); }
+double lnOnePlus(double v) { return std::log1p(v); }
+Wide lnOnePlus(Wide v) { return log1pq(v); }
 double expOf(double v) { return std::exp(v); }
 Wide expOf(Wide v) { return expq(v); }
 double sqrtOf(double v) { return std::sqrt(v); }
@@ -87,6 +89,32 @@ double gumbelY(double u, double p, double q, double floor) {
 double shiftedExp(double e, double shift) {
   if (e > largestExponent) return expOfLargestExponent + shift;
   return std::exp(e) + shift;
+}
+
+// s of the lognormal codes given by their mean and standard deviation: sqrt(ln(1 + r^2)) of the
+// variation coefficient r = sd/d, the logarithm by log1p. 1 + r^2 keeps only the digits of r^2 above
+// 1.1e-16: s was 0.3 % off at r = 1e-7 (x(5) of mean 1000 1000.0004998 where 1000.0005000), and
+// below r = 1.05e-8, where 1 + r^2 is 1, s was 0 and x the same at every u.
+template <class Real>
+Real logNormalSpread(Real ratio) {
+  return sqrtOf(lnOnePlus(ratio * ratio));
+}
+
+// L = ln((x - shift)/d), d = mean - shift, of the reverse transform, u = (L + s^2/2)/s. As the
+// difference ln(x - shift) - ln(d) it kept only the absolute digits of two near-equal logarithms,
+// |ln d| eps, which a small s turns into most of u (1.5e-6 at s = 1e-9 and d = 1000). From x - shift
+// = d/2 up L is log1p((x - mean)/d), whose argument is rounded by a few eps of itself (x - mean is
+// exact near the mean); below, the logarithm of the quotient, and the difference of the two
+// logarithms only where the quotient leaves the normal reals.
+template <class Real>
+Real lnOfRatioToD(Real x, Real mean, Real shift, Real d) {
+  const Real fromMean = (x - mean) / d;
+  if (fromMean >= Real(-0.5)) return lnOnePlus(fromMean);
+  const Real ratio = (x - shift) / d;
+  if (ratio >= Real(std::numeric_limits<double>::min()) && ratio <= Real(std::numeric_limits<double>::max())) {
+    return lnOf(ratio);
+  }
+  return lnOf(x - shift) - lnOf(d);
 }
 
 // A parameter the transform divides by, or whose reciprocal is an exponent, must be positive: a
@@ -281,8 +309,7 @@ double logNormalInverseII(double u, double mean, double standardDeviation, doubl
   const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
-    const Real ratio = Real(standardDeviation) / d;
-    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
+    const Real s = logNormalSpread(Real(standardDeviation) / d);
     return lnOf(d) - s * s / Real(2.0) + Real(u) * s;
   });
   return shiftedExp(e, shift);
@@ -440,9 +467,8 @@ double logNormalII(double mean, double standardDeviation, double shift, double x
   return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
-    const Real ratio = Real(standardDeviation) / d;
-    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
-    return (lnOf(Real(x) - Real(shift)) - (lnOf(d) - s * s / Real(2.0))) / s;
+    const Real s = logNormalSpread(Real(standardDeviation) / d);
+    return (lnOfRatioToD(Real(x), Real(mean), Real(shift), d) + s * s / Real(2.0)) / s;
   });
 }
 

@@ -5,6 +5,8 @@
 // seeded (DsStartMethod 1); numerical integration takes its grid from the numerics record (E2's
 // leaves it at the schema's 0 .. 0 with no interval: every row sets it).
 
+#include <quadmath.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -317,6 +319,46 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
         EXPECT_NEAR(outcome.results.beta, row.beta, 0.01);
         EXPECT_FALSE(logMentions(settings.logFile, "no variable of the calculation varies"));
       }
+    }
+  }
+}
+
+// A lognormal strength of a small variation coefficient (code 4, mean 1000, r = sd/1000 from 1e-7
+// down to 1e-9) in E6's branch A alone, z = a0 + a1 X1: with a1 = 1 and a0 = -x(-u*) it fails below
+// x(-u*), with a1 = -1 and a0 = x(u*) above x(u*), x of the closed form in 16-byte reals. An sd of
+// 1e-5 or 1e-6 at a mean of 1000 is an ordinary input; FORM's index is u* on both sides, within
+// 2e-3. Its spread formed as ln(1 + r^2) made the tails too thin (8.0032 at r 1e-7, u* 8; 5.0332 and
+// 8.0531 at r 3e-8), and below r 1.05e-8 the variable the same at every u, which the calculation
+// refused: "no variable of the calculation varies".
+TEST(MethodResult, ALognormalStrengthOfASmallVariationCoefficientHasItsIndex) {
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
+  const auto deterministic = [](int variable, double value) {
+    const std::string v = platform::formatES(value, 24, 16, 3);
+    return "UPDATE StrengthDistributions SET Parameter1 = " + v + ", DeterministicValue = " + v +
+           " WHERE VariableId = " + std::to_string(variable) + ";";
+  };
+  const struct {
+    double r, uStar;
+  } rows[] = {{1e-7, 8.0}, {3e-8, 5.0}, {3e-8, 8.0}, {1e-8, 5.0}, {1e-8, 8.0}, {1e-9, 5.0}, {1e-9, 8.0}};
+  for (const auto& row : rows) {
+    const double sd = row.r * 1000.0;
+    const __float128 ratio = sd / 1000.0Q;
+    const __float128 s = sqrtq(log1pq(ratio * ratio));
+    for (const double side : {-1.0, 1.0}) {
+      SCOPED_TRACE(::testing::Message() << "sd " << sd << ", fails " << (side < 0.0 ? "below" : "above") << " u = "
+                                        << side * row.uStar);
+      const double level = static_cast<double>(1000.0Q * expq(side * row.uStar * s - s * s / 2));
+      const std::string x1 = "UPDATE StrengthDistributions SET DistributionType = 4, Parameter1 = 1000, "
+                             "DeterministicValue = 1000, Parameter2 = " + platform::formatES(sd, 24, 16, 3) +
+                             ", Parameter3 = 0, DeviationType = 1 WHERE VariableId = 41;";
+      const io::testing::databaseFiles files = buildCase(
+          "smallSpread", {"e6.sql"}, {alone + x1 + deterministic(50, side * level) + deterministic(51, -side), "", ""});
+      const io::calculationSettings settings = settingsFor(files, "smallSpread", 110, 1);
+      const calculationOutcome outcome = calculate(settings);
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.results.beta, row.uStar, 2e-3);
+      EXPECT_FALSE(logMentions(settings.logFile, "No result"));
     }
   }
 }

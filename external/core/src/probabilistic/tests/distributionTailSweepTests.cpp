@@ -312,6 +312,72 @@ TEST(TailSweepRoundTrip, ReverseTransformsGoBackToUAndX) {
   EXPECT_EQ(compared, 2 * 184);
 }
 
+// The lognormal distribution of a mean and a standard deviation (code 4) over variation coefficients
+// r = sd/d (d = mean - shift) from 1 down to 1e-12, at every u of the sweep, both ways, against its
+// closed form in 16-byte reals: s = sqrt(ln(1 + r^2)), x = d e^(u s - s^2/2) + shift and u = (ln((x
+// - shift)/d) + s^2/2)/s.
+// The bounds. x is e^e + shift with e = ln d - s^2/2 + u s: the roundings of e's terms (and of d)
+// move e by a few eps of 1 + |ln d| + |u| s + s^2, and x - shift by as much relative; x's own
+// roundings add a few ulps: x within 8 ulps beyond 4 eps (1 + |ln d| + |u| s + s^2) (x - shift). The
+// reverse forms L = ln((x - shift)/d) to a few eps of |L| and s to a few eps, and |L|/s is at most
+// |u| + s/2: u within 16 eps (|u| + s) of its closed form at the x given. From u to x and back adds
+// x's error over (x - shift) s. With ln(1 + r^2), s keeps only the digits of r^2 above 1.1e-16
+// (5.5e-9 of s at r = 1e-4, 100 eps of x at u = 5; 0.3 % at r = 1e-7), and x is flat in u below
+// r = 1.05e-8; with ln(x - shift) - ln(d), u keeps |ln d| eps / s (1.5e-6 at s = 1e-9).
+TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
+  struct Location {
+    double mean, shift;
+  };
+  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}};
+  const std::vector<double> us = sweepOfU();
+  int compared = 0;
+  for (const Location& at : locations) {
+    for (int k = 0; k <= 24; ++k) {
+      const double r = std::pow(10.0, -k / 2.0);
+      const double sd = r * (at.mean - at.shift);
+      SCOPED_TRACE(::testing::Message() << "mean " << at.mean << ", shift " << at.shift << ", sd " << sd);
+      const Quad d = Quad(at.mean) - at.shift;
+      const Quad ratio = sd / d;
+      const Quad s = sqrtq(log1pq(ratio * ratio));
+      const double lnD = static_cast<double>(logq(d));
+      std::vector<double> xs, expected, bounds;
+      for (double u : us) {
+        const Quad oracle = d * expq(Quad(u) * s - s * s / 2) + at.shift;
+        const double x = sweptX(u, distributionLogNormalII, {at.mean, sd, at.shift, 0.0});
+        const double closest = static_cast<double>(oracle);
+        const double ulp = std::nextafter(closest, INFINITY) - closest;
+        const double ofExponent = 4.0 * DBL_EPSILON * (1.0 + std::fabs(lnD) + std::fabs(u) * static_cast<double>(s) +
+                                                       static_cast<double>(s * s));
+        const double xBound = 8.0 * ulp + ofExponent * static_cast<double>(oracle - at.shift);
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
+
+        double back = std::nan("");
+        calculateUFromX(x, back, distributionLogNormalII, at.mean, sd, at.shift, 0.0);
+        const Quad uOfX = (logq((Quad(x) - at.shift) / d) + s * s / 2) / s;
+        const double uBound = 16.0 * DBL_EPSILON * (std::fabs(u) + static_cast<double>(s));
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(back) - uOfX)), uBound) << "u of x(" << u << ") = " << x;
+        const double xOff = xBound / static_cast<double>((oracle - at.shift) * s);
+        EXPECT_LE(std::fabs(back - u), uBound + xOff) << "u of x(" << u << ") = " << x;
+        xs.push_back(x);
+        expected.push_back(closest);
+        bounds.push_back(xBound);
+        ++compared;
+      }
+      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
+      int rises = 0;
+      for (std::size_t j = 1; j < us.size(); ++j) {
+        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
+        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
+          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
+          ++rises;
+        }
+      }
+      EXPECT_GT(rises, 0);
+    }
+  }
+  EXPECT_EQ(compared, 3 * 25 * 184);
+}
+
 // FORM on the maximum of N Rayleigh values with the design point in the band where the formula as
 // written keeps few digits (x(7.9) = x(8.0) at N 10): z = x* - X fails above x*, z = X - x* below
 // it, with x* the closed form's value at u* or -u* in 16 bytes. The index is u* on both sides:
