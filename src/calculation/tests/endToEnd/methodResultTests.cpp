@@ -265,10 +265,12 @@ TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
 
 // A calculation in which no variable varies: E2 (z = R - Q/1000) with R and Q both of standard
 // deviation 0, so z = R - 2 everywhere, on either side and at 0; E6's fault tree with X1 and X2
-// both of standard deviation 0, under AND and OR, and branch A alone with X1 of deviation 0. No
-// method has a probability to estimate: no result under every method, saying why, nothing stored.
+// both of standard deviation 0, under AND and OR, and branch A alone with X1 of deviation 0, normal
+// or lognormal. No method has a probability to estimate: no result under every method, saying why,
+// nothing stored.
 // Where one variable of the calculation still varies (Q, or branch B's X2) the calculation has a
-// result: E2's beta (R - 2) / 0.5, or the tree with branch A at the floor of its side.
+// result: E2's beta (R - 2) / 0.5, or the tree with branch A at the floor of its side. (A lognormal
+// X1 of mean 1000 and sd 1e-6 varies: the test after this one.)
 TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
   constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
   const auto rFixedAt = [](const char* r) {
@@ -278,6 +280,8 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
   const std::string qFixed = "UPDATE LoadVariableDistributions SET Parameter2 = 0.0 WHERE LoadVariableId = 2;";
   const std::string x1Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;";
   const std::string x2Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 42;";
+  const std::string x1Lognormal = "UPDATE StrengthDistributions SET DistributionType = 4, Parameter1 = 1000, "
+                                  "DeterministicValue = 1000, Parameter3 = 0 WHERE VariableId = 41;";
   const std::string orTree = "UPDATE FaultTrees SET IsAnd = 0;";
   // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
   const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
@@ -298,6 +302,7 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
       {"E6, X1 and X2 fixed, OR", "e6.sql", x1Fixed + x2Fixed + orTree, "", noResult},
       {"E6, X1 fixed, X2 varies, OR", "e6.sql", x1Fixed + orTree, "", 1.5},
       {"E6, branch A alone, X1 fixed", "e6.sql", alone + x1Fixed, "", noResult},
+      {"E6, branch A alone, X1 lognormal of sd 0", "e6.sql", alone + x1Lognormal + x1Fixed, "", noResult},
   };
   for (const auto& row : rows) {
     for (const char* method : {"1", "3", "4", "5", "6", "11", "12", "13", "14"}) {
