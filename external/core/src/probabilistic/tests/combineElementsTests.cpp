@@ -617,17 +617,17 @@ TEST(CombineMultipleElements, OneElementAndOrthogonalList) {
   EXPECT_EQ(betaC, 3.3);
   EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
-  // Three pairwise orthogonal elements, every pair uncorrelated: a series from the strongest, so
-  // (4.0, 3.5) first, then (3.0, combination). The result equals combining by hand in that order.
-  const Matrix<double> three = rows({{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}});
-  const Array<double> betas{3.0, 3.5, 4.0}, rho{0.0, 0.0, 0.0};
+  // Three pairwise orthogonal elements, every pair uncorrelated: a series from the weakest, so
+  // (3.0, 3.5) first, then (combination, 4.0). The result equals combining by hand in that order.
+  const Matrix<double> three = rows({{0.0, 0.0, 1.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}});
+  const Array<double> betas{4.0, 3.5, 3.0}, rho{0.0, 0.0, 0.0};
   Array<double> alpha3(3);
   combineMultipleElements(betas, three, rho, betaC, alpha3);
-  double beta32 = 0.0, byHand = 0.0;
-  Array<double> alpha32(3), alphaByHand(3);
-  combineTwoElementsPartialCorrelation(4.0, Array<double>{0.0, 0.0, 1.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
-                                       beta32, alpha32, combinationOr);
-  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, beta32, alpha32, rho, byHand, alphaByHand,
+  double beta12 = 0.0, byHand = 0.0;
+  Array<double> alpha12(3), alphaByHand(3);
+  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
+                                       beta12, alpha12, combinationOr);
+  combineTwoElementsPartialCorrelation(beta12, alpha12, 4.0, Array<double>{0.0, 0.0, 1.0}, rho, byHand, alphaByHand,
                                        combinationOr);
   EXPECT_EQ(betaC, byHand);
   EXPECT_EQ(alpha3, alphaByHand);
@@ -671,10 +671,10 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
 // Where every pair is equally correlated the order of the list decides which pair is combined
 // first; a list is put in an order of its own. Three alternatives of one direction (2.5 at 60 %,
 // 3.0 at 10 %, 3.5 at 30 %: weighted 2.68, 3.64 and 3.81) are independent, so that no order changes
-// their index, only their alphas: combined from the one that weighs most (the weighted 2.5 with the
-// weighted 3.0, then the weighted 3.5) in each of their six orders. The same weighted elements as
-// a system (combineMultipleElements) are combined from the strongest (3.81 with 3.64, then 2.68).
-// The alternatives' order gives the alphas nearer (0.6, 0, 0.8), the direction of every element.
+// their index, only their alphas: combined from the one that weighs most, a chain from the weakest
+// (the weighted 2.5 with the weighted 3.0, then the weighted 3.5), in each of their six orders; the
+// same weighted elements as a system (combineMultipleElements) too. From the strongest (3.81 with
+// 3.64, then 2.68) the alphas lie further from (0.6, 0, 0.8), the direction of every element.
 TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
   const Array<double> a{0.6, 0.0, 0.8}, rho{0.0, 0.0, 0.0};
   struct Element {
@@ -692,10 +692,10 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
   ASSERT_LT(w[0], w[1]);
   ASSERT_LT(w[1], w[2]);
   const Element weakestPair = inSeries(w[0], a, w[1], a);
-  const Element alternatives = inSeries(w[2], a, weakestPair.beta, weakestPair.alpha);
+  const Element fromTheWeakest = inSeries(weakestPair.beta, weakestPair.alpha, w[2], a);
   const Element strongestPair = inSeries(w[2], a, w[1], a);
-  const Element system = inSeries(w[0], a, strongestPair.beta, strongestPair.alpha);
-  ASSERT_NE(alternatives.alpha, system.alpha) << "the order decides the alphas";
+  const Element fromTheStrongest = inSeries(strongestPair.beta, strongestPair.alpha, w[0], a);
+  ASSERT_NE(fromTheWeakest.alpha, fromTheStrongest.alpha) << "the order decides the alphas";
 
   std::vector<int> order{0, 1, 2};
   int orders = 0;
@@ -711,11 +711,11 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
     }
     Element combined;
     combineMultipleElementsProb(given, alphas, shares, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, alternatives.beta);
-    EXPECT_EQ(combined.alpha, alternatives.alpha);
+    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
+    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
     combineMultipleElements(weighted, alphas, rho, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, system.beta);
-    EXPECT_EQ(combined.alpha, system.alpha);
+    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
+    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
     ++orders;
   } while (std::next_permutation(order.begin(), order.end()));
   EXPECT_EQ(orders, 6);
@@ -725,7 +725,7 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
     for (int k = 1; k <= 3; ++k) d += std::fabs(alpha(k) - a(k));
     return d;
   };
-  EXPECT_LT(offTheDirection(alternatives.alpha), offTheDirection(system.alpha));
+  EXPECT_LT(offTheDirection(fromTheWeakest.alpha), offTheDirection(fromTheStrongest.alpha));
 }
 
 TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlainCombination) {
