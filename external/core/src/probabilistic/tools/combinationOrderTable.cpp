@@ -6,20 +6,11 @@
 // not give, bit for bit, the combination in the order it is said to take (from the weakest), or where
 // an exact index is not held within 1e-9 by its bound; 2 on a usage or file error.
 //
-// Lists (generated): 2 to 50 elements of indices in [-8, 8] (a centre and a spread drawn per list, an
-// index outside [-8, 8] reflected back in; one list in five from three indices only, so that
-// elements tie), every two elements correlated rho, drawn from [0, 0.99], in series (OR) or parallel
-// (AND), in one of three shapes:
-//   - one variable: every alpha 1, the variable correlated rho between elements;
-//   - shared and own: alphas (sqrt(rho), sqrt(1 - rho)) over a variable that all elements share
-//     (correlation 1) and one of their own (correlation 0): a dike's sections under one load;
-//   - two partly correlated: alphas (a, b) over two variables correlated r1 and r2 between the
-//     elements, a^2 r1 + b^2 r2 = rho.
-// Each shape makes every two elements correlated rho, so the exact index is the one-dimensional
-// integral of equicorrelatedSystem.h. The shapes differ in what the pairwise combination sees: of one
-// variable, its combinations keep alpha 1, so every pair stays as correlated as every other; with a
-// shared variable a combination leans on it and is more correlated with the others than they are
-// with each other.
+// Lists (generated, equicorrelatedLists.h): 2 to 50 elements of indices in [-8, 8], every two
+// correlated rho from [0, 0.99], in series (OR) or parallel (AND), in one of three shapes (one
+// variable; a shared and an own variable; two partly correlated variables). Each shape makes every
+// two elements correlated rho, so the exact index is the one-dimensional integral of
+// equicorrelatedSystem.h.
 //
 // The orders (each applied to the list before the specified reduction: the most correlated pair
 // first, of equally correlated pairs the first in the list, the combination put last; a parallel
@@ -49,6 +40,7 @@
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "probabilistic/combineElements.h"
+#include "probabilistic/tools/equicorrelatedLists.h"
 #include "probabilistic/tools/equicorrelatedSystem.h"
 
 namespace {
@@ -58,74 +50,7 @@ using platform::Matrix;
 using probabilistic::combinationAnd;
 using probabilistic::combinationOr;
 
-enum class Shape { oneVariable, sharedAndOwn, twoPartlyCorrelated };
-constexpr int shapes = 3;
-const char* const shapeNames[shapes] = {"one variable", "shared and own", "two partly correlated"};
-
-struct List {
-  std::vector<double> betas;
-  Matrix<double> alphas;
-  Array<double> rho;
-  double correlation = 0.0;  // of every two elements
-  int code = combinationOr;
-  Shape shape = Shape::oneVariable;
-};
-
-// The element alphas and variable correlations of a shape for the correlation rho.
-void shapeVariables(Shape shape, double rho, std::mt19937_64& generator, Array<double>& alpha, Array<double>& r) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  switch (shape) {
-    case Shape::oneVariable:
-      alpha = Array<double>{1.0};
-      r = Array<double>{rho};
-      return;
-    case Shape::sharedAndOwn:
-      alpha = Array<double>{std::sqrt(rho), std::sqrt(1.0 - rho)};
-      r = Array<double>{1.0, 0.0};
-      return;
-    case Shape::twoPartlyCorrelated: {
-      double a2 = 0.0, r1 = 0.0, r2 = -1.0;
-      while (r2 < 0.0 || r2 > 1.0) {
-        a2 = unit(generator);
-        r1 = rho + (1.0 - rho) * unit(generator);
-        r2 = (rho - a2 * r1) / (1.0 - a2);
-      }
-      alpha = Array<double>{std::sqrt(a2), std::sqrt(1.0 - a2)};
-      r = Array<double>{r1, r2};
-      return;
-    }
-  }
-}
-
-// An index drawn for a list of centre c and spread s, reflected into [-8, 8].
-double drawIndex(double c, double s, std::mt19937_64& generator) {
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  double b = c + s * unit(generator);
-  if (b > 8.0) b = 16.0 - b;
-  if (b < -8.0) b = -16.0 - b;
-  return b;
-}
-
-List drawList(int n, std::mt19937_64& generator) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  List list;
-  list.correlation = 0.99 * unit(generator);
-  list.code = unit(generator) < 0.5 ? combinationOr : combinationAnd;
-  list.shape = static_cast<Shape>(static_cast<int>(unit(generator) * shapes) % shapes);
-  const double centre = -8.0 + 16.0 * unit(generator), spread = 4.0 * unit(generator);
-  const bool fewIndices = unit(generator) < 0.2;
-  const double few[3] = {drawIndex(centre, spread, generator), drawIndex(centre, spread, generator),
-                         drawIndex(centre, spread, generator)};
-  for (int i = 0; i < n; ++i) {
-    list.betas.push_back(fewIndices ? few[static_cast<int>(unit(generator) * 3) % 3] : drawIndex(centre, spread, generator));
-  }
-  Array<double> alpha;
-  shapeVariables(list.shape, list.correlation, generator, alpha, list.rho);
-  list.alphas = Matrix<double>(n, alpha.size());
-  for (int i = 1; i <= n; ++i)
-    for (int k = 1; k <= alpha.size(); ++k) list.alphas(i, k) = alpha(k);
-  return list;
-}
+using namespace equicorrelatedLists;
 
 // A rule: the order of the list before the reduction (a permutation of 0..n-1, given the indices as
 // a series sees them), and whether equally and positively correlated pairs with the running
@@ -287,10 +212,9 @@ int main(int argc, char** argv) {
       errors[r].by[shapeNames[static_cast<int>(list.shape)]].push_back(e[r]);
       errors[r].by[list.code == combinationOr ? "series" : "parallel"].push_back(e[r]);
       if (r == kernelRule) {
-        Array<double> betas(static_cast<std::ptrdiff_t>(list.betas.size()));
-        for (std::size_t i = 0; i < list.betas.size(); ++i) betas(static_cast<std::ptrdiff_t>(i) + 1) = list.betas[i];
         Combined kernel{0.0, Array<double>(list.alphas.columns())};
-        probabilistic::combineMultipleElements(betas, list.alphas, list.rho, kernel.beta, kernel.alphas, list.code);
+        probabilistic::combineMultipleElements(list.betaArray(), list.alphas, list.rho, kernel.beta, kernel.alphas,
+                                               list.code);
         if (!(kernel.beta == c.beta) || !(kernel.alphas == c.alphas)) ++kernelDiffers;
       }
     }
@@ -312,18 +236,9 @@ int main(int argc, char** argv) {
   std::map<std::string, int> relationCount;
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int t = 0; t < relationLists; ++t) {
-    List longer = drawList(2 + static_cast<int>(unit(generator) * 49) % 49, generator);
-    const int n = static_cast<int>(longer.betas.size()) - 1;
-    double& extra = longer.betas.back();
-    const double kind = unit(generator);
-    if (kind < 0.1) extra = longer.betas[static_cast<std::size_t>(unit(generator) * n) % static_cast<std::size_t>(n)];
-    else if (kind < 0.2) extra = longer.betas[static_cast<std::size_t>(unit(generator) * n) % static_cast<std::size_t>(n)] + 1e-6 * (2.0 * unit(generator) - 1.0);
-    else if (kind < 0.3) extra = unit(generator) < 0.5 ? 37.1 : -37.1;
-    List shorter = longer;
-    shorter.betas.pop_back();
-    shorter.alphas = Matrix<double>(n, longer.alphas.columns());
-    for (int i = 1; i <= n; ++i)
-      for (int k = 1; k <= longer.alphas.columns(); ++k) shorter.alphas(i, k) = longer.alphas(i, k);
+    const List shorter = drawList(1 + static_cast<int>(unit(generator) * 49) % 49, generator);
+    const List longer = withAnother(shorter, generator);
+    const int n = static_cast<int>(shorter.betas.size());
     List raised = shorter;
     const std::size_t which = static_cast<std::size_t>(unit(generator) * n) % static_cast<std::size_t>(n);
     raised.betas[which] += unit(generator) < 0.5 ? 1e-3 : 0.1 * unit(generator);
@@ -396,20 +311,12 @@ int main(int argc, char** argv) {
     List list;
   };
   const auto example = [&](std::vector<double> betas, Shape shape, double rho) {
-    List list;
-    list.betas = std::move(betas);
-    list.correlation = rho;
-    list.shape = shape;
-    Array<double> alpha;
-    shapeVariables(shape, rho, generator, alpha, list.rho);
+    List list = listOf(std::move(betas), shape, rho, combinationOr, generator);
     if (shape == Shape::twoPartlyCorrelated) {
-      alpha = Array<double>{std::sqrt(0.5), std::sqrt(0.5)};
+      // The suites' wind directions and time blocks: alphas (0.707, 0.707), both variables at rho.
       list.rho = Array<double>{rho, rho};
+      for (std::ptrdiff_t i = 1; i <= list.alphas.rows(); ++i) list.alphas(i, 1) = list.alphas(i, 2) = std::sqrt(0.5);
     }
-    const int n = static_cast<int>(list.betas.size());
-    list.alphas = Matrix<double>(n, alpha.size());
-    for (int i = 1; i <= n; ++i)
-      for (int k = 1; k <= alpha.size(); ++k) list.alphas(i, k) = alpha(k);
     return list;
   };
   std::vector<double> sections;
