@@ -163,8 +163,8 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
 // so that the order given changed the combined index (an OR of four sections of equal correlation, by
 // 0.0018). A series (OR) is ordered by rising index, from the element most likely to fail; a parallel
 // system (AND) is its mirror image (indices and alphas negated, so by falling index), so that an OR is
-// combined as the AND of its complements is. The pairs are then combined as specified: the most
-// correlated first, of equally correlated pairs the first in this order, the combination put last.
+// combined as the AND of its complements is. The pair search then takes the most correlated pair
+// first, of equally correlated pairs the first in this order, and puts the combination last.
 // Of the orders tried on generated lists against the exact index of equally correlated elements
 // (docs/combination-order.md, made by the tool combinationOrderTable) this one lies nearest the exact
 // index, on average and in most lists (three elements of 3, 2.5 and 2 of one variable correlated 0.9

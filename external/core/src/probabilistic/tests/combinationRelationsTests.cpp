@@ -552,7 +552,7 @@ std::string described(const equicorrelatedLists::List& list) {
 // relation; from the strongest an element added made a series safer in about one list in five
 // (docs/combination-order.md). The pairwise combination does not promise the relation where its
 // combinations are no more correlated with the others than they are with each other: of one
-// variable (alpha 1 throughout) the specified pair search pairs the elements in the list's order, and
+// variable (alpha 1 throughout) the pair search pairs the elements in the list's order, and
 // an element added pairs them anew (in about one list in six, by up to 0.04 in the index); over two
 // partly correlated variables in about one list in a thousand.
 TEST(CombinationRelations, AnElementAddedNeverMakesASeriesSaferNorAParallelSystemLessSafe) {

@@ -12,7 +12,7 @@
 // two elements correlated rho, so the exact index is the one-dimensional integral of
 // equicorrelatedSystem.h.
 //
-// The orders (each applied to the list before the specified reduction: the most correlated pair
+// The orders (each applied to the list before the kernel's reduction: the most correlated pair
 // first, of equally correlated pairs the first in the list, the combination put last; a parallel
 // system ordered as the mirror image of a series): as given (the generator's order), from the
 // strongest (a series by falling index), from the weakest (by rising index), by rising and by
