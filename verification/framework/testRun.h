@@ -242,6 +242,11 @@ void save_progress_after_failure();
 // so, before anything of the report's is removed, so that a death at any moment leaves a record that
 // agrees with what lies under the report's name.
 void record_report_given_up();
+// The report got `text`, appended by the run's own writer, and is `length` bytes long now: the record
+// in place keeps the length and digest of what the report got after the record's own lines (inside a
+// test, its failure rows), so that the next start keeps them where a kill left them, and drops what a
+// power cut tore of them.
+void note_report_appended(std::string_view text, long long length);
 // What the program writes under the staging names of its files put in place by exchange (the
 // progress file, the run-control file, the report's head, the stop marker): a leftover under such a
 // name that holds something else may be a file of another's that the exchange took out of its place,
