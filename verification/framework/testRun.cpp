@@ -1761,7 +1761,16 @@ void note_report_appended(std::string_view text, long long length) {
 }
 
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor) {
-  const std::string target = fileName.substr(0, fileName.find(".trialdeck-staging-"));
+  // Under the name of a removal: a copy of what the program removes there (another inode than the name
+  // gives: a backup restored, a move), told by what it holds, or another's.
+  const std::string removed = platform::removedNameOf(fileName);
+  const std::string target = removed.empty() ? fileName.substr(0, fileName.find(".trialdeck-staging-")) : removed;
+  const auto isMarkName = [&] {
+    return target == returnedMarkerFile || target == timeLimitMarkerFile || target == stopMarkerFile;
+  };
+  if (!removed.empty() && target != progressFile && target != platform::portablePath(runner().state.report_file) &&
+      !isMarkName())
+    return platform::Leftover::keep;
   const auto start = [descriptor](std::size_t count) {
     std::string bytes(count + 1, '\0');
     const ssize_t got = ::pread(descriptor, bytes.data(), bytes.size(), 0);
@@ -1789,6 +1798,8 @@ platform::Leftover judge_staging_leftover(const std::string& fileName, int descr
           (text == "ALL\n" || text == "LIST\n" || platform::FreeReader(text.substr(0, text.size() - 1)).read(number));
   } else if (target == stopMarkerFile) {
     own = start(8) == platform::freeRecord({platform::freeLogical(true)}) + "\n";
+  } else if (isMarkName()) {
+    own = false;  // the other marks are empty files
   }
   return own ? platform::Leftover::remove : platform::Leftover::keep;
 }
@@ -2030,8 +2041,10 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     stopIfRoomWasLacking();
     // The first step after the test: from here on a death no longer fails the test. The mark is a
     // new, empty file of its own, whose name is on the disk before the step is done (a power cut then
-    // does not fail the test either).
+    // does not fail the test either), and after what the test wrote to the report and the console
+    // (its failures' lines, which the next start then finds, as it finds them after a kill).
     removeMark(returnedMarkerFile);
+    syncOutputsBeforeRecord();
     const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
     syncWorkingFolder();

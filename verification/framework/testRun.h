@@ -252,7 +252,10 @@ void note_report_appended(std::string_view text, long long length);
 // name that holds something else may be a file of another's that the exchange took out of its place,
 // and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder). What a
 // writer killed inside its write leaves is the program's too: an empty file, the start of a record
-// (its values and description whole) or of the report's head.
+// (its values and description whole) or of the report's head. Under the name of a removal of the
+// progress file, the report or a mark, whose inode is not the one the name gives (a backup restored, a
+// move to another file system), what the program removes there is its own: a record, a report, the
+// stop marker, an empty mark; anything else, and any other file under a removal's name, is kept.
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor);
 
 // For the runner's own tests: the points at which a death must leave files that the next start

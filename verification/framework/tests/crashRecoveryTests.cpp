@@ -2416,4 +2416,240 @@ TEST(RunControl, AWorkingFolderRemovedMidRunIsSaidToBeGone) {
   }
 }
 
+// ---- Power cuts ------------------------------------------------------------------------------------
+
+// The bytes of a file as a power cut can leave them, from its bytes as last synced (`synced`) and as
+// written (`now`): from the first byte in which the two differ on, what the disk holds is what was
+// written or what was there before, a sector (512 bytes) at a time, or a sector read back as zeros;
+// and its length lies between the two. Each length between them at a line's end, in a line's middle
+// and at a sector's bound, with the bytes as written; and at the length written, each sector old, new
+// or zeros (every mix where the bytes that differ span at most three sectors, else one sector at a
+// time).
+std::set<std::string> tornVersions(const std::string& synced, const std::string& now) {
+  std::set<std::string> versions;
+  if (synced == now) return versions;
+  constexpr std::size_t sector = 512;
+  std::size_t same = 0;
+  while (same < synced.size() && same < now.size() && synced[same] == now[same]) ++same;
+  const std::size_t longest = std::max(synced.size(), now.size());
+  const auto byteAt = [&](std::size_t i, char kind) {
+    if (kind == 'z') return '\0';
+    if (kind == 'n') return i < now.size() ? now[i] : synced[i];
+    return i < synced.size() ? synced[i] : '\0';
+  };
+  const auto version = [&](std::size_t length, const std::string& kinds) {
+    std::string bytes = now.substr(0, same);
+    for (std::size_t i = same; i < length; ++i) bytes += byteAt(i, kinds[i / sector - same / sector]);
+    versions.insert(bytes);
+  };
+  const std::size_t first = same / sector, sectors = (longest + sector - 1) / sector - first;
+  const std::string allNew(sectors, 'n');
+  std::set<std::size_t> lengths{synced.size(), now.size()};
+  for (std::size_t i = same, lineStart = same; i < longest; ++i) {
+    if (i % sector == 0) lengths.insert(i);
+    if (byteAt(i, 'n') == '\n') {
+      lengths.insert(i + 1);
+      lengths.insert((lineStart + i + 1) / 2);
+      lineStart = i + 1;
+    }
+  }
+  for (const std::size_t length : lengths)
+    if (length >= std::min(synced.size(), now.size()) && length <= longest) version(length, allNew);
+  const std::size_t written = std::max(now.size(), synced.size() > now.size() ? longest : now.size());
+  if (sectors <= 3) {
+    std::size_t mixes = 1;
+    for (std::size_t k = 0; k < sectors; ++k) mixes *= 3;
+    for (std::size_t mix = 0; mix < mixes; ++mix) {
+      std::string kinds;
+      for (std::size_t k = 0, rest = mix; k < sectors; ++k, rest /= 3) kinds += "noz"[rest % 3];
+      version(written, kinds);
+    }
+  } else {
+    for (std::size_t k = 0; k < sectors; ++k)
+      for (const char kind : {'o', 'z'}) {
+        std::string kinds = allNew;
+        kinds[k] = kind;
+        version(written, kinds);
+      }
+  }
+  versions.erase(now);
+  return versions;
+}
+
+// A working folder as a file name and its bytes, for each regular file.
+using FolderBytes = std::map<std::string, std::string>;
+
+FolderBytes folderBytes(const fs::path& folder) {
+  FolderBytes bytes;
+  if (!fs::is_directory(folder)) return bytes;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) bytes[entry.path().filename().string()] = readFile(entry.path());
+  return bytes;
+}
+
+// One power cut, kept by the crash-test program at a sync (tests/child/powerCut.cpp): the working folder
+// as written and its files' bytes as last synced; the names as last synced with their files' bytes as
+// last synced and as written.
+struct PowerCut {
+  int test = 0;      // the test registered last
+  int returned = 0;  // the last test whose procedure had returned (and its mark been made)
+  FolderBytes now, synced, names, namesNow;
+};
+
+std::vector<PowerCut> powerCutsIn(const fs::path& images) {
+  std::vector<PowerCut> cuts;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(images)) folders.push_back(entry.path());
+  std::sort(folders.begin(), folders.end());
+  for (const fs::path& image : folders) {
+    PowerCut cut;
+    std::istringstream info(readFile(image / "info"));
+    info >> cut.test >> cut.returned;
+    cut.now = folderBytes(image / "now");
+    cut.synced = folderBytes(image / "synced");
+    cut.names = folderBytes(image / "names");
+    cut.namesNow = folderBytes(image / "namesnow");
+    cuts.push_back(std::move(cut));
+  }
+  return cuts;
+}
+
+// The working folders a power cut at `cut` can leave, under the names as written and under the names
+// as last synced (the changes of names since lost): the files as written (under the names as written:
+// a kill), the runner's outputs (the report, the progress file, the console) all as last synced, and
+// each of them in each of its torn versions, the other files as written.
+std::vector<FolderBytes> foldersAfter(const PowerCut& cut) {
+  std::vector<FolderBytes> folders;
+  const char* const outputs[] = {"trialdeck.html", "trialdeck.lst", "console"};
+  for (const auto& [written, synced] : {std::pair{&cut.now, &cut.synced}, std::pair{&cut.namesNow, &cut.names}}) {
+    folders.push_back(*written);
+    FolderBytes allSynced = *written;
+    for (const char* output : outputs)
+      if (written->count(output) && synced->count(output)) allSynced[output] = synced->at(output);
+    folders.push_back(allSynced);
+    for (const char* output : outputs) {
+      if (!written->count(output)) continue;
+      const std::string before = synced->count(output) ? synced->at(output) : std::string();
+      for (const std::string& version : tornVersions(before, written->at(output))) {
+        FolderBytes folder = *written;
+        folder[output] = version;
+        folders.push_back(std::move(folder));
+      }
+    }
+  }
+  return folders;
+}
+
+// The sequence started again in `folder` (until it leaves no progress file, at most 4 runs, standard
+// output appended to its file "console") after a power cut, in a run of `way`: no start refuses
+// what the cut left; the stream is one a strict consumer accepts, every test starts and ends once, no
+// line twice; a test is "Crashed" only where the cut came inside it (the record left names it as
+// running) before its procedure returned (the mark of its return is not there, nor was it made before
+// the cut), or where the way makes it crash (`crashes`); a death between tests only where the cut came
+// outside a test or after a return; every other test keeps its result; the counts
+// agree with the stream, and the report is well formed, each test's row once.
+void expectGoesOnSoundly(const fs::path& folder, const std::string& way, const PowerCut& cut,
+                         const std::set<std::string>& failing, const std::string& crashes) {
+  // The test a power cut came inside: the one the record left names as running (its start recorded,
+  // its end not), unless the mark of its return is there.
+  int running = 0;
+  std::string ended;
+  std::istringstream record(fs::exists(folder / "trialdeck.lst") ? readFile(folder / "trialdeck.lst") : "");
+  record >> running;
+  for (int value = 2; value <= 8; ++value) record >> ended;  // the eighth: F while a test runs
+  const bool returned = fs::exists(folder / "trialdeck.lst-returned");
+  const bool inTest = ended == "F" && !returned;
+  std::vector<ChildRun> runs;
+  std::string said;
+  do {
+    const auto [run, errors] = runBounded(folder, {way, "/s"}, folder / "console");
+    runs.push_back(run);
+    said += errors;
+  } while (fs::exists(folder / "trialdeck.lst") && runs.size() < 4);
+  for (const ChildRun& run : runs) EXPECT_NE(howItEnded(run), "exit 8") << said;
+  EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << said;
+  EXPECT_EQ(howItEnded(runs.back()), "exit 1") << said;
+  const std::string stream = readFile(folder / "console");
+  EXPECT_EQ(teamcityProblems(stream), "") << stream;
+  // Nothing a power cut tore is left (a sector read back as zeros in the middle of a line).
+  EXPECT_EQ(stream.find('\0'), std::string::npos) << stream;
+  for (const auto& test : suiteTests) {
+    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << stream;
+    EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << stream;
+  }
+  const std::string cutShort = inTest && running >= 1 && running <= 6 && cut.returned != running
+                                   ? suiteTests[running - 1] : "";
+  for (const auto& test : suiteTests) {
+    if (contains(stream, "##teamcity[testFailed name='" + test + "' message='Crashed'")) {
+      EXPECT_TRUE(test == cutShort || test == crashes) << test << "\n" << stream;
+    }
+  }
+  const std::size_t between = countOf(stream, "##teamcity[testStarted name='Crashed between tests']");
+  EXPECT_LE(between, inTest ? 0u : 1u) << stream;
+  const auto failed = failedInStream(stream);
+  for (const auto& test : failing) EXPECT_EQ(failed.count(test), 1u) << test << "\n" << stream;
+  for (const auto& [test, times] : failed)
+    EXPECT_TRUE(failing.count(test) || test == cutShort || test == crashes || test == "Crashed between tests")
+        << test << "\n" << stream;
+  const auto [failedTests, assertionLines] = streamFailures(stream);
+  EXPECT_EQ(summaryValue(stream, "Number of tests failed:"), failedTests) << stream;
+  EXPECT_GE(summaryValue(stream, "Number of failed assertions:"), assertionLines) << stream;
+  EXPECT_EQ(summaryValue(stream, "Number of tests run:"), 6 + static_cast<int>(between)) << stream;
+  const std::string report = reportWithoutTimes(folder);
+  EXPECT_EQ(htmlProblems(report), "") << report;
+  EXPECT_EQ(report.find('\0'), std::string::npos) << report;
+  EXPECT_EQ(countOf(report, "<html>"), 1u) << report;
+  for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+}
+
+// A power cut at any moment of a run: the crash-test program keeps, at each sync it asks for, what the
+// disk then holds at most (the files as written) and at least (as last synced), and each working folder
+// a power cut can make of that (every file the runner writes torn at each line's end and each sector's
+// bound, each sector old, new or zeros; the names as last synced) is the folder of the next start, which
+// goes on soundly (expectGoesOnSoundly). The cuts: in a run whose test 3 fails an assertion and returns,
+// from the start of test 3 to the end of the run, and in the start after one whose test 3 died, from its
+// start to the end of test 4.
+TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly) {
+  const struct {
+    std::string way;
+    int fromRun, fromTest, toTest;  // the cuts checked: of this run of the sequence, these tests
+    std::set<std::string> failing;
+    std::string crashes;
+  } ways[] = {
+      {"kill-at-0", 0, 3, 6, {"Fails once", "Dies"}, ""},
+      {"signal", 1, 0, 4, {"Fails once", "Dies"}, "Dies"},
+  };
+  std::set<std::string> seen;
+  std::size_t checked = 0;
+  for (const auto& w : ways) {
+    TestFolder images("powerCutImages", unitTesting::memoryFolder());
+    TestFolder first("powerCutRun", unitTesting::memoryFolder());
+    writeFile(first / "trialdeck.run", "ALL\n");
+    std::vector<PowerCut> cuts;
+    for (int run = 0; run <= w.fromRun; ++run) {
+      fs::create_directories(images / std::to_string(run));
+      ::setenv("TRIALDECK_POWER_CUT", (images / std::to_string(run)).c_str(), 1);
+      runBounded(first.path(), {w.way, "/s"}, first / "console");
+      ::unsetenv("TRIALDECK_POWER_CUT");
+    }
+    for (const PowerCut& cut : powerCutsIn(images / std::to_string(w.fromRun))) {
+      if (cut.test < w.fromTest || cut.test > w.toTest) continue;
+      for (const FolderBytes& bytes : foldersAfter(cut)) {
+        // The same folder is checked once for each thing it must not show (a test returned before the
+        // cut crashed).
+        std::string key = std::to_string(cut.returned);
+        for (const auto& [name, content] : bytes) key += name + '\0' + std::to_string(content.size()) + '\0' + content;
+        if (!seen.insert(w.way + '\0' + key).second) continue;
+        SCOPED_TRACE(w.way + ", a power cut in test " + std::to_string(cut.test) + ", folder " + std::to_string(checked));
+        TestFolder folder("powerCut", unitTesting::memoryFolder());
+        for (const auto& [name, content] : bytes) writeFile(folder / name, content);
+        expectGoesOnSoundly(folder.path(), w.way, cut, w.failing, w.crashes);
+        ++checked;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GE(checked, 100u);
+}
+
 } // namespace

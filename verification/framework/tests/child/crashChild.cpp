@@ -444,6 +444,9 @@ void suite() {
 
 } // namespace
 
+// The last test whose procedure returned, for the power cuts' images (powerCut.cpp).
+int lastReturnedTest() { return returnedTest; }
+
 int main(int argc, char** argv) {
   way = argc > 1 ? argv[1] : "none";
   if (way == "change" || way == "change-only") {
@@ -483,6 +486,8 @@ int main(int argc, char** argv) {
     const bool afterTheEnd = platform::fileExists("ended") || endHow == "none";
     if (afterTheEnd && endHow != "none") framework::set_write_hook(killAtWritePoint);
   }
+  // While the power cuts' images are kept, the tests whose procedure returned are followed (no kill).
+  if (std::getenv("TRIALDECK_POWER_CUT") && way == "signal") framework::set_write_hook(killAtWritePoint);
   if (way == "wait-between-while-marked" && platform::fileExists("kill-in-recovery")) {
     killTest = 0;
     killAt = 2;  // the progress file of the recovery, in place
