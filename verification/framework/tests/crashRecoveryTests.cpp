@@ -2652,4 +2652,119 @@ TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly
   EXPECT_GE(checked, 100u);
 }
 
+// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
+// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
+// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
+// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
+// system could not be made.
+std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
+                                               const std::optional<fs::path>& disk = std::nullopt) {
+  std::vector<std::string> ends;
+  if (!disk) {
+    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
+    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
+    return ends;
+  }
+  const std::string script =
+      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
+      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
+      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
+                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
+  std::istringstream lines(readFile(work / "ends"));
+  for (std::string line; std::getline(lines, line);) ends.push_back(line);
+  return ends;
+}
+
+// The console of a run killed at each write point of test 3 (its start, its failed assertion, its end:
+// before the record's console and TeamCity lines went out, and after) comes back as another file:
+// emptied by a log rotation that copies it first (copytruncate) or renamed away with a new one made
+// under its name (create), restored with the working folder from a copy (cp -a: the same bytes under
+// other inodes), moved with it to another file system (tmpfs, another device number, where the test
+// can mount one), or under a device number the record does not give (a file system mounted anew). The
+// next start writes the record's lines where they are not, and only there: the rotated file and the
+// console together, or the copy alone, hold a stream a strict consumer accepts, in which every test
+// starts and ends once. So does a console emptied by a copytruncate between two tests while the run
+// goes on.
+TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThem) {
+  const bool canMount = std::system("unshare -rm true > /dev/null 2>&1") == 0;
+  const auto expectWhole = [](const std::string& stream) {
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    for (const auto& test : suiteTests) {
+      EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << stream;
+      EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << stream;
+    }
+    EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
+  };
+  std::set<std::string> pointsKilled;
+  for (int point = 1;; ++point) {
+    bool beyond = false;
+    for (const std::string change : {"copytruncate", "create", "copied", "moved", "device"}) {
+      SCOPED_TRACE("a kill at point " + std::to_string(point) + ", then the console " + change);
+      TestFolder folder("consoleBack", unitTesting::memoryFolder());
+      fs::path work = folder / "work";
+      fs::create_directories(work);
+      writeFile(work / "trialdeck.run", "ALL\n");
+      const std::string way = "kill-at-" + std::to_string(point);
+      runBounded(work, {way, "/s"}, work / "console");
+      if (!fs::exists(work / "killed")) {
+        beyond = true;
+        break;
+      }
+      std::istringstream where(readFile(work / "killed"));
+      int killedTest = 0;
+      std::string killedPoint;
+      where >> killedTest >> killedPoint;
+      pointsKilled.insert(killedPoint);
+      std::optional<fs::path> disk;
+      if (change == "copytruncate") {
+        fs::copy_file(work / "console", work / "console.1");
+        fs::resize_file(work / "console", 0);
+      } else if (change == "create") {
+        fs::rename(work / "console", work / "console.1");
+        writeFile(work / "console", "");
+      } else if (change == "copied") {
+        ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "restored").string() + "'").c_str()), 0);
+        fs::remove_all(work);
+        work = folder / "restored";
+      } else if (change == "moved") {
+        if (!canMount) continue;
+        disk = folder / "disk";
+        fs::create_directories(*disk);
+      } else {
+        // The record's device number of the console, the 20th value of its first line, made another.
+        std::string record = readFile(work / "trialdeck.lst");
+        std::size_t at = 0;
+        for (int value = 1; value <= 20; ++value) at = record.find_first_not_of(' ', record.find(' ', at));
+        record[at] = record[at] == '1' ? '2' : '1';
+        writeFile(work / "trialdeck.lst", record);
+      }
+      const std::vector<std::string> ends = runAgainUntilComplete(work, way, disk);
+      ASSERT_FALSE(ends.empty()) << "the file system could not be made";
+      for (const std::string& end : ends) EXPECT_NE(end, "exit 8");
+      EXPECT_EQ(ends.back(), "exit 1");
+      expectWhole((fs::exists(work / "console.1") ? readFile(work / "console.1") : "") + readFile(work / "console"));
+    }
+    if (beyond) break;
+  }
+  // The kills came before the lines of a record went out, and after.
+  for (const char* point : {"ProgressWritten", "StreamWritten"}) EXPECT_EQ(pointsKilled.count(point), 1u) << point;
+
+  SCOPED_TRACE("a copytruncate between two tests");
+  TestFolder folder("consoleCopied", unitTesting::memoryFolder());
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  fs::create_directories(folder / "users");
+  ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
+  ::setenv("TRIALDECK_CHANGE", "between console copytruncate", 1);
+  const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, work / "console");
+  ::unsetenv("TRIALDECK_CHANGE");
+  ::unsetenv("TRIALDECK_CONSOLE");
+  EXPECT_EQ(howItEnded(run), "exit 1") << said;
+  expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+}
+
 } // namespace
