@@ -6,6 +6,7 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
+#include "platform/paths.h"
 #include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 #include "verification/framework/testRun.h"
@@ -2353,6 +2354,9 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
 // empty file (killed between its creation and its write), the start of a record whose values and
 // description are whole (the write cut at a page's bound), a whole record, the start of the report's
 // head. What holds anything else (a file of another's that an exchange took out of its place) is kept.
+// Under the name of a removal (one whose inode is not the file's: a copy restored), what the program
+// removes there is its own (a record, a report, the stop marker, an empty mark), and nothing else, nor
+// anything under the removal's name of a file the runner does not remove so.
 TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   TestFolder folder("stagedCutShort");
   writeFile(folder / "trialdeck.run", "ALL\n");
@@ -2364,7 +2368,7 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   std::string badValue = twoLines;
   badValue[0] = 'x';
   const struct {
-    const char* target;
+    std::string target;  // the file's name, and the mark after it (a staging file's where none is given)
     std::string text;
     bool own;
   } cases[] = {
@@ -2381,10 +2385,20 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
       {"trialdeck.run", "", true},
       {"trialdeck.run", "ALL\n", true},
       {"trialdeck.run", "the user's notes\n", false},
+      {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", record, true},
+      {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.lst-returned.trialdeck-removing-1f-Ab12Cd", "", true},
+      {"trialdeck.lst-returned.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.lst-timed-out.trialdeck-removing-1f-Ab12Cd", "", true},
+      {"trialdeck.stop.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.html.trialdeck-removing-1f-Ab12Cd", readFile(folder / "trialdeck.html"), true},
+      {"trialdeck.html.trialdeck-removing-1f-Ab12Cd", "<html><body>the user's page</body></html>\n", false},
+      {"last_error.txt.trialdeck-removing-1f-Ab12Cd", "Unknown calculation scheme: XYZ\n", false},
+      {"suite-output.txt.trialdeck-removing-1f-Ab12Cd", "", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.target) + " holding \"" + c.text.substr(0, 40) + "\"");
-    const std::string name = std::string(c.target) + ".trialdeck-staging-Ab12Cd";
+    SCOPED_TRACE(c.target + " holding \"" + c.text.substr(0, 40) + "\"");
+    const std::string name = contains(c.target, ".trialdeck-") ? c.target : c.target + ".trialdeck-staging-Ab12Cd";
     writeFile(folder / name, c.text);
     const int descriptor = open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
@@ -2765,6 +2779,54 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
   ::unsetenv("TRIALDECK_CONSOLE");
   EXPECT_EQ(howItEnded(run), "exit 1") << said;
   expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+}
+
+// What a removal that a kill cut short leaves (a record moved aside to be removed, an empty mark; under
+// names that carry their inodes) comes back from a copy of the working folder (cp -a: under other
+// inodes) in a prepared layout: the next start knows them by what they hold as the program's own and
+// removes them without a word, as it removes them where they lay; a file of another's under such a
+// name (the user's notes) is kept aside and said, once, and its bytes stay.
+TEST(CrashRecovery, ARemovalLeftoverRestoredFromACopyIsTheProgramsOwn) {
+  TestFolder folder("leftoverRestored", unitTesting::memoryFolder());
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  writeFile(work / "trialdeck.run", "ALL\n");
+  runBounded(work, {"kill-at-4", "/s"}, work / "console");
+  ASSERT_TRUE(fs::exists(work / "trialdeck.lst"));
+  writeFile(work / "trialdeck.lst-returned", "");
+  const std::string notes = "the user's notes\n";
+  writeFile(work / "notes", notes);
+  const struct {
+    const char* from;
+    std::string to;  // the removal's name, the inode of the file meant in it
+  } removals[] = {
+      {"trialdeck.lst", "trialdeck.lst.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst") + "-Ab12Cd"},
+      {"trialdeck.lst-returned",
+       "trialdeck.lst-returned.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst-returned") + "-Cd34Ef"},
+      {"notes", "trialdeck.lst.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst-returned") + "-Ef56Gh"},
+  };
+  for (const auto& removal : removals) fs::rename(work / removal.from, work / removal.to);
+  const fs::path restored = folder / "restored";
+  ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + restored.string() + "'").c_str()), 0);
+  writeFile(restored / platform::preparedLayoutMark, "");
+  for (const auto& removal : removals)
+    ASSERT_NE(unitTesting::inodeInHex(restored / removal.to), unitTesting::inodeInHex(work / removal.to));
+  const auto [run, said] = runBounded(restored, {"none", "prepare", "/s"}, restored / "console");
+  EXPECT_EQ(howItEnded(run), "exit 1") << said;
+  EXPECT_EQ(countOf(said, "kept aside: "), 1u) << said;
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(restored)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(contains(name, ".trialdeck-removing-")) << name;
+    if (contains(name, ".trialdeck-aside-")) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(contains(said, "kept aside: " + aside[0])) << said;
+  EXPECT_EQ(readFile(restored / aside[0]), notes);
+  const auto [again, saidAgain] = runBounded(restored, {"none", "prepare", "/s"}, restored / "console");
+  EXPECT_EQ(howItEnded(again), "exit 1") << saidAgain;
+  EXPECT_FALSE(contains(saidAgain, "kept aside: ")) << saidAgain;
+  EXPECT_EQ(readFile(restored / aside[0]), notes);
 }
 
 } // namespace
