@@ -2408,23 +2408,30 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   }
 }
 
-// The working folder removed while the run goes on (between tests, or as the run closes): the run
-// stops with the status of a run-control file gone, saying that the folder is gone and that nothing is
-// left there to go on with, by the name the folder had, and advises no start there.
+// The working folder removed while the run goes on (between tests, while a record is written beside
+// the progress file, halfway through a test's own file, as the run closes, or before a stop by SIGTERM):
+// the run stops (with the status of a run-control file gone, or as the signal ends it), saying once that
+// the folder is gone and that nothing is left there to go on with, by the name the folder had, and
+// nothing else: no output it could not write there, no name the system gives a folder removed ("...
+// (deleted)"), and no start there advised.
 TEST(RunControl, AWorkingFolderRemovedMidRunIsSaidToBeGone) {
-  for (const std::string phase : {"between", "closing"}) {
+  for (const std::string phase : {"between", "staging", "writing", "closing", "stopping"}) {
     SCOPED_TRACE(phase);
     TestFolder folder("folderRemoved");
     const fs::path work = folder / "work";
     fs::create_directories(work);
     fs::create_directories(folder / "users");
     ::setenv("TRIALDECK_CHANGE", (phase + " folder removed").c_str(), 1);
-    const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
+    const bool stopped = phase == "stopping";
+    const auto [run, said] = stopped ? runSignalled(work, {"change", "prepare", "/s"}, folder / "console", SIGTERM)
+                                     : runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
     ::unsetenv("TRIALDECK_CHANGE");
-    EXPECT_EQ(howItEnded(run), "exit 7") << said;
-    EXPECT_TRUE(contains(said, "trialdeck: the working folder " + fs::canonical(folder.path()).string() +
-                                   "/work is gone (removed while the run went on"))
+    EXPECT_EQ(howItEnded(run), stopped ? "signal 15" : "exit 7") << said;
+    EXPECT_EQ(countOf(said, "working folder " + fs::canonical(folder.path()).string() +
+                                "/work is gone (removed while the run went on"),
+              1u)
         << said;
+    EXPECT_EQ(countOf(said, "trialdeck: "), 1u) << said;
     EXPECT_FALSE(contains(said, "(deleted)")) << said;
     EXPECT_FALSE(contains(said, "Started again in")) << said;
   }
