@@ -885,6 +885,11 @@ void writeRecord(Progress& p) {
   auto& r = runner();
   r.afterAt = -1;
   if (r.progressLost || r.progressRefused) return;
+  // What the record vouches for is on the disk before the record is. A report that its sync lost (an
+  // error of the disk) is given up, and the record says so.
+  syncOutputsBeforeRecord();
+  if (r.progressLost || r.progressRefused) return;
+  if (report_given_up()) p.reportGivenUp = true;
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
   std::string text = state + "\n";
@@ -892,8 +897,6 @@ void writeRecord(Progress& p) {
     text += asEscapedLine(*line) + "\n";
   text += (p.reportReplaced ? headOverLine(p.headOver) : asEscapedLine(p.reportTail)) + "\n";
   text += std::string(p.linesOut ? "1 " : "0 ") + afterFields(0, digestOf("")) + "\n";
-  // What the record vouches for is on the disk before the record is.
-  syncOutputsBeforeRecord();
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,

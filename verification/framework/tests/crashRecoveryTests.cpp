@@ -2836,4 +2836,69 @@ TEST(CrashRecovery, ARemovalLeftoverRestoredFromACopyIsTheProgramsOwn) {
   EXPECT_EQ(readFile(restored / aside[0]), notes);
 }
 
+// A sync that fails before a record: for lack of room (a file system that allocates only as it writes
+// back, such as NFS) the run stops at once with status 5, naming the file, and the next start goes on as
+// after any stop for lack of room, with the counts of a clean run; for an error of the disk (EIO) the
+// report is lost as a write that fails loses it (named, removed, status 6, no record left); a file system
+// that syncs nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
+TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
+  const Summary clean{6, 1, 1, 1, 1};
+  const struct {
+    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file, which of its syncs
+    std::string ends;   // how the run ends
+    std::string said;   // what it says on standard error
+  } cases[] = {
+      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in "},
+      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output ("},
+      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in "},
+      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fails);
+    TestFolder folder("syncFails", unitTesting::memoryFolder());
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    ::setenv("TRIALDECK_SYNC_FAILS", c.fails.c_str(), 1);
+    const auto [run, said] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+    ::unsetenv("TRIALDECK_SYNC_FAILS");
+    EXPECT_EQ(howItEnded(run), c.ends) << said;
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_TRUE(contains(said, "trialdeck: " + c.said)) << said;
+    }
+    std::string stream = readFile(folder / "console");
+    if (c.ends == "exit 5") {
+      ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+      const auto [next, nextSaid] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextSaid;
+      stream = readFile(folder / "console");
+      EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
+    } else if (c.ends == "exit 1") {
+      EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
+    } else {
+      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+      EXPECT_TRUE(contains(stream, "Output lost: could not write trialdeck.html")) << stream;
+    }
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << stream;
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    expectEachTestEndsOnce(stream);
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+  }
+  // Killed at each write point of the run whose report a sync lost: no start refuses what it left.
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("the report lost by a sync, then a kill at point " + std::to_string(point));
+    TestFolder folder("syncFailsKilled", unitTesting::memoryFolder());
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    ::setenv("TRIALDECK_SYNC_FAILS", (std::to_string(EIO) + " trialdeck.html 4").c_str(), 1);
+    const auto [run, said] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"}, folder / "console");
+    ::unsetenv("TRIALDECK_SYNC_FAILS");
+    if (!fs::exists(folder / "killed")) break;
+    std::vector<std::string> ends;
+    do ends.push_back(howItEnded(runBounded(folder.path(), {"none", "/s"}, folder / "console").first));
+    while (fs::exists(folder / "trialdeck.lst") && ends.size() < 4);
+    for (const std::string& end : ends) EXPECT_NE(end, "exit 8") << readFile(folder / "console");
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
+  }
+}
+
 } // namespace

@@ -15,9 +15,14 @@
 // mark made), and the file about to be synced.
 // The tests make from each image the working folders a power cut can leave (tests/crashRecoveryTests.cpp)
 // and start the program there.
+//
+// While TRIALDECK_SYNC_FAILS is "<error> <name> <n>", the n-th sync (counted from 1) of a file whose
+// path ends with <name> fails with the error number given, as a disk that cannot keep what it was
+// given answers (EIO), or a file system that allocates only when it writes back (NFS: ENOSPC).
 
 #include "verification/framework/testRun.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -123,9 +128,28 @@ struct Start {
   }
 } start;
 
+// Whether this sync of `descriptor` is the one TRIALDECK_SYNC_FAILS makes fail (errno then set).
+bool failsNow(int descriptor) {
+  static int error = 0, nth = 0, seen = 0;
+  static std::string name;
+  static const bool read = [] {
+    const char* fails = std::getenv("TRIALDECK_SYNC_FAILS");
+    char which[256] = {};
+    return fails && std::sscanf(fails, "%d %255s %d", &error, which, &nth) == 3 && (name = which, true);
+  }();
+  if (!read) return false;
+  char target[4096] = {};
+  const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target - 1);
+  const std::string path(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (!path.ends_with(name) || ++seen != nth) return false;
+  errno = error;
+  return true;
+}
+
 } // namespace
 
 extern "C" int __wrap_fsync(int descriptor) {
+  if (failsNow(descriptor)) return -1;
   if (disk.images.empty()) return __real_fsync(descriptor);
   takeImage(descriptor);
   const int result = __real_fsync(descriptor);
@@ -135,6 +159,7 @@ extern "C" int __wrap_fsync(int descriptor) {
 
 // fdatasync makes a file's bytes durable; a change of names is not counted on.
 extern "C" int __wrap_fdatasync(int descriptor) {
+  if (failsNow(descriptor)) return -1;
   if (disk.images.empty()) return __real_fdatasync(descriptor);
   takeImage(descriptor);
   const int result = __real_fdatasync(descriptor);
