@@ -117,7 +117,7 @@ struct Progress {
   std::string reportLines;  // the report lines of the change this record makes
   std::string outputLines;  // the console and TeamCity lines of that change
   std::string reportTail;   // the report's last bytes before `reportBefore` (at most 64)
-  // Line 8, written in place while the record stands (AfterRecord): whether the console and
+  // Line 8, written in place while the record stands: whether the console and
   // TeamCity lines went out, and what the report got after the record's lines (inside a test, its
   // failure rows). `afterKnown` is false for a record of an earlier version, which has no line 8.
   bool afterKnown = false;
@@ -335,7 +335,7 @@ struct Runner {
   bool recovering = false;
   std::string beforeTest;              // the running test: the state before it (stateLines)
   long long reportBeforeTest = 0;      // the running test: the report's length before its row
-  // The last line of the record in place (AfterRecord): where it stands in the record's file (-1:
+  // The last line of the record in place (line 8): where it stands in the record's file (-1:
   // no record of this run's stands), the report's length once the record's own lines are in it, and
   // the length and digest of what the report got after them.
   long long afterAt = -1;
@@ -375,13 +375,6 @@ void writeError(const char* text) {
   }
 }
 
-// Records in the record in place how the run ended (Ending). Async-signal-safe (only system calls
-// and fixed buffers). The record is written in place only while it is the progress file's name's
-// file of one name: never through a name that a user gave it too (a hard link made while the run
-// went on), whose copy must stay as it was. Then the record is copied beside it with the ending,
-// and the copy put in place of the record under the progress file's name (replaceOnly), which leaves
-// the user's name and its bytes alone. Where the name no longer names the record at all (removed, or
-// another file put there), nothing is written: what lies there is not the program's.
 // Writes `length` bytes into the record in place at `at`, where it stands, while the progress file's
 // name names it and it has no other name; false otherwise (a second name is a user's, whose bytes must
 // stay as they were). Async-signal-safe.
@@ -398,6 +391,13 @@ bool writeInRecord(const char* bytes, std::size_t length, off_t at, struct stat*
   return ::pwrite(record, bytes, length, at) == static_cast<ssize_t>(length);
 }
 
+// Records in the record in place how the run ended (Ending). Async-signal-safe (only system calls
+// and fixed buffers). The record is written in place only while it is the progress file's name's
+// file of one name: never through a name that a user gave it too (a hard link made while the run
+// went on), whose copy must stay as it was. Then the record is copied beside it with the ending,
+// and the copy put in place of the record under the progress file's name (replaceOnly), which leaves
+// the user's name and its bytes alone. Where the name no longer names the record at all (removed, or
+// another file put there), nothing is written: what lies there is not the program's.
 void writeEnding(Ending ending) {
   auto& i = interruption();
   const int record = i.record.load();
@@ -791,6 +791,7 @@ void syncOutputsBeforeRecord() {
   auto& r = runner();
   const platform::FileIdentity console{true, status.st_dev, status.st_ino};
   if (console == r.consoleSyncedFile && static_cast<long long>(status.st_size) == r.consoleSynced) return;
+  // Another error (a disk's, or a file system that syncs nothing) stops no run, as a write's does not.
   if (::fdatasync(1) != 0 && platform::isRoomError(errno)) output_lacks_room(standard_output_name(), errno);
   r.consoleSyncedFile = console;
   r.consoleSynced = static_cast<long long>(status.st_size);
@@ -1843,6 +1844,8 @@ void start_test_run() {
 }
 
 void forget_earlier_runs() {
+  runner().afterAt = -1;
+  runner().consoleSynced = -1;
   runner().progressLost = false;
   runner().recordPlaced = false;
   runner().progressRefused = false;
