@@ -458,7 +458,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfATestOrARecoveryLeavesFilesThatAgreeWithTh
     int killed = 0;
     for (int point = 1;; ++point) {
       SCOPED_TRACE(c.way + std::to_string(point));
-      TestFolder folder("killAt");
+      TestFolder folder("killAt", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const Sequence sequence = runUntilComplete(folder.path(), {c.way + std::to_string(point), "/s"});
       if (!fs::exists(folder / "killed")) {
@@ -934,7 +934,7 @@ TEST(RunControl, WithoutAnExchangeOfNamesARunGoesAsWithOne) {
     };
     Outcome outcomes[2];
     for (const bool exchange : {true, false}) {
-      TestFolder folder(exchange ? "withExchange" : "noExchange");
+      TestFolder folder(exchange ? "withExchange" : "noExchange", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       if (!exchange) ::setenv("TRIALDECK_NO_NAME_EXCHANGE", "1", 1);
       const Sequence sequence = runUntilComplete(folder.path(), {way, "/s"});
@@ -1003,7 +1003,7 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
   std::set<std::string> pointsKilled;
   for (int point = 1;; ++point) {
     SCOPED_TRACE("a kill at point " + std::to_string(point));
-    TestFolder folder("lostReportKill");
+    TestFolder folder("lostReportKill", unitTesting::memoryFolder());
     writeFile(folder / "trialdeck.run", "ALL\n");
     const Sequence sequence = runUntilComplete(folder.path(), {"lose-report-kill-at-" + std::to_string(point), "/s"});
     const std::string& console = sequence.console;
@@ -1045,7 +1045,7 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
 // between tests is a test of its own, the counts are those of a run without kills plus what the
 // deaths add, and where nothing crashed, the report's rows are those of a run without kills.
 TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceThatCompletesAsAClean) {
-  TestFolder clean("endClean");
+  TestFolder clean("endClean", unitTesting::memoryFolder());
   writeFile(clean / "trialdeck.run", "ALL\n");
   const auto [cleanRun, cleanErrors] = runBounded(clean.path(), {"end-none-kill-at-0", "prepare", "/s"}, clean / "console");
   ASSERT_EQ(howItEnded(cleanRun), "exit 1") << cleanErrors;
@@ -1074,7 +1074,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
     int killed = 0;
     for (int point = 1;; ++point) {
       SCOPED_TRACE(std::string(e.how) + ", then a kill at point " + std::to_string(point));
-      TestFolder folder("endThenKill");
+      TestFolder folder("endThenKill", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const fs::path console = folder / "console";
       const std::vector<std::string> arguments{"end-" + std::string(e.how) + "-kill-at-" + std::to_string(point),
