@@ -779,11 +779,25 @@ void cutUnfinishedOutputLine(const Progress& p) {
 
 void stopIfWorkingFolderGone();
 
+// Whether a sync that failed with `error` keeps less on the disk than was given: not where the file
+// system cannot sync at all (EINVAL, ENOSYS: some FUSE and special file systems), which keeps nothing
+// less for it. A lack of room (a file system that allocates only as it writes back, such as NFS) stops
+// the run at once, naming `file` (status 5); any other error (EIO: the disk could not keep what it was
+// given) is for the caller to tell.
+bool syncLostBytes(int error, const std::string& file) {
+  if (error == EINVAL || error == ENOSYS) return false;
+  if (platform::isRoomError(error)) output_lacks_room(file, error);
+  return true;
+}
+
 // What a record vouches for reaches the disk before the record does: the report up to the length the
 // record gives, and standard output, where it is a file, up to where the record's lines go. Otherwise a
 // power cut could keep the record (synced) and lose what the kernel had not yet written back of the
 // others: a report shorter than recorded, which no start can take up, or console lines that no start
-// writes again. Standard output is synced only where it grew since (or is another file).
+// writes again. Standard output is synced only where it grew since (or is another file). A console
+// that the disk could not keep (its sync failed with an error of the disk) is an output lost, as the
+// report is: what the disk holds of it may lack lines, which a power cut, or the system's cache giving
+// them up, would show.
 void syncOutputsBeforeRecord() {
   sync_report();
   struct stat status = {};
@@ -791,18 +805,26 @@ void syncOutputsBeforeRecord() {
   auto& r = runner();
   const platform::FileIdentity console{true, status.st_dev, status.st_ino};
   if (console == r.consoleSyncedFile && static_cast<long long>(status.st_size) == r.consoleSynced) return;
-  // Another error (a disk's, or a file system that syncs nothing) stops no run, as a write's does not.
-  if (::fdatasync(1) != 0 && platform::isRoomError(errno)) output_lacks_room(standard_output_name(), errno);
   r.consoleSyncedFile = console;
   r.consoleSynced = static_cast<long long>(status.st_size);
+  if (::fdatasync(1) == 0) return;
+  const int error = errno;  // (naming standard output reads its link, which may set errno)
+  const std::string name = standard_output_name();
+  if (syncLostBytes(error, name))
+    output_not_written(name, platform::ioErrorText(error) + " at its sync: the disk may not hold all it was given");
 }
 
-// The names in the working folder (a record put in place, a mark made) are on the disk.
+// The names in the working folder (a record put in place, a mark made) are on the disk. Where they
+// cannot be put there (an error of the disk), the progress file is an output lost: a power cut could
+// leave the record before it, which does not know of the lines that went out since.
 void syncWorkingFolder() {
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
-  ::fsync(folder);
+  const int error = ::fsync(folder) == 0 ? 0 : errno;
   ::close(folder);
+  if (error != 0 && syncLostBytes(error, progressFile))
+    output_not_written(progressFile, "its name could not be put on the disk (" + platform::ioErrorText(error) +
+                                         "): after a power cut the run might not be resumed");
 }
 
 // The console and TeamCity lines of the record in place went out: said in its last line, in place.
@@ -910,9 +932,6 @@ void writeRecord(Progress& p) {
     else progressNotWritten(error);
     return;
   }
-  // The record's name is on the disk before any line it vouches for goes out: a power cut that kept
-  // the lines but not the name would leave the record before it, which does not know of them.
-  syncWorkingFolder();
   r.recordIdentity = placed;
   r.recordPlaced = true;
   r.lastRecord = p;
@@ -931,6 +950,10 @@ void writeRecord(Progress& p) {
     ::close(descriptor);
   }
   i.active.store(true);
+  // The record's name is on the disk before any line it vouches for goes out: a power cut that kept
+  // the lines but not the name would leave the record before it, which does not know of them. (Synced
+  // once the record is the run's, so that a lack of room met here is recorded in it.)
+  syncWorkingFolder();
   reached_write_point(WritePoint::ProgressWritten);
 }
 

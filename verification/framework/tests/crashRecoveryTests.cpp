@@ -2839,25 +2839,35 @@ TEST(CrashRecovery, ARemovalLeftoverRestoredFromACopyIsTheProgramsOwn) {
 // A sync that fails before a record: for lack of room (a file system that allocates only as it writes
 // back, such as NFS) the run stops at once with status 5, naming the file, and the next start goes on as
 // after any stop for lack of room, with the counts of a clean run; for an error of the disk (EIO) the
-// report is lost as a write that fails loses it (named, removed, status 6, no record left); a file system
-// that syncs nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
+// report is lost as a write that fails loses it (named, removed, status 6, no record left), and so are
+// the console (named, written on to the end of the run) and the progress file, where the console's sync
+// or the working folder's (the record's name) fails: each said once, status 6; a file system that syncs
+// nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
 TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
   const Summary clean{6, 1, 1, 1, 1};
   const struct {
-    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file, which of its syncs
+    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file (FOLDER: the working folder), which of its syncs
     std::string ends;   // how the run ends
     std::string said;   // what it says on standard error
+    std::string lost;   // the output it loses (status 6)
   } cases[] = {
-      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in "},
-      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output ("},
-      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in "},
-      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", ""},
+      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in ", ""},
+      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output (", ""},
+      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in ", "trialdeck.html"},
+      {std::to_string(EIO) + " console 3", "exit 6", "could not write standard output (", "standard output ("},
+      {std::to_string(EIO) + " FOLDER 5", "exit 6", "could not write trialdeck.lst in ", "trialdeck.lst"},
+      {std::to_string(ENOSPC) + " FOLDER 2", "exit 5", "could not write trialdeck.lst in ", ""},
+      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", "", ""},
+      {std::to_string(EINVAL) + " FOLDER 1", "exit 1", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fails);
     TestFolder folder("syncFails", unitTesting::memoryFolder());
     writeFile(folder / "trialdeck.run", "ALL\n");
-    ::setenv("TRIALDECK_SYNC_FAILS", c.fails.c_str(), 1);
+    std::string fails = c.fails;
+    if (const std::size_t at = fails.find("FOLDER"); at != std::string::npos)
+      fails.replace(at, 6, folder.path().filename().string());
+    ::setenv("TRIALDECK_SYNC_FAILS", fails.c_str(), 1);
     const auto [run, said] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
     ::unsetenv("TRIALDECK_SYNC_FAILS");
     EXPECT_EQ(howItEnded(run), c.ends) << said;
@@ -2876,8 +2886,11 @@ TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
     } else if (c.ends == "exit 1") {
       EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
     } else {
-      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
-      EXPECT_TRUE(contains(stream, "Output lost: could not write trialdeck.html")) << stream;
+      // The output lost, said once on standard error and in the stream.
+      EXPECT_EQ(countOf(said, "trialdeck: could not write"), 1u) << said;
+      EXPECT_EQ(countOf(stream, "buildProblem description='Output lost: could not write " + c.lost), 1u) << stream;
+      if (c.lost == "trialdeck.html") EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+      else EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
     }
     EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << stream;
     EXPECT_EQ(teamcityProblems(stream), "") << stream;
