@@ -102,8 +102,10 @@ struct Progress {
   platform::FileIdentity headOver;
   bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
-  // its inode and the offset at which the record's lines go. (Written for the readers of the file;
-  // a start judges standard output by what it holds at that offset, not by which file it is.)
+  // its inode and the offset at which the record's lines go. (The device and the inode are written
+  // and read only to keep the record's layout, which earlier versions of the program read and judged
+  // by them; nothing here uses them: a start judges standard output by what it holds at that offset,
+  // not by which file it is.)
   bool streamKnown = false;
   long long streamDevice = 0;
   long long streamInode = 0;

@@ -244,6 +244,29 @@ std::string howItEnded(const ChildRun& run) {
   return run.exited ? "exit " + std::to_string(run.exitStatus) : "signal " + std::to_string(run.signal);
 }
 
+// Where the crash-test program killed itself at a write point (its file "killed" in the working
+// folder): the number of the last test registered, the point, whether that test's procedure had
+// returned, and how many progress files the run had put in place. Nothing where it was not killed.
+struct KilledAt {
+  std::string text;  // the file as written, for the traces
+  int test = 0;
+  std::string point;
+  bool returned = false;
+  int placed = 0;
+  // The test the kill cut short: the one it came inside, before its procedure returned.
+  std::string cutShort() const { return !returned && test >= 1 && test <= 6 ? suiteTests[test - 1] : ""; }
+};
+
+std::optional<KilledAt> killedAt(const fs::path& folder) {
+  if (!fs::exists(folder / "killed")) return std::nullopt;
+  KilledAt at;
+  at.text = readFile(folder / "killed");
+  std::string state;
+  std::istringstream(at.text) >> at.test >> at.point >> state >> at.placed;
+  at.returned = state == "returned";
+  return at;
+}
+
 const std::string crashedNoteRows =
     "<td><span class=\"red\">Crashed</span></td></tr>\n"
     "<tr><td><span class=\"indent\">Possible run-time failure: \ncheck the log file\n</span></td>\n";
@@ -461,21 +484,14 @@ TEST(CrashRecovery, AKillAtEachWriteOfATestOrARecoveryLeavesFilesThatAgreeWithTh
       TestFolder folder("killAt", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const Sequence sequence = runUntilComplete(folder.path(), {c.way + std::to_string(point), "/s"});
-      if (!fs::exists(folder / "killed")) {
+      const auto kill = killedAt(folder.path());
+      if (!kill) {
         ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill) << sequence.console;
         break;  // beyond the last write point
       }
       ++killed;
-      // Where the kill came: the last test registered, the point, and whether that test's
-      // procedure had returned.
-      const std::string killedAt = readFile(folder / "killed");
-      SCOPED_TRACE("killed at " + killedAt);
-      std::istringstream where(killedAt);
-      int killedTest = 0;
-      std::string killedPoint, killedState;
-      where >> killedTest >> killedPoint >> killedState;
-      const std::string cutShort =
-          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      SCOPED_TRACE("killed at " + kill->text);
+      const std::string cutShort = kill->cutShort();
       ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill + 1) << sequence.console;
       EXPECT_EQ(howItEnded(sequence.runs[c.runsWithoutKill - 1]), "signal 9");
       const std::string& console = sequence.console;
@@ -970,14 +986,10 @@ TEST(CrashRecovery, AFreshStartsHeadGoesOnlyInPlaceOfTheFileItsRecordNames) {
       if (earlierReport) writeFile(folder / "trialdeck.html", "the report of an earlier sequence\n");
       const auto [first, firstErrors] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"},
                                                    folder / "console");
-      ASSERT_TRUE(fs::exists(folder / "killed")) << firstErrors;
-      std::istringstream where(readFile(folder / "killed"));
-      int killedTest = 0;
-      std::string killedPoint, killedState;
-      int placed = 0;
-      where >> killedTest >> killedPoint >> killedState >> placed;
-      if (killedTest >= 1) break;  // the first test has begun
-      if (placed == 0) continue;   // no record in place: the next start is a fresh one
+      const auto kill = killedAt(folder.path());
+      ASSERT_TRUE(kill) << firstErrors;
+      if (kill->test >= 1) break;     // the first test has begun
+      if (kill->placed == 0) continue;  // no record in place: the next start is a fresh one
       ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
       writeFile(folder / "users-save", users);
       fs::rename(folder / "users-save", folder / "trialdeck.html");
@@ -1016,17 +1028,14 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
     EXPECT_EQ(teamcityProblems(console), "") << console;
     expectEachTestEndsOnce(console);
     EXPECT_EQ(countOf(console, "Number of tests run:"), 1u) << console;
-    if (!fs::exists(folder / "killed")) {
+    const auto kill = killedAt(folder.path());
+    if (!kill) {
       // Beyond the last write point: the run that lost its report ends so, with status 6.
       EXPECT_EQ(sequence.runs.size(), 1u) << console;
       EXPECT_EQ(howItEnded(sequence.runs.back()), "exit 6") << console;
       break;
     }
-    std::istringstream where(readFile(folder / "killed"));
-    int killedTest = 0;
-    std::string killedPoint;
-    where >> killedTest >> killedPoint;
-    pointsKilled.insert(killedPoint);
+    pointsKilled.insert(kill->point);
     EXPECT_EQ(howItEnded(sequence.runs.front()), "signal 9") << console;
   }
   // The window between the record that gives the report up and the report's removal was among them.
@@ -1094,25 +1103,20 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
       const std::string stream = readFile(console);
       EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst"))) << stream;
       EXPECT_FALSE(contains(errors, "cannot be taken up")) << errors;
-      if (!fs::exists(folder / "killed")) {
+      const auto kill = killedAt(folder.path());
+      if (!kill) {
         // Beyond the start's last write point: the sequence as without a kill.
         EXPECT_EQ(runs.size(), 1u) << stream;
         break;
       }
       ++killed;
-      const std::string killedAt = readFile(folder / "killed");
-      SCOPED_TRACE("killed at " + killedAt);
-      std::istringstream where(killedAt);
-      int killedTest = 0, placed = 0;
-      std::string killedPoint, killedState;
-      where >> killedTest >> killedPoint >> killedState >> placed;
+      SCOPED_TRACE("killed at " + kill->text);
       EXPECT_EQ(howItEnded(runs.front()), "signal 9");
       EXPECT_EQ(teamcityProblems(stream), "") << stream;
       // Every test ends once, an interrupted one once more.
       expectEachTestEndsOnce(stream);
       // "Crashed" only where a kill cut a test short: the end's own, and the kill's.
-      const std::string cutShort =
-          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      const std::string cutShort = kill->cutShort();
       const auto failed = failedInLastAttempts(stream);
       std::set<std::string> crashed;
       for (const auto& test : suiteTests)
@@ -1130,7 +1134,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
       // kill failed; every run that put a record in place counts, but one that only completed a run that
       // had ended.
       const bool completedOnly = contains(stream, "    Note: the run before this one had completed the tests");
-      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (placed == 0 ? 1 : 0) -
+      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (kill->placed == 0 ? 1 : 0) -
                           (completedOnly ? 1 : 0);
       EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
       EXPECT_EQ(summaryValue(stream, "Number of tests run:"), cleanCounts.run + static_cast<int>(between)) << stream;
@@ -2324,13 +2328,10 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
     const fs::path console = folder / "console";
     writeFile(folder / "trialdeck.run", "ALL\n");
     const auto [killed, killedSaid] = runBounded(folder.path(), {"kill-at-" + std::to_string(point), "/s"}, console);
-    if (!fs::exists(folder / "killed")) break;
-    std::istringstream where(readFile(folder / "killed"));
-    int killedTest = 0;
-    std::string killedPoint;
-    where >> killedTest >> killedPoint;
+    const auto kill = killedAt(folder.path());
+    if (!kill) break;
     // Only where the record's lines went out before the kill: elsewhere the copy lacks them.
-    if (killedPoint != "StreamWritten") continue;
+    if (kill->point != "StreamWritten") continue;
     ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
     ::setenv("TRIALDECK_CHANGE", "stopped console copytruncate", 1);
     const auto [changed, changeSaid] = runBounded(folder.path(), {"change-only"}, folder / "change.console");
@@ -2731,15 +2732,12 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
       writeFile(work / "trialdeck.run", "ALL\n");
       const std::string way = "kill-at-" + std::to_string(point);
       runBounded(work, {way, "/s"}, work / "console");
-      if (!fs::exists(work / "killed")) {
+      const auto kill = killedAt(work);
+      if (!kill) {
         beyond = true;
         break;
       }
-      std::istringstream where(readFile(work / "killed"));
-      int killedTest = 0;
-      std::string killedPoint;
-      where >> killedTest >> killedPoint;
-      pointsKilled.insert(killedPoint);
+      pointsKilled.insert(kill->point);
       std::optional<fs::path> disk;
       if (change == "copytruncate") {
         fs::copy_file(work / "console", work / "console.1");
@@ -2905,7 +2903,7 @@ TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
     ::setenv("TRIALDECK_SYNC_FAILS", (std::to_string(EIO) + " trialdeck.html 4").c_str(), 1);
     const auto [run, said] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"}, folder / "console");
     ::unsetenv("TRIALDECK_SYNC_FAILS");
-    if (!fs::exists(folder / "killed")) break;
+    if (!killedAt(folder.path())) break;
     std::vector<std::string> ends;
     do ends.push_back(howItEnded(runBounded(folder.path(), {"none", "/s"}, folder / "console").first));
     while (fs::exists(folder / "trialdeck.lst") && ends.size() < 4);
