@@ -38,6 +38,7 @@ _signal_child() {
 }
 _stop_child() {
   stopped_by="$1"
+  _wait_cut=yes
   if [ -n "$child_pid" ]; then _signal_child "$1"; fi
 }
 _stop_on_signals() {
@@ -47,12 +48,24 @@ _stop_on_signals() {
   trap '_stop_child QUIT' QUIT
 }
 _stop_on_signals
+# Waits for the command in the background whose process id is $1 until it has ended, its status in
+# $child_status. A signal whose trap runs ends a wait at once (the trap notes that it did), while the
+# command goes on: it is waited for again. Only the shell's own child is waited for, never a number
+# looked at (which, once the child has ended, the system may give another process); the status of
+# a child the shell has reaped meanwhile is the one wait gives again.
+_wait_cut=""
+_wait_for() {
+  while :; do
+    _wait_cut=""
+    child_status=0
+    wait "$1" || child_status=$?
+    [ -n "$_wait_cut" ] || return 0
+  done
+}
 wait_child() {
   if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
-  child_status=0
-  wait "$child_pid" || child_status=$?
-  # A signal ends the wait at once; the command then ends on the signal it was handed.
-  while [ -n "$stopped_by" ] && kill -0 "$child_pid" 2> /dev/null; do wait "$child_pid" 2> /dev/null || true; done
+  # The command ends on the signal it was handed.
+  _wait_for "$child_pid"
   # What the command started and left in its group (a compiler whose make is gone) ends with it.
   if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
   child_pid=""
@@ -80,8 +93,6 @@ held() {
   "$@" &
   pid=$!
   _stop_on_signals
-  # A signal ends a wait at once; the command goes on.
-  while kill -0 "$pid" 2> /dev/null; do wait "$pid" 2> /dev/null || true; done
-  child_status=0
-  wait "$pid" || child_status=$?
+  # The command goes on through a signal.
+  _wait_for "$pid"
 }

@@ -749,4 +749,23 @@ link-console|no|6|1|the console given a second name by a run
 again|no|3|3|a record left at every run (the limit of runs)
 CASES
 
+# The scripts wait for what they started (stop-on-signal.sh: held, and run_child through a signal)
+# until that command has ended, by the shell's own child, never by a process number looked at: where
+# the number names another process once the command has ended (here every `kill -0` answers that one
+# lives, as a number the system gave anew would), the wait ends with the command all the same, and with
+# its own status: 3 for a command held, 143 for one a signal to the script stopped (SIGTERM handed on).
+while IFS='|' read -r how command wanted; do
+  output="$(timeout -k 5 20 bash -c 'source "$1"; kill() { [ "$1" = -0 ] && return 0; builtin kill "$@"; }
+    '"$command"'; echo "status $child_status stopped by ${stopped_by:-nothing}"' _ "$root/scripts/stop-on-signal.sh" 2>&1)"
+  if [ "$output" != "$wanted" ]; then
+    fail "$how with process numbers given anew: \"$output\", not \"$wanted\""
+  else
+    echo "ok: $how waits for its own command"
+  fi
+done <<'WAITS'
+held|held sh -c "exit 3"|status 3 stopped by nothing
+held through a signal|held sh -c "kill -TERM $PPID; exit 3"|status 3 stopped by TERM
+run_child through a signal|run_child sh -c "kill -TERM $PPID; sleep 20; exit 4"|status 143 stopped by TERM
+WAITS
+
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
