@@ -830,14 +830,14 @@ TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
   }
 }
 
-// One run of the program in `folder`, its standard output appended to `console`, the size of the
-// files it writes bounded by `sizeLimit` (`ulimit -f`: a write past it fails, and SIGXFSZ comes as
-// the shell leaves it), and SIGALRM ending it after `seconds` (a run that waits for a FIFO for good
-// ends so, instead of the test). Its standard error (a pipe, which no size limit bounds) is returned
-// beside the run.
+// One run of the program in `folder`, its standard output appended to `console` (or, with `appended`
+// false, written from its start, as `trialdeck > console` writes it), the size of the files it writes
+// bounded by `sizeLimit` (`ulimit -f`: a write past it fails, and SIGXFSZ comes as the shell leaves
+// it), and SIGALRM ending it after `seconds` (a run that waits for a FIFO for good ends so, instead of
+// the test). Its standard error (a pipe, which no size limit bounds) is returned beside the run.
 std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::vector<std::string>& arguments,
                                             const fs::path& console, rlim_t sizeLimit = RLIM_INFINITY,
-                                            unsigned seconds = 60) {
+                                            unsigned seconds = 60, bool appended = true) {
   const auto from = fs::exists(console) ? fs::file_size(console) : 0;
   int errors[2];
   EXPECT_EQ(pipe(errors), 0);
@@ -845,7 +845,7 @@ std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::v
   const pid_t pid = fork();
   if (pid == 0) {
     close(errors[0]);
-    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | (appended ? O_APPEND : 0), 0644);
     dup2(out, 1);
     dup2(errors[1], 2);
     const rlimit bound{sizeLimit, sizeLimit};
@@ -2710,7 +2710,9 @@ std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::
 // next start writes the record's lines where they are not, and only there: the rotated file and the
 // console together, or the copy alone, hold a stream a strict consumer accepts, in which every test
 // starts and ends once. So does a console emptied by a copytruncate between two tests while the run
-// goes on.
+// goes on, and one that standard output does not append to (`trialdeck > console`), emptied so after
+// the lines of a record went out, then written on (where the program's offset stood: after a hole of
+// zeros as long as what the copy holds) and killed: the zeros are no record's lines torn by a power cut.
 TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThem) {
   const bool canMount = std::system("unshare -rm true > /dev/null 2>&1") == 0;
   const auto expectWhole = [](const std::string& stream) {
@@ -2772,18 +2774,31 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
   // The kills came before the lines of a record went out, and after.
   for (const char* point : {"ProgressWritten", "StreamWritten"}) EXPECT_EQ(pointsKilled.count(point), 1u) << point;
 
-  SCOPED_TRACE("a copytruncate between two tests");
-  TestFolder folder("consoleCopied", unitTesting::memoryFolder());
-  const fs::path work = folder / "work";
-  fs::create_directories(work);
-  fs::create_directories(folder / "users");
-  ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
-  ::setenv("TRIALDECK_CHANGE", "between console copytruncate", 1);
-  const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, work / "console");
-  ::unsetenv("TRIALDECK_CHANGE");
-  ::unsetenv("TRIALDECK_CONSOLE");
-  EXPECT_EQ(howItEnded(run), "exit 1") << said;
-  expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+  for (const bool appended : {true, false}) {
+    SCOPED_TRACE(appended ? "a copytruncate between two tests"
+                          : "a copytruncate between two tests of a console not appended to, then a kill");
+    TestFolder folder("consoleCopied", unitTesting::memoryFolder());
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::create_directories(folder / "users");
+    ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
+    ::setenv("TRIALDECK_CHANGE", appended ? "between console copytruncate" : "killing console copytruncate", 1);
+    const auto [run, said] =
+        runBounded(work, {"change", "prepare", "/s"}, work / "console", RLIM_INFINITY, 60, appended);
+    ::unsetenv("TRIALDECK_CHANGE");
+    ::unsetenv("TRIALDECK_CONSOLE");
+    if (appended) {
+      EXPECT_EQ(howItEnded(run), "exit 1") << said;
+    } else {
+      EXPECT_EQ(howItEnded(run), "signal 9") << said;
+      const std::string emptied = readFile(work / "console");
+      ASSERT_GT(emptied.size(), fs::file_size(work / "console.1"));
+      ASSERT_EQ(emptied.find_first_not_of('\0'), fs::file_size(work / "console.1")) << "no hole before what followed";
+      const std::vector<std::string> ends = runAgainUntilComplete(work, "change");
+      EXPECT_EQ(ends.back(), "exit 1");
+    }
+    expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+  }
 }
 
 // What a removal that a kill cut short leaves (a record moved aside to be removed, an empty mark; under

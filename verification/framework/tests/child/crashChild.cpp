@@ -63,7 +63,8 @@
 //                          program, once
 //     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
 //                          and 4; "stopping": there too, and then the suite waits until a signal
-//                          stops the program, before the next write; "staging": while the record of
+//                          stops the program, before the next write; "killing": there too, and then
+//                          the program kills itself (SIGKILL), before the next write; "staging": while the record of
 //                          test 4's start is written beside the progress file, before it is put in
 //                          place; "writing": halfway through the writing of test 6's own file;
 //                          "closing": once the run's closing lines are collected, before they and
@@ -354,6 +355,7 @@ void changeAt(const std::string& phase) {
   std::fflush(stdout);
   startASecondProgram();
   if (phase == "stopping") waitForASignal();
+  if (phase == "killing") std::raise(SIGKILL);
 }
 
 // The changes made at a point of the runner's writes: while the record of test 4's start is staged
@@ -379,6 +381,7 @@ void betweenThreeAndFour() {
   }
   changeAt("between");
   changeAt("stopping");
+  changeAt("killing");
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
   if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
