@@ -100,6 +100,11 @@ struct Progress {
   // Where they do: the file the head goes in place of (what lay under the report's name when the run
   // started afresh; nothing, where nothing lay there), and of no other.
   platform::FileIdentity headOver;
+  // ... and, where that was a regular file, its length and digest, which know a copy of it (restored
+  // from a backup, on a file system mounted anew under another device number) where the identity is
+  // another file's. -1: nothing kept (another kind of file, or a record of an earlier version).
+  long long overLength = -1;
+  std::uint64_t overDigest = 0;
   bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
   // its inode and the offset at which the record's lines go. (The device and the inode are written
@@ -138,13 +143,15 @@ struct Progress {
 constexpr std::size_t afterLineLength = 36;  // with its newline
 constexpr std::size_t afterLengthAt = 2;     // where the length (and the digest after it) stands in it
 
-// The digest of what the report got after a record's lines (FNV-1a, 64 bits), continued over `bytes`.
+// The digest of bytes a record vouches for by it (FNV-1a, 64 bits), continued over `bytes`: what the
+// report got after the record's lines, the file a fresh start's head goes in place of.
 std::uint64_t digestOf(std::string_view bytes, std::uint64_t digest = 0xcbf29ce484222325ULL) {
   for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
   return digest;
 }
 
-std::string afterFields(long long length, std::uint64_t digest) {
+// A length and a digest as a record holds them: 16 hexadecimal digits each.
+std::string lengthAndDigest(long long length, std::uint64_t digest) {
   char text[40];
   std::snprintf(text, sizeof text, "%016llx %016llx", static_cast<unsigned long long>(length),
                 static_cast<unsigned long long>(digest));
@@ -174,19 +181,55 @@ bool tornFrom(std::string_view held, std::string_view written) {
 }
 
 // Line 7 of a record that starts the report anew: the file its head goes in place of, "device inode",
-// or nothing.
-std::string headOverLine(const platform::FileIdentity& over) {
-  return over.exists ? std::to_string(over.device) + " " + std::to_string(over.inode) : std::string();
+// followed by its length and digest (16 hexadecimal digits each) where it is a regular file, or
+// nothing.
+std::string headOverLine(const Progress& p) {
+  if (!p.headOver.exists) return "";
+  return std::to_string(p.headOver.device) + " " + std::to_string(p.headOver.inode) +
+         (p.overLength >= 0 ? " " + lengthAndDigest(p.overLength, p.overDigest) : std::string());
 }
 
-bool readHeadOverLine(const std::string& line, platform::FileIdentity& over) {
-  over = {};
+bool readHeadOverLine(const std::string& line, Progress& p) {
+  p.headOver = {};
+  p.overLength = -1;
+  p.overDigest = 0;
   if (line.empty()) return true;
-  unsigned long long device = 0, inode = 0;
+  unsigned long long device = 0, inode = 0, length = 0, digest = 0;
   char rest = 0;
-  if (std::sscanf(line.c_str(), "%llu %llu%c", &device, &inode, &rest) != 2) return false;
-  over = {true, static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  const int read = std::sscanf(line.c_str(), "%llu %llu %16llx %16llx%c", &device, &inode, &length, &digest, &rest);
+  if (read != 2 && read != 4) return false;
+  p.headOver = {true, static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  if (read == 4) {
+    p.overLength = static_cast<long long>(length);
+    p.overDigest = digest;
+  }
   return true;
+}
+
+// The length and digest of the regular file `file` under `name` (opened without following a link or
+// waiting for a FIFO); a length of -1 where no such file lies there.
+std::pair<long long, std::uint64_t> contentOf(const std::string& name, const platform::FileIdentity& file) {
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return {-1, 0};
+  struct stat status = {};
+  std::uint64_t digest = digestOf("");
+  long long length = -1;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      platform::FileIdentity{true, status.st_dev, status.st_ino} == file) {
+    char buffer[65536];
+    length = 0;
+    for (ssize_t got; (got = ::pread(descriptor, buffer, sizeof buffer, static_cast<off_t>(length))) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        length = -1;
+        break;
+      }
+      digest = digestOf(std::string_view(buffer, static_cast<std::size_t>(got)), digest);
+      length += got;
+    }
+  }
+  ::close(descriptor);
+  return {length, digest};
 }
 
 // How the run that wrote a record ended, when it ended otherwise than by finishing: the last
@@ -920,8 +963,8 @@ void writeRecord(Progress& p) {
   std::string text = state + "\n";
   for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines})
     text += asEscapedLine(*line) + "\n";
-  text += (p.reportReplaced ? headOverLine(p.headOver) : asEscapedLine(p.reportTail)) + "\n";
-  text += std::string(p.linesOut ? "1 " : "0 ") + afterFields(0, digestOf("")) + "\n";
+  text += (p.reportReplaced ? headOverLine(p) : asEscapedLine(p.reportTail)) + "\n";
+  text += std::string(p.linesOut ? "1 " : "0 ") + lengthAndDigest(0, digestOf("")) + "\n";
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,
@@ -996,6 +1039,11 @@ public:
     p.exitStatus = exitStatus;
     p.reportReplaced = report_.replace;
     p.headOver = report_.over;
+    if (report_.replace && report_.over.exists) {
+      const auto [length, digest] = contentOf(platform::portablePath(runner().state.report_file), report_.over);
+      p.overLength = length;
+      p.overDigest = digest;
+    }
     if (!report_.replace) reportPosition(p, cutTo_);
     p.reportLines = report_.text;
     p.outputLines = output_;
@@ -1126,7 +1174,7 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     p.reportLines = fromEscapedLine(lines[4]);
     p.outputLines = fromEscapedLine(lines[5]);
     if (p.reportReplaced) {
-      if (!readHeadOverLine(lines[6], p.headOver)) {
+      if (!readHeadOverLine(lines[6], p)) {
         problem = "the report it records cannot be";
         return ProgressRead::Unusable;
       }
@@ -1194,6 +1242,20 @@ long long writtenAfterRecord(const Progress& p, long long whole) {
   return p.afterLength;
 }
 
+// Whether what lies under the report's name now (`lying`) is what a fresh start's head was to go in
+// place of (the record `p`): nothing, where nothing lay there; the file itself; or, judged by what it
+// holds and not by which file it is, a copy of it (a backup restored by cp -a, rsync -a or tar, a file
+// system mounted anew under another device number), where the record keeps the length and digest of a
+// regular file. A file of another's that took the name since is none of these.
+bool headOverLies(const Progress& p, platform::FileIdentity& lying) {
+  const std::string name = platform::portablePath(runner().state.report_file);
+  lying = platform::identityOfName(name.c_str());
+  if (lying == p.headOver) return true;
+  if (!lying.exists || p.overLength < 0) return false;
+  const auto [length, digest] = contentOf(name, lying);
+  return length == p.overLength && digest == p.overDigest;
+}
+
 // The lines of a record that may not have gone out when its run died go out now: the console and
 // TeamCity lines unless standard output shows them, and the report lines unless the report holds
 // them (where it holds their start, or them torn by a power cut, they are cut off and written whole).
@@ -1202,8 +1264,8 @@ long long writtenAfterRecord(const Progress& p, long long whole) {
 // inside a test, what follows belongs to that test, as far as the record vouches for it (what a power
 // cut tore goes: the test's Crashed row follows its failure rows). A record that starts the report anew (its head)
 // finds the head in place, or puts it in place of the file the run that wrote the record meant to
-// replace (what lay under the report's name then, recorded), and of no other: a file that took the
-// name since stays, and the report is given up.
+// replace (what lay under the report's name then, recorded: that file, or a copy of it), and of no
+// other: a file that took the name since stays, and the report is given up.
 void completeRecord(const Progress& p) {
   completeOutputLines(p);
   if (p.reportGivenUp || report_given_up()) return;
@@ -1212,9 +1274,9 @@ void completeRecord(const Progress& p) {
     const ReportFile report = examine_report();
     if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines && take_up_report()) {
       if (p.ended) cut_report_to(whole);
-    } else if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) {
+    } else if (platform::FileIdentity lying; headOverLies(p, lying)) {
       forget_report();
-      write_report_lines({p.reportLines, true, p.headOver});
+      write_report_lines({p.reportLines, true, lying});
     } else {
       give_up_report("what lies under its name is not the file that the run before this one put its head in place "
                      "of, and is left alone");
@@ -1230,7 +1292,7 @@ void completeRecord(const Progress& p) {
 
 // Why the report under its name is not the one the record stands on; empty when it is. Where the
 // record starts the report anew (its head), the report holds that head already, or its name still
-// names the file the head was to go in place of; where the run that wrote the record had given its
+// names the file the head was to go in place of (or a copy of it); where the run that wrote the record had given its
 // report up, none is. Otherwise the report must be a regular file (of any number of
 // names: one of several is copied when it is taken up), at least as long as it was before the
 // record's lines, end there with the bytes the record holds, and hold the record's lines after them,
@@ -1245,7 +1307,7 @@ std::string reportDisagrees(const Progress& p) {
     // lay there): a file that took the name since is another's.
     const long long whole = static_cast<long long>(p.reportLines.size());
     if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines) return "";
-    if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) return "";
+    if (platform::FileIdentity lying; headOverLies(p, lying)) return "";
     return name + " is not the file the run before this one started its report in place of (another file took "
                   "its name), and is left alone";
   }
@@ -1785,7 +1847,7 @@ void note_report_appended(std::string_view text, long long length) {
   text.remove_prefix(static_cast<std::size_t>(noted - from));
   r.afterLength += static_cast<long long>(text.size());
   r.afterDigest = digestOf(text, r.afterDigest);
-  const std::string fields = afterFields(r.afterLength, r.afterDigest);
+  const std::string fields = lengthAndDigest(r.afterLength, r.afterDigest);
   writeInRecord(fields.data(), fields.size(), static_cast<off_t>(r.afterAt + afterLengthAt));
 }
 

@@ -42,7 +42,10 @@
 //                   TeamCity lines of the change of state the record makes, with where they go
 //                   (`report_before`, and the offset `stream_at` when standard output is a file);
 //                   line 7: the report's last bytes before `report_before` (at most 64), which
-//                   tell the report the record stands on from another file of that length;
+//                   tell the report the record stands on from another file of that length (in a
+//                   record that starts the report anew: the device and inode of the file its head
+//                   goes in place of, and, where that is a regular file, its length and digest, 16
+//                   hexadecimal digits each, which know a copy of it; empty where nothing lay there);
 //                   line 8, written in place while the record stands: 1 once the console and
 //                   TeamCity lines went out (else 0), and the length and digest of what the report
 //                   got after the record's lines (inside a test, its failure rows), 16 hexadecimal

@@ -970,36 +970,103 @@ TEST(RunControl, WithoutAnExchangeOfNamesARunGoesAsWithOne) {
   }
 }
 
+// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
+// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
+// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
+// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
+// system could not be made.
+std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
+                                               const std::optional<fs::path>& disk = std::nullopt) {
+  std::vector<std::string> ends;
+  if (!disk) {
+    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
+    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
+    return ends;
+  }
+  const std::string script =
+      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
+      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
+      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
+                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
+  std::istringstream lines(readFile(work / "ends"));
+  for (std::string line; std::getline(lines, line);) ends.push_back(line);
+  return ends;
+}
+
 // A fresh start records the file its report's head goes in place of (the report of an earlier
 // sequence, or nothing). Killed at each of its writes before its first test, once a record is in
 // place, and a user's file then renamed over the report's name: the next start puts the head in place
-// of no other file. It refuses the record (status 8), and the user's file stays, byte for byte.
+// of no other file. It refuses the record (status 8), and the user's file stays, byte for byte. The
+// file the head goes in place of is known by what it holds: restored with the working folder from a
+// copy (cp -a: another inode), or under another device number than the record gives (a file system
+// mounted anew), it takes the head, and the sequence completes as it does where nothing was changed
+// (its console and its report the same).
 TEST(CrashRecovery, AFreshStartsHeadGoesOnlyInPlaceOfTheFileItsRecordNames) {
   const std::string users = "the user's own file, renamed over the report\n";
   for (const bool earlierReport : {true, false}) {
-    int checked = 0;
+    std::map<std::string, int> checked;
     for (int point = 1;; ++point) {
-      SCOPED_TRACE(std::string(earlierReport ? "over an earlier report" : "over nothing") + ", a kill at point " +
-                   std::to_string(point));
-      TestFolder folder("headOver");
-      writeFile(folder / "trialdeck.run", "ALL\n");
-      if (earlierReport) writeFile(folder / "trialdeck.html", "the report of an earlier sequence\n");
-      const auto [first, firstErrors] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"},
-                                                   folder / "console");
-      const auto kill = killedAt(folder.path());
-      ASSERT_TRUE(kill) << firstErrors;
-      if (kill->test >= 1) break;     // the first test has begun
-      if (kill->placed == 0) continue;  // no record in place: the next start is a fresh one
-      ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
-      writeFile(folder / "users-save", users);
-      fs::rename(folder / "users-save", folder / "trialdeck.html");
-      const auto [next, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
-      EXPECT_EQ(readFile(folder / "trialdeck.html"), users) << errors;
-      EXPECT_EQ(howItEnded(next), "exit 8") << errors;
-      EXPECT_TRUE(contains(errors, "trialdeck.html")) << errors;
-      ++checked;
+      bool begun = false;
+      std::string untouched;  // the console and the report where nothing was changed
+      for (const std::string change : {"untouched", "renamed over", "copied", "device"}) {
+        if (change == "device" && !earlierReport) continue;  // the record names no file
+        SCOPED_TRACE(std::string(earlierReport ? "over an earlier report" : "over nothing") + ", a kill at point " +
+                     std::to_string(point) + ", then the report " + change);
+        TestFolder folder("headOver");
+        fs::path work = folder / "work";
+        fs::create_directories(work);
+        writeFile(work / "trialdeck.run", "ALL\n");
+        if (earlierReport) writeFile(work / "trialdeck.html", "the report of an earlier sequence\n");
+        const auto [first, firstErrors] =
+            runBounded(work, {"fresh-kill-at-" + std::to_string(point), "/s"}, work / "console");
+        const auto kill = killedAt(work);
+        ASSERT_TRUE(kill) << firstErrors;
+        if (kill->test >= 1) begun = true;  // the first test has begun
+        if (begun) break;
+        if (kill->placed == 0) break;  // no record in place: the next start is a fresh one
+        ASSERT_TRUE(fs::exists(work / "trialdeck.lst"));
+        if (change == "renamed over") {
+          writeFile(work / "users-save", users);
+          fs::rename(work / "users-save", work / "trialdeck.html");
+          const auto [next, errors] = runBounded(work, {"none", "/s"}, work / "console");
+          EXPECT_EQ(readFile(work / "trialdeck.html"), users) << errors;
+          EXPECT_EQ(howItEnded(next), "exit 8") << errors;
+          EXPECT_TRUE(contains(errors, "trialdeck.html")) << errors;
+        } else {
+          if (change == "untouched") {
+          } else if (change == "copied") {
+            ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "restored").string() + "'").c_str()), 0);
+            fs::remove_all(work);
+            work = folder / "restored";
+          } else {
+            // Line 7, the device and inode of the file the head goes in place of: another device.
+            std::string record = readFile(work / "trialdeck.lst");
+            std::size_t at = 0;
+            for (int line = 1; line < 7; ++line) at = record.find('\n', at) + 1;
+            record.insert(at, "1");
+            writeFile(work / "trialdeck.lst", record);
+          }
+          const std::vector<std::string> ends = runAgainUntilComplete(work, "none");
+          for (const std::string& end : ends) EXPECT_NE(end, "exit 8");
+          EXPECT_EQ(ends.back(), "exit 1");
+          const std::string report = reportWithoutTimes(work);
+          EXPECT_EQ(htmlProblems(report), "") << report;
+          EXPECT_EQ(countOf(report, "<html>"), 1u) << report;
+          EXPECT_FALSE(contains(report, "earlier sequence")) << report;
+          const std::string outcome = readFile(work / "console") + report;
+          if (change == "untouched") untouched = outcome;
+          else EXPECT_EQ(outcome, untouched);
+        }
+        ++checked[change];
+      }
+      if (begun) break;
     }
-    EXPECT_GE(checked, 1);
+    EXPECT_GE(checked["renamed over"], 1);
+    EXPECT_GE(checked["copied"], 1);
   }
 }
 
@@ -2674,32 +2741,6 @@ TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly
   EXPECT_GE(checked, 100u);
 }
 
-// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
-// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
-// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
-// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
-// system could not be made.
-std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
-                                               const std::optional<fs::path>& disk = std::nullopt) {
-  std::vector<std::string> ends;
-  if (!disk) {
-    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
-    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
-    return ends;
-  }
-  const std::string script =
-      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
-      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
-      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
-  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
-                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
-  std::fflush(nullptr);
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
-  std::istringstream lines(readFile(work / "ends"));
-  for (std::string line; std::getline(lines, line);) ends.push_back(line);
-  return ends;
-}
 
 // The console of a run killed at each write point of test 3 (its start, its failed assertion, its end:
 // before the record's console and TeamCity lines went out, and after) comes back as another file:
