@@ -86,13 +86,27 @@ stopped_status() {
   esac
 }
 held() {
-  local pid
+  # (Names of its own: the command, a function of the script's, sees the script's variables.)
+  local _held_pid _held_kept _held_status
+  # The command's status is also kept in a file of its own: bash may lose the status of a child that
+  # ends while a trap cuts the wait for it short (its wait then gives -1), and the status of a step
+  # held is the one the script ends with.
+  _held_kept="$(mktemp 2> /dev/null)" || _held_kept=""
   # Ignored in the shell while it starts the command, so that the command has them ignored from its
   # first instruction (a trap of the shell's would be reset to the default in it).
   trap '' INT QUIT TERM
-  "$@" &
-  pid=$!
+  {
+    ("$@")
+    _held_status=$?
+    [ -z "$_held_kept" ] || echo "$_held_status" > "$_held_kept"
+    exit "$_held_status"
+  } &
+  _held_pid=$!
   _stop_on_signals
   # The command goes on through a signal.
-  _wait_for "$pid"
+  _wait_for "$_held_pid"
+  if [ -n "$_held_kept" ]; then
+    read -r _held_status < "$_held_kept" && child_status="$_held_status"
+    rm -f -- "$_held_kept"
+  fi
 }

@@ -753,19 +753,32 @@ CASES
 # until that command has ended, by the shell's own child, never by a process number looked at: where
 # the number names another process once the command has ended (here every `kill -0` answers that one
 # lives, as a number the system gave anew would), the wait ends with the command all the same, and with
-# its own status: 3 for a command held, 143 for one a signal to the script stopped (SIGTERM handed on).
+# its own status: 3 for a command held, also where a signal to the script comes as it ends (bash may
+# lose the status of a child that ends while a trap cuts the wait short), 143 for one that a signal to
+# the script stopped (SIGTERM handed on). The command sends the signal once the script's trap for it is
+# in place (the script catches SIGTERM again: it ignores it while it starts a command held).
+cat > "$tmp/term-parent" <<'TERM'
+#!/usr/bin/env bash
+# term-parent <shell> <status> [wait]: SIGTERM to the shell once it catches SIGTERM, then the status
+# (with "wait", a wait for a signal first).
+until (( 0x$(awk '/^SigCgt/ { print $2 }' "/proc/$1/status") & 0x4000 )); do sleep 0.01; done
+kill -TERM "$1"
+[ "${3:-}" != wait ] || sleep 60
+exit "$2"
+TERM
+chmod +x "$tmp/term-parent"
 while IFS='|' read -r how command wanted; do
-  output="$(timeout -k 5 20 bash -c 'source "$1"; kill() { [ "$1" = -0 ] && return 0; builtin kill "$@"; }
+  output="$(timeout -k 5 30 bash -c 'source "$1"; kill() { [ "$1" = -0 ] && return 0; builtin kill "$@"; }
     '"$command"'; echo "status $child_status stopped by ${stopped_by:-nothing}"' _ "$root/scripts/stop-on-signal.sh" 2>&1)"
   if [ "$output" != "$wanted" ]; then
     fail "$how with process numbers given anew: \"$output\", not \"$wanted\""
   else
     echo "ok: $how waits for its own command"
   fi
-done <<'WAITS'
+done <<WAITS
 held|held sh -c "exit 3"|status 3 stopped by nothing
-held through a signal|held sh -c "kill -TERM $PPID; exit 3"|status 3 stopped by TERM
-run_child through a signal|run_child sh -c "kill -TERM $PPID; sleep 20; exit 4"|status 143 stopped by TERM
+held through a signal|held "$tmp/term-parent" \$\$ 3|status 3 stopped by TERM
+run_child through a signal|run_child "$tmp/term-parent" \$\$ 4 wait|status 143 stopped by TERM
 WAITS
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
