@@ -115,6 +115,10 @@ struct Progress {
   long long streamDevice = 0;
   long long streamInode = 0;
   long long streamAt = 0;
+  // The file's last bytes before that offset (at most consoleTailLength; fewer where they could not
+  // be read): with the record's lines after them, they know the console, or a copy of it, from
+  // another file (console_disagrees).
+  std::string streamTail;
   int exitStatus = -1;      // the run is finished and ends with this status; -1: it is not
   int ending = 0;           // how the run that wrote the record ended (Ending), changed in place
   long long endingAt = 0;   // where that character stands in the file (as read)
@@ -141,6 +145,7 @@ struct Progress {
 // the record's lines that it cannot tell from what a power cut tore.
 //   "<out> <length> <digest>\n"   out 0 or 1, length and digest 16 hexadecimal digits each
 constexpr std::size_t afterLineLength = 36;  // with its newline
+constexpr long long consoleTailLength = 64;   // the console's bytes a record keeps before its lines
 constexpr std::size_t afterLengthAt = 2;     // where the length (and the digest after it) stands in it
 
 // The digest of bytes a record vouches for by it (FNV-1a, 64 bits), continued over `bytes`: what the
@@ -685,6 +690,18 @@ public:
 
 // ---- Standard output -----------------------------------------------------------------------------
 
+// The last bytes of the file `path` (opened for reading) before `at`, at most consoleTailLength; fewer
+// (none) where they cannot be read.
+std::string bytesBefore(const char* path, long long at) {
+  const long long from = std::max(0LL, at - consoleTailLength);
+  std::string bytes(static_cast<std::size_t>(at - from), '\0');
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return "";
+  const ssize_t read = ::pread(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(from));
+  ::close(descriptor);
+  return read == static_cast<ssize_t>(bytes.size()) ? bytes : std::string();
+}
+
 // Where standard output stands, when it is a file: the lines written next go to this offset.
 void streamPosition(Progress& p) {
   std::fflush(stdout);
@@ -707,6 +724,7 @@ void streamPosition(Progress& p) {
   p.streamDevice = static_cast<long long>(status.st_dev);
   p.streamInode = static_cast<long long>(status.st_ino);
   p.streamAt = static_cast<long long>(at);
+  p.streamTail = bytesBefore("/proc/self/fd/1", p.streamAt);
 }
 
 void markLinesOut();
@@ -964,6 +982,7 @@ void writeRecord(Progress& p) {
   for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines})
     text += asEscapedLine(*line) + "\n";
   text += (p.reportReplaced ? headOverLine(p) : asEscapedLine(p.reportTail)) + "\n";
+  text += asEscapedLine(p.streamKnown ? p.streamTail : "") + "\n";
   text += std::string(p.linesOut ? "1 " : "0 ") + lengthAndDigest(0, digestOf("")) + "\n";
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
@@ -1147,23 +1166,23 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     text.append(buffer, static_cast<std::size_t>(got));
     from += got;
   }
-  // Seven lines, and the eighth where the record has one (a record of an earlier version has not).
-  std::string lines[8];
-  bool complete = true;
-  std::size_t at = 0;
-  for (std::string& line : lines) {
-    if (&line == &lines[7] && at >= text.size()) break;
-    complete = complete && at < text.size();
-    if (!complete) break;
+  // Seven lines, then the console's bytes before the record's lines and the last line, written in
+  // place (a record of an earlier version has only the last line, or neither: its lines are counted).
+  std::string lines[9];
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size() && count < 9; ++count) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines[count] = text.substr(at, end - at);
+    if (!lines[count].empty() && lines[count].back() == '\r') lines[count].pop_back();
     at = end + 1;
   }
-  // An eighth line that cannot be read (torn where it was written in place) tells of nothing after
-  // the record: no report bytes after its lines are kept.
-  p.afterKnown = complete && !lines[7].empty();
-  if (p.afterKnown && !readAfterLine(lines[7], p)) {
+  bool complete = count >= 7;
+  if (count == 9) p.streamTail = fromEscapedLine(lines[7]);
+  const std::string& afterLine = lines[count == 9 ? 8 : 7];
+  // A last line that cannot be read (torn where it was written in place) tells of nothing after the
+  // record: no report bytes after its lines are kept.
+  p.afterKnown = count >= 8;
+  if (p.afterKnown && !readAfterLine(afterLine, p)) {
     p.linesOut = false;
     p.afterLength = 0;
     p.afterDigest = digestOf("");
@@ -1834,6 +1853,46 @@ void record_report_given_up() {
   Progress p = *r.lastRecord;
   p.reportGivenUp = true;
   writeRecord(p);
+}
+
+std::string console_disagrees(int descriptor) {
+  struct stat status = {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return "it is no regular file";
+  std::string refusal;
+  const int record = platform::openByRule(progressFile, O_RDONLY, 0, platform::FileNames::any, refusal);
+  if (record < 0)
+    return std::string(progressFile) + " cannot be read" + (refusal.empty() ? "" : " (it " + refusal + ")");
+  Progress p;
+  std::string problem;
+  const ProgressRead read = readProgressFile(record, p, problem);
+  ::close(record);
+  if (read != ProgressRead::Read)
+    return std::string(progressFile) + " holds no record the program can take up (" + problem + ")";
+  if (!p.streamKnown) return "the record knows of no console file";
+  const long long length = static_cast<long long>(status.st_size);
+  if (length < p.streamAt)
+    return "it is shorter (" + std::to_string(length) + " bytes) than where the record's console lines go (" +
+           std::to_string(p.streamAt) + ")";
+  const auto bytesAt = [descriptor](long long from, long long count) {
+    std::string bytes(static_cast<std::size_t>(std::max(0LL, count)), '\0');
+    const ssize_t got = ::pread(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(from));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  };
+  // The bytes before the lines, where the record keeps them all (a record of an earlier version keeps
+  // none: its lines alone, whole, must tell).
+  const bool tailKept = p.streamTail.size() == static_cast<std::size_t>(std::min(p.streamAt, consoleTailLength));
+  const auto tailLength = static_cast<long long>(p.streamTail.size());
+  if (tailKept && bytesAt(p.streamAt - tailLength, tailLength) != p.streamTail)
+    return "it does not hold what the console held before the record's lines";
+  // The lines, whole or as far as the file reaches, unless the record says that they never went out
+  // (the run died between the record and them): what follows then is another's (the words of the
+  // script that ran the program), and the next start writes them after it.
+  const std::string held = bytesAt(p.streamAt, static_cast<long long>(p.outputLines.size()));
+  const bool neverOut = p.afterKnown && !p.linesOut;
+  if (tailKept ? !neverOut && !tornFrom(held, p.outputLines) : p.outputLines.empty() || held != p.outputLines)
+    return "it does not hold the record's console lines where they go";
+  return "";
 }
 
 void note_report_appended(std::string_view text, long long length) {

@@ -256,6 +256,16 @@ void save_progress_after_failure();
 // so, before anything of the report's is removed, so that a death at any moment leaves a record that
 // agrees with what lies under the report's name.
 void record_report_given_up();
+// Whether the file open on `descriptor` (for reading) is the console of the run whose record lies in
+// the progress file of the current folder, judged by what it holds, not by which file it is: where
+// the record's console and TeamCity lines go, it holds the bytes the console held before them (the
+// record keeps the last 64) and then those lines, whole or as far as it reaches (where a power cut
+// tore them, the bytes of them that reached the disk), unless the record says that they never went
+// out. (A record of an earlier version, which keeps no bytes before them, must find them whole.) So
+// a copy of the console taken with the progress file at any moment (a backup restored, a move to
+// another file system) is known, and a file of another's is not. Empty when it is; otherwise why
+// not. Nothing is written.
+std::string console_disagrees(int descriptor);
 // The report got `text`, appended by the run's own writer, and is `length` bytes long now: the record
 // in place keeps the length and digest of what the report got after the record's own lines (inside a
 // test, its failure rows), so that the next start keeps them where a kill left them, and drops what a

@@ -2842,6 +2842,92 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
   }
 }
 
+// The crash-test program asked, in `folder`, whether `file` (its standard input) is the console of the
+// run there (--console-check): its status and what it said.
+std::pair<int, std::string> consoleCheck(const fs::path& folder, const fs::path& file) {
+  const fs::path said = folder.parent_path() / (folder.filename().string() + ".check");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(file.c_str(), O_RDONLY);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    execChild(folder, {"--console-check"});
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string text = readFile(said);
+  fs::remove(said);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
+// Where the record in `folder` says its console lines go: the offset, the third value from the end of
+// its first line.
+long long recordedStreamAt(const fs::path& folder) {
+  std::istringstream first(readFile(folder / "trialdeck.lst").substr(0, readFile(folder / "trialdeck.lst").find('\n')));
+  std::vector<std::string> values;
+  for (std::string value; first >> value;) values.push_back(value);
+  return values.size() >= 3 ? std::stoll(values[values.size() - 3]) : -1;
+}
+
+// The console of a run killed at each write point of test 3 (its start, its failed assertion, whose
+// record has no lines of its own, its end; before and after the record's lines went out) is known by
+// what the record in place keeps of it: the file itself, and a copy of the working folder (cp -a)
+// whatever its inodes, are the run's console; a file that differs from it in the byte before the
+// record's lines, or in the first byte of those lines where they went out, one cut short before them
+// (an older copy), and a file of the user's, are not, each said why. The check writes nothing.
+TEST(CrashRecovery, AConsoleIsKnownByWhatTheRecordInPlaceKeepsOfIt) {
+  std::set<std::string> pointsChecked;
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("a kill at point " + std::to_string(point));
+    TestFolder folder("consoleKnown", unitTesting::memoryFolder());
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    runBounded(work, {"kill-at-" + std::to_string(point), "/s"}, work / "console");
+    const auto kill = killedAt(work);
+    if (!kill) break;
+    pointsChecked.insert(kill->point);
+    const std::string console = readFile(work / "console");
+    const long long at = recordedStreamAt(work);
+    ASSERT_GT(at, 0);
+    ASSERT_GE(static_cast<long long>(console.size()), at);
+    const FolderBytes before = folderBytes(work);
+    EXPECT_EQ(consoleCheck(work, work / "console"), std::make_pair(0, std::string()));
+    ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "copied").string() + "'").c_str()), 0);
+    EXPECT_EQ(consoleCheck(folder / "copied", folder / "copied" / "console"), std::make_pair(0, std::string()));
+    const auto changed = [&](long long byte) {
+      std::string bytes = console;
+      bytes[static_cast<std::size_t>(byte)] ^= 1;
+      return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> foreign{
+        {changed(at - 1), "it does not hold what the console held before the record's lines\n"},
+        {console.substr(0, static_cast<std::size_t>(at - 1)),
+         "it is shorter (" + std::to_string(at - 1) + " bytes) than where the record's console lines go (" +
+             std::to_string(at) + ")\n"},
+        {"the user's own file\n", "it is shorter (20 bytes) than where the record's console lines go (" +
+                                      std::to_string(at) + ")\n"}};
+    // Where the record's last line says that its lines went out.
+    const std::string record = readFile(work / "trialdeck.lst");
+    if (record.substr(record.rfind('\n', record.size() - 2) + 1).starts_with("1 ")) {
+      foreign.push_back({changed(at), "it does not hold the record's console lines where they go\n"});
+      pointsChecked.insert("lines out");
+    }
+    for (const auto& [bytes, why] : foreign) {
+      writeFile(folder / "foreign", bytes);
+      EXPECT_EQ(consoleCheck(work, folder / "foreign"), std::make_pair(1, why));
+    }
+    EXPECT_TRUE(folderBytes(work) == before);
+  }
+  // The kills came at a record whose lines had not gone out, after they had, and at a failed
+  // assertion's record, which has none.
+  for (const char* point : {"ProgressWritten", "StreamWritten", "lines out"})
+    EXPECT_EQ(pointsChecked.count(point), 1u) << point;
+}
+
 // What a removal that a kill cut short leaves (a record moved aside to be removed, an empty mark; under
 // names that carry their inodes) comes back from a copy of the working folder (cp -a: under other
 // inodes) in a prepared layout: the next start knows them by what they hold as the program's own and

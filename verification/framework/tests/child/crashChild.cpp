@@ -94,6 +94,7 @@
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
 //   "killed", which names the write point, "waited"). A program that waits says "waiting" on
 //   standard error first.
+//   --console-check (anywhere): as the verification program answers it, nothing else.
 //   prepare: as the verification program does, in the folder of the path switch: remove what
 //   writers and removals cut short left there (in a prepared layout; a file kept aside instead is
 //   named on standard error, "kept aside: NAME"), and write "ALL" into the run-control file; without
@@ -454,6 +455,13 @@ void suite() {
 int lastReturnedTest() { return returnedTest; }
 
 int main(int argc, char** argv) {
+  // As the verification program answers it: whether standard input is the console of the run here.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--console-check") continue;
+    const std::string why = framework::console_disagrees(0);
+    if (!why.empty()) std::printf("%s\n", why.c_str());
+    return why.empty() ? 0 : 1;
+  }
   way = argc > 1 ? argv[1] : "none";
   if (way == "change" || way == "change-only") {
     std::istringstream change(std::getenv("TRIALDECK_CHANGE") ? std::getenv("TRIALDECK_CHANGE") : "");
