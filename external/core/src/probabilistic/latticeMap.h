@@ -51,6 +51,7 @@
 #include <span>
 #include <string>
 
+#include "platform/mappedFile.h"
 #include "probabilistic/probabilisticData.h"
 
 namespace probabilistic {
@@ -144,6 +145,10 @@ inline std::string writtenRecord(std::uint64_t digest, std::uint64_t device, std
 }
 } // namespace latticeTableLayout
 
+// The blocks of the table a process judges one at a time, each when the map first needs it, before it
+// judges the rest of the table in one pass.
+inline constexpr std::uint32_t latticeBlocksJudgedAlone = 2048;
+
 // u := the standard-normal value of the drawn number r, errorCode and message as betaFromQ gives
 // them. A lattice number k/2^24 (0 <= k < 2^24) takes the table; r = 0 gives betaFromQ(2^-25);
 // every other r (never drawn by the generator) is passed to betaFromQ unchanged.
@@ -189,6 +194,20 @@ public:
 // The digests of blocks the map has taken since it took the table in use: 0 where the tool vouched
 // for the file.
 std::uint64_t blockDigestsTaken();
+// While one lives, the map holds the table files it takes as `hold` asks (platform/mappedFile.h):
+// FileHold::ownMemory as where no lease can be had, FileHold::unleasedMapping mapped without a lease,
+// so that a file cut reaches the mapping.
+class TablesHeld {
+public:
+  explicit TablesHeld(platform::FileHold hold);
+  ~TablesHeld();
+  TablesHeld(const TablesHeld&) = delete;
+  TablesHeld& operator=(const TablesHeld&) = delete;
+};
+// How the table in use is held (FileHold::none where none is taken).
+platform::FileHold latticeTableHold();
+// Whether every block of the table in use is judged (or the tool vouched for it).
+bool latticeTableJudgedWhole();
 } // namespace testing
 
 } // namespace probabilistic
