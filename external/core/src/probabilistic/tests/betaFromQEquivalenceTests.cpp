@@ -1004,12 +1004,63 @@ TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWitho
   }
 }
 
+// Runs `before` in a child process made by fork, then `change` in this process, then `after` in the
+// child, each at a known point (the two speak through pipes): the child's report, what `before` and
+// `after` returned, or "ended by signal N" or "exited with N" where the child did not end well. The
+// child's messages go to `log`.
+std::string reportOfAChild(const std::filesystem::path& log, const std::function<std::string()>& before,
+                           const std::function<void()>& change, const std::function<std::string()>& after) {
+  int toChild[2];
+  int toParent[2];
+  if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return "no pipes";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    feedback::feedbackInitialise(feedback::outputLogFile, log.string(), feedback::verboseBasic);
+    std::string report = before();
+    char go = 0;
+    if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(3);
+    report += after();
+    feedback::feedbackClose();
+    const bool sent = ::write(toParent[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 4);
+  }
+  ::close(toChild[0]);
+  ::close(toParent[1]);
+  char ready = 0;
+  const bool readied = ::read(toParent[0], &ready, 1) == 1;
+  if (readied) change();
+  const bool told = ::write(toChild[1], "g", 1) == 1;
+  ::close(toChild[1]);
+  std::string report;
+  char buffer[64];
+  for (ssize_t got; (got = ::read(toParent[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+  ::close(toParent[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return "not waited for";
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !readied || !told) {
+    return "exited with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return report;
+}
+
+// The warnings of the lattice table in the log at `path`.
+long tableWarnings(const std::filesystem::path& path) {
+  long warnings = 0;
+  std::istringstream lines(unitTesting::readFile(path));
+  for (std::string line; std::getline(lines, line);) warnings += line.starts_with("Warning: Lattice table ") ? 1 : 0;
+  return warnings;
+}
+
 // A table file written over in place (as cp writes over a file that is there: cut to nothing, then
 // written), cut to nothing, written over and then cut, or replaced by a new file under its name (as
 // rsync and install replace a file) while a process uses it stops no process. A child process takes a
 // copy of the table and judges some of its blocks (those of 100 numbers), the most it judges one at a
-// time, or the whole table; then its parent changes the file, and the child maps a number of every
-// block. Its values are betaFromQ's in every case, and no signal ends it.
+// time, or the whole table; then its parent changes the file, and the child maps the same numbers
+// again and then a number of every block. Its values are betaFromQ's in every case, and no signal ends
+// it.
 //   - Mapped under a lease, the child goes on with the table in every case: a writer or a cut breaks
 //     the lease, and the child's handler copies the file as it was before the writer goes on; it says
 //     so in one warning (none where the file is replaced, which breaks no lease).
@@ -1074,70 +1125,93 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
         SCOPED_TRACE(holdName(hold) + ", " + change.what + ", " + before.what);
         fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
         const fs::path log = folder / "child.log";
-        int toChild[2];
-        int toParent[2];
-        ASSERT_EQ(::pipe(toChild), 0);
-        ASSERT_EQ(::pipe(toParent), 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          // Reports on the pipe: "<values right> <table in use> <held as asked> <judged whole before>".
-          feedback::feedbackInitialise(feedback::outputLogFile, log.string(), feedback::verboseBasic);
-          const std::vector<double> r = blockNumbers(211);
-          std::vector<double> u(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
-          int errorCode = 0;
-          std::string message;
-          const testing::TablesHeld held(hold);
-          const bool taken = useLatticeTable(copy.string());
-          const bool heldAsAsked = testing::latticeTableHold() == hold;
-          uFromUniforms(u, errorCode, message);
-          const bool judgedWhole = testing::latticeTableJudgedWhole();
-          char go = 0;
-          if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(3);
-          u.resize(r.size());
-          for (std::size_t i = before.numbers; i < r.size(); ++i) u[i] = r[i];
-          std::span<double> after(u.data() + before.numbers, r.size() - before.numbers);
-          uFromUniforms(after, errorCode, message);
-          for (std::size_t i = 0; i < r.size(); i += 97) uFromUniform(r[i], u[i], errorCode, message);
-          const std::string report = std::to_string(taken && mappedAsBetaFromQ(r, u)) + " " +
-                                     std::to_string(latticeTableInUse()) + " " + std::to_string(heldAsAsked) + " " +
-                                     std::to_string(judgedWhole);
-          feedback::feedbackClose();
-          const bool sent = ::write(toParent[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-          ::_exit(sent ? 0 : 4);
-        }
-        ::close(toChild[0]);
-        ::close(toParent[1]);
-        char ready = 0;
-        const bool readied = ::read(toParent[0], &ready, 1) == 1;
-        if (readied) change.make();
-        EXPECT_EQ(::write(toChild[1], "g", 1), 1);
-        ::close(toChild[1]);
-        std::string report;
-        char buffer[64];
-        for (ssize_t got; (got = ::read(toParent[0], buffer, sizeof buffer)) > 0;) {
-          report.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(toParent[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(readied);
-        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        // "<values right> <table in use> <held as asked> <judged whole before>".
+        const std::vector<double> r = blockNumbers(211);
+        std::vector<double> u(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
+        bool taken = false;
+        const std::string report = reportOfAChild(
+            log,
+            [&] {
+              const testing::TablesHeld held(hold);
+              taken = useLatticeTable(copy.string());
+              const bool heldAsAsked = testing::latticeTableHold() == hold;
+              int errorCode = 0;
+              std::string message;
+              uFromUniforms(u, errorCode, message);
+              return std::to_string(heldAsAsked) + " " + std::to_string(testing::latticeTableJudgedWhole());
+            },
+            change.make,
+            [&] {
+              // The numbers mapped before again, in stretches (blocks judged before alone), then the
+              // others, then every 97th one at a time.
+              const std::vector<double> judged(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
+              std::vector<double> again = judged;
+              int errorCode = 0;
+              std::string message;
+              uFromUniforms(again, errorCode, message);
+              u.resize(r.size());
+              for (std::size_t i = before.numbers; i < r.size(); ++i) u[i] = r[i];
+              std::span<double> after(u.data() + before.numbers, r.size() - before.numbers);
+              uFromUniforms(after, errorCode, message);
+              for (std::size_t i = 0; i < r.size(); i += 97) uFromUniform(r[i], u[i], errorCode, message);
+              const bool right = taken && mappedAsBetaFromQ(judged, again) && mappedAsBetaFromQ(r, u);
+              return " " + std::to_string(right) + " " + std::to_string(latticeTableInUse());
+            });
         const bool judgedWholeBefore = before.numbers == layout::blockCount;
         const bool kept = hold == platform::FileHold::leasedMapping ||
                           (hold == platform::FileHold::ownMemory && (change.sameBytes || judgedWholeBefore));
-        EXPECT_EQ(report, std::string("1 ") + (kept ? "1" : "0") + " 1 " + (judgedWholeBefore ? "1" : "0"))
-            << "values right, table in use, held as asked, judged whole before the change";
-        long warnings = 0;
-        std::istringstream lines(unitTesting::readFile(log));
-        for (std::string line; std::getline(lines, line);) warnings += line.starts_with("Warning: Lattice table ") ? 1 : 0;
+        EXPECT_EQ(report, std::string("1 ") + (judgedWholeBefore ? "1" : "0") + " 1 " + (kept ? "1" : "0"))
+            << "held as asked, judged whole before the change, values right, table in use";
         const bool told = hold == platform::FileHold::leasedMapping ? change.breaks : !kept;
-        EXPECT_EQ(warnings, told ? 1 : 0);
+        EXPECT_EQ(tableWarnings(log), told ? 1 : 0);
       }
     }
   }
+}
+
+// A child made by fork after its parent took the table under a lease holds a lease of its own (the
+// parent's goes with the open file they share, and the parent's handler answers its breaks): a table
+// of other values written over the file by the parent reaches neither, and the values of the blocks
+// the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
+// warning, as in the parent.
+TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  unitTesting::TestFolder folder("latticeTableForked");
+  const fs::path copy = folder / "copy.table";
+  fs::copy_file(table, copy);
+  std::vector<char> other(layout::fileBytes);
+  std::ifstream(table, std::ios::binary).read(other.data(), static_cast<std::streamsize>(other.size()));
+  for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
+  const std::vector<double> r = blockNumbers(211);
+  std::vector<double> u(r.begin(), r.begin() + 100);
+  int errorCode = 0;
+  std::string message;
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  ASSERT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping);
+  uFromUniforms(u, errorCode, message);
+  const fs::path log = folder / "child.log";
+  const std::string report = reportOfAChild(
+      log, [] { return std::string(); },
+      [&] { std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).write(other.data(), static_cast<std::streamsize>(other.size())); },
+      [&] {
+        // The blocks judged before the fork first, then every block.
+        const std::vector<double> judged(r.begin(), r.begin() + 100);
+        std::vector<double> again = judged;
+        std::vector<double> all = r;
+        int childErrorCode = 0;
+        std::string childMessage;
+        uFromUniforms(again, childErrorCode, childMessage);
+        uFromUniforms(all, childErrorCode, childMessage);
+        return std::to_string(mappedAsBetaFromQ(judged, again)) + " " + std::to_string(mappedAsBetaFromQ(r, all)) + " " +
+               std::to_string(latticeTableInUse());
+      });
+  EXPECT_EQ(report, "1 1 1") << "values right (of the blocks judged before the fork, of every block), table in use";
+  EXPECT_EQ(tableWarnings(log), 1);
+  u = r;
+  uFromUniforms(u, errorCode, message);
+  EXPECT_TRUE(mappedAsBetaFromQ(r, u)) << "in the parent";
+  EXPECT_TRUE(latticeTableInUse());
 }
 
 } // namespace
