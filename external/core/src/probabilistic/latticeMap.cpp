@@ -230,6 +230,12 @@ bool judgeClaimed(const double* entries, std::uint32_t first, std::uint32_t coun
     return false;
   }
   tableState.digestsTaken.fetch_add(count, std::memory_order_relaxed);
+  if (count == 1) {
+    // A block alone: every line of it asked for at once, so that they come in together rather than
+    // each after the one before (the processor's own fetching ahead starts only after a few lines).
+    const auto* lines = reinterpret_cast<const char*>(entries + std::size_t{first} * tableLayout::blockEntries);
+    for (std::size_t line = 0; line < blockBytes; line += 64) __builtin_prefetch(lines + line);
+  }
   for (std::uint32_t b = first; b < first + count; ++b) {
     if (tableLayout::blockDigest(entries, b) != latticeBlockDigestsOfThisBuild[b]) {
       // A mapping lost meanwhile reads as zeros: said as the loss it is.
