@@ -33,7 +33,7 @@
 #                copies a folder (without the files' extended attributes, as tar, zip, rsync without
 #                -X and container layers do too) into sideBySide-copied-before and
 #                sideBySide-copied-folder here; ALSO="BUILD ..." (folders, trees or commits, as
-#                BEFORE) adds programs as built. COPY says when the folders are copied: once before
+#                BEFORE, each NAME=BUILD where it is to be called NAME) adds programs as built. COPY says when the folders are copied: once before
 #                the rounds (`once`, unless given), anew before each process of a copy (`each`: every
 #                process is the first in its copy), or once with the copied table then dropped from
 #                the system's cache (`cold`: the first process reads it back from disk, as after a
@@ -367,12 +367,15 @@ case "$what" in
     runFrom=("${folders[0]}" "${copies[0]}" "${folders[1]}" "${copies[1]}")
     names=(before before-copied after copied)
     copiedFrom=(- 0 - 1)
-    for build in ${ALSO:-}; do
+    alsoNames=()
+    for named in ${ALSO:-}; do
+      build="${named#*=}"
       folder="$(programFolder "$build" standardStates)" || exit 2
       runFrom+=("$folder")
-      names+=("$build")
+      alsoNames+=("$([ "$named" != "$build" ] && echo "${named%%=*}" || echo "$build")")
+      names+=("${alsoNames[-1]}")
       copiedFrom+=(-)
-      echo "also: $build ($folder)"
+      echo "also: ${alsoNames[-1]} ($folder)"
     done
     list="$("${folders[1]}/standardStates" list)"
     cases="$(standardCases "CMC DS IS")"
@@ -392,7 +395,7 @@ case "$what" in
     echo "load after:  $(uptime)"
     # Each ratio is of two programs' medians: "a/b" (a over b), the worst the largest.
     ratios="copied/after after/before copied/before before-copied/before"
-    for build in ${ALSO:-}; do ratios="$ratios after/$build copied/$build"; done
+    for name in "${alsoNames[@]}"; do ratios="$ratios after/$name copied/$name"; done
     echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); gsub(/ /, "_", line); print "name", $1, line }' |
       cat - "$out" | awk -v programs="${names[*]}" -v ratioList="$ratios" "$awkMedian"'
       $1 == "name" { name[$2] = $3; next }

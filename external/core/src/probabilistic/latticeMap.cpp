@@ -263,6 +263,7 @@ void settle(std::uint32_t first, std::uint32_t count) {
 [[gnu::noinline]] void judgeRest(const double* entries) {
   for (std::uint32_t c = tableState.chunksTaken.fetch_add(1, std::memory_order_relaxed); c < chunkCount;
        c = tableState.chunksTaken.fetch_add(1, std::memory_order_relaxed)) {
+    if (tableState.entries.load(std::memory_order_acquire) != entries) return;
     const std::uint32_t end = std::min<std::uint32_t>((c + 1) * chunkBlocks, tableLayout::blockCount);
     for (std::uint32_t b = c * chunkBlocks; b < end;) {
       std::uint32_t run = 0;
@@ -336,15 +337,16 @@ inline double tableValue(const double* entries, std::uint32_t k) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[entryIndex(k)]) ^ sign);
 }
 
-// betaFromQ of the lattice number k/2^24 (0 stands for 2^-25). Above 0.5, 1 - k/2^24 is exactly
-// (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index. `wholly`: every block of
-// `entries` is judged.
-// A value read from the table is used unless the file was lost under its mapping meanwhile.
+// betaFromQ of the lattice number k/2^24 (0 stands for 2^-25), searched. Above 0.5, 1 - k/2^24 is
+// exactly (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index.
 inline double searchedValue(std::uint32_t k) {
   if (k == middle) return 0.0;  // betaFromQ(0.5) = 0 exactly
   return k < middle ? searched(k) : -searched(allCells - k);
 }
 
+// betaFromQ of the lattice number k/2^24, from the table `entries` where it is in use (`wholly`: every
+// block of it is judged) and its file was not lost under its mapping while the entry was read, else
+// searched.
 template <bool wholly>
 inline double latticeValue(const double* entries, std::uint32_t k) {
   if (entries != nullptr && (wholly || readable(entries, entryIndex(k)))) {
