@@ -82,7 +82,7 @@ enum Stage : int { unheld, holding, releasing };
 struct Held {
   std::atomic<int> stage{unheld};
   std::atomic<int> handling{0};
-  std::atomic<unsigned> events{0};
+  std::atomic<unsigned>& events = heldFile::events;
   std::atomic<int> descriptor{-1};  // open while the file is held: its lease, its reads
   FileHold hold = FileHold::none;
   unsigned char* data = nullptr;
@@ -290,8 +290,6 @@ bool mapHeld(int descriptor, const struct stat& status, FileHold wanted) {
 } // namespace
 
 int mappedFileSignal() { return SIGRTMIN + leaseSignalAbove; }
-
-std::atomic<unsigned>& mappedFileEvents() { return held.events; }
 
 bool mapFileReadOnly(const std::string& path, MappedFile& file, const char* attributeName, FileHold wanted) {
   file = MappedFile{};

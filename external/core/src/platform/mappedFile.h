@@ -83,7 +83,11 @@ bool readFilePart(const MappedFile& file, std::size_t offset, std::size_t bytes)
 
 // The events of the file held (mappedFileCopied, mappedFileLost), set by the signal handlers; 0 when
 // nothing happened since it was taken. A caller may clear mappedFileCopied once it has told of it.
-std::atomic<unsigned>& mappedFileEvents();
+// Inline: a reader checks it after each read of the file, at the cost of a load.
+namespace heldFile {
+inline std::atomic<unsigned> events{0};
+}
+inline std::atomic<unsigned>& mappedFileEvents() { return heldFile::events; }
 
 // Sets the extended attribute `name` of a file held by its lease to `value`, where nothing happened
 // to the file since it was taken (no break, no change): what the caller read of it is then the file's
