@@ -35,9 +35,9 @@
 #                sideBySide-copied-folder here; ALSO="BUILD ..." (folders, trees or commits, as
 #                BEFORE, each NAME=BUILD where it is to be called NAME) adds programs as built. COPY says when the folders are copied: once before
 #                the rounds (`once`, unless given), anew before each process of a copy (`each`: every
-#                process is the first in its copy), or once with the copied table then dropped from
-#                the system's cache (`cold`: the first process reads it back from disk, as after a
-#                restart). Per round and case one fresh process of each in turn
+#                process is the first in its copy), or once with every program's table, built and
+#                copied, then dropped from the system's cache (`cold`: the first process of each
+#                reads it back from disk, as after a build, which drops it, or a restart). Per round and case one fresh process of each in turn
 #                (bench/standardStates.cpp, one run). Per case the medians over the rounds of the
 #                CPU time of that run, and their ratios: copied/after, after/before, copied/before,
 #                before-copied/before, and AFTER and its copy over each ALSO; the first and third
@@ -354,13 +354,13 @@ case "$what" in
     copyOf=("${folders[0]}" "${folders[1]}")
     copies=("$PWD/sideBySide-copied-before" "$PWD/sideBySide-copied-folder")
     # Copies BEFORE's (0) or AFTER's (1) program folder as COPY says.
+    # Drops a program folder's table from the system's cache (written to disk first).
+    dropTable() {  # folder
+      sync "$1/latticeMap.table" && dd if="$1/latticeMap.table" iflag=nocache count=0 status=none
+    }
     copyFolder() {  # which
       rm -rf "${copies[$1]}"
       cp -r "${copyOf[$1]}" "${copies[$1]}" || { echo "sideBySide: cannot copy ${copyOf[$1]} to ${copies[$1]}" >&2; exit 1; }
-      if [ "${COPY:-once}" = cold ]; then
-        sync "${copies[$1]}/latticeMap.table" &&
-          dd if="${copies[$1]}/latticeMap.table" iflag=nocache count=0 status=none
-      fi
     }
     copyFolder 0
     copyFolder 1
@@ -377,6 +377,9 @@ case "$what" in
       copiedFrom+=(-)
       echo "also: ${alsoNames[-1]} ($folder)"
     done
+    if [ "${COPY:-once}" = cold ]; then
+      for folder in "${runFrom[@]}"; do dropTable "$folder" || exit 1; done
+    fi
     list="$("${folders[1]}/standardStates" list)"
     cases="$(standardCases "CMC DS IS")"
     out=sideBySide-copied.txt
