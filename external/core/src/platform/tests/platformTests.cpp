@@ -156,7 +156,7 @@ TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
 }
 
 // What another process does to a file held in memory reaches no byte read, and ends no process:
-//   - mapped under a lease, a writer (here this process, which the kernel holds in its open until the
+//   - mapped under a lease, a writer (another process, which the kernel holds in its open until the
 //     lease is let go) finds the lease broken, and the bytes at `data` are from then on a copy of the
 //     file as it was, of the process's own (mappedFileCopied); the file holds what the writer wrote;
 //   - mapped without a lease, a file cut short makes a read beyond its new end find zeros instead of
@@ -171,7 +171,7 @@ TEST(MappedFile, AWriterOrACutReachesNoByteRead) {
   ASSERT_TRUE(mapFileReadOnly(path, file));
   ASSERT_EQ(file.hold, FileHold::leasedMapping);
   EXPECT_EQ(mappedFileEvents().load(), 0u);
-  unitTesting::writeFile(path, std::string(bytes.size(), 'x'));
+  ASSERT_TRUE(unitTesting::inAnotherProcess([&] { unitTesting::writeFile(path, std::string(bytes.size(), 'x')); }));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), file.size), bytes);
   EXPECT_EQ(mappedFileEvents().load(), mappedFileCopied);
   EXPECT_EQ(unitTesting::readFile(path), std::string(bytes.size(), 'x'));
@@ -220,7 +220,9 @@ TEST(MappedFile, ABusErrorElsewhereGoesToTheHandlerBefore) {
   if constexpr (unitTesting::underAddressSanitizer || unitTesting::underThreadSanitizer) {
       // The handler before is the sanitizer's, which reports the error and ends the process its way
     // (not 0, and none of the ends of a process that went on).
-    EXPECT_EXIT(readBeyondACut(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) == 1; }, "");
+    EXPECT_EXIT(readBeyondACut(),
+                [](int status) { return !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && (WEXITSTATUS(status) < 2 || WEXITSTATUS(status) > 5)); },
+                "");
   } else {
     EXPECT_EXIT(readBeyondACut(), ::testing::KilledBySignal(SIGBUS), "");
   }

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace unitTesting {
@@ -76,6 +78,23 @@ inline std::string inodeInHex(const std::filesystem::path& file) {
   std::snprintf(digits, sizeof digits, "%llx",
                 static_cast<unsigned long long>(::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0));
   return digits;
+}
+
+// Runs `change` in a child process made by fork and waits for it: true when it ended well. For a
+// change of a file this process holds under a lease (a write, a cut), whose writer the kernel holds
+// until the lease is let go: the writer is another process, as in use, and this process waits in a
+// call during which its handler runs (the thread sanitizer delivers a signal to a thread only in a call
+// it knows to block, as waitpid, not in an open).
+inline bool inAnotherProcess(const std::function<void()>& change) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    change();
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace unitTesting

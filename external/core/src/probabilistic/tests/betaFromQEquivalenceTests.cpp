@@ -636,10 +636,12 @@ void onlyBlocksThatAreThisBuildsAreRead(const std::filesystem::path& table) {
   }
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.what);
+    ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is changed
     r.make();
     EXPECT_EQ(useLatticeTable(copy.string()), !r.wrongEntries.empty()) << "taken";
     mapsAsBetaFromQ(r.wrongEntries);
     EXPECT_FALSE(latticeTableInUse());
+    ASSERT_TRUE(useLatticeTable(table.string()));
     r.undo();
   }
   EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
@@ -706,6 +708,7 @@ TEST_F(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
       SCOPED_TRACE(holdName(hold) + ", entry " + std::to_string(wrong) + " one unit off");
       const std::uint32_t late = wrong / layout::blockEntries;
       const fs::path copy = folder / "copy.table";
+      ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is written
       fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
       flipLowestBit(copy, wrong);
       const std::vector<double> r = blockNumbers(77, late, wrong, 16);
@@ -875,7 +878,7 @@ TEST_F(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
 }
 
 // A file changed after the map took it (entries 1 to 4096 and a stretch of the middle zeroed, in
-// place, the same file, right after it was taken) gives betaFromQ's values there, as it does with the
+// place, the same file, by another process right after it was taken) gives betaFromQ's values there, as it does with the
 // file intact. Mapped under a lease, the writer breaks the lease and the map goes on with a copy of
 // the file as it was taken, with one warning; held in memory of its own, or mapped without a lease,
 // each block is judged as it is when it is first needed, and the table is read no more.
@@ -892,14 +895,16 @@ TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
     const testing::TablesHeld held(hold);
     {
       const testing::AfterTableTaken zeroing([](const std::string& path) {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        const std::vector<char> zeros(8 * 4096, '\0');
-        for (const std::uint32_t c : {1u, 3000000u}) {
-          file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
-          file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-        }
-        file.flush();
-        ASSERT_TRUE(file.good());
+        ASSERT_TRUE(unitTesting::inAnotherProcess([&] {
+          std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+          const std::vector<char> zeros(8 * 4096, '\0');
+          for (const std::uint32_t c : {1u, 3000000u}) {
+            file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
+            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+          }
+          file.flush();
+          if (!file.good()) ::_exit(1);
+        }));
       });
       ASSERT_TRUE(useLatticeTable(copy.string()));
     }
@@ -973,8 +978,8 @@ TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWitho
        [&] {
          fresh();
          const bool taken = useLatticeTable(copy.string());
-         std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).put('\0');
-         return taken;
+         return unitTesting::inAnotherProcess([&] { std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).put('\0'); }) &&
+                taken;
        },
        true},
       {"a copy cut under a mapping without a lease",
@@ -1171,7 +1176,7 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
 
 // A child made by fork after its parent took the table under a lease holds a lease of its own (the
 // parent's goes with the open file they share, and the parent's handler answers its breaks): a table
-// of other values written over the file by the parent reaches neither, and the values of the blocks
+// of other values written over the file (by a third process) reaches neither, and the values of the blocks
 // the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
 // warning, as in the parent.
 TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
@@ -1193,7 +1198,11 @@ TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
   const fs::path log = folder / "child.log";
   const std::string report = reportOfAChild(
       log, [] { return std::string(); },
-      [&] { std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).write(other.data(), static_cast<std::streamsize>(other.size())); },
+      [&] {
+        ASSERT_TRUE(unitTesting::inAnotherProcess([&] {
+          std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).write(other.data(), static_cast<std::streamsize>(other.size()));
+        }));
+      },
       [&] {
         // The blocks judged before the fork first, then every block.
         const std::vector<double> judged(r.begin(), r.begin() + 100);
