@@ -160,12 +160,14 @@ extern "C" void onLeaseBreak(int, siginfo_t* info, void*) {
 // A read beyond the end of a file cut under the mapping: the mapping is lost (zeros from then on),
 // and the read, made again, finds a zero and the event set. Any other goes to the handler before.
 extern "C" void onBusError(int signal, siginfo_t* info, void* context) {
+  const int saved = errno;
   held.handling.fetch_add(1);
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const auto from = reinterpret_cast<std::uintptr_t>(held.data);
   const bool ours = held.stage.load() == holding && mapping(held.hold) && at >= from && at - from < held.bytes;
   if (ours) loseMapping();
   held.handling.fetch_sub(1);
+  errno = saved;
   if (ours) return;
   const struct sigaction& before = held.previousBusError;
   if ((before.sa_flags & SA_SIGINFO) != 0) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cerrno>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,19 +82,38 @@ inline std::string inodeInHex(const std::filesystem::path& file) {
   return digits;
 }
 
+// Waits until `descriptor` (a pipe's end) has something to read, or its writer is gone. For a process
+// that holds a file under a lease while it waits: the thread sanitizer delivers a signal to a thread
+// only in a call it knows to block (poll, nanosleep), not in a read or a waitpid, which would hold a
+// writer of the file for the kernel's whole break time. No time counts: the wait ends when the pipe
+// says so.
+inline bool awaitReadable(int descriptor) {
+  pollfd ready = {descriptor, POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, 1);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
 // Runs `change` in a child process made by fork and waits for it: true when it ended well. For a
 // change of a file this process holds under a lease (a write, a cut), whose writer the kernel holds
-// until the lease is let go: the writer is another process, as in use, and this process waits in a
-// call during which its handler runs (the thread sanitizer delivers a signal to a thread only in a call
-// it knows to block, as waitpid, not in an open).
+// until the lease is let go: the writer is another process, as in use, and this process waits for it
+// as awaitReadable does (the child's end of a pipe closing when it ends), so that its handler runs.
 inline bool inAnotherProcess(const std::function<void()>& change) {
+  int ended[2];
+  if (::pipe(ended) != 0) return false;
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
+    ::close(ended[0]);
     change();
     ::_exit(0);
   }
+  ::close(ended[1]);
+  awaitReadable(ended[0]);
+  ::close(ended[0]);
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -1025,7 +1025,9 @@ std::string reportOfAChild(const std::filesystem::path& log, const std::function
     feedback::feedbackInitialise(feedback::outputLogFile, log.string(), feedback::verboseBasic);
     std::string report = before();
     char go = 0;
-    if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(3);
+    if (::write(toParent[1], "r", 1) != 1 || !unitTesting::awaitReadable(toChild[0]) || ::read(toChild[0], &go, 1) != 1) {
+      ::_exit(3);
+    }
     report += after();
     feedback::feedbackClose();
     const bool sent = ::write(toParent[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
