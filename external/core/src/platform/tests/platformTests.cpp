@@ -171,7 +171,8 @@ TEST(MappedFile, AWriterOrACutReachesNoByteRead) {
   ASSERT_TRUE(mapFileReadOnly(path, file));
   ASSERT_EQ(file.hold, FileHold::leasedMapping);
   EXPECT_EQ(mappedFileEvents().load(), 0u);
-  ASSERT_TRUE(unitTesting::inAnotherProcess([&] { unitTesting::writeFile(path, std::string(bytes.size(), 'x')); }));
+  unitTesting::writeFile(folder / "other.bin", std::string(bytes.size(), 'x'));
+  ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.bin", path}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), file.size), bytes);
   EXPECT_EQ(mappedFileEvents().load(), mappedFileCopied);
   EXPECT_EQ(unitTesting::readFile(path), std::string(bytes.size(), 'x'));

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <cerrno>
-#include <functional>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace unitTesting {
 
@@ -96,26 +98,29 @@ inline bool awaitReadable(int descriptor) {
   }
 }
 
-// Runs `change` in a child process made by fork and waits for it: true when it ended well. For a
-// change of a file this process holds under a lease (a write, a cut), whose writer the kernel holds
-// until the lease is let go: the writer is another process, as in use, and this process waits for it
-// as awaitReadable does (the child's end of a pipe closing when it ends), so that its handler runs.
-inline bool inAnotherProcess(const std::function<void()>& change) {
+// Runs the program `arguments` names (looked up in PATH: cp, dd) and waits for it: true when it ended
+// with status 0. For a change of a file this process holds under a lease (a write, a cut), whose writer
+// the kernel holds until the lease is let go: the writer is another process, as in use, started without
+// fork's handlers (a child made by fork takes a lease of its own on a file its parent holds, and would
+// wait for itself), and this process waits for it as awaitReadable does, on a pipe whose end the
+// program holds until it ends, so that its handler runs.
+inline bool runProgram(const std::vector<std::string>& arguments) {
   int ended[2];
-  if (::pipe(ended) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    ::close(ended[0]);
-    change();
-    ::_exit(0);
-  }
+  if (::pipe2(ended, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ended[1], 100);  // a copy without close-on-exec
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(ended[1]);
-  awaitReadable(ended[0]);
+  if (spawned == 0) awaitReadable(ended[0]);
   ::close(ended[0]);
   int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace unitTesting

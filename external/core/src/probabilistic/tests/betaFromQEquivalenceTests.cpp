@@ -895,16 +895,11 @@ TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
     const testing::TablesHeld held(hold);
     {
       const testing::AfterTableTaken zeroing([](const std::string& path) {
-        ASSERT_TRUE(unitTesting::inAnotherProcess([&] {
-          std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-          const std::vector<char> zeros(8 * 4096, '\0');
-          for (const std::uint32_t c : {1u, 3000000u}) {
-            file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
-            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-          }
-          file.flush();
-          if (!file.good()) ::_exit(1);
-        }));
+        for (const std::uint32_t c : {1u, 3000000u}) {
+          ASSERT_TRUE(unitTesting::runProgram({"dd", "if=/dev/zero", "of=" + path, "bs=8",
+                                               "seek=" + std::to_string(layout::headerBytes / 8 + c), "count=4096",
+                                               "conv=notrunc", "status=none"}));
+        }
       });
       ASSERT_TRUE(useLatticeTable(copy.string()));
     }
@@ -978,7 +973,8 @@ TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWitho
        [&] {
          fresh();
          const bool taken = useLatticeTable(copy.string());
-         return unitTesting::inAnotherProcess([&] { std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).put('\0'); }) &&
+         return unitTesting::runProgram({"dd", "if=/dev/zero", "of=" + copy.string(), "bs=1", "count=1", "conv=notrunc",
+                                         "status=none"}) &&
                 taken;
        },
        true},
@@ -1178,7 +1174,7 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
 
 // A child made by fork after its parent took the table under a lease holds a lease of its own (the
 // parent's goes with the open file they share, and the parent's handler answers its breaks): a table
-// of other values written over the file (by a third process) reaches neither, and the values of the blocks
+// of other values written over the file (by cp) reaches neither, and the values of the blocks
 // the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
 // warning, as in the parent.
 TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
@@ -1190,6 +1186,7 @@ TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
   std::vector<char> other(layout::fileBytes);
   std::ifstream(table, std::ios::binary).read(other.data(), static_cast<std::streamsize>(other.size()));
   for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
+  std::ofstream(folder / "other.table", std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
   const std::vector<double> r = blockNumbers(211);
   std::vector<double> u(r.begin(), r.begin() + 100);
   int errorCode = 0;
@@ -1200,11 +1197,7 @@ TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
   const fs::path log = folder / "child.log";
   const std::string report = reportOfAChild(
       log, [] { return std::string(); },
-      [&] {
-        ASSERT_TRUE(unitTesting::inAnotherProcess([&] {
-          std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out).write(other.data(), static_cast<std::streamsize>(other.size()));
-        }));
-      },
+      [&] { ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.table", copy})); },
       [&] {
         // The blocks judged before the fork first, then every block.
         const std::vector<double> judged(r.begin(), r.begin() + 100);
