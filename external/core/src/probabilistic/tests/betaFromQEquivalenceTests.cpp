@@ -1122,6 +1122,10 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
                             {"the table judged whole", layout::blockCount}};
   for (const platform::FileHold hold :
        {platform::FileHold::leasedMapping, platform::FileHold::ownMemory, platform::FileHold::unleasedMapping}) {
+    // The thread sanitizer runs no handler of a signal sent to a child made by fork in a process of
+    // several threads (it ignores the child's calls): the lease's break is tested in this process
+    // there (AFileChangedAfterItWasTaken..., SamplingMethods...).
+    if (hold == platform::FileHold::leasedMapping && unitTesting::underThreadSanitizer) continue;
     for (const Change& change : changes) {
       if (hold == platform::FileHold::unleasedMapping && !change.cuts) continue;
       for (const Before& before : befores) {
@@ -1178,6 +1182,10 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
 // the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
 // warning, as in the parent.
 TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
+  if (unitTesting::underThreadSanitizer) {
+    GTEST_SKIP() << "the thread sanitizer runs no handler of a signal sent to a child made by fork in a process of "
+                    "several threads";
+  }
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTableForked");
