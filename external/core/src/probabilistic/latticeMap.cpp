@@ -194,8 +194,13 @@ void giveUp(const double* entries, const char* why) {
 // Whether the mapped file of the table may have changed under the entries read before: checked after
 // the reads (their loads before the event's).
 inline bool eventAfterReads() {
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker knows no fences; a read-modify-write that releases keeps the same order.
+  return platform::mappedFileEvents().fetch_or(0, std::memory_order_acq_rel) != 0;
+#else
   std::atomic_thread_fence(std::memory_order_acquire);
   return platform::mappedFileEvents().load(std::memory_order_relaxed) != 0;
+#endif
 }
 
 // Sets the bit of block b, judged to be this build's, for every thread; the last of the table's
