@@ -38,6 +38,7 @@ _signal_child() {
 }
 _stop_child() {
   stopped_by="$1"
+  _wait_cut=yes
   if [ -n "$child_pid" ]; then _signal_child "$1"; fi
 }
 _stop_on_signals() {
@@ -47,12 +48,24 @@ _stop_on_signals() {
   trap '_stop_child QUIT' QUIT
 }
 _stop_on_signals
+# Waits for the command in the background whose process id is $1 until it has ended, its status in
+# $child_status. A signal whose trap runs ends a wait at once (the trap notes that it did), while the
+# command goes on: it is waited for again. Only the shell's own child is waited for, never a number
+# looked at (which, once the child has ended, the system may give another process); the status of
+# a child the shell has reaped meanwhile is the one wait gives again.
+_wait_cut=""
+_wait_for() {
+  while :; do
+    _wait_cut=""
+    child_status=0
+    wait "$1" || child_status=$?
+    [ -n "$_wait_cut" ] || return 0
+  done
+}
 wait_child() {
   if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
-  child_status=0
-  wait "$child_pid" || child_status=$?
-  # A signal ends the wait at once; the command then ends on the signal it was handed.
-  while [ -n "$stopped_by" ] && kill -0 "$child_pid" 2> /dev/null; do wait "$child_pid" 2> /dev/null || true; done
+  # The command ends on the signal it was handed.
+  _wait_for "$child_pid"
   # What the command started and left in its group (a compiler whose make is gone) ends with it.
   if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
   child_pid=""
@@ -73,15 +86,27 @@ stopped_status() {
   esac
 }
 held() {
-  local pid
+  # (Names of its own: the command, a function of the script's, sees the script's variables.)
+  local _held_pid _held_kept _held_status
+  # The command's status is also kept in a file of its own: bash may lose the status of a child that
+  # ends while a trap cuts the wait for it short (its wait then gives -1), and the status of a step
+  # held is the one the script ends with.
+  _held_kept="$(mktemp 2> /dev/null)" || _held_kept=""
   # Ignored in the shell while it starts the command, so that the command has them ignored from its
   # first instruction (a trap of the shell's would be reset to the default in it).
   trap '' INT QUIT TERM
-  "$@" &
-  pid=$!
+  {
+    ("$@")
+    _held_status=$?
+    [ -z "$_held_kept" ] || echo "$_held_status" > "$_held_kept"
+    exit "$_held_status"
+  } &
+  _held_pid=$!
   _stop_on_signals
-  # A signal ends a wait at once; the command goes on.
-  while kill -0 "$pid" 2> /dev/null; do wait "$pid" 2> /dev/null || true; done
-  child_status=0
-  wait "$pid" || child_status=$?
+  # The command goes on through a signal.
+  _wait_for "$_held_pid"
+  if [ -n "$_held_kept" ]; then
+    read -r _held_status < "$_held_kept" && child_status="$_held_status"
+    rm -f -- "$_held_kept"
+  fi
 }

@@ -233,6 +233,7 @@ not_the_console() {  # not_the_console <why> [<what else the user can do>]
   exit 1
 }
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
+copy=""  # the console goes on in a copy of it, another file than the one noted
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
 if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
@@ -259,15 +260,26 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
         "Where console.txt is that console, remove $work/trialdeck.sh-console, and the same command takes it up as it is."
     fi
     read -r noted_identity noted_length noted_digest < "$work/trialdeck.sh-console" || true
-    if ! same_console "${noted_identity:-}" "$judged" &&
-       ! holds_noted "$work/console.txt" "${noted_length:-}" "${noted_digest:-}"; then
+    same_console "${noted_identity:-}" "$judged" || copy=yes
+    if [ -n "$copy" ] && ! holds_noted "$work/console.txt" "${noted_length:-}" "${noted_digest:-}"; then
       if ! [[ "${noted_length:-}" =~ ^[1-9][0-9]*$ ]]; then
-        not_the_console "another file than the script made, and the script had seen none of the console's bytes to know a copy of it by" \
-          "Where console.txt is a copy of that console, remove $work/trialdeck.sh-console, the script's note of it, and the same command takes it up as it is."
+        # The script had seen none of the console's bytes (its note is that of a start whose program
+        # had not ended: the start was killed, or the folder copied, before; or the note was lost with
+        # the power): the program knows the console, and a copy of it, by what its record in place
+        # keeps of it, whatever moment the copy was taken at.
+        if ! why="$(cd "$work" && "$bin/trialdeck" --console-check < console.txt 2> /dev/null)"; then
+          echo "scripts/trialdeck.sh: $work/console.txt is not known as the console of the interrupted run: it is another" >&2
+          echo "file than the script made, the script had seen none of the console's bytes, and the program finds that" >&2
+          echo "${why:-it cannot tell}. Nothing is written through it, and nothing was run. Where console.txt is that" >&2
+          echo "console all the same, remove $work/trialdeck.sh-console, the script's note of it, and the same command" >&2
+          echo "takes it up as it is; to start afresh, remove $work/trialdeck.lst." >&2
+          exit 1
+        fi
       elif [ "$(stat -c %s -- "$work/console.txt")" -lt "$noted_length" ]; then
         not_the_console "another file, shorter than the $noted_length bytes that the console held when the script last saw it"
+      else
+        not_the_console "another file, which does not begin with the $noted_length bytes that the console held when the script last saw it"
       fi
-      not_the_console "another file, which does not begin with the $noted_length bytes that the console held when the script last saw it"
     fi
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -306,9 +318,14 @@ if [ $fresh = yes ] && { ! own_file console.txt || [ ! -f console.txt ] ||
   exit 1
 fi
 # Noted where the console is made (and where an interrupted run of an earlier script has no note);
-# a run that goes on writes nothing of the script's own before the program.
+# a run that goes on writes nothing else of the script's own before the program, but the note of a
+# copy of the console that it takes up (its identity, and all it holds), so that a start after this
+# one knows it as the console (where that note cannot be written, the one before vouches for the copy
+# as it did).
 if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-console ]; }; then
   own_write "$work/trialdeck.sh-console" write_file trialdeck.sh-console <<< "$(console_note "$console_file")"
+elif [ -n "$copy" ] && note="$(console_note "$console_file" 2> /dev/null)"; then
+  write_file trialdeck.sh-console <<< "$note" 2> /dev/null || true
 fi
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
@@ -347,6 +364,9 @@ if [ -n "$stopped_by" ]; then
   exit "$(stopped_status)"
 fi
 
+# True where the working folder (the script's current folder) was removed: it has no name left.
+folder_gone() { [ "$(stat -c %h -- . 2> /dev/null || echo 0)" = 0 ]; }
+
 # The summary of a complete run: a moment's work, made whole whatever signal comes meanwhile (a signal
 # would leave a complete run without its result, and the same command again would run it afresh).
 summarise() {
@@ -358,7 +378,9 @@ summarise() {
     on, and what the program wrote after that, its summary included, is in no file: the results are incomplete"
   fi
   echo
-  if ! console_kept; then
+  if folder_gone; then
+    echo "Console:     lost with the working folder $work, which was removed"
+  elif ! console_kept; then
     echo "Console:     lost: $work/console.txt no longer names the program's console"
   else
     echo "Console:     $(readlink "/proc/$$/fd/$console")"
@@ -372,7 +394,14 @@ summarise() {
     5) echo "The program ended with status 5: a write was lost for lack of room (console.txt names the file, where it"
        echo "had room to): make room and run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped."
        exit 5 ;;
-    7) echo "The program ended with status 7: its run-control file went away while the run went on (the console says"
+    7) # The working folder removed with all it held (the console, whose words on it went with it, too).
+       if folder_gone; then
+         echo "The program ended with status 7: the working folder $work was removed while the run went on, with"
+         echo "the console, the report and trialdeck.lst in it: nothing is left to go on with. Run"
+         echo "scripts/trialdeck.sh${arguments:+ $arguments} again to lay it out afresh and run every test again."
+         exit 7
+       fi
+       echo "The program ended with status 7: its run-control file went away while the run went on (the console says"
        echo "so), and no trialdeck.lst is left to go on from."
        exit 7 ;;
     8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"

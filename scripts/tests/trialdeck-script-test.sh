@@ -339,6 +339,48 @@ FOREIGN
   truncate -s 0 "$work/console.txt"
   stat -c %d:%i:%W "$work/console.txt" > "$work/trialdeck.sh-console"
   goes_on "emptied in place" 1 "PROBLEM: console.txt does not hold all that the program's own summary counts" 0
+
+  # Where the script had seen none of the console's bytes (its note is the one of the first start, whose
+  # program has not ended), the program knows the console by what its record in place keeps of it. The
+  # whole working folder copied (cp -a) while the first start's program waits in its test 3, then, once
+  # the run was stopped, put back from that copy: the same command goes on in the copy of the console
+  # (test 3 counts as crashed: the copy's record does not know of the stop). A user's file renamed over
+  # console.txt of that copy is refused, left as it is, and the message does not ask for what was just
+  # done (a copy put back). And the note emptied (as a power cut can leave a file the system had not
+  # written back) over the console itself: taken up.
+  rm -f "$work/trialdeck.lst" "$work/console.txt"
+  env PATH="$tmp/tools:$PATH" STANDIN_CHILD=interrupt-in-test bash "$root/scripts/trialdeck.sh" core \
+    > "$tmp/first-start.txt" 2>&1 &
+  script=$!
+  for _ in $(seq 3000); do grep -q '^waiting$' "$work/console.txt" 2> /dev/null && break; sleep 0.02; done
+  rm -rf "$tmp/backup"
+  cp -a "$work" "$tmp/backup"
+  kill -TERM "$script"
+  wait "$script"
+  read -r _ unseen _ < "$tmp/backup/trialdeck.sh-console"
+  if ! grep -q '^waiting$' "$tmp/backup/console.txt" || [ "$unseen" != 0 ]; then
+    fail "no copy of the first start's working folder while its program waits in test 3 (noted: $unseen bytes)"
+  fi
+  put_back() { rm -rf "$work" && cp -a "$tmp/backup" "$work"; }
+  put_back
+  printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
+  cp "$tmp/users-file.expected" "$tmp/users-file"
+  mv "$tmp/users-file" "$work/console.txt"
+  record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" | md5sum)"
+  expect "a user's file over the copy of an unseen console" 1 \
+    "scripts/trialdeck.sh: $work/console.txt is not known as the console of the interrupted run: it is another
+file than the script made, the script had seen none of the console's bytes, and the program finds that
+it is shorter" timeout -k 5 30 env STANDIN_CHILD=interrupt-in-test bash "$root/scripts/trialdeck.sh" core
+  [[ "$said" == *backup* ]] && fail "the refusal of a user's file over an unseen console asks for a backup"
+  cmp -s "$tmp/users-file.expected" "$work/console.txt" || fail "the user's file over an unseen console was written to"
+  [ "$(cat "$work/trialdeck.lst" "$work/trialdeck.html" | md5sum)" = "$record" ] ||
+    fail "the progress file or the report changed with a user's file over an unseen console"
+  put_back
+  goes_on "put back from a copy taken during the first start" 1 "  UNEXPECTED FAILURE: Fails once" 1
+  [ "$(grep -c "^waiting$" "$work/console.txt")" -eq 1 ] || fail "the copy of the first start's console: not taken up whole"
+  interrupted_run
+  : > "$work/trialdeck.sh-console"
+  goes_on "under an emptied note" 1 "  UNEXPECTED FAILURE: Fails once" 1
   rm -f "$work/trialdeck.lst"
 fi
 
@@ -507,6 +549,16 @@ emptied by a copy and truncate|change|between console copytruncate||  PROBLEM: c
 rotated by a rename and a new file|change|between console rotated||  UNEXPECTED FAILURE: Fails once
 cut back|||$tmp/cut|      2 tests run, but the TeamCity stream shows 1
 LOSSES
+
+# The working folder removed while the run goes on (between the crash-test program's tests 3 and 4): the
+# program's words on it went into the console, which went with the folder; the script says that the
+# folder was removed and that nothing is left to go on with, and ends with the program's status, 7.
+expect "the working folder removed while the run went on" 7 "Console:     lost with the working folder $work, which was removed
+The program ended with status 7: the working folder $work was removed while the run went on, with
+the console, the report and trialdeck.lst in it: nothing is left to go on with. Run
+scripts/trialdeck.sh core again to lay it out afresh and run every test again." \
+  env STANDIN_CHILD=change TRIALDECK_CHANGE="between folder removed" timeout -k 5 60 bash "$root/scripts/trialdeck.sh" core
+[[ "$said" == *"run-control file"* ]] && fail "the working folder removed: a run-control file gone is said too"
 
 # A signal while the script makes the summary of a complete run stops nothing: the summary is made
 # whole, the script says that the signal came and ends with the summary's status. Here the reader of the
@@ -748,5 +800,37 @@ again|yes|6|0|standard output a file of two names at the start
 link-console|no|6|1|the console given a second name by a run
 again|no|3|3|a record left at every run (the limit of runs)
 CASES
+
+# The scripts wait for what they started (stop-on-signal.sh: held, and run_child through a signal)
+# until that command has ended, by the shell's own child, never by a process number looked at: where
+# the number names another process once the command has ended (here every `kill -0` answers that one
+# lives, as a number the system gave anew would), the wait ends with the command all the same, and with
+# its own status: 3 for a command held, also where a signal to the script comes as it ends (bash may
+# lose the status of a child that ends while a trap cuts the wait short), 143 for one that a signal to
+# the script stopped (SIGTERM handed on). The command sends the signal once the script's trap for it is
+# in place (the script catches SIGTERM again: it ignores it while it starts a command held).
+cat > "$tmp/term-parent" <<'TERM'
+#!/usr/bin/env bash
+# term-parent <shell> <status> [wait]: SIGTERM to the shell once it catches SIGTERM, then the status
+# (with "wait", a wait for a signal first).
+until (( 0x$(awk '/^SigCgt/ { print $2 }' "/proc/$1/status") & 0x4000 )); do sleep 0.01; done
+kill -TERM "$1"
+[ "${3:-}" != wait ] || sleep 60
+exit "$2"
+TERM
+chmod +x "$tmp/term-parent"
+while IFS='|' read -r how command wanted; do
+  output="$(timeout -k 5 30 bash -c 'source "$1"; kill() { [ "$1" = -0 ] && return 0; builtin kill "$@"; }
+    '"$command"'; echo "status $child_status stopped by ${stopped_by:-nothing}"' _ "$root/scripts/stop-on-signal.sh" 2>&1)"
+  if [ "$output" != "$wanted" ]; then
+    fail "$how with process numbers given anew: \"$output\", not \"$wanted\""
+  else
+    echo "ok: $how waits for its own command"
+  fi
+done <<WAITS
+held|held sh -c "exit 3"|status 3 stopped by nothing
+held through a signal|held "$tmp/term-parent" \$\$ 3|status 3 stopped by TERM
+run_child through a signal|run_child "$tmp/term-parent" \$\$ 4 wait|status 143 stopped by TERM
+WAITS
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

@@ -100,14 +100,25 @@ struct Progress {
   // Where they do: the file the head goes in place of (what lay under the report's name when the run
   // started afresh; nothing, where nothing lay there), and of no other.
   platform::FileIdentity headOver;
+  // ... and, where that was a regular file, its length and digest, which know a copy of it (restored
+  // from a backup, on a file system mounted anew under another device number) where the identity is
+  // another file's. -1: nothing kept (another kind of file, or a record of an earlier version).
+  long long overLength = -1;
+  std::uint64_t overDigest = 0;
   bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
-  // its inode and the offset at which the record's lines go. (Written for the readers of the file;
-  // a start judges standard output by what it holds at that offset, not by which file it is.)
+  // its inode and the offset at which the record's lines go. (The device and the inode are written
+  // and read only to keep the record's layout, which earlier versions of the program read and judged
+  // by them; nothing here uses them: a start judges standard output by what it holds at that offset,
+  // not by which file it is.)
   bool streamKnown = false;
   long long streamDevice = 0;
   long long streamInode = 0;
   long long streamAt = 0;
+  // The file's last bytes before that offset (at most consoleTailLength; fewer where they could not
+  // be read): with the record's lines after them, they know the console, or a copy of it, from
+  // another file (console_disagrees).
+  std::string streamTail;
   int exitStatus = -1;      // the run is finished and ends with this status; -1: it is not
   int ending = 0;           // how the run that wrote the record ended (Ending), changed in place
   long long endingAt = 0;   // where that character stands in the file (as read)
@@ -134,15 +145,18 @@ struct Progress {
 // the record's lines that it cannot tell from what a power cut tore.
 //   "<out> <length> <digest>\n"   out 0 or 1, length and digest 16 hexadecimal digits each
 constexpr std::size_t afterLineLength = 36;  // with its newline
+constexpr long long consoleTailLength = 64;   // the console's bytes a record keeps before its lines
 constexpr std::size_t afterLengthAt = 2;     // where the length (and the digest after it) stands in it
 
-// The digest of what the report got after a record's lines (FNV-1a, 64 bits), continued over `bytes`.
+// The digest of bytes a record vouches for by it (FNV-1a, 64 bits), continued over `bytes`: what the
+// report got after the record's lines, the file a fresh start's head goes in place of.
 std::uint64_t digestOf(std::string_view bytes, std::uint64_t digest = 0xcbf29ce484222325ULL) {
   for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
   return digest;
 }
 
-std::string afterFields(long long length, std::uint64_t digest) {
+// A length and a digest as a record holds them: 16 hexadecimal digits each.
+std::string lengthAndDigest(long long length, std::uint64_t digest) {
   char text[40];
   std::snprintf(text, sizeof text, "%016llx %016llx", static_cast<unsigned long long>(length),
                 static_cast<unsigned long long>(digest));
@@ -172,19 +186,55 @@ bool tornFrom(std::string_view held, std::string_view written) {
 }
 
 // Line 7 of a record that starts the report anew: the file its head goes in place of, "device inode",
-// or nothing.
-std::string headOverLine(const platform::FileIdentity& over) {
-  return over.exists ? std::to_string(over.device) + " " + std::to_string(over.inode) : std::string();
+// followed by its length and digest (16 hexadecimal digits each) where it is a regular file, or
+// nothing.
+std::string headOverLine(const Progress& p) {
+  if (!p.headOver.exists) return "";
+  return std::to_string(p.headOver.device) + " " + std::to_string(p.headOver.inode) +
+         (p.overLength >= 0 ? " " + lengthAndDigest(p.overLength, p.overDigest) : std::string());
 }
 
-bool readHeadOverLine(const std::string& line, platform::FileIdentity& over) {
-  over = {};
+bool readHeadOverLine(const std::string& line, Progress& p) {
+  p.headOver = {};
+  p.overLength = -1;
+  p.overDigest = 0;
   if (line.empty()) return true;
-  unsigned long long device = 0, inode = 0;
+  unsigned long long device = 0, inode = 0, length = 0, digest = 0;
   char rest = 0;
-  if (std::sscanf(line.c_str(), "%llu %llu%c", &device, &inode, &rest) != 2) return false;
-  over = {true, static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  const int read = std::sscanf(line.c_str(), "%llu %llu %16llx %16llx%c", &device, &inode, &length, &digest, &rest);
+  if (read != 2 && read != 4) return false;
+  p.headOver = {true, static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+  if (read == 4) {
+    p.overLength = static_cast<long long>(length);
+    p.overDigest = digest;
+  }
   return true;
+}
+
+// The length and digest of the regular file `file` under `name` (opened without following a link or
+// waiting for a FIFO); a length of -1 where no such file lies there.
+std::pair<long long, std::uint64_t> contentOf(const std::string& name, const platform::FileIdentity& file) {
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return {-1, 0};
+  struct stat status = {};
+  std::uint64_t digest = digestOf("");
+  long long length = -1;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      platform::FileIdentity{true, status.st_dev, status.st_ino} == file) {
+    char buffer[65536];
+    length = 0;
+    for (ssize_t got; (got = ::pread(descriptor, buffer, sizeof buffer, static_cast<off_t>(length))) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        length = -1;
+        break;
+      }
+      digest = digestOf(std::string_view(buffer, static_cast<std::size_t>(got)), digest);
+      length += got;
+    }
+  }
+  ::close(descriptor);
+  return {length, digest};
 }
 
 // How the run that wrote a record ended, when it ended otherwise than by finishing: the last
@@ -640,6 +690,18 @@ public:
 
 // ---- Standard output -----------------------------------------------------------------------------
 
+// The last bytes of the file `path` (opened for reading) before `at`, at most consoleTailLength; fewer
+// (none) where they cannot be read.
+std::string bytesBefore(const char* path, long long at) {
+  const long long from = std::max(0LL, at - consoleTailLength);
+  std::string bytes(static_cast<std::size_t>(at - from), '\0');
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return "";
+  const ssize_t read = ::pread(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(from));
+  ::close(descriptor);
+  return read == static_cast<ssize_t>(bytes.size()) ? bytes : std::string();
+}
+
 // Where standard output stands, when it is a file: the lines written next go to this offset.
 void streamPosition(Progress& p) {
   std::fflush(stdout);
@@ -662,6 +724,7 @@ void streamPosition(Progress& p) {
   p.streamDevice = static_cast<long long>(status.st_dev);
   p.streamInode = static_cast<long long>(status.st_ino);
   p.streamAt = static_cast<long long>(at);
+  p.streamTail = bytesBefore("/proc/self/fd/1", p.streamAt);
 }
 
 void markLinesOut();
@@ -779,11 +842,25 @@ void cutUnfinishedOutputLine(const Progress& p) {
 
 void stopIfWorkingFolderGone();
 
+// Whether a sync that failed with `error` keeps less on the disk than was given: not where the file
+// system cannot sync at all (EINVAL, ENOSYS: some FUSE and special file systems), which keeps nothing
+// less for it. A lack of room (a file system that allocates only as it writes back, such as NFS) stops
+// the run at once, naming `file` (status 5); any other error (EIO: the disk could not keep what it was
+// given) is for the caller to tell.
+bool syncLostBytes(int error, const std::string& file) {
+  if (error == EINVAL || error == ENOSYS) return false;
+  if (platform::isRoomError(error)) output_lacks_room(file, error);
+  return true;
+}
+
 // What a record vouches for reaches the disk before the record does: the report up to the length the
 // record gives, and standard output, where it is a file, up to where the record's lines go. Otherwise a
 // power cut could keep the record (synced) and lose what the kernel had not yet written back of the
 // others: a report shorter than recorded, which no start can take up, or console lines that no start
-// writes again. Standard output is synced only where it grew since (or is another file).
+// writes again. Standard output is synced only where it grew since (or is another file). A console
+// that the disk could not keep (its sync failed with an error of the disk) is an output lost, as the
+// report is: what the disk holds of it may lack lines, which a power cut, or the system's cache giving
+// them up, would show.
 void syncOutputsBeforeRecord() {
   sync_report();
   struct stat status = {};
@@ -791,18 +868,26 @@ void syncOutputsBeforeRecord() {
   auto& r = runner();
   const platform::FileIdentity console{true, status.st_dev, status.st_ino};
   if (console == r.consoleSyncedFile && static_cast<long long>(status.st_size) == r.consoleSynced) return;
-  // Another error (a disk's, or a file system that syncs nothing) stops no run, as a write's does not.
-  if (::fdatasync(1) != 0 && platform::isRoomError(errno)) output_lacks_room(standard_output_name(), errno);
   r.consoleSyncedFile = console;
   r.consoleSynced = static_cast<long long>(status.st_size);
+  if (::fdatasync(1) == 0) return;
+  const int error = errno;  // (naming standard output reads its link, which may set errno)
+  const std::string name = standard_output_name();
+  if (syncLostBytes(error, name))
+    output_not_written(name, platform::ioErrorText(error) + " at its sync: the disk may not hold all it was given");
 }
 
-// The names in the working folder (a record put in place, a mark made) are on the disk.
+// The names in the working folder (a record put in place, a mark made) are on the disk. Where they
+// cannot be put there (an error of the disk), the progress file is an output lost: a power cut could
+// leave the record before it, which does not know of the lines that went out since.
 void syncWorkingFolder() {
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
-  ::fsync(folder);
+  const int error = ::fsync(folder) == 0 ? 0 : errno;
   ::close(folder);
+  if (error != 0 && syncLostBytes(error, progressFile))
+    output_not_written(progressFile, "its name could not be put on the disk (" + platform::ioErrorText(error) +
+                                         "): after a power cut the run might not be resumed");
 }
 
 // The console and TeamCity lines of the record in place went out: said in its last line, in place.
@@ -896,8 +981,9 @@ void writeRecord(Progress& p) {
   std::string text = state + "\n";
   for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines})
     text += asEscapedLine(*line) + "\n";
-  text += (p.reportReplaced ? headOverLine(p.headOver) : asEscapedLine(p.reportTail)) + "\n";
-  text += std::string(p.linesOut ? "1 " : "0 ") + afterFields(0, digestOf("")) + "\n";
+  text += (p.reportReplaced ? headOverLine(p) : asEscapedLine(p.reportTail)) + "\n";
+  text += asEscapedLine(p.streamKnown ? p.streamTail : "") + "\n";
+  text += std::string(p.linesOut ? "1 " : "0 ") + lengthAndDigest(0, digestOf("")) + "\n";
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,
@@ -910,9 +996,6 @@ void writeRecord(Progress& p) {
     else progressNotWritten(error);
     return;
   }
-  // The record's name is on the disk before any line it vouches for goes out: a power cut that kept
-  // the lines but not the name would leave the record before it, which does not know of them.
-  syncWorkingFolder();
   r.recordIdentity = placed;
   r.recordPlaced = true;
   r.lastRecord = p;
@@ -931,6 +1014,10 @@ void writeRecord(Progress& p) {
     ::close(descriptor);
   }
   i.active.store(true);
+  // The record's name is on the disk before any line it vouches for goes out: a power cut that kept
+  // the lines but not the name would leave the record before it, which does not know of them. (Synced
+  // once the record is the run's, so that a lack of room met here is recorded in it.)
+  syncWorkingFolder();
   reached_write_point(WritePoint::ProgressWritten);
 }
 
@@ -971,6 +1058,11 @@ public:
     p.exitStatus = exitStatus;
     p.reportReplaced = report_.replace;
     p.headOver = report_.over;
+    if (report_.replace && report_.over.exists) {
+      const auto [length, digest] = contentOf(platform::portablePath(runner().state.report_file), report_.over);
+      p.overLength = length;
+      p.overDigest = digest;
+    }
     if (!report_.replace) reportPosition(p, cutTo_);
     p.reportLines = report_.text;
     p.outputLines = output_;
@@ -1074,23 +1166,23 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     text.append(buffer, static_cast<std::size_t>(got));
     from += got;
   }
-  // Seven lines, and the eighth where the record has one (a record of an earlier version has not).
-  std::string lines[8];
-  bool complete = true;
-  std::size_t at = 0;
-  for (std::string& line : lines) {
-    if (&line == &lines[7] && at >= text.size()) break;
-    complete = complete && at < text.size();
-    if (!complete) break;
+  // Seven lines, then the console's bytes before the record's lines and the last line, written in
+  // place (a record of an earlier version has only the last line, or neither: its lines are counted).
+  std::string lines[9];
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size() && count < 9; ++count) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines[count] = text.substr(at, end - at);
+    if (!lines[count].empty() && lines[count].back() == '\r') lines[count].pop_back();
     at = end + 1;
   }
-  // An eighth line that cannot be read (torn where it was written in place) tells of nothing after
-  // the record: no report bytes after its lines are kept.
-  p.afterKnown = complete && !lines[7].empty();
-  if (p.afterKnown && !readAfterLine(lines[7], p)) {
+  bool complete = count >= 7;
+  if (count == 9) p.streamTail = fromEscapedLine(lines[7]);
+  const std::string& afterLine = lines[count == 9 ? 8 : 7];
+  // A last line that cannot be read (torn where it was written in place) tells of nothing after the
+  // record: no report bytes after its lines are kept.
+  p.afterKnown = count >= 8;
+  if (p.afterKnown && !readAfterLine(afterLine, p)) {
     p.linesOut = false;
     p.afterLength = 0;
     p.afterDigest = digestOf("");
@@ -1101,7 +1193,7 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     p.reportLines = fromEscapedLine(lines[4]);
     p.outputLines = fromEscapedLine(lines[5]);
     if (p.reportReplaced) {
-      if (!readHeadOverLine(lines[6], p.headOver)) {
+      if (!readHeadOverLine(lines[6], p)) {
         problem = "the report it records cannot be";
         return ProgressRead::Unusable;
       }
@@ -1169,6 +1261,20 @@ long long writtenAfterRecord(const Progress& p, long long whole) {
   return p.afterLength;
 }
 
+// Whether what lies under the report's name now (`lying`) is what a fresh start's head was to go in
+// place of (the record `p`): nothing, where nothing lay there; the file itself; or, judged by what it
+// holds and not by which file it is, a copy of it (a backup restored by cp -a, rsync -a or tar, a file
+// system mounted anew under another device number), where the record keeps the length and digest of a
+// regular file. A file of another's that took the name since is none of these.
+bool headOverLies(const Progress& p, platform::FileIdentity& lying) {
+  const std::string name = platform::portablePath(runner().state.report_file);
+  lying = platform::identityOfName(name.c_str());
+  if (lying == p.headOver) return true;
+  if (!lying.exists || p.overLength < 0) return false;
+  const auto [length, digest] = contentOf(name, lying);
+  return length == p.overLength && digest == p.overDigest;
+}
+
 // The lines of a record that may not have gone out when its run died go out now: the console and
 // TeamCity lines unless standard output shows them, and the report lines unless the report holds
 // them (where it holds their start, or them torn by a power cut, they are cut off and written whole).
@@ -1177,8 +1283,8 @@ long long writtenAfterRecord(const Progress& p, long long whole) {
 // inside a test, what follows belongs to that test, as far as the record vouches for it (what a power
 // cut tore goes: the test's Crashed row follows its failure rows). A record that starts the report anew (its head)
 // finds the head in place, or puts it in place of the file the run that wrote the record meant to
-// replace (what lay under the report's name then, recorded), and of no other: a file that took the
-// name since stays, and the report is given up.
+// replace (what lay under the report's name then, recorded: that file, or a copy of it), and of no
+// other: a file that took the name since stays, and the report is given up.
 void completeRecord(const Progress& p) {
   completeOutputLines(p);
   if (p.reportGivenUp || report_given_up()) return;
@@ -1187,9 +1293,9 @@ void completeRecord(const Progress& p) {
     const ReportFile report = examine_report();
     if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines && take_up_report()) {
       if (p.ended) cut_report_to(whole);
-    } else if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) {
+    } else if (platform::FileIdentity lying; headOverLies(p, lying)) {
       forget_report();
-      write_report_lines({p.reportLines, true, p.headOver});
+      write_report_lines({p.reportLines, true, lying});
     } else {
       give_up_report("what lies under its name is not the file that the run before this one put its head in place "
                      "of, and is left alone");
@@ -1205,7 +1311,7 @@ void completeRecord(const Progress& p) {
 
 // Why the report under its name is not the one the record stands on; empty when it is. Where the
 // record starts the report anew (its head), the report holds that head already, or its name still
-// names the file the head was to go in place of; where the run that wrote the record had given its
+// names the file the head was to go in place of (or a copy of it); where the run that wrote the record had given its
 // report up, none is. Otherwise the report must be a regular file (of any number of
 // names: one of several is copied when it is taken up), at least as long as it was before the
 // record's lines, end there with the bytes the record holds, and hold the record's lines after them,
@@ -1220,7 +1326,7 @@ std::string reportDisagrees(const Progress& p) {
     // lay there): a file that took the name since is another's.
     const long long whole = static_cast<long long>(p.reportLines.size());
     if (report.length >= whole && report_bytes(0, p.reportLines.size()) == p.reportLines) return "";
-    if (platform::identityOfName(platform::portablePath(runner().state.report_file).c_str()) == p.headOver) return "";
+    if (platform::FileIdentity lying; headOverLies(p, lying)) return "";
     return name + " is not the file the run before this one started its report in place of (another file took "
                   "its name), and is left alone";
   }
@@ -1749,6 +1855,46 @@ void record_report_given_up() {
   writeRecord(p);
 }
 
+std::string console_disagrees(int descriptor) {
+  struct stat status = {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return "it is no regular file";
+  std::string refusal;
+  const int record = platform::openByRule(progressFile, O_RDONLY, 0, platform::FileNames::any, refusal);
+  if (record < 0)
+    return std::string(progressFile) + " cannot be read" + (refusal.empty() ? "" : " (it " + refusal + ")");
+  Progress p;
+  std::string problem;
+  const ProgressRead read = readProgressFile(record, p, problem);
+  ::close(record);
+  if (read != ProgressRead::Read)
+    return std::string(progressFile) + " holds no record the program can take up (" + problem + ")";
+  if (!p.streamKnown) return "the record knows of no console file";
+  const long long length = static_cast<long long>(status.st_size);
+  if (length < p.streamAt)
+    return "it is shorter (" + std::to_string(length) + " bytes) than where the record's console lines go (" +
+           std::to_string(p.streamAt) + ")";
+  const auto bytesAt = [descriptor](long long from, long long count) {
+    std::string bytes(static_cast<std::size_t>(std::max(0LL, count)), '\0');
+    const ssize_t got = ::pread(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(from));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  };
+  // The bytes before the lines, where the record keeps them all (a record of an earlier version keeps
+  // none: its lines alone, whole, must tell).
+  const bool tailKept = p.streamTail.size() == static_cast<std::size_t>(std::min(p.streamAt, consoleTailLength));
+  const auto tailLength = static_cast<long long>(p.streamTail.size());
+  if (tailKept && bytesAt(p.streamAt - tailLength, tailLength) != p.streamTail)
+    return "it does not hold what the console held before the record's lines";
+  // The lines, whole or as far as the file reaches, unless the record says that they never went out
+  // (the run died between the record and them): what follows then is another's (the words of the
+  // script that ran the program), and the next start writes them after it.
+  const std::string held = bytesAt(p.streamAt, static_cast<long long>(p.outputLines.size()));
+  const bool neverOut = p.afterKnown && !p.linesOut;
+  if (tailKept ? !neverOut && !tornFrom(held, p.outputLines) : p.outputLines.empty() || held != p.outputLines)
+    return "it does not hold the record's console lines where they go";
+  return "";
+}
+
 void note_report_appended(std::string_view text, long long length) {
   auto& r = runner();
   // Only what continues the bytes noted so far after the record's own lines (which end at afterFrom);
@@ -1760,7 +1906,7 @@ void note_report_appended(std::string_view text, long long length) {
   text.remove_prefix(static_cast<std::size_t>(noted - from));
   r.afterLength += static_cast<long long>(text.size());
   r.afterDigest = digestOf(text, r.afterDigest);
-  const std::string fields = afterFields(r.afterLength, r.afterDigest);
+  const std::string fields = lengthAndDigest(r.afterLength, r.afterDigest);
   writeInRecord(fields.data(), fields.size(), static_cast<off_t>(r.afterAt + afterLengthAt));
 }
 

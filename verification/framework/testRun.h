@@ -42,7 +42,10 @@
 //                   TeamCity lines of the change of state the record makes, with where they go
 //                   (`report_before`, and the offset `stream_at` when standard output is a file);
 //                   line 7: the report's last bytes before `report_before` (at most 64), which
-//                   tell the report the record stands on from another file of that length;
+//                   tell the report the record stands on from another file of that length (in a
+//                   record that starts the report anew: the device and inode of the file its head
+//                   goes in place of, and, where that is a regular file, its length and digest, 16
+//                   hexadecimal digits each, which know a copy of it; empty where nothing lay there);
 //                   line 8, written in place while the record stands: 1 once the console and
 //                   TeamCity lines went out (else 0), and the length and digest of what the report
 //                   got after the record's lines (inside a test, its failure rows), 16 hexadecimal
@@ -253,6 +256,16 @@ void save_progress_after_failure();
 // so, before anything of the report's is removed, so that a death at any moment leaves a record that
 // agrees with what lies under the report's name.
 void record_report_given_up();
+// Whether the file open on `descriptor` (for reading) is the console of the run whose record lies in
+// the progress file of the current folder, judged by what it holds, not by which file it is: where
+// the record's console and TeamCity lines go, it holds the bytes the console held before them (the
+// record keeps the last 64) and then those lines, whole or as far as it reaches (where a power cut
+// tore them, the bytes of them that reached the disk), unless the record says that they never went
+// out. (A record of an earlier version, which keeps no bytes before them, must find them whole.) So
+// a copy of the console taken with the progress file at any moment (a backup restored, a move to
+// another file system) is known, and a file of another's is not. Empty when it is; otherwise why
+// not. Nothing is written.
+std::string console_disagrees(int descriptor);
 // The report got `text`, appended by the run's own writer, and is `length` bytes long now: the record
 // in place keeps the length and digest of what the report got after the record's own lines (inside a
 // test, its failure rows), so that the next start keeps them where a kill left them, and drops what a

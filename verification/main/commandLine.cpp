@@ -13,6 +13,7 @@ const std::string helpText =
     std::string(usageLine) +
     "\n"
     "       trialdeck --help | -h | --version\n"
+    "       trialdeck --console-check < FILE\n"
     "\n"
     "Runs a test set of the verification suites against the reliability kernel and reports every\n"
     "test on the console (with TeamCity service messages) and in the HTML report trialdeck.html.\n"
@@ -33,6 +34,12 @@ const std::string helpText =
     "  /p, -p, /path, -path FOLDER   run in FOLDER instead of the current folder\n"
     "  -h, --help                    print this text and end\n"
     "  --version                     print the program's version and end\n"
+    "  --console-check               whether FILE, on standard input, is the console of the run\n"
+    "                                whose progress file trialdeck.lst lies in the current folder,\n"
+    "                                or a copy of it (as scripts/trialdeck.sh asks before it goes on\n"
+    "                                in it): status 0 when it holds what the record keeps of the\n"
+    "                                console where it goes, else 1 and why on standard output;\n"
+    "                                nothing is run or written\n"
     "\n"
     "Outputs go to the working folder (the current folder, or FOLDER): the report trialdeck.html,\n"
     "the run-control file trialdeck.run, the progress file trialdeck.lst (removed when the run\n"
@@ -79,8 +86,11 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     const std::string switchText = platform::trim(argument);
-    if (switchText == "--help" || switchText == "-h" || switchText == "--version") {
-      if (line.request == Request::run) line.request = switchText == "--version" ? Request::version : Request::help;
+    if (switchText == "--help" || switchText == "-h" || switchText == "--version" || switchText == "--console-check") {
+      if (line.request == Request::run)
+        line.request = switchText == "--version"         ? Request::version
+                       : switchText == "--console-check" ? Request::consoleCheck
+                                                         : Request::help;
       continue;
     }
     if (framework::isSilentSwitch(switchText)) continue;

@@ -7,8 +7,9 @@
 
 namespace verificationMain {
 
-// What the program is asked to do: run the tests, or print its usage or its version and end.
-enum class Request { run, help, version };
+// What the program is asked to do: run the tests, print its usage or its version and end, or say
+// whether standard input is the console of the run in the current folder (framework::console_disagrees).
+enum class Request { run, help, version, consoleCheck };
 
 struct CommandLine {
   Request request = Request::run;
@@ -25,9 +26,10 @@ extern const char* const usageLine;
 extern const std::string helpText;
 
 // Reads the arguments (without the program name) from the first to the last:
-//   - "--help" or "-h", and "--version" (compared without leading and trailing blanks, as the
-//     switches are) ask for the usage or the version: the first of them decides, and the program
-//     prints it and ends whatever else the line holds, running nothing and writing no file;
+//   - "--help" or "-h", "--version" and "--console-check" (compared without leading and trailing
+//     blanks, as the switches are) ask for the usage, the version or the check of a console: the
+//     first of them decides, and the program answers it and ends whatever else the line holds,
+//     running nothing and writing no file;
 //   - the runner's switches are skipped: the silent switches ("/s", "-s", "/silent",
 //     "-silent"), and a path switch ("-p", "/p", "-path", "/path") with the folder after it,
 //     which is never taken for a test set or a run level (a path switch without one, the last

@@ -6,7 +6,9 @@
 // when a test or an assertion failed over the whole sequence of runs, or no test ran. An
 // argument it cannot take (a path switch without its folder among them) ends it before any test,
 // with a usage line and status 2; "--help",
-// "-h" and "--version" print their text and end it with status 0. Neither writes a file. A run
+// "-h" and "--version" print their text and end it with status 0; "--console-check" ends it with
+// status 0 or 1 (whether standard input is the console of the run in the current folder). None of
+// these writes a file. A run
 // that a test ends (a fatal error it did not expect: status 255; a crash) or that a signal from
 // outside stops (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) leaves the progress file, from which
 // the next start goes on (testRun.h). An output it cannot write makes the status 1.
@@ -138,6 +140,12 @@ int main(int argc, char** argv) {
     const auto version = utilities::programVersion();
     std::printf("trialdeck %.*s\n", static_cast<int>(version.size()), version.data());
     return 0;
+  }
+  if (commandLine.request == Request::consoleCheck) {
+    const std::string why = framework::console_disagrees(0);
+    if (why.empty()) return 0;
+    std::printf("%s\n", why.c_str());
+    return 1;
   }
   if (!commandLine.errors.empty()) {
     for (const auto& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());

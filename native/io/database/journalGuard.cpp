@@ -695,12 +695,13 @@ std::string refusedByTheRule(const std::string& subject, const std::string& why)
 }
 
 // The refusal of a file that SQLite opened with `flags`, `why` the rule's. A database file of
-// several names (what a backup made by linking, such as rsnapshot or cp -al, leaves in the folder
-// it copied) is refused for a read as for a write: a write through either name is the other's too,
-// and a journal or a WAL that a writer through the other name left lies beside that name, where
-// SQLite does not look, so that a read would take a half-written file for whole. It gets a file of
-// its own by a copy moved over its name, which leaves the other name's file as it is; that is said
-// before the refusal's end, which a caller's text of 255 characters may cut after a long path.
+// several names (what a copy made by linking, cp -al, leaves in the folder it copied: each file of it
+// then has a second name in the copy) is refused for a read as for a write: a write through either
+// name is the other's too, and a journal or a WAL that a writer through the other name left lies
+// beside that name, where SQLite does not look, so that a read would take a half-written file for
+// whole. It gets a file of its own by a copy moved over its name, which leaves the other name's file
+// as it is; that is said before the refusal's end, which a caller's text of 255 characters may cut
+// after a long path.
 std::string refusedOpen(const char* name, int flags, const std::string& why) {
   if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && endsWith(why, " names (hard links)")) {
     return refusedByTheRule(subjectOf(name, flags), why + ", and a write through either is the other's too; give "

@@ -1019,11 +1019,11 @@ TEST_F(FilesBeside, AFileWithASecondNameOrALinkInItsPlaceIsRefusedByName) {
   }
 }
 
-// A folder that a backup made by links (rsnapshot, cp -al) shares with its copy: every file of it has
-// a second name there. Each database file is refused, for a read (the configuration file, which the
+// A folder that a copy made by links (cp -al) shares its files with: every file of it has a second
+// name there. Each database file is refused, for a read (the configuration file, which the
 // library only reads) as for a write, by name and saying what to do, and nothing of either folder
 // changes. Done as said (each file copied to a new name and that moved over it), the calls go on,
-// and the backup's files stay as they were.
+// and the copy's files stay as they were.
 TEST_F(FilesBeside, AFolderThatABackupByLinksSharesIsRefusedSayingWhatToDo) {
   const fs::path backup = folder_ / "backup";
   fs::create_directory(backup);

@@ -244,6 +244,29 @@ std::string howItEnded(const ChildRun& run) {
   return run.exited ? "exit " + std::to_string(run.exitStatus) : "signal " + std::to_string(run.signal);
 }
 
+// Where the crash-test program killed itself at a write point (its file "killed" in the working
+// folder): the number of the last test registered, the point, whether that test's procedure had
+// returned, and how many progress files the run had put in place. Nothing where it was not killed.
+struct KilledAt {
+  std::string text;  // the file as written, for the traces
+  int test = 0;
+  std::string point;
+  bool returned = false;
+  int placed = 0;
+  // The test the kill cut short: the one it came inside, before its procedure returned.
+  std::string cutShort() const { return !returned && test >= 1 && test <= 6 ? suiteTests[test - 1] : ""; }
+};
+
+std::optional<KilledAt> killedAt(const fs::path& folder) {
+  if (!fs::exists(folder / "killed")) return std::nullopt;
+  KilledAt at;
+  at.text = readFile(folder / "killed");
+  std::string state;
+  std::istringstream(at.text) >> at.test >> at.point >> state >> at.placed;
+  at.returned = state == "returned";
+  return at;
+}
+
 const std::string crashedNoteRows =
     "<td><span class=\"red\">Crashed</span></td></tr>\n"
     "<tr><td><span class=\"indent\">Possible run-time failure: \ncheck the log file\n</span></td>\n";
@@ -461,21 +484,14 @@ TEST(CrashRecovery, AKillAtEachWriteOfATestOrARecoveryLeavesFilesThatAgreeWithTh
       TestFolder folder("killAt", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const Sequence sequence = runUntilComplete(folder.path(), {c.way + std::to_string(point), "/s"});
-      if (!fs::exists(folder / "killed")) {
+      const auto kill = killedAt(folder.path());
+      if (!kill) {
         ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill) << sequence.console;
         break;  // beyond the last write point
       }
       ++killed;
-      // Where the kill came: the last test registered, the point, and whether that test's
-      // procedure had returned.
-      const std::string killedAt = readFile(folder / "killed");
-      SCOPED_TRACE("killed at " + killedAt);
-      std::istringstream where(killedAt);
-      int killedTest = 0;
-      std::string killedPoint, killedState;
-      where >> killedTest >> killedPoint >> killedState;
-      const std::string cutShort =
-          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      SCOPED_TRACE("killed at " + kill->text);
+      const std::string cutShort = kill->cutShort();
       ASSERT_EQ(sequence.runs.size(), c.runsWithoutKill + 1) << sequence.console;
       EXPECT_EQ(howItEnded(sequence.runs[c.runsWithoutKill - 1]), "signal 9");
       const std::string& console = sequence.console;
@@ -814,14 +830,14 @@ TEST(CrashRecovery, OnlyDeathsOfTheProgramsOwnGiveTheSequenceUp) {
   }
 }
 
-// One run of the program in `folder`, its standard output appended to `console`, the size of the
-// files it writes bounded by `sizeLimit` (`ulimit -f`: a write past it fails, and SIGXFSZ comes as
-// the shell leaves it), and SIGALRM ending it after `seconds` (a run that waits for a FIFO for good
-// ends so, instead of the test). Its standard error (a pipe, which no size limit bounds) is returned
-// beside the run.
+// One run of the program in `folder`, its standard output appended to `console` (or, with `appended`
+// false, written from its start, as `trialdeck > console` writes it), the size of the files it writes
+// bounded by `sizeLimit` (`ulimit -f`: a write past it fails, and SIGXFSZ comes as the shell leaves
+// it), and SIGALRM ending it after `seconds` (a run that waits for a FIFO for good ends so, instead of
+// the test). Its standard error (a pipe, which no size limit bounds) is returned beside the run.
 std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::vector<std::string>& arguments,
                                             const fs::path& console, rlim_t sizeLimit = RLIM_INFINITY,
-                                            unsigned seconds = 60) {
+                                            unsigned seconds = 60, bool appended = true) {
   const auto from = fs::exists(console) ? fs::file_size(console) : 0;
   int errors[2];
   EXPECT_EQ(pipe(errors), 0);
@@ -829,7 +845,7 @@ std::pair<ChildRun, std::string> runBounded(const fs::path& folder, const std::v
   const pid_t pid = fork();
   if (pid == 0) {
     close(errors[0]);
-    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | (appended ? O_APPEND : 0), 0644);
     dup2(out, 1);
     dup2(errors[1], 2);
     const rlimit bound{sizeLimit, sizeLimit};
@@ -954,40 +970,103 @@ TEST(RunControl, WithoutAnExchangeOfNamesARunGoesAsWithOne) {
   }
 }
 
+// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
+// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
+// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
+// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
+// system could not be made.
+std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
+                                               const std::optional<fs::path>& disk = std::nullopt) {
+  std::vector<std::string> ends;
+  if (!disk) {
+    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
+    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
+    return ends;
+  }
+  const std::string script =
+      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
+      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
+      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
+                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
+  std::istringstream lines(readFile(work / "ends"));
+  for (std::string line; std::getline(lines, line);) ends.push_back(line);
+  return ends;
+}
+
 // A fresh start records the file its report's head goes in place of (the report of an earlier
 // sequence, or nothing). Killed at each of its writes before its first test, once a record is in
 // place, and a user's file then renamed over the report's name: the next start puts the head in place
-// of no other file. It refuses the record (status 8), and the user's file stays, byte for byte.
+// of no other file. It refuses the record (status 8), and the user's file stays, byte for byte. The
+// file the head goes in place of is known by what it holds: restored with the working folder from a
+// copy (cp -a: another inode), or under another device number than the record gives (a file system
+// mounted anew), it takes the head, and the sequence completes as it does where nothing was changed
+// (its console and its report the same).
 TEST(CrashRecovery, AFreshStartsHeadGoesOnlyInPlaceOfTheFileItsRecordNames) {
   const std::string users = "the user's own file, renamed over the report\n";
   for (const bool earlierReport : {true, false}) {
-    int checked = 0;
+    std::map<std::string, int> checked;
     for (int point = 1;; ++point) {
-      SCOPED_TRACE(std::string(earlierReport ? "over an earlier report" : "over nothing") + ", a kill at point " +
-                   std::to_string(point));
-      TestFolder folder("headOver");
-      writeFile(folder / "trialdeck.run", "ALL\n");
-      if (earlierReport) writeFile(folder / "trialdeck.html", "the report of an earlier sequence\n");
-      const auto [first, firstErrors] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"},
-                                                   folder / "console");
-      ASSERT_TRUE(fs::exists(folder / "killed")) << firstErrors;
-      std::istringstream where(readFile(folder / "killed"));
-      int killedTest = 0;
-      std::string killedPoint, killedState;
-      int placed = 0;
-      where >> killedTest >> killedPoint >> killedState >> placed;
-      if (killedTest >= 1) break;  // the first test has begun
-      if (placed == 0) continue;   // no record in place: the next start is a fresh one
-      ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
-      writeFile(folder / "users-save", users);
-      fs::rename(folder / "users-save", folder / "trialdeck.html");
-      const auto [next, errors] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
-      EXPECT_EQ(readFile(folder / "trialdeck.html"), users) << errors;
-      EXPECT_EQ(howItEnded(next), "exit 8") << errors;
-      EXPECT_TRUE(contains(errors, "trialdeck.html")) << errors;
-      ++checked;
+      bool begun = false;
+      std::string untouched;  // the console and the report where nothing was changed
+      for (const std::string change : {"untouched", "renamed over", "copied", "device"}) {
+        if (change == "device" && !earlierReport) continue;  // the record names no file
+        SCOPED_TRACE(std::string(earlierReport ? "over an earlier report" : "over nothing") + ", a kill at point " +
+                     std::to_string(point) + ", then the report " + change);
+        TestFolder folder("headOver");
+        fs::path work = folder / "work";
+        fs::create_directories(work);
+        writeFile(work / "trialdeck.run", "ALL\n");
+        if (earlierReport) writeFile(work / "trialdeck.html", "the report of an earlier sequence\n");
+        const auto [first, firstErrors] =
+            runBounded(work, {"fresh-kill-at-" + std::to_string(point), "/s"}, work / "console");
+        const auto kill = killedAt(work);
+        ASSERT_TRUE(kill) << firstErrors;
+        if (kill->test >= 1) begun = true;  // the first test has begun
+        if (begun) break;
+        if (kill->placed == 0) break;  // no record in place: the next start is a fresh one
+        ASSERT_TRUE(fs::exists(work / "trialdeck.lst"));
+        if (change == "renamed over") {
+          writeFile(work / "users-save", users);
+          fs::rename(work / "users-save", work / "trialdeck.html");
+          const auto [next, errors] = runBounded(work, {"none", "/s"}, work / "console");
+          EXPECT_EQ(readFile(work / "trialdeck.html"), users) << errors;
+          EXPECT_EQ(howItEnded(next), "exit 8") << errors;
+          EXPECT_TRUE(contains(errors, "trialdeck.html")) << errors;
+        } else {
+          if (change == "untouched") {
+          } else if (change == "copied") {
+            ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "restored").string() + "'").c_str()), 0);
+            fs::remove_all(work);
+            work = folder / "restored";
+          } else {
+            // Line 7, the device and inode of the file the head goes in place of: another device.
+            std::string record = readFile(work / "trialdeck.lst");
+            std::size_t at = 0;
+            for (int line = 1; line < 7; ++line) at = record.find('\n', at) + 1;
+            record.insert(at, "1");
+            writeFile(work / "trialdeck.lst", record);
+          }
+          const std::vector<std::string> ends = runAgainUntilComplete(work, "none");
+          for (const std::string& end : ends) EXPECT_NE(end, "exit 8");
+          EXPECT_EQ(ends.back(), "exit 1");
+          const std::string report = reportWithoutTimes(work);
+          EXPECT_EQ(htmlProblems(report), "") << report;
+          EXPECT_EQ(countOf(report, "<html>"), 1u) << report;
+          EXPECT_FALSE(contains(report, "earlier sequence")) << report;
+          const std::string outcome = readFile(work / "console") + report;
+          if (change == "untouched") untouched = outcome;
+          else EXPECT_EQ(outcome, untouched);
+        }
+        ++checked[change];
+      }
+      if (begun) break;
     }
-    EXPECT_GE(checked, 1);
+    EXPECT_GE(checked["renamed over"], 1);
+    EXPECT_GE(checked["copied"], 1);
   }
 }
 
@@ -1016,17 +1095,14 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
     EXPECT_EQ(teamcityProblems(console), "") << console;
     expectEachTestEndsOnce(console);
     EXPECT_EQ(countOf(console, "Number of tests run:"), 1u) << console;
-    if (!fs::exists(folder / "killed")) {
+    const auto kill = killedAt(folder.path());
+    if (!kill) {
       // Beyond the last write point: the run that lost its report ends so, with status 6.
       EXPECT_EQ(sequence.runs.size(), 1u) << console;
       EXPECT_EQ(howItEnded(sequence.runs.back()), "exit 6") << console;
       break;
     }
-    std::istringstream where(readFile(folder / "killed"));
-    int killedTest = 0;
-    std::string killedPoint;
-    where >> killedTest >> killedPoint;
-    pointsKilled.insert(killedPoint);
+    pointsKilled.insert(kill->point);
     EXPECT_EQ(howItEnded(sequence.runs.front()), "signal 9") << console;
   }
   // The window between the record that gives the report up and the report's removal was among them.
@@ -1094,25 +1170,20 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
       const std::string stream = readFile(console);
       EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "trialdeck.lst"))) << stream;
       EXPECT_FALSE(contains(errors, "cannot be taken up")) << errors;
-      if (!fs::exists(folder / "killed")) {
+      const auto kill = killedAt(folder.path());
+      if (!kill) {
         // Beyond the start's last write point: the sequence as without a kill.
         EXPECT_EQ(runs.size(), 1u) << stream;
         break;
       }
       ++killed;
-      const std::string killedAt = readFile(folder / "killed");
-      SCOPED_TRACE("killed at " + killedAt);
-      std::istringstream where(killedAt);
-      int killedTest = 0, placed = 0;
-      std::string killedPoint, killedState;
-      where >> killedTest >> killedPoint >> killedState >> placed;
+      SCOPED_TRACE("killed at " + kill->text);
       EXPECT_EQ(howItEnded(runs.front()), "signal 9");
       EXPECT_EQ(teamcityProblems(stream), "") << stream;
       // Every test ends once, an interrupted one once more.
       expectEachTestEndsOnce(stream);
       // "Crashed" only where a kill cut a test short: the end's own, and the kill's.
-      const std::string cutShort =
-          killedState == "running" && killedTest >= 1 && killedTest <= 6 ? suiteTests[killedTest - 1] : "";
+      const std::string cutShort = kill->cutShort();
       const auto failed = failedInLastAttempts(stream);
       std::set<std::string> crashed;
       for (const auto& test : suiteTests)
@@ -1130,7 +1201,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
       // kill failed; every run that put a record in place counts, but one that only completed a run that
       // had ended.
       const bool completedOnly = contains(stream, "    Note: the run before this one had completed the tests");
-      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (placed == 0 ? 1 : 0) -
+      const int counted = static_cast<int>(runs.size()) + (e.sequenceEnded ? 0 : 1) - (kill->placed == 0 ? 1 : 0) -
                           (completedOnly ? 1 : 0);
       EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
       EXPECT_EQ(summaryValue(stream, "Number of tests run:"), cleanCounts.run + static_cast<int>(between)) << stream;
@@ -2324,13 +2395,10 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
     const fs::path console = folder / "console";
     writeFile(folder / "trialdeck.run", "ALL\n");
     const auto [killed, killedSaid] = runBounded(folder.path(), {"kill-at-" + std::to_string(point), "/s"}, console);
-    if (!fs::exists(folder / "killed")) break;
-    std::istringstream where(readFile(folder / "killed"));
-    int killedTest = 0;
-    std::string killedPoint;
-    where >> killedTest >> killedPoint;
+    const auto kill = killedAt(folder.path());
+    if (!kill) break;
     // Only where the record's lines went out before the kill: elsewhere the copy lacks them.
-    if (killedPoint != "StreamWritten") continue;
+    if (kill->point != "StreamWritten") continue;
     ::setenv("TRIALDECK_CONSOLE", console.c_str(), 1);
     ::setenv("TRIALDECK_CHANGE", "stopped console copytruncate", 1);
     const auto [changed, changeSaid] = runBounded(folder.path(), {"change-only"}, folder / "change.console");
@@ -2673,32 +2741,6 @@ TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly
   EXPECT_GE(checked, 100u);
 }
 
-// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
-// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
-// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
-// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
-// system could not be made.
-std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
-                                               const std::optional<fs::path>& disk = std::nullopt) {
-  std::vector<std::string> ends;
-  if (!disk) {
-    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
-    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
-    return ends;
-  }
-  const std::string script =
-      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
-      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
-      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
-  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
-                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
-  std::fflush(nullptr);
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
-  std::istringstream lines(readFile(work / "ends"));
-  for (std::string line; std::getline(lines, line);) ends.push_back(line);
-  return ends;
-}
 
 // The console of a run killed at each write point of test 3 (its start, its failed assertion, its end:
 // before the record's console and TeamCity lines went out, and after) comes back as another file:
@@ -2709,7 +2751,9 @@ std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::
 // next start writes the record's lines where they are not, and only there: the rotated file and the
 // console together, or the copy alone, hold a stream a strict consumer accepts, in which every test
 // starts and ends once. So does a console emptied by a copytruncate between two tests while the run
-// goes on.
+// goes on, and one that standard output does not append to (`trialdeck > console`), emptied so after
+// the lines of a record went out, then written on (where the program's offset stood: after a hole of
+// zeros as long as what the copy holds) and killed: the zeros are no record's lines torn by a power cut.
 TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThem) {
   const bool canMount = std::system("unshare -rm true > /dev/null 2>&1") == 0;
   const auto expectWhole = [](const std::string& stream) {
@@ -2731,15 +2775,12 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
       writeFile(work / "trialdeck.run", "ALL\n");
       const std::string way = "kill-at-" + std::to_string(point);
       runBounded(work, {way, "/s"}, work / "console");
-      if (!fs::exists(work / "killed")) {
+      const auto kill = killedAt(work);
+      if (!kill) {
         beyond = true;
         break;
       }
-      std::istringstream where(readFile(work / "killed"));
-      int killedTest = 0;
-      std::string killedPoint;
-      where >> killedTest >> killedPoint;
-      pointsKilled.insert(killedPoint);
+      pointsKilled.insert(kill->point);
       std::optional<fs::path> disk;
       if (change == "copytruncate") {
         fs::copy_file(work / "console", work / "console.1");
@@ -2774,18 +2815,117 @@ TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThe
   // The kills came before the lines of a record went out, and after.
   for (const char* point : {"ProgressWritten", "StreamWritten"}) EXPECT_EQ(pointsKilled.count(point), 1u) << point;
 
-  SCOPED_TRACE("a copytruncate between two tests");
-  TestFolder folder("consoleCopied", unitTesting::memoryFolder());
-  const fs::path work = folder / "work";
-  fs::create_directories(work);
-  fs::create_directories(folder / "users");
-  ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
-  ::setenv("TRIALDECK_CHANGE", "between console copytruncate", 1);
-  const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, work / "console");
-  ::unsetenv("TRIALDECK_CHANGE");
-  ::unsetenv("TRIALDECK_CONSOLE");
-  EXPECT_EQ(howItEnded(run), "exit 1") << said;
-  expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+  for (const bool appended : {true, false}) {
+    SCOPED_TRACE(appended ? "a copytruncate between two tests"
+                          : "a copytruncate between two tests of a console not appended to, then a kill");
+    TestFolder folder("consoleCopied", unitTesting::memoryFolder());
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::create_directories(folder / "users");
+    ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
+    ::setenv("TRIALDECK_CHANGE", appended ? "between console copytruncate" : "killing console copytruncate", 1);
+    const auto [run, said] =
+        runBounded(work, {"change", "prepare", "/s"}, work / "console", RLIM_INFINITY, 60, appended);
+    ::unsetenv("TRIALDECK_CHANGE");
+    ::unsetenv("TRIALDECK_CONSOLE");
+    if (appended) {
+      EXPECT_EQ(howItEnded(run), "exit 1") << said;
+    } else {
+      EXPECT_EQ(howItEnded(run), "signal 9") << said;
+      const std::string emptied = readFile(work / "console");
+      ASSERT_GT(emptied.size(), fs::file_size(work / "console.1"));
+      ASSERT_EQ(emptied.find_first_not_of('\0'), fs::file_size(work / "console.1")) << "no hole before what followed";
+      const std::vector<std::string> ends = runAgainUntilComplete(work, "change");
+      EXPECT_EQ(ends.back(), "exit 1");
+    }
+    expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+  }
+}
+
+// The crash-test program asked, in `folder`, whether `file` (its standard input) is the console of the
+// run there (--console-check): its status and what it said.
+std::pair<int, std::string> consoleCheck(const fs::path& folder, const fs::path& file) {
+  const fs::path said = folder.parent_path() / (folder.filename().string() + ".check");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(file.c_str(), O_RDONLY);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    execChild(folder, {"--console-check"});
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string text = readFile(said);
+  fs::remove(said);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
+// Where the record in `folder` says its console lines go: the offset, the third value from the end of
+// its first line.
+long long recordedStreamAt(const fs::path& folder) {
+  std::istringstream first(readFile(folder / "trialdeck.lst").substr(0, readFile(folder / "trialdeck.lst").find('\n')));
+  std::vector<std::string> values;
+  for (std::string value; first >> value;) values.push_back(value);
+  return values.size() >= 3 ? std::stoll(values[values.size() - 3]) : -1;
+}
+
+// The console of a run killed at each write point of test 3 (its start, its failed assertion, whose
+// record has no lines of its own, its end; before and after the record's lines went out) is known by
+// what the record in place keeps of it: the file itself, and a copy of the working folder (cp -a)
+// whatever its inodes, are the run's console; a file that differs from it in the byte before the
+// record's lines, or in the first byte of those lines where they went out, one cut short before them
+// (an older copy), and a file of the user's, are not, each said why. The check writes nothing.
+TEST(CrashRecovery, AConsoleIsKnownByWhatTheRecordInPlaceKeepsOfIt) {
+  std::set<std::string> pointsChecked;
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("a kill at point " + std::to_string(point));
+    TestFolder folder("consoleKnown", unitTesting::memoryFolder());
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    writeFile(work / "trialdeck.run", "ALL\n");
+    runBounded(work, {"kill-at-" + std::to_string(point), "/s"}, work / "console");
+    const auto kill = killedAt(work);
+    if (!kill) break;
+    pointsChecked.insert(kill->point);
+    const std::string console = readFile(work / "console");
+    const long long at = recordedStreamAt(work);
+    ASSERT_GT(at, 0);
+    ASSERT_GE(static_cast<long long>(console.size()), at);
+    const FolderBytes before = folderBytes(work);
+    EXPECT_EQ(consoleCheck(work, work / "console"), std::make_pair(0, std::string()));
+    ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "copied").string() + "'").c_str()), 0);
+    EXPECT_EQ(consoleCheck(folder / "copied", folder / "copied" / "console"), std::make_pair(0, std::string()));
+    const auto changed = [&](long long byte) {
+      std::string bytes = console;
+      bytes[static_cast<std::size_t>(byte)] ^= 1;
+      return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> foreign{
+        {changed(at - 1), "it does not hold what the console held before the record's lines\n"},
+        {console.substr(0, static_cast<std::size_t>(at - 1)),
+         "it is shorter (" + std::to_string(at - 1) + " bytes) than where the record's console lines go (" +
+             std::to_string(at) + ")\n"},
+        {"the user's own file\n", "it is shorter (20 bytes) than where the record's console lines go (" +
+                                      std::to_string(at) + ")\n"}};
+    // Where the record's last line says that its lines went out.
+    const std::string record = readFile(work / "trialdeck.lst");
+    if (record.substr(record.rfind('\n', record.size() - 2) + 1).starts_with("1 ")) {
+      foreign.push_back({changed(at), "it does not hold the record's console lines where they go\n"});
+      pointsChecked.insert("lines out");
+    }
+    for (const auto& [bytes, why] : foreign) {
+      writeFile(folder / "foreign", bytes);
+      EXPECT_EQ(consoleCheck(work, folder / "foreign"), std::make_pair(1, why));
+    }
+    EXPECT_TRUE(folderBytes(work) == before);
+  }
+  // The kills came at a record whose lines had not gone out, after they had, and at a failed
+  // assertion's record, which has none.
+  for (const char* point : {"ProgressWritten", "StreamWritten", "lines out"})
+    EXPECT_EQ(pointsChecked.count(point), 1u) << point;
 }
 
 // What a removal that a kill cut short leaves (a record moved aside to be removed, an empty mark; under
@@ -2839,25 +2979,35 @@ TEST(CrashRecovery, ARemovalLeftoverRestoredFromACopyIsTheProgramsOwn) {
 // A sync that fails before a record: for lack of room (a file system that allocates only as it writes
 // back, such as NFS) the run stops at once with status 5, naming the file, and the next start goes on as
 // after any stop for lack of room, with the counts of a clean run; for an error of the disk (EIO) the
-// report is lost as a write that fails loses it (named, removed, status 6, no record left); a file system
-// that syncs nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
+// report is lost as a write that fails loses it (named, removed, status 6, no record left), and so are
+// the console (named, written on to the end of the run) and the progress file, where the console's sync
+// or the working folder's (the record's name) fails: each said once, status 6; a file system that syncs
+// nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
 TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
   const Summary clean{6, 1, 1, 1, 1};
   const struct {
-    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file, which of its syncs
+    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file (FOLDER: the working folder), which of its syncs
     std::string ends;   // how the run ends
     std::string said;   // what it says on standard error
+    std::string lost;   // the output it loses (status 6)
   } cases[] = {
-      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in "},
-      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output ("},
-      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in "},
-      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", ""},
+      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in ", ""},
+      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output (", ""},
+      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in ", "trialdeck.html"},
+      {std::to_string(EIO) + " console 3", "exit 6", "could not write standard output (", "standard output ("},
+      {std::to_string(EIO) + " FOLDER 5", "exit 6", "could not write trialdeck.lst in ", "trialdeck.lst"},
+      {std::to_string(ENOSPC) + " FOLDER 2", "exit 5", "could not write trialdeck.lst in ", ""},
+      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", "", ""},
+      {std::to_string(EINVAL) + " FOLDER 1", "exit 1", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fails);
     TestFolder folder("syncFails", unitTesting::memoryFolder());
     writeFile(folder / "trialdeck.run", "ALL\n");
-    ::setenv("TRIALDECK_SYNC_FAILS", c.fails.c_str(), 1);
+    std::string fails = c.fails;
+    if (const std::size_t at = fails.find("FOLDER"); at != std::string::npos)
+      fails.replace(at, 6, folder.path().filename().string());
+    ::setenv("TRIALDECK_SYNC_FAILS", fails.c_str(), 1);
     const auto [run, said] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
     ::unsetenv("TRIALDECK_SYNC_FAILS");
     EXPECT_EQ(howItEnded(run), c.ends) << said;
@@ -2876,8 +3026,11 @@ TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
     } else if (c.ends == "exit 1") {
       EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
     } else {
-      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
-      EXPECT_TRUE(contains(stream, "Output lost: could not write trialdeck.html")) << stream;
+      // The output lost, said once on standard error and in the stream.
+      EXPECT_EQ(countOf(said, "trialdeck: could not write"), 1u) << said;
+      EXPECT_EQ(countOf(stream, "buildProblem description='Output lost: could not write " + c.lost), 1u) << stream;
+      if (c.lost == "trialdeck.html") EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+      else EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
     }
     EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << stream;
     EXPECT_EQ(teamcityProblems(stream), "") << stream;
@@ -2892,7 +3045,7 @@ TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
     ::setenv("TRIALDECK_SYNC_FAILS", (std::to_string(EIO) + " trialdeck.html 4").c_str(), 1);
     const auto [run, said] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"}, folder / "console");
     ::unsetenv("TRIALDECK_SYNC_FAILS");
-    if (!fs::exists(folder / "killed")) break;
+    if (!killedAt(folder.path())) break;
     std::vector<std::string> ends;
     do ends.push_back(howItEnded(runBounded(folder.path(), {"none", "/s"}, folder / "console").first));
     while (fs::exists(folder / "trialdeck.lst") && ends.size() < 4);

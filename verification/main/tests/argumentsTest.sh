@@ -4,7 +4,8 @@
 #     misspelt "CORE" must not run "QM" and end as a pass; an unknown switch; a path switch without
 #     its folder, which must not run in the current folder; an argument over 128 characters);
 #   - "--help" or "-h": the usage on standard output, status 0;
-#   - "--version": the version that the program file carries in its stamp, status 0.
+#   - "--version": the version that the program file carries in its stamp, status 0;
+#   - "--console-check" where no progress file lies: status 1, saying why on standard output.
 #   argumentsTest.sh <trialdeck program>
 set -uo pipefail
 program="$1"
@@ -48,6 +49,17 @@ core -p . --help|0|out|usage: trialdeck [ALL | QM | CORE | PROB | PROBABILISTIC]
 --version|0|out|trialdeck $version
 CROE --version|0|out|trialdeck $version
 LINES
+
+# --console-check in a folder without a progress file: the file on standard input is no run's console
+# (status 1, why on standard output), and no file is written.
+rm -rf "${tmp:?}"/*
+printf 'a line\n' > "$tmp/in.txt"
+(cd "$tmp" && "$program" --console-check < in.txt > out.txt 2> err.txt)
+status=$?
+if [ $status -ne 1 ] || [ "$(cat "$tmp/out.txt")" != "trialdeck.lst cannot be read" ] || [ -s "$tmp/err.txt" ] ||
+   [ "$(ls -A "$tmp")" != "$(printf 'err.txt\nin.txt\nout.txt')" ]; then
+  fail "--console-check without a progress file: status $status, said \"$(cat "$tmp/out.txt")\", files $(ls -A "$tmp" | tr '\n' ' ')"
+fi
 
 # An argument it cannot take is followed by the usage line.
 (cd "$tmp" && "$program" CROE 2> err.txt > /dev/null)

@@ -53,6 +53,8 @@ TEST(CommandLine, TestSetAndRunLevel) {
       {{"-H"}, "QM", 3, {unknown("-H")}, Request::run},
       {{"-p", "--help"}, "QM", 3, {}, Request::run},                 // a folder of that name
       {{"-version"}, "QM", 3, {unknown("-version")}, Request::run},
+      {{" --console-check", "--help"}, "QM", 3, {}, Request::consoleCheck},
+      {{"--version", "--console-check"}, "QM", 3, {}, Request::version},
   };
   for (const auto& c : cases) {
     const auto line = verificationMain::readCommandLine(c.arguments);
@@ -82,7 +84,7 @@ TEST(CommandLine, HelpNamesWhatTheLineTakes) {
     EXPECT_EQ(verificationMain::readCommandLine({word}).testSet, word);
   }
   for (const std::string word : {"/s", "-s", "/silent", "-silent", "/p", "-p", "/path", "-path", "-h", "--help",
-                                 "--version"}) {
+                                 "--version", "--console-check"}) {
     EXPECT_TRUE(holdsWord(help, word)) << word;
     EXPECT_TRUE(verificationMain::readCommandLine({word, "1"}).errors.empty()) << word;
   }

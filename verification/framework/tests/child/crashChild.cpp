@@ -63,7 +63,8 @@
 //                          program, once
 //     change               at the phase that TRIALDECK_CHANGE names ("between": between tests 3
 //                          and 4; "stopping": there too, and then the suite waits until a signal
-//                          stops the program, before the next write; "staging": while the record of
+//                          stops the program, before the next write; "killing": there too, and then
+//                          the program kills itself (SIGKILL), before the next write; "staging": while the record of
 //                          test 4's start is written beside the progress file, before it is put in
 //                          place; "writing": halfway through the writing of test 6's own file;
 //                          "closing": once the run's closing lines are collected, before they and
@@ -93,6 +94,7 @@
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
 //   "killed", which names the write point, "waited"). A program that waits says "waiting" on
 //   standard error first.
+//   --console-check (anywhere): as the verification program answers it, nothing else.
 //   prepare: as the verification program does, in the folder of the path switch: remove what
 //   writers and removals cut short left there (in a prepared layout; a file kept aside instead is
 //   named on standard error, "kept aside: NAME"), and write "ALL" into the run-control file; without
@@ -354,6 +356,7 @@ void changeAt(const std::string& phase) {
   std::fflush(stdout);
   startASecondProgram();
   if (phase == "stopping") waitForASignal();
+  if (phase == "killing") std::raise(SIGKILL);
 }
 
 // The changes made at a point of the runner's writes: while the record of test 4's start is staged
@@ -379,6 +382,7 @@ void betweenThreeAndFour() {
   }
   changeAt("between");
   changeAt("stopping");
+  changeAt("killing");
   if (way == "interrupt-between") waitForASignalOnce();
   if (way == "wait-between-while-marked" && platform::fileExists("keep-waiting")) waitForASignal();
   if (way == "wait-between-while-marked" && platform::fileExists("abort-between")) std::abort();
@@ -451,6 +455,13 @@ void suite() {
 int lastReturnedTest() { return returnedTest; }
 
 int main(int argc, char** argv) {
+  // As the verification program answers it: whether standard input is the console of the run here.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--console-check") continue;
+    const std::string why = framework::console_disagrees(0);
+    if (!why.empty()) std::printf("%s\n", why.c_str());
+    return why.empty() ? 0 : 1;
+  }
   way = argc > 1 ? argv[1] : "none";
   if (way == "change" || way == "change-only") {
     std::istringstream change(std::getenv("TRIALDECK_CHANGE") ? std::getenv("TRIALDECK_CHANGE") : "");
