@@ -432,15 +432,20 @@ Real conditionalWeibullPower(Real e, double omega) {
   return Real(0.0);
 }
 
-// D of codes 15 and 16, b^2 - 4 a (c + y), and x of it.
+// D of codes 15 and 16, b^2 - 4 a (c + y), and x of it: the root (sqrt(D) - b)/(2a) of
+// a x^2 + b x + c + y = 0. Where b > 0 that difference cancels as 4 a (c + y) grows small against
+// b^2 (a of 1e-12, b 10, c 0.5 at u = 0.25 gave 0.016875389974 where x is 0.016751030925: an error
+// of 1e-16 b/a): there x is the same root's conjugate form -2 (c + y)/(b + sqrt(D)), whose
+// denominator is a sum of two positive numbers. Where b <= 0 the difference is a sum: as written.
 template <class Real>
 Real modifiedGumbelDiscriminant(double a, double b, double c, double y) {
   return Real(b) * Real(b) - Real(4.0) * Real(a) * (Real(c) + Real(y));
 }
 template <class Real>
-Real modifiedGumbelValue(Real d, double a, double b) {
-  if (d > Real(0.0)) return (sqrtOf(d) - Real(b)) / (Real(2.0) * Real(a));
-  return -Real(b) / (Real(2.0) * Real(a));
+Real modifiedGumbelValue(Real d, double a, double b, double c, double y) {
+  if (!(d > Real(0.0))) return -Real(b) / (Real(2.0) * Real(a));
+  if (b > 0.0) return Real(-2.0) * (Real(c) + Real(y)) / (Real(b) + sqrtOf(d));
+  return (sqrtOf(d) - Real(b)) / (Real(2.0) * Real(a));
 }
 
 }  // namespace
@@ -466,13 +471,15 @@ double conditionalWeibullInverse(double sigma, double omega, double threshold, d
 
 namespace {
 
-// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive. A D that is not
-// finite (where inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not.
+// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a) (where b > 0 in its conjugate form), or -b/(2a) when
+// D is not positive. A D that is not finite (where inf - inf, NaN, is not positive) is made again in
+// 16 bytes, as a value that is not.
 double modifiedGumbelOfY(double a, double b, double c, double y) {
   const double d = modifiedGumbelDiscriminant<double>(a, b, c, y);
-  const double x = modifiedGumbelValue(d, a, b);
+  const double x = modifiedGumbelValue(d, a, b, c, y);
   if (std::isfinite(d) && std::isfinite(x)) [[likely]] return x;
-  return inWideReals([&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b); });
+  return inWideReals(
+      [&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b, c, y); });
 }
 
 // Code 16: F(x) = (1 - t) Phi(u) of the modified Gumbel, t the truncation probability p4. With

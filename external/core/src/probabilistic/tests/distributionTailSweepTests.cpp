@@ -179,6 +179,14 @@ const std::vector<SweepCase>& sweepCases() {
       // difference, not to the tail).
       {"modified Gumbel", distributionModifiedGumbel, P{0.5, 0.1, -10, 0},
        [](double u, const SweptTail& t) { return sweptModifiedGumbel(0.5, 0.1, -10, sweptGumbelY(u, t)); }},
+      // An a small against b^2: 4 a (c + y) is 4e-11 of b^2 at u = 37, and sqrt(D) - b, formed in 8
+      // bytes, kept only 1e-16 b^2/(4 a |c + y|) of x (5e-4 relative); the 16-byte difference keeps
+      // 23 digits. x is -(c + y)/b to 1e-11, and y's absolute error is x's relative one over |c + y|,
+      // at least 3.5.
+      {"modified Gumbel of a small a", distributionModifiedGumbel, P{1e-12, 10, -10, 0},
+       [](double u, const SweptTail& t) { return sweptModifiedGumbel(1e-12, 10, -10, sweptGumbelY(u, t)); }},
+      {"truncated modified Gumbel of a small a, 1e-9", distributionTruncatedModifiedGumbel, P{1e-12, 10, -10, 1e-9},
+       [](double, const SweptTail& t) { return sweptModifiedGumbel(1e-12, 10, -10, logq(-log1pq(-1e-9Q) - t.lnP())); }},
       // Truncated at t: F(x) = (1 - t) p, y = ln(-ln((1 - t) p)) at every u.
       {"truncated modified Gumbel, 0.2", distributionTruncatedModifiedGumbel, P{0.5, 0.1, -10, 0.2},
        [](double, const SweptTail& t) { return sweptModifiedGumbel(0.5, 0.1, -10, logq(-log1pq(-0.2Q) - t.lnP())); }},
