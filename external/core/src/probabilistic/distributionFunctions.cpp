@@ -250,9 +250,10 @@ double uniformUpperTail(double q, double a, double b) {
 
 // x of code 10 from ln c and 1 - c, c = max(q, 1e-300), each as the caller has it to the last bit.
 // Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16, the closed form with
-// its exponent e clamped to +-80, e^-e - 1 by expm1 where c lies above 1/2 (there e is small and the
-// difference would keep few of its digits); else the second-order expansion in ln c.
-double paretoOfLnC(double location, double scale, double shape, double lnC, double oneMinusC, bool cAboveHalf) {
+// its exponent e = shape ln c clamped to +-80, e^-e - 1 by expm1: e is small wherever c lies near 1,
+// and on both sides of c = 1/2 wherever the shape is small, and the difference would keep few of its
+// digits (4e5 ulps of x at shape 2e-6 below c = 1/2); else the second-order expansion in ln c.
+double paretoOfLnC(double location, double scale, double shape, double lnC, double oneMinusC) {
   if (std::fabs(shape) < paretoShapeZero) {
     return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
@@ -261,16 +262,10 @@ double paretoOfLnC(double location, double scale, double shape, double lnC, doub
   }
   if (oneMinusC >= paretoSmallP) {
     const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
-    if (cAboveHalf) {
-      const double growth = std::expm1(-e);
-      return finiteWhereTheValueIs([=](auto real) {
-        using Real = decltype(real);
-        return Real(location) + Real(growth) * Real(scale) / Real(shape);
-      });
-    }
+    const double growth = std::expm1(-e);
     return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
-      return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
+      return Real(location) + Real(growth) * Real(scale) / Real(shape);
     });
   }
   return finiteWhereTheValueIs([=](auto real) {
@@ -401,7 +396,7 @@ double rayleighNInverse(double sigma, double n, double q) {
 // c = max(q, 1e-300); 1 - c is exact wherever c lies above 1/2.
 double paretoInverse(double location, double scale, double shape, double q) {
   const double c = floored(q);
-  return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c, c > 0.5);
+  return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c);
 }
 
 // Where p is the tail, the branch test is written p < (mode - min)/(max - min), as the table
@@ -578,7 +573,7 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
     case distributionPareto:
       PQFromBeta(u, p, q);
       // Below the median ln q and 1 - q from p: ln(1 - p) by log1p, and p itself.
-      x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p, true);
+      x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p);
       return;
     case distributionTriangular:
       // Branch test written (mode - min)/(max - min) <= p where p is the tail: the mode's own p takes

@@ -159,6 +159,14 @@ const std::vector<SweepCase>& sweepCases() {
       {"Pareto of shape -0.3", distributionPareto, P{0, 1, -0.3, 0},
        [](double, const SweptTail& t) { return sweptPareto(-0.3, t); }},
       {"Pareto of shape 0", distributionPareto, P{0, 1, 0, 0}, [](double, const SweptTail& t) { return -t.lnQ(); }},
+      // A shape just above the threshold of the exponential form: e = shape ln c is small on both sides
+      // of the median, and e^-e - 1 formed as a difference kept few of its digits (4e5 ulps at 2e-6).
+      {"Pareto of shape 2e-6", distributionPareto, P{0, 1, 2e-6, 0},
+       [](double, const SweptTail& t) { return sweptPareto(2e-6, t); }},
+      {"Pareto of a negative shape, -2e-6", distributionPareto, P{0, 1, -2e-6, 0},
+       [](double, const SweptTail& t) { return sweptPareto(-2e-6, t); }},
+      {"Pareto of shape 1e-4", distributionPareto, P{0, 1, 1e-4, 0},
+       [](double, const SweptTail& t) { return sweptPareto(1e-4, t); }},
       // Triangular: with the mode at the minimum 0 x is 1 - sqrt(q) = 1 - sqrt(1 - p) everywhere, at
       // the maximum 0 -1 + sqrt(p) = -(1 - sqrt(1 - q)); symmetric on -1 .. 1.
       {"triangular, mode at the minimum", distributionTriangular, P{0, 0, 1, 0},
