@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -18,6 +19,7 @@ constexpr double smallestNormal = 2.2250738585072014e-308;
 // exp(700): the lognormal transforms return this (plus the shift) for an exponent above 700.
 constexpr double largestExponent = 700.0;
 constexpr double expOfLargestExponent = 1.0142320547350045e304;
+constexpr double lnTwo = 0.6931471805599453;
 constexpr double eulerConstant = 0.5772156649015329;
 constexpr double pi = 3.141592653589793;
 constexpr double sqrt6 = 2.449489742783178;
@@ -56,6 +58,8 @@ double lnOnePlus(double v) { return std::log1p(v); }
 Wide lnOnePlus(Wide v) { return log1pq(v); }
 double expOf(double v) { return std::exp(v); }
 Wide expOf(Wide v) { return expq(v); }
+double expMinusOneOf(double v) { return std::expm1(v); }
+Wide expMinusOneOf(Wide v) { return expm1q(v); }
 double sqrtOf(double v) { return std::sqrt(v); }
 Wide sqrtOf(Wide v) { return sqrtq(v); }
 double powOf(double base, double exponent) { return std::pow(base, exponent); }
@@ -333,18 +337,35 @@ double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
   return shiftedExp(e, shift);
 }
 
-// d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift.
+// d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift, and
+// exp(700) + shift where e is above 700 (the cap is tested on e as written). x - shift is d e^w,
+// w = u s - s^2/2, and e^e keeps w only to the absolute rounding of e, |ln d| eps, which a small s
+// turns into much of the spread of x (at mean 1000 and r = sd/d of 1e-13, 6.3e-3 of u beyond the
+// rounding of x itself; 330 ulps of x at mean 1e100). So from x - shift = d/2 up (w >= -ln 2, where
+// the reverse takes log1p) x is mean + d expm1(w), which keeps w's own digits and adds x's rounding;
+// below, d e^w + shift, and e^e only where e^w leaves the normal reals (w below -708, where e's
+// rounding is the smaller part of w's).
 double logNormalInverseII(double u, double mean, double standardDeviation, double shift) {
   if (mean - shift < probabilityFloor) {
     feedback::fatalErrorTxt("Parameter 1 of logNormalInverseII should be larger then parameter 3");
   }
-  const double e = finiteWhereTheValueIs([=](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
     const Real s = logNormalSpread(Real(standardDeviation) / d);
-    return lnOf(d) - s * s / Real(2.0) + Real(u) * s;
+    const Real e = lnOf(d) - s * s / Real(2.0) + Real(u) * s;
+    if constexpr (std::is_same_v<Real, double>) {
+      // An e beyond the 8-byte reals (an sd/d whose square overflows): the whole made again in 16.
+      if (!std::isfinite(e)) return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (e > Real(largestExponent)) return Real(expOfLargestExponent) + Real(shift);
+    if (e != e) return e;  // NaN: no d above 0 (after the fatal error), or no s
+    const Real w = Real(u) * s - s * s / Real(2.0);
+    if (w >= -Real(lnTwo)) return Real(mean) + d * expMinusOneOf(w);
+    const Real growth = expOf(w);
+    if (growth >= Real(smallestNormal)) return d * growth + Real(shift);
+    return expOf(e) + Real(shift);
   });
-  return shiftedExp(e, shift);
 }
 
 double gumbelInverse(double u, double location, double a, double p, double q) {

@@ -412,9 +412,13 @@ TEST(TailSweepUnderflow, PowersOfATailThatUnderflowBeforeTheirScaleKeepTheValue)
 // r = sd/d (d = mean - shift) from 1 down to 1e-12, at every u of the sweep, both ways, against its
 // closed form in 16-byte reals: s = sqrt(ln(1 + r^2)), x = d e^(u s - s^2/2) + shift and u = (ln((x
 // - shift)/d) + s^2/2)/s.
-// The bounds. x is e^e + shift with e = ln d - s^2/2 + u s: the roundings of e's terms (and of d)
-// move e by a few eps of 1 + |ln d| + |u| s + s^2, and x - shift by as much relative; x's own
-// roundings add a few ulps: x within 8 ulps beyond 4 eps (1 + |ln d| + |u| s + s^2) (x - shift). The
+// The bounds. x - shift is d e^w, w = u s - s^2/2: the roundings of s (a few eps of itself) and of
+// w's terms move w by up to 4 eps (|u| s + s^2), and x - shift by as much relative. From x - shift =
+// d/2 up x is mean + d (e^w - 1), whose factors and product add a few eps of |x - mean|, at most
+// 2 |w| (x - shift), and the sum x's own rounding; below, d e^w + shift, whose factors and product add
+// 2 eps of x - shift: x within 8 ulps beyond 8 eps (|u| s + s^2, and 1 below d/2) (x - shift). Formed
+// as e^e + shift, e = ln d + w, x kept w only to the rounding of e, |ln d| eps (at mean 1000 and
+// r 1e-13 6.3e-3 of u beyond the rounding of x; 330 ulps of x at mean 1e100). The
 // reverse forms L = ln((x - shift)/d) to a few eps of |L| and s to a few eps, and |L|/s is at most
 // |u| + s/2: u within 16 eps (|u| + s) of its closed form at the x given. From u to x and back adds
 // x's error over (x - shift) s. With ln(1 + r^2), s keeps only the digits of r^2 above 1.1e-16
@@ -424,7 +428,7 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
   struct Location {
     double mean, shift;
   };
-  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}};
+  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}, {1e100, 0.0}, {1e-100, 0.0}};
   const std::vector<double> us = sweepOfU();
   int compared = 0;
   for (const Location& at : locations) {
@@ -435,16 +439,16 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
       const Quad d = Quad(at.mean) - at.shift;
       const Quad ratio = sd / d;
       const Quad s = sqrtq(log1pq(ratio * ratio));
-      const double lnD = static_cast<double>(logq(d));
       std::vector<double> xs, expected, bounds;
       for (double u : us) {
         const Quad oracle = d * expq(Quad(u) * s - s * s / 2) + at.shift;
         const double x = sweptX(u, distributionLogNormalII, {at.mean, sd, at.shift, 0.0});
         const double closest = static_cast<double>(oracle);
         const double ulp = std::nextafter(closest, INFINITY) - closest;
-        const double ofExponent = 4.0 * DBL_EPSILON * (1.0 + std::fabs(lnD) + std::fabs(u) * static_cast<double>(s) +
-                                                       static_cast<double>(s * s));
-        const double xBound = 8.0 * ulp + ofExponent * static_cast<double>(oracle - at.shift);
+        const double belowHalf = oracle - at.shift < d / 2 ? 1.0 : 0.0;
+        const double ofSpread = 8.0 * DBL_EPSILON * (belowHalf + std::fabs(u) * static_cast<double>(s) +
+                                                     static_cast<double>(s * s));
+        const double xBound = 8.0 * ulp + ofSpread * static_cast<double>(oracle - at.shift);
         EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
 
         double back = std::nan("");
@@ -471,7 +475,7 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
       EXPECT_GT(rises, 0);
     }
   }
-  EXPECT_EQ(compared, 3 * 25 * 184);
+  EXPECT_EQ(compared, 5 * 25 * 184);
 }
 
 // FORM on the maximum of N Rayleigh values with the design point in the band where the formula as
