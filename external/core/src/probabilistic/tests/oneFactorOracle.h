@@ -4,8 +4,8 @@
 // cross section, each as the integral over the common factor u of its conditional probability times
 // the normal density, by adaptive Gauss-Kronrod quadrature (tools/gaussKronrod.h) in 80-bit reals
 // over the whole line, where the kernel (and the oracle of tailSweep.h, which repeats it in 80 bits)
-// sums a rectangle rule on a fixed grid. The normal tail is the kernel's (extendedNormalTail), since the kernel's
-// probabilities are defined by it; everything else is the integral itself.
+// sums a rectangle rule on a fixed grid. The normal tail is the kernel's (extendedNormalTail), since
+// the kernel's probabilities are defined by it; everything else is the integral itself.
 //
 // What the integral gives the rectangle rule's own error, so that the kernel's sum is judged within
 // it: the rule takes 10 001 (30 001) points from -20 by 0.004 (from -30 by 0.002), each with the
