@@ -329,11 +329,26 @@ double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
 
 // The exponent e of the lognormal codes is finite where the capped value is: an exponent beyond the
 // 8-byte reals is +-inf, which the cap and exp(-inf) = 0 take as they take any large exponent.
+// Code 3: e = meanLn + u sdLn, x = exp(700) + shift where e is above 700 (the cap is tested on e as
+// written), else x - shift = m e^w, m = e^meanLn and w = u sdLn. e^e keeps w only to the absolute
+// rounding of e, |meanLn| eps/2, which a small sdLn turns into much of the spread of x (at meanLn
+// 230, sdLn 1e-12, 0.014 of u, where x's own rounding is 1e-4 of it; 5e-3 at meanLn 6.9, sdLn
+// 1e-13). So x is m e^w + shift, each factor rounded once: m's rounding is the same at every u (it
+// moves meanLn by about eps, less than meanLn's own last bit wherever |meanLn| is above 1), e^w's
+// and w's move x by a few eps of 1 + |w|. e^e only where m, e^w or their product leaves the normal
+// reals.
 double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
   const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(meanLn) + Real(u) * Real(sdLn);
   });
+  if (e > largestExponent) return expOfLargestExponent + shift;
+  const double m = std::exp(meanLn);
+  const double growth = std::exp(u * sdLn);
+  const double product = m * growth;
+  if (m >= smallestNormal && growth >= smallestNormal && product >= smallestNormal && std::isfinite(product)) {
+    return product + shift;
+  }
   return shiftedExp(e, shift);
 }
 

@@ -478,6 +478,47 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
   EXPECT_EQ(compared, 5 * 25 * 184);
 }
 
+// The lognormal distribution of the logarithm's mean and standard deviation (code 3) over spreads
+// from 1 down to 1e-14 and exponents of either sign up to 230, at every u of the sweep, against
+// e^(meanLn + u sdLn) in 16-byte reals. x is m e^w, m = e^meanLn and w = u sdLn: m's rounding moves
+// x by the same eps at every u, w's and e^w's by a few eps of 1 + |w|, the product by its own
+// rounding: x within 8 ulps beyond 4 eps |w| x. Formed as e^e, e = meanLn + w, x kept w only to the
+// rounding of e, |meanLn| eps/2 (115 eps of x at meanLn 230: 0.014 of u at sdLn 1e-12, where x's own
+// rounding is 1e-4 of it).
+TEST(TailSweepLognormal, SmallSpreadsOfTheLogarithmKeepTheirDigits) {
+  const std::vector<double> us = sweepOfU();
+  int compared = 0;
+  for (const double meanLn : {0.5, 6.907755278982137, 230.25850929940458, -230.25850929940458}) {
+    for (const double sdLn : {1.0, 1e-4, 1e-8, 1e-12, 1e-14}) {
+      SCOPED_TRACE(::testing::Message() << "meanLn " << meanLn << ", sdLn " << sdLn);
+      std::vector<double> xs, expected, bounds;
+      for (double u : us) {
+        const Quad oracle = expq(Quad(meanLn) + Quad(u) * sdLn);
+        const double x = sweptX(u, distributionLogNormal, {meanLn, sdLn, 0.0, 0.0});
+        const double closest = static_cast<double>(oracle);
+        const double ulp = std::nextafter(closest, INFINITY) - closest;
+        const double xBound = 8.0 * ulp + 4.0 * DBL_EPSILON * std::fabs(u * sdLn) * closest;
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
+        xs.push_back(x);
+        expected.push_back(closest);
+        bounds.push_back(xBound);
+        ++compared;
+      }
+      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
+      int rises = 0;
+      for (std::size_t j = 1; j < us.size(); ++j) {
+        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
+        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
+          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
+          ++rises;
+        }
+      }
+      EXPECT_GT(rises, 0);
+    }
+  }
+  EXPECT_EQ(compared, 4 * 5 * 184);
+}
+
 // FORM on the maximum of N Rayleigh values with the design point in the band where the formula as
 // written keeps few digits (x(7.9) = x(8.0) at N 10): z = x* - X fails above x*, z = X - x* below
 // it, with x* the closed form's value at u* or -u* in 16 bytes. The index is u* on both sides:
