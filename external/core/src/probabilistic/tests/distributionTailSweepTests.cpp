@@ -408,6 +408,21 @@ TEST(TailSweepUnderflow, PowersOfATailThatUnderflowBeforeTheirScaleKeepTheValue)
   }
 }
 
+// x never falls as u grows, and rises wherever its closed form (expected, to the closest real) does
+// by more than the bounds of both values; and it does somewhere.
+void expectRisingWithU(const std::vector<double>& us, const std::vector<double>& xs, const std::vector<double>& expected,
+                       const std::vector<double>& bounds) {
+  int rises = 0;
+  for (std::size_t j = 1; j < us.size(); ++j) {
+    EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
+    if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
+      EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
+      ++rises;
+    }
+  }
+  EXPECT_GT(rises, 0);
+}
+
 // The lognormal distribution of a mean and a standard deviation (code 4) over variation coefficients
 // r = sd/d (d = mean - shift) from 1 down to 1e-12, at every u of the sweep, both ways, against its
 // closed form in 16-byte reals: s = sqrt(ln(1 + r^2)), x = d e^(u s - s^2/2) + shift and u = (ln((x
@@ -463,16 +478,7 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
         bounds.push_back(xBound);
         ++compared;
       }
-      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
-      int rises = 0;
-      for (std::size_t j = 1; j < us.size(); ++j) {
-        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
-        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
-          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
-          ++rises;
-        }
-      }
-      EXPECT_GT(rises, 0);
+      expectRisingWithU(us, xs, expected, bounds);
     }
   }
   EXPECT_EQ(compared, 5 * 25 * 184);
@@ -504,16 +510,7 @@ TEST(TailSweepLognormal, SmallSpreadsOfTheLogarithmKeepTheirDigits) {
         bounds.push_back(xBound);
         ++compared;
       }
-      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
-      int rises = 0;
-      for (std::size_t j = 1; j < us.size(); ++j) {
-        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
-        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
-          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
-          ++rises;
-        }
-      }
-      EXPECT_GT(rises, 0);
+      expectRisingWithU(us, xs, expected, bounds);
     }
   }
   EXPECT_EQ(compared, 4 * 5 * 184);
