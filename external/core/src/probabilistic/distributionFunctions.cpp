@@ -330,24 +330,26 @@ double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
 // The exponent e of the lognormal codes is finite where the capped value is: an exponent beyond the
 // 8-byte reals is +-inf, which the cap and exp(-inf) = 0 take as they take any large exponent.
 // Code 3: e = meanLn + u sdLn, x = exp(700) + shift where e is above 700 (the cap is tested on e as
-// written), else x - shift = m e^w, m = e^meanLn and w = u sdLn. e^e keeps w only to the absolute
-// rounding of e, |meanLn| eps/2, which a small sdLn turns into much of the spread of x (at meanLn
-// 230, sdLn 1e-12, 0.014 of u, where x's own rounding is 1e-4 of it; 5e-3 at meanLn 6.9, sdLn
-// 1e-13). So x is m e^w + shift, each factor rounded once: m's rounding is the same at every u (it
-// moves meanLn by about eps, less than meanLn's own last bit wherever |meanLn| is above 1), e^w's
-// and w's move x by a few eps of 1 + |w|. e^e only where m, e^w or their product leaves the normal
-// reals.
+// written), else e^e + shift. Rounded to 8 bytes, e keeps w = u sdLn only to its absolute rounding,
+// |meanLn| eps/2, which a small sdLn turns into much of the spread of x (at meanLn 230, sdLn 1e-12,
+// 0.014 of u, where x's own rounding is 1e-4 of it; 5e-3 at meanLn 6.9, sdLn 1e-13). So the rounding
+// r of t = meanLn + w is found exactly (the sum of two reals and its error) and put back: x - shift =
+// e^t e^r = e^t + e^t r, r being below 1e-13 (e^r - 1 - r below 1e-26, and the rounding of e^t r far
+// below an ulp of the sum). One exponential, as before; e^e as written only where e^t leaves the
+// normal reals.
 double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
   const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(meanLn) + Real(u) * Real(sdLn);
   });
   if (e > largestExponent) return expOfLargestExponent + shift;
-  const double m = std::exp(meanLn);
-  const double growth = std::exp(u * sdLn);
-  const double product = m * growth;
-  if (m >= smallestNormal && growth >= smallestNormal && product >= smallestNormal && std::isfinite(product)) {
-    return product + shift;
+  const double w = u * sdLn;
+  const double t = meanLn + w;
+  const double tw = t - meanLn;
+  const double r = (meanLn - (t - tw)) + (w - tw);
+  const double y = std::exp(t);
+  if (std::isfinite(r) && y >= smallestNormal && std::isfinite(y)) [[likely]] {
+    return (y + y * r) + shift;
   }
   return shiftedExp(e, shift);
 }
