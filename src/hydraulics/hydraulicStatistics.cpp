@@ -343,15 +343,18 @@ void windSpeedsFloored(const evaluationContext& context, RealVector x) {
   }
 }
 
-// 1 - P(u)^n, the probability that u is exceeded in one of n reference periods. Above the median
-// P = 1 - Q rounded keeps few digits of Q (fewer than 10 at u = 5): there -expm1(n ln(1 - Q)), with
-// ln(1 - Q) by log1p; below it P is the tail and P^n its own power.
+// 1 - P(u)^n, the probability that u is exceeded in one of n reference periods, as -expm1(n ln P):
+// P^n lies near 1 wherever n ln P is small, and 1 minus it would keep few of its digits (below the
+// median too, where the time scale is a small part of the reference period: at n = 1e-6 it was off
+// by 3.6e-11 of itself at u = -0.5). Above the median P = 1 - Q rounded keeps few digits of Q (fewer
+// than 10 at u = 5): there ln P is ln(1 - Q) by log1p; below it P is the tail and ln P its own
+// logarithm.
 double exceedanceOverTheTimeScale(double u, double n) {
   double p = 0.0;
   double q = 0.0;
   probabilistic::PQFromBeta(u, p, q);
   if (q < p) return -std::expm1(n * std::log1p(-q));
-  return 1.0 - std::pow(p, n);
+  return -std::expm1(n * std::log(p));
 }
 
 // The parameters of a statistical uncertainty at the value v of its load variable.

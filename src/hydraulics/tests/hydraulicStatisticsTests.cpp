@@ -110,33 +110,39 @@ TEST_F(HydraulicStatistics, TableDistributionsAreRescaledToTheReferencePeriod) {
   EXPECT_NEAR(x.load(4), 5.0 - 0.2 * std::log(1e-300), 1e-10);
 }
 
-// A probability table rescaled to a reference period of its own (Ts = 6, q = 2: three periods) takes
-// the probability of u over them, 1 - P(u)^3, below u = 5. Against that closed form worked in
-// 16-byte reals from the kernel's tail in 16 bytes (above the median 1 - (1 - Q)^3 by expm1q and
-// log1pq): x = 5 - 0.2 ln p to the tail's own rounding, (1 + u^2/2) eps of p, and the look-up's few
-// eps. 1 - P^3 formed in 8 bytes, where P = 1 - Q is rounded, keeps fewer than 10 digits of p at
-// u = 4.95 (x off by 1e-11).
-TEST_F(HydraulicStatistics, RescaledProbabilityTableKeepsTheDigitsOfTheUpperTail) {
+// A probability table rescaled to a reference period of its own (q = 2) takes the probability of u
+// over n = Ts/q periods, 1 - P(u)^n, below u = 5: for n of 3 (Ts = 6), 0.01 and 1e-6 (a time scale
+// that is a small part of the period). Against that closed form worked in 16-byte reals from the
+// kernel's tail in 16 bytes (above the median 1 - (1 - Q)^n by expm1q and log1pq; below it 1 - P^n,
+// which keeps 28 digits at n = 1e-6): x = 5 - 0.2 ln p to the tail's own rounding, (1 + u^2/2) eps
+// of p, and the look-up's few eps. 1 - P^n formed in 8 bytes keeps fewer than 10 digits of p where
+// P = 1 - Q is rounded, at u = 4.95 (x off by 1e-11), and, where n is small, where P^n lies near 1 on
+// either side (n 1e-6: x off by 7e-12 at u = -0.5).
+TEST_F(HydraulicStatistics, RescaledProbabilityTableKeepsTheDigitsOfItsProbability) {
   variables({{1}});
   const std::vector<double> probabilities{0.9, 0.5, 1e-2, 1e-4, 1e-6, 1e-8};
   std::vector<double> byProbability;
   for (double p : probabilities) byProbability.push_back(5.0 - 0.2 * std::log(p));
   table(1, probabilistic::distributionTableProbability, byProbability, probabilities);
-  data.loadVariables(1).timeScale = "6";
   int compared = 0;
-  for (int k = 1; k <= 10; ++k) {
-    const double magnitude = k < 10 ? k / 2.0 : 4.95;  // 0.5 .. 4.5, and 4.95
-    for (const double u : {magnitude, -magnitude}) {
-      __float128 pu = 0, qu = 0;
-      probabilistic::PQFromBetaQuad(u, pu, qu);
-      const __float128 p = u >= 0.0 ? -expm1q(3 * log1pq(-qu)) : 1 - powq(pu, 3);
-      const double expected = static_cast<double>(5 - 0.2Q * logq(p));
-      const double x = stat({{1, u}}).load(1);
-      EXPECT_NEAR(x, expected, 4.0 * DBL_EPSILON * ((1.0 + u * u / 2.0) + std::fabs(expected))) << "u = " << u;
-      ++compared;
+  for (const char* timeScale : {"6", "0.02", "2e-6"}) {
+    data.loadVariables(1).timeScale = timeScale;
+    const __float128 n = std::stod(timeScale) / 2.0;
+    for (int k = 1; k <= 10; ++k) {
+      const double magnitude = k < 10 ? k / 2.0 : 4.95;  // 0.5 .. 4.5, and 4.95
+      for (const double u : {magnitude, -magnitude}) {
+        __float128 pu = 0, qu = 0;
+        probabilistic::PQFromBetaQuad(u, pu, qu);
+        const __float128 p = u >= 0.0 ? -expm1q(n * log1pq(-qu)) : 1 - powq(pu, n);
+        const double expected = static_cast<double>(5 - 0.2Q * logq(p));
+        const double x = stat({{1, u}}).load(1);
+        EXPECT_NEAR(x, expected, 4.0 * DBL_EPSILON * ((1.0 + u * u / 2.0) + std::fabs(expected)))
+            << "time scale " << timeScale << ", u = " << u;
+        ++compared;
+      }
     }
   }
-  EXPECT_EQ(compared, 20);
+  EXPECT_EQ(compared, 3 * 20);
 }
 
 // Equal exceedance probabilities of neighbouring values are a step: no value between theirs has a

@@ -50,6 +50,10 @@ void calculateCorrelatedUSLV(double u1, double& u2, const CorrelationModelData& 
 //      (1 - c8) p2 is -ln(1 - (c8 + (1 - c8) q2)) by log1p;
 //   4. C := c7 - c3 (x1 - c1)/c2 + c4 y;
 //   5. D := c6^2 - 4 c5 C; u2 := (sqrt(max(D, 0)) - c6)/(2 c5).
+// Where D > 0 and c6 > 0 the difference in 5 cancels as 4 c5 C grows small against c6^2 (its error
+// is 1e-16 c6/c5 in u2): there u2 is the same root's conjugate form -2 C/(c6 + sqrt(D)), whose
+// denominator is a sum of two positive numbers. Elsewhere 5 as written, and so where D is infinite
+// (a c2 of 0), where the conjugate would be inf/inf.
 void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelData& record) {
   double x1 = 0.0;
   calculateSingleXFromU(u1, x1, record.firstDistributionType, record.firstParameters[0],
@@ -66,6 +70,10 @@ void calculateCorrelatedUQuenlow(double u1, double& u2, const CorrelationModelDa
   }
   const double c = record.c7 - record.c3 * (x1 - record.c1) / record.c2 + record.c4 * y;
   const double d = record.c6 * record.c6 - 4.0 * record.c5 * c;
+  if (d > 0.0 && d < INFINITY && record.c6 > 0.0) {
+    u2 = -2.0 * c / (record.c6 + std::sqrt(d));
+    return;
+  }
   u2 = (std::sqrt(std::max(d, 0.0)) - record.c6) / (2.0 * record.c5);
 }
 

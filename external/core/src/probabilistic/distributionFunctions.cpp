@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "feedback/feedback.h"
 #include "probabilistic/betaConversions.h"
@@ -18,6 +19,7 @@ constexpr double smallestNormal = 2.2250738585072014e-308;
 // exp(700): the lognormal transforms return this (plus the shift) for an exponent above 700.
 constexpr double largestExponent = 700.0;
 constexpr double expOfLargestExponent = 1.0142320547350045e304;
+constexpr double lnTwo = 0.6931471805599453;
 constexpr double eulerConstant = 0.5772156649015329;
 constexpr double pi = 3.141592653589793;
 constexpr double sqrt6 = 2.449489742783178;
@@ -56,6 +58,8 @@ double lnOnePlus(double v) { return std::log1p(v); }
 Wide lnOnePlus(Wide v) { return log1pq(v); }
 double expOf(double v) { return std::exp(v); }
 Wide expOf(Wide v) { return expq(v); }
+double expMinusOneOf(double v) { return std::expm1(v); }
+Wide expMinusOneOf(Wide v) { return expm1q(v); }
 double sqrtOf(double v) { return std::sqrt(v); }
 Wide sqrtOf(Wide v) { return sqrtq(v); }
 double powOf(double base, double exponent) { return std::pow(base, exponent); }
@@ -250,9 +254,10 @@ double uniformUpperTail(double q, double a, double b) {
 
 // x of code 10 from ln c and 1 - c, c = max(q, 1e-300), each as the caller has it to the last bit.
 // Shape near 0: the exponential form. Otherwise, unless 1 - c is below 1e-16, the closed form with
-// its exponent e clamped to +-80, e^-e - 1 by expm1 where c lies above 1/2 (there e is small and the
-// difference would keep few of its digits); else the second-order expansion in ln c.
-double paretoOfLnC(double location, double scale, double shape, double lnC, double oneMinusC, bool cAboveHalf) {
+// its exponent e = shape ln c clamped to +-80, e^-e - 1 by expm1: e is small wherever c lies near 1,
+// and on both sides of c = 1/2 wherever the shape is small, and the difference would keep few of its
+// digits (4e5 ulps of x at shape 2e-6 below c = 1/2); else the second-order expansion in ln c.
+double paretoOfLnC(double location, double scale, double shape, double lnC, double oneMinusC) {
   if (std::fabs(shape) < paretoShapeZero) {
     return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
@@ -261,16 +266,10 @@ double paretoOfLnC(double location, double scale, double shape, double lnC, doub
   }
   if (oneMinusC >= paretoSmallP) {
     const double e = std::clamp(shape * lnC, -paretoExponentClamp, paretoExponentClamp);
-    if (cAboveHalf) {
-      const double growth = std::expm1(-e);
-      return finiteWhereTheValueIs([=](auto real) {
-        using Real = decltype(real);
-        return Real(location) + Real(growth) * Real(scale) / Real(shape);
-      });
-    }
+    const double growth = std::expm1(-e);
     return finiteWhereTheValueIs([=](auto real) {
       using Real = decltype(real);
-      return Real(location) + (expOf(-Real(e)) - Real(1.0)) * Real(scale) / Real(shape);
+      return Real(location) + Real(growth) * Real(scale) / Real(shape);
     });
   }
   return finiteWhereTheValueIs([=](auto real) {
@@ -330,26 +329,60 @@ double exponentialInverse(double /*p*/, double lambda, double shift, double q) {
 
 // The exponent e of the lognormal codes is finite where the capped value is: an exponent beyond the
 // 8-byte reals is +-inf, which the cap and exp(-inf) = 0 take as they take any large exponent.
+// Code 3: e = meanLn + u sdLn, x = exp(700) + shift where e is above 700 (the cap is tested on e as
+// written), else e^e + shift. Rounded to 8 bytes, e keeps w = u sdLn only to its absolute rounding,
+// |meanLn| eps/2, which a small sdLn turns into much of the spread of x (at meanLn 230, sdLn 1e-12,
+// 0.014 of u, where x's own rounding is 1e-4 of it; 5e-3 at meanLn 6.9, sdLn 1e-13). So the rounding
+// r of t = meanLn + w is found exactly (the sum of two reals and its error) and put back: x - shift =
+// e^t e^r = e^t + e^t r, r being below 1e-13 (e^r - 1 - r below 1e-26, and the rounding of e^t r far
+// below an ulp of the sum). One exponential, as before; e^e as written only where e^t leaves the
+// normal reals.
 double logNormalInverse(double u, double meanLn, double sdLn, double shift) {
   const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     return Real(meanLn) + Real(u) * Real(sdLn);
   });
+  if (e > largestExponent) return expOfLargestExponent + shift;
+  const double w = u * sdLn;
+  const double t = meanLn + w;
+  const double tw = t - meanLn;
+  const double r = (meanLn - (t - tw)) + (w - tw);
+  const double y = std::exp(t);
+  if (std::isfinite(r) && y >= smallestNormal && std::isfinite(y)) [[likely]] {
+    return (y + y * r) + shift;
+  }
   return shiftedExp(e, shift);
 }
 
-// d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift.
+// d = mean - shift; s = sqrt(ln(1 + (sd/d)^2)); e = ln(d) - s^2/2 + u s; x = exp(e) + shift, and
+// exp(700) + shift where e is above 700 (the cap is tested on e as written). x - shift is d e^w,
+// w = u s - s^2/2, and e^e keeps w only to the absolute rounding of e, |ln d| eps, which a small s
+// turns into much of the spread of x (at mean 1000 and r = sd/d of 1e-13, 6.3e-3 of u beyond the
+// rounding of x itself; 330 ulps of x at mean 1e100). So from x - shift = d/2 up (w >= -ln 2, where
+// the reverse takes log1p) x is mean + d expm1(w), which keeps w's own digits and adds x's rounding;
+// below, d e^w + shift, and e^e only where e^w leaves the normal reals (w below -708, where e's
+// rounding is the smaller part of w's).
 double logNormalInverseII(double u, double mean, double standardDeviation, double shift) {
   if (mean - shift < probabilityFloor) {
     feedback::fatalErrorTxt("Parameter 1 of logNormalInverseII should be larger then parameter 3");
   }
-  const double e = finiteWhereTheValueIs([=](auto real) {
+  return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
     const Real s = logNormalSpread(Real(standardDeviation) / d);
-    return lnOf(d) - s * s / Real(2.0) + Real(u) * s;
+    const Real e = lnOf(d) - s * s / Real(2.0) + Real(u) * s;
+    if constexpr (std::is_same_v<Real, double>) {
+      // An e beyond the 8-byte reals (an sd/d whose square overflows): the whole made again in 16.
+      if (!std::isfinite(e)) return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (e > Real(largestExponent)) return Real(expOfLargestExponent) + Real(shift);
+    if (e != e) return e;  // NaN: no d above 0 (after the fatal error), or no s
+    const Real w = Real(u) * s - s * s / Real(2.0);
+    if (w >= -Real(lnTwo)) return Real(mean) + d * expMinusOneOf(w);
+    const Real growth = expOf(w);
+    if (growth >= Real(smallestNormal)) return d * growth + Real(shift);
+    return expOf(e) + Real(shift);
   });
-  return shiftedExp(e, shift);
 }
 
 double gumbelInverse(double u, double location, double a, double p, double q) {
@@ -401,7 +434,7 @@ double rayleighNInverse(double sigma, double n, double q) {
 // c = max(q, 1e-300); 1 - c is exact wherever c lies above 1/2.
 double paretoInverse(double location, double scale, double shape, double q) {
   const double c = floored(q);
-  return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c, c > 0.5);
+  return paretoOfLnC(location, scale, shape, std::log(c), 1.0 - c);
 }
 
 // Where p is the tail, the branch test is written p < (mode - min)/(max - min), as the table
@@ -432,15 +465,20 @@ Real conditionalWeibullPower(Real e, double omega) {
   return Real(0.0);
 }
 
-// D of codes 15 and 16, b^2 - 4 a (c + y), and x of it.
+// D of codes 15 and 16, b^2 - 4 a (c + y), and x of it: the root (sqrt(D) - b)/(2a) of
+// a x^2 + b x + c + y = 0. Where b > 0 that difference cancels as 4 a (c + y) grows small against
+// b^2 (a of 1e-12, b 10, c 0.5 at u = 0.25 gave 0.016875389974 where x is 0.016751030925: an error
+// of 1e-16 b/a): there x is the same root's conjugate form -2 (c + y)/(b + sqrt(D)), whose
+// denominator is a sum of two positive numbers. Where b <= 0 the difference is a sum: as written.
 template <class Real>
 Real modifiedGumbelDiscriminant(double a, double b, double c, double y) {
   return Real(b) * Real(b) - Real(4.0) * Real(a) * (Real(c) + Real(y));
 }
 template <class Real>
-Real modifiedGumbelValue(Real d, double a, double b) {
-  if (d > Real(0.0)) return (sqrtOf(d) - Real(b)) / (Real(2.0) * Real(a));
-  return -Real(b) / (Real(2.0) * Real(a));
+Real modifiedGumbelValue(Real d, double a, double b, double c, double y) {
+  if (!(d > Real(0.0))) return -Real(b) / (Real(2.0) * Real(a));
+  if (b > 0.0) return Real(-2.0) * (Real(c) + Real(y)) / (Real(b) + sqrtOf(d));
+  return (sqrtOf(d) - Real(b)) / (Real(2.0) * Real(a));
 }
 
 }  // namespace
@@ -466,13 +504,15 @@ double conditionalWeibullInverse(double sigma, double omega, double threshold, d
 
 namespace {
 
-// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a), or -b/(2a) when D is not positive. A D that is not
-// finite (where inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not.
+// D = b^2 - 4 a (c + y); x = (sqrt(D) - b)/(2a) (where b > 0 in its conjugate form), or -b/(2a) when
+// D is not positive. A D that is not finite (where inf - inf, NaN, is not positive) is made again in
+// 16 bytes, as a value that is not.
 double modifiedGumbelOfY(double a, double b, double c, double y) {
   const double d = modifiedGumbelDiscriminant<double>(a, b, c, y);
-  const double x = modifiedGumbelValue(d, a, b);
+  const double x = modifiedGumbelValue(d, a, b, c, y);
   if (std::isfinite(d) && std::isfinite(x)) [[likely]] return x;
-  return inWideReals([&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b); });
+  return inWideReals(
+      [&](Wide) { return modifiedGumbelValue(modifiedGumbelDiscriminant<Wide>(a, b, c, y), a, b, c, y); });
 }
 
 // Code 16: F(x) = (1 - t) Phi(u) of the modified Gumbel, t the truncation probability p4. With
@@ -571,7 +611,7 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
     case distributionPareto:
       PQFromBeta(u, p, q);
       // Below the median ln q and 1 - q from p: ln(1 - p) by log1p, and p itself.
-      x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p, true);
+      x = qIsTheTail(p, q) ? paretoInverse(p1, p2, p3, q) : paretoOfLnC(p1, p2, p3, std::log1p(-p), p);
       return;
     case distributionTriangular:
       // Branch test written (mode - min)/(max - min) <= p where p is the tail: the mode's own p takes

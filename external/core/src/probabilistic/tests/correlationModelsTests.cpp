@@ -142,6 +142,42 @@ TEST(CorrelationModels, QuenlowModelKeepsTheDigitsOfTheUpperTail) {
   EXPECT_EQ(compared, 112 + 180);
 }
 
+// A quadratic coefficient c5 small against c6^2 (from the record's 0.001 down to 1e-14, and one below
+// 0): u2 = (sqrt(D) - c6)/(2 c5) formed as written cancels, and kept u2 only to about 1e-16 c6/c5
+// (1.1e-5 at c5 = 1e-12, its residual 2.6e-6). At u1 from -8 to 3 and u2 over both sides, the
+// result solves the quadratic with x1 as the kernel gives it and y worked in 16-byte reals from the
+// tail in 16 bytes, within the roundings of its terms and of the tail as above.
+TEST(CorrelationModels, QuenlowModelOfASmallQuadraticCoefficientSolvesItsQuadratic) {
+  int compared = 0;
+  for (const double c5 : {0.001, 1e-6, 1e-10, 1e-14, -1e-12}) {
+    CorrelationModelData record = quenlowRecord();
+    record.c5 = c5;
+    for (const double u1 : {-8.0, 0.0, 0.5, 3.0}) {
+      double x1 = 0.0;
+      calculateSingleXFromU(u1, x1, 14, 0.0157, 0.57, 1.97, 7.237);
+      for (int k = -18; k <= 18; ++k) {
+        const double u2 = k / 2.0;  // -9 .. 9
+        const double v = correlated(u1, u2, record);
+        __float128 p = 0, q = 0;
+        PQFromBetaQuad(u2, p, q);
+        const __float128 minusLnP = u2 >= 0.0 ? -log1pq(-(0.02Q + 0.98Q * q)) : -logq(0.98Q * p);
+        const __float128 terms[5] = {__float128(c5) * v * v, 0.2347Q * v, -0.5771Q, -0.356Q * (x1 - 0.873Q) / 0.236Q,
+                                     0.67Q * logq(minusLnP)};
+        __float128 residual = 0, size = 0;
+        for (const __float128 term : terms) {
+          residual += term;
+          size += fabsq(term);
+        }
+        const double bound =
+            8.0 * DBL_EPSILON * static_cast<double>(size) + 4.0 * DBL_EPSILON * (1.0 + u2 * u2 / 2.0) * 0.67;
+        EXPECT_LE(static_cast<double>(fabsq(residual)), bound) << "c5 " << c5 << ", u1 " << u1 << ", u2 " << u2;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 5 * 4 * 37);
+}
+
 TEST(CorrelationModels, UnknownModelIsAFatalError) {
   for (int id : {0, 2, 3, 6, -1}) {
     CorrelationModelData record;

@@ -468,6 +468,14 @@ TEST(DistributionFunctions, ValuesAreFiniteWhereTheDistributionsAreEvenWhereAnIn
          return static_cast<double>((logq(x) - (logq(2000.0Q) - s * s / 2.0Q)) / s);
        },
        [](double u) { return u; }, 1e-12, {-0.5, 0, 2, 20, 37}},
+      // s = 17.9, ln d = 550.3: x - shift = d e^w, w = u s - s^2/2, whose e^w leaves the reals below u = -30.5
+      // (w = -708) where x is 1e-60 and more: there x is e^(ln d + w).
+      {"lognormal II of mean 1e239, sd 1e308", 4, 1e239, 1e308, 0, 0,
+       [](double x) {
+         const __float128 s = sqrtq(log1pq((1e308Q / 1e239Q) * (1e308Q / 1e239Q)));
+         return static_cast<double>((logq(x) - (logq(1e239Q) - s * s / 2.0Q)) / s);
+       },
+       [](double u) { return u; }, 1e-12, {-37, -31, -30, 0, 5}},
       {"Rayleigh of sigma 1e200", 9, 1e200, 0, 0, 0,
        [](double x) { return 2.0 * std::log(x) - std::log(2.0) - 2.0 * std::log(1e200); }, lnMinusLnQ, 1e-12,
        everywhere},
@@ -511,7 +519,7 @@ TEST(DistributionFunctions, ValuesAreFiniteWhereTheDistributionsAreEvenWhereAnIn
           << c.what << " at u = " << u << ", x = " << x;
     }
   }
-  EXPECT_EQ(compared, 94);
+  EXPECT_EQ(compared, 99);
 
   // Where even 16-byte reals overflow, (t/sigma)^omega = 10^20000: ln(lambda/f) is nothing beside it
   // and x is the threshold; 10^400, which 8 bytes do not hold, gives the threshold too.

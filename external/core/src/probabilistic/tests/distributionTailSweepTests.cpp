@@ -159,6 +159,14 @@ const std::vector<SweepCase>& sweepCases() {
       {"Pareto of shape -0.3", distributionPareto, P{0, 1, -0.3, 0},
        [](double, const SweptTail& t) { return sweptPareto(-0.3, t); }},
       {"Pareto of shape 0", distributionPareto, P{0, 1, 0, 0}, [](double, const SweptTail& t) { return -t.lnQ(); }},
+      // A shape just above the threshold of the exponential form: e = shape ln c is small on both sides
+      // of the median, and e^-e - 1 formed as a difference kept few of its digits (4e5 ulps at 2e-6).
+      {"Pareto of shape 2e-6", distributionPareto, P{0, 1, 2e-6, 0},
+       [](double, const SweptTail& t) { return sweptPareto(2e-6, t); }},
+      {"Pareto of a negative shape, -2e-6", distributionPareto, P{0, 1, -2e-6, 0},
+       [](double, const SweptTail& t) { return sweptPareto(-2e-6, t); }},
+      {"Pareto of shape 1e-4", distributionPareto, P{0, 1, 1e-4, 0},
+       [](double, const SweptTail& t) { return sweptPareto(1e-4, t); }},
       // Triangular: with the mode at the minimum 0 x is 1 - sqrt(q) = 1 - sqrt(1 - p) everywhere, at
       // the maximum 0 -1 + sqrt(p) = -(1 - sqrt(1 - q)); symmetric on -1 .. 1.
       {"triangular, mode at the minimum", distributionTriangular, P{0, 0, 1, 0},
@@ -179,6 +187,14 @@ const std::vector<SweepCase>& sweepCases() {
       // difference, not to the tail).
       {"modified Gumbel", distributionModifiedGumbel, P{0.5, 0.1, -10, 0},
        [](double u, const SweptTail& t) { return sweptModifiedGumbel(0.5, 0.1, -10, sweptGumbelY(u, t)); }},
+      // An a small against b^2: 4 a (c + y) is 4e-11 of b^2 at u = 37, and sqrt(D) - b, formed in 8
+      // bytes, kept only 1e-16 b^2/(4 a |c + y|) of x (5e-4 relative); the 16-byte difference keeps
+      // 23 digits. x is -(c + y)/b to 1e-11, and y's absolute error is x's relative one over |c + y|,
+      // at least 3.5.
+      {"modified Gumbel of a small a", distributionModifiedGumbel, P{1e-12, 10, -10, 0},
+       [](double u, const SweptTail& t) { return sweptModifiedGumbel(1e-12, 10, -10, sweptGumbelY(u, t)); }},
+      {"truncated modified Gumbel of a small a, 1e-9", distributionTruncatedModifiedGumbel, P{1e-12, 10, -10, 1e-9},
+       [](double, const SweptTail& t) { return sweptModifiedGumbel(1e-12, 10, -10, logq(-log1pq(-1e-9Q) - t.lnP())); }},
       // Truncated at t: F(x) = (1 - t) p, y = ln(-ln((1 - t) p)) at every u.
       {"truncated modified Gumbel, 0.2", distributionTruncatedModifiedGumbel, P{0.5, 0.1, -10, 0.2},
        [](double, const SweptTail& t) { return sweptModifiedGumbel(0.5, 0.1, -10, logq(-log1pq(-0.2Q) - t.lnP())); }},
@@ -392,13 +408,32 @@ TEST(TailSweepUnderflow, PowersOfATailThatUnderflowBeforeTheirScaleKeepTheValue)
   }
 }
 
+// x never falls as u grows, and rises wherever its closed form (expected, to the closest real) does
+// by more than the bounds of both values; and it does somewhere.
+void expectRisingWithU(const std::vector<double>& us, const std::vector<double>& xs, const std::vector<double>& expected,
+                       const std::vector<double>& bounds) {
+  int rises = 0;
+  for (std::size_t j = 1; j < us.size(); ++j) {
+    EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
+    if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
+      EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
+      ++rises;
+    }
+  }
+  EXPECT_GT(rises, 0);
+}
+
 // The lognormal distribution of a mean and a standard deviation (code 4) over variation coefficients
 // r = sd/d (d = mean - shift) from 1 down to 1e-12, at every u of the sweep, both ways, against its
 // closed form in 16-byte reals: s = sqrt(ln(1 + r^2)), x = d e^(u s - s^2/2) + shift and u = (ln((x
 // - shift)/d) + s^2/2)/s.
-// The bounds. x is e^e + shift with e = ln d - s^2/2 + u s: the roundings of e's terms (and of d)
-// move e by a few eps of 1 + |ln d| + |u| s + s^2, and x - shift by as much relative; x's own
-// roundings add a few ulps: x within 8 ulps beyond 4 eps (1 + |ln d| + |u| s + s^2) (x - shift). The
+// The bounds. x - shift is d e^w, w = u s - s^2/2: the roundings of s (a few eps of itself) and of
+// w's terms move w by up to 4 eps (|u| s + s^2), and x - shift by as much relative. From x - shift =
+// d/2 up x is mean + d (e^w - 1), whose factors and product add a few eps of |x - mean|, at most
+// 2 |w| (x - shift), and the sum x's own rounding; below, d e^w + shift, whose factors and product add
+// 2 eps of x - shift: x within 8 ulps beyond 8 eps (|u| s + s^2, and 1 below d/2) (x - shift). Formed
+// as e^e + shift, e = ln d + w, x kept w only to the rounding of e, |ln d| eps (at mean 1000 and
+// r 1e-13 6.3e-3 of u beyond the rounding of x; 330 ulps of x at mean 1e100). The
 // reverse forms L = ln((x - shift)/d) to a few eps of |L| and s to a few eps, and |L|/s is at most
 // |u| + s/2: u within 16 eps (|u| + s) of its closed form at the x given. From u to x and back adds
 // x's error over (x - shift) s. With ln(1 + r^2), s keeps only the digits of r^2 above 1.1e-16
@@ -408,7 +443,7 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
   struct Location {
     double mean, shift;
   };
-  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}};
+  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}, {1e100, 0.0}, {1e-100, 0.0}};
   const std::vector<double> us = sweepOfU();
   int compared = 0;
   for (const Location& at : locations) {
@@ -419,16 +454,16 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
       const Quad d = Quad(at.mean) - at.shift;
       const Quad ratio = sd / d;
       const Quad s = sqrtq(log1pq(ratio * ratio));
-      const double lnD = static_cast<double>(logq(d));
       std::vector<double> xs, expected, bounds;
       for (double u : us) {
         const Quad oracle = d * expq(Quad(u) * s - s * s / 2) + at.shift;
         const double x = sweptX(u, distributionLogNormalII, {at.mean, sd, at.shift, 0.0});
         const double closest = static_cast<double>(oracle);
         const double ulp = std::nextafter(closest, INFINITY) - closest;
-        const double ofExponent = 4.0 * DBL_EPSILON * (1.0 + std::fabs(lnD) + std::fabs(u) * static_cast<double>(s) +
-                                                       static_cast<double>(s * s));
-        const double xBound = 8.0 * ulp + ofExponent * static_cast<double>(oracle - at.shift);
+        const double belowHalf = oracle - at.shift < d / 2 ? 1.0 : 0.0;
+        const double ofSpread = 8.0 * DBL_EPSILON * (belowHalf + std::fabs(u) * static_cast<double>(s) +
+                                                     static_cast<double>(s * s));
+        const double xBound = 8.0 * ulp + ofSpread * static_cast<double>(oracle - at.shift);
         EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
 
         double back = std::nan("");
@@ -443,19 +478,42 @@ TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
         bounds.push_back(xBound);
         ++compared;
       }
-      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
-      int rises = 0;
-      for (std::size_t j = 1; j < us.size(); ++j) {
-        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
-        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
-          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
-          ++rises;
-        }
-      }
-      EXPECT_GT(rises, 0);
+      expectRisingWithU(us, xs, expected, bounds);
     }
   }
-  EXPECT_EQ(compared, 3 * 25 * 184);
+  EXPECT_EQ(compared, 5 * 25 * 184);
+}
+
+// The lognormal distribution of the logarithm's mean and standard deviation (code 3) over spreads
+// from 1 down to 1e-14 and exponents of either sign up to 230, at every u of the sweep, against
+// e^(meanLn + u sdLn) in 16-byte reals. x is m e^w, m = e^meanLn and w = u sdLn: m's rounding moves
+// x by the same eps at every u, w's and e^w's by a few eps of 1 + |w|, the product by its own
+// rounding: x within 8 ulps beyond 4 eps |w| x. Formed as e^e, e = meanLn + w, x kept w only to the
+// rounding of e, |meanLn| eps/2 (115 eps of x at meanLn 230: 0.014 of u at sdLn 1e-12, where x's own
+// rounding is 1e-4 of it).
+TEST(TailSweepLognormal, SmallSpreadsOfTheLogarithmKeepTheirDigits) {
+  const std::vector<double> us = sweepOfU();
+  int compared = 0;
+  for (const double meanLn : {0.5, 6.907755278982137, 230.25850929940458, -230.25850929940458}) {
+    for (const double sdLn : {1.0, 1e-4, 1e-8, 1e-12, 1e-14}) {
+      SCOPED_TRACE(::testing::Message() << "meanLn " << meanLn << ", sdLn " << sdLn);
+      std::vector<double> xs, expected, bounds;
+      for (double u : us) {
+        const Quad oracle = expq(Quad(meanLn) + Quad(u) * sdLn);
+        const double x = sweptX(u, distributionLogNormal, {meanLn, sdLn, 0.0, 0.0});
+        const double closest = static_cast<double>(oracle);
+        const double ulp = std::nextafter(closest, INFINITY) - closest;
+        const double xBound = 8.0 * ulp + 4.0 * DBL_EPSILON * std::fabs(u * sdLn) * closest;
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
+        xs.push_back(x);
+        expected.push_back(closest);
+        bounds.push_back(xBound);
+        ++compared;
+      }
+      expectRisingWithU(us, xs, expected, bounds);
+    }
+  }
+  EXPECT_EQ(compared, 4 * 5 * 184);
 }
 
 // FORM on the maximum of N Rayleigh values with the design point in the band where the formula as

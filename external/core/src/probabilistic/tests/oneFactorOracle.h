@@ -2,10 +2,10 @@
 // An oracle of the upscaling sums that shares no formula with them: the series probability of N
 // blocks correlated over one common factor, and the probability that a section fails given its
 // cross section, each as the integral over the common factor u of its conditional probability times
-// the normal density, by adaptive Gauss-Kronrod quadrature in 80-bit reals over the whole line,
-// where the kernel (and the oracle of tailSweep.h, which repeats it in 80 bits) sums a rectangle
-// rule on a fixed grid. The normal tail is the kernel's (extendedNormalTail), since the kernel's
-// probabilities are defined by it; everything else is the integral itself.
+// the normal density, by adaptive Gauss-Kronrod quadrature (tools/gaussKronrod.h) in 80-bit reals
+// over the whole line, where the kernel (and the oracle of tailSweep.h, which repeats it in 80 bits)
+// sums a rectangle rule on a fixed grid. The normal tail is the kernel's (extendedNormalTail), since
+// the kernel's probabilities are defined by it; everything else is the integral itself.
 //
 // What the integral gives the rectangle rule's own error, so that the kernel's sum is judged within
 // it: the rule takes 10 001 (30 001) points from -20 by 0.004 (from -30 by 0.002), each with the
@@ -28,46 +28,10 @@
 #include <cmath>
 #include <vector>
 
+#include "probabilistic/tools/gaussKronrod.h"
 #include "tailSweep.h"
 
 namespace probabilistic::testing {
-
-// The 15-point Kronrod rule and its embedded 7-point Gauss rule on [-1, 1]: the positive nodes
-// (the Gauss rule's are the odd ones, 1, 3, 5, and 0) and their weights.
-inline constexpr Extended kronrodNodes[8] = {
-    0.991455371120812639206854697526329L, 0.949107912342758524526189684047851L,
-    0.864864423359769072789712788640926L, 0.741531185599394439863864773280788L,
-    0.586087235467691130294144845693013L, 0.405845151377397166906606412076961L,
-    0.207784955007898467600689403773245L, 0.0L};
-inline constexpr Extended kronrodWeights[8] = {
-    0.022935322010529224963732008058970L, 0.063092092629978553290700663189204L,
-    0.104790010322250183839876322541518L, 0.140653259715525918745189590510238L,
-    0.169004726639267902826583426598550L, 0.190350578064785409913256402421014L,
-    0.204432940075298892414161999234649L, 0.209482141084727828012999174891714L};
-inline constexpr Extended gaussWeights[4] = {
-    0.129484966168869693270611432679082L, 0.279705391489276667901467771423780L,
-    0.381830050505118944950369775488975L, 0.417959183673469387755102040816327L};
-
-// The integral of f over [a, b] by the two rules, the Kronrod one as the value and their difference
-// as its error, and the integral of |f| by the Kronrod rule (the size its rounding scales with).
-struct RuleOfFifteen {
-  Extended value = 0.0L, error = 0.0L, size = 0.0L;
-};
-
-template <class F>
-RuleOfFifteen kronrodOn(const F& f, Extended a, Extended b) {
-  const Extended middle = (a + b) / 2.0L, half = (b - a) / 2.0L;
-  const Extended atMiddle = f(middle);
-  Extended kronrod = kronrodWeights[7] * atMiddle, gauss = gaussWeights[3] * atMiddle;
-  Extended size = kronrodWeights[7] * std::fabs(atMiddle);
-  for (int j = 0; j < 7; ++j) {
-    const Extended left = f(middle - half * kronrodNodes[j]), right = f(middle + half * kronrodNodes[j]);
-    kronrod += kronrodWeights[j] * (left + right);
-    size += kronrodWeights[j] * (std::fabs(left) + std::fabs(right));
-    if (j % 2 == 1) gauss += gaussWeights[j / 2] * (left + right);
-  }
-  return {kronrod * half, std::fabs(kronrod - gauss) * half, size * std::fabs(half)};
-}
 
 // [a, b] halved until the rules agree to `tolerance` (absolute; the tolerance halved with the
 // interval) or to 1e-14 of the interval's size, at most 40 times deep. The integrands here are
@@ -75,7 +39,7 @@ RuleOfFifteen kronrodOn(const F& f, Extended a, Extended b) {
 // (5.4e-20) is up to some 1e-15 of their value: no halving gets the rules closer than that.
 template <class F>
 Extended kronrodAdaptive(const F& f, Extended a, Extended b, Extended tolerance, int depth = 0) {
-  const RuleOfFifteen whole = kronrodOn(f, a, b);
+  const gaussKronrod::RuleOfFifteen<Extended> whole = gaussKronrod::ruleOfFifteen(f, a, b);
   if (whole.error <= std::max(tolerance, 1e-14L * whole.size) || depth >= 40) return whole.value;
   const Extended middle = (a + b) / 2.0L;
   return kronrodAdaptive(f, a, middle, tolerance / 2.0L, depth + 1) +
@@ -100,7 +64,7 @@ Extended extendedIntegral(const F& f, Extended a, Extended b, std::vector<Extend
   }
   ends.push_back(b);
   Extended size = 0.0L;
-  for (std::size_t k = 0; k + 1 < ends.size(); ++k) size += kronrodOn(f, ends[k], ends[k + 1]).size;
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k) size += gaussKronrod::ruleOfFifteen(f, ends[k], ends[k + 1]).size;
   const Extended tolerance = 1e-14L * size / static_cast<Extended>(ends.size());
   Extended total = 0.0L;
   for (std::size_t k = 0; k + 1 < ends.size(); ++k) total += kronrodAdaptive(f, ends[k], ends[k + 1], tolerance);

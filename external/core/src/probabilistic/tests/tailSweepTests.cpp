@@ -100,21 +100,32 @@ TEST(TailSweep, UpscalingInTimeByTheIntegral) {
   }
 }
 
-// The rule of the oracle of the integrals: the 15-point Kronrod rule integrates x^k on [0, 1]
-// exactly up to k = 22, its 7-point Gauss rule up to 13 (where their difference vanishes) and not
-// beyond; adaptively, the normal density over -60 .. 60 integrates to 1.
+// The rule of the oracles of the integrals, in 80-bit and in 16-byte reals: the 15-point Kronrod
+// rule integrates x^k on [0, 1] exactly up to k = 22, its 7-point Gauss rule up to 13 (where their
+// difference vanishes) and not beyond, to a few roundings of the type (1e-18, 1e-31); adaptively,
+// the normal density over -60 .. 60 integrates to 1.
 TEST(TailSweep, TheOraclesQuadratureIsExactWhereItsRulesAre) {
-  for (int k = 0; k <= 24; ++k) {
-    const testing::RuleOfFifteen rule = testing::kronrodOn([k](Extended x) { return std::pow(x, k); }, 0.0L, 1.0L);
-    if (k <= 22) {
-      EXPECT_NEAR(static_cast<double>(rule.value), 1.0 / (k + 1), 1e-18) << "x^" << k;
+  const auto exactWhereItsRulesAre = [](auto one, double rounding) {
+    using Real = decltype(one);
+    for (int k = 0; k <= 24; ++k) {
+      const auto power = [k](Real x) {
+        Real product = 1;
+        for (int j = 0; j < k; ++j) product *= x;
+        return product;
+      };
+      const gaussKronrod::RuleOfFifteen<Real> rule = gaussKronrod::ruleOfFifteen(power, Real(0), one);
+      if (k <= 22) {
+        EXPECT_LT(static_cast<double>(gaussKronrod::magnitude(rule.value - one / (k + 1))), rounding) << "x^" << k;
+      }
+      if (k <= 13) {
+        EXPECT_LT(static_cast<double>(rule.error), rounding) << "x^" << k;
+      } else {
+        EXPECT_GT(static_cast<double>(rule.error), 1e-12) << "x^" << k;
+      }
     }
-    if (k <= 13) {
-      EXPECT_LT(static_cast<double>(rule.error), 1e-18) << "x^" << k;
-    } else {
-      EXPECT_GT(static_cast<double>(rule.error), 1e-12) << "x^" << k;
-    }
-  }
+  };
+  exactWhereItsRulesAre(1.0L, 1e-18);
+  exactWhereItsRulesAre(__float128(1), 1e-31);
   EXPECT_NEAR(static_cast<double>(testing::extendedIntegral(testing::extendedDensity, -60.0L, 60.0L)), 1.0, 1e-18);
 }
 

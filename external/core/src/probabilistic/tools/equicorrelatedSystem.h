@@ -25,6 +25,8 @@
 #include <queue>
 #include <vector>
 
+#include "probabilistic/tools/gaussKronrod.h"
+
 namespace equicorrelatedSystem {
 
 using Quad = __float128;
@@ -45,30 +47,13 @@ inline Quad logDensity(Quad x) { return -x * x / 2.0Q - 0.5Q * logq(2.0Q * M_PIq
 // differences of the two rules over the intervals.
 template <class F>
 Quad integrate(F f, Quad a, Quad b, Quad tolerance, Quad& error) {
-  static const Quad x[8] = {0.991455371120812639206854697526329Q, 0.949107912342758524526189684047851Q,
-                            0.864864423359769072789712788640926Q, 0.741531185599394439863864773280788Q,
-                            0.586087235467691130294144845693013Q, 0.405845151377397166906606412076961Q,
-                            0.207784955007898467600689403773245Q, 0.0Q};
-  static const Quad kronrod[8] = {0.022935322010529224963732008058970Q, 0.063092092629978553290700663189204Q,
-                                  0.104790010322250183839876322541518Q, 0.140653259715525918745189590510238Q,
-                                  0.169004726639267902826583426598550Q, 0.190350578064785409913256402421014Q,
-                                  0.204432940075298892414161999234649Q, 0.209482141084727828012999174891714Q};
-  static const Quad gauss[4] = {0.129484966168869693270611432679082Q, 0.279705391489276667901467771423780Q,
-                                0.381830050505118944950369775488975Q, 0.417959183673469387755102040816327Q};
   struct Piece {
     Quad a, b, value, error;
     bool operator<(const Piece& other) const { return error < other.error; }
   };
   const auto rule = [&](Quad lo, Quad hi) {
-    const Quad centre = (lo + hi) / 2.0Q, half = (hi - lo) / 2.0Q;
-    const Quad fc = f(centre);
-    Quad k = fc * kronrod[7], g = fc * gauss[3];
-    for (int j = 0; j < 7; ++j) {
-      const Quad pair = f(centre - half * x[j]) + f(centre + half * x[j]);
-      k += kronrod[j] * pair;
-      if (j % 2 == 1) g += gauss[j / 2] * pair;
-    }
-    return Piece{lo, hi, k * half, fabsq((k - g) * half)};
+    const gaussKronrod::RuleOfFifteen<Quad> r = gaussKronrod::ruleOfFifteen(f, lo, hi);
+    return Piece{lo, hi, r.value, r.error};
   };
   std::priority_queue<Piece> pieces;
   Quad total = 0.0Q;
