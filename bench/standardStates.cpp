@@ -1,14 +1,17 @@
 // One method on one of the standard limit states of the probabilistic test set, with the settings
 // that set gives it, on at most THREADS threads, RUNS times in a process of its own (1 unless
 // given). Prints one line per run: its wall time and the CPU time of the process in seconds, the
-// limit-state evaluations it made, its beta and a digest of the bits of its results (beta, the
-// alphas and the x-values: equal digests, equal bits). The first run of a process pays what a process pays
-// once (its first touch of the memory and of the lattice map's table, its threads made); the runs
-// after it show what a run costs in a process that has run the method before.
+// limit-state evaluations it made, its beta, a digest of the bits of its results (beta, the
+// alphas and the x-values: equal digests, equal bits) and the thread count it asked for. The first
+// run of a process pays what a process pays once (its first touch of the memory and of the lattice
+// map's table, its threads made); the runs after it show what a run costs in a process that has run
+// the method before. THREADS may be a list ("1,8"): each of the RUNS rounds then runs at each count
+// of the list in turn, half a millisecond apart (so that no thread of the run before still spins), so
+// that runs next to each other compare thread counts under the same load.
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
 // thread counts in turn; bench/sideBySide.sh runs two builds of it in turn.
 //
-//   standardStates METHOD STATE THREADS [RUNS [SAMPLES [MOST]]]
+//   standardStates METHOD STATE THREADS[,THREADS...] [RUNS [SAMPLES [MOST]]]
 //   standardStates list          (the states and the methods the set runs on each)
 //
 // METHOD: FORM, CMC, DS, NI or IS. STATE: the state's number (1 to the count `list` shows), or
@@ -64,7 +67,7 @@ const Method methods[] = {{"FORM", probabilistic::methodFORM},
                           {"IS", probabilistic::methodImportanceSampling}};
 
 int usage() {
-  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS|LOOP STATE|costly THREADS [RUNS [SAMPLES [MOST]]], or "
+  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS|LOOP STATE|costly THREADS[,THREADS...] [RUNS [SAMPLES [MOST]]], or "
                        "standardStates list\n");
   return 2;
 }
@@ -194,17 +197,28 @@ int main(int argc, char** argv) {
   }
   const bool costly = std::string(argv[2]) == "costly";
   const int index = costly ? 0 : std::atoi(argv[2]);
-  const int threads = std::atoi(argv[3]);
+  std::vector<int> threadCounts;
+  for (const char* count = argv[3]; *count != '\0';) {
+    char* end = nullptr;
+    threadCounts.push_back(static_cast<int>(std::strtol(count, &end, 10)));
+    if (end == count || (*end != ',' && *end != '\0')) return usage();
+    count = *end == ',' ? end + 1 : end;
+  }
   const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
   const int samples = argc > 5 ? std::atoi(argv[5]) : 0;
   const int most = argc > 6 ? std::atoi(argv[6]) : 0;
   const bool held = costly ? methodId != 0 && methodId != probabilistic::methodNumericalIntegration
                            : methodId > 0 && matrixHolds(methodId, index);
-  if (!held || threads < 1 || runs < 1 || samples < 0 || most < 0) return usage();
+  for (const int threads : threadCounts) {
+    if (threads < 1) return usage();
+  }
+  if (!held || threadCounts.empty() || runs < 1 || samples < 0 || most < 0) return usage();
   if (costly) setCostlyWork();
 
   feedback::feedbackInitialise(feedback::outputLogFile, "standardStates.log", feedback::verboseBasic);
-  for (int run = 1; run <= runs; ++run) {
+  for (int run = 1; run <= runs * static_cast<int>(threadCounts.size()); ++run) {
+    const int threads = threadCounts[static_cast<std::size_t>(run - 1) % threadCounts.size()];
+    if (run > 1 && threadCounts.size() > 1) std::this_thread::sleep_for(std::chrono::microseconds(500));
     probabilistic::ProbabilisticData data;
     platform::Array<double> alpha;
     platform::Array<double> x;
@@ -249,8 +263,8 @@ int main(int argc, char** argv) {
     digest = digestOf(digest, alpha.data(), static_cast<std::size_t>(alpha.size()));
     digest = digestOf(digest, x.data(), static_cast<std::size_t>(x.size()));
     digest = digestOf(digest, z.data(), static_cast<std::size_t>(z.size()));
-    std::printf("%.6f %.6f %ld %.17g %016llx\n", seconds, cpuSeconds, takeEvaluations(), beta,
-                static_cast<unsigned long long>(digest));
+    std::printf("%.9f %.9f %ld %.17g %016llx %d\n", seconds, cpuSeconds, takeEvaluations(), beta,
+                static_cast<unsigned long long>(digest), threads);
     probabilistic::deallocateProbabilisticData(data);
   }
   feedback::feedbackClose();
