@@ -71,11 +71,13 @@ private:
 // raised inside the evaluation); a HeldLoop gives the same, whatever the team:
 //  - when the calling thread needs an item that is not evaluated, it asks the team sizer
 //    (teamSizing.h) for the items from there on, as many as a loop may take ahead (below). A team
-//    evaluates them, or as many as the sizer gives it, over its threads, each item's reports held
-//    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
-//    under way finish. Cheap items go out a few at a time (TeamSizer::chunkFor), in order. The
-//    calling thread then goes on using them, and whatever item it needs next that is not evaluated
-//    asks again.
+//    evaluates them over its threads, each item's reports held (feedback.h, "Reports held back"),
+//    and starts no item after one that failed; the items already under way finish. Cheap items go
+//    out a few at a time (TeamSizer::chunkFor), in order. The calling thread then goes on using
+//    them, and whatever item it needs next that is not evaluated asks again. The sizer is told
+//    what the loop cost from its start to that ask, the calling thread's use of its items
+//    included (as a run alone includes it): wall time, the process's processor time and the
+//    loop's tail; where no ask follows within the run, its wall time without that use.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), those it expects to use
 //    by what it has seen so far (a sampling method whose counts say that it cannot have converged
@@ -85,13 +87,14 @@ private:
 //    most that share more than one thread (and the items under way where an item fails). A loop
 //    so cut short takes a team only where each of its threads gets minItemsPerThread items: a run
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
-//    What the method expects also tells the sizer the items the run still needs, so that a long
-//    run may open with the largest team (teamSizing.h).
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
-//    such run of items as a loop of one thread: a block is shared out soon after a team measures
-//    better, and a cheap limit state that stays on one thread is timed only now and then.
+//    such run of items as a loop of one thread (its processor time too, where the run's work is at
+//    least cpuTimedWork by what the sizer knows of an item, or not known; of a run whose work is
+//    below untimedWork, only one in untimedRuns): a block is shared out soon after its work is
+//    known to pay for a team, and a cheap limit state that stays on one thread is timed only now
+//    and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
 //    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
 //    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
@@ -112,6 +115,14 @@ private:
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
 constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
+// The least work of a run of items on one thread whose processor time is taken: reading the
+// process's clock costs about a microsecond.
+constexpr double cpuTimedWork = 25e-6;
+// A run of items alone whose work is below untimedWork is timed once in untimedRuns: the two reads
+// of the clock (some 30 ns each) cost a short FORM run on a cheap limit state a tenth of its time,
+// where it timed each gradient's points.
+constexpr double untimedWork = 2e-6;
+constexpr unsigned untimedRuns = 16;
 
 class HeldLoop {
 public:
@@ -184,11 +195,19 @@ private:
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
-  // The items the run still needs after item k, as far as the method tells (expect); 0 where it
-  // does not.
-  long runItemsAfter(int k) const {
-    return expected_ > 0 ? std::max<long>(0, std::max(expected_, before_ + sure_) - (before_ + k)) : 0;
-  }
+  // Tells the sizer what the last team loop cost, its items' use included (above).
+  void settle();
+  // What the last team loop cost until its end; the use of its items is told by settle().
+  struct Pending {
+    TeamSizer* team = nullptr;  // null: nothing to tell
+    int items = 0;
+    int threads = 0;
+    double wallSince = 0.0;     // when it began (platform::wallSeconds)
+    double cpuSince = 0.0;      // the process's processor time then
+    double wall = 0.0;          // its wall time until its end
+    double tail = 0.0;
+    bool madeWorkers = false;
+  };
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
   // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
@@ -217,26 +236,15 @@ private:
   long expected_ = 0;          // the run's items the method expects to use (expect); 0 not said
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
-  int timedFrom_ = 0;          // the first of them
+  int timedFrom_ = 0;          // the first of them, where they are timed; 0 where not
+  unsigned untimed_ = 0;       // runs of items alone too short to be timed, counted
   int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
   bool rounds_ = false;        // a block of rounds (startRounds)
   int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
+  double cpuSince_ = -1.0;     // the process's processor time then; negative: not taken
+  Pending pending_;            // the last team loop, until the next ask
 };
-
-// Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
-// `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
-// and tells `team` the loop's wall time for its `items` items (last - first + 1 unless given: a
-// loop may hand out several items at a time) and the items its run still needs after it (0: not
-// known).
-template <class Body, class FirstThread>
-void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
-                 FirstThread&& onFirstThread, int items = 0, long runItems = 0) {
-  const double start = platform::wallSeconds();
-  platform::runOnTeam(threads, first, last, body, onFirstThread);
-  team.record(items > 0 ? items : last - first + 1, threads, platform::wallSeconds() - start, maxThreads,
-              platform::lastLoopHeldUp(), runItems);
-}
 
 template <class Evaluate, class Failed>
 void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed) {
@@ -255,31 +263,41 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
+      settle();
       int last = k;
       const int threads = teamFrom(k, team, maxThreads, last);
       if (threads > 1) {
         preparedThreads_ = threads;
+        const double wallSince = platform::wallSeconds();
+        const double cpuSince = platform::processorSeconds();
         prepare(last);
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
         // together, and the calling thread reads what one thread wrote, line after line.
         const int chunk = team.chunkFor(last - k + 1, threads);
-        runTeamLoop(
-            team, sizedFor(maxThreads), threads, 1, (last - k + chunk) / chunk,
+        platform::runOnTeam(
+            threads, 1, (last - k + chunk) / chunk,
             [&](int c) {
               const int from = k + (c - 1) * chunk;
               const int to = std::min(last, from + chunk - 1);
               prepareItems(from, to);
               for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
             },
-            onFirstThread, last - k + 1, runItemsAfter(last));
+            onFirstThread);
+        pending_ = Pending{&team,     last - k + 1, threads, wallSince, cpuSince, platform::wallSeconds() - wallSince,
+                           platform::lastLoopTail(), platform::lastLoopMadeWorkers()};
         aloneItems_ = 0;
       } else {
         aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
         aloneUntil_ = std::min(count_, k - 1 + aloneItems_);
+        timedFrom_ = 0;
         if (maxThreads > 1) {
-          timedFrom_ = k;
-          timedSince_ = platform::wallSeconds();
+          const double work = static_cast<double>(aloneUntil_ - k + 1) * team.itemSeconds();
+          if (!(work > 0.0) || work >= untimedWork || ++untimed_ % untimedRuns == 0) {
+            timedFrom_ = k;
+            cpuSince_ = !(work > 0.0) || work >= cpuTimedWork ? platform::processorSeconds() : -1.0;
+            timedSince_ = platform::wallSeconds();
+          }
         }
       }
     }
@@ -288,9 +306,9 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       prepare(k);
       evaluate(k);
       item.evaluated = true;
-      if (maxThreads > 1 && k == aloneUntil_) {
-        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, sizedFor(maxThreads), false,
-                    runItemsAfter(k));
+      if (timedFrom_ > 0 && k == aloneUntil_) {
+        const double wall = platform::wallSeconds() - timedSince_;
+        team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::processorSeconds() - cpuSince_ : -1.0);
       }
     }
   }

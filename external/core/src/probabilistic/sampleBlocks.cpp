@@ -1,6 +1,7 @@
 #include "probabilistic/sampleBlocks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -16,9 +17,9 @@ namespace {
 // overlap (latticeMap.h), few enough that a run that stops has drawn little beyond its last sample.
 constexpr int stretchNumbers = 256;
 
-// Starts the block of the run's next min(samplesPerBlock, undrawn) samples in `block`; none drawn.
+// Starts the block of the run's next min(perBlock, undrawn) samples in `block`; none drawn.
 void startBlockOfSamples(SampleRun& run, SampleBlock& block) {
-  block.count = std::min(samplesPerBlock, run.undrawn);
+  block.count = std::min(run.perBlock, run.undrawn);
   block.drawn = 0;
   block.mapped = 0;
   block.errorCode = 0;
@@ -155,12 +156,21 @@ void drawAhead(SampleRun& run, int last) {
 
 } // namespace
 
+int blockSamples(int n, int m, double factor, int maxSamples, int sure) {
+  // A column's storage: its numbers in both blocks (and their points, for a factor other than 1),
+  // its x, its result and its item of the held loop.
+  const double column = static_cast<double>(n) * sizeof(double) * (factor == 1.0 ? 2.0 : 4.0) +
+                        static_cast<double>(paddedRows(m)) * sizeof(double) + sizeof(PointResult) + 2.0 * cacheLineBytes;
+  const int byBytes = static_cast<int>(std::min(maxBlockBytes / column, static_cast<double>(INT_MAX)));
+  return std::max(1, std::min(maxSamples, std::max(samplesPerBlock, std::min(sure, byBytes))));
+}
+
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
                     int maxSamples, int sure, ConstRealVector x, SampleStorage& storage, SampleRun& run) {
   run.nVariables = static_cast<int>(std::min<std::ptrdiff_t>(data.nVariables, x.size()));
   // A run of fewer samples than a block needs no more room than its samples; room a run before
   // made stays, untouched until a sample uses it.
-  const int columns = std::max(1, std::min(samplesPerBlock, maxSamples));
+  const int columns = blockSamples(n, run.nVariables, factor, maxSamples, sure);
   if (!allocateArrays(n, [&] {
         for (SampleBlock& block : storage.blocks) {
           block.v.reshape(n, columns);
@@ -185,6 +195,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.nextStarted = false;
   run.columnsReady = 0;
   run.threads = threadsAskedOf(data);
+  run.perBlock = columns;
   run.teamMapsFrom = 0;
   run.expectedEnd = nullptr;
   run.method = nullptr;

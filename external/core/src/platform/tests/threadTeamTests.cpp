@@ -20,6 +20,13 @@
 namespace {
 
 using platform::runOnTeam;
+
+// The processors the calling thread may run on (its affinity mask).
+int maskProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
 using platform::teamThreadNumber;
 using platform::teamThreads;
 
@@ -54,13 +61,14 @@ struct Seen {
 
 // Every item runs once, and has ended when the loop returns, on a thread numbered within its team, a number always on the same thread;
 // start runs once on the calling thread, as number 0, before that thread takes an item; outside the loop the calling thread is
-// number 0 of a team of one. Whatever the team, the items and how many threads have cores.
+// number 0 of a team of one. A team has as many threads as asked, but no more than the processors the calling thread may
+// run on. Whatever the team, the items and how many threads have cores.
 TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
   struct Range {
     int first, last;
   };
   const Range ranges[] = {{1, 0}, {5, 5}, {1, 3}, {-3, 40}, {1, 2000}};
-  const int manyThreads = platform::processorCount() + 2;  // more threads than cores: they take turns
+  const int manyThreads = maskProcessors() + 2;  // more threads than processors: a thread a processor
   // After the larger teams, a smaller one: the workers made for them take no part in its loops.
   for (const int threads : {1, 2, 3, 8, manyThreads, 2}) {
     for (const Range& r : ranges) {
@@ -87,7 +95,7 @@ TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
       }
       const bool shared = threads > 1 && r.last > r.first;  // a single item is not worth a team
       if (!seen.runs.empty()) {
-        EXPECT_EQ(seen.teamSize, shared ? threads : 1);
+        EXPECT_EQ(seen.teamSize, shared ? std::min(threads, maskProcessors()) : 1);
       }
       EXPECT_EQ(teamThreadNumber(), 0);
       EXPECT_EQ(teamThreads(), 1);
@@ -130,6 +138,7 @@ bool aWorkerTakesPart(int threads) {
 // In the child of a fork the parent's workers are not there: the child's loops start workers of
 // their own and end, also when a parent's worker was about to look at a loop when the fork was made.
 TEST(ThreadTeam, AChildOfAForkRunsItsLoopsOnATeamOfItsOwn) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   std::vector<std::atomic<int>> runs(65);
   for (int l = 0; l < 20; ++l) runOnTeam(4, 1, 64, [&](int k) { ++runs[static_cast<std::size_t>(k)]; }, [] {});
   ASSERT_TRUE(aWorkerTakesPart(4)) << "the parent's workers took no item";
@@ -257,22 +266,16 @@ TEST(ThreadTeam, AnExceptionEndsTheHandingOut) {
   EXPECT_TRUE(started.empty()) << started.size() << " items started after start threw";
 }
 
-// Only the workers a loop needs are woken: a loop on a team of two wakes worker 1 alone, however
-// many workers earlier loops made; one on the calling thread alone wakes none.
+// Only the workers a loop needs are woken: a loop on a team of two wakes one worker, however many
+// workers earlier loops made; one on the calling thread alone wakes none.
 TEST(ThreadTeam, ALoopWakesOnlyTheWorkersOfItsTeam) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   runOnTeam(8, 1, 64, [](int) {}, [] {});
-  const auto wakes = [] {
-    std::vector<unsigned> counts;
-    for (int number = 1; number <= 8; ++number) counts.push_back(platform::testing::wakesOf(number));
-    return counts;
-  };
-  const std::vector<unsigned> before = wakes();
+  const unsigned before = platform::testing::workerWakes();
   runOnTeam(2, 1, 64, [](int) {}, [] {});
-  std::vector<unsigned> expected = before;
-  ++expected[0];
-  EXPECT_EQ(wakes(), expected);
+  EXPECT_EQ(platform::testing::workerWakes(), before + 1);
   runOnTeam(1, 1, 64, [](int) {}, [] {});
-  EXPECT_EQ(wakes(), expected);
+  EXPECT_EQ(platform::testing::workerWakes(), before + 1);
 }
 
 // A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
@@ -326,8 +329,10 @@ TEST(ThreadTeam, ALoopThatWaitedForAWorkersItemSaysItWasHeldUp) {
       });
   if (!workerTook) GTEST_SKIP() << "no worker started within 10 s";
   EXPECT_TRUE(platform::lastLoopHeldUp());
+  EXPECT_GE(platform::lastLoopTail(), 30e-3) << "the wait for the worker's item";
   runOnTeam(1, 1, 100, [](int) {}, [] {});
   EXPECT_FALSE(platform::lastLoopHeldUp()) << "a loop on one thread after a held-up one";
+  EXPECT_EQ(platform::lastLoopTail(), 0.0);
 }
 
 // largestTeam() is the largest team of the loops since resetLargestTeam(), 1 after it; a loop run on
@@ -393,28 +398,67 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-// A worker starts away from the processor of the thread that makes it, and then may run wherever
-// that thread may. The items sleep, so that the workers get a core even where there is one.
-TEST(ThreadTeam, AWorkerMayRunWhereverTheCallingThreadMay) {
-  cpu_set_t callers;
-  ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
-  std::atomic<int> itemsOnWorkers{0};
-  std::atomic<int> narrowed{0};
-  for (int loop = 0; loop < 1000 && itemsOnWorkers < 20; ++loop) {
-    runOnTeam(
-        4, 1, 8,
-        [&](int) {
-          if (teamThreadNumber() != 0) {
-            cpu_set_t mask;
-            if (sched_getaffinity(0, sizeof mask, &mask) != 0 || !CPU_EQUAL(&mask, &callers)) ++narrowed;
-            ++itemsOnWorkers;
+// Each worker of a loop is held to a processor of its calling thread's affinity mask, each to
+// another: a thread narrowed to two processors (as taskset narrows a process) gets a team of two
+// however many it asks for, and its worker may run on one of those two alone. The items sleep, so
+// that the workers get a core even where there is none free.
+TEST(ThreadTeam, AWorkerIsHeldToAProcessorOfTheCallingThreadEachToAnother) {
+  if (maskProcessors() < 3) GTEST_SKIP() << "fewer than three processors: nothing to narrow";
+  for (const int narrowedTo : {2, 0}) {
+    SCOPED_TRACE(narrowedTo > 0 ? "narrowed to two processors" : "the whole mask");
+    std::thread([&] {
+      cpu_set_t callers;
+      ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
+      if (narrowedTo > 0) {
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < narrowedTo; ++c) {
+          if (CPU_ISSET(c, &callers)) {
+            CPU_SET(c, &narrowed);
+            ++taken;
           }
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-        },
-        [] {});
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        callers = narrowed;
+      }
+      std::mutex lock;
+      std::map<std::thread::id, cpu_set_t> maskOfWorker;
+      int largest = 0;
+      for (int loop = 0; loop < 1000 && static_cast<int>(maskOfWorker.size()) < CPU_COUNT(&callers) - 1; ++loop) {
+        runOnTeam(
+            8, 1, 16,
+            [&](int) {
+              if (teamThreadNumber() != 0) {
+                cpu_set_t mask;
+                CPU_ZERO(&mask);
+                sched_getaffinity(0, sizeof mask, &mask);
+                const std::lock_guard<std::mutex> guard(lock);
+                maskOfWorker.emplace(std::this_thread::get_id(), mask);
+              }
+              {
+                const std::lock_guard<std::mutex> guard(lock);
+                largest = std::max(largest, teamThreads());
+              }
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
+            },
+            [] {});
+      }
+      EXPECT_EQ(largest, std::min(8, CPU_COUNT(&callers)));
+      ASSERT_FALSE(maskOfWorker.empty()) << "the workers took no item in 1000 loops";
+      cpu_set_t held;
+      CPU_ZERO(&held);
+      for (const auto& [worker, mask] : maskOfWorker) {
+        EXPECT_EQ(CPU_COUNT(&mask), 1);
+        cpu_set_t within;
+        CPU_AND(&within, &mask, &callers);
+        EXPECT_TRUE(CPU_EQUAL(&within, &mask)) << "a worker may run outside the calling thread's mask";
+        cpu_set_t shared;
+        CPU_AND(&shared, &held, &mask);
+        EXPECT_EQ(CPU_COUNT(&shared), 0) << "a worker on another worker's processor";
+        CPU_OR(&held, &held, &mask);
+      }
+    }).join();
   }
-  ASSERT_GE(itemsOnWorkers.load(), 20) << "the workers took almost no item in 1000 loops";
-  EXPECT_EQ(narrowed.load(), 0);
 }
 
 // A thread narrowed to one processor (as taskset narrows a process) counts one.
