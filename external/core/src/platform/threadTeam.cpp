@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -79,22 +78,18 @@ void readSystemFilesFrom(const std::string& root) {
 // The most workers a team keeps: a loop's team is at most this many plus the calling thread.
 constexpr int maxWorkers = 255;
 
-// The processors a thread may run on: how many, and the first of them in increasing order (the
-// processors a team's workers are held to).
+// The processors a thread may run on: its affinity mask and how many it holds.
 struct Processors {
   int count = 1;
-  int listed = 0;  // 0: the mask could not be read, and the workers run wherever the system puts them
-  std::array<int, maxWorkers + 1> list{};
+  bool known = false;  // the mask could be read; else the workers run wherever the system puts them
+  cpu_set_t set{};
 };
 Processors processorsOfThisThread() {
   Processors p;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-    p.count = CPU_COUNT(&set);
-    for (int c = 0; c < CPU_SETSIZE && p.listed < static_cast<int>(p.list.size()); ++c) {
-      if (CPU_ISSET(c, &set)) p.list[static_cast<std::size_t>(p.listed++)] = c;
-    }
+  CPU_ZERO(&p.set);
+  if (sched_getaffinity(0, sizeof p.set, &p.set) == 0 && CPU_COUNT(&p.set) > 0) {
+    p.count = CPU_COUNT(&p.set);
+    p.known = true;
   } else {
     const unsigned all = std::thread::hardware_concurrency();
     p.count = all > 0 ? static_cast<int>(all) : 1;
@@ -140,7 +135,9 @@ struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
   std::atomic<int> number{0};  // its number in the loop it was chosen for last; 0: in none
-  int processor = -1;          // the processor it is held to; -1: any. Set before its thread starts.
+  pthread_t thread{};          // its thread, once made
+  cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
+  bool masked = false;
 };
 
 // The calling thread's number and team for the items of one loop; restored after.
@@ -184,15 +181,13 @@ public:
   }
 
 private:
-  // Chooses the workers of a loop, up to `wanted`, each on a processor of the calling thread's mask
-  // other than the one it runs on (making those it lacks), and numbers them 1, 2, ...; how many it
-  // chose. Called by the thread that runs the loop only, while it holds busy_.
+  // Chooses the workers of a loop, up to `wanted` and one fewer than the processors of the calling
+  // thread's mask (making those it lacks), each free to run on those processors but the one that
+  // thread runs on, and numbers them 1, 2, ...; how many it chose. Called by the thread that runs
+  // the loop only, while it holds busy_.
   int choose(int wanted);
-  // The worker held to `processor` (-1: one free to run anywhere, the `index`th), made when there is
-  // none; -1 when the system makes no thread.
-  int workerOn(int processor, int index);
-  // Makes the thread of worker `index` on `processor` (-1: any); false when the system makes none.
-  bool makeWorker(int index, int processor);
+  // Makes the thread of worker `index`; false when the system makes none.
+  bool makeWorker(int index);
   void serve(Worker& self);
   // Takes part in the loop it was woken for, if chosen for it; until when it then spins.
   double join(Worker& self);
@@ -227,10 +222,7 @@ private:
   std::exception_ptr error_;  // written by the thread that claimed errorKept_
   std::array<Worker, maxWorkers> workers_{};
   std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
-  // Worker index + 1 per processor; 0: none made. Changed by the holder of busy_.
-  std::array<short, CPU_SETSIZE> workerOn_{};
-  std::array<int, maxWorkers> chosen_{};  // the workers of the last loop, by index
-  int chosenCount_ = 0;
+  int chosen_ = 0;                  // workers 1..chosen_ took part in the last loop
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
   bool madeWorkers_ = false;              // the loop under way made workers
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
@@ -253,10 +245,9 @@ void Team::leaveWorkersBehind() {
     worker.wake.store(0);
     worker.sleeping.store(false);
     worker.number.store(0);
-    worker.processor = -1;
+    worker.masked = false;
   }
-  workerOn_.fill(0);
-  chosenCount_ = 0;
+  chosen_ = 0;
   started_.store(0);
   cannotStart_.store(false);
   lackingCores_.store(false);
@@ -266,24 +257,7 @@ void Team::leaveWorkersBehind() {
   error_ = nullptr;
 }
 
-int Team::workerOn(int processor, int index) {
-  if (processor >= 0 && workerOn_[static_cast<std::size_t>(processor)] > 0) {
-    return workerOn_[static_cast<std::size_t>(processor)] - 1;
-  }
-  if (processor < 0 && index < started_.load()) return index;
-  const int made = started_.load();
-  if (made >= maxWorkers || cannotStart_.load()) return -1;
-  if (!makeWorker(made, processor)) {
-    cannotStart_.store(true);
-    return -1;
-  }
-  started_.store(made + 1);
-  madeWorkers_ = true;
-  if (processor >= 0) workerOn_[static_cast<std::size_t>(processor)] = static_cast<short>(made + 1);
-  return made;
-}
-
-bool Team::makeWorker(int index, int processor) {
+bool Team::makeWorker(int index) {
   struct Start {
     Team* team;
     Worker* worker;
@@ -295,71 +269,61 @@ bool Team::makeWorker(int index, int processor) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const auto thread = [](void* context) -> void* {
-    const Start started = *static_cast<Start*>(context);
-    delete static_cast<Start*>(context);
-    started.team->serve(*started.worker);
-    return nullptr;
-  };
-  for (const bool held : {true, false}) {
-    if (held && processor < 0) continue;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) break;
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    if (held) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(processor, &one);
-      pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
-    }
-    worker.processor = held ? processor : -1;
-    pthread_t made;
-    const int error = pthread_create(&made, &attributes, thread, start);
-    pthread_attr_destroy(&attributes);
-    if (error == 0) return true;
-    // A processor the system no longer lets the process use: a worker free to run anywhere.
-    if (error != EINVAL) break;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    delete start;
+    return false;
   }
-  delete start;
-  return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t made;
+  const int error = pthread_create(
+      &made, &attributes,
+      [](void* context) -> void* {
+        const Start started = *static_cast<Start*>(context);
+        delete static_cast<Start*>(context);
+        started.team->serve(*started.worker);
+        return nullptr;
+      },
+      start);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    delete start;
+    return false;
+  }
+  worker.thread = made;
+  worker.masked = false;
+  return true;
 }
 
 int Team::choose(int wanted) {
-  for (int i = 0; i < chosenCount_; ++i) workers_[static_cast<std::size_t>(chosen_[static_cast<std::size_t>(i)])].number.store(0, std::memory_order_relaxed);
-  chosenCount_ = 0;
+  for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
+  chosen_ = 0;
   madeWorkers_ = false;
   const Processors& processors = recentProcessors();
-  const auto take = [&](int worker) {
-    chosen_[static_cast<std::size_t>(chosenCount_++)] = worker;
-    workers_[static_cast<std::size_t>(worker)].number.store(chosenCount_, std::memory_order_relaxed);
-  };
-  if (processors.listed == 0) {
-    // The mask is not known: as many workers as the processors allow, wherever the system runs them.
-    for (int w = 0; w < std::min(wanted, processors.count - 1); ++w) {
-      const int worker = workerOn(-1, w);
-      if (worker < 0) break;
-      take(worker);
-    }
-    return chosenCount_;
-  }
-  // The workers of the processors after the one this thread runs on, in turn, so that a thread that
-  // stays where it is gets the same workers loop after loop (a processor for this thread too, also
-  // where the system says it runs on another).
-  wanted = std::min(wanted, processors.listed - 1);
+  wanted = std::min(wanted, processors.count - 1);
+  // The processors the workers may run on: the calling thread's, less the one it runs on (where the
+  // system would otherwise put a worker it wakes, beside that thread).
+  cpu_set_t mask = processors.set;
   const int here = sched_getcpu();
-  const int* const list = processors.list.data();
-  const int position = static_cast<int>(std::lower_bound(list, list + processors.listed, here) - list);
-  for (int step = 0; step < processors.listed && chosenCount_ < wanted; ++step) {
-    const int processor = list[(position + step) % processors.listed];
-    if (processor == here) continue;
-    const int worker = workerOn(processor, 0);
-    if (worker >= 0) {
-      take(worker);
-    } else if (cannotStart_.load()) {
-      break;
+  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &mask);
+  for (int w = 0; w < wanted; ++w) {
+    if (w >= started_.load()) {
+      if (cannotStart_.load() || !makeWorker(w)) {
+        cannotStart_.store(true);
+        break;
+      }
+      started_.store(w + 1);
+      madeWorkers_ = true;
     }
+    Worker& worker = workers_[static_cast<std::size_t>(w)];
+    if (processors.known && CPU_COUNT(&mask) > 0 && (!worker.masked || !CPU_EQUAL(&worker.mask, &mask))) {
+      worker.masked = pthread_setaffinity_np(worker.thread, sizeof mask, &mask) == 0;
+      worker.mask = mask;
+    }
+    worker.number.store(w + 1, std::memory_order_relaxed);
+    chosen_ = w + 1;
   }
-  return chosenCount_;
+  return chosen_;
 }
 
 void Team::serve(Worker& self) {
@@ -474,7 +438,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   errorKept_.store(false, std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
   for (int i = 0; i < workers; ++i) {
-    Worker& worker = workers_[static_cast<std::size_t>(chosen_[static_cast<std::size_t>(i)])];
+    Worker& worker = workers_[static_cast<std::size_t>(i)];
     worker.wake.fetch_add(1, std::memory_order_seq_cst);
     if (worker.sleeping.load(std::memory_order_seq_cst)) worker.wake.notify_one();
   }

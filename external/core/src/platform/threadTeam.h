@@ -10,12 +10,13 @@
 // waited for every thread of its team would wait for the one that gets no core). The calling
 // thread takes its share of the items like any worker.
 //
-// There is a worker for each processor the calling threads may run on, held to that processor, and
-// a loop's workers are those of the processors of its calling thread's affinity mask other than
-// the one that thread runs on: a team has at most one thread per processor it may use. A worker
-// that sleeps is woken where it slept, beside what ran there since; workers free to run anywhere
-// were seen piled onto two or three processors of a machine whose every core ran other work, and a
-// team of eight did the work of about one core.
+// A team has at most one thread per processor of its calling thread's affinity mask, and its
+// workers may run on those processors but the one the calling thread runs on. The system puts a
+// thread it wakes beside the thread that woke it where no processor is idle: workers free to run
+// there were seen piled onto two or three processors of a machine whose every core ran other work,
+// and a team of eight did the work of about one core. Left free to run anywhere else, a worker goes
+// where the system finds room for it (one held to a processor that other work held got no time
+// for a whole loop of 100 ms).
 //
 // Only the workers a loop needs are woken. A worker that finds no more items spins for a
 // thirty-second of the time its loop has run so far, at most maxSpinSeconds, so that it is awake for

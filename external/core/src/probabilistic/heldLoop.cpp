@@ -19,11 +19,18 @@ void HeldLoop::settle() {
   pending_.team = nullptr;
 }
 
+void HeldLoop::endAlone(TeamSizer& team, int k) {
+  if (timedFrom_ <= 0) return;
+  const double wall = platform::wallSeconds() - timedSince_;
+  team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::processorSeconds() - cpuSince_ : -1.0);
+}
+
 void HeldLoop::startBlock(int count, long before, long sure) {
   // A block that starts a run: the last team loop's items were used by another run, and what lay
   // between is not theirs.
   if (pending_.team != nullptr && before == 0) {
-    pending_.team->record(pending_.items, pending_.threads, pending_.wall, -1.0, pending_.tail, pending_.madeWorkers);
+    pending_.team->record(pending_.items, pending_.threads, pending_.wall, pending_.cpu, pending_.tail,
+                          pending_.madeWorkers);
     pending_.team = nullptr;
   }
   ++block_;
@@ -31,7 +38,10 @@ void HeldLoop::startBlock(int count, long before, long sure) {
   before_ = before;
   sure_ = sure;
   expected_ = 0;
-  aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays
+  aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays within a run
+  if (before == 0) aloneItems_ = 0;
+  aloneFrom_ = 0;
+  used_ = 0;
   counted_ = 0;     // counted again (recentProcessorCount), should the block take a team
   rounds_ = false;
 }

@@ -77,7 +77,7 @@ private:
 //    them, and whatever item it needs next that is not evaluated asks again. The sizer is told
 //    what the loop cost from its start to that ask, the calling thread's use of its items
 //    included (as a run alone includes it): wall time, the process's processor time and the
-//    loop's tail; where no ask follows within the run, its wall time without that use.
+//    loop's tail; where no ask follows within the run, its wall and processor time without that use.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), those it expects to use
 //    by what it has seen so far (a sampling method whose counts say that it cannot have converged
@@ -89,9 +89,9 @@ private:
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
-//    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
+//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it the time of each
 //    such run of items as a loop of one thread (its processor time too, where the run's work is at
-//    least cpuTimedWork by what the sizer knows of an item, or not known; of a run whose work is
+//    least cpuTimedWork, teamSizing.h, by what the sizer knows of an item, or not known; of a run whose work is
 //    below untimedWork, only one in untimedRuns): a block is shared out soon after its work is
 //    known to pay for a team, and a cheap limit state that stays on one thread is timed only now
 //    and then.
@@ -115,9 +115,6 @@ private:
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
 constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
-// The least work of a run of items on one thread whose processor time is taken: reading the
-// process's clock costs about a microsecond.
-constexpr double cpuTimedWork = 25e-6;
 // A run of items alone whose work is below untimedWork is timed once in untimedRuns: the two reads
 // of the clock (some 30 ns each) cost a short FORM run on a cheap limit state a tenth of its time,
 // where it timed each gradient's points.
@@ -141,13 +138,21 @@ public:
   void expect(long items) { expected_ = items; }
   // Whether using item k asks the sizer for a loop: k is not evaluated and the calling thread is
   // not evaluating a run of items alone. A method that says what it expects says it before then.
-  bool asksAt(int k) const { return !evaluated(k) && k > aloneUntil_; }
+  bool asksAt(int k) const { return k > aloneUntil_ && !evaluated(k); }
+  // Whether item k is one of a run of items on the calling thread alone, after its first: use(k)
+  // would evaluate it as it comes. A method may then prepare and evaluate it itself (its reports
+  // go out as it makes them) and say so with usedAlone(team, k).
+  bool aloneAt(int k) const { return k > aloneFrom_ && k <= aloneUntil_; }
+  void usedAlone(TeamSizer& team, int k) {
+    used_ = k;
+    if (k == aloneUntil_) endAlone(team, k);
+  }
   int count() const { return count_; }
   // The threads of the loop that evaluates the items prepare(last) was last called for: 1 when the
   // calling thread evaluates them alone. For a method whose storage is laid out per thread, which
   // it sizes in prepare.
   int preparedThreads() const { return preparedThreads_; }
-  bool evaluated(int k) const { return current(items_(k)).evaluated; }
+  bool evaluated(int k) const { return k <= used_ || current(items_(k)).evaluated; }
   // The last item a loop that starts at item k may evaluate (see above); for a block of rounds the
   // round's width bounds it instead.
   int aheadLimit(int k) const;
@@ -197,6 +202,8 @@ private:
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
   // Tells the sizer what the last team loop cost, its items' use included (above).
   void settle();
+  // Tells the sizer the time of the run of items alone that ends at item k, where it is timed.
+  void endAlone(TeamSizer& team, int k);
   // What the last team loop cost until its end; the use of its items is told by settle().
   struct Pending {
     TeamSizer* team = nullptr;  // null: nothing to tell
@@ -205,6 +212,7 @@ private:
     double wallSince = 0.0;     // when it began (platform::wallSeconds)
     double cpuSince = 0.0;      // the process's processor time then
     double wall = 0.0;          // its wall time until its end
+    double cpu = 0.0;           // the process's processor time until its end
     double tail = 0.0;
     bool madeWorkers = false;
   };
@@ -235,6 +243,8 @@ private:
   long sure_ = INT_MAX;        // the method surely uses the items up to this one
   long expected_ = 0;          // the run's items the method expects to use (expect); 0 not said
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
+  int aloneFrom_ = 0;          // from this one (which asked the sizer); its items are not evaluated before
+  int used_ = 0;               // the items used so far: each of them is evaluated
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
   int timedFrom_ = 0;          // the first of them, where they are timed; 0 where not
   unsigned untimed_ = 0;       // runs of items alone too short to be timed, counted
@@ -260,6 +270,15 @@ void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed)
 template <class Evaluate, class Failed, class Prepare, class PrepareItems, class FirstThread>
 void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
                    PrepareItems&& prepareItems, FirstThread&& onFirstThread) {
+  if (aloneAt(k)) {
+    // An item of a run on the calling thread alone after its first: nothing evaluated it, and its
+    // reports go out as it makes them (none held, none to hand on), so its entry is not touched.
+    preparedThreads_ = 1;
+    prepare(k);
+    evaluate(k);
+    usedAlone(team, k);
+    return;
+  }
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
@@ -284,12 +303,21 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
               for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
             },
             onFirstThread);
-        pending_ = Pending{&team,     last - k + 1, threads, wallSince, cpuSince, platform::wallSeconds() - wallSince,
-                           platform::lastLoopTail(), platform::lastLoopMadeWorkers()};
+        pending_ = Pending{&team,
+                           last - k + 1,
+                           threads,
+                           wallSince,
+                           cpuSince,
+                           platform::wallSeconds() - wallSince,
+                           platform::processorSeconds() - cpuSince,
+                           platform::lastLoopTail(),
+                           platform::lastLoopMadeWorkers()};
         aloneItems_ = 0;
       } else {
-        aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
-        aloneUntil_ = std::min(count_, k - 1 + aloneItems_);
+        // One thread asked: the rest of the block, which tells the runs with more nothing.
+        if (maxThreads > 1) aloneItems_ = std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
+        aloneUntil_ = maxThreads > 1 ? std::min(count_, k - 1 + aloneItems_) : count_;
+        aloneFrom_ = k;
         timedFrom_ = 0;
         if (maxThreads > 1) {
           const double work = static_cast<double>(aloneUntil_ - k + 1) * team.itemSeconds();
@@ -306,13 +334,11 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       prepare(k);
       evaluate(k);
       item.evaluated = true;
-      if (timedFrom_ > 0 && k == aloneUntil_) {
-        const double wall = platform::wallSeconds() - timedSince_;
-        team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::processorSeconds() - cpuSince_ : -1.0);
-      }
+      if (k == aloneUntil_) endAlone(team, k);
     }
   }
   feedback::handOn(item.reports);
+  used_ = k;
 }
 
 } // namespace probabilistic

@@ -238,14 +238,17 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
     evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k), result.z,
                       result.errorCode, result.message);
   };
-  if (run.threads <= 1 && run.factor == 1.0) {
+  if (run.factor == 1.0 && (run.threads <= 1 || storage.loop.aloneAt(j))) {
     // What the held loop does on one thread, without its bookkeeping: each sample evaluated just
-    // before it is used, its reports made as it makes them (none held, none to hand on). For crude
-    // Monte Carlo only: importance sampling (a factor other than 1), whose every sample ends in the
-    // divisions and square roots of its convergence check, measured a tenth to a fifth slower on
-    // one thread with it, crude Monte Carlo several per cent faster.
+    // before it is used, its reports made as it makes them (none held, none to hand on); where the
+    // run has more threads, within a run of samples that the sizer gave the calling thread alone.
+    // For crude Monte Carlo only: importance sampling (a factor other than 1), whose every sample
+    // ends in the divisions and square roots of its convergence check, measured a tenth to a fifth
+    // slower on one thread with it, crude Monte Carlo several per cent faster (a tenth faster
+    // than the held loop's own path for such runs, at eight threads asked).
     prepareSamples(run, j);
     evaluate(j);
+    if (run.threads > 1) storage.loop.usedAlone(evaluationTeam(), j);
     return;
   }
   if (run.expectedEnd != nullptr && run.threads > 1 && storage.loop.asksAt(j)) {

@@ -85,16 +85,24 @@ int TeamSizer::efficientSize(int most, int maxThreads, double time) const {
     return s != nullptr && s->ratio > cpuAllowance && time < s->retryAt;
   };
   int good = 1;
+  int untried = 0;  // the largest size never measured beyond the good ones
   for (int size = 2; size != 0 && size <= most; size = largerSize(size, maxThreads)) {
     const Size* s = find(size);
     if (s != nullptr && s->ratio > 0.0 && s->ratio <= cpuAllowance) {
-      good = size;
+      if (untried == 0) good = size;
       continue;
     }
-    if (!left(size)) return size;  // not measured yet, or due to be tried again
-    break;
+    if (s != nullptr && s->ratio > 0.0) {
+      // It cost too much: no larger size is tried either, and it is tried again (after a size
+      // below it never measured) once it is due.
+      if (left(size)) break;
+      return untried > 0 ? untried : size;
+    }
+    // Two threads are tried first; once they cost no more than one, the largest size to try.
+    if (good == 1) return size;
+    untried = size;
   }
-  return good;
+  return untried > 0 ? untried : good;
 }
 
 int TeamSizer::threadsFor(int items, int maxThreads) const {
@@ -102,10 +110,11 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) {
     return std::min({fixed, maxThreads, items});
   }
-  if (itemSeconds_ <= 0.0) return 1;
+  if (itemSeconds_ <= 0.0 || oneCpu_ <= 0.0) return 1;
   const int most = largestFor(items, maxThreads, itemSeconds_);
   if (most <= 1) return 1;
   const double time = now();
+  if (time - oneCpuAt_ > oneThreadAge) return 1;
   int size = efficientSize(most, maxThreads, time);
   if (size <= 1) return 1;
   // The tail a team may cost: smaller teams where a larger one would wait too long for it.
@@ -134,7 +143,13 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
   };
   if (threads <= 1) {
     learn(itemSeconds_, wallSeconds / static_cast<double>(items));
-    if (perItemCpu > 0.0) learn(oneCpu_, perItemCpu);
+    // The first run alone of all pays for the first touches of a process, and a short one for the
+    // clock's own reads.
+    if (perItemCpu > 0.0 && aloneRuns_ > 0 && wallSeconds >= cpuTimedWork) {
+      learn(oneCpu_, perItemCpu);
+      oneCpuAt_ = now();
+    }
+    ++aloneRuns_;
     return;
   }
   // On a team the wall time of an item (times the threads) is its work and what sharing and

@@ -17,11 +17,12 @@
 //    on one thread (a team's processor time is spent on the work, on sharing it out and on
 //    waiting; a thread that waits for a core spends none): a size whose
 //    items cost more than cpuAllowance times as much is left, and tried again after retryFirst
-//    seconds, then twice as long each time it is found so (up to retryMost). A team grows one size
-//    at a time (2, 4, ... below the thread count, then the thread count itself) while the sizes
-//    measured so far cost no more than that: on a machine whose processors are pairs of hardware
-//    threads of one core, or whose memory the threads share, even costly items may cost a team
-//    more processor time per item, and a team that jumped to the largest size would pay it;
+//    seconds, then twice as long each time it is found so (up to retryMost). Of the team sizes (2,
+//    4, ... below the thread count, then the thread count itself) two threads are tried first; once
+//    they cost no more than that, the largest size the work allows that is not known to cost more,
+//    then the size below one that did: on a machine whose processors are pairs of hardware threads
+//    of one core, or whose memory the threads share, even costly items may cost a team more
+//    processor time per item, and a larger team may cost more than a smaller one;
 //  - the tail: a loop takes a team only where the tail expected is at most tailShare of its work
 //    on one thread, so that a team never takes longer than one thread would, even where it gets
 //    less than two cores' worth. The tail expected is the longest measured (beyond an item's own
@@ -31,7 +32,11 @@
 //    (platform::idleProcessors): its workers share their cores, and a process's first loops on a
 //    busy machine do not pay a time slice each to find that out.
 // And a loop takes at most as many threads as give each minWorkPerThread of work: below that, waking
-// a team costs more than it gives. A loop whose work is not known yet runs on the calling thread.
+// a team costs more than it gives. A loop runs on the calling thread until one thread's processor
+// time per item is known from a run alone of at least cpuTimedWork (not the first of all, which
+// pays for a process's first touches of the memory), and again once that figure is older than
+// oneThreadAge seconds, until a run alone has measured it anew: a team's figure is only as good as
+// the one it is weighed against.
 //
 // The numbers a method computes never depend on the team, only how soon they are there.
 
@@ -51,6 +56,10 @@ constexpr double tailShare = 0.25;       // of a loop's work on one thread, the 
 constexpr double busyTail = 5e-3;        // the tail of a team whose workers share their cores
 constexpr double tailWait = 20.0;        // times a tail's length for which it counts whole
 constexpr int learnedItems = 256;        // a run of this many items on one thread tells an item's work whole
+constexpr double oneThreadAge = 0.25;    // seconds after which one thread's processor time is measured again
+// The least work of a run of items on one thread whose processor time counts: reading the process's
+// clock costs about a microsecond.
+constexpr double cpuTimedWork = 25e-6;
 
 class TeamSizer {
 public:
@@ -97,6 +106,8 @@ private:
   std::array<Size, 16> sizes_{};  // sizes 2, 4, ... and thread counts (at most 16 kept)
   double itemSeconds_ = 0.0;      // work of an item; 0 while unknown
   double oneCpu_ = 0.0;           // processor time of an item on one thread; 0 while unknown
+  double oneCpuAt_ = 0.0;         // when it was last measured (platform::wallSeconds)
+  int aloneRuns_ = 0;             // runs of items on one thread recorded
   double tail_ = 0.0;             // the longest tail measured, as of tailTime_
   double tailTime_ = 0.0;
 };

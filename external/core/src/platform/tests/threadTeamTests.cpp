@@ -398,14 +398,15 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-// Each worker of a loop is held to a processor of its calling thread's affinity mask, each to
-// another: a thread narrowed to two processors (as taskset narrows a process) gets a team of two
-// however many it asks for, and its worker may run on one of those two alone. The items sleep, so
-// that the workers get a core even where there is none free.
-TEST(ThreadTeam, AWorkerIsHeldToAProcessorOfTheCallingThreadEachToAnother) {
-  if (maskProcessors() < 3) GTEST_SKIP() << "fewer than three processors: nothing to narrow";
-  for (const int narrowedTo : {2, 0}) {
-    SCOPED_TRACE(narrowedTo > 0 ? "narrowed to two processors" : "the whole mask");
+// A worker may run on the processors of its calling thread's affinity mask but the one that thread
+// runs on (where the system would put a worker the thread wakes: workers piled up there and on a
+// few others beside busy processes): a thread narrowed to three processors (as taskset narrows a
+// process) gets a team of three however many it asks for, and its workers may run on two of those
+// three. The items sleep, so that the workers get a core even where there is none free.
+TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
+  if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: nothing to narrow";
+  for (const int narrowedTo : {3, 0}) {
+    SCOPED_TRACE(narrowedTo > 0 ? "narrowed to three processors" : "the whole mask");
     std::thread([&] {
       cpu_set_t callers;
       ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
@@ -422,40 +423,30 @@ TEST(ThreadTeam, AWorkerIsHeldToAProcessorOfTheCallingThreadEachToAnother) {
         callers = narrowed;
       }
       std::mutex lock;
-      std::map<std::thread::id, cpu_set_t> maskOfWorker;
+      std::vector<cpu_set_t> masks;
       int largest = 0;
-      for (int loop = 0; loop < 1000 && static_cast<int>(maskOfWorker.size()) < CPU_COUNT(&callers) - 1; ++loop) {
+      for (int loop = 0; loop < 1000 && masks.size() < 20; ++loop) {
         runOnTeam(
             8, 1, 16,
             [&](int) {
+              const std::lock_guard<std::mutex> guard(lock);
+              largest = std::max(largest, teamThreads());
               if (teamThreadNumber() != 0) {
                 cpu_set_t mask;
                 CPU_ZERO(&mask);
                 sched_getaffinity(0, sizeof mask, &mask);
-                const std::lock_guard<std::mutex> guard(lock);
-                maskOfWorker.emplace(std::this_thread::get_id(), mask);
+                masks.push_back(mask);
               }
-              {
-                const std::lock_guard<std::mutex> guard(lock);
-                largest = std::max(largest, teamThreads());
-              }
-              std::this_thread::sleep_for(std::chrono::microseconds(200));
             },
-            [] {});
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
       }
       EXPECT_EQ(largest, std::min(8, CPU_COUNT(&callers)));
-      ASSERT_FALSE(maskOfWorker.empty()) << "the workers took no item in 1000 loops";
-      cpu_set_t held;
-      CPU_ZERO(&held);
-      for (const auto& [worker, mask] : maskOfWorker) {
-        EXPECT_EQ(CPU_COUNT(&mask), 1);
+      ASSERT_FALSE(masks.empty()) << "the workers took no item in 1000 loops";
+      for (const cpu_set_t& mask : masks) {
+        EXPECT_EQ(CPU_COUNT(&mask), CPU_COUNT(&callers) - 1);
         cpu_set_t within;
         CPU_AND(&within, &mask, &callers);
         EXPECT_TRUE(CPU_EQUAL(&within, &mask)) << "a worker may run outside the calling thread's mask";
-        cpu_set_t shared;
-        CPU_AND(&shared, &held, &mask);
-        EXPECT_EQ(CPU_COUNT(&shared), 0) << "a worker on another worker's processor";
-        CPU_OR(&held, &held, &mask);
       }
     }).join();
   }

@@ -139,9 +139,10 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhe
 // each, whatever the method expects.
 TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
-// Items of at least a millisecond (they sleep that long) take a team once the first stretch on the
-// calling thread has told their work: two threads, the size a team starts from. Decided by a lower
-// bound of the time alone: an item never takes less than its sleep.
+// Items of at least a millisecond (they sleep that long) take a team once two stretches on the
+// calling thread have told their work and one thread's processor time (the first of a process counts
+// for the work alone): two threads, the size a team starts from. Decided by a lower bound of the time
+// alone: an item never takes less than its sleep.
 TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
   const int threads = std::min(4, platform::processorCount());
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
@@ -164,7 +165,7 @@ TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
         },
         [] {});
   }
-  EXPECT_EQ(firstTeamAt, probeItems + 1) << "after one stretch alone";
+  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
   EXPECT_EQ(firstTeam, 2);
 }
 
@@ -352,16 +353,16 @@ TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
 }
 
 // A team loop tells the sizer what it cost once the calling thread asks for the next loop of its
-// run, the use of its items included: its processor time, against which the sizer weighs the
-// team's size. A loop whose run ends without another ask tells its wall time alone (what came
-// between was another run's).
+// run, the use of its items included (here 2 ms of processor time spent between): its processor
+// time, against which the sizer weighs the team's size. A loop whose run ends without another ask
+// tells what it cost until its end (what came between was another run's).
 TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
   if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
   const testing::IdleProcessors idle(2);
   for (const bool sameRun : {true, false}) {
     SCOPED_TRACE(sameRun ? "the run goes on" : "another run starts");
     TeamSizer sizer;
-    sizer.record(16, 1, 16 * 100e-6, 16 * 100e-6);  // items of 100 us
+    testing::learnItems(sizer, 100e-6, 16);
     ASSERT_EQ(sizer.threadsFor(16, 2), 2);
     HeldLoop loop;
     loop.assign(16);
@@ -371,12 +372,17 @@ TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
     loop.use(1, sizer, 2, item, never);
     ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
     EXPECT_EQ(sizer.cpuRatio(2), 0.0) << "told before the next ask";
+    const double spent = platform::processorSeconds();
+    while (platform::processorSeconds() - spent < 2e-3) {
+    }
     loop.startBlock(16, sameRun ? 16 : 0);
     loop.use(1, sizer, 2, item, never);
+    // Sleeping items take next to no processor time: 2 ms over 16 items of 100 us is a ratio of 1.25.
     if (sameRun) {
-      EXPECT_GT(sizer.cpuRatio(2), 0.0);
+      EXPECT_GT(sizer.cpuRatio(2), 1.25);
     } else {
-      EXPECT_EQ(sizer.cpuRatio(2), 0.0);
+      EXPECT_GT(sizer.cpuRatio(2), 0.0);
+      EXPECT_LT(sizer.cpuRatio(2), 1.25);
     }
   }
 }
@@ -388,7 +394,7 @@ TEST(HeldLoop, TellsTheSizerTheTailOfItsLoop) {
   if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
   const testing::IdleProcessors idle(2);
   TeamSizer sizer;
-  sizer.record(64, 1, 64 * 100e-6);  // items of 100 us
+  testing::learnItems(sizer, 100e-6, 64);
   HeldLoop loop;
   loop.assign(64);
   loop.startBlock(64);

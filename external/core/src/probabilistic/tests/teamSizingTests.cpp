@@ -12,6 +12,7 @@
 
 #include "probabilistic/heldLoop.h"
 #include "probabilistic/teamSizing.h"
+#include "probabilisticTestSupport.h"
 
 namespace probabilistic {
 namespace {
@@ -129,10 +130,11 @@ TEST(TeamSizer, NeverCostsMuchMoreThanOneThreadAndGainsWhereATeamPays) {
   }
 }
 
-// A team grows one size at a time while the processor time of an item stays within cpuAllowance of
-// one thread's, and ends on the largest such size; a size that costs more runs again only now and
-// then, less often each time (after retryFirst, then twice as long, up to retryMost).
-TEST(TeamSizer, GrowsWhileAnItemCostsNoMoreProcessorTimeAndTriesALargerTeamLessAndLessOften) {
+// Two threads first, then the largest size the work allows, then the sizes below one that cost
+// more: a team ends on the largest size whose processor time per item stays within cpuAllowance of
+// one thread's; a size that costs more runs again only now and then, less often each time (after
+// retryFirst, then twice as long, up to retryMost).
+TEST(TeamSizer, EndsOnTheLargestTeamWhoseItemsCostNoMoreAndTriesALargerOneLessAndLessOften) {
   struct Case {
     std::map<int, double> ratio;
     int best;
@@ -169,7 +171,7 @@ TEST(TeamSizer, SharesALoopOnlyAsFarAsItsWorkGoes) {
   const testing::IdleProcessors idle(8);
   TeamSizer team;
   EXPECT_EQ(team.threadsFor(41, 8), 1) << "the work of an item is not known yet";
-  team.record(100, 1, 20e-6 * 100, 20e-6 * 100);  // items of 20 us
+  testing::learnItems(team, 20e-6);
   for (const int threads : {2, 4}) {  // each size measured, at no more processor time than one thread
     team.record(1000, threads, 20e-3 / threads, 20e-3);
   }
@@ -191,7 +193,7 @@ TEST(TeamSizer, ATeamWaitsForItsTailNoMoreThanAShareOfItsWork) {
   double now = 100.0;
   const testing::SizerClock clock(&now);
   TeamSizer team;
-  team.record(1000, 1, 1e-3, 1e-3);  // items of 1 us
+  testing::learnItems(team, 1e-6);
   {
     const testing::IdleProcessors idle(8);
     EXPECT_EQ(team.threadsFor(1000, 8), 2) << "1 ms of work, no tail measured";
@@ -209,7 +211,7 @@ TEST(TeamSizer, ATeamWaitsForItsTailNoMoreThanAShareOfItsWork) {
     EXPECT_GT(team.threadsFor(needs - 10, 8), 1);
   }
   TeamSizer fresh;
-  fresh.record(1000, 1, 1e-3, 1e-3);
+  testing::learnItems(fresh, 1e-6);
   const int worthBusy = static_cast<int>(busyTail / tailShare / 1e-6);
   const testing::IdleProcessors none(0);
   EXPECT_EQ(fresh.threadsFor(worthBusy - 10, 8), 1) << "every core busy: a team of less work waits too long";
@@ -247,7 +249,7 @@ TEST(TeamSizer, LearnsTheWorkOfAnItemFromLowerFiguresAtOnceAndHigherOnesByTheirI
 // workers (their start is in its time) or whose processor time was not measured.
 TEST(TeamSizer, TheProcessorTimeOfATeamIsThatOfItsOwnLoops) {
   TeamSizer team;
-  team.record(1000, 1, 1e-3, 1e-3);
+  testing::learnItems(team, 1e-6, 1000);
   team.record(1000, 4, 0.3e-3, 1.5e-3, 0.0, true);
   EXPECT_EQ(team.cpuRatio(4), 0.0) << "a loop that made workers";
   team.record(1000, 4, 0.3e-3);
@@ -257,6 +259,27 @@ TEST(TeamSizer, TheProcessorTimeOfATeamIsThatOfItsOwnLoops) {
   team.record(1000, 4, 0.3e-3, 1.0e-3);
   EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.1) << "the mean of the last figure and the one before";
   EXPECT_EQ(team.cpuRatio(2), 0.0);
+}
+
+// A team is weighed against one thread's processor time per item, which neither the first run
+// alone of all (a process's first touches of the memory swell it) nor a run shorter than
+// cpuTimedWork tells; once it is older than oneThreadAge, loops run on the calling thread until a
+// run alone has measured it again.
+TEST(TeamSizer, WeighsATeamAgainstARecentProcessorTimeOfOneThread) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  TeamSizer team;
+  team.record(1000, 1, 1e-3, 1e-3);
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "the first run alone of all";
+  team.record(20, 1, 20e-6, 20e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "a run alone of 20 us";
+  team.record(30, 1, 30e-6, 30e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 2);
+  now += oneThreadAge * 1.01;
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "one thread's figure grew old";
+  team.record(30, 1, 30e-6, 30e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 2);
 }
 
 // Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
