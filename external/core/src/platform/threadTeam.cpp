@@ -495,8 +495,9 @@ int recentProcessorCount() {
 int idleProcessors() {
   thread_local Recent<int> recent;
   return recent.get([] {
+    // Not the quota (a third of a millisecond to read, once a process): that caps the thread count.
     const int runnable = runnableNow();
-    const int processors = recentProcessorCount();
+    const int processors = recentProcessors().count;
     if (runnable < 0) return processors;
     // The machine's processors, less the runnable threads that are neither this one nor the
     // process's awake workers.

@@ -53,7 +53,8 @@ int recentProcessorCount();
 
 // The machine's processors that no runnable thread holds, the calling thread and the workers that
 // are awake aside, as the system's count of runnable threads (/proc/loadavg) gave them at most
-// processorsAge seconds ago; the processors the process may use when the count cannot be read.
+// processorsAge seconds ago, at most the processors of the calling thread's affinity mask (all of
+// these when the count cannot be read). The CPU quota is not read for it.
 // On a machine whose cores all run other work it is 0: a worker would share its core, and may lose
 // it for a time slice while it holds an item.
 int idleProcessors();

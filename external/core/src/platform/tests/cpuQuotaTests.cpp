@@ -234,4 +234,21 @@ TEST(RunnableThreads, LeaveTheIdleProcessors) {
   EXPECT_EQ(platform::idleProcessors(), 0);
 }
 
+// The idle processors read no CPU quota (reading it costs a third of a millisecond, as much as a
+// short run): a quota of one processor is not read by them, and one of two counts afterwards.
+TEST(RunnableThreads, AreReadWithoutTheQuota) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: any quota gives one";
+  const unitTesting::TestFolder root("idleNoQuota");
+  QuotaCase one{"one processor", mountsV2, "0::/box\n", {{"/sys/fs/cgroup/box/cpu.max", "100000 100000\n"}}, 1};
+  writeSystemFiles(root, one);
+  unitTesting::writeFile(root / "proc" / "loadavg", "0.10 0.10 0.10 1/300 42\n");
+  const platform::testing::SystemFilesAt files(root.path().string());
+  EXPECT_EQ(platform::idleProcessors(), CPU_COUNT(&set));
+  unitTesting::writeFile(root / "sys/fs/cgroup/box/cpu.max", "200000 100000\n");
+  EXPECT_EQ(platform::processorCount(), 2) << "the idle processors read the quota of the files before";
+}
+
 } // namespace
