@@ -6,8 +6,10 @@
 // run of a process pays what a process pays once (its first touch of the memory and of the lattice
 // map's table, its threads made); the runs after it show what a run costs in a process that has run
 // the method before. THREADS may be a list ("1,8"): each of the RUNS rounds then runs at each count
-// of the list in turn, half a millisecond apart (so that no thread of the run before still spins), so
-// that runs next to each other compare thread counts under the same load.
+// of the list in turn, so that runs next to each other compare thread counts under the same load.
+// (Not a pause between them: a run that starts after a sleep starts a time slice, and on a busy
+// machine a run a little longer than a slice then waits a whole slice of other work, one a little
+// shorter none.)
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
 // thread counts in turn; bench/sideBySide.sh runs two builds of it in turn.
 //
@@ -218,7 +220,6 @@ int main(int argc, char** argv) {
   feedback::feedbackInitialise(feedback::outputLogFile, "standardStates.log", feedback::verboseBasic);
   for (int run = 1; run <= runs * static_cast<int>(threadCounts.size()); ++run) {
     const int threads = threadCounts[static_cast<std::size_t>(run - 1) % threadCounts.size()];
-    if (run > 1 && threadCounts.size() > 1) std::this_thread::sleep_for(std::chrono::microseconds(500));
     probabilistic::ProbabilisticData data;
     platform::Array<double> alpha;
     platform::Array<double> x;

@@ -4,8 +4,9 @@
 # figure a ratio of runs made next to each other, so that both sides see the same load, with its
 # spread over the rounds, and whether each bound holds:
 #
-#   bench/threadCosts.sh [-b busy] [-r rounds] [-n cycles] [-t "1 2 4 6 8"] [-m "FORM CMC DS NI IS"]
-#                        [-s "1 2 ..."] [-x "CMC IS DS"] [-c costly-iterations] [-p "states costly"] BUILD
+#   bench/threadCosts.sh [-b busy] [-r rounds] [-f firsts] [-n cycles] [-t "1 2 4 6 8"]
+#                        [-m "FORM CMC DS NI IS"] [-s "1 2 ..."] [-x "CMC IS DS"] [-c costly-iterations]
+#                        [-p "states costly"] BUILD
 #
 # BUILD: a program folder, source tree or commit, as bench/sideBySide.sh takes them.
 # -b: the busy processes beside the runs (shell loops, one core each, in this script's session); the
@@ -13,11 +14,14 @@
 # states: every method (-m) on every standard limit state (-s) of the probabilistic test set with the
 #     set's settings (bench/standardStates.cpp), at each thread count (-t; the first, 1 unless given,
 #     is the one the others are measured against):
-#     - first runs: per round a fresh process per thread count, in turn, its one run timed;
+#     - first runs: per round -f fresh processes per thread count (5), the counts in turn, each
+#       process's first run timed (the median of the round's taken against one thread's);
 #     - later runs: per round one process per case that runs the thread counts in turn, a cycle after
 #       a cycle (bench/standardStates.cpp, THREADS as a list), the first cycle not counted; at least
-#       -n cycles (5), and as many as take 50 ms on one thread (at most 100): a run of microseconds
-#       is timed often enough. A run's ratio is taken against the one-thread run of its own cycle.
+#       -n cycles (5), and as many as take 200 ms on one thread (at most 100): beside busy processes
+#       a run of a few milliseconds either loses its core for a time slice of theirs or does not,
+#       and many cycles give that chance to each thread count alike. A run's ratio is taken against
+#       the one-thread run of its own cycle.
 #     Per case and thread count the median of the ratios of a round, and over the rounds (-r, 5)
 #     their median with their least and most; per method the median of the cases and the worst. The
 #     CPU time of the process alike. Numerical integration takes no threads: its rows show what the
@@ -37,6 +41,7 @@
 set -uo pipefail
 busy="$(nproc)"
 rounds=5
+firsts=5
 cycles=5
 threadCounts="1 2 4 6 8"
 methods="FORM CMC DS NI IS"
@@ -44,10 +49,11 @@ states=""
 costlyMethods="CMC IS DS"
 costly=2950
 parts="states costly"
-while getopts "b:r:n:t:m:s:x:c:p:" option; do
+while getopts "b:r:f:n:t:m:s:x:c:p:" option; do
   case "$option" in
     b) busy="$OPTARG" ;;
     r) rounds="$OPTARG" ;;
+    f) firsts="$OPTARG" ;;
     n) cycles="$OPTARG" ;;
     t) threadCounts="$OPTARG" ;;
     m) methods="$OPTARG" ;;
@@ -97,14 +103,18 @@ for ((round = 1; round <= rounds; round++)); do
         held="$(echo "$list" | awk -v s="$state" '$1 == s')"
         for method in $methods; do
           case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
-          for threads in $(inTurn "$round"); do
-            line="$("$program" "$method" "$state" "$threads")" || fail "$method on $state at $threads threads failed"
-            echo "first $round $method $state $threads 0 $line" >> "$out"
-            [ "$threads" = "${counts[0]}" ] && oneThread="$(echo "$line" | awk '{ print $1 }')"
+          # Each process runs twice: its first run is timed, its second tells how long a later run
+          # takes on one thread.
+          for ((first = 1; first <= firsts; first++)); do
+            for threads in $(inTurn "$round"); do
+              lines="$("$program" "$method" "$state" "$threads" 2)" || fail "$method on $state at $threads threads failed"
+              echo "first $round $method $state $threads $first $(echo "$lines" | head -1)" >> "$out"
+              [ "$threads" = "${counts[0]}" ] && oneThread="$(echo "$lines" | awk 'NR == 2 { print $1 }')"
+            done
           done
           key="$method $state"
           [ -n "${runsOf[$key]:-}" ] ||
-            runsOf[$key]="$(awk -v t="$oneThread" -v n="$cycles" 'BEGIN { c = t > 0 ? int(0.05 / t) + 1 : n; print (c < n ? n : (c > 100 ? 100 : c)) }')"
+            runsOf[$key]="$(awk -v t="$oneThread" -v n="$cycles" 'BEGIN { c = t > 0 ? int(0.2 / t) + 1 : n; print (c < n ? n : (c > 100 ? 100 : c)) }')"
           order="$(inTurn "$round" | paste -sd,)"
           lines="$("$program" "$method" "$state" "$order" "$((runsOf[$key] + 1))")" || fail "$method on $state at $order failed"
           echo "$lines" | awk -v r="$round" -v m="$method" -v s="$state" -v k="${#counts[@]}" \
@@ -144,14 +154,20 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
     else if (digest[d] != $11) differs[d] = differs[d] " " $1 "/" $5 "/" $2
     if ($2 > rounds) rounds = $2
   }
-  # The ratio of a round: time at t over time at the first count (inverse: a speed-up), the median
-  # over the cycles of the round, each against its own cycle.
-  function roundRatio(c, t, r, useCpu, inverse,   j, n, a, x, y) {
-    n = 0
+  # The ratio of a round: time at t over time at the first count (inverse: a speed-up). Later runs
+  # and the costly state: the median over the cycles of the round, each against its own cycle;
+  # first runs: the median of the round`s processes against that of one thread`s.
+  function roundRatio(c, t, r, useCpu, inverse,   j, n, m, a, b, x, y) {
+    n = 0; m = 0
     for (j = 0; j <= cyclesOf[c]; j++) {
       if (!((c, t, r, j) in wall)) continue
       x = useCpu ? cpu[c, t, r, j] : wall[c, t, r, j]; y = useCpu ? cpu[c, one, r, j] : wall[c, one, r, j]
+      if (c ~ /^first/) { a[++n] = x; b[++m] = y; continue }
       if (x > 0 && y > 0) a[++n] = inverse ? y / x : x / y
+    }
+    if (c ~ /^first/) {
+      x = n ? median(a, n) : 0; y = m ? median(b, m) : 0
+      return x > 0 && y > 0 ? (inverse ? y / x : x / y) : 0
     }
     return n ? median(a, n) : 0
   }

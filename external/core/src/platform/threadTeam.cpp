@@ -501,7 +501,7 @@ int idleProcessors() {
     if (runnable < 0) return processors;
     // The machine's processors, less the runnable threads that are neither this one nor the
     // process's awake workers.
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    static const long online = sysconf(_SC_NPROCESSORS_ONLN);  // a file read: once a process
     const int machine = online > 0 && online < std::numeric_limits<int>::max() ? static_cast<int>(online) : processors;
     const int others = std::max(0, runnable - 1 - team().awake());
     return std::clamp(machine - others, 0, processors);

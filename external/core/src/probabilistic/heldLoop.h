@@ -91,7 +91,7 @@ private:
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over the blocks of a run, until a team runs), and tells it the time of each
 //    such run of items as a loop of one thread (its processor time too, where the run's work is at
-//    least cpuTimedWork, teamSizing.h, by what the sizer knows of an item, or not known; of a run whose work is
+//    least cpuTimedWork, teamSizing.h, by what the sizer knows of an item; of a run whose work is
 //    below untimedWork, only one in untimedRuns): a block is shared out soon after its work is
 //    known to pay for a team, and a cheap limit state that stays on one thread is timed only now
 //    and then.
@@ -323,7 +323,9 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
           const double work = static_cast<double>(aloneUntil_ - k + 1) * team.itemSeconds();
           if (!(work > 0.0) || work >= untimedWork || ++untimed_ % untimedRuns == 0) {
             timedFrom_ = k;
-            cpuSince_ = !(work > 0.0) || work >= cpuTimedWork ? platform::processorSeconds() : -1.0;
+            // Not while the work is unknown: the first run alone of all tells one thread's
+            // processor time nothing (teamSizing.h).
+            cpuSince_ = work >= cpuTimedWork ? platform::processorSeconds() : -1.0;
             timedSince_ = platform::wallSeconds();
           }
         }

@@ -79,30 +79,31 @@ double TeamSizer::tailAt(double time) const {
 double TeamSizer::tailSeconds() const { return tailAt(now()); }
 
 int TeamSizer::efficientSize(int most, int maxThreads, double time) const {
-  // Whether a size is known to cost too much, and not due to be tried again.
-  const auto left = [&](int threads) {
-    const Size* s = find(threads);
-    return s != nullptr && s->ratio > cpuAllowance && time < s->retryAt;
-  };
+  // Sizes up to the first that cost too much and is not due to be tried again: the largest of them
+  // whose items cost no more than one thread's (1 for none), the largest never measured, and the
+  // smallest due to be tried again.
   int good = 1;
-  int untried = 0;  // the largest size never measured beyond the good ones
+  int untried = 0;
+  int due = 0;
+  bool twoOpen = false;  // two threads never measured, or due to be tried again
   for (int size = 2; size != 0 && size <= most; size = largerSize(size, maxThreads)) {
     const Size* s = find(size);
-    if (s != nullptr && s->ratio > 0.0 && s->ratio <= cpuAllowance) {
-      if (untried == 0) good = size;
-      continue;
+    if (s == nullptr || s->ratio <= 0.0) {
+      untried = size;
+    } else if (s->ratio <= cpuAllowance) {
+      good = size;
+    } else if (time < s->retryAt) {
+      break;
+    } else if (due == 0) {
+      due = size;
     }
-    if (s != nullptr && s->ratio > 0.0) {
-      // It cost too much: no larger size is tried either, and it is tried again (after a size
-      // below it never measured) once it is due.
-      if (left(size)) break;
-      return untried > 0 ? untried : size;
-    }
-    // Two threads are tried first; once they cost no more than one, the largest size to try.
-    if (good == 1) return size;
-    untried = size;
+    twoOpen = twoOpen || (size == 2 && good != 2);
   }
-  return untried > 0 ? untried : good;
+  // Two threads are tried first; once they cost no more than one, the largest size never measured,
+  // then one due to be tried again.
+  if (good == 1) return twoOpen ? 2 : 1;
+  if (untried > good) return untried;
+  return due > good ? due : good;
 }
 
 int TeamSizer::threadsFor(int items, int maxThreads) const {

@@ -282,6 +282,34 @@ TEST(TeamSizer, WeighsATeamAgainstARecentProcessorTimeOfOneThread) {
   EXPECT_EQ(team.threadsFor(1000, 8), 2);
 }
 
+// Of the sizes measured, the largest whose items cost no more than one thread's is kept, whatever
+// lies between it and the smaller ones; none beyond one that cost too much is tried until that one
+// is due again; one never measured below it is tried; and no team at all where two threads cost
+// too much.
+TEST(TeamSizer, ChoosesAmongTheSizesMeasured) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  struct Case {
+    std::map<int, double> ratio;  // of the sizes measured
+    int chosen;
+  };
+  const Case cases[] = {
+      {{{2, 1.0}, {8, 1.0}}, 8},             // 4 never measured: 8 kept
+      {{{2, 1.0}}, 8},                       // the largest never measured next
+      {{{2, 1.0}, {8, 1.3}}, 4},             // below the one that cost too much
+      {{{2, 1.0}, {4, 1.2}, {8, 1.0}}, 2},   // nothing beyond one that cost too much
+      {{{2, 1.3}}, 1},
+      {{{2, 1.3}, {8, 1.0}}, 1},
+  };
+  for (const Case& c : cases) {
+    TeamSizer team;
+    testing::learnItems(team, 1e-6, 1000);
+    for (const auto& [threads, ratio] : c.ratio) team.record(1000, threads, 1e-3 / threads, 1e-3 * ratio);
+    EXPECT_EQ(team.threadsFor(100000, 8), c.chosen) << c.ratio.size() << " sizes measured, first " << c.ratio.begin()->first;
+  }
+}
+
 // Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
 TEST(TeamSizer, FixedTeamsTakeTheirSize) {
   TeamSizer team;
