@@ -173,6 +173,7 @@ char threadState(pid_t id) {
 // worker went back to sleep) leaves the child a team that hands it its own exceptions: its first
 // failing item reaches its calling thread.
 TEST(ThreadTeam, AChildOfAForkMadeAfterAnItemFailedGetsItsOwnExceptions) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   std::atomic<pid_t> failedOn{0};
   pid_t child = -1;
   bool workerSlept = false;
@@ -336,7 +337,7 @@ TEST(ThreadTeam, ALoopThatWaitedForAWorkersItemSaysItWasHeldUp) {
 }
 
 // largestTeam() is the largest team of the loops since resetLargestTeam(), 1 after it; a loop run on
-// its calling thread alone (one item, one thread) counts 1.
+// its calling thread alone (one item, one thread) counts 1, and a team no more than the processors.
 TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {
   runOnTeam(5, 1, 10, [](int) {}, [] {});
   platform::resetLargestTeam();
@@ -346,7 +347,7 @@ TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {
   EXPECT_EQ(platform::largestTeam(), 1);
   runOnTeam(3, 1, 10, [](int) {}, [] {});
   runOnTeam(2, 1, 10, [](int) {}, [] {});
-  EXPECT_EQ(platform::largestTeam(), 3);
+  EXPECT_EQ(platform::largestTeam(), std::min(3, maskProcessors()));
   platform::resetLargestTeam();
   EXPECT_EQ(platform::largestTeam(), 1);
 }
