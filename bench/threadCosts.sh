@@ -118,7 +118,7 @@ for ((round = 1; round <= rounds; round++)); do
           order="$(inTurn "$round" | paste -sd,)"
           lines="$("$program" "$method" "$state" "$order" "$((runsOf[$key] + 1))")" || fail "$method on $state at $order failed"
           echo "$lines" | awk -v r="$round" -v m="$method" -v s="$state" -v k="${#counts[@]}" \
-            'NR > k { print "later", r, m, s, $6, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
+            'NR > k { print "later", r, m, s, $8, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
         done
       done
       ;;
@@ -130,7 +130,7 @@ for ((round = 1; round <= rounds; round++)); do
         lines="$(COSTLY_ITERATIONS="$costly" "$program" "$method" costly "$order" "$((cycles + 1))")" ||
           fail "$method on the costly state at $order failed"
         echo "$lines" | awk -v r="$round" -v m="$method" -v k="${#counts[@]}" \
-          'NR > k { print "costly", r, m, "costly", $6, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
+          'NR > k { print "costly", r, m, "costly", $8, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
       done
       ;;
   esac

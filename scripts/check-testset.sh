@@ -25,12 +25,14 @@
 #     named as NOT RUN;
 #   - no sanitizer reported an error (a build with the address and undefined-behaviour sanitizers):
 #     the program may have died of it and been started again, or gone on;
-#   - the closing summary agrees with the stream: "Number of tests failed" equals the number of
-#     failed tests in the stream (each time a test failed), and "Number of failed assertions" is
-#     at least the failures the stream reports (the assertion testFailed lines and the failures
-#     outside a test), and equal to the failures outside a test when no test failed through an
-#     assertion. (It may be more: a file comparison counts every differing line but sends only
-#     its first.) So no failed assertion is missed, made inside a test or between tests.
+#   - the closing summary agrees with the stream (read-stream.pl's unaccounted.txt): "Number of
+#     tests run" equals the tests that finished in the stream (ignored ones included), "Number of
+#     tests failed" the number of failed tests in the stream (each time a test failed), and
+#     "Number of failed assertions" is at least the failures the stream reports (the assertion
+#     testFailed lines and the failures outside a test), and equal to the failures outside a test
+#     when no test failed through an assertion. (It may be more: a file comparison counts every
+#     differing line but sends only its first.) So no failed assertion is missed, made inside a
+#     test or between tests, and no line of the console lost.
 # The list of expected failures: see scripts/expected-failures.sh.
 # SIGINT (Ctrl-C), SIGQUIT (Ctrl-\), SIGTERM or SIGHUP stops the program at once and the check with
 # status 130, 131, 143 or 129 (the working folder keeps the interrupted sequence; the check started
@@ -76,7 +78,7 @@ fi
 awk -F'\t' '$1 == "test" { print $2 }' expected.all | sort -u > expected.txt
 awk -F'\t' '$1 == "outside" { print $2 }' expected.all | sort -u > expected-outside.txt
 
-read -r stream_failed_tests stream_assertions stream_outside < <("$here/read-stream.pl" . < console.txt)
+read -r stream_failed_tests _ stream_outside < <("$here/read-stream.pl" . < console.txt)
 if [ -z "${stream_outside:-}" ]; then
   echo "FAIL: the console could not be read as a TeamCity stream"
   exit 1
@@ -84,10 +86,7 @@ fi
 # The stream's lists, in the order comm expects.
 for list in failed outside ran; do sort -u "$list.txt" -o "$list.txt"; done
 
-summary_value() { grep "^$1" console.txt | tail -n 1 | sed 's/.*[^0-9]\([0-9][0-9]*\)[[:space:]]*$/\1/'; }
-summary_failed_tests="$(summary_value "Number of tests failed:")"
-summary_assertions="$(summary_value "Number of failed assertions:")"
-runs="$(summary_value "Number of runs needed to complete the tests:")"
+runs="$(grep "^Number of runs needed to complete the tests:" console.txt | tail -n 1 | sed 's/.*[^0-9]\([0-9][0-9]*\)[[:space:]]*$/\1/')"
 
 started=$(grep -c "^##teamcity\[testStarted" console.txt || true)
 echo "Test set $set: $started tests started in $runs run(s), $stream_failed_tests failed," \
@@ -109,16 +108,7 @@ done < <(comm -13 outside.txt expected-outside.txt)
 # The reports of the sanitizers: "==<pid>==ERROR: AddressSanitizer ..." (also LeakSanitizer's, at
 # the end of a run) and "<file>:<line>:<column>: runtime error: ...".
 while IFS= read -r report; do fail "SANITIZER: $report"; done < <(grep -E '^==[0-9]+==ERROR: |: runtime error: ' console.txt)
-if [ "$summary_failed_tests" != "$stream_failed_tests" ]; then
-  fail "SUMMARY: $summary_failed_tests failed tests, but the TeamCity stream shows $stream_failed_tests"
-fi
-reported=$((stream_assertions + stream_outside))
-if [ "$summary_assertions" -lt "$reported" ]; then
-  fail "SUMMARY: $summary_assertions failed assertions, fewer than the $reported the TeamCity stream reports"
-elif [ "$stream_assertions" -eq 0 ] && [ "$summary_assertions" -ne "$stream_outside" ]; then
-  fail "SUMMARY: $summary_assertions failed assertions, but no test failed through an assertion and" \
-       "$stream_outside failed outside a test: failures the TeamCity stream does not show"
-fi
+while IFS= read -r disagreement; do fail "SUMMARY: $disagreement"; done < unaccounted.txt
 
 if [ $ok -eq 0 ]; then
   echo "--- console output: $work/console.txt"

@@ -16,6 +16,15 @@
 #   deaths.txt    the test of each death the stream reports (a testFailed "Crashed" or "Stopped"),
 #                 one line per death, in the order of the stream, which is the order of the runs
 #                 that died
+#   unaccounted.txt  where the program's own summary ("Number of tests run:" ..., its last one)
+#                 counts otherwise than the stream shows, one line each: the tests run (each test
+#                 that finished, ignored ones included) and the failed tests (each time) must be
+#                 the summary's; its failed assertions at least the assertion testFailed lines and
+#                 the failures outside a test, and exactly the latter where no test failed through
+#                 an assertion (a file comparison counts every differing line but sends only its
+#                 first). A console that lost lines (emptied or cut while the run went on, as a
+#                 log rotation that copies the file and empties it does) shows less than its
+#                 summary counts. Empty where they agree, and where the console holds no summary.
 # A test that a stop cut short (closed as ignored, "Interrupted: the test runs again ...") runs again,
 # and only that run is its result: what the attempt cut short sent (a failure before the stop) is
 # left out of every list and count, as the program's own counts leave it out.
@@ -36,12 +45,15 @@ sub unescape {
   return $v;
 }
 
-my ($open, $failedTests, $assertions, $outside) = (undef, 0, 0, 0);
+my ($open, $failedTests, $assertions, $outside, $finishedTests) = (undef, 0, 0, 0, 0);
 my (%failed, %outside, %ran, %test, @order, @problems, @deaths);
+# The program's own summary: its last value of each count.
+my %summary;
 # The attempt of the open test: its failures and deaths, taken into the counts when it finishes.
 my %attempt;
 while (my $line = <STDIN>) {
   chomp $line;
+  if ($line =~ /^Number of (tests run|tests failed|failed assertions):\s*(\d+)\s*$/) { $summary{$1} = $2; next; }
   next unless $line =~ /^##teamcity\[/;
   unless ($line =~ /^##teamcity\[(\w+)((?: \w+=\x27(?:[^|\x27]|\|.)*\x27)*)\]$/) {
     push @problems, "malformed TeamCity line: $line";
@@ -76,6 +88,7 @@ while (my $line = <STDIN>) {
       $test{$name} //= {starts => 0, ignored => 0, crashed => 0, assertions => 0, messages => []};
       my $t = $test{$name};
       $t->{starts}++;
+      $finishedTests++;
       if ($attempt{ignored}) { $t->{ignored}++; } else { $ran{$name} = 1; }
       $t->{crashed} += $attempt{crashed};
       push @deaths, ($name) x $attempt{crashed};
@@ -105,6 +118,22 @@ put("outside.txt", sort keys %outside);
 put("ran.txt", sort keys %ran);
 put("problems.txt", @problems);
 put("deaths.txt", @deaths);
+my @unaccounted;
+if (exists $summary{"tests run"}) {
+  my ($run, $failed, $counted) = @summary{"tests run", "tests failed", "failed assertions"};
+  push @unaccounted, "the summary has no line \"Number of tests failed:\"" unless defined $failed;
+  push @unaccounted, "the summary has no line \"Number of failed assertions:\"" unless defined $counted;
+  push @unaccounted, "$run tests run, but the TeamCity stream shows $finishedTests" if $run != $finishedTests;
+  push @unaccounted, "$failed failed tests, but the TeamCity stream shows $failedTests"
+    if defined $failed && $failed != $failedTests;
+  if (defined $counted && $counted < $assertions + $outside) {
+    push @unaccounted, "$counted failed assertions, fewer than the " . ($assertions + $outside) . " the TeamCity stream reports";
+  } elsif (defined $counted && $assertions == 0 && $counted != $outside) {
+    push @unaccounted, "$counted failed assertions, but no test failed through an assertion and $outside failed"
+      . " outside a test: failures the TeamCity stream does not show";
+  }
+}
+put("unaccounted.txt", @unaccounted);
 put("tests.txt", map {
   my $t = $test{$_};
   join("\t", $_, $t->{starts}, $t->{ignored}, $t->{crashed}, $t->{assertions}, join(" | ", @{$t->{messages}}))

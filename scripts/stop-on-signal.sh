@@ -13,6 +13,13 @@
 #       compilers, a program and the pipes it writes to, not only the command itself), its end
 #       waited for, and $stopped_by set to the signal's name (INT, TERM, HUP or QUIT); the script
 #       then ends with stopped_status (130, 143, 129 or 131), after saying what it must.
+#   held <command> [arguments...]
+#       runs the command (a function of the script's own too) to its end whatever signal comes
+#       meanwhile, for a step that must not be cut short and takes a moment: in the background, with
+#       SIGINT, SIGQUIT and SIGTERM ignored from its start (what it starts inherits that; SIGHUP, the
+#       terminal gone, still ends it), and waits for it; a signal meanwhile is only noted in
+#       $stopped_by (one within the moment the command is being started is ignored). Its status in
+#       $child_status.
 # A command run in the foreground would hold the signal back until it ended by itself (bash runs a
 # trap only when its foreground command is done), and one run in the background of a script ignores
 # SIGINT and SIGQUIT unless it is started with their defaults (`env --default-signal=INT,QUIT`, as
@@ -33,10 +40,13 @@ _stop_child() {
   stopped_by="$1"
   if [ -n "$child_pid" ]; then _signal_child "$1"; fi
 }
-trap '_stop_child INT' INT
-trap '_stop_child TERM' TERM
-trap '_stop_child HUP' HUP
-trap '_stop_child QUIT' QUIT
+_stop_on_signals() {
+  trap '_stop_child INT' INT
+  trap '_stop_child TERM' TERM
+  trap '_stop_child HUP' HUP
+  trap '_stop_child QUIT' QUIT
+}
+_stop_on_signals
 wait_child() {
   if [ -n "$stopped_by" ]; then _signal_child "$stopped_by"; fi
   child_status=0
@@ -61,4 +71,17 @@ stopped_status() {
     QUIT) echo 131 ;;
     *) echo 143 ;;
   esac
+}
+held() {
+  local pid
+  # Ignored in the shell while it starts the command, so that the command has them ignored from its
+  # first instruction (a trap of the shell's would be reset to the default in it).
+  trap '' INT QUIT TERM
+  "$@" &
+  pid=$!
+  _stop_on_signals
+  # A signal ends a wait at once; the command goes on.
+  while kill -0 "$pid" 2> /dev/null; do wait "$pid" 2> /dev/null || true; done
+  child_status=0
+  wait "$pid" || child_status=$?
 }

@@ -7,15 +7,17 @@
 # console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
 # reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
-# output the program lost (its status 6, the console among them) or a run that ended without its
-# summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder that fails
-# (or, for an interrupted run, a console.txt that is not the console the script made for it, under its
-# one name) ends it with status 1 before anything is run. Where the same command goes on later it
-# ends with the program's status: 4 when another program runs in the working folder, 5 when a write
-# was lost for lack of room (also one of the script's own files before the run, which it names), 7
-# when the program's run-control file went away; and 8 when trialdeck.lst in the working folder holds
-# no record the program can take up (no test is run, and neither that file nor the report is
-# changed).
+# output the program lost (its status 6, the console among them), a console that does not hold all
+# that the program's own summary counts (lines of it lost while the run went on, as a log rotation that
+# copies the file and empties it loses them: the failures cannot be judged from it) or a run that ended
+# without its summary, and ends with status 1 ("Result: FAILED"). A set-up, a build or a working folder
+# that fails (or, for an interrupted run, a console.txt that is neither the console the script made for
+# it nor a copy of it, under its one name) ends it with status 1 before anything is run. Where the same
+# command goes on later it ends with the program's status: 4 when another program runs in the working
+# folder, 5 when a write was lost for lack of room (also one of the script's own files before the run,
+# which it names), 7 when the program's run-control file went away; and 8 when trialdeck.lst in the
+# working folder holds no record the program can take up (no test is run, and neither that file nor the
+# report is changed).
 #   scripts/trialdeck.sh [TESTSET] [RUNLEVEL] [/s]
 #   scripts/trialdeck.sh --help | -h | --version
 # --help (or -h) and --version answer at once, before the set-up and the build: the version is the
@@ -28,8 +30,10 @@
 # compilers, the program, the console shown) at once and the script with status 130, 143, 129 or
 # 131, saying when it stopped (during the set-up, the build or the laying out of the working folder,
 # or in the run); the working folder keeps the interrupted sequence, and the same command started
-# again goes on with it (the interrupted test runs again), while other arguments start afresh. One script at a
-# time builds and runs in a checkout: a second one started meanwhile says so and ends with status 1.
+# again goes on with it (the interrupted test runs again), while other arguments start afresh. Once the
+# run is complete, a signal does not stop the summary: it is made whole, and the script ends with its
+# status. One script at a time builds and runs in a checkout: a second one started meanwhile says so and
+# ends with status 1.
 # TRIALDECK_JOBS: the number of build jobs (default: the number of cores).
 set -euo pipefail
 # The checkout's physical path, whatever links the script was started through: the build tree's cache
@@ -192,19 +196,40 @@ own_write() {  # own_write <file> <command> [arguments...]
   echo "scripts/trialdeck.sh: could not write $file${said:+ ($said)}: nothing was run." >&2
   exit 1
 }
-# A file as the script knows its console: its device, its inode and its time of birth (where the file
-# system keeps one), which a new file under the name of one removed does not share.
-console_identity() { stat -L -c %d:%i:%W -- "$1"; }
+# A file as the script knows its console: its device, its inode and its time of birth to the
+# nanosecond (where the file system keeps one), which a new file under the name of one removed does not
+# share, though it may get the inode freed (in the same second).
+console_identity() { stat -L -c %d:%i:%.9W -- "$1"; }
 # Whether the identity noted is that of the file now: by its inode and time of birth. Not by its
 # device, which a file system that numbers its devices when it is mounted (NFS, btrfs) may change from
-# one mount to the next, as after a power cut.
-same_console() { [ "${1#*:}" = "${2#*:}" ]; }  # same_console <noted> <now>
-# Refuses a start that would go on in another file than the console of the interrupted run.
-not_the_console() {  # not_the_console <why>
+# one mount to the next, as after a power cut. (The note of an earlier script holds whole seconds.)
+same_console() {  # same_console <noted> <now>
+  local noted="${1#*:}" now="${2#*:}"
+  [[ "$noted" == *.* ]] || now="${now%.*}"
+  [ "$noted" = "$now" ]
+}
+# The note of the console (trialdeck.sh-console): its identity, then what the script saw of it, its
+# length and the digest of its bytes up to there. The console only grows, so those bytes stay its
+# first ones: a copy of it (restored from a backup by cp -a, rsync -a or tar, moved from another file
+# system) begins with them too, and is known by them where its identity is another file's.
+console_note() {  # console_note <file>
+  local length digest
+  length="$(stat -L -c %s -- "$1")" && digest="$(head -c "$length" -- "$1" | sha256sum)" &&
+    echo "$(console_identity "$1") $length ${digest%% *}"
+}
+# Whether a file begins with the bytes noted; a note that saw none vouches for no file.
+holds_noted() {  # holds_noted <file> <length> <digest>
+  local digest
+  [[ "$2" =~ ^[1-9][0-9]*$ ]] && [ "$(stat -L -c %s -- "$1")" -ge "$2" ] &&
+    digest="$(head -c "$2" -- "$1" | sha256sum)" && [ "${digest%% *}" = "$3" ]
+}
+# Refuses a start that would go on in another file than the console of the interrupted run, saying
+# what the user can do.
+not_the_console() {  # not_the_console <why> [<what else the user can do>]
   echo "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run ($1)," >&2
   echo "and nothing is written through it: nothing was run. The run goes on only in its console, which holds its" >&2
-  echo "results so far: put that file back as console.txt, under that one name, to go on, or remove" >&2
-  echo "$work/trialdeck.lst to start afresh." >&2
+  echo "results so far: to go on, put that console back as console.txt (the file itself or a copy of it, from a" >&2
+  echo "backup, say), or remove $work/trialdeck.lst to start afresh.${2:+ $2}" >&2
   exit 1
 }
 # An interrupted sequence of the same arguments goes on; anything else starts afresh.
@@ -213,21 +238,38 @@ if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% 
 if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
    [ -f "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
-  # The run goes on only in its own console: the file the script made and noted (trialdeck.sh-console,
-  # below), under its one name. The console holds the results of the runs so far, which the summary
-  # reads: a run that went on in a new file would leave them out, and a file put under the name since
-  # (a user's file renamed to console.txt) is not the script's to write to.
-  console_ours=yes
-  if ! own_file "$work/console.txt"; then
-    console_ours="a link, a FIFO, a folder or a file with another name too"
-  elif [ -e "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
+  # The run goes on only in its own console, under its one name: the file the script made and noted
+  # (trialdeck.sh-console, below), or a copy of it (a file that begins with the bytes the script saw of
+  # it). The console holds the results of the runs so far, which the summary reads: a run that went on
+  # in a new file would leave them out, and a file put under the name since (a user's file renamed to
+  # console.txt) is not the script's to write to. The identity of the file judged is kept, so that the
+  # file opened below is known to be this one.
+  if [ ! -e "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
+    not_the_console "it is gone"
+  elif ! own_file "$work/console.txt"; then
+    if [ -f "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
+      not_the_console "it has another name too" "Where it is that console, remove its other name (a hard link made of it), and the same command goes on in it."
+    fi
+    not_the_console "a link, a FIFO or a folder"
+  fi
+  judged="$(console_identity "$work/console.txt")"
+  if [ -e "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
     if ! own_file "$work/trialdeck.sh-console"; then
-      console_ours="the note of which file it is, trialdeck.sh-console, is no file of the script's"
-    elif ! same_console "$(cat "$work/trialdeck.sh-console")" "$(console_identity "$work/console.txt" 2> /dev/null)"; then
-      console_ours="it is gone, or another file was put in its place"
+      not_the_console "the script's note of which file it is, trialdeck.sh-console, is a link, a FIFO, a folder or a file with another name too" \
+        "Where console.txt is that console, remove $work/trialdeck.sh-console, and the same command takes it up as it is."
+    fi
+    read -r noted_identity noted_length noted_digest < "$work/trialdeck.sh-console" || true
+    if ! same_console "${noted_identity:-}" "$judged" &&
+       ! holds_noted "$work/console.txt" "${noted_length:-}" "${noted_digest:-}"; then
+      if ! [[ "${noted_length:-}" =~ ^[1-9][0-9]*$ ]]; then
+        not_the_console "another file than the script made, and the script had seen none of the console's bytes to know a copy of it by" \
+          "Where console.txt is a copy of that console, remove $work/trialdeck.sh-console, the script's note of it, and the same command takes it up as it is."
+      elif [ "$(stat -c %s -- "$work/console.txt")" -lt "$noted_length" ]; then
+        not_the_console "another file, shorter than the $noted_length bytes that the console held when the script last saw it"
+      fi
+      not_the_console "another file, which does not begin with the $noted_length bytes that the console held when the script last saw it"
     fi
   fi
-  if [ "$console_ours" != yes ]; then not_the_console "$console_ours"; fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
   fresh=no
 else
@@ -252,10 +294,9 @@ cd "$work"
 exec {console}>> console.txt
 console_file="/dev/fd/$console"
 # The file opened is the one judged or made above by its name: a file put under the name in between is
-# not the console either. A console that goes on is the one noted; one just made is the empty file of
+# not the console either. A console that goes on is the one judged; one just made is the empty file of
 # one name under console.txt.
-if [ $fresh = no ] && [ -f trialdeck.sh-console ] &&
-   ! same_console "$(cat trialdeck.sh-console)" "$(console_identity "$console_file")"; then
+if [ $fresh = no ] && [ "$(console_identity "$console_file")" != "$judged" ]; then
   not_the_console "another file was put in its place"
 fi
 if [ $fresh = yes ] && { ! own_file console.txt || [ ! -f console.txt ] ||
@@ -267,7 +308,7 @@ fi
 # Noted where the console is made (and where an interrupted run of an earlier script has no note);
 # a run that goes on writes nothing of the script's own before the program.
 if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-console ]; }; then
-  own_write "$work/trialdeck.sh-console" write_file trialdeck.sh-console <<< "$(console_identity "$console_file")"
+  own_write "$work/trialdeck.sh-console" write_file trialdeck.sh-console <<< "$(console_note "$console_file")"
 fi
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
@@ -291,88 +332,123 @@ shown=$!
 wait_child
 status=$child_status
 wait "$shown" || true
-if [ -n "$stopped_by" ]; then exit "$(stopped_status)"; fi
+# What the script saw of its console, noted for the start that goes on (a copy of the console is known
+# by it). Where it cannot be noted, the note of the start stays, which vouches for the console too.
+if console_kept && note="$(console_note "$console_file" 2> /dev/null)"; then
+  write_file trialdeck.sh-console <<< "$note" 2> /dev/null || true
+fi
+if [ -n "$stopped_by" ]; then
+  # A signal that came as the run completed (run-sequence.sh says so) leaves nothing to go on with.
+  if ! { [ -f trialdeck.lst ] && [ ! -L trialdeck.lst ]; } && grep -q "^Number of tests run:" "$console_file"; then
+    echo "scripts/trialdeck.sh: stopped by SIG$stopped_by as the run completed, before its summary: no test is left to run." >&2
+    echo "Its console is $(readlink "/proc/$$/fd/$console")$([ -f trialdeck.html ] && echo ", its report $work/trialdeck.html")." >&2
+    echo "A start of scripts/trialdeck.sh again lays out $work anew and runs every test again." >&2
+  fi
+  exit "$(stopped_status)"
+fi
 
-# An output of the program lost (status 6): its console when the file the program wrote gained a second
-# name or lost its last (the program then wrote nothing more to it, its summary included).
-lost="an output of the program was lost (status 6; console.txt names it): the results are incomplete"
-if ! console_kept; then
-  lost="the program's console was lost (status 6): console.txt was removed, linked or replaced while the run went
+# The summary of a complete run: a moment's work, made whole whatever signal comes meanwhile (a signal
+# would leave a complete run without its result, and the same command again would run it afresh).
+summarise() {
+  # An output of the program lost (status 6): its console when the file the program wrote gained a second
+  # name or lost its last (the program then wrote nothing more to it, its summary included).
+  lost="an output of the program was lost (status 6; console.txt names it): the results are incomplete"
+  if ! console_kept; then
+    lost="the program's console was lost (status 6): console.txt was removed, linked or replaced while the run went
     on, and what the program wrote after that, its summary included, is in no file: the results are incomplete"
-fi
-echo
-if ! console_kept; then
-  echo "Console:     lost: $work/console.txt no longer names the program's console"
-else
-  echo "Console:     $(readlink "/proc/$$/fd/$console")"
-fi
-if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
-# Statuses after which the same command goes on later: the run is not done.
-case $status in
-  4) echo "The program ended with status 4: another program runs in $work (see console.txt); start again when it"
-     echo "has ended."
-     exit 4 ;;
-  5) echo "The program ended with status 5: a write was lost for lack of room (console.txt names the file, where it"
-     echo "had room to): make room and run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped."
-     exit 5 ;;
-  7) echo "The program ended with status 7: its run-control file went away while the run went on (the console says"
-     echo "so), and no trialdeck.lst is left to go on from."
-     exit 7 ;;
-  8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"
-     echo "why); no test was run, and neither that file nor the report was changed. Put back what the earlier run"
-     echo "left, or move $work/trialdeck.lst away to start afresh."
-     exit 8 ;;
-esac
-if ! grep -q "^Number of tests run:" "$console_file"; then
-  echo "The program ended without its summary (status $status)."
-  if [ "$status" -eq 6 ]; then echo "  PROBLEM: $lost"; fi
+  fi
+  echo
+  if ! console_kept; then
+    echo "Console:     lost: $work/console.txt no longer names the program's console"
+  else
+    echo "Console:     $(readlink "/proc/$$/fd/$console")"
+  fi
+  if [ -f trialdeck.html ]; then echo "HTML report: $work/trialdeck.html"; fi
+  # Statuses after which the same command goes on later: the run is not done.
+  case $status in
+    4) echo "The program ended with status 4: another program runs in $work (see console.txt); start again when it"
+       echo "has ended."
+       exit 4 ;;
+    5) echo "The program ended with status 5: a write was lost for lack of room (console.txt names the file, where it"
+       echo "had room to): make room and run scripts/trialdeck.sh${arguments:+ $arguments} again to go on where it stopped."
+       exit 5 ;;
+    7) echo "The program ended with status 7: its run-control file went away while the run went on (the console says"
+       echo "so), and no trialdeck.lst is left to go on from."
+       exit 7 ;;
+    8) echo "The program ended with status 8: $work/trialdeck.lst holds no record it can take up (console.txt says"
+       echo "why); no test was run, and neither that file nor the report was changed. Put back what the earlier run"
+       echo "left, or move $work/trialdeck.lst away to start afresh."
+       exit 8 ;;
+  esac
+  if ! grep -q "^Number of tests run:" "$console_file"; then
+    echo "The program ended without its summary (status $status)."
+    if [ "$status" -eq 6 ]; then echo "  PROBLEM: $lost"; fi
+    echo "Result: FAILED"
+    exit 1
+  fi
+
+  list="$root/verification/expected-failures/$set_name.txt"
+  stream="$work/stream"
+  rm -rf -- "$stream"
+  mkdir -- "$stream"
+  "$root/scripts/read-stream.pl" "$stream" < "$console_file" > /dev/null
+  : > "$stream/expected.all"
+  if [ -f "$list" ]; then collect_expected "$list" > "$stream/expected.all"; fi
+  # Each failure, expected or not: "test<TAB>name" for a failed test, "outside<TAB>text" for a failure
+  # outside a test.
+  failures="$( (sed 's/^/test\t/' "$stream/failed.txt"; sed 's/^/outside\t/' "$stream/outside.txt") | sort -u)"
+  reason() { awk -F'\t' -v kind="$1" -v name="$2" '$1 == kind && $2 == name { print $3; exit }' "$stream/expected.all"; }
+
+  unexpected=()
+  expected=()
+  while IFS=$'\t' read -r kind name; do
+    [ -n "$kind" ] || continue
+    why="$(reason "$kind" "$name")"
+    label="$name"; [ "$kind" = outside ] && label="outside a test: $name"
+    if [ -n "$why" ]; then expected+=("$label"$'\n'"      why: $why"); else unexpected+=("$label"); fi
+  done <<< "$failures"
+  mapfile -t problems < "$stream/problems.txt"
+  # The failures are those of the stream only where it shows all that the program's own summary counts:
+  # a console that lost lines while the run went on (emptied or cut, as a log rotation that copies the
+  # file and empties it does) may have lost an unexpected failure with them.
+  mapfile -t unaccounted < "$stream/unaccounted.txt"
+  if [ ${#unaccounted[@]} -gt 0 ]; then
+    problem="console.txt does not hold all that the program's own summary counts, so which tests failed cannot be
+    judged from it (lines of it were lost while the run went on, as when a log rotation copies the file and
+    empties it)$([ -f trialdeck.html ] && echo "; the program's report, $work/trialdeck.html, has a row for
+    every test"). The summary and the stream:"
+    for disagreement in "${unaccounted[@]}"; do problem+=$'\n'"      $disagreement"; done
+    problems+=("$problem")
+  fi
+
+  echo
+  echo "Summary of test set $set_name (the program ended with status $status):"
+  # Status 6: an output of the program was lost (its report, its progress file, its console, or a file
+  # a test writes), so what the run left is not what it reports, whatever the tests' results.
+  if [ "$status" -eq 6 ]; then
+    problems+=("$lost")
+  elif [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
+    problems+=("the program ended with status $status (console.txt says why): the run is not complete")
+  fi
+  if [ ${#unexpected[@]} -eq 0 ] && [ ${#problems[@]} -eq 0 ]; then
+    if [ ${#expected[@]} -eq 0 ]; then
+      echo "  every test that ran passed."
+    else
+      echo "  every failure is an expected one here (listed in verification/expected-failures/$set_name.txt):"
+      for entry in "${expected[@]}"; do echo "    - $entry"; done
+    fi
+    echo "Result: OK"
+    exit 0
+  fi
+  for name in "${unexpected[@]}"; do echo "  UNEXPECTED FAILURE: $name"; done
+  for problem in "${problems[@]}"; do echo "  PROBLEM: $problem"; done
+  [ ${#expected[@]} -eq 0 ] || echo "  (and ${#expected[@]} expected failure(s), listed in verification/expected-failures/$set_name.txt)"
   echo "Result: FAILED"
   exit 1
+}
+held summarise
+if [ -n "$stopped_by" ] && [ "$stopped_by" != HUP ]; then
+  echo "scripts/trialdeck.sh: SIG$stopped_by came while the script made its summary: the summary above was made whole first."
+  stopped_by=""
 fi
-
-list="$root/verification/expected-failures/$set_name.txt"
-stream="$work/stream"
-rm -rf -- "$stream"
-mkdir -- "$stream"
-"$root/scripts/read-stream.pl" "$stream" < "$console_file" > /dev/null
-: > "$stream/expected.all"
-if [ -f "$list" ]; then collect_expected "$list" > "$stream/expected.all"; fi
-# Each failure, expected or not: "test<TAB>name" for a failed test, "outside<TAB>text" for a failure
-# outside a test.
-failures="$( (sed 's/^/test\t/' "$stream/failed.txt"; sed 's/^/outside\t/' "$stream/outside.txt") | sort -u)"
-reason() { awk -F'\t' -v kind="$1" -v name="$2" '$1 == kind && $2 == name { print $3; exit }' "$stream/expected.all"; }
-
-unexpected=()
-expected=()
-while IFS=$'\t' read -r kind name; do
-  [ -n "$kind" ] || continue
-  why="$(reason "$kind" "$name")"
-  label="$name"; [ "$kind" = outside ] && label="outside a test: $name"
-  if [ -n "$why" ]; then expected+=("$label"$'\n'"      why: $why"); else unexpected+=("$label"); fi
-done <<< "$failures"
-mapfile -t problems < "$stream/problems.txt"
-
-echo
-echo "Summary of test set $set_name (the program ended with status $status):"
-# Status 6: an output of the program was lost (its report, its progress file, its console, or a file
-# a test writes), so what the run left is not what it reports, whatever the tests' results.
-if [ "$status" -eq 6 ]; then
-  problems+=("$lost")
-elif [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
-  problems+=("the program ended with status $status (console.txt says why): the run is not complete")
-fi
-if [ ${#unexpected[@]} -eq 0 ] && [ ${#problems[@]} -eq 0 ]; then
-  if [ ${#expected[@]} -eq 0 ]; then
-    echo "  every test that ran passed."
-  else
-    echo "  every failure is an expected one here (listed in verification/expected-failures/$set_name.txt):"
-    for entry in "${expected[@]}"; do echo "    - $entry"; done
-  fi
-  echo "Result: OK"
-  exit 0
-fi
-for name in "${unexpected[@]}"; do echo "  UNEXPECTED FAILURE: $name"; done
-for problem in "${problems[@]}"; do echo "  PROBLEM: $problem"; done
-[ ${#expected[@]} -eq 0 ] || echo "  (and ${#expected[@]} expected failure(s), listed in verification/expected-failures/$set_name.txt)"
-echo "Result: FAILED"
-exit 1
+exit "$child_status"

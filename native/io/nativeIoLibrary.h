@@ -247,7 +247,10 @@
  * overwrite) and still be the file that the name names. Otherwise it is refused by name
  * (NATIVEIO_STATUS_DATABASE_ERROR): "<file>: <name>-journal beside it has 2 names (hard links); it
  * is refused, not opened", "... is not a regular file ...", "... is a symbolic link ...",
- * "<file>: it has 2 names (hard links); ..." for the file itself. A database file that a caller
+ * "<file>: it has 2 names (hard links), and a write through either is the other's too; give it a
+ * file of its own (cp it, then mv the copy over it); it is refused, not opened" for the file itself,
+ * for a read as for a write (a journal or a WAL that a writer left beside the other name would not
+ * be seen from this one). A database file that a caller
  * names through a symbolic link is used at its real place, the file the link points at, with its
  * journal beside that file. No export writes a file (a dump, a report, a new project file, a
  * database) under a name that SQLite keeps beside a database: one ending in -journal, -wal, -shm,

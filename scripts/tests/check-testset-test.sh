@@ -103,6 +103,12 @@ fakeCheck "a listed failure between tests that did not happen" fail \
 fakeCheck "a summary that counts more failed tests than the stream" fail \
   "SUMMARY: 2 failed tests, but the TeamCity stream shows 1" disagree "$lists/table.txt"
 
+# A console that lost the lines of a test (emptied or cut while the run went on, as a log rotation that
+# copies the file and empties it does): the summary counts it, the stream does not show it.
+{ started 'Reads a table'; finished 'Reads a table'; summary 2 0 0; } > "$tmp/lost.console"
+fakeCheck "a summary that counts more tests run than the stream" fail \
+  "SUMMARY: 2 tests run, but the TeamCity stream shows 1" lost "$lists/none.txt"
+
 # A test that a stop cut short after a failure (an interruption, a lack of room) runs again at the
 # next start: the summary counts it by that run, and so does the check; here it then passes.
 { started 'Reads a table'; failed 'Reads a table' 'value'

@@ -16,7 +16,9 @@
 # whatever lies under the name console.txt afterwards; a set-up or a build that fails ends it with
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
-# physical path; a user's file renamed to console.txt after a stop is refused before the run. And the
+# physical path; a user's file renamed to console.txt after a stop is refused before the run, a copy of
+# the interrupted run's console taken up. A console that lost lines while the run went on (emptied, cut)
+# is never OK; a signal while the summary of a complete run is made lets it be made whole. And the
 # program's own outputs in a checkout are ignored by git.
 # Its version comes at once, before the set-up and the build, and is the program's own.
 #   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
@@ -246,7 +248,7 @@ if [ -n "$crash_child" ]; then
         expect "console.txt $change after SIGINT" 1 \
           "scripts/trialdeck.sh: $work/console.txt is not the console of the interrupted run" \
           timeout -k 5 30 env STANDIN_CHILD="$way" bash "$root/scripts/trialdeck.sh" core
-        if [ $change = renamed ] && ! cmp -s "$tmp/users-file.expected" "$work/console.txt"; then
+        if [ "$change" = renamed ] && ! cmp -s "$tmp/users-file.expected" "$work/console.txt"; then
           fail "the user's file renamed to console.txt was written to"
         fi
         [ "$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)" = "$record" ] ||
@@ -267,6 +269,76 @@ if [ -n "$crash_child" ]; then
     grep -q "testFailed name='Dies'\|Crashed" "$work/console.txt" && fail "$way: the interrupted test failed"
     [ "$(grep -c "^Number of tests run:" "$work/console.txt")" -eq 1 ] || fail "$way: not one summary in console.txt"
   done
+  rm -f "$work/trialdeck.lst"
+fi
+
+# The console of an interrupted run (stopped by Ctrl-C in its test 3, after the unexpected failure of
+# its test 2) is known by what it holds: where console.txt is a copy of it (restored from a backup by
+# cp -a or tar, or made anew, as a move from another file system makes it: another inode and time of
+# birth, every byte the same), the same command goes on in it, and the summary holds the failure of the
+# first run, each test once. A file that does not begin with the bytes the script saw of the console
+# (an older, shorter copy; one of the same length with other bytes) is refused and left as it is, and
+# the message says what can be done. The console itself emptied while the run was stopped is taken up
+# (it is the script's file, also as an earlier script noted it), and the summary says that it cannot
+# judge from it.
+if [ -n "$crash_child" ]; then
+  interrupted_run() {
+    rm -f "$work/trialdeck.lst"
+    env PATH="$tmp/tools:$PATH" STANDIN_CHILD=interrupt-in-test python3 "$repository/scripts/tests/run-in-terminal.py" \
+      waiting INT bash "$root/scripts/trialdeck.sh" core > "$tmp/interrupted.txt"
+    [ -f "$work/trialdeck.lst" ] && grep -q "testFailed name='Fails once'" "$work/console.txt" ||
+      fail "no interrupted run after the failure of its test 2: $(tail -n 3 "$tmp/interrupted.txt")"
+    cp -a "$work/console.txt" "$tmp/console-backup"
+  }
+  # The run goes on: the tests done before the stop do not run again (they are in console.txt as often
+  # as it kept them: once, or none where it was emptied).
+  goes_on() {  # <how console.txt came back> <status> <text wanted> <starts of the tests done before>
+    expect "the console $1 after Ctrl-C" "$2" "$3" timeout -k 5 60 env STANDIN_CHILD=interrupt-in-test \
+      bash "$root/scripts/trialdeck.sh" core
+    [[ "$said" == *"Going on with the interrupted run in $work"* ]] || fail "the console $1: the run did not go on in it"
+    for test in Passes "Fails once"; do
+      [ "$(grep -c "testStarted name='$test'" "$work/console.txt")" -eq "$4" ] ||
+        fail "the console $1: \"$test\" not $4 time(s) in it"
+    done
+  }
+  interrupted_run
+  length=$(stat -c %s "$work/console.txt")
+  record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" | md5sum)"
+  while IFS='|' read -r how why; do
+    rm -f "$work/console.txt"
+    case $how in
+      "an older, shorter copy") head -c $((length / 2)) "$tmp/console-backup" > "$tmp/foreign" ;;
+      *) tr 'a-z' 'b-za' < "$tmp/console-backup" > "$tmp/foreign" ;;
+    esac
+    cp "$tmp/foreign" "$work/console.txt"
+    expect "$how under console.txt after Ctrl-C" 1 "is not the console of the interrupted run ($why),
+and nothing is written through it: nothing was run. The run goes on only in its console, which holds its
+results so far: to go on, put that console back as console.txt (the file itself or a copy of it, from a
+backup, say), or remove $work/trialdeck.lst to start afresh." \
+      timeout -k 5 30 env STANDIN_CHILD=interrupt-in-test bash "$root/scripts/trialdeck.sh" core
+    cmp -s "$tmp/foreign" "$work/console.txt" || fail "$how under console.txt was written to"
+    [ "$(cat "$work/trialdeck.lst" "$work/trialdeck.html" | md5sum)" = "$record" ] ||
+      fail "the progress file or the report changed with $how under console.txt"
+  done <<FOREIGN
+an older, shorter copy|another file, shorter than the $length bytes that the console held when the script last saw it
+a copy of the same length with other bytes|another file, which does not begin with the $length bytes that the console held when the script last saw it
+FOREIGN
+  for how in "restored by cp -a" "restored by tar" "copied anew"; do
+    [ "$how" = "restored by cp -a" ] || interrupted_run
+    rm -f "$work/console.txt"
+    case $how in
+      "restored by cp -a") cp -a "$tmp/console-backup" "$work/console.txt" ;;
+      "restored by tar") tar -C "$tmp" -cf "$tmp/backup.tar" console-backup && tar -C "$tmp" -xf "$tmp/backup.tar" -O > "$work/console.txt" ;;
+      *) cat "$tmp/console-backup" > "$work/console.txt" ;;
+    esac
+    goes_on "$how" 1 "  UNEXPECTED FAILURE: Fails once" 1
+    [[ "$said" == *"PROBLEM"* ]] && fail "the console $how: the summary did not agree with it"
+  done
+  # (Noted here as an earlier script noted it: its identity alone, its time of birth in whole seconds.)
+  interrupted_run
+  truncate -s 0 "$work/console.txt"
+  stat -c %d:%i:%W "$work/console.txt" > "$work/trialdeck.sh-console"
+  goes_on "emptied in place" 1 "PROBLEM: console.txt does not hold all that the program's own summary counts" 0
   rm -f "$work/trialdeck.lst"
 fi
 
@@ -402,6 +474,66 @@ done <<ENDINGS
 5|0|5|The program ended with status 5: a write was lost for lack of room
 7|0|7|The program ended with status 7: its run-control file went away
 ENDINGS
+
+# A console that lost lines while the run went on is never OK over a failure it lost: the failures are
+# judged from the console only where it shows all that the program's own summary counts. The runner's
+# own rotations between its tests 3 and 4 ("Fails once", test 2, fails unexpectedly): one that copies
+# console.txt and empties it (the copy holds the failure, console.txt not) and one that renames it away
+# and makes a new one (the console goes on in the file renamed, which is judged whole); and console.txt
+# cut back by another hand to where a listed failure ended, after an unexpected one.
+cat > "$tmp/cut" <<'CUT'
+#!/usr/bin/env bash
+t="##teamcity"
+printf "$t[testStarted name='Reads a table']\n$t[testFailed name='Reads a table' message='value' details='d']\n$t[testFinished name='Reads a table']\n"
+kept=$(stat -c %s console.txt)
+printf "$t[testStarted name='Writes a table']\n$t[testFailed name='Writes a table' message='value' details='d']\n$t[testFinished name='Writes a table']\n"
+truncate -s "$kept" console.txt
+printf 'Number of tests run:%29s\nNumber of tests ignored:%25s\nNumber of tests failed:%26s\n' 2 0 2
+printf 'Number of failed assertions:%21s\nNumber of runs needed to complete the tests:%5s\n' 2 1
+echo "<html>" > trialdeck.html
+exit 1
+CUT
+chmod +x "$tmp/cut"
+while IFS='|' read -r what child change program wanted; do
+  expect "a console $what while the run went on" 1 "$wanted" env STANDIN_CHILD="$child" TRIALDECK_CHANGE="$change" \
+    TRIALDECK_CONSOLE=console.txt STANDIN_PROGRAM="$program" timeout -k 5 60 bash "$root/scripts/trialdeck.sh" core
+  [[ "$said" == *"Result: FAILED" ]] || fail "the console $what: no \"Result: FAILED\" at the end"
+  if [ "$change" = "between console copytruncate" ] &&
+     { ! grep -q "testFailed name='Fails once'" "$work/console.txt.1" || grep -q "name='Fails once'" "$work/console.txt"; }; then
+    fail "the runner's copy and truncate did not take the failure out of console.txt into its copy"
+  fi
+done <<LOSSES
+emptied by a copy and truncate|change|between console copytruncate||  PROBLEM: console.txt does not hold all that the program's own summary counts, so which tests failed cannot be
+rotated by a rename and a new file|change|between console rotated||  UNEXPECTED FAILURE: Fails once
+cut back|||$tmp/cut|      2 tests run, but the TeamCity stream shows 1
+LOSSES
+
+# A signal while the script makes the summary of a complete run stops nothing: the summary is made
+# whole, the script says that the signal came and ends with the summary's status. Here the reader of the
+# stream sends it as it starts: Ctrl-C and Ctrl-\ reach every process of the terminal's foreground group
+# (the script's, which setsid gives a group of its own), SIGTERM the script alone. A signal that comes as
+# the run completes, before the summary (here sent by the program as it ends), ends the script with the
+# signal's status, saying that no test is left to run and where the console and the report are.
+mv "$root/scripts/read-stream.pl" "$root/scripts/read-stream-kept.pl"
+cat > "$root/scripts/read-stream.pl" <<'READER'
+#!/usr/bin/env bash
+group="$(ps -o pgid= -p $$ | tr -d ' ')"
+if [ "$SUMMARY_SIGNAL" = TERM ]; then kill -TERM "$group"; else kill -"$SUMMARY_SIGNAL" 0; fi
+exec perl "$(dirname "$0")/read-stream-kept.pl" "$@"
+READER
+chmod +x "$root/scripts/read-stream.pl"
+for how in INT QUIT TERM; do
+  expect "SIG$how while the script makes its summary" 0 "Result: OK
+scripts/trialdeck.sh: SIG$how came while the script made its summary: the summary above was made whole first." \
+    env SUMMARY_SIGNAL=$how setsid -w bash "$root/scripts/trialdeck.sh" core
+done
+mv -f "$root/scripts/read-stream-kept.pl" "$root/scripts/read-stream.pl"
+printf '#!/usr/bin/env bash\ncat "%s/console"\necho "<html>" > trialdeck.html\nkill -INT -- -"$SCRIPT_GROUP"\nexit 1\n' "$tmp" \
+  > "$tmp/signalling"
+chmod +x "$tmp/signalling"
+expect "SIGINT as the run completes" 130 "scripts/trialdeck.sh: stopped by SIGINT as the run completed, before its summary: no test is left to run.
+Its console is $work/console.txt, its report $work/trialdeck.html." \
+  env STANDIN_PROGRAM="$tmp/signalling" setsid -w bash -c 'export SCRIPT_GROUP=$$; exec bash "$0" core' "$root/scripts/trialdeck.sh"
 
 # Status 8: trialdeck.lst holds no record the program can take up. The program leaves it as it is,
 # so the sequence ends at once (started again it would be refused again), and the script ends 8.

@@ -81,11 +81,14 @@ void write_standard_output(std::string_view text) {
   const int error = errno;
   std::clearerr(stdout);
   if (!platform::isRoomError(error)) return;  // a reader that is gone stops the run as SIGPIPE
+  output_lacks_room(standard_output_name(), error);
+}
+
+std::string standard_output_name() {
   char path[512] = {};
   const ssize_t length = ::readlink("/proc/self/fd/1", path, sizeof path - 1);
-  output_lacks_room("standard output" + (length > 0 ? " (" + std::string(path, static_cast<std::size_t>(length)) + ")"
-                                                    : std::string()),
-                    error);
+  return "standard output" +
+         (length > 0 ? " (" + std::string(path, static_cast<std::size_t>(length)) + ")" : std::string());
 }
 
 void console_line(std::string_view line) { write_standard_output_line(escapeConsole(line)); }

@@ -34,6 +34,8 @@ void write_standard_output_line(std::string_view line);
 // output is a file on a full disk, or at the size limit of the process) stops the run
 // (output_lacks_room, testRun.h): the lines a console is missing would otherwise pass unseen.
 void write_standard_output(std::string_view text);
+// Standard output as the messages name it: "standard output", and the file it is where it is one.
+std::string standard_output_name();
 
 // Standard output as a file of one name (a console file such as scripts/trialdeck.sh's console.txt)
 // is the program's console output: from here on it is watched (platform/standardOutput.h). Once its

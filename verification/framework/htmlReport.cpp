@@ -42,6 +42,7 @@ struct ReportWriter {
   long long tailEnd = -1;             // the length of the report where `tail` ends
   // A report under the name that a start examines before it takes it up (examine_report).
   int candidate = -1;
+  bool unsynced = false;              // the report held changed since it was last synced
 };
 
 ReportWriter& writer() {
@@ -75,6 +76,8 @@ void holdReport(int descriptor) {
   auto& w = writer();
   if (w.held >= 0 && w.held != descriptor) ::close(w.held);
   w.held = descriptor;
+  // A report taken up may hold bytes an earlier run never synced.
+  w.unsynced = descriptor >= 0;
   w.identity = descriptor >= 0 ? platform::identityOfFile(descriptor) : platform::FileIdentity{};
   struct stat status = {};
   const bool known = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
@@ -186,6 +189,10 @@ void appendToReport(const std::string& text) {
     w.tail += text;
     if (w.tail.size() > tailLength) w.tail.erase(0, w.tail.size() - tailLength);
     w.tailEnd += static_cast<long long>(text.size());
+  }
+  if (!opened) {
+    w.unsynced = true;
+    note_report_appended(text, report_length());
   }
   reached_write_point(WritePoint::ReportWritten);
 }
@@ -527,7 +534,21 @@ void cut_report_to(long long length) {
   }
   w.tail = tailBefore(length);
   w.tailEnd = length;
+  w.unsynced = true;
   reached_write_point(WritePoint::ReportCut);
+}
+
+void sync_report() {
+  auto& w = writer();
+  if (!w.unsynced || w.failed || w.held < 0) return;
+  // A file system that cannot sync (EINVAL, ENOSYS: some FUSE file systems) keeps nothing less for it.
+  if (::fdatasync(w.held) == 0 || errno == EINVAL || errno == ENOSYS) {
+    w.unsynced = false;
+    return;
+  }
+  const int error = errno;
+  if (platform::isRoomError(error)) output_lacks_room(runState().report_file, error);
+  reportLost(platform::ioErrorText(error));
 }
 
 void close_html_report() {

@@ -126,6 +126,10 @@ void forget_report();
 // Cuts the program's own report back to `length` bytes when it is longer (a negative length:
 // nothing), only while its name names it alone.
 void cut_report_to(long long length);
+// What was written to the report (appended or cut) is on the disk, before a record that counts on it
+// is. A sync that fails for lack of room stops the run (output_lacks_room); one that fails otherwise
+// (an error of the disk) loses the report, as a write that fails does.
+void sync_report();
 // The last status cell, the summary table and the end of the document.
 void close_html_report();
 // Shows the report in the program the desktop associates with HTML files; the outcome is not

@@ -102,7 +102,8 @@ struct Progress {
   platform::FileIdentity headOver;
   bool reportGivenUp = false;   // the run gave its report up (lost): no line goes to it any more
   // Where standard output stood when the record was written, when it is a file: its device,
-  // its inode and the offset at which the record's lines go.
+  // its inode and the offset at which the record's lines go. (Written for the readers of the file;
+  // a start judges standard output by what it holds at that offset, not by which file it is.)
   bool streamKnown = false;
   long long streamDevice = 0;
   long long streamInode = 0;
@@ -116,7 +117,59 @@ struct Progress {
   std::string reportLines;  // the report lines of the change this record makes
   std::string outputLines;  // the console and TeamCity lines of that change
   std::string reportTail;   // the report's last bytes before `reportBefore` (at most 64)
+  // Line 8, written in place while the record stands: whether the console and
+  // TeamCity lines went out, and what the report got after the record's lines (inside a test, its
+  // failure rows). `afterKnown` is false for a record of an earlier version, which has no line 8.
+  bool afterKnown = false;
+  bool linesOut = false;
+  long long afterLength = 0;
+  std::uint64_t afterDigest = 0;
 };
+
+// What a run writes after a record, kept in the record's last line, in place: a mark that the
+// record's console and TeamCity lines went out, and the length and digest of what the report got
+// after the record's own lines. Neither is synced: a kill leaves them as written (the files they
+// speak of are in the system's cache), and a power cut may lose them, which only means that the
+// next start writes the lines again where the console lacks them, and keeps no report bytes after
+// the record's lines that it cannot tell from what a power cut tore.
+//   "<out> <length> <digest>\n"   out 0 or 1, length and digest 16 hexadecimal digits each
+constexpr std::size_t afterLineLength = 36;  // with its newline
+constexpr std::size_t afterLengthAt = 2;     // where the length (and the digest after it) stands in it
+
+// The digest of what the report got after a record's lines (FNV-1a, 64 bits), continued over `bytes`.
+std::uint64_t digestOf(std::string_view bytes, std::uint64_t digest = 0xcbf29ce484222325ULL) {
+  for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return digest;
+}
+
+std::string afterFields(long long length, std::uint64_t digest) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %016llx", static_cast<unsigned long long>(length),
+                static_cast<unsigned long long>(digest));
+  return text;
+}
+
+bool readAfterLine(const std::string& line, Progress& p) {
+  unsigned long long length = 0, digest = 0;
+  char out = 0, rest = 0;
+  if (line.size() + 1 != afterLineLength ||
+      std::sscanf(line.c_str(), "%c %16llx %16llx%c", &out, &length, &digest, &rest) != 3 || (out != '0' && out != '1'))
+    return false;
+  p.linesOut = out == '1';
+  p.afterLength = static_cast<long long>(length);
+  p.afterDigest = digest;
+  return true;
+}
+
+// Whether `held`, read where `written` was written, is what a power cut can leave of it: each byte the
+// one written or a zero (a sector that never reached the disk reads back so), and where it is shorter,
+// the file ends there.
+bool tornFrom(std::string_view held, std::string_view written) {
+  if (held.size() > written.size()) return false;
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (held[i] != written[i] && held[i] != '\0') return false;
+  return true;
+}
 
 // Line 7 of a record that starts the report anew: the file its head goes in place of, "device inode",
 // or nothing.
@@ -244,6 +297,7 @@ struct Interruption {
   std::atomic<long long> endingAt{0};
   char staged[4200] = {};             // the name of a copy of the record being put in place
   char note[600] = {};                // what the program says when it stops
+  char goneNote[900] = {};            // ... when it stops once its working folder is gone
   // The size limit of the process's files (`ulimit -f`), and the file found at it when a write met
   // it (SIGXFSZ); the signal is caught, so that the write fails instead of ending the program.
   long long sizeLimit = -1;
@@ -281,6 +335,15 @@ struct Runner {
   bool recovering = false;
   std::string beforeTest;              // the running test: the state before it (stateLines)
   long long reportBeforeTest = 0;      // the running test: the report's length before its row
+  // The last line of the record in place (line 8): where it stands in the record's file (-1:
+  // no record of this run's stands), the report's length once the record's own lines are in it, and
+  // the length and digest of what the report got after them.
+  long long afterAt = -1;
+  long long afterFrom = 0;
+  long long afterLength = 0;
+  std::uint64_t afterDigest = 0;
+  long long consoleSynced = -1;        // standard output's length when it was last synced
+  platform::FileIdentity consoleSyncedFile;  // ... and the file it was
   WriteHook writeHook = nullptr;       // the runner's own tests: see set_write_hook
 };
 Runner& runner() {
@@ -312,6 +375,22 @@ void writeError(const char* text) {
   }
 }
 
+// Writes `length` bytes into the record in place at `at`, where it stands, while the progress file's
+// name names it and it has no other name; false otherwise (a second name is a user's, whose bytes must
+// stay as they were). Async-signal-safe.
+bool writeInRecord(const char* bytes, std::size_t length, off_t at, struct stat* opened = nullptr) {
+  auto& i = interruption();
+  const int record = i.record.load();
+  if (!i.active.load() || record < 0) return false;
+  struct stat own = {};
+  struct stat& status = opened ? *opened : own;
+  struct stat named = {};
+  if (::fstat(record, &status) != 0 || ::lstat(progressFile, &named) != 0 || named.st_dev != status.st_dev ||
+      named.st_ino != status.st_ino || status.st_nlink != 1)
+    return false;
+  return ::pwrite(record, bytes, length, at) == static_cast<ssize_t>(length);
+}
+
 // Records in the record in place how the run ended (Ending). Async-signal-safe (only system calls
 // and fixed buffers). The record is written in place only while it is the progress file's name's
 // file of one name: never through a name that a user gave it too (a hard link made while the run
@@ -326,16 +405,11 @@ void writeEnding(Ending ending) {
   const char digit = static_cast<char>('0' + ending);
   const off_t at = static_cast<off_t>(i.endingAt.load());
   struct stat opened = {};
+  if (writeInRecord(&digit, 1, at, &opened)) return;
   struct stat named = {};
-  if (::fstat(record, &opened) != 0 || ::lstat(progressFile, &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino)
+  if (::lstat(progressFile, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino ||
+      opened.st_nlink == 1)
     return;  // not recorded: the start after it finds no record of this run's (or reports a death from outside)
-  if (opened.st_nlink == 1) {
-    if (::pwrite(record, &digit, 1, at) != 1) {
-      // Not recorded: the start after it reports a death from outside.
-    }
-    return;
-  }
   static char copy[8192];
   // The record's descriptor is open for writing only: its bytes are read through its name, which
   // names the same file (checked on the descriptor opened).
@@ -402,7 +476,8 @@ const char* stoppedText(int signal) {
   if (i.active.load()) {
     writeEnding(endingInterrupted);
     writeError(stoppedText(signal));
-    writeError(i.note);
+    struct stat folder = {};
+    writeError(::stat(".", &folder) == 0 && folder.st_nlink == 0 ? i.goneNote : i.note);
   }
   endBySignal(signal);
 }
@@ -589,64 +664,154 @@ void streamPosition(Progress& p) {
   p.streamAt = static_cast<long long>(at);
 }
 
-// Whether the record's console and TeamCity lines went out. Where standard output is the same file
-// as when the record was written, the file says; elsewhere (a terminal, a pipe, another file) they
-// are taken as written, since they follow the record within microseconds and the record stays in
-// place long after them. So are they where the file is now shorter than where they began: another
-// process cut it (a log rotation that copies the file and empties it), and took them with it. Where
-// the file holds only the start of them and then ends (their write was cut short for lack of room),
-// that start is cut off, so that they go out whole.
-bool linesWentOut(const Progress& p) {
-  if (p.outputLines.empty() || !p.streamKnown) return true;
-  struct stat status = {};
-  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<long long>(status.st_dev) != p.streamDevice ||
-      static_cast<long long>(status.st_ino) != p.streamInode || static_cast<long long>(status.st_size) < p.streamAt)
-    return true;
-  const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return true;
-  std::string found(p.outputLines.size(), '\0');
-  const ssize_t read = ::pread(descriptor, found.data(), found.size(), static_cast<off_t>(p.streamAt));
-  ::close(descriptor);
-  if (read == static_cast<ssize_t>(found.size()) && found == p.outputLines) return true;
-  if (read > 0 && static_cast<long long>(status.st_size) == p.streamAt + read &&
-      p.outputLines.compare(0, static_cast<std::size_t>(read), found, 0, static_cast<std::size_t>(read)) == 0 &&
-      ::ftruncate(1, static_cast<off_t>(p.streamAt)) != 0) {
-    // Not cut: the lines then follow what is there.
-  }
-  return false;
+void markLinesOut();
+
+// Writes the console and TeamCity lines of a change, and says in the record in place that they went
+// out.
+void writeOutputLines(const std::string& lines) {
+  if (lines.empty()) return;
+  write_standard_output(lines);
+  markLinesOut();
+  reached_write_point(WritePoint::StreamWritten);
 }
 
-// A line of standard output that a run left unfinished (its write was cut short for lack of room)
-// goes: where standard output is the file of the record, and the unfinished line follows the
-// record's lines (a test's own lines), it is cut off; elsewhere the line is ended, so that what
-// follows starts a line of its own.
-void cutUnfinishedOutputLine(const Progress& p) {
+// Where the record's console and TeamCity lines stand in the file standard output is now, judged by
+// what the file holds at the offset the record gives, not by which file it is: a copy restored from a
+// backup (cp -a, rsync -a, tar), or a file system mounted anew under another device number or moved
+// elsewhere, holds the same bytes at the same place.
+enum class LinesAt {
+  unknown,    // standard output is no file, or was none when the record was written: nothing can tell
+  there,      // the file holds the lines at their place
+  cut,        // it holds the start of them there and then ends (the write was cut short, or never made),
+              // or holds them torn by a power cut (bytes read back as zeros) after what came before
+  elsewhere,  // it holds nothing at that place, or other bytes: another file, one a rotation emptied
+};
+
+LinesAt findOutputLines(const Progress& p) {
+  if (!p.streamKnown) return LinesAt::unknown;
+  struct stat status = {};
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode)) return LinesAt::unknown;
+  if (static_cast<long long>(status.st_size) < p.streamAt) return LinesAt::elsewhere;
+  const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return LinesAt::unknown;
+  // The byte before the place too: what came before the lines was on the disk before the record, and
+  // is never a zero where a power cut tore the lines (a hole a rotation left in a file is all zeros).
+  const long long from = std::max(0LL, p.streamAt - 1);
+  std::string found(static_cast<std::size_t>(p.streamAt - from) + p.outputLines.size(), '\0');
+  const ssize_t read = ::pread(descriptor, found.data(), found.size(), static_cast<off_t>(from));
+  ::close(descriptor);
+  if (read < p.streamAt - from) return LinesAt::unknown;
+  found.resize(static_cast<std::size_t>(read));
+  const bool zeroBefore = p.streamAt > 0 && found[0] == '\0';
+  const std::string_view held = std::string_view(found).substr(static_cast<std::size_t>(p.streamAt - from));
+  if (held == p.outputLines) return LinesAt::there;
+  if (!zeroBefore && tornFrom(held, p.outputLines)) return LinesAt::cut;
+  return LinesAt::elsewhere;
+}
+
+// An unfinished last line of standard output (a file) is ended, so that what follows starts a line of
+// its own.
+void endUnfinishedOutputLine() {
   struct stat status = {};
   if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return;
   const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return;
-  const bool recorded = p.streamKnown && static_cast<long long>(status.st_dev) == p.streamDevice &&
-                        static_cast<long long>(status.st_ino) == p.streamInode;
-  const long long after = recorded ? p.streamAt + static_cast<long long>(p.outputLines.size()) : status.st_size - 1;
+  char last = '\n';
+  const ssize_t read = ::pread(descriptor, &last, 1, status.st_size - 1);
+  ::close(descriptor);
+  if (read == 1 && last != '\n') write_standard_output("\n");
+}
+
+// The record's console and TeamCity lines go out where they did not: where standard output holds only
+// the start of them at their place, or them torn by a power cut, they are cut off there and written
+// whole; where it holds nothing of them (another file, or one a log rotation emptied or made anew),
+// they are written unless the record says they went out, to the file that a rotation then moved or
+// copied away (a second time they would come twice in the stream). Where standard output is a
+// terminal or a pipe, nothing can tell whether they went out: they are taken as written, which they
+// are unless the death came within microseconds of the record. A record of an earlier version, which
+// does not say whether they went out, takes them as written where the file holds nothing of them.
+void completeOutputLines(const Progress& p) {
+  if (p.outputLines.empty()) return;
+  switch (findOutputLines(p)) {
+    case LinesAt::unknown:
+    case LinesAt::there:
+      return;
+    case LinesAt::cut:
+      if (::ftruncate(1, static_cast<off_t>(p.streamAt)) != 0) {
+        // Not cut: the lines then follow what is there.
+      }
+      break;
+    case LinesAt::elsewhere:
+      if (!p.afterKnown || p.linesOut) return;
+      endUnfinishedOutputLine();
+      break;
+  }
+  writeOutputLines(p.outputLines);
+}
+
+// What follows the record's lines on standard output, where the file holds them at their place, is a
+// test's or the suite's own: a line of it that a run left unfinished (its write cut short for lack of
+// room) is cut off, and so is what a power cut tore, from its first zero byte on (back to the end of
+// the whole line before it). Elsewhere an unfinished last line is ended.
+void cutUnfinishedOutputLine(const Progress& p) {
+  struct stat status = {};
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return;
+  if (findOutputLines(p) != LinesAt::there) {
+    endUnfinishedOutputLine();
+    return;
+  }
+  const long long after = p.streamAt + static_cast<long long>(p.outputLines.size());
+  const int descriptor = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
   std::string tail(static_cast<std::size_t>(std::max(0LL, static_cast<long long>(status.st_size) - after)), '\0');
   const ssize_t read = ::pread(descriptor, tail.data(), tail.size(), static_cast<off_t>(after));
   ::close(descriptor);
-  if (read != static_cast<ssize_t>(tail.size()) || tail.empty() || tail.back() == '\n') return;
+  if (read != static_cast<ssize_t>(tail.size()) || tail.empty()) return;
+  const std::size_t zero = tail.find('\0');
+  if (zero != std::string::npos) tail.resize(zero);
+  if (zero == std::string::npos && tail.back() == '\n') return;
   const std::size_t lastLine = tail.rfind('\n');
   const long long cutAt = after + (lastLine == std::string::npos ? 0 : static_cast<long long>(lastLine) + 1);
-  if (!recorded || ::ftruncate(1, static_cast<off_t>(cutAt)) != 0) write_standard_output("\n");
-}
-
-void writeOutputLines(const std::string& lines) {
-  if (lines.empty()) return;
-  write_standard_output(lines);
-  reached_write_point(WritePoint::StreamWritten);
+  if (::ftruncate(1, static_cast<off_t>(cutAt)) != 0) write_standard_output("\n");
 }
 
 // ---- The progress file -----------------------------------------------------------------------------
 
 void stopIfWorkingFolderGone();
+
+// What a record vouches for reaches the disk before the record does: the report up to the length the
+// record gives, and standard output, where it is a file, up to where the record's lines go. Otherwise a
+// power cut could keep the record (synced) and lose what the kernel had not yet written back of the
+// others: a report shorter than recorded, which no start can take up, or console lines that no start
+// writes again. Standard output is synced only where it grew since (or is another file).
+void syncOutputsBeforeRecord() {
+  sync_report();
+  struct stat status = {};
+  if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  auto& r = runner();
+  const platform::FileIdentity console{true, status.st_dev, status.st_ino};
+  if (console == r.consoleSyncedFile && static_cast<long long>(status.st_size) == r.consoleSynced) return;
+  // Another error (a disk's, or a file system that syncs nothing) stops no run, as a write's does not.
+  if (::fdatasync(1) != 0 && platform::isRoomError(errno)) output_lacks_room(standard_output_name(), errno);
+  r.consoleSyncedFile = console;
+  r.consoleSynced = static_cast<long long>(status.st_size);
+}
+
+// The names in the working folder (a record put in place, a mark made) are on the disk.
+void syncWorkingFolder() {
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
+// The console and TeamCity lines of the record in place went out: said in its last line, in place.
+void markLinesOut() {
+  auto& r = runner();
+  const char out = '1';
+  if (r.afterAt >= 0 && writeInRecord(&out, 1, static_cast<off_t>(r.afterAt)) && r.lastRecord)
+    r.lastRecord->linesOut = true;
+}
 
 // A progress file that cannot be written: for lack of room the run stops (the record in place
 // still agrees with the outputs, and the next start goes on from it); otherwise (a folder in its
@@ -719,13 +884,20 @@ Progress snapshot(bool ended, bool pendingIgnored, std::string_view pendingReaso
 // into it where it stands.
 void writeRecord(Progress& p) {
   auto& r = runner();
+  r.afterAt = -1;
   if (r.progressLost || r.progressRefused) return;
+  // What the record vouches for is on the disk before the record is. A report that its sync lost (an
+  // error of the disk) is given up, and the record says so.
+  syncOutputsBeforeRecord();
+  if (r.progressLost || r.progressRefused) return;
+  if (report_given_up()) p.reportGivenUp = true;
   p.serial = ++r.serial;
   const std::string state = stateLines(p);
   std::string text = state + "\n";
   for (const std::string* line : {&p.before, &p.reportLines, &p.outputLines})
     text += asEscapedLine(*line) + "\n";
   text += (p.reportReplaced ? headOverLine(p.headOver) : asEscapedLine(p.reportTail)) + "\n";
+  text += std::string(p.linesOut ? "1 " : "0 ") + afterFields(0, digestOf("")) + "\n";
   platform::FileIdentity placed;
   const int descriptor = platform::putInPlace(
       progressFile, text, r.recordIdentity, O_WRONLY, [] { reached_write_point(WritePoint::ProgressStaged); }, &placed,
@@ -738,9 +910,16 @@ void writeRecord(Progress& p) {
     else progressNotWritten(error);
     return;
   }
+  // The record's name is on the disk before any line it vouches for goes out: a power cut that kept
+  // the lines but not the name would leave the record before it, which does not know of them.
+  syncWorkingFolder();
   r.recordIdentity = placed;
   r.recordPlaced = true;
   r.lastRecord = p;
+  r.afterAt = static_cast<long long>(text.size() - afterLineLength);
+  r.afterFrom = (p.reportReplaced ? 0 : p.reportBefore) + static_cast<long long>(p.reportLines.size());
+  r.afterLength = 0;
+  r.afterDigest = digestOf("");
   auto& i = interruption();
   // The ending is the last character of the first line. It is placed before the descriptor, so
   // that a handler in between writes at most into the record just replaced.
@@ -895,16 +1074,26 @@ ProgressRead readProgressFile(int record, Progress& p, std::string& problem) {
     text.append(buffer, static_cast<std::size_t>(got));
     from += got;
   }
-  std::string lines[7];
+  // Seven lines, and the eighth where the record has one (a record of an earlier version has not).
+  std::string lines[8];
   bool complete = true;
   std::size_t at = 0;
   for (std::string& line : lines) {
+    if (&line == &lines[7] && at >= text.size()) break;
     complete = complete && at < text.size();
     if (!complete) break;
     const std::size_t end = std::min(text.find('\n', at), text.size());
     line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     at = end + 1;
+  }
+  // An eighth line that cannot be read (torn where it was written in place) tells of nothing after
+  // the record: no report bytes after its lines are kept.
+  p.afterKnown = complete && !lines[7].empty();
+  if (p.afterKnown && !readAfterLine(lines[7], p)) {
+    p.linesOut = false;
+    p.afterLength = 0;
+    p.afterDigest = digestOf("");
   }
   complete = complete && readStateLines(lines[0] + "\n" + lines[1] + "\n" + lines[2], p);
   if (complete) {
@@ -967,16 +1156,31 @@ std::string placeNamed() {
   return "after test " + std::to_string(r.state.last_test_started) + " \"" + r.lastTestDescription + "\"";
 }
 
+// How many of the report's bytes after the record's lines (ending at `whole`) are what the run wrote
+// there: inside a test, its failure rows, which the record's last line gives the length and digest of.
+// Bytes a power cut tore (lost, or read back as zeros), and those the run wrote after it last said so
+// there, are none of them. A record of an earlier version says nothing: all of them are taken.
+long long writtenAfterRecord(const Progress& p, long long whole) {
+  const long long length = report_length();
+  if (!p.afterKnown) return std::max(0LL, length - whole);
+  if (length < whole + p.afterLength ||
+      digestOf(report_bytes(whole, static_cast<std::size_t>(p.afterLength))) != p.afterDigest)
+    return 0;
+  return p.afterLength;
+}
+
 // The lines of a record that may not have gone out when its run died go out now: the console and
 // TeamCity lines unless standard output shows them, and the report lines unless the report holds
-// them. Between tests, what the report got after the record (a failure row outside any test
+// them (where it holds their start, or them torn by a power cut, they are cut off and written whole).
+// Between tests, what the report got after the record (a failure row outside any test
 // that the record does not count) is cut off, so that the report holds what the record names;
-// inside a test, what follows belongs to that test. A record that starts the report anew (its head)
+// inside a test, what follows belongs to that test, as far as the record vouches for it (what a power
+// cut tore goes: the test's Crashed row follows its failure rows). A record that starts the report anew (its head)
 // finds the head in place, or puts it in place of the file the run that wrote the record meant to
 // replace (what lay under the report's name then, recorded), and of no other: a file that took the
 // name since stays, and the report is given up.
 void completeRecord(const Progress& p) {
-  if (!linesWentOut(p)) writeOutputLines(p.outputLines);
+  completeOutputLines(p);
   if (p.reportGivenUp || report_given_up()) return;
   const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
   if (p.reportReplaced) {
@@ -992,11 +1196,11 @@ void completeRecord(const Progress& p) {
     }
     return;
   }
-  if (report_length() < whole) {
+  if (report_bytes(p.reportBefore, p.reportLines.size()) != p.reportLines) {
     cut_report_to(p.reportBefore);
     if (!p.reportLines.empty()) write_report_lines({p.reportLines, false, {}});
   }
-  if (p.ended) cut_report_to(whole);
+  cut_report_to(whole + (p.ended ? 0 : writtenAfterRecord(p, whole)));
 }
 
 // Why the report under its name is not the one the record stands on; empty when it is. Where the
@@ -1005,8 +1209,8 @@ void completeRecord(const Progress& p) {
 // report up, none is. Otherwise the report must be a regular file (of any number of
 // names: one of several is copied when it is taken up), at least as long as it was before the
 // record's lines, end there with the bytes the record holds, and hold the record's lines after them,
-// as far as it reaches: a report that lost lines, or another file, cannot be completed into the
-// report of the sequence.
+// as far as it reaches (where a power cut tore them, their bytes that reached the disk): a report
+// that lost lines, or another file, cannot be completed into the report of the sequence.
 std::string reportDisagrees(const Progress& p) {
   if (p.reportGivenUp) return "";
   const ReportFile report = examine_report();
@@ -1031,7 +1235,8 @@ std::string reportDisagrees(const Progress& p) {
   const long long whole = p.reportBefore + static_cast<long long>(p.reportLines.size());
   const std::string held = report_bytes(p.reportBefore, static_cast<std::size_t>(std::min(report.length, whole) -
                                                                                   p.reportBefore));
-  if (p.reportLines.compare(0, held.size(), held) != 0) return name + " does not hold the lines it recorded";
+  // Lines a power cut tore (bytes lost, or read back as zeros) are the record's all the same.
+  if (!tornFrom(held, p.reportLines)) return name + " does not hold the lines it recorded";
   return "";
 }
 
@@ -1330,6 +1535,15 @@ std::string ignoreReasonForLevel(int level) {
   return std::string("level = ") + digit;
 }
 
+// What the program says of a working folder `name` removed while the run went on: `article` and the
+// folder, then `stop` and what is left to go on with.
+std::string folderGoneText(const std::string& name, const char* article, const char* stop) {
+  return std::string(article) + " working folder " + name +
+         " is gone (removed while the run went on, with the run-control file, the progress file and the report in "
+         "it)" + stop + " is left there to go on with: lay out a working folder anew (scripts/prepare-workdir.sh, or "
+         "scripts/trialdeck.sh) to start afresh.\n";
+}
+
 // The working folder removed while the run goes on (with the run-control file, the progress file and
 // the report in it): the run stops in words, with the status of a run-control file gone, and says that
 // nothing is left there to go on with. A folder removed keeps no name: the one it had is said.
@@ -1338,11 +1552,7 @@ void stopIfWorkingFolderGone() {
   if (::stat(".", &folder) != 0 || folder.st_nlink > 0) return;
   std::string name = platform::currentFolder();
   if (name.ends_with(" (deleted)")) name.resize(name.size() - std::strlen(" (deleted)"));
-  const std::string text = "trialdeck: the working folder " + name +
-                           " is gone (removed while the run went on, with the run-control file, the progress file "
-                           "and the report in it). The run stops here; nothing is left there to go on with: lay out "
-                           "a working folder anew (scripts/prepare-workdir.sh, or scripts/trialdeck.sh) to start "
-                           "afresh.\n";
+  const std::string text = "trialdeck: " + folderGoneText(name, "the", ". The run stops here; nothing");
   std::fflush(stdout);
   writeError(text.c_str());
   std::exit(statusRunControlGone);
@@ -1539,8 +1749,32 @@ void record_report_given_up() {
   writeRecord(p);
 }
 
+void note_report_appended(std::string_view text, long long length) {
+  auto& r = runner();
+  // Only what continues the bytes noted so far after the record's own lines (which end at afterFrom);
+  // a report cut back meanwhile is noted no further, and the next start keeps none of what it cannot
+  // tell.
+  const long long from = length - static_cast<long long>(text.size());
+  const long long noted = r.afterFrom + r.afterLength;
+  if (r.afterAt < 0 || length <= noted || from > noted || (from < noted && r.afterLength > 0)) return;
+  text.remove_prefix(static_cast<std::size_t>(noted - from));
+  r.afterLength += static_cast<long long>(text.size());
+  r.afterDigest = digestOf(text, r.afterDigest);
+  const std::string fields = afterFields(r.afterLength, r.afterDigest);
+  writeInRecord(fields.data(), fields.size(), static_cast<off_t>(r.afterAt + afterLengthAt));
+}
+
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor) {
-  const std::string target = fileName.substr(0, fileName.find(".trialdeck-staging-"));
+  // Under the name of a removal: a copy of what the program removes there (another inode than the name
+  // gives: a backup restored, a move), told by what it holds, or another's.
+  const std::string removed = platform::removedNameOf(fileName);
+  const std::string target = removed.empty() ? fileName.substr(0, fileName.find(".trialdeck-staging-")) : removed;
+  const auto isMarkName = [&] {
+    return target == returnedMarkerFile || target == timeLimitMarkerFile || target == stopMarkerFile;
+  };
+  if (!removed.empty() && target != progressFile && target != platform::portablePath(runner().state.report_file) &&
+      !isMarkName())
+    return platform::Leftover::keep;
   const auto start = [descriptor](std::size_t count) {
     std::string bytes(count + 1, '\0');
     const ssize_t got = ::pread(descriptor, bytes.data(), bytes.size(), 0);
@@ -1568,6 +1802,8 @@ platform::Leftover judge_staging_leftover(const std::string& fileName, int descr
           (text == "ALL\n" || text == "LIST\n" || platform::FreeReader(text.substr(0, text.size() - 1)).read(number));
   } else if (target == stopMarkerFile) {
     own = start(8) == platform::freeRecord({platform::freeLogical(true)}) + "\n";
+  } else if (isMarkName()) {
+    own = false;  // the other marks are empty files
   }
   return own ? platform::Leftover::remove : platform::Leftover::keep;
 }
@@ -1608,6 +1844,8 @@ void start_test_run() {
 }
 
 void forget_earlier_runs() {
+  runner().afterAt = -1;
+  runner().consoleSynced = -1;
   runner().progressLost = false;
   runner().recordPlaced = false;
   runner().progressRefused = false;
@@ -1659,6 +1897,8 @@ void init_test_run() {
                 "Started again in %s, the program goes on where it stopped and runs the interrupted test "
                 "again; to start afresh, remove %s/%s first.\n",
                 folder.c_str(), folder.c_str(), progressFile);
+  std::snprintf(interruption().goneNote, sizeof interruption().goneNote, "%s",
+                folderGoneText(folder, "The", "; nothing").c_str());
   handleInterruptions();
 
   const int unit = freeUnit();
@@ -1806,10 +2046,14 @@ void run_test(TestProcedure test, std::string_view description, int level, std::
     // A test that lost a write for lack of room has no result: it runs again at the next start.
     stopIfRoomWasLacking();
     // The first step after the test: from here on a death no longer fails the test. The mark is a
-    // new, empty file of its own.
+    // new, empty file of its own, whose name is on the disk before the step is done (a power cut then
+    // does not fail the test either), and after what the test wrote to the report and the console
+    // (its failures' lines, which the next start then finds, as it finds them after a kill).
     removeMark(returnedMarkerFile);
+    syncOutputsBeforeRecord();
     const int marker = platform::openOutput(returnedMarkerFile, O_CREAT | O_EXCL);
     if (marker >= 0) ::close(marker);
+    syncWorkingFolder();
     reached_write_point(WritePoint::TestReturned);
     endOfTest(std::make_pair(cpuEnd - cpuStart, wallEnd - wallStart));
   }
@@ -1940,6 +2184,8 @@ void output_lacks_room(std::string_view file, int error) {
 }
 
 void output_not_written(std::string_view file, std::string_view reason) {
+  // Every output is lost where the working folder went away with all it held: that is said, once.
+  stopIfWorkingFolderGone();
   auto& unwritten = runner().unwritten;
   for (const auto& [name, why] : unwritten)
     if (name == file) return;

@@ -42,7 +42,11 @@
 //                   TeamCity lines of the change of state the record makes, with where they go
 //                   (`report_before`, and the offset `stream_at` when standard output is a file);
 //                   line 7: the report's last bytes before `report_before` (at most 64), which
-//                   tell the report the record stands on from another file of that length.
+//                   tell the report the record stands on from another file of that length;
+//                   line 8, written in place while the record stands: 1 once the console and
+//                   TeamCity lines went out (else 0), and the length and digest of what the report
+//                   got after the record's lines (inside a test, its failure rows), 16 hexadecimal
+//                   digits each (a record without it, of an earlier version, is read as before).
 //                   Lines 4 to 7 hold backslash, newline and return as \\, \n and \r. Written
 //                   when a run starts, before and after every started test, right after a
 //                   recovery, and after every failed assertion; removed when a run finishes. It
@@ -146,22 +150,29 @@
 // then runs again at the next start); the record in place gets ending 3, and the next start goes
 // on as after an interruption.
 //
-// What the file says and what the outputs hold agree whatever the moment of death. Every change
-// of state (a test starts, a test ends, a recovery) is made in this order:
+// What the file says and what the outputs hold agree whatever the moment of death, a power cut's
+// included. Every change of state (a test starts, a test ends, a recovery) is made in this order:
 //   1. its report, console and TeamCity lines are collected, not written;
-//   2. the record of the new state, with those lines, goes in place of the progress file
-//      (written beside it, synced, put in place of the record before it);
-//   3. the console and TeamCity lines go out, in one write;
-//   4. the report is cut back where the change does that (an interrupted test that runs again),
+//   2. what the record will vouch for reaches the disk: the report and standard output (a file)
+//      are synced;
+//   3. the record of the new state, with those lines, goes in place of the progress file
+//      (written beside it, synced, put in place of the record before it), and the folder is
+//      synced, so that its name is on the disk before any of its lines;
+//   4. the console and TeamCity lines go out, in one write, and the record says so (line 8);
+//   5. the report is cut back where the change does that (an interrupted test that runs again),
 //      and the report lines go out.
-// A death before step 2 leaves the old record and none of the lines. A death after it leaves a
+// A death before step 3 leaves the old record and none of the lines. A death after it leaves a
 // record whose lines the next start completes: the report lines when the report does not hold
-// them, the console and TeamCity lines when standard output is the same file and does not hold
-// them at the record's offset. (Where standard output is a terminal or a pipe nothing can tell;
-// the lines are then taken as written, which they are but for a death within microseconds of
-// step 2.) Between tests, what the report got after the record (failure rows outside any test,
-// counted by a later record) is cut off; inside a test, what follows belongs to that test, and its
-// Crashed row comes under it. So a test's row is never left without its test in the file, a
+// them whole (lost or torn by a power cut: cut off and written again), the console and TeamCity
+// lines where standard output does not hold them at the record's offset, judged by what the file
+// holds there and not by which file it is (a copy restored, a file system mounted anew hold them
+// there), unless line 8 says they went out (a log rotation then moved or copied them away).
+// (Where standard output is a terminal or a pipe nothing can tell; the lines are then taken as
+// written, which they are but for a death within microseconds of step 3.) Between tests, what the
+// report got after the record (failure rows outside any test, counted by a later record) is cut
+// off; inside a test, what follows belongs to that test, as far as line 8 vouches for it, and its
+// Crashed row comes under it. The mark of a test's return is made once the test's lines are synced,
+// and its name is synced. So a test's row is never left without its test in the file, a
 // Crashed status never lands on the row before, every line goes out once, and a test whose
 // procedure returned keeps its result, whatever the moment of death. A failed assertion is counted
 // in the file before it is shown: the count can be one more than the lines show, never less.
@@ -242,12 +253,20 @@ void save_progress_after_failure();
 // so, before anything of the report's is removed, so that a death at any moment leaves a record that
 // agrees with what lies under the report's name.
 void record_report_given_up();
+// The report got `text`, appended by the run's own writer, and is `length` bytes long now: the record
+// in place keeps the length and digest of what the report got after the record's own lines (inside a
+// test, its failure rows), so that the next start keeps them where a kill left them, and drops what a
+// power cut tore of them.
+void note_report_appended(std::string_view text, long long length);
 // What the program writes under the staging names of its files put in place by exchange (the
 // progress file, the run-control file, the report's head, the stop marker): a leftover under such a
 // name that holds something else may be a file of another's that the exchange took out of its place,
 // and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder). What a
 // writer killed inside its write leaves is the program's too: an empty file, the start of a record
-// (its values and description whole) or of the report's head.
+// (its values and description whole) or of the report's head. Under the name of a removal of the
+// progress file, the report or a mark, whose inode is not the one the name gives (a backup restored, a
+// move to another file system), what the program removes there is its own: a record, a report, the
+// stop marker, an empty mark; anything else, and any other file under a removal's name, is kept.
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor);
 
 // For the runner's own tests: the points at which a death must leave files that the next start

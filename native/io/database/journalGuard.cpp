@@ -694,6 +694,21 @@ std::string refusedByTheRule(const std::string& subject, const std::string& why)
   return subject + " " + why + "; it is refused, not opened";
 }
 
+// The refusal of a file that SQLite opened with `flags`, `why` the rule's. A database file of
+// several names (what a backup made by linking, such as rsnapshot or cp -al, leaves in the folder
+// it copied) is refused for a read as for a write: a write through either name is the other's too,
+// and a journal or a WAL that a writer through the other name left lies beside that name, where
+// SQLite does not look, so that a read would take a half-written file for whole. It gets a file of
+// its own by a copy moved over its name, which leaves the other name's file as it is; that is said
+// before the refusal's end, which a caller's text of 255 characters may cut after a long path.
+std::string refusedOpen(const char* name, int flags, const std::string& why) {
+  if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && endsWith(why, " names (hard links)")) {
+    return refusedByTheRule(subjectOf(name, flags), why + ", and a write through either is the other's too; give "
+                                                          "it a file of its own (cp it, then mv the copy over it)");
+  }
+  return refusedByTheRule(subjectOf(name, flags), why);
+}
+
 // The methods of a guarded file: SQLite's own file's, called through it.
 int guardedClose(sqlite3_file* file);
 int guardedRead(sqlite3_file* file, void* into, int count, sqlite3_int64 offset) {
@@ -754,8 +769,18 @@ int guardedShmMap(sqlite3_file* file, int region, int size, int extend, void vol
   const JudgedOpen judged(shm.c_str(),
                           {guarded.descriptor >= 0 ? platform::mountOf(guarded.descriptor) : std::nullopt, true, false,
                            false, true});
+  errno = 0;
   const int code = own->pMethods->xShmMap(own, region, size, extend, memory);
+  const int error = errno;
   if (!opening.refused.empty()) refusal = refusedByTheRule(nameBeside(shm) + " beside it", opening.refused);
+  // SQLite grows the file a region at a time by a byte of zero at the end of each 4 KiB of it, and
+  // answers a write of those that failed with its bare "disk I/O error", keeping no error of the
+  // system's for it (its file layer only logs it, and errno still holds it here): one that found no
+  // room (a full disk or quota) is noted as any write the library loses so, with the file's name.
+  if (code == SQLITE_IOERR_SHMSIZE && error != 0) {
+    failedWriteError = error;
+    if (platform::isRoomError(error)) platform::noteRoomFailure(shm, error);
+  }
   return code;
 }
 int guardedShmLock(sqlite3_file* file, int offset, int count, int flags) {
@@ -974,7 +999,7 @@ int guardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     code = SQLITE_CANTOPEN;
   }
   if (code != SQLITE_OK) {
-    if (!refused.empty()) refusal = refusedByTheRule(subjectOf(name, flags), refused);
+    if (!refused.empty()) refusal = refusedOpen(name, flags, refused);
     return failed(code);
   }
   guarded.base.pMethods = &guardedMethods;

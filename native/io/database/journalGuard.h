@@ -47,7 +47,8 @@
 //     write killed before it synced the journal leaves it, which SQLite plays back as nothing and
 //     removes as a file leaves WAL mode) is the file's own only when the rest of its header is what
 //     SQLite writes for the file as it is (its pages of the file's size, the file's size before
-//     the transaction the file's size now), and is then removed unplayed;
+//     the transaction the file's size now), and is then removed unplayed, and so is one of nothing
+//     but zeros (its first write lost to a power cut), which holds nothing;
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page
 //     that would make it one (a first page torn by a power failure is restored, the file's other
 //     pages kept as they are);
@@ -62,7 +63,9 @@
 //     (format, page size, reserved bytes, text encoding) differs, the change counter (raised once
 //     by every transaction) is not the same or one higher, the schema cookie (raised by every
 //     change of the schema) is lower, or the schema cookie is the same and the rest of the page
-//     (the root of the file's schema, which only a change of the schema changes) differs;
+//     (the root of the file's schema, which only a change of the schema changes) differs other
+//     than as a power cut tears the file's page as the transaction writes it (a sector of it zeros,
+//     or its later sectors after a first sector that is still the journal's);
 //   - the whole file the rollback would make (the file's pages with the journal's laid over them,
 //     cut at the size restored) is no sound database of the file's kind, or fails SQLite's
 //     integrity check (fileImage.h): every header and first-page field can be made to agree with

@@ -136,16 +136,46 @@ std::uint32_t pagesCounted(const std::string& firstPage) {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// The sector in which a power cut tears a page as it is written: each sector of the page reaches the
+// disk whole, or not at all, or as zeros (a drive that loses power as it writes a sector may leave it
+// unreadable, which the file system gives back as zeros). A larger sector is torn in whole ones.
+constexpr std::size_t tornSector = 512;
+
+// Whether the bytes past the header of `file`, the file's own first page as it lies now, can be those
+// of `companion`, the first page that a journal or a WAL holds, under the same schema cookie (they
+// hold the root of the file's schema, which only a change of the schema changes): the same, except
+// where a power cut tore the file's page as a transaction or a checkpoint wrote it. A sector of zeros
+// is such a tear; and where the file's first sector is the companion's own, the write was torn after
+// it, and its later sectors may hold the page of either state, whatever the schema of the other.
+bool sameSchemaRootUnlessTorn(const unsigned char* file, const unsigned char* companion, std::size_t size) {
+  if (size <= tornSector) return std::memcmp(file + 100, companion + 100, size - 100) == 0;
+  if (std::memcmp(file, companion, tornSector) == 0) return true;
+  for (std::size_t at = 100; at < size;) {
+    const std::size_t end = std::min(size, (at / tornSector + 1) * tornSector);
+    if (std::memcmp(file + at, companion + at, end - at) != 0 &&
+        !std::all_of(file + at, file + end, [](unsigned char b) { return b == 0; })) {
+      return false;
+    }
+    at = end;
+  }
+  return true;
+}
+
+// Whose first page `notAnEarlierFirstPage` holds to the file's: a rollback journal's (the journal
+// holds the earlier page, the file the later one, whose change counter the transaction raised by
+// exactly one) or a WAL's (the file holds the earlier page, the WAL's last commit the later one; a
+// WAL raises the counter at every commit).
+enum class Companion { journal, wal };
+
 // Why `earlier`, a first page that a journal or a WAL holds, cannot be an earlier state of the
-// first page `later` of the same file; empty when it can be. `countsCommits`: the change counter
-// rose by exactly one since (a rollback journal's transaction; a WAL raises it at every commit).
-std::string notAnEarlierFirstPage(const std::string& earlier, const std::string& later, bool countsCommits) {
+// first page `later` of the same file; empty when it can be.
+std::string notAnEarlierFirstPage(const std::string& earlier, const std::string& later, Companion companion) {
   const unsigned char* e = bytesOf(earlier);
   const unsigned char* l = bytesOf(later);
   const auto differ = [&](std::size_t from, std::size_t to) { return std::memcmp(e + from, l + from, to - from) != 0; };
   const std::string lead = "its first page is not an earlier state of the file's: ";
   if (differ(0, 18) || differ(20, 24) || differ(56, 60)) return lead + "another format, page size or text encoding";
-  if (countsCommits) {
+  if (companion == Companion::journal) {
     const std::uint32_t before = bigEndian32(e + 24), now = bigEndian32(l + 24);
     if (now - before > 1) return lead + "change counter " + number(before) + ", the file's " + number(now);
   }
@@ -153,7 +183,10 @@ std::string notAnEarlierFirstPage(const std::string& earlier, const std::string&
   const auto rise = static_cast<std::int32_t>(now - before);
   if (rise < 0) return lead + "schema cookie " + number(before) + ", later than the file's " + number(now);
   const bool autoVacuum = bigEndian32(l + 52) != 0;  // moving pages may change the root's pointers
-  if (rise == 0 && !autoVacuum && differ(100, earlier.size())) return lead + "another schema under the same cookie";
+  const bool journal = companion == Companion::journal;
+  if (rise == 0 && !autoVacuum && !sameSchemaRootUnlessTorn(journal ? l : e, journal ? e : l, earlier.size())) {
+    return lead + "another schema under the same cookie";
+  }
   return {};
 }
 
@@ -304,14 +337,17 @@ std::optional<std::string> copyOf(int descriptor, std::string& why) {
 //   - it is a rollback journal (its magic number and the first header's sizes): SQLite would find
 //     nothing to play back in another file and delete it, which the library does not do to a file
 //     that is no journal; a journal that SQLite began and never made valid (journalMagic) is
-//     SQLite's own when the rest of its header is, and is removed unplayed, as SQLite removes it;
+//     SQLite's own when the rest of its header is, and is removed unplayed, as SQLite removes it,
+//     and so is one of nothing but zeros (its first write lost to a power cut), which holds nothing;
 //   - its pages are of the file's size;
 //   - it holds no page past the size it restores the file to (SQLite journals no page that the
 //     transaction added);
 //   - the first page the file has after the rollback (the journal's, else the file's own) counts
 //     the pages the journal restores the file to, and the journal holds every page of those that
 //     lie past the file's end;
-//   - its first page can be an earlier state of the file's first page (notAnEarlierFirstPage);
+//   - its first page can be an earlier state of the file's first page (notAnEarlierFirstPage), which
+//     a power cut may have torn as the transaction wrote it (sectors of it zeros, or of the page
+//     before);
 //   - the file the rollback makes is a sound database of the file's kind (fileImage.h);
 //   - the super-journal it names is one of a commit that it took part in.
 // A file whose header is no database header (its first page torn by a power failure in the
@@ -325,6 +361,10 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
   const std::int64_t size = bytes.size();
   const std::string header = database.start(100);
   const bool isDatabase = isDatabaseHeader(header);
+  // Nothing but zeros: a journal whose first write a power cut lost (its sector came back as zeros,
+  // as the first write of a switch out of WAL mode leaves it) holds nothing. SQLite plays nothing
+  // back and removes it, and so does the library: nothing of anyone's goes with it.
+  if (std::all_of(journal.begin(), journal.end(), [](char c) { return c == 0; })) return {};
   if (size < 28) return "it is no rollback journal";
   // Its magic number and record count still zeros: a journal whose transaction never synced it,
   // and so never wrote the file (SQLite writes the file only after the journal is synced and made
@@ -413,7 +453,7 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
   }
   const std::string now = isDatabase ? database.start(pageSize) : std::string();
   if (isDatabase && earlier && !now.empty()) {
-    if (std::string why = notAnEarlierFirstPage(*earlier, now, true); !why.empty()) return why;
+    if (std::string why = notAnEarlierFirstPage(*earlier, now, Companion::journal); !why.empty()) return why;
   }
   const std::int64_t filePages = fileSize / pageSize;
   if (const std::string& after = earlier ? *earlier : now; !after.empty()) {
@@ -525,7 +565,7 @@ std::string foreignWal(const std::string& wal, const WalContent& content, const 
       content.firstPage ? std::optional<std::string>(wal.substr(*content.firstPage, content.pageSize)) : std::nullopt;
   if (!isDatabase && (!firstPage || !isDatabaseHeader(*firstPage))) return "the file is no SQLite database";
   if (firstPage && !now.empty()) {
-    if (std::string why = notAnEarlierFirstPage(now, *firstPage, false); !why.empty()) return why;
+    if (std::string why = notAnEarlierFirstPage(now, *firstPage, Companion::wal); !why.empty()) return why;
   }
   const std::int64_t filePages = std::max<std::int64_t>(database.size(), 0) / content.pageSize;
   if (const std::string& after = firstPage ? *firstPage : now; !after.empty()) {

@@ -667,4 +667,88 @@ TEST_F(DatabaseOperations, ASyncThatFindsNoRoomIsNotedAsAWriteLost) {
   }
 }
 
+// The growth of a shared-memory file, which SQLite makes a byte of zero at the end of each 4 KiB of
+// a region of 32 KiB at a time (so that no page of its map lies past the file's end), fails from
+// here on in this process at the `at`-th such byte with the error given (the writes of one byte
+// to a file named "...-shm", through SQLite's system calls).
+namespace failingSharedMemoryGrowth {
+int at = 0, made = 0, error = 0;
+using PositionedWrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+PositionedWrite systemPositionedWrite = nullptr;
+
+ssize_t positionedWrite(int descriptor, const void* data, std::size_t size, off_t offset) {
+  char name[4096];
+  const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name);
+  if (size == 1 && length > 4 && std::string_view(name, static_cast<std::size_t>(length)).ends_with("-shm") &&
+      ++made == at) {
+    errno = error;
+    return -1;
+  }
+  return systemPositionedWrite(descriptor, data, size, offset);
+}
+
+bool start(int failingAt, int failingWith) {
+  at = failingAt;
+  error = failingWith;
+  sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
+  systemPositionedWrite = reinterpret_cast<PositionedWrite>(files->xGetSystemCall(files, "pwrite64"));
+  return systemPositionedWrite != nullptr &&
+         files->xSetSystemCall(files, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&positionedWrite)) == SQLITE_OK;
+}
+} // namespace failingSharedMemoryGrowth
+
+// A disk or a quota that has no room for the growth of a WAL-mode project's shared-memory file, met
+// at any of the bytes by which SQLite grows it (as a full disk stops it, and each of them by a
+// failure of that write of the system's, ENOSPC or EDQUOT): the write fails, saying that the disk or
+// the quota is full, not SQLite's bare "disk I/O error", and the loss is noted with the
+// shared-memory file's name, as at every other write the library loses for lack of room.
+TEST_F(DatabaseOperations, ASharedMemoryFileThatFindsNoRoomToGrowIsNotedAsAWriteLost) {
+  const fs::path disk = folder_ / "disk";
+  fs::create_directories(disk);
+  const std::string project = fs::weakly_canonical(files_.project).string();
+  const auto written = [](const std::string& path) -> std::string {
+    const int status = updateData(path, "UPDATE Projects SET Name = 'Written'");
+    const platform::RoomFailure noted = platform::firstRoomFailure();
+    return std::to_string(status != 0) + " " + noted.file + " " + std::strerror(noted.error) + "\n" + lastError();
+  };
+  struct Case {
+    std::string what;
+    std::string project;
+    int error;
+    std::function<std::string()> run;
+  };
+  std::vector<Case> cases{{"a full disk", (disk / "project.sqlite").string(), ENOSPC, [&] {
+    return nativeIoTests::onASmallDisk(disk.string(), "size=1m", [&]() -> std::string {
+      const std::string copy = (disk / "project.sqlite").string();
+      fs::copy_file(files_.project, copy);
+      if (nativeIoTests::rawExecute(copy, "PRAGMA journal_mode = WAL") != "") return "WAL mode failed";
+      if (nativeIoTests::fillDisk(disk.string()).empty()) return "the disk could not be filled";
+      return written(copy);
+    });
+  }}};
+  for (const int error : {ENOSPC, EDQUOT}) {
+    for (int at = 1; at <= 8; ++at) {
+      cases.push_back({std::string(std::strerror(error)) + " at byte " + std::to_string(at), project, error, [&, error, at] {
+        return nativeIoTests::inAChildWithin(60, [&]() -> std::string {
+          if (!failingSharedMemoryGrowth::start(at, error)) return "the writes could not be taken over";
+          return written(project);
+        });
+      }});
+    }
+  }
+  ASSERT_EQ(nativeIoTests::rawExecute(project, "PRAGMA journal_mode = WAL"), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = c.run();
+    if (answer.starts_with("skip: ")) {
+      std::printf("%s: %s\n", c.what.c_str(), answer.c_str());
+      continue;
+    }
+    const std::string noted = answer.substr(0, answer.find('\n'));
+    EXPECT_EQ(noted, "1 " + c.project + "-shm " + std::strerror(c.error)) << answer;
+    EXPECT_NE(answer.find(std::strerror(c.error), noted.size()), std::string::npos) << answer;
+  }
+  EXPECT_EQ(selected(project, "SELECT Name FROM Projects"), nativeIoTests::rawAnswer(files_.project, "SELECT Name FROM Projects"));
+}
+
 } // namespace

@@ -255,7 +255,8 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
 // A journal that SQLite began and never made valid (its first header's magic number and record
 // count still zeros, as a write killed before it synced the journal leaves it) beside a file in WAL
 // mode: a write in a transaction switches the file to a rollback journal, and SQLite then plays
-// such a journal back as nothing and removes it; so does the library, with SQLite's own. A file of
+// such a journal back as nothing and removes it; so does the library, with SQLite's own and with
+// one of nothing but zeros (its first write lost to a power cut), which holds nothing. A file of
 // that name whose header SQLite would not have written for this file (another size of the file
 // before the transaction, pages of another size, no header at all) is refused, and it and the
 // project stay as they were.
@@ -281,6 +282,9 @@ TEST_F(FilesBeside, AJournalNeverMadeValidGoesAsTheFileLeavesWalModeOnlyWhereItI
        notOwn + "its pages are of " + std::to_string(pageSize / 4) + " bytes, the file's of " + std::to_string(pageSize) +
            ")"},
       {"a user's notes after zeros", std::string(12, '\0') + "the user's notes, at some length\n",
+       notOwn + "it is no rollback journal (its header is damaged))"},
+      {"its first write lost to a power cut (a sector of zeros)", std::string(512, '\0'), ""},
+      {"a user's notes after a sector of zeros", std::string(512, '\0') + "the user's notes\n",
        notOwn + "it is no rollback journal (its header is damaged))"}};
   const std::string projectBefore = unitTesting::readFile(files_.project);
   for (const auto& c : cases) {
@@ -911,6 +915,10 @@ TEST_F(FilesBeside, ASuperJournalThatAJournalNamesIsUsedOnlyWhenItIsOneOfItsComm
   }
 }
 
+// What a refusal of a database file of several names says, with what to do.
+const std::string twoNames = "it has 2 names (hard links), and a write through either is the other's too; give it a "
+                             "file of its own (cp it, then mv the copy over it)";
+
 // A file the library opens is its own only when it has one name and is no link: a second name of
 // a file beside the project (its journal, its WAL, its shared-memory file) may be a user's, which
 // SQLite would make a journal or a WAL index of, and a project file with a second name may be the
@@ -972,7 +980,7 @@ TEST_F(FilesBeside, AFileWithASecondNameOrALinkInItsPlaceIsRefusedByName) {
          writes(files.project, "UPDATE Projects SET Name = 'Half written'", true);
          const std::string second = (folder_ / "second.sqlite").string();
          fs::create_hard_link(files.project, second);
-         return Layout{second, "it has 2 names (hard links)"};
+         return Layout{second, twoNames};
        }},
   };
   for (const auto& c : cases) {
@@ -1009,6 +1017,55 @@ TEST_F(FilesBeside, AFileWithASecondNameOrALinkInItsPlaceIsRefusedByName) {
       EXPECT_FALSE(fs::exists(files.project + "-journal"));
     }
   }
+}
+
+// A folder that a backup made by links (rsnapshot, cp -al) shares with its copy: every file of it has
+// a second name there. Each database file is refused, for a read (the configuration file, which the
+// library only reads) as for a write, by name and saying what to do, and nothing of either folder
+// changes. Done as said (each file copied to a new name and that moved over it), the calls go on,
+// and the backup's files stay as they were.
+TEST_F(FilesBeside, AFolderThatABackupByLinksSharesIsRefusedSayingWhatToDo) {
+  const fs::path backup = folder_ / "backup";
+  fs::create_directory(backup);
+  for (const std::string* file : {&files_.project, &files_.configuration, &files_.hydraulic}) {
+    fs::create_hard_link(*file, backup / fs::path(*file).filename());
+  }
+  const auto contents = [](const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = unitTesting::readFile(entry.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> backedUp = contents(backup);
+  const std::string configuration = "SELECT count(*) FROM LoadVariables";
+  const struct {
+    const char* what;
+    std::string refused;  // the export and the file its text names
+    std::function<int()> call;
+  } cases[] = {
+      {"the read of a calculation", "_ReadAllData: " + files_.project, [&] { return read(); }},
+      {"a read of the configuration file", "_SelectData: " + files_.configuration,
+       [&] { return nativeIoTests::selectData(files_.configuration, configuration).status; }},
+      {"a write of the project", "_UpdateData: " + files_.project,
+       [&] { return updateData(files_.project, "UPDATE Projects SET Name = 'Written'"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), NATIVEIO_STATUS_DATABASE_ERROR);
+    EXPECT_EQ(lastError(), nativeIoTests::asReported(c.refused + ": " + twoNames + "; it is refused, not opened"));
+    EXPECT_EQ(contents(backup), backedUp);
+  }
+  for (const std::string* file : {&files_.project, &files_.configuration, &files_.hydraulic}) {
+    fs::copy_file(*file, *file + ".own");
+    fs::rename(*file + ".own", *file);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), 0) << lastError();
+  }
+  EXPECT_EQ(selected(files_.project, "SELECT Name FROM Projects"), "Written");
+  EXPECT_EQ(contents(backup), backedUp);
 }
 
 // A project file that the caller names through a symbolic link is used at its real place: the

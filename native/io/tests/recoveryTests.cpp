@@ -441,23 +441,48 @@ TEST_F(Recovery, TheFilesOwnJournalsAndWalsOfEarlierTransactionsAreAppliedOnlyWh
   }
 }
 
-// The project's own journal of each of its transactions beside the file as the transaction left it,
-// its first page torn by a power cut as it was written (its first 512 bytes zeros, or the whole
-// page): the journal holds only the pages that its transaction changed, the first among them, and
-// SQLite alone rolls it back to the file before the transaction; so must the library. Without its
-// first page, the journal cannot make the file a database again, and the library refuses it. The
+// The first pages that a power cut may leave where a write of the page `written` over `was` was cut:
+// each of its sectors of 512 bytes as it was, written, or zeros (each such page once).
+std::set<std::string> tornPages(const std::string& was, const std::string& written) {
+  constexpr std::size_t sector = 512;
+  const std::size_t sectors = was.size() / sector;
+  std::size_t ways = 1;
+  for (std::size_t s = 0; s < sectors; ++s) ways *= 3;
+  std::set<std::string> pages;
+  for (std::size_t way = 0; way < ways; ++way) {
+    std::string page = was;
+    for (std::size_t s = 0, w = way; s < sectors; ++s, w /= 3) {
+      if (w % 3 == 1) page.replace(s * sector, sector, written, s * sector, sector);
+      if (w % 3 == 2) page.replace(s * sector, sector, sector, '\0');
+    }
+    pages.insert(std::move(page));
+  }
+  return pages;
+}
+
+// The project's own journal of each of its transactions (and of one that adds a table of the user's
+// own, which changes the schema and the first page past its header) beside the file as the transaction left it, its first page torn by
+// a power cut as it was written (each of its sectors as it was, written, or zeros): the journal holds
+// only the pages that its transaction changed, the first among them, and SQLite alone rolls it back
+// to the file before the transaction; so must the library. Without its first page, the journal
+// cannot make a file whose header the tear took a database again, and the library refuses it. The
 // same of the project in WAL mode, its first page torn as a checkpoint wrote it: the WAL of a
 // transaction that changed the first page holds it (the file grew, or its schema changed), and is
-// taken in as SQLite alone takes it in; one that does not hold it is refused.
+// taken in as SQLite alone takes it in; one that does not hold it is refused beside a first page
+// whose header is zeros (its first 512 bytes, or the whole page).
 TEST_F(Recovery, TheFilesOwnJournalOrWalBesideAFirstPageTornByAPowerCutIsApplied) {
   Tally tally;
   int walsWithTheFirstPage = 0;
+  std::vector<std::string> transactions(std::begin(ownTransactions), std::end(ownTransactions));
+  std::string columns;
+  for (int c = 1; c <= 20; ++c) columns += ", Column" + std::to_string(c) + " TEXT";
+  transactions.push_back("CREATE TABLE UserNotes (Note TEXT" + columns + ")");
   for (const bool wal : {false, true}) {
-    for (std::size_t t = 0; t < std::size(ownTransactions); ++t) {
+    for (std::size_t t = 0; t < transactions.size(); ++t) {
       SCOPED_TRACE((wal ? "WAL of transaction " : "journal of transaction ") + std::to_string(t + 1));
       const std::string base = grownCopy(folder_ / "torn.sqlite", wal);
       const FilePages before(unitTesting::readFile(base));
-      const std::string own = wal ? ownWalOf(base, ownTransactions[t]) : ownJournalOf(base, ownTransactions[t]);
+      const std::string own = wal ? ownWalOf(base, transactions[t]) : ownJournalOf(base, transactions[t]);
       const FilePages now(unitTesting::readFile(base));
       // The file the power cut tore: a journal's transaction had written its pages, a WAL's not
       // yet (its checkpoint was writing them).
@@ -469,14 +494,27 @@ TEST_F(Recovery, TheFilesOwnJournalOrWalBesideAFirstPageTornByAPowerCutIsApplied
       const bool firstPageHeld = changed.front().first == 1;
       ASSERT_TRUE(wal || firstPageHeld) << "a transaction in a rollback journal changes the first page";
       walsWithTheFirstPage += wal && firstPageHeld ? 1 : 0;
-      for (const std::size_t zeros : {std::size_t{512}, std::size_t{torn.pageSize}}) {
-        const std::string file = std::string(zeros, '\0') + torn.bytes.substr(zeros);
-        const std::string what = std::to_string(zeros) + " bytes of the first page zeros: ";
+      // The first pages the tear leaves: of a page the write changed, each way; else only zeros over
+      // its header or the whole page.
+      std::set<std::string> firstPages;
+      if (firstPageHeld) {
+        firstPages = tornPages(before.page(1), now.page(1));
+      } else {
+        for (const std::size_t zeros : {std::size_t{512}, std::size_t{torn.pageSize}}) {
+          firstPages.insert(std::string(zeros, '\0') + torn.page(1).substr(zeros));
+        }
+      }
+      for (const std::string& firstPage : firstPages) {
+        const std::string file = firstPage + torn.bytes.substr(torn.pageSize);
+        const std::string what = std::string(firstPage.compare(0, 16, "SQLite format 3", 16) == 0 ? "" : "no header: ") +
+                                 (firstPage == before.page(1) ? "the page before, "
+                                  : firstPage == now.page(1)  ? "the page after, "
+                                                              : "a torn page, ");
         holdToSqlite(folder_ / "work", file, {what + "the own " + (wal ? "WAL" : "journal"), own, firstPageHeld}, wal,
                      tally);
-        if (firstPageHeld && !wal) {
+        if (firstPageHeld) {
           EXPECT_TRUE(unitTesting::readFile((folder_ / "work" / "library" / "project.sqlite").string()) == whole.bytes)
-              << "the file is not the one before the transaction";
+              << "the file is not the one " << (wal ? "after" : "before") << " the transaction";
         }
         const PageRecords withoutFirst = pagesToRestore(before, now, false);
         if (!wal && !withoutFirst.empty()) {

@@ -2,6 +2,7 @@
 // points and the criteria's value points are chosen on different variables, so that every AND and
 // OR combines independent events and the results have closed forms in the failure probabilities.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,32 @@ TEST_F(ClosingScenarios, TwoRulesAreOrInScenarioTwoAndAndNotElsewhere) {
   EXPECT_NEAR(scenarioBetas[1], indexFromQ(either), 1e-10);
   EXPECT_NEAR(scenarioBetas[2], indexFromQ(andNot), 1e-10);
   EXPECT_NEAR(beta, indexFromQ(1.0 - (1.0 - andNot) * (1.0 - either) * (1.0 - andNot)), 1e-10);
+}
+
+// The two rules of a scenario in either order give the same design point, bit for bit (the OR of
+// scenario 2, combined with the rule of closing situation 3 as scenario 1). Also where the two
+// closing situations always fail with equal indices on variables of their own: no variable moves the
+// index of their OR, which takes the alphas of one rule, the one first in the order of a list, not
+// the one the scenario names second.
+TEST_F(ClosingScenarios, TheOrderOfAScenariosRulesChangesNothing) {
+  for (const double b : {3.0, -40.0}) {
+    SCOPED_TRACE(b);
+    closingBetas = platform::Array<double>{b, b == 3.0 ? 2.5 : b, 2.0};
+    double given = 0.0;
+    platform::Array<double> givenAlphas;
+    for (const bool swapped : {false, true}) {
+      const io::scenarioRule first = rule(1, 0, 0, 1.0), second = rule(2, 0, 0, b == 3.0 ? 0.5 : 1.0);
+      setScenarios({scenario({rule(3, 0, 0, 1.0)}), scenario({swapped ? second : first, swapped ? first : second})});
+      combine();
+      if (!swapped) {
+        given = beta;
+        givenAlphas = alphas;
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&beta, &given, sizeof beta), 0) << beta << " for " << given;
+      EXPECT_EQ(alphas, givenAlphas);
+    }
+  }
 }
 
 // ---- Rules with closing criteria ------------------------------------------------------------------

@@ -93,14 +93,14 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
        0.97665519874616,
        {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
        1e-6},
-      // Every pair equally correlated: a series is combined from the strongest (3.0 with 2.5, then
-      // 2.0), whatever the order of the leaves (the two weakest first would give 1.98039; the
-      // exact index of the series, the trivariate normal, is 1.98366).
+      // Every pair equally correlated: a series is combined from the weakest (2.0 with 2.5, then
+      // 3.0), whatever the order of the leaves; the suite's 1.97933614913857 is the order given (3.0
+      // with 2.5 first). The exact index of the series (the trivariate normal) is 1.98366.
       {"three on one almost fully correlated variable",
        1,
        0.9,
        {makeFailureItem(3.0, {1.0}), makeFailureItem(2.5, {1.0}), makeFailureItem(2.0, {1.0})},
-       1.97933614913857,
+       1.98039325947965,
        {1.0},
        1e-10},
       {"fifty partially correlated", 3, 0.9, fifty, 2.15179034749739,
@@ -125,7 +125,7 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
 // Four sections of equal correlation in series (one variable, rhoX 0.7): every pair of sections is
 // equally correlated, so that the pair search leaves the pairs to the order of the sections. In
 // each of their 24 orders the sections combine to the same index and alphas, bit for bit: the two
-// strongest combined, the two weakest, then the two. Paired in the order given, orders lay up to
+// weakest combined, the two strongest, then the two. Paired in the order given, orders lay up to
 // 0.0017 apart (4.2 with 2.8 and 3.3 with 3.1 first: more than 1e-3 from it).
 TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
   using F = io::failureItem;
@@ -140,7 +140,7 @@ TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
     EXPECT_EQ(alpha(1), 1.0);
     return beta;
   };
-  const double byNeighbours = inSeries(inSeries(4.2, 3.3), inSeries(3.1, 2.8));
+  const double byNeighbours = inSeries(inSeries(2.8, 3.1), inSeries(3.3, 4.2));
   EXPECT_GT(std::fabs(inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)) - byNeighbours), 1e-3)
       << "the pairs decide the index";
 

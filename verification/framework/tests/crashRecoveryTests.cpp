@@ -6,6 +6,7 @@
 // must be one a consumer accepts. Bad progress files, the run-control modes and the path switch
 // are checked with the same program.
 
+#include "platform/paths.h"
 #include "platform/stagingFiles.h"
 #include "platform/tests/testFolder.h"
 #include "verification/framework/testRun.h"
@@ -457,7 +458,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfATestOrARecoveryLeavesFilesThatAgreeWithTh
     int killed = 0;
     for (int point = 1;; ++point) {
       SCOPED_TRACE(c.way + std::to_string(point));
-      TestFolder folder("killAt");
+      TestFolder folder("killAt", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const Sequence sequence = runUntilComplete(folder.path(), {c.way + std::to_string(point), "/s"});
       if (!fs::exists(folder / "killed")) {
@@ -933,7 +934,7 @@ TEST(RunControl, WithoutAnExchangeOfNamesARunGoesAsWithOne) {
     };
     Outcome outcomes[2];
     for (const bool exchange : {true, false}) {
-      TestFolder folder(exchange ? "withExchange" : "noExchange");
+      TestFolder folder(exchange ? "withExchange" : "noExchange", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       if (!exchange) ::setenv("TRIALDECK_NO_NAME_EXCHANGE", "1", 1);
       const Sequence sequence = runUntilComplete(folder.path(), {way, "/s"});
@@ -1002,7 +1003,7 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
   std::set<std::string> pointsKilled;
   for (int point = 1;; ++point) {
     SCOPED_TRACE("a kill at point " + std::to_string(point));
-    TestFolder folder("lostReportKill");
+    TestFolder folder("lostReportKill", unitTesting::memoryFolder());
     writeFile(folder / "trialdeck.run", "ALL\n");
     const Sequence sequence = runUntilComplete(folder.path(), {"lose-report-kill-at-" + std::to_string(point), "/s"});
     const std::string& console = sequence.console;
@@ -1044,7 +1045,7 @@ TEST(CrashRecovery, AKillWhileALostReportIsGivenUpLeavesARecordTheNextStartTakes
 // between tests is a test of its own, the counts are those of a run without kills plus what the
 // deaths add, and where nothing crashed, the report's rows are those of a run without kills.
 TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceThatCompletesAsAClean) {
-  TestFolder clean("endClean");
+  TestFolder clean("endClean", unitTesting::memoryFolder());
   writeFile(clean / "trialdeck.run", "ALL\n");
   const auto [cleanRun, cleanErrors] = runBounded(clean.path(), {"end-none-kill-at-0", "prepare", "/s"}, clean / "console");
   ASSERT_EQ(howItEnded(cleanRun), "exit 1") << cleanErrors;
@@ -1073,7 +1074,7 @@ TEST(CrashRecovery, AKillAtEachWriteOfAStartAfterEachWayARunEndsLeavesASequenceT
     int killed = 0;
     for (int point = 1;; ++point) {
       SCOPED_TRACE(std::string(e.how) + ", then a kill at point " + std::to_string(point));
-      TestFolder folder("endThenKill");
+      TestFolder folder("endThenKill", unitTesting::memoryFolder());
       writeFile(folder / "trialdeck.run", "ALL\n");
       const fs::path console = folder / "console";
       const std::vector<std::string> arguments{"end-" + std::string(e.how) + "-kill-at-" + std::to_string(point),
@@ -2353,6 +2354,9 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
 // empty file (killed between its creation and its write), the start of a record whose values and
 // description are whole (the write cut at a page's bound), a whole record, the start of the report's
 // head. What holds anything else (a file of another's that an exchange took out of its place) is kept.
+// Under the name of a removal (one whose inode is not the file's: a copy restored), what the program
+// removes there is its own (a record, a report, the stop marker, an empty mark), and nothing else, nor
+// anything under the removal's name of a file the runner does not remove so.
 TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   TestFolder folder("stagedCutShort");
   writeFile(folder / "trialdeck.run", "ALL\n");
@@ -2364,7 +2368,7 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   std::string badValue = twoLines;
   badValue[0] = 'x';
   const struct {
-    const char* target;
+    std::string target;  // the file's name, and the mark after it (a staging file's where none is given)
     std::string text;
     bool own;
   } cases[] = {
@@ -2381,10 +2385,20 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
       {"trialdeck.run", "", true},
       {"trialdeck.run", "ALL\n", true},
       {"trialdeck.run", "the user's notes\n", false},
+      {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", record, true},
+      {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.lst-returned.trialdeck-removing-1f-Ab12Cd", "", true},
+      {"trialdeck.lst-returned.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.lst-timed-out.trialdeck-removing-1f-Ab12Cd", "", true},
+      {"trialdeck.stop.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
+      {"trialdeck.html.trialdeck-removing-1f-Ab12Cd", readFile(folder / "trialdeck.html"), true},
+      {"trialdeck.html.trialdeck-removing-1f-Ab12Cd", "<html><body>the user's page</body></html>\n", false},
+      {"last_error.txt.trialdeck-removing-1f-Ab12Cd", "Unknown calculation scheme: XYZ\n", false},
+      {"suite-output.txt.trialdeck-removing-1f-Ab12Cd", "", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.target) + " holding \"" + c.text.substr(0, 40) + "\"");
-    const std::string name = std::string(c.target) + ".trialdeck-staging-Ab12Cd";
+    SCOPED_TRACE(c.target + " holding \"" + c.text.substr(0, 40) + "\"");
+    const std::string name = contains(c.target, ".trialdeck-") ? c.target : c.target + ".trialdeck-staging-Ab12Cd";
     writeFile(folder / name, c.text);
     const int descriptor = open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
@@ -2394,25 +2408,496 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   }
 }
 
-// The working folder removed while the run goes on (between tests, or as the run closes): the run
-// stops with the status of a run-control file gone, saying that the folder is gone and that nothing is
-// left there to go on with, by the name the folder had, and advises no start there.
+// The working folder removed while the run goes on (between tests, while a record is written beside
+// the progress file, halfway through a test's own file, as the run closes, or before a stop by SIGTERM):
+// the run stops (with the status of a run-control file gone, or as the signal ends it), saying once that
+// the folder is gone and that nothing is left there to go on with, by the name the folder had, and
+// nothing else: no output it could not write there, no name the system gives a folder removed ("...
+// (deleted)"), and no start there advised.
 TEST(RunControl, AWorkingFolderRemovedMidRunIsSaidToBeGone) {
-  for (const std::string phase : {"between", "closing"}) {
+  for (const std::string phase : {"between", "staging", "writing", "closing", "stopping"}) {
     SCOPED_TRACE(phase);
     TestFolder folder("folderRemoved");
     const fs::path work = folder / "work";
     fs::create_directories(work);
     fs::create_directories(folder / "users");
     ::setenv("TRIALDECK_CHANGE", (phase + " folder removed").c_str(), 1);
-    const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
+    const bool stopped = phase == "stopping";
+    const auto [run, said] = stopped ? runSignalled(work, {"change", "prepare", "/s"}, folder / "console", SIGTERM)
+                                     : runBounded(work, {"change", "prepare", "/s"}, folder / "console", RLIM_INFINITY, 20);
     ::unsetenv("TRIALDECK_CHANGE");
-    EXPECT_EQ(howItEnded(run), "exit 7") << said;
-    EXPECT_TRUE(contains(said, "trialdeck: the working folder " + fs::canonical(folder.path()).string() +
-                                   "/work is gone (removed while the run went on"))
+    EXPECT_EQ(howItEnded(run), stopped ? "signal 15" : "exit 7") << said;
+    EXPECT_EQ(countOf(said, "working folder " + fs::canonical(folder.path()).string() +
+                                "/work is gone (removed while the run went on"),
+              1u)
         << said;
+    EXPECT_EQ(countOf(said, "trialdeck: "), 1u) << said;
     EXPECT_FALSE(contains(said, "(deleted)")) << said;
     EXPECT_FALSE(contains(said, "Started again in")) << said;
+  }
+}
+
+// ---- Power cuts ------------------------------------------------------------------------------------
+
+// The bytes of a file as a power cut can leave them, from its bytes as last synced (`synced`) and as
+// written (`now`): from the first byte in which the two differ on, what the disk holds is what was
+// written or what was there before, a sector (512 bytes) at a time, or a sector read back as zeros;
+// and its length lies between the two. Each length between them at a line's end, in a line's middle
+// and at a sector's bound, with the bytes as written; and at the length written, each sector old, new
+// or zeros (every mix where the bytes that differ span at most three sectors, else one sector at a
+// time).
+std::set<std::string> tornVersions(const std::string& synced, const std::string& now) {
+  std::set<std::string> versions;
+  if (synced == now) return versions;
+  constexpr std::size_t sector = 512;
+  std::size_t same = 0;
+  while (same < synced.size() && same < now.size() && synced[same] == now[same]) ++same;
+  const std::size_t longest = std::max(synced.size(), now.size());
+  const auto byteAt = [&](std::size_t i, char kind) {
+    if (kind == 'z') return '\0';
+    if (kind == 'n') return i < now.size() ? now[i] : synced[i];
+    return i < synced.size() ? synced[i] : '\0';
+  };
+  const auto version = [&](std::size_t length, const std::string& kinds) {
+    std::string bytes = now.substr(0, same);
+    for (std::size_t i = same; i < length; ++i) bytes += byteAt(i, kinds[i / sector - same / sector]);
+    versions.insert(bytes);
+  };
+  const std::size_t first = same / sector, sectors = (longest + sector - 1) / sector - first;
+  const std::string allNew(sectors, 'n');
+  std::set<std::size_t> lengths{synced.size(), now.size()};
+  for (std::size_t i = same, lineStart = same; i < longest; ++i) {
+    if (i % sector == 0) lengths.insert(i);
+    if (byteAt(i, 'n') == '\n') {
+      lengths.insert(i + 1);
+      lengths.insert((lineStart + i + 1) / 2);
+      lineStart = i + 1;
+    }
+  }
+  for (const std::size_t length : lengths)
+    if (length >= std::min(synced.size(), now.size()) && length <= longest) version(length, allNew);
+  const std::size_t written = std::max(now.size(), synced.size() > now.size() ? longest : now.size());
+  if (sectors <= 3) {
+    std::size_t mixes = 1;
+    for (std::size_t k = 0; k < sectors; ++k) mixes *= 3;
+    for (std::size_t mix = 0; mix < mixes; ++mix) {
+      std::string kinds;
+      for (std::size_t k = 0, rest = mix; k < sectors; ++k, rest /= 3) kinds += "noz"[rest % 3];
+      version(written, kinds);
+    }
+  } else {
+    for (std::size_t k = 0; k < sectors; ++k)
+      for (const char kind : {'o', 'z'}) {
+        std::string kinds = allNew;
+        kinds[k] = kind;
+        version(written, kinds);
+      }
+  }
+  versions.erase(now);
+  return versions;
+}
+
+// A working folder as a file name and its bytes, for each regular file.
+using FolderBytes = std::map<std::string, std::string>;
+
+FolderBytes folderBytes(const fs::path& folder) {
+  FolderBytes bytes;
+  if (!fs::is_directory(folder)) return bytes;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) bytes[entry.path().filename().string()] = readFile(entry.path());
+  return bytes;
+}
+
+// One power cut, kept by the crash-test program at a sync (tests/child/powerCut.cpp): the working folder
+// as written and its files' bytes as last synced; the names as last synced with their files' bytes as
+// last synced and as written.
+struct PowerCut {
+  int test = 0;      // the test registered last
+  int returned = 0;  // the last test whose procedure had returned (and its mark been made)
+  FolderBytes now, synced, names, namesNow;
+};
+
+std::vector<PowerCut> powerCutsIn(const fs::path& images) {
+  std::vector<PowerCut> cuts;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(images)) folders.push_back(entry.path());
+  std::sort(folders.begin(), folders.end());
+  for (const fs::path& image : folders) {
+    PowerCut cut;
+    std::istringstream info(readFile(image / "info"));
+    info >> cut.test >> cut.returned;
+    cut.now = folderBytes(image / "now");
+    cut.synced = folderBytes(image / "synced");
+    cut.names = folderBytes(image / "names");
+    cut.namesNow = folderBytes(image / "namesnow");
+    cuts.push_back(std::move(cut));
+  }
+  return cuts;
+}
+
+// The working folders a power cut at `cut` can leave, under the names as written and under the names
+// as last synced (the changes of names since lost): the files as written (under the names as written:
+// a kill), the runner's outputs (the report, the progress file, the console) all as last synced, and
+// each of them in each of its torn versions, the other files as written.
+std::vector<FolderBytes> foldersAfter(const PowerCut& cut) {
+  std::vector<FolderBytes> folders;
+  const char* const outputs[] = {"trialdeck.html", "trialdeck.lst", "console"};
+  for (const auto& [written, synced] : {std::pair{&cut.now, &cut.synced}, std::pair{&cut.namesNow, &cut.names}}) {
+    folders.push_back(*written);
+    FolderBytes allSynced = *written;
+    for (const char* output : outputs)
+      if (written->count(output) && synced->count(output)) allSynced[output] = synced->at(output);
+    folders.push_back(allSynced);
+    for (const char* output : outputs) {
+      if (!written->count(output)) continue;
+      const std::string before = synced->count(output) ? synced->at(output) : std::string();
+      for (const std::string& version : tornVersions(before, written->at(output))) {
+        FolderBytes folder = *written;
+        folder[output] = version;
+        folders.push_back(std::move(folder));
+      }
+    }
+  }
+  return folders;
+}
+
+// The sequence started again in `folder` (until it leaves no progress file, at most 4 runs, standard
+// output appended to its file "console") after a power cut, in a run of `way`: no start refuses
+// what the cut left; the stream is one a strict consumer accepts, every test starts and ends once, no
+// line twice; a test is "Crashed" only where the cut came inside it (the record left names it as
+// running) before its procedure returned (the mark of its return is not there, nor was it made before
+// the cut), or where the way makes it crash (`crashes`); a death between tests only where the cut came
+// outside a test or after a return; every other test keeps its result; the counts
+// agree with the stream, and the report is well formed, each test's row once.
+void expectGoesOnSoundly(const fs::path& folder, const std::string& way, const PowerCut& cut,
+                         const std::set<std::string>& failing, const std::string& crashes) {
+  // The test a power cut came inside: the one the record left names as running (its start recorded,
+  // its end not), unless the mark of its return is there.
+  int running = 0;
+  std::string ended;
+  std::istringstream record(fs::exists(folder / "trialdeck.lst") ? readFile(folder / "trialdeck.lst") : "");
+  record >> running;
+  for (int value = 2; value <= 8; ++value) record >> ended;  // the eighth: F while a test runs
+  const bool returned = fs::exists(folder / "trialdeck.lst-returned");
+  const bool inTest = ended == "F" && !returned;
+  std::vector<ChildRun> runs;
+  std::string said;
+  do {
+    const auto [run, errors] = runBounded(folder, {way, "/s"}, folder / "console");
+    runs.push_back(run);
+    said += errors;
+  } while (fs::exists(folder / "trialdeck.lst") && runs.size() < 4);
+  for (const ChildRun& run : runs) EXPECT_NE(howItEnded(run), "exit 8") << said;
+  EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << said;
+  EXPECT_EQ(howItEnded(runs.back()), "exit 1") << said;
+  const std::string stream = readFile(folder / "console");
+  EXPECT_EQ(teamcityProblems(stream), "") << stream;
+  // Nothing a power cut tore is left (a sector read back as zeros in the middle of a line).
+  EXPECT_EQ(stream.find('\0'), std::string::npos) << stream;
+  for (const auto& test : suiteTests) {
+    EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << stream;
+    EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << stream;
+  }
+  const std::string cutShort = inTest && running >= 1 && running <= 6 && cut.returned != running
+                                   ? suiteTests[running - 1] : "";
+  for (const auto& test : suiteTests) {
+    if (contains(stream, "##teamcity[testFailed name='" + test + "' message='Crashed'")) {
+      EXPECT_TRUE(test == cutShort || test == crashes) << test << "\n" << stream;
+    }
+  }
+  const std::size_t between = countOf(stream, "##teamcity[testStarted name='Crashed between tests']");
+  EXPECT_LE(between, inTest ? 0u : 1u) << stream;
+  const auto failed = failedInStream(stream);
+  for (const auto& test : failing) EXPECT_EQ(failed.count(test), 1u) << test << "\n" << stream;
+  for (const auto& [test, times] : failed)
+    EXPECT_TRUE(failing.count(test) || test == cutShort || test == crashes || test == "Crashed between tests")
+        << test << "\n" << stream;
+  const auto [failedTests, assertionLines] = streamFailures(stream);
+  EXPECT_EQ(summaryValue(stream, "Number of tests failed:"), failedTests) << stream;
+  EXPECT_GE(summaryValue(stream, "Number of failed assertions:"), assertionLines) << stream;
+  EXPECT_EQ(summaryValue(stream, "Number of tests run:"), 6 + static_cast<int>(between)) << stream;
+  const std::string report = reportWithoutTimes(folder);
+  EXPECT_EQ(htmlProblems(report), "") << report;
+  EXPECT_EQ(report.find('\0'), std::string::npos) << report;
+  EXPECT_EQ(countOf(report, "<html>"), 1u) << report;
+  for (const auto& test : suiteTests) EXPECT_EQ(countOf(report, "<td><b>\n" + test + "\n</b></td>"), 1u) << test;
+}
+
+// A power cut at any moment of a run: the crash-test program keeps, at each sync it asks for, what the
+// disk then holds at most (the files as written) and at least (as last synced), and each working folder
+// a power cut can make of that (every file the runner writes torn at each line's end and each sector's
+// bound, each sector old, new or zeros; the names as last synced) is the folder of the next start, which
+// goes on soundly (expectGoesOnSoundly). The cuts: in a run whose test 3 fails an assertion and returns,
+// from the start of test 3 to the end of the run, and in the start after one whose test 3 died, from its
+// start to the end of test 4.
+TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly) {
+  const struct {
+    std::string way;
+    int fromRun, fromTest, toTest;  // the cuts checked: of this run of the sequence, these tests
+    std::set<std::string> failing;
+    std::string crashes;
+  } ways[] = {
+      {"kill-at-0", 0, 3, 6, {"Fails once", "Dies"}, ""},
+      {"signal", 1, 0, 4, {"Fails once", "Dies"}, "Dies"},
+  };
+  std::set<std::string> seen;
+  std::size_t checked = 0;
+  for (const auto& w : ways) {
+    TestFolder images("powerCutImages", unitTesting::memoryFolder());
+    TestFolder first("powerCutRun", unitTesting::memoryFolder());
+    writeFile(first / "trialdeck.run", "ALL\n");
+    std::vector<PowerCut> cuts;
+    for (int run = 0; run <= w.fromRun; ++run) {
+      fs::create_directories(images / std::to_string(run));
+      ::setenv("TRIALDECK_POWER_CUT", (images / std::to_string(run)).c_str(), 1);
+      runBounded(first.path(), {w.way, "/s"}, first / "console");
+      ::unsetenv("TRIALDECK_POWER_CUT");
+    }
+    for (const PowerCut& cut : powerCutsIn(images / std::to_string(w.fromRun))) {
+      if (cut.test < w.fromTest || cut.test > w.toTest) continue;
+      for (const FolderBytes& bytes : foldersAfter(cut)) {
+        // The same folder is checked once for each thing it must not show (a test returned before the
+        // cut crashed).
+        std::string key = std::to_string(cut.returned);
+        for (const auto& [name, content] : bytes) key += name + '\0' + std::to_string(content.size()) + '\0' + content;
+        if (!seen.insert(w.way + '\0' + key).second) continue;
+        SCOPED_TRACE(w.way + ", a power cut in test " + std::to_string(cut.test) + ", folder " + std::to_string(checked));
+        TestFolder folder("powerCut", unitTesting::memoryFolder());
+        for (const auto& [name, content] : bytes) writeFile(folder / name, content);
+        expectGoesOnSoundly(folder.path(), w.way, cut, w.failing, w.crashes);
+        ++checked;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GE(checked, 100u);
+}
+
+// The sequence in `work` started again until it leaves no progress file (at most 4 runs), each run of
+// `way`, its standard output appended to the file "console" there; on a file system of its own (tmpfs,
+// mounted on `disk` in a user and mount namespace of the test's) where `disk` is given: the folder
+// copied there as `cp -a` copies it, run there, and copied back. The runs' ends; none where the file
+// system could not be made.
+std::vector<std::string> runAgainUntilComplete(const fs::path& work, const std::string& way,
+                                               const std::optional<fs::path>& disk = std::nullopt) {
+  std::vector<std::string> ends;
+  if (!disk) {
+    do ends.push_back(howItEnded(runBounded(work, {way, "/s"}, work / "console").first));
+    while (fs::exists(work / "trialdeck.lst") && ends.size() < 4);
+    return ends;
+  }
+  const std::string script =
+      "mount -t tmpfs tmpfs \"$1\" || exit 125; cp -a \"$2\"/. \"$1\"/ || exit 125; cd \"$1\" || exit 125; "
+      "for run in 1 2 3 4; do [ -f trialdeck.lst ] || break; \"$3\" \"$4\" /s >> console 2>> errors; "
+      "echo \"exit $?\" >> ends; done; cd / && find \"$2\" -mindepth 1 -delete && cp -a \"$1\"/. \"$2\"/";
+  const std::string command = "unshare -rm sh -c '" + script + "' sh '" + disk->string() + "' '" + work.string() +
+                              "' '" + TRIALDECK_CRASH_CHILD + "' '" + way + "'";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ends;
+  std::istringstream lines(readFile(work / "ends"));
+  for (std::string line; std::getline(lines, line);) ends.push_back(line);
+  return ends;
+}
+
+// The console of a run killed at each write point of test 3 (its start, its failed assertion, its end:
+// before the record's console and TeamCity lines went out, and after) comes back as another file:
+// emptied by a log rotation that copies it first (copytruncate) or renamed away with a new one made
+// under its name (create), restored with the working folder from a copy (cp -a: the same bytes under
+// other inodes), moved with it to another file system (tmpfs, another device number, where the test
+// can mount one), or under a device number the record does not give (a file system mounted anew). The
+// next start writes the record's lines where they are not, and only there: the rotated file and the
+// console together, or the copy alone, hold a stream a strict consumer accepts, in which every test
+// starts and ends once. So does a console emptied by a copytruncate between two tests while the run
+// goes on.
+TEST(CrashRecovery, TheLinesOfAKilledRecordGoOutWhereverTheConsoleDoesNotHoldThem) {
+  const bool canMount = std::system("unshare -rm true > /dev/null 2>&1") == 0;
+  const auto expectWhole = [](const std::string& stream) {
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    for (const auto& test : suiteTests) {
+      EXPECT_EQ(countOf(stream, "##teamcity[testStarted name='" + test + "']"), 1u) << test << "\n" << stream;
+      EXPECT_EQ(countOf(stream, "##teamcity[testFinished name='" + test + "']"), 1u) << test << "\n" << stream;
+    }
+    EXPECT_EQ(countOf(stream, "Number of tests run:"), 1u) << stream;
+  };
+  std::set<std::string> pointsKilled;
+  for (int point = 1;; ++point) {
+    bool beyond = false;
+    for (const std::string change : {"copytruncate", "create", "copied", "moved", "device"}) {
+      SCOPED_TRACE("a kill at point " + std::to_string(point) + ", then the console " + change);
+      TestFolder folder("consoleBack", unitTesting::memoryFolder());
+      fs::path work = folder / "work";
+      fs::create_directories(work);
+      writeFile(work / "trialdeck.run", "ALL\n");
+      const std::string way = "kill-at-" + std::to_string(point);
+      runBounded(work, {way, "/s"}, work / "console");
+      if (!fs::exists(work / "killed")) {
+        beyond = true;
+        break;
+      }
+      std::istringstream where(readFile(work / "killed"));
+      int killedTest = 0;
+      std::string killedPoint;
+      where >> killedTest >> killedPoint;
+      pointsKilled.insert(killedPoint);
+      std::optional<fs::path> disk;
+      if (change == "copytruncate") {
+        fs::copy_file(work / "console", work / "console.1");
+        fs::resize_file(work / "console", 0);
+      } else if (change == "create") {
+        fs::rename(work / "console", work / "console.1");
+        writeFile(work / "console", "");
+      } else if (change == "copied") {
+        ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + (folder / "restored").string() + "'").c_str()), 0);
+        fs::remove_all(work);
+        work = folder / "restored";
+      } else if (change == "moved") {
+        if (!canMount) continue;
+        disk = folder / "disk";
+        fs::create_directories(*disk);
+      } else {
+        // The record's device number of the console, the 20th value of its first line, made another.
+        std::string record = readFile(work / "trialdeck.lst");
+        std::size_t at = 0;
+        for (int value = 1; value <= 20; ++value) at = record.find_first_not_of(' ', record.find(' ', at));
+        record[at] = record[at] == '1' ? '2' : '1';
+        writeFile(work / "trialdeck.lst", record);
+      }
+      const std::vector<std::string> ends = runAgainUntilComplete(work, way, disk);
+      ASSERT_FALSE(ends.empty()) << "the file system could not be made";
+      for (const std::string& end : ends) EXPECT_NE(end, "exit 8");
+      EXPECT_EQ(ends.back(), "exit 1");
+      expectWhole((fs::exists(work / "console.1") ? readFile(work / "console.1") : "") + readFile(work / "console"));
+    }
+    if (beyond) break;
+  }
+  // The kills came before the lines of a record went out, and after.
+  for (const char* point : {"ProgressWritten", "StreamWritten"}) EXPECT_EQ(pointsKilled.count(point), 1u) << point;
+
+  SCOPED_TRACE("a copytruncate between two tests");
+  TestFolder folder("consoleCopied", unitTesting::memoryFolder());
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  fs::create_directories(folder / "users");
+  ::setenv("TRIALDECK_CONSOLE", (work / "console").c_str(), 1);
+  ::setenv("TRIALDECK_CHANGE", "between console copytruncate", 1);
+  const auto [run, said] = runBounded(work, {"change", "prepare", "/s"}, work / "console");
+  ::unsetenv("TRIALDECK_CHANGE");
+  ::unsetenv("TRIALDECK_CONSOLE");
+  EXPECT_EQ(howItEnded(run), "exit 1") << said;
+  expectWhole(readFile(work / "console.1") + readFile(work / "console"));
+}
+
+// What a removal that a kill cut short leaves (a record moved aside to be removed, an empty mark; under
+// names that carry their inodes) comes back from a copy of the working folder (cp -a: under other
+// inodes) in a prepared layout: the next start knows them by what they hold as the program's own and
+// removes them without a word, as it removes them where they lay; a file of another's under such a
+// name (the user's notes) is kept aside and said, once, and its bytes stay.
+TEST(CrashRecovery, ARemovalLeftoverRestoredFromACopyIsTheProgramsOwn) {
+  TestFolder folder("leftoverRestored", unitTesting::memoryFolder());
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  writeFile(work / "trialdeck.run", "ALL\n");
+  runBounded(work, {"kill-at-4", "/s"}, work / "console");
+  ASSERT_TRUE(fs::exists(work / "trialdeck.lst"));
+  writeFile(work / "trialdeck.lst-returned", "");
+  const std::string notes = "the user's notes\n";
+  writeFile(work / "notes", notes);
+  const struct {
+    const char* from;
+    std::string to;  // the removal's name, the inode of the file meant in it
+  } removals[] = {
+      {"trialdeck.lst", "trialdeck.lst.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst") + "-Ab12Cd"},
+      {"trialdeck.lst-returned",
+       "trialdeck.lst-returned.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst-returned") + "-Cd34Ef"},
+      {"notes", "trialdeck.lst.trialdeck-removing-" + unitTesting::inodeInHex(work / "trialdeck.lst-returned") + "-Ef56Gh"},
+  };
+  for (const auto& removal : removals) fs::rename(work / removal.from, work / removal.to);
+  const fs::path restored = folder / "restored";
+  ASSERT_EQ(std::system(("cp -a '" + work.string() + "' '" + restored.string() + "'").c_str()), 0);
+  writeFile(restored / platform::preparedLayoutMark, "");
+  for (const auto& removal : removals)
+    ASSERT_NE(unitTesting::inodeInHex(restored / removal.to), unitTesting::inodeInHex(work / removal.to));
+  const auto [run, said] = runBounded(restored, {"none", "prepare", "/s"}, restored / "console");
+  EXPECT_EQ(howItEnded(run), "exit 1") << said;
+  EXPECT_EQ(countOf(said, "kept aside: "), 1u) << said;
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(restored)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(contains(name, ".trialdeck-removing-")) << name;
+    if (contains(name, ".trialdeck-aside-")) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(contains(said, "kept aside: " + aside[0])) << said;
+  EXPECT_EQ(readFile(restored / aside[0]), notes);
+  const auto [again, saidAgain] = runBounded(restored, {"none", "prepare", "/s"}, restored / "console");
+  EXPECT_EQ(howItEnded(again), "exit 1") << saidAgain;
+  EXPECT_FALSE(contains(saidAgain, "kept aside: ")) << saidAgain;
+  EXPECT_EQ(readFile(restored / aside[0]), notes);
+}
+
+// A sync that fails before a record: for lack of room (a file system that allocates only as it writes
+// back, such as NFS) the run stops at once with status 5, naming the file, and the next start goes on as
+// after any stop for lack of room, with the counts of a clean run; for an error of the disk (EIO) the
+// report is lost as a write that fails loses it (named, removed, status 6, no record left); a file system
+// that syncs nothing (EINVAL) keeps nothing less for it, and the run is a clean one.
+TEST(RunControl, ASyncThatFailsBeforeARecordIsAnOutputLostOrALackOfRoom) {
+  const Summary clean{6, 1, 1, 1, 1};
+  const struct {
+    std::string fails;  // TRIALDECK_SYNC_FAILS: the error, the file, which of its syncs
+    std::string ends;   // how the run ends
+    std::string said;   // what it says on standard error
+  } cases[] = {
+      {std::to_string(ENOSPC) + " trialdeck.html 5", "exit 5", "could not write trialdeck.html in "},
+      {std::to_string(ENOSPC) + " console 3", "exit 5", "could not write standard output ("},
+      {std::to_string(EIO) + " trialdeck.html 4", "exit 6", "could not write trialdeck.html in "},
+      {std::to_string(EINVAL) + " trialdeck.html 1", "exit 1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fails);
+    TestFolder folder("syncFails", unitTesting::memoryFolder());
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    ::setenv("TRIALDECK_SYNC_FAILS", c.fails.c_str(), 1);
+    const auto [run, said] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+    ::unsetenv("TRIALDECK_SYNC_FAILS");
+    EXPECT_EQ(howItEnded(run), c.ends) << said;
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_TRUE(contains(said, "trialdeck: " + c.said)) << said;
+    }
+    std::string stream = readFile(folder / "console");
+    if (c.ends == "exit 5") {
+      ASSERT_TRUE(fs::exists(folder / "trialdeck.lst"));
+      const auto [next, nextSaid] = runBounded(folder.path(), {"none", "/s"}, folder / "console");
+      EXPECT_EQ(howItEnded(next), "exit 1") << nextSaid;
+      stream = readFile(folder / "console");
+      EXPECT_TRUE(contains(stream, summaryLines({6, 1, 1, 1, 2}))) << stream;
+    } else if (c.ends == "exit 1") {
+      EXPECT_TRUE(contains(stream, summaryLines(clean))) << stream;
+    } else {
+      EXPECT_FALSE(fs::exists(folder / "trialdeck.html"));
+      EXPECT_TRUE(contains(stream, "Output lost: could not write trialdeck.html")) << stream;
+    }
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << stream;
+    EXPECT_EQ(teamcityProblems(stream), "") << stream;
+    expectEachTestEndsOnce(stream);
+    EXPECT_FALSE(contains(stream, "Crashed")) << stream;
+  }
+  // Killed at each write point of the run whose report a sync lost: no start refuses what it left.
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("the report lost by a sync, then a kill at point " + std::to_string(point));
+    TestFolder folder("syncFailsKilled", unitTesting::memoryFolder());
+    writeFile(folder / "trialdeck.run", "ALL\n");
+    ::setenv("TRIALDECK_SYNC_FAILS", (std::to_string(EIO) + " trialdeck.html 4").c_str(), 1);
+    const auto [run, said] = runBounded(folder.path(), {"fresh-kill-at-" + std::to_string(point), "/s"}, folder / "console");
+    ::unsetenv("TRIALDECK_SYNC_FAILS");
+    if (!fs::exists(folder / "killed")) break;
+    std::vector<std::string> ends;
+    do ends.push_back(howItEnded(runBounded(folder.path(), {"none", "/s"}, folder / "console").first));
+    while (fs::exists(folder / "trialdeck.lst") && ends.size() < 4);
+    for (const std::string& end : ends) EXPECT_NE(end, "exit 8") << readFile(folder / "console");
+    EXPECT_FALSE(fs::exists(folder / "trialdeck.lst"));
   }
 }
 

@@ -304,6 +304,23 @@ LeftRemoval judgeLeftRemoval(const fs::path& folder, const std::string& name, in
   return LeftRemoval::none;
 }
 
+// A regular file of one name under `path` (its name `name`) that this user owns and the judge finds to
+// be the program's own is removed, only that file (removeOnly), and its name added to `removed`: 0.
+// ESTALE where it is none such, or no judge is set; the error of the removal otherwise.
+int judgedOwn(const std::string& path, const std::string& name, LeftoverJudge judge, std::vector<std::string>& removed) {
+  if (judge == nullptr) return ESTALE;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return ESTALE;
+  struct stat status = {};
+  const bool own = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                   status.st_uid == ::geteuid() && judge(name, descriptor) == Leftover::remove;
+  // Held open until the removal returns, so that no file made meanwhile takes its inode (removeOnly).
+  const int error = own ? removeOnly(path.c_str(), FileIdentity{true, status.st_dev, status.st_ino}) : ESTALE;
+  ::close(descriptor);
+  if (error == 0) removed.push_back(name);
+  return error;
+}
+
 // What a writer that is gone left under a staging name in `folder` goes (or, where the judge finds that
 // it may not be the program's, is kept under a name aside), its name noted in `removed` or `kept`;
 // staging files only where `staging` (a prepared layout), the file a killed removal meant wherever. Only
@@ -316,12 +333,15 @@ void removeStagingFilesIn(const fs::path& folder, std::vector<std::string>& remo
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (ino_t inode = 0; removalLeftoverInode(name, inode)) {
-      // Another file is kept aside beside the name it was removed from, in a prepared layout.
+      // Another file is kept aside beside the name it was removed from, in a prepared layout, unless it
+      // holds what the program wrote there (the judge's word): a copy of the file meant, which a backup
+      // restored or a move to another file system gave another inode, goes as the file meant does.
       const LeftRemoval left = judgeLeftRemoval(folder, name, inode);
       if (left == LeftRemoval::removed) {
         removed.push_back(name);
       } else if (left == LeftRemoval::other && staging) {
         const std::string path = entry->path().string();
+        if (judgedOwn(path, name, judge, removed) == 0) continue;
         keepAside(path, path.substr(0, path.size() - name.size() + name.rfind(removalMark)), kept);
       }
       continue;

@@ -114,7 +114,10 @@ void setNoNameExchangeForTests(bool none, int refusal = EINVAL);
 // (putInPlace) leaves the file it took out of the target's place under the staging name until it has
 // judged it, and that file may be another's (a file renamed over the target meanwhile): the judge,
 // given the leftover's name and a descriptor open on it for reading, tells the program's own from the
-// rest. Without a judge every leftover goes.
+// rest. Without a judge every leftover goes. The judge is asked too of a file under the name of a
+// removal (removeOnly) whose inode is not the one its name gives, in a prepared layout: a copy of the
+// file meant (a backup restored, a move to another file system) goes where the judge finds it the
+// program's own, and is kept aside otherwise.
 enum class Leftover { remove, keep };
 using LeftoverJudge = Leftover (*)(const std::string& fileName, int descriptor);
 void setStagingLeftoverJudge(LeftoverJudge judge);
@@ -126,8 +129,9 @@ void setStagingLeftoverJudge(LeftoverJudge judge);
 // (setStagingLeftoverJudge) keeps, is moved aside, its new name added to `kept`. What goes is removed
 // only while its name names the file judged (removeOnly). What a removal killed midway left
 // (removeOnly) goes too, where no writer is at work, in any folder: the file meant by the removal; a
-// file of another inode is kept aside in a prepared layout, its name added to `kept`, and left as it is
-// elsewhere. Returns the names removed.
+// file of another inode goes in a prepared layout where the judge finds it the program's own (a regular
+// file of one name that this user owns), is kept aside there otherwise, its name added to `kept`, and
+// is left as it is elsewhere. Returns the names removed.
 std::vector<std::string> removeStaleStagingFiles(const std::string& folder, std::vector<std::string>* kept = nullptr);
 
 // What a removal (removeOnly) killed between its move aside and its removal left under the name

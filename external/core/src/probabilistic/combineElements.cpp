@@ -157,59 +157,55 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
   }
 }
 
-// Where in a list's order the element that governs the system comes: the weakest of a series
-// (OR), the strongest of a parallel system (AND).
-enum class Governing { last, first };
-
-// The order in which a list is combined, which the order given cannot change: the pair search takes
-// the first of equally correlated pairs, and the combination of two elements is not symmetric in
-// them (the differences of its alphas move element 1 along the shared component and element 2 along
-// its own), so that the order given changed the combined index (an OR of four sections of equal
-// correlation, by 0.0018). The elements are put in an order of their indices, for a parallel
-// system the mirror image of a series' (indices and alphas negated), so that an OR is combined as
-// the AND of its complements is:
-// - Governing::last, a system of elements (combineMultipleElements and the routines built on it, and
-//   combineMultipleElementsSpatialCorrelated): a series from the strongest, its weakest last, a
-//   parallel system from the weakest. Where every pair is equally correlated the pairs combined
-//   decide the index; the pairwise combination errs on the safe side in every order, from the
-//   strongest a little further than from the weakest (three elements of 3, 2.5 and 2 of
-//   correlation 0.9 in series: 1.97934, from the weakest 1.98039, exactly 1.98366), and this is
-//   the order in which the combination is verified (those three so given).
-// - Governing::first, weighted alternatives (combineMultipleElementsProb): they are combined as
-//   independent elements, whose index no order changes, only their alphas, and the forward
-//   differences of the pairwise combination give those nearer the exact derivatives where the
-//   alternatives that weigh most are combined first: for an OR from the weakest.
-// An index at or beyond a floor counts as the floor's (it says only on which side the origin
-// lies); elements tied so come by rising index in a series (falling in a parallel system), so that
-// an element beyond the safe floor, which fails with 0, is added to a probability of its own size
-// rather than combined with another such into the floor's 1e-300. Elements of equal index are
+// The order of a list, which the order given cannot change: the pair search takes the first of
+// equally correlated pairs, and the combination of two elements is not symmetric in them (the
+// differences of its alphas move element 1 along the shared component and element 2 along its own),
+// so that the order given changed the combined index (an OR of four sections of equal correlation, by
+// 0.0018). A series (OR) is ordered by rising index, from the element most likely to fail; a parallel
+// system (AND) is its mirror image (indices and alphas negated, so by falling index), so that an OR is
+// combined as the AND of its complements is. The pair search then takes the most correlated pair
+// first, of equally correlated pairs the first in this order, and puts the combination last.
+// Of the orders tried on generated lists against the exact index of equally correlated elements
+// (docs/combination-order.md, made by the tool combinationOrderTable) this one lies nearest the exact
+// index, on average and in most lists (three elements of 3, 2.5 and 2 of one variable correlated 0.9
+// in series: 1.98039, from the strongest 1.97934, exactly 1.98366; a dike's fifty sections under one
+// load: 2.2774, from the strongest 2.2868, exactly 2.2537), and where a shared variable tells the
+// combinations apart an element added never made a series safer there, as it did from the strongest.
+// An index at or beyond a floor counts as the floor's (it says only on which side the origin lies);
+// elements tied so come by their own index, rising in a series (falling in a parallel system), so
+// that an element beyond the safe floor, which fails with 0, is added to a probability of its own
+// size rather than combined with another such into the floor's 1e-300. Elements of equal index are
 // ordered by their alphas in the order of the variables, for a series the larger first (a
-// convention, which decides nothing of the accuracy; the verification's lists of equal indices
-// begin with the larger first alpha, and keep the alphas they assert so); each value in the total
-// order of the values (-0 after 0, a NaN at either end). `tie` (where given) orders the elements
-// equal in all of it; elements equal in that too are interchangeable and keep the order given. The
-// positions 1..n of the list, in that order.
-template <class Tie>
-std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
-                                Governing governing, Tie tie) {
-  const int n = static_cast<int>(betas.size());
-  const std::ptrdiff_t m = alphas.columns();
+// convention, which decides nothing of the accuracy; the verification's lists of equal indices begin
+// with the larger first alpha, and keep the alphas they assert so); each value in the total order of
+// the values (-0 after 0, a NaN at either end). Negative where the element (beta1, alpha1) comes
+// before (beta2, alpha2) in a list of `code`, equal where they tie in all of it.
+std::strong_ordering listOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2, int code) {
   // A value as a series sees it: negated for a parallel system.
   const auto oriented = [&](double x) { return code == combinationAnd ? -x : x; };
-  const auto beta = [&](int i) { return oriented(betas[static_cast<std::size_t>(i - 1)]); };
-  const auto floored = [&](int i) {
-    const double b = beta(i);
+  const auto floored = [&](double beta) {
+    const double b = oriented(beta);
     return atProbabilityFloor(b) ? std::copysign(betaOfProbabilityFloor(), b) : b;
   };
+  std::strong_ordering c = std::strong_order(floored(beta1), floored(beta2));
+  if (c == 0) c = std::strong_order(oriented(beta1), oriented(beta2));
+  for (std::ptrdiff_t k = 1; k <= std::min(alpha1.size(), alpha2.size()) && c == 0; ++k) {
+    c = std::strong_order(oriented(alpha2(k)), oriented(alpha1(k)));
+  }
+  return c;
+}
+
+// The positions 1..n of a list in its order (listOrder). `tie` (where given) orders the elements
+// equal in all of it; elements equal in that too are interchangeable and keep the order given.
+template <class Tie>
+std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
+                                Tie tie) {
+  const int n = static_cast<int>(betas.size());
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
   const auto compare = [&](int i, int j) {
-    std::strong_ordering c = governing == Governing::last ? std::strong_order(floored(j), floored(i))
-                                                          : std::strong_order(floored(i), floored(j));
-    if (c == 0) c = std::strong_order(beta(i), beta(j));
-    for (std::ptrdiff_t k = 1; k <= m && c == 0; ++k) {
-      c = std::strong_order(oriented(alphas(j, k)), oriented(alphas(i, k)));
-    }
+    const std::strong_ordering c = listOrder(betas[static_cast<std::size_t>(i - 1)], rowView(alphas, i),
+                                             betas[static_cast<std::size_t>(j - 1)], rowView(alphas, j), code);
     return c != 0 ? c : tie(i, j);
   };
   // Equal elements by their places as given (a sort that allocates nothing beside the list).
@@ -591,6 +587,15 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
   }
 }
 
+void combineTwoElementsInOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
+                               ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
+  if (listOrder(beta2, alpha2, beta1, alpha1, code) < 0) {
+    combineTwoElementsPartialCorrelation(beta2, alpha2, beta1, alpha1, rho, betaC, alphaC, code);
+  } else {
+    combineTwoElementsPartialCorrelation(beta1, alpha1, beta2, alpha2, rho, betaC, alphaC, code);
+  }
+}
+
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2) {
   if (nElements < 2) {
@@ -602,11 +607,11 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
 
 namespace {
 
-// Reduces the list by pairwise combination: the list put in its canonical order (canonicalOrder,
-// the governing element at the end `governing` says), the most correlated pair of the first count
-// elements is combined (into the caller's betaC and alphaC), removed, and the combination put last.
+// Reduces the list by pairwise combination: the list put in its order (canonicalOrder), the most
+// correlated pair of the first count elements is combined (into the caller's betaC and alphaC),
+// removed, and the combination put last.
 void combineList(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, ConstRealVector rho,
-                 double& betaC, RealVector alphaC, int code, Governing governing) {
+                 double& betaC, RealVector alphaC, int code) {
   const int n = static_cast<int>(betas.size());
   const int m = static_cast<int>(alphas.columns());
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
@@ -614,7 +619,7 @@ void combineList(const platform::Array<double>& betas, const platform::Matrix<do
   platform::Matrix<double> alpha;
   std::vector<int> order;
   if (!allocateArrays(n, [&] {
-        order = canonicalOrder(betas.values(), alphas, code, governing, noTie);
+        order = canonicalOrder(betas.values(), alphas, code, noTie);
         beta.assign(n, 0.0);
       }) ||
       !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
@@ -644,7 +649,7 @@ void combineList(const platform::Array<double>& betas, const platform::Matrix<do
 
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
-  combineList(betas, alphas, rho, betaC, alphaC, code, Governing::last);
+  combineList(betas, alphas, rho, betaC, alphaC, code);
 }
 
 void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas,
@@ -671,7 +676,7 @@ void combineMultipleElementsProb(const platform::Array<double>& betas, const pla
     return;
   }
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) weighted(i) = weightedIndex(betas(i), percentages(i) / 100.0);
-  combineList(weighted, alphas, rho, betaC, alphaC, code, Governing::first);
+  combineList(weighted, alphas, rho, betaC, alphaC, code);
 }
 
 void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
@@ -685,7 +690,10 @@ void selectLargestBetaElement(const platform::Array<double>& betas, const platfo
   std::ptrdiff_t k = 1;
   double largest = -std::numeric_limits<double>::infinity();
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) {
-    if (betas(i) > largest) {
+    // Of equal maxima the first in the order of a parallel system's list (the smaller alphas first),
+    // so that the order of a node's children changes nothing.
+    if (betas(i) > largest ||
+        (betas(i) == largest && listOrder(betas(i), rowView(alphas, i), betas(k), rowView(alphas, k), combinationAnd) < 0)) {
       largest = betas(i);
       k = i;
     }
@@ -756,7 +764,7 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   };
   if (!allocateArrays(n, [&] {
         correlationsWithOthers();
-        order = canonicalOrder(betas.values(), alphas, code, Governing::last, byCorrelations);
+        order = canonicalOrder(betas.values(), alphas, code, byCorrelations);
         beta.assign(n, 0.0);
       }) ||
       !allocateMatrices([&] {

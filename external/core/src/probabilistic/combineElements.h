@@ -123,6 +123,16 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
                                           RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);
 
+// combineTwoElementsPartialCorrelation with the two elements in the order of a list
+// (combineMultipleElements): a series by rising index, a parallel system by falling index, equal
+// indices by their alphas. So the order in which a fault tree or a closing scenario names its two
+// branches changes nothing, bit for bit: the combination is not symmetric in its elements where a
+// variable is partly correlated (the differences of its alphas move element 1 along the shared
+// component and element 2 along its own), nor where no variable moves the index and elements of
+// equal index give their alphas (takeGoverningAlphas takes element 2's).
+void combineTwoElementsInOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
+                               ConstRealVector rho, double& betaC, RealVector alphaC, int code);
+
 // The pair (i1 < i2) among the first nElements rows of alphas with the largest correlation
 // sum_k alphas(i, k) * alphas(j, k) * rho(k).
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
@@ -130,10 +140,11 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
 
 // Reduces the list to one element by combining the most correlated pair first, repeatedly. The
 // order in which the elements are given changes nothing: the list is first put in an order of its
-// own (for OR from the strongest, by falling index, for AND by rising index, so that an OR stays
-// the AND of the complements; indices at or beyond a floor count as the floor's), elements of
-// equal index by their alphas, so that equally correlated pairs are taken, and each pair's two
-// elements passed, in an order of their own.
+// own (for OR from the weakest, by rising index, for AND by falling index, so that an OR stays the
+// AND of the complements; indices at or beyond a floor count as the floor's, and tie by their own),
+// elements of equal index by their alphas, so that equally correlated pairs are taken, and each
+// pair's two elements passed, in an order of their own: of the orders tried, the one nearest the
+// exact index of equally correlated elements (docs/combination-order.md).
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
 
@@ -143,14 +154,16 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
                                             RealVector alphaC, int code = combinationOr);
 
 // Each element's failure probability weighted by its percentage, then combined as
-// combineMultipleElements does with uncorrelated variables, but from the alternative that weighs
-// most (for OR by rising weighted index): the order changes only the alphas of independent
-// elements, and this one gives them nearer their exact derivatives.
+// combineMultipleElements does with uncorrelated variables: for OR from the alternative that weighs
+// most (the smallest weighted index). The order changes only the alphas of independent elements,
+// and this one gives them nearer their exact derivatives.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code = combinationOr);
 
-// The element with the largest index (the first of equal maxima), unchanged.
+// The element with the largest index, unchanged; of equal maxima the first in the order of a parallel
+// system's list (by the alphas in the order of the variables, the smaller first), whatever the order
+// given.
 void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                               double& betaOut, RealVector alphaOut);
 

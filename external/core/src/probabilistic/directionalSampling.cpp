@@ -505,7 +505,7 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
 
   if (!samplingConverged) {
     feedback::warningMessageTxt("Convergence criteria not reached in directional sampling");
-    // What the directions' counts then vouch for: the estimate within its standard error.
+    // What the directions' counts then vouch for (whatTheCountsVouchFor).
     if (const std::string vouched = whatTheCountsVouchFor(evidenceOfTheRun()); !vouched.empty()) {
       feedback::warningMessageTxt("Directional sampling: " + vouched);
     }

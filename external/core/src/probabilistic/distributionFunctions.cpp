@@ -52,6 +52,8 @@ using Wide = __float128;
 
 double lnOf(double v) { return std::log(v); }
 Wide lnOf(Wide v) { return logq(v); }
+double lnOnePlus(double v) { return std::log1p(v); }
+Wide lnOnePlus(Wide v) { return log1pq(v); }
 double expOf(double v) { return std::exp(v); }
 Wide expOf(Wide v) { return expq(v); }
 double sqrtOf(double v) { return std::sqrt(v); }
@@ -74,6 +76,23 @@ double finiteWhereTheValueIs(Formula formula) {
   return inWideReals(formula);
 }
 
+// scale t + shift of a power t of the tail (Weibull, Rayleigh, their lower tails), in 8-byte reals,
+// to the bit as written, where t is a normal 8-byte real and the value finite; elsewhere in 16-byte
+// reals, whose exponent reaches 1e-4932. The power alone leaves the normal reals before the scale
+// multiplies it: a Weibull distribution of scale 1e10, shape 0.3 gave 0 at u = -21, where x is
+// 1.5e-315, and one of scale 2.7e72, shape 0.0675 gave 0 at u = -10.2, where x is 1.1e-283. power
+// is a generic lambda of one argument whose type is the real type to compute in.
+template <class Power>
+double scaledWhereThePowerIsNormal(double scale, double shift, Power power) {
+  const double t = power(0.0);
+  const double x = scale * t + shift;
+  if (t >= smallestNormal && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([=](auto real) {
+    using Real = decltype(real);
+    return Real(scale) * power(real) + Real(shift);
+  });
+}
+
 // y of the Gumbel-type codes: minus the reduced variate, ln(-ln p), with -ln p formed from the
 // smaller tail; above u = 5.6 ln q instead. floor is 1e-300, or the smallest normal real for code 7.
 double gumbelY(double u, double p, double q, double floor) {
@@ -87,6 +106,32 @@ double gumbelY(double u, double p, double q, double floor) {
 double shiftedExp(double e, double shift) {
   if (e > largestExponent) return expOfLargestExponent + shift;
   return std::exp(e) + shift;
+}
+
+// s of the lognormal codes given by their mean and standard deviation: sqrt(ln(1 + r^2)) of the
+// variation coefficient r = sd/d, the logarithm by log1p. 1 + r^2 keeps only the digits of r^2 above
+// 1.1e-16: s was 0.3 % off at r = 1e-7 (x(5) of mean 1000 1000.0004998 where 1000.0005000), and
+// below r = 1.05e-8, where 1 + r^2 is 1, s was 0 and x the same at every u.
+template <class Real>
+Real logNormalSpread(Real ratio) {
+  return sqrtOf(lnOnePlus(ratio * ratio));
+}
+
+// L = ln((x - shift)/d), d = mean - shift, of the reverse transform, u = (L + s^2/2)/s. As the
+// difference ln(x - shift) - ln(d) it kept only the absolute digits of two near-equal logarithms,
+// |ln d| eps, which a small s turns into most of u (1.5e-6 at s = 1e-9 and d = 1000). From x - shift
+// = d/2 up L is log1p((x - mean)/d), whose argument is rounded by a few eps of itself (x - mean is
+// exact near the mean); below, the logarithm of the quotient, and the difference of the two
+// logarithms only where the quotient leaves the normal reals.
+template <class Real>
+Real lnOfRatioToD(Real x, Real mean, Real shift, Real d) {
+  const Real fromMean = (x - mean) / d;
+  if (fromMean >= Real(-0.5)) return lnOnePlus(fromMean);
+  const Real ratio = (x - shift) / d;
+  if (ratio >= Real(std::numeric_limits<double>::min()) && ratio <= Real(std::numeric_limits<double>::max())) {
+    return lnOf(ratio);
+  }
+  return lnOf(x - shift) - lnOf(d);
 }
 
 // A parameter the transform divides by, or whose reciprocal is an exponent, must be positive: a
@@ -118,12 +163,21 @@ constexpr double rayleighNLinearU = 1e150;
 // minusLnP is -ln P, formed from the tail on u's side; where it is below the reals (0) only its
 // logarithm is known, lnMinusLnP. With m = -ln(P)/N, 1 - P^(1/N) = 1 - e^-m, taken by expm1 or
 // log1p so that no difference of two near-equal reals is formed; where m is below the normal reals,
-// 1 - e^-m is m to the last bit and -ln of it ln N - ln(-ln P).
+// 1 - e^-m is m to the last bit and -ln of it ln N - ln(-ln P). Where e^-m is below them (u below
+// -37.5 at N 1), -ln(1 - e^-m) is e^-m to the last bit, and x = sigma sqrt(2 e^-m) is formed in
+// 16-byte reals: in 8, e^-m kept few digits and then none (x was 0 at u = -40, where it is sigma
+// 2.9e-175).
 double rayleighNFromLogs(double sigma, double n, double minusLnP, double lnMinusLnP) {
   const double m = minusLnP / n;
   double minusLnV = 0.0;  // -ln(1 - e^-m)
-  if (m >= std::numeric_limits<double>::min()) {
-    minusLnV = m > std::log(2.0) ? -std::log1p(-std::exp(-m)) : -std::log(-std::expm1(-m));
+  if (m > std::log(2.0)) {
+    const double v = std::exp(-m);
+    if (!(v >= smallestNormal)) {
+      return inWideReals([=](Wide) { return Wide(std::fabs(sigma)) * sqrtq(2 * expq(-Wide(m))); });
+    }
+    minusLnV = -std::log1p(-v);
+  } else if (m >= std::numeric_limits<double>::min()) {
+    minusLnV = -std::log(-std::expm1(-m));
   } else {
     minusLnV = std::log(n) - (minusLnP > 0.0 ? std::log(minusLnP) : lnMinusLnP);
   }
@@ -165,13 +219,24 @@ double exponentialLowerTail(double lambda, double shift, MinusLnQ t) {
 }
 
 double weibullLowerTail(double scale, double shape, double shift, MinusLnQ t) {
-  if (t.m > 0.0) return scale * std::pow(t.m, 1.0 / shape) + shift;
-  return scale * std::exp(t.lnM / shape) + shift;
+  if (t.m > 0.0) {
+    return scaledWhereThePowerIsNormal(scale, shift, [=](auto real) {
+      using Real = decltype(real);
+      return powOf(Real(t.m), Real(1.0) / Real(shape));
+    });
+  }
+  return scaledWhereThePowerIsNormal(scale, shift, [=](auto real) {
+    using Real = decltype(real);
+    return expOf(Real(t.lnM) / Real(shape));
+  });
 }
 
 double rayleighLowerTail(double sigma, double shift, MinusLnQ t) {
   if (t.m > 0.0) return std::fabs(sigma) * std::sqrt(2.0 * t.m) + shift;
-  return std::fabs(sigma) * std::exp((std::log(2.0) + t.lnM) / 2.0) + shift;
+  return scaledWhereThePowerIsNormal(std::fabs(sigma), shift, [=](auto real) {
+    using Real = decltype(real);
+    return expOf((lnOf(Real(2.0)) + Real(t.lnM)) / Real(2.0));
+  });
 }
 
 // Uniform above the median, where q is the tail: b - (b - a) q, which p = 1 - q rounded would give
@@ -281,8 +346,7 @@ double logNormalInverseII(double u, double mean, double standardDeviation, doubl
   const double e = finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
-    const Real ratio = Real(standardDeviation) / d;
-    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
+    const Real s = logNormalSpread(Real(standardDeviation) / d);
     return lnOf(d) - s * s / Real(2.0) + Real(u) * s;
   });
   return shiftedExp(e, shift);
@@ -307,16 +371,25 @@ double gumbelInverseII(double u, double mean, double standardDeviation, double p
 }
 
 double weibullInverse(double scale, double shape, double shift, double q) {
-  return finiteWhereTheValueIs([=](auto real) {
+  return scaledWhereThePowerIsNormal(scale, shift, [=](auto real) {
     using Real = decltype(real);
-    return Real(scale) * powOf(-lnOf(Real(floored(q))), Real(1.0) / Real(shape)) + Real(shift);
+    return powOf(-lnOf(Real(floored(q))), Real(1.0) / Real(shape));
   });
 }
 
+// -2 sigma^2 ln q is formed in 16-byte reals where it leaves the normal 8-byte reals, above them (sigma
+// 1e200) as below: sigma^2 of a sigma below 1.5e-154 kept few digits of x, and none below 1e-162.
 double rayleighInverse(double sigma, double shift, double q) {
-  return finiteWhereTheValueIs([=](auto real) {
+  const auto radicand = [=](auto real) {
     using Real = decltype(real);
-    return sqrtOf(Real(-2.0) * Real(sigma) * Real(sigma) * lnOf(Real(floored(q)))) + Real(shift);
+    return Real(-2.0) * Real(sigma) * Real(sigma) * lnOf(Real(floored(q)));
+  };
+  const double r = radicand(0.0);
+  const double x = std::sqrt(r) + shift;
+  if (r >= smallestNormal && std::isfinite(x)) [[likely]] return x;
+  return inWideReals([=](auto real) {
+    using Real = decltype(real);
+    return sqrtOf(radicand(real)) + Real(shift);
   });
 }
 
@@ -348,14 +421,14 @@ double triangularInverse(double minimum, double mode, double maximum, double p, 
 
 namespace {
 
-// e of code 14, (t/sigma)^omega - ln(f/lambda), and x of it.
+// e of code 14, (t/sigma)^omega - ln(f/lambda), and its power e^(1/omega), 0 where e is not positive.
 template <class Real>
 Real conditionalWeibullExponent(double sigma, double omega, double threshold, double lambda, double f) {
   return powOf(Real(threshold) / Real(sigma), Real(omega)) - lnOf(Real(f) / Real(lambda));
 }
 template <class Real>
-Real conditionalWeibullValue(Real e, double sigma, double omega) {
-  if (e > Real(0.0)) return Real(sigma) * powOf(e, Real(1.0) / Real(omega));
+Real conditionalWeibullPower(Real e, double omega) {
+  if (e > Real(0.0)) return powOf(e, Real(1.0) / Real(omega));
   return Real(0.0);
 }
 
@@ -374,18 +447,20 @@ Real modifiedGumbelValue(Real d, double a, double b) {
 
 // f = -ln p (q above 3.34e-8; formed from the smaller of p and q) or q; e = (t/sigma)^omega -
 // ln(f/lambda); x = sigma e^(1/omega), or 0 when e is not positive. An e that is not finite (where
-// inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not. Where even
-// there (t/sigma)^omega overflows, ln(f/lambda) is nothing beside it and e^(1/omega) is t/sigma to
-// the last bit: x is the threshold.
+// inf - inf, NaN, is not positive) is made again in 16 bytes, as a value that is not, and so is a
+// positive e whose power leaves the normal reals before sigma multiplies it (as the Weibull
+// distribution's, scaledWhereThePowerIsNormal). Where even there (t/sigma)^omega overflows,
+// ln(f/lambda) is nothing beside it and e^(1/omega) is t/sigma to the last bit: x is the threshold.
 double conditionalWeibullInverse(double sigma, double omega, double threshold, double lambda, double p,
                                  double q) {
   const double f = q > conditionalWeibullSwitch ? minusLnNonExceedance(p, q) : floored(q);
   const double e = conditionalWeibullExponent<double>(sigma, omega, threshold, lambda, f);
-  const double x = conditionalWeibullValue(e, sigma, omega);
-  if (std::isfinite(e) && std::isfinite(x)) [[likely]] return x;
+  const double power = conditionalWeibullPower(e, omega);
+  const double x = sigma * power;
+  if (std::isfinite(e) && std::isfinite(x) && (power >= smallestNormal || !(e > 0.0))) [[likely]] return x;
   return inWideReals([&](Wide) {
     const Wide wide = conditionalWeibullExponent<Wide>(sigma, omega, threshold, lambda, f);
-    return isinfq(wide) && wide > 0 ? Wide(threshold) : conditionalWeibullValue(wide, sigma, omega);
+    return isinfq(wide) && wide > 0 ? Wide(threshold) : Wide(sigma) * conditionalWeibullPower(wide, omega);
   });
 }
 
@@ -440,9 +515,8 @@ double logNormalII(double mean, double standardDeviation, double shift, double x
   return finiteWhereTheValueIs([=](auto real) {
     using Real = decltype(real);
     const Real d = Real(mean) - Real(shift);
-    const Real ratio = Real(standardDeviation) / d;
-    const Real s = sqrtOf(lnOf(Real(1.0) + ratio * ratio));
-    return (lnOf(Real(x) - Real(shift)) - (lnOf(d) - s * s / Real(2.0))) / s;
+    const Real s = logNormalSpread(Real(standardDeviation) / d);
+    return (lnOfRatioToD(Real(x), Real(mean), Real(shift), d) + s * s / Real(2.0)) / s;
   });
 }
 

@@ -5,6 +5,8 @@
 // seeded (DsStartMethod 1); numerical integration takes its grid from the numerics record (E2's
 // leaves it at the schema's 0 .. 0 with no interval: every row sets it).
 
+#include <quadmath.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -263,10 +265,12 @@ TEST(MethodResult, AZThatDoesNotChangeIsTheFloorOfItsSideAloneAndInAFaultTree) {
 
 // A calculation in which no variable varies: E2 (z = R - Q/1000) with R and Q both of standard
 // deviation 0, so z = R - 2 everywhere, on either side and at 0; E6's fault tree with X1 and X2
-// both of standard deviation 0, under AND and OR, and branch A alone with X1 of deviation 0. No
-// method has a probability to estimate: no result under every method, saying why, nothing stored.
+// both of standard deviation 0, under AND and OR, and branch A alone with X1 of deviation 0, normal
+// or lognormal. No method has a probability to estimate: no result under every method, saying why,
+// nothing stored.
 // Where one variable of the calculation still varies (Q, or branch B's X2) the calculation has a
-// result: E2's beta (R - 2) / 0.5, or the tree with branch A at the floor of its side.
+// result: E2's beta (R - 2) / 0.5, or the tree with branch A at the floor of its side. (A lognormal
+// X1 of mean 1000 and sd 1e-6 varies: the test after this one.)
 TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
   constexpr double noResult = std::numeric_limits<double>::quiet_NaN();
   const auto rFixedAt = [](const char* r) {
@@ -276,6 +280,8 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
   const std::string qFixed = "UPDATE LoadVariableDistributions SET Parameter2 = 0.0 WHERE LoadVariableId = 2;";
   const std::string x1Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 41;";
   const std::string x2Fixed = "UPDATE StrengthDistributions SET Parameter2 = 0.0 WHERE VariableId = 42;";
+  const std::string x1Lognormal = "UPDATE StrengthDistributions SET DistributionType = 4, Parameter1 = 1000, "
+                                  "DeterministicValue = 1000, Parameter3 = 0 WHERE VariableId = 41;";
   const std::string orTree = "UPDATE FaultTrees SET IsAnd = 0;";
   // Branch B left out: its variables go with it (a distribution no submechanism links is refused).
   const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
@@ -296,6 +302,7 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
       {"E6, X1 and X2 fixed, OR", "e6.sql", x1Fixed + x2Fixed + orTree, "", noResult},
       {"E6, X1 fixed, X2 varies, OR", "e6.sql", x1Fixed + orTree, "", 1.5},
       {"E6, branch A alone, X1 fixed", "e6.sql", alone + x1Fixed, "", noResult},
+      {"E6, branch A alone, X1 lognormal of sd 0", "e6.sql", alone + x1Lognormal + x1Fixed, "", noResult},
   };
   for (const auto& row : rows) {
     for (const char* method : {"1", "3", "4", "5", "6", "11", "12", "13", "14"}) {
@@ -317,6 +324,46 @@ TEST(MethodResult, ACalculationInWhichNothingVariesIsNoResultOfEveryMethod) {
         EXPECT_NEAR(outcome.results.beta, row.beta, 0.01);
         EXPECT_FALSE(logMentions(settings.logFile, "no variable of the calculation varies"));
       }
+    }
+  }
+}
+
+// A lognormal strength of a small variation coefficient (code 4, mean 1000, r = sd/1000 from 1e-7
+// down to 1e-9) in E6's branch A alone, z = a0 + a1 X1: with a1 = 1 and a0 = -x(-u*) it fails below
+// x(-u*), with a1 = -1 and a0 = x(u*) above x(u*), x of the closed form in 16-byte reals. An sd of
+// 1e-5 or 1e-6 at a mean of 1000 is an ordinary input; FORM's index is u* on both sides, within
+// 2e-3. Its spread formed as ln(1 + r^2) made the tails too thin (8.0032 at r 1e-7, u* 8; 5.0332 and
+// 8.0531 at r 3e-8), and below r 1.05e-8 the variable the same at every u, which the calculation
+// refused: "no variable of the calculation varies".
+TEST(MethodResult, ALognormalStrengthOfASmallVariationCoefficientHasItsIndex) {
+  const std::string alone = "DELETE FROM FaultTrees; DELETE FROM SectionSubMechanisms WHERE SubMechanismId = 423; "
+                            "DELETE FROM StrengthDistributions WHERE VariableId IN (42, 43, 52, 53);";
+  const auto deterministic = [](int variable, double value) {
+    const std::string v = platform::formatES(value, 24, 16, 3);
+    return "UPDATE StrengthDistributions SET Parameter1 = " + v + ", DeterministicValue = " + v +
+           " WHERE VariableId = " + std::to_string(variable) + ";";
+  };
+  const struct {
+    double r, uStar;
+  } rows[] = {{1e-7, 8.0}, {3e-8, 5.0}, {3e-8, 8.0}, {1e-8, 5.0}, {1e-8, 8.0}, {1e-9, 5.0}, {1e-9, 8.0}};
+  for (const auto& row : rows) {
+    const double sd = row.r * 1000.0;
+    const __float128 ratio = sd / 1000.0Q;
+    const __float128 s = sqrtq(log1pq(ratio * ratio));
+    for (const double side : {-1.0, 1.0}) {
+      SCOPED_TRACE(::testing::Message() << "sd " << sd << ", fails " << (side < 0.0 ? "below" : "above") << " u = "
+                                        << side * row.uStar);
+      const double level = static_cast<double>(1000.0Q * expq(side * row.uStar * s - s * s / 2));
+      const std::string x1 = "UPDATE StrengthDistributions SET DistributionType = 4, Parameter1 = 1000, "
+                             "DeterministicValue = 1000, Parameter2 = " + platform::formatES(sd, 24, 16, 3) +
+                             ", Parameter3 = 0, DeviationType = 1 WHERE VariableId = 41;";
+      const io::testing::databaseFiles files = buildCase(
+          "smallSpread", {"e6.sql"}, {alone + x1 + deterministic(50, side * level) + deterministic(51, -side), "", ""});
+      const io::calculationSettings settings = settingsFor(files, "smallSpread", 110, 1);
+      const calculationOutcome outcome = calculate(settings);
+      EXPECT_FALSE(outcome.fatal.occurred) << outcome.fatal.message;
+      EXPECT_NEAR(outcome.results.beta, row.uStar, 2e-3);
+      EXPECT_FALSE(logMentions(settings.logFile, "No result"));
     }
   }
 }

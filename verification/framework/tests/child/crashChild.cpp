@@ -93,8 +93,10 @@
 //   "once" is remembered by marker files in the working folder ("died-in-test", "died-between",
 //   "killed", which names the write point, "waited"). A program that waits says "waiting" on
 //   standard error first.
-//   prepare: write "ALL" into the run-control file as the verification program does (in the
-//   folder of the path switch); without it the tests lay out the working folder themselves.
+//   prepare: as the verification program does, in the folder of the path switch: remove what
+//   writers and removals cut short left there (in a prepared layout; a file kept aside instead is
+//   named on standard error, "kept aside: NAME"), and write "ALL" into the run-control file; without
+//   it the tests lay out the working folder themselves.
 //
 // The suite, at run level 3:
 //   1 "Passes"                 level 1
@@ -129,6 +131,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -444,6 +447,9 @@ void suite() {
 
 } // namespace
 
+// The last test whose procedure returned, for the power cuts' images (powerCut.cpp).
+int lastReturnedTest() { return returnedTest; }
+
 int main(int argc, char** argv) {
   way = argc > 1 ? argv[1] : "none";
   if (way == "change" || way == "change-only") {
@@ -460,8 +466,16 @@ int main(int argc, char** argv) {
   framework::set_program_arguments(argc, argv);
   framework::set_program_init_hook(initTestProgram);
   framework::set_suite_init_hook(initTest);
-  for (int i = 2; i < argc; ++i)
-    if (std::string(argv[i]) == "prepare") framework::write_run_control_file("ALL");
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) != "prepare") continue;
+    // What writers and removals that a death cut short left in the folder goes first, as the
+    // verification program has it; a file kept aside is named on standard error.
+    framework::change_to_path_switch();
+    std::vector<std::string> kept;
+    platform::removeStaleStagingFiles(".", &kept);
+    for (const std::string& name : kept) std::fprintf(stderr, "kept aside: %s\n", name.c_str());
+    framework::write_run_control_file("ALL");
+  }
   for (const auto& [prefix, test] : {std::pair<std::string, int>{"kill-at-", 3}, {"kill-passing-at-", 3},
                                       {"kill-ignored-at-", 4}, {"kill-recovery-at-", 0}}) {
     if (!way.starts_with(prefix)) continue;
@@ -483,6 +497,8 @@ int main(int argc, char** argv) {
     const bool afterTheEnd = platform::fileExists("ended") || endHow == "none";
     if (afterTheEnd && endHow != "none") framework::set_write_hook(killAtWritePoint);
   }
+  // While the power cuts' images are kept, the tests whose procedure returned are followed (no kill).
+  if (std::getenv("TRIALDECK_POWER_CUT") && way == "signal") framework::set_write_hook(killAtWritePoint);
   if (way == "wait-between-while-marked" && platform::fileExists("kill-in-recovery")) {
     killTest = 0;
     killAt = 2;  // the progress file of the recovery, in place

@@ -500,7 +500,8 @@ TEST(StagingFiles, ALeftoverIsHeldOpenFromItsLookUntilItsRemovalEnds) {
 // hex>-XXXXXX`). Where no writer is at work, in any folder (a folder of the user's own too), the file
 // meant goes. A file of another inode under such a name (one that took the name being removed) stays
 // as it is in a folder of the user's own, and is kept aside beside that name, and said, in a prepared
-// layout; a file kept aside earlier, and a name that merely resembles a removal's, stay as they are.
+// layout, unless the judge of leftovers finds it the program's own (a copy of the file meant, restored);
+// a file kept aside earlier, and a name that merely resembles a removal's, stay as they are.
 TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
   const unitTesting::TestFolder folder("removalLeftovers");
   // While a writer is at work in the folder, nothing goes.
@@ -538,6 +539,26 @@ TEST(StagingFiles, WhatAKilledRemovalLeftGoesWhereItIsTheFileMeant) {
   kept.clear();
   EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &kept), std::vector<std::string>{});
   EXPECT_TRUE(kept.empty());
+  // A copy of the file meant under a removal's name (a backup restored: another inode than the name
+  // gives) goes in a prepared layout where the judge finds it the program's own; another file is kept
+  // aside as before.
+  platform::setStagingLeftoverJudge([](const std::string&, int descriptor) {
+    char bytes[64] = {};
+    const ssize_t got = ::pread(descriptor, bytes, sizeof bytes - 1, 0);
+    return got > 0 && std::string(bytes) == "the program's report\n" ? platform::Leftover::remove
+                                                                      : platform::Leftover::keep;
+  });
+  const std::string elsewhere = unitTesting::inodeInHex(folder / "notes.trialdeck-aside-Gh56Ij");
+  const std::string copy = "report.trialdeck-removing-" + elsewhere + "-Ij78Kl";
+  unitTesting::writeFile(folder / copy, "the program's report\n");
+  const std::string users2 = "record.trialdeck-removing-" + elsewhere + "-Kl90Mn";
+  unitTesting::writeFile(folder / users2, users);
+  std::vector<std::string> keptNow;
+  EXPECT_EQ(platform::removeStaleStagingFiles(folder.path().string(), &keptNow), std::vector<std::string>{copy});
+  platform::setStagingLeftoverJudge(nullptr);
+  ASSERT_EQ(keptNow.size(), 1u) << ::testing::PrintToString(keptNow);
+  EXPECT_EQ(unitTesting::readFile(folder / keptNow[0]), users);
+  EXPECT_FALSE(fs::exists(folder / copy));
 }
 
 // One name at a time, in any folder and without a lock: what a removal that a kill cut short left goes

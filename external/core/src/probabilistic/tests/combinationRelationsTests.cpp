@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -27,6 +28,7 @@
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
+#include "probabilistic/tools/equicorrelatedLists.h"
 #include "probabilistic/upscaling.h"
 #include "probabilisticTestSupport.h"
 
@@ -517,4 +519,163 @@ TEST(CombinationRelations, WeightingByAShareKeepsTheElementAtOneAndIsMonotone) {
       previous = weighted;
     }
   }
+}
+
+namespace combinationRelations {
+
+using equicorrelatedLists::Shape;
+
+double combinedIndex(const equicorrelatedLists::List& list) {
+  double beta = 0.0;
+  Array<double> alphaC(list.alphas.columns());
+  combineMultipleElements(list.betaArray(), list.alphas, list.rho, beta, alphaC, list.code);
+  return beta;
+}
+
+std::string described(const equicorrelatedLists::List& list) {
+  std::string text = std::string(list.code == combinationOr ? "OR" : "AND") + " of " +
+                     equicorrelatedLists::shapeNames[static_cast<int>(list.shape)] + ", rho " +
+                     std::to_string(list.correlation) + ":";
+  for (const double b : list.betas) text += " " + std::to_string(b);
+  return text;
+}
+
+} // namespace combinationRelations
+
+// A series with an element added never fails less often, and a parallel system never more, to 1e-9:
+// generated lists of 1 to 30 elements of one direction over a variable they share (a load) and one of
+// their own (every two correlated alike, 0 to 0.99, indices in [-8, 8]; equicorrelatedLists.h), the
+// element added a copy of one, one within 1e-6 of one, one that never or always fails, or one drawn
+// near them. A combination of such elements leans on the shared variable and is more correlated with
+// each of the others than they are with each other, so that the pair search combines the running
+// combination with the next element of the list: combined from the weakest, a chain, which holds the
+// relation; from the strongest an element added made a series safer in about one list in five
+// (docs/combination-order.md). The pairwise combination does not promise the relation where its
+// combinations are no more correlated with the others than they are with each other: of one
+// variable (alpha 1 throughout) the pair search pairs the elements in the list's order, and
+// an element added pairs them anew (in about one list in six, by up to 0.04 in the index); over two
+// partly correlated variables in about one list in a thousand.
+TEST(CombinationRelations, AnElementAddedNeverMakesASeriesSaferNorAParallelSystemLessSafe) {
+  std::mt19937_64 generator(1151);
+  std::uniform_int_distribution<int> size(1, 30);
+  int lists = 0;
+  while (lists < 240) {
+    const equicorrelatedLists::List list = equicorrelatedLists::drawList(size(generator), generator);
+    if (list.shape != Shape::sharedAndOwn) continue;
+    const equicorrelatedLists::List longer = equicorrelatedLists::withAnother(list, generator);
+    const double before = combinedIndex(list), after = combinedIndex(longer);
+    ASSERT_FALSE(std::isnan(before) || std::isnan(after)) << described(longer);
+    EXPECT_LE(list.code == combinationOr ? after - before : before - after, 1e-9) << described(longer);
+    ++lists;
+  }
+}
+
+// Neither a series nor a parallel system becomes less safe where one of its elements becomes safer:
+// its index never falls, to 1e-9, as an element's index rises by 0.001 or by up to 0.1 (past its
+// neighbours in the list's order too): generated lists of 1 to 30 elements of one variable,
+// correlated alike from 0 to 0.99, indices in [-8, 8]. Over a shared and an own variable the pairwise
+// combination does not promise it, in any order: an element's rise turns the alphas of a combination
+// towards the shared variable, which makes it more correlated with the next element, so that an AND
+// can fall (in about one list in seventy from the weakest, by up to 0.0011; one in seven from the
+// strongest; docs/combination-order.md).
+TEST(CombinationRelations, AnElementsIndexRaisedNeverLowersTheSystem) {
+  std::mt19937_64 generator(1152);
+  std::uniform_int_distribution<int> size(1, 30);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int lists = 0;
+  while (lists < 240) {
+    const equicorrelatedLists::List list = equicorrelatedLists::drawList(size(generator), generator);
+    if (list.shape != Shape::oneVariable) continue;
+    equicorrelatedLists::List raised = list;
+    const std::size_t which = static_cast<std::size_t>(unit(generator) * static_cast<double>(list.betas.size()));
+    raised.betas[which] += unit(generator) < 0.5 ? 1e-3 : 0.1 * unit(generator);
+    const double before = combinedIndex(list), after = combinedIndex(raised);
+    ASSERT_FALSE(std::isnan(before) || std::isnan(after)) << described(raised);
+    EXPECT_GE(after, before - 1e-9) << described(list) << ", element " << which + 1 << " raised";
+    ++lists;
+  }
+}
+
+namespace combinationRelations {
+
+// A tree of two-element combinations: a leaf (an element) or a node combining two subtrees by `code`.
+struct Tree {
+  double beta = 0.0;
+  Array<double> alphas;
+  int code = -1;  // -1: a leaf
+  std::vector<Tree> branches;
+};
+
+// The tree combined with every node's branches in the order `swaps` says, one bit a node (depth first).
+Combined treeIndex(const Tree& tree, const Array<double>& rho, unsigned& swaps, Array<double>& alphas) {
+  if (tree.code < 0) {
+    alphas = tree.alphas;
+    return {tree.beta, 0.0};
+  }
+  const bool swap = (swaps & 1u) != 0;
+  swaps >>= 1;
+  Array<double> a1, a2;
+  const Combined first = treeIndex(tree.branches[swap ? 1 : 0], rho, swaps, a1);
+  const Combined second = treeIndex(tree.branches[swap ? 0 : 1], rho, swaps, a2);
+  double beta = 0.0;
+  alphas = Array<double>(rho.size());
+  combineTwoElementsInOrder(first.beta, a1, second.beta, a2, rho, beta, alphas, tree.code);
+  return {beta, 0.0};
+}
+
+} // namespace combinationRelations
+
+// Every order of the branches of a tree of two-element combinations (a fault tree, the rules of a
+// closing scenario) gives the same index and alphas, bit for bit: generated trees of three and four
+// elements over three variables, AND and OR nodes, the variables correlated from 0 to 1 (partly, where
+// the combination of two elements is not symmetric in them: element 1 moves along the shared part and
+// element 2 along its own), with elements of equal index and other alphas (where no variable moves
+// the index, as beyond a floor, the alphas are one element's) and elements beyond the floors.
+TEST(CombinationRelations, EveryOrderOfATreesBranchesGivesTheSameBits) {
+  std::mt19937_64 generator(1153);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double indices[] = {-40.0, -3.0, -0.5, 1.5, 2.0, 3.0, 40.0};
+  int trees = 0, orders = 0;
+  for (int t = 0; t < 60; ++t) {
+    const Array<double> rho{unit(generator) < 0.3 ? 1.0 : unit(generator), unit(generator), 0.5};
+    const auto leaf = [&](double beta) {
+      Tree l;
+      l.beta = beta;
+      l.alphas = Array<double>(3);
+      double length = 0.0;
+      for (double& a : l.alphas) {
+        a = 2.0 * unit(generator) - 0.5;
+        length += a * a;
+      }
+      for (double& a : l.alphas) a /= std::sqrt(length);
+      return l;
+    };
+    const auto node = [&](Tree a, Tree b) {
+      Tree n;
+      n.code = unit(generator) < 0.5 ? combinationOr : combinationAnd;
+      n.branches = {std::move(a), std::move(b)};
+      return n;
+    };
+    // Two leaves of one index among them in every other tree.
+    const double tied = indices[static_cast<std::size_t>(unit(generator) * 7) % 7];
+    const auto index = [&](int k) { return t % 2 == 0 && k < 2 ? tied : indices[static_cast<std::size_t>(unit(generator) * 7) % 7]; };
+    const Tree tree = t % 3 == 0 ? node(node(leaf(index(0)), leaf(index(1))), node(leaf(index(2)), leaf(index(3))))
+                                 : node(node(leaf(index(0)), leaf(index(1))), leaf(index(2)));
+    const unsigned nodes = t % 3 == 0 ? 3u : 2u;
+    Array<double> first;
+    unsigned none = 0;
+    const double beta = treeIndex(tree, rho, none, first).beta;
+    for (unsigned swaps = 1; swaps < (1u << nodes); ++swaps) {
+      Array<double> alphas;
+      unsigned s = swaps;
+      const double other = treeIndex(tree, rho, s, alphas).beta;
+      EXPECT_EQ(std::memcmp(&other, &beta, sizeof beta), 0) << "tree " << t << ", swaps " << swaps << ": " << other
+                                                            << " for " << beta;
+      EXPECT_EQ(std::memcmp(alphas.data(), first.data(), 3 * sizeof(double)), 0) << "tree " << t << ", swaps " << swaps;
+      ++orders;
+    }
+    ++trees;
+  }
+  EXPECT_EQ(trees, 60);
+  EXPECT_GE(orders, 60 * 3);
 }

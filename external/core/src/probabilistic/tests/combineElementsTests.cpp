@@ -617,17 +617,17 @@ TEST(CombineMultipleElements, OneElementAndOrthogonalList) {
   EXPECT_EQ(betaC, 3.3);
   EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
-  // Three pairwise orthogonal elements, every pair uncorrelated: a series from the strongest, so
-  // (4.0, 3.5) first, then (3.0, combination). The result equals combining by hand in that order.
-  const Matrix<double> three = rows({{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}});
-  const Array<double> betas{3.0, 3.5, 4.0}, rho{0.0, 0.0, 0.0};
+  // Three pairwise orthogonal elements, every pair uncorrelated: a series from the weakest, so
+  // (3.0, 3.5) first, then (combination, 4.0). The result equals combining by hand in that order.
+  const Matrix<double> three = rows({{0.0, 0.0, 1.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}});
+  const Array<double> betas{4.0, 3.5, 3.0}, rho{0.0, 0.0, 0.0};
   Array<double> alpha3(3);
   combineMultipleElements(betas, three, rho, betaC, alpha3);
-  double beta32 = 0.0, byHand = 0.0;
-  Array<double> alpha32(3), alphaByHand(3);
-  combineTwoElementsPartialCorrelation(4.0, Array<double>{0.0, 0.0, 1.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
-                                       beta32, alpha32, combinationOr);
-  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, beta32, alpha32, rho, byHand, alphaByHand,
+  double beta12 = 0.0, byHand = 0.0;
+  Array<double> alpha12(3), alphaByHand(3);
+  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
+                                       beta12, alpha12, combinationOr);
+  combineTwoElementsPartialCorrelation(beta12, alpha12, 4.0, Array<double>{0.0, 0.0, 1.0}, rho, byHand, alphaByHand,
                                        combinationOr);
   EXPECT_EQ(betaC, byHand);
   EXPECT_EQ(alpha3, alphaByHand);
@@ -646,6 +646,10 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   const Matrix<double> three = rows({{1.0, 0.0}, {0.0, 1.0}, {0.6, 0.8}});
   selectLargestBetaElement(Array<double>{3.0, 4.0, 4.0}, three, betaC, alphaC);
   EXPECT_EQ(betaC, 4.0);
+  EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
+  // Of equal maxima the one with the smaller alphas (as a parallel system orders them), whatever
+  // their order: the order of a node's children changes nothing.
+  selectLargestBetaElement(Array<double>{4.0, 3.0, 4.0}, rows({{0.6, 0.8}, {1.0, 0.0}, {0.0, 1.0}}), betaC, alphaC);
   EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
 
   // An element without a result weighted is none either: no index of the list, and no fatal error
@@ -671,10 +675,10 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
 // Where every pair is equally correlated the order of the list decides which pair is combined
 // first; a list is put in an order of its own. Three alternatives of one direction (2.5 at 60 %,
 // 3.0 at 10 %, 3.5 at 30 %: weighted 2.68, 3.64 and 3.81) are independent, so that no order changes
-// their index, only their alphas: combined from the one that weighs most (the weighted 2.5 with the
-// weighted 3.0, then the weighted 3.5) in each of their six orders. The same weighted elements as
-// a system (combineMultipleElements) are combined from the strongest (3.81 with 3.64, then 2.68).
-// The alternatives' order gives the alphas nearer (0.6, 0, 0.8), the direction of every element.
+// their index, only their alphas: combined from the one that weighs most, a chain from the weakest
+// (the weighted 2.5 with the weighted 3.0, then the weighted 3.5), in each of their six orders; the
+// same weighted elements as a system (combineMultipleElements) too. From the strongest (3.81 with
+// 3.64, then 2.68) the alphas lie further from (0.6, 0, 0.8), the direction of every element.
 TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
   const Array<double> a{0.6, 0.0, 0.8}, rho{0.0, 0.0, 0.0};
   struct Element {
@@ -692,10 +696,10 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
   ASSERT_LT(w[0], w[1]);
   ASSERT_LT(w[1], w[2]);
   const Element weakestPair = inSeries(w[0], a, w[1], a);
-  const Element alternatives = inSeries(w[2], a, weakestPair.beta, weakestPair.alpha);
+  const Element fromTheWeakest = inSeries(weakestPair.beta, weakestPair.alpha, w[2], a);
   const Element strongestPair = inSeries(w[2], a, w[1], a);
-  const Element system = inSeries(w[0], a, strongestPair.beta, strongestPair.alpha);
-  ASSERT_NE(alternatives.alpha, system.alpha) << "the order decides the alphas";
+  const Element fromTheStrongest = inSeries(strongestPair.beta, strongestPair.alpha, w[0], a);
+  ASSERT_NE(fromTheWeakest.alpha, fromTheStrongest.alpha) << "the order decides the alphas";
 
   std::vector<int> order{0, 1, 2};
   int orders = 0;
@@ -711,11 +715,11 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
     }
     Element combined;
     combineMultipleElementsProb(given, alphas, shares, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, alternatives.beta);
-    EXPECT_EQ(combined.alpha, alternatives.alpha);
+    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
+    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
     combineMultipleElements(weighted, alphas, rho, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, system.beta);
-    EXPECT_EQ(combined.alpha, system.alpha);
+    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
+    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
     ++orders;
   } while (std::next_permutation(order.begin(), order.end()));
   EXPECT_EQ(orders, 6);
@@ -725,7 +729,7 @@ TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
     for (int k = 1; k <= 3; ++k) d += std::fabs(alpha(k) - a(k));
     return d;
   };
-  EXPECT_LT(offTheDirection(alternatives.alpha), offTheDirection(system.alpha));
+  EXPECT_LT(offTheDirection(fromTheWeakest.alpha), offTheDirection(fromTheStrongest.alpha));
 }
 
 TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlainCombination) {
@@ -976,6 +980,91 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
       EXPECT_LE(side * betaC, F) << "rho " << rho;
       EXPECT_LT(side * ofTheSum, F - 0.02) << "the sum lies inside the floor";
     }
+  }
+}
+
+
+// The tie-breaks of a list's order, each of which decides bits, in every order given and for the
+// mirror image (a parallel system of the negated elements):
+// - elements at or beyond the safe floor tie there and come by their own index in a series, the one
+//   at the floor first: a never-failing series of one element at the floor and two beyond it
+//   (probabilities 1e-300, 0 and 0) fails with the floor's 1e-300. By their alphas the two beyond it
+//   would come first, and their combination, which no probability tells apart, takes the floor's
+//   1e-300 a second time: 2e-300, the index 37.0324;
+// - elements of equal index come by their alphas, the larger first in a series (the smaller first in
+//   a parallel system, so that an OR stays the AND of its complements), which decides which of a
+//   partly correlated pair is element 1. The same for a pair combined in order.
+TEST(CombineMultipleElements, EachTieBreakOfTheOrderDecides) {
+  const double F = safeFloorIndex();
+  const Array<double> uncorrelated{0.0, 0.0};
+  struct Case {
+    std::string name;
+    std::vector<double> betas;
+    std::vector<std::vector<double>> alphas;
+    Array<double> rho;
+    double expected;               // the index of the series
+    Array<double> expectedAlphas;  // and its alphas, where the tie-break decides them (else empty)
+    double otherwise;              // the index of the series in the order the tie-break rules out
+  };
+  const auto pair = [](double b1, const Array<double>& a1, double b2, const Array<double>& a2, const Array<double>& rho) {
+    double betaC = 0.0;
+    Array<double> alphaC(2);
+    combineTwoElementsPartialCorrelation(b1, a1, b2, a2, rho, betaC, alphaC, combinationOr);
+    return std::pair(betaC, alphaC);
+  };
+  const Array<double> partly{0.5, 0.5}, larger{0.8, 0.6}, smaller{0.6, 0.8};
+  const auto [byTheLarger, largerAlphas] = pair(3.0, larger, 3.0, smaller, partly);
+  const auto [byTheSmaller, smallerAlphas] = pair(3.0, smaller, 3.0, larger, partly);
+  ASSERT_NE(largerAlphas, smallerAlphas) << "the order of the pair decides the alphas";
+  // The two beyond the floor first, then the one at it.
+  const auto [beyond, beyondAlphas] = pair(1e3, Array<double>{1.0, 0.0}, 40.0, Array<double>{0.8, -0.6}, uncorrelated);
+  const double twice = pair(F, Array<double>{0.6, 0.8}, beyond, beyondAlphas, uncorrelated).first;
+  ASSERT_LT(twice, F - 0.01);
+  const Case cases[] = {
+      {"at the safe floor by the index", {F, 40.0, 1e3}, {{0.6, 0.8}, {0.8, -0.6}, {1.0, 0.0}}, uncorrelated, F, {},
+       twice},
+      {"equal indices by the alphas", {3.0, 3.0}, {{0.6, 0.8}, {0.8, 0.6}}, partly, byTheLarger, largerAlphas,
+       byTheSmaller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> order(c.betas.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    do {
+      const int n = static_cast<int>(order.size());
+      Array<double> betas(n), negated(n);
+      Matrix<double> alphas(n, 2), negatedAlphas(n, 2);
+      for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(order[static_cast<std::size_t>(i - 1)]);
+        betas(i) = c.betas[k];
+        negated(i) = -c.betas[k];
+        for (int j = 1; j <= 2; ++j) {
+          alphas(i, j) = c.alphas[k][static_cast<std::size_t>(j - 1)];
+          negatedAlphas(i, j) = -alphas(i, j);
+        }
+      }
+      double series = 0.0, parallel = 0.0;
+      Array<double> alphaC(2);
+      combineMultipleElements(betas, alphas, c.rho, series, alphaC, combinationOr);
+      EXPECT_EQ(series, c.expected) << ::testing::PrintToString(order) << " (otherwise " << c.otherwise << ")";
+      if (c.expectedAlphas.size() > 0) {
+        EXPECT_EQ(alphaC, c.expectedAlphas) << ::testing::PrintToString(order);
+      }
+      combineMultipleElements(negated, negatedAlphas, c.rho, parallel, alphaC, combinationAnd);
+      EXPECT_EQ(parallel, -c.expected) << ::testing::PrintToString(order);
+      for (std::ptrdiff_t j = 1; j <= c.expectedAlphas.size(); ++j) {
+        EXPECT_EQ(alphaC(j), -c.expectedAlphas(j)) << ::testing::PrintToString(order) << " " << j;
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  // A pair in order: the larger first alpha first in a series, its alphas too.
+  for (const bool swapped : {false, true}) {
+    double betaC = 0.0;
+    Array<double> alphaC(2);
+    combineTwoElementsInOrder(3.0, swapped ? smaller : larger, 3.0, swapped ? larger : smaller, partly, betaC, alphaC,
+                              combinationOr);
+    EXPECT_EQ(betaC, byTheLarger) << swapped;
+    EXPECT_EQ(alphaC, largerAlphas) << swapped;
   }
 }
 

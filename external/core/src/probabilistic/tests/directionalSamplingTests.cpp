@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST(DirectionalSampling, NoDirectionReachingTheLimitStateUsesEveryDirection) {
 
 // A run that ends without meeting its variation coefficients is stored with the warning
 // "Convergence criteria not reached in directional sampling" and a word on what its directions
-// vouch for: its estimate of the side that decides beta within one standard error, and the betas
+// vouch for: its estimate of the side that decides beta within three standard errors, and the betas
 // at the ends, which hold the run's beta; the mirror image -z says the same of the other side.
 TEST(DirectionalSampling, AnUnconvergedRunSaysWhatItsDirectionsVouchFor) {
   struct Vouched {
@@ -258,12 +259,61 @@ void zPlaneAtIndex(RealVector x, double& z, int, int& errorCode, std::string&) {
   z = planeIndex - sum / std::sqrt(static_cast<double>(planeVariables));
 }
 
+// The range of beta that an unconverged run's counts vouch for, read from its warning ("so that its
+// counts vouch for beta only from A to B", "only from A upwards", "only up to B", "on neither
+// side"): an open end is -1e300 or 1e300.
+struct VouchedRange {
+  bool said = false;     // the warning says a range
+  bool bounded = false;  // at one end at least
+  double from = -1e300, to = 1e300;
+  std::string text;
+  // The ends are written to two decimals.
+  bool holds(double index) const { return from <= index + 0.005 && to >= index - 0.005; }
+};
+
+VouchedRange vouchedRangeIn(const std::string& output) {
+  VouchedRange range;
+  const std::string said = "so that its counts vouch for beta ";
+  const std::size_t at = output.find(said);
+  if (at == std::string::npos) return range;
+  range.text = output.substr(at + said.size(), output.find('\n', at) - at - said.size());
+  const char* const text = range.text.c_str();
+  range.bounded = std::sscanf(text, "only from %lf to %lf", &range.from, &range.to) == 2 ||
+                  std::sscanf(text, "only from %lf upwards", &range.from) == 1 ||
+                  std::sscanf(text, "only up to %lf", &range.to) == 1;
+  range.said = range.bounded || range.text.rfind("on neither side", 0) == 0;
+  return range;
+}
+
+// The range of an unconverged run on the plane of index `index` in n variables, under `directions`
+// directions and variation coefficients none of them meets, with the seed of the directions and the
+// reach of the line search (0: the record's) given; where the warning says none, its text is the
+// run's output.
+VouchedRange vouchedRangeOfAPlane(int n, double index, int directions, int seed = 0, double reach = 0.0) {
+  ProbabilisticData data;
+  testing::setUpStandardNormals(data, n);
+  if (seed != 0) data.dsSeedOption = seed;
+  if (reach > 0.0) data.dsMaxLength = reach;
+  data.dsMaxDirections = directions;
+  data.dsMinDirections = std::min(directions, 10);
+  data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-4;
+  planeIndex = index;
+  planeVariables = n;
+  ::testing::internal::CaptureStdout();
+  const Outcome o = runDirectionalSampling(data, zPlaneAtIndex);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  deallocateProbabilisticData(data);
+  EXPECT_FALSE(o.converged);
+  VouchedRange range = vouchedRangeIn(output);
+  if (!range.said) range.text = output;
+  return range;
+}
+
 // What an unconverged run's counts vouch for holds the index of the limit state it ran on: planes
 // of known index (0.3 to 25, both signs, in one to three variables) under 10 and 40 directions,
-// which meet no variation coefficient. A range read from one standard error either way leaves the
-// index out in 16 of these 72 runs ("from 37.05 to 37.05" for an index of 25): a side no direction
-// saw is bounded from one end only, and a rare event's estimate misses its largest terms more
-// often than its standard error says.
+// which meet no variation coefficient. A side no direction saw is bounded from one end only ("from
+// 37.05 to 37.05" for an index of 25 was once said). Which part of the range holds the index where:
+// the test after it.
 TEST(DirectionalSampling, WhatAnUnconvergedRunVouchesForHoldsTheIndex) {
   int ranges = 0;
   for (const int directions : {10, 40}) {
@@ -272,38 +322,57 @@ TEST(DirectionalSampling, WhatAnUnconvergedRunVouchesForHoldsTheIndex) {
         for (const double sign : {1.0, -1.0}) {
           SCOPED_TRACE(std::to_string(directions) + " directions, " + std::to_string(n) + " variables, index " +
                        std::to_string(sign * b));
-          ProbabilisticData data;
-          testing::setUpStandardNormals(data, n);
-          data.dsMaxDirections = directions;
-          data.dsMinDirections = std::min(directions, 10);
-          data.dsVarCoefFailure = data.dsVarCoefNonFailure = 1e-4;
-          planeIndex = sign * b;
-          planeVariables = n;
-          ::testing::internal::CaptureStdout();
-          const Outcome o = runDirectionalSampling(data, zPlaneAtIndex);
-          const std::string output = ::testing::internal::GetCapturedStdout();
-          deallocateProbabilisticData(data);
-          EXPECT_FALSE(o.converged);
-          const std::string said = "so that its counts vouch for beta ";
-          const std::size_t at = output.find(said);
-          ASSERT_NE(at, std::string::npos) << output;
-          const std::string range = output.substr(at + said.size());
-          double from = -1e300, to = 1e300;
-          if (std::sscanf(range.c_str(), "only from %lf to %lf", &from, &to) == 2 ||
-              std::sscanf(range.c_str(), "only from %lf upwards", &from) == 1 ||
-              std::sscanf(range.c_str(), "only up to %lf", &to) == 1) {
-            ++ranges;
-          } else {
-            EXPECT_EQ(range.substr(0, 15), "on neither side") << range;
-          }
-          // The ends are written to two decimals.
-          EXPECT_LE(from, sign * b + 0.005) << range;
-          EXPECT_GE(to, sign * b - 0.005) << range;
+          const VouchedRange range = vouchedRangeOfAPlane(n, sign * b, directions);
+          ASSERT_TRUE(range.said) << range.text;
+          if (range.bounded) ++ranges;
+          EXPECT_TRUE(range.holds(sign * b)) << range.text;
         }
       }
     }
   }
   EXPECT_GE(ranges, 60) << "nearly every run bounds beta from one end at least";
+}
+
+// Each part of the range is what holds the index somewhere, over the seeds of the directions (a
+// range that holds it for one seed may miss it for another), on planes of index b on either side:
+//   - in one and two variables under 40 directions, an estimate off its probability by more than
+//     its standard error either way (a few of 40 directions more or fewer towards the plane): its
+//     estimate within three standard errors holds the index;
+//   - in 30 variables under 10 directions, whose few directions that meet the plane within the
+//     reach of 20 carry a small part of its probability: the estimate lies far below it with a small
+//     standard error, and three in the number of directions, for what no direction saw, holds it;
+//   - beyond or just inside a short reach (1.9, 2.9, 4.8 for indices 2, 3, 5), where the probability
+//     lies wholly or partly beyond it: what the line search left undecided holds it.
+TEST(DirectionalSampling, EachPartOfTheVouchedRangeHoldsTheIndexWhereItDecides) {
+  struct Group {
+    const char* what;
+    std::vector<int> variables;
+    int directions;
+    std::vector<double> indices;
+    double reachBelowIndex;  // the reach, 0.1 below the index where positive, else the default 20
+    int seeds;
+  };
+  const std::vector<Group> groups = {
+      {"an estimate off by its standard error", {1, 2}, 40, {0.3, 1.0, 2.0, 3.0}, 0.0, 40},
+      {"what no direction saw", {30}, 10, {2.0, 3.0, 4.0}, 0.0, 8},
+      {"what the line search left undecided", {1, 3}, 400, {2.0, 3.0, 5.0}, 0.1, 4},
+  };
+  for (const Group& g : groups) {
+    for (const int n : g.variables) {
+      for (const double b : g.indices) {
+        for (const double sign : {1.0, -1.0}) {
+          for (int seed = 1; seed <= g.seeds; ++seed) {
+            SCOPED_TRACE(::testing::Message() << g.what << ": " << n << " variables, index " << sign * b << ", seed "
+                                              << seed);
+            const VouchedRange range = vouchedRangeOfAPlane(n, sign * b, g.directions, seed,
+                                                            g.reachBelowIndex > 0.0 ? b - g.reachBelowIndex : 0.0);
+            ASSERT_TRUE(range.said) << range.text;
+            EXPECT_TRUE(range.holds(sign * b)) << range.text;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(DirectionalSampling, UnknownLineSearchEndsTheRunWithAFatalError) {

@@ -312,6 +312,152 @@ TEST(TailSweepRoundTrip, ReverseTransformsGoBackToUAndX) {
   EXPECT_EQ(compared, 2 * 184);
 }
 
+// Powers of a tail that leave the normal reals before a scale multiplies them, where x itself is a
+// real, each at u of the sweep and at the u added where it does: a Weibull distribution below the
+// median ((-ln q)^(1/shape) of 1.5e-325 for scale 1e10, shape 0.3 at u = -21, x 1.5e-315; x 9e-284
+// for scale 2.7e72, shape 0.0675 at u = -10.2), above it (shape 3e-4 within 0.3 of the median)
+// and beyond the floor (shape 0.7 from u = -38), where its logarithm is known; the maximum of N
+// Rayleigh values below u = -37.5 (e^-m); a Rayleigh distribution of sigma 1e-160 (sigma^2) and one
+// of sigma 1e300 beyond the floor at u = -60; a conditional Weibull distribution whose e^(1/omega)
+// underflows (omega 1/300 at u = -0.3). Each against its closed form in 16-byte reals from the
+// kernel's tail in 16 bytes, within the sweep's bound (sweptBound) with the sensitivity S of x to
+// the tail measured on the closed form itself, and 8 ulps of x besides (a value below the normal
+// reals has only the digits its ulp of 4.9e-324 leaves); x never falls as u grows.
+TEST(TailSweepUnderflow, PowersOfATailThatUnderflowBeforeTheirScaleKeepTheValue) {
+  struct Case {
+    const char* name;
+    int code;
+    std::array<double, 4> parameters;
+    std::function<Quad(const SweptTail& t)> oracle;
+  };
+  const auto weibull = [](double scale, double shape) {
+    return [=](const SweptTail& t) { return scale * powq(-t.lnQ(), 1 / Quad(shape)); };
+  };
+  const std::vector<Case> cases = {
+      {"Weibull 1e10, 0.3", distributionWeibull, {1e10, 0.3, 0, 0}, weibull(1e10, 0.3)},
+      {"Weibull 2.7e72, 0.0675", distributionWeibull, {2.7e72, 0.0675, 0, 0}, weibull(2.7e72, 0.0675)},
+      {"Weibull 1e300, 3e-4", distributionWeibull, {1e300, 3e-4, 0, 0}, weibull(1e300, 3e-4)},
+      {"Weibull 1e300, 0.7", distributionWeibull, {1e300, 0.7, 0, 0}, weibull(1e300, 0.7)},
+      {"Rayleigh of the maximum of 1", distributionRayleighN, {1, 1, 0, 0},
+       [](const SweptTail& t) { return sweptRayleighN(1, 1, t); }},
+      {"Rayleigh of the maximum of 1, sigma 1e300", distributionRayleighN, {1e300, 1, 0, 0},
+       [](const SweptTail& t) { return sweptRayleighN(1e300, 1, t); }},
+      {"Rayleigh of sigma 1e-160", distributionRayleigh, {1e-160, 0, 0, 0},
+       [](const SweptTail& t) { return sqrtq(-2 * Quad(1e-160) * Quad(1e-160) * t.lnQ()); }},
+      {"Rayleigh of sigma 1e300", distributionRayleigh, {1e300, 0, 0, 0},
+       [](const SweptTail& t) { return sqrtq(-2 * Quad(1e300) * Quad(1e300) * t.lnQ()); }},
+      // Threshold 0 and frequency 1: e = -ln f, f = -ln p (or q below 3.34e-8).
+      {"conditional Weibull 1e300, 1/300", distributionConditionalWeibull, {1e300, 1.0 / 300.0, 0, 1},
+       [](const SweptTail& t) {
+         const Quad f = t.q > 3.34e-8Q ? -t.lnP() : t.q;
+         const Quad e = -logq(f);
+         return e > 0 ? 1e300 * powq(e, 1 / Quad(1.0 / 300.0)) : Quad(0);
+       }},
+  };
+  std::vector<double> us = sweepOfU();
+  for (double u : {-60.0, -40.0, -38.0, -21.0, -10.2, -0.3, -0.2, -0.1, -0.05, 0.05, 0.1, 0.2, 0.3}) us.push_back(u);
+  std::sort(us.begin(), us.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double previous = -INFINITY;
+    for (double u : us) {
+      const SweptTail t = sweptTailOf(u);
+      const Quad oracle = c.oracle(t);
+      const double x = sweptX(u, c.code, c.parameters);
+      EXPECT_GE(x, previous) << "x falls at u = " << u;
+      previous = x;
+      if (!(oracle <= DBL_MAX)) {
+        EXPECT_EQ(x, INFINITY) << "at u = " << u;
+        continue;
+      }
+      // S, |d ln x / d ln tail|, from the closed form with the tail on u's side moved by 2^-60.
+      SweptTail moved = t;
+      const Quad h = 0x1p-60Q;
+      if (t.upper) {
+        moved.q = t.q * (1 + h);
+        moved.p = 1 - moved.q;
+      } else {
+        moved.p = t.p * (1 + h);
+        moved.q = 1 - moved.p;
+      }
+      const Quad shifted = c.oracle(moved);
+      const double sensitivity =
+          oracle > 0 && shifted > 0 ? static_cast<double>(fabsq(logq(shifted / oracle)) / h) : 0.0;
+      const double closest = static_cast<double>(oracle);
+      const double ulp = std::nextafter(closest, INFINITY) - closest;
+      const double bound = 8.0 * ulp + sweptBound(u, sensitivity) * closest;
+      EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), bound) << "at u = " << u << ": " << x << " where "
+                                                                         << closest;
+    }
+  }
+}
+
+// The lognormal distribution of a mean and a standard deviation (code 4) over variation coefficients
+// r = sd/d (d = mean - shift) from 1 down to 1e-12, at every u of the sweep, both ways, against its
+// closed form in 16-byte reals: s = sqrt(ln(1 + r^2)), x = d e^(u s - s^2/2) + shift and u = (ln((x
+// - shift)/d) + s^2/2)/s.
+// The bounds. x is e^e + shift with e = ln d - s^2/2 + u s: the roundings of e's terms (and of d)
+// move e by a few eps of 1 + |ln d| + |u| s + s^2, and x - shift by as much relative; x's own
+// roundings add a few ulps: x within 8 ulps beyond 4 eps (1 + |ln d| + |u| s + s^2) (x - shift). The
+// reverse forms L = ln((x - shift)/d) to a few eps of |L| and s to a few eps, and |L|/s is at most
+// |u| + s/2: u within 16 eps (|u| + s) of its closed form at the x given. From u to x and back adds
+// x's error over (x - shift) s. With ln(1 + r^2), s keeps only the digits of r^2 above 1.1e-16
+// (5.5e-9 of s at r = 1e-4, 100 eps of x at u = 5; 0.3 % at r = 1e-7), and x is flat in u below
+// r = 1.05e-8; with ln(x - shift) - ln(d), u keeps |ln d| eps / s (1.5e-6 at s = 1e-9).
+TEST(TailSweepLognormal, SmallVariationCoefficientsKeepTheirDigitsBothWays) {
+  struct Location {
+    double mean, shift;
+  };
+  const std::vector<Location> locations = {{1000.0, 0.0}, {5.0, 1.0}, {1e-3, -2.0}};
+  const std::vector<double> us = sweepOfU();
+  int compared = 0;
+  for (const Location& at : locations) {
+    for (int k = 0; k <= 24; ++k) {
+      const double r = std::pow(10.0, -k / 2.0);
+      const double sd = r * (at.mean - at.shift);
+      SCOPED_TRACE(::testing::Message() << "mean " << at.mean << ", shift " << at.shift << ", sd " << sd);
+      const Quad d = Quad(at.mean) - at.shift;
+      const Quad ratio = sd / d;
+      const Quad s = sqrtq(log1pq(ratio * ratio));
+      const double lnD = static_cast<double>(logq(d));
+      std::vector<double> xs, expected, bounds;
+      for (double u : us) {
+        const Quad oracle = d * expq(Quad(u) * s - s * s / 2) + at.shift;
+        const double x = sweptX(u, distributionLogNormalII, {at.mean, sd, at.shift, 0.0});
+        const double closest = static_cast<double>(oracle);
+        const double ulp = std::nextafter(closest, INFINITY) - closest;
+        const double ofExponent = 4.0 * DBL_EPSILON * (1.0 + std::fabs(lnD) + std::fabs(u) * static_cast<double>(s) +
+                                                       static_cast<double>(s * s));
+        const double xBound = 8.0 * ulp + ofExponent * static_cast<double>(oracle - at.shift);
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(x) - oracle)), xBound) << "x at u = " << u << ": " << x;
+
+        double back = std::nan("");
+        calculateUFromX(x, back, distributionLogNormalII, at.mean, sd, at.shift, 0.0);
+        const Quad uOfX = (logq((Quad(x) - at.shift) / d) + s * s / 2) / s;
+        const double uBound = 16.0 * DBL_EPSILON * (std::fabs(u) + static_cast<double>(s));
+        EXPECT_LE(std::fabs(static_cast<double>(Quad(back) - uOfX)), uBound) << "u of x(" << u << ") = " << x;
+        const double xOff = xBound / static_cast<double>((oracle - at.shift) * s);
+        EXPECT_LE(std::fabs(back - u), uBound + xOff) << "u of x(" << u << ") = " << x;
+        xs.push_back(x);
+        expected.push_back(closest);
+        bounds.push_back(xBound);
+        ++compared;
+      }
+      // x never falls as u grows, and rises wherever its closed form does by more than both bounds.
+      int rises = 0;
+      for (std::size_t j = 1; j < us.size(); ++j) {
+        EXPECT_GE(xs[j], xs[j - 1]) << "x falls from u = " << us[j - 1] << " to " << us[j];
+        if (expected[j] - expected[j - 1] > bounds[j] + bounds[j - 1]) {
+          EXPECT_GT(xs[j], xs[j - 1]) << "x stays flat from u = " << us[j - 1] << " to " << us[j];
+          ++rises;
+        }
+      }
+      EXPECT_GT(rises, 0);
+    }
+  }
+  EXPECT_EQ(compared, 3 * 25 * 184);
+}
+
 // FORM on the maximum of N Rayleigh values with the design point in the band where the formula as
 // written keeps few digits (x(7.9) = x(8.0) at N 10): z = x* - X fails above x*, z = X - x* below
 // it, with x* the closed form's value at u* or -u* in 16 bytes. The index is u* on both sides:

@@ -11,7 +11,9 @@
 // polynomial of betaConversions.h, its constants as written) and each tail of an event formed on
 // its own side, and turns a probability into an index by a search of its own: the smaller tail
 // bisected on that polynomial, its target floored at 1e-300 as the kernel's is. No routine of the
-// kernel enters it. So it differs from the kernel by the kernel's rounding alone:
+// kernel enters it. It repeats the kernel's sums, grid and branches as written: what both had
+// wrong only the integrals of oneFactorOracle.h, which share no formula with them, would catch. So
+// it differs from the kernel by the kernel's rounding alone:
 // a sum of 10^4 terms in 8-byte reals rounds by at most about 10^4 x 1.1e-16 = 1e-12 relative,
 // which moves beta by about that over beta (the tail's relative slope is about beta). Where the
 // kernel forms a tail as 1 less the other, it differs by up to 1.1e-16 over that tail, which is

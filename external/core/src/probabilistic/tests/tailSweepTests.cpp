@@ -17,6 +17,7 @@
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
 #include "probabilistic/upscaling.h"
+#include "oneFactorOracle.h"
 #include "tailSweep.h"
 
 namespace probabilistic {
@@ -96,6 +97,60 @@ TEST(TailSweep, UpscalingInTimeByTheIntegral) {
         name, [&](double beta) { return upscaledInTime(beta, c.rho, c.N); },
         [&](double beta) { return notAbove(extendedIndexOfTails(extendedSeriesOfBlocks(beta, c.rho, c.N)), beta); },
         upscalingBound);
+  }
+}
+
+// The rule of the oracle of the integrals: the 15-point Kronrod rule integrates x^k on [0, 1]
+// exactly up to k = 22, its 7-point Gauss rule up to 13 (where their difference vanishes) and not
+// beyond; adaptively, the normal density over -60 .. 60 integrates to 1.
+TEST(TailSweep, TheOraclesQuadratureIsExactWhereItsRulesAre) {
+  for (int k = 0; k <= 24; ++k) {
+    const testing::RuleOfFifteen rule = testing::kronrodOn([k](Extended x) { return std::pow(x, k); }, 0.0L, 1.0L);
+    if (k <= 22) {
+      EXPECT_NEAR(static_cast<double>(rule.value), 1.0 / (k + 1), 1e-18) << "x^" << k;
+    }
+    if (k <= 13) {
+      EXPECT_LT(static_cast<double>(rule.error), 1e-18) << "x^" << k;
+    } else {
+      EXPECT_GT(static_cast<double>(rule.error), 1e-12) << "x^" << k;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(testing::extendedIntegral(testing::extendedDensity, -60.0L, 60.0L)), 1.0, 1e-18);
+}
+
+// Checks the kernel's index against the range of indices that the rule's sums give within their
+// error of the integrals (oneFactorOracle.h), and the rounding on top, at every swept beta; a series
+// is never safer than its element (notAbove). The largest distance from the integral's own index is
+// recorded.
+void expectWithinTheRule(const std::string& routine, const std::function<double(double)>& kernel,
+                         const std::function<testing::OneFactorSides(double)>& integrals, double bound) {
+  SCOPED_TRACE(routine + ", against the integral");
+  double largest = 0.0;
+  for (const double beta : sweptIndicesBothSigns()) {
+    const double index = kernel(beta);
+    const testing::OneFactorSides sides = integrals(beta);
+    const testing::IndexRange range = testing::indexRangeOfTheRule(sides);
+    const double low = notAbove(range.low, beta), high = notAbove(range.high, beta);
+    EXPECT_GE(index, low - bound) << "beta " << beta;
+    EXPECT_LE(index, high + bound) << "beta " << beta;
+    const double own = notAbove(extendedIndexOfTails(sides.failure.integral, sides.survival.integral), beta);
+    largest = std::max(largest, std::fabs(index - own));
+  }
+  ::testing::Test::RecordProperty(routine + ": largest distance from the integral", text(largest));
+}
+
+// The integral of the blocks by quadrature, which shares no formula with the rectangle sums of the
+// kernel and of its repetition in 80 bits: a grid or a branch of the sum that both had wrong
+// would be caught here.
+TEST(TailSweep, UpscalingInTimeWithinItsRuleOfTheIntegral) {
+  struct Case {
+    double rho, N;
+  } cases[] = {{0.01, 1.0}, {0.5, 2.0}, {0.9, 1000.0}, {0.5, 1e12}};
+  for (const Case& c : cases) {
+    expectWithinTheRule(
+        "in time, rho " + text(c.rho) + ", N " + text(c.N),
+        [&](double beta) { return upscaledInTime(beta, c.rho, c.N); },
+        [&](double beta) { return testing::extendedBlocksIntegral(beta, c.rho, c.N); }, upscalingBound);
   }
 }
 
@@ -181,6 +236,23 @@ TEST(TailSweep, UpscalingOverLengthByTheIntegral) {
         },
         [&](double beta) { return notAbove(extendedIndexOfTails(extendedSection(beta, c.length, c.rhoZ, c.dZ)), beta); },
         upscalingBound);
+  }
+}
+
+// The section given its cross section by quadrature, as the blocks above.
+TEST(TailSweep, UpscalingOverLengthWithinItsRuleOfTheIntegral) {
+  struct Case {
+    double length, rhoZ, dZ;
+  } cases[] = {{100.0, 0.132, 117.0}, {1e4, 0.5, 100.0}};
+  for (const Case& c : cases) {
+    expectWithinTheRule(
+        "over length, L " + text(c.length) + ", rhoZ " + text(c.rhoZ),
+        [&](double beta) {
+          double section = 0.0;
+          upscaleLengthBetaOnly(beta, c.length, 0.0, c.rhoZ, c.dZ, 50.0, section);
+          return section;
+        },
+        [&](double beta) { return testing::extendedSectionIntegral(beta, c.length, c.rhoZ, c.dZ); }, upscalingBound);
   }
 }
 

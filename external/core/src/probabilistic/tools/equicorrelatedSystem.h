@@ -1,0 +1,155 @@
+#pragma once
+// The exact index of a series or parallel system of equally correlated elements, in 16-byte reals:
+// the oracle against which the order of a list's pairwise combination was chosen
+// (combinationOrderTable.cpp, docs/combination-order.md). Nothing of the kernel is used.
+//
+// Element i fails where U_i > beta_i, the U_i standard normal with correlation rho between any two
+// (0 <= rho < 1). Written U_i = sqrt(rho) T + sqrt(1 - rho) E_i with T and the E_i independent, the
+// elements are independent given T, so
+//   P(series survives) = integral phi(t) prod_i Phi(a_i(t)) dt,  a_i(t) = (beta_i - sqrt(rho) t) / sqrt(1 - rho),
+//   P(series fails)    = integral phi(t) (1 - prod_i Phi(a_i(t))) dt,
+// each integrated on its own (1 less the other would lose the digits of the small one), the
+// product formed as exp(sum ln Phi) with ln Phi of the tail on its own side, and 1 - prod as
+// -expm1(sum ln Phi). The smaller tail gives the index. A parallel system is the mirror image of the
+// series of the complements: AND(beta) = -OR(-beta).
+//
+// The integrals: adaptive Gauss-Kronrod (7 and 15 points) over [-50, 50], each interval split where
+// the two rules differ most until their differences add up to at most `tolerance` times the
+// integral. Beyond +-50 the integrand is at most phi(t), so the tails left out hold at most
+// 2 Q(50) = 4e-545. The bound on the index is the sum of the differences and that tail over the
+// density of the index, phi(beta): a first-order bound, tight where it is small.
+
+#include <quadmath.h>
+
+#include <algorithm>
+#include <queue>
+#include <vector>
+
+namespace equicorrelatedSystem {
+
+using Quad = __float128;
+
+// Q(x) = 1 - Phi(x), and its logarithm also where Q itself is below the smallest 16-byte real.
+inline Quad tail(Quad x) { return 0.5Q * erfcq(x / sqrtq(2.0Q)); }
+inline Quad logTail(Quad x) {
+  if (x < 100.0Q) return logq(tail(x));
+  // Q(x) = phi(x) / x (1 - 1/x^2 + 3/x^4 - 15/x^6 + 105/x^8 ...), to far below 1e-30 relative here.
+  const Quad y = 1.0Q / (x * x);
+  return -x * x / 2.0Q - logq(x) - 0.5Q * logq(2.0Q * M_PIq) + logq(1.0Q - y * (1.0Q - y * (3.0Q - y * (15.0Q - 105.0Q * y))));
+}
+// ln Phi(a), from the tail on a's side.
+inline Quad logNonExceedance(Quad a) { return a >= 0.0Q ? log1pq(-tail(a)) : logTail(-a); }
+inline Quad logDensity(Quad x) { return -x * x / 2.0Q - 0.5Q * logq(2.0Q * M_PIq); }
+
+// The integral of f over [a, b] to `tolerance` of itself; `error` receives the sum of the
+// differences of the two rules over the intervals.
+template <class F>
+Quad integrate(F f, Quad a, Quad b, Quad tolerance, Quad& error) {
+  static const Quad x[8] = {0.991455371120812639206854697526329Q, 0.949107912342758524526189684047851Q,
+                            0.864864423359769072789712788640926Q, 0.741531185599394439863864773280788Q,
+                            0.586087235467691130294144845693013Q, 0.405845151377397166906606412076961Q,
+                            0.207784955007898467600689403773245Q, 0.0Q};
+  static const Quad kronrod[8] = {0.022935322010529224963732008058970Q, 0.063092092629978553290700663189204Q,
+                                  0.104790010322250183839876322541518Q, 0.140653259715525918745189590510238Q,
+                                  0.169004726639267902826583426598550Q, 0.190350578064785409913256402421014Q,
+                                  0.204432940075298892414161999234649Q, 0.209482141084727828012999174891714Q};
+  static const Quad gauss[4] = {0.129484966168869693270611432679082Q, 0.279705391489276667901467771423780Q,
+                                0.381830050505118944950369775488975Q, 0.417959183673469387755102040816327Q};
+  struct Piece {
+    Quad a, b, value, error;
+    bool operator<(const Piece& other) const { return error < other.error; }
+  };
+  const auto rule = [&](Quad lo, Quad hi) {
+    const Quad centre = (lo + hi) / 2.0Q, half = (hi - lo) / 2.0Q;
+    const Quad fc = f(centre);
+    Quad k = fc * kronrod[7], g = fc * gauss[3];
+    for (int j = 0; j < 7; ++j) {
+      const Quad pair = f(centre - half * x[j]) + f(centre + half * x[j]);
+      k += kronrod[j] * pair;
+      if (j % 2 == 1) g += gauss[j / 2] * pair;
+    }
+    return Piece{lo, hi, k * half, fabsq((k - g) * half)};
+  };
+  std::priority_queue<Piece> pieces;
+  Quad total = 0.0Q;
+  error = 0.0Q;
+  constexpr int start = 64;
+  for (int i = 0; i < start; ++i) {
+    const Piece p = rule(a + (b - a) * i / start, a + (b - a) * (i + 1) / start);
+    total += p.value;
+    error += p.error;
+    pieces.push(p);
+  }
+  for (int split = 0; error > tolerance * fabsq(total) && split < 100000; ++split) {
+    const Piece p = pieces.top();
+    pieces.pop();
+    const Piece left = rule(p.a, (p.a + p.b) / 2.0Q), right = rule((p.a + p.b) / 2.0Q, p.b);
+    total += left.value + right.value - p.value;
+    error += left.error + right.error - p.error;
+    pieces.push(left);
+    pieces.push(right);
+  }
+  return total;
+}
+
+// The index of an event from the logarithm of its failure probability (Q(beta) = p), by Newton's
+// method on ln Q from the asymptotic start.
+inline Quad indexOfLogTail(Quad logP) {
+  Quad beta = logP > logq(0.5Q) ? 0.0Q : sqrtq(-2.0Q * logP);
+  for (int i = 0; i < 200; ++i) {
+    const Quad lq = logTail(beta);
+    // d ln Q / d beta = -phi / Q
+    const Quad step = (lq - logP) / -expq(logDensity(beta) - lq);
+    beta -= step;
+    if (fabsq(step) <= 1e-32Q * (1.0Q + fabsq(beta))) break;
+  }
+  return beta;
+}
+
+struct Index {
+  Quad beta = 0.0Q;
+  Quad bound = 0.0Q;  // on |beta - the exact index|
+};
+
+// The series (OR) of the elements of indices `betas`, every two correlated rho.
+inline Index series(const std::vector<double>& betas, double rho, Quad tolerance = 1e-18Q) {
+  const Quad r = rho, shared = sqrtq(r), own = sqrtq(1.0Q - r);
+  const auto logSurvivalGiven = [&](Quad t) {
+    Quad sum = 0.0Q;
+    for (const double b : betas) sum += logNonExceedance((b - shared * t) / own);
+    return sum;
+  };
+  Quad logFailure = 0.0Q, logSurvival = 0.0Q, failureError = 0.0Q, survivalError = 0.0Q;
+  if (rho == 0.0) {
+    // Independent elements: no integral.
+    logSurvival = logSurvivalGiven(0.0Q);
+    logFailure = logq(-expm1q(logSurvival));
+  } else {
+    constexpr Quad reach = 50.0Q;
+    const Quad survival = integrate([&](Quad t) { return expq(logDensity(t) + logSurvivalGiven(t)); }, -reach, reach,
+                                    tolerance, survivalError);
+    const Quad failure = integrate([&](Quad t) { return expq(logDensity(t)) * -expm1q(logSurvivalGiven(t)); }, -reach,
+                                   reach, tolerance, failureError);
+    const Quad leftOut = 2.0Q * tail(reach);
+    survivalError += leftOut;
+    failureError += leftOut;
+    logSurvival = logq(survival);
+    logFailure = logq(failure);
+  }
+  Index index;
+  const bool failureSmaller = logFailure <= logSurvival;
+  index.beta = failureSmaller ? indexOfLogTail(logFailure) : -indexOfLogTail(logSurvival);
+  index.bound = (failureSmaller ? failureError : survivalError) / expq(logDensity(index.beta));
+  return index;
+}
+
+// The parallel system (AND): the mirror image of the series of the complements.
+inline Index parallel(const std::vector<double>& betas, double rho, Quad tolerance = 1e-18Q) {
+  std::vector<double> complements(betas.size());
+  std::transform(betas.begin(), betas.end(), complements.begin(), [](double b) { return -b; });
+  Index index = series(complements, rho, tolerance);
+  index.beta = -index.beta;
+  return index;
+}
+
+} // namespace equicorrelatedSystem
