@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -277,6 +278,37 @@ TEST(ThreadTeam, ALoopWakesOnlyTheWorkersOfItsTeam) {
   EXPECT_EQ(platform::testing::workerWakes(), before + 1);
   runOnTeam(1, 1, 64, [](int) {}, [] {});
   EXPECT_EQ(platform::testing::workerWakes(), before + 1);
+}
+
+// The threads of this process but the calling one.
+std::vector<pid_t> otherThreads() {
+  std::vector<pid_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const pid_t id = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    if (id != gettid()) ids.push_back(id);
+  }
+  return ids;
+}
+
+// A worker that finds no more items, and one that was not chosen for a loop, gives its core back:
+// it spins a little, then sleeps until the next loop, also when no other loop ever comes. Waited
+// for up to a minute, so that a machine whose cores are all taken may run the spins late.
+TEST(ThreadTeam, WaitingWorkersSleep) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  runOnTeam(maskProcessors(), 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
+  runOnTeam(2, 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
+  ASSERT_FALSE(otherThreads().empty()) << "no worker was made";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<pid_t> awake;
+  do {
+    awake.clear();
+    for (const pid_t id : otherThreads()) {
+      const char state = threadState(id);
+      if (state != 'S' && state != '?') awake.push_back(id);  // '?': the thread ended meanwhile
+    }
+    if (!awake.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!awake.empty() && std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
 }
 
 // A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
