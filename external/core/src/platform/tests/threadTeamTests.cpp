@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,6 +310,47 @@ TEST(ThreadTeam, WaitingWorkersSleep) {
     if (!awake.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (!awake.empty() && std::chrono::steady_clock::now() < until);
   EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
+}
+
+// The signals thread `id` of this process blocks, by /proc.
+sigset_t blockedSignals(pid_t id) {
+  sigset_t set;
+  sigemptyset(&set);
+  std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long bits = std::stoull(line.substr(7), nullptr, 16);
+    for (int signal = 1; signal <= 64 && signal < SIGRTMAX + 1; ++signal) {
+      if ((bits >> (signal - 1)) & 1ULL) sigaddset(&set, signal);
+    }
+  }
+  return set;
+}
+
+// The signals sent to the process go to the program's threads, not to a worker (which may be
+// asleep, or in the middle of an item); a worker keeps the signals of a fault open, so that a fault
+// in an item reaches its handler. The calling thread's own mask is as it was.
+TEST(ThreadTeam, WorkersTakeNoSignalOfTheProcessButTheirFaults) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+  runOnTeam(maskProcessors(), 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
+  const std::vector<pid_t> workers = otherThreads();
+  ASSERT_FALSE(workers.empty()) << "no worker was made";
+  for (const pid_t id : workers) {
+    const sigset_t blocked = blockedSignals(id);
+    for (const int signal : {SIGINT, SIGTERM, SIGIO, SIGCHLD, SIGUSR1, SIGRTMIN, SIGRTMIN + 5}) {
+      EXPECT_EQ(sigismember(&blocked, signal), 1) << "worker " << id << " takes signal " << signal;
+    }
+    for (const int signal : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) {
+      EXPECT_EQ(sigismember(&blocked, signal), 0) << "worker " << id << " blocks fault signal " << signal;
+    }
+  }
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+  for (int signal = 1; signal < SIGRTMAX + 1; ++signal) {
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << "the calling thread's signal " << signal;
+  }
 }
 
 // A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
