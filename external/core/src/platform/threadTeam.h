@@ -22,7 +22,8 @@
 // thirty-second of the time its loop has run so far, at most maxSpinSeconds, so that it is awake for
 // the method's next loop after a short serial step, then sleeps until it is woken again: spinning
 // costs a few per cent of a loop's processor time at most, and a busy machine gets its core back
-// soon. The calling thread waits for its workers' last items the same way.
+// soon. The calling thread waits for its workers' last items the same way. Workers block every
+// signal but those of a fault: a signal sent to the process goes to the program's own threads.
 //
 // A loop still waits at its end for the items its workers hold, and a worker without a core holds
 // its item for as long as other work keeps the core (a time slice or many). That wait is the loop's
