@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -281,14 +280,25 @@ TEST(ThreadTeam, ALoopWakesOnlyTheWorkersOfItsTeam) {
   EXPECT_EQ(platform::testing::workerWakes(), before + 1);
 }
 
-// The threads of this process but the calling one.
-std::vector<pid_t> otherThreads() {
-  std::vector<pid_t> ids;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    const pid_t id = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-    if (id != gettid()) ids.push_back(id);
+// The workers that took an item of loops of sleeping items on `threads` threads, by their thread
+// ids: loops until one did (at most 1000; the items sleep, so that a worker gets a core even where
+// there is none free). Not every thread of the process: a checker may run threads of its own.
+std::vector<pid_t> workersOfALoop(int threads) {
+  std::mutex lock;
+  std::vector<pid_t> workers;
+  for (int loop = 0; loop < 1000 && workers.empty(); ++loop) {
+    runOnTeam(
+        threads, 1, 200,
+        [&](int) {
+          if (teamThreadNumber() != 0) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (std::find(workers.begin(), workers.end(), gettid()) == workers.end()) workers.push_back(gettid());
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        },
+        [] {});
   }
-  return ids;
+  return workers;
 }
 
 // A worker that finds no more items, and one that was not chosen for a loop, gives its core back:
@@ -296,14 +306,14 @@ std::vector<pid_t> otherThreads() {
 // for up to a minute, so that a machine whose cores are all taken may run the spins late.
 TEST(ThreadTeam, WaitingWorkersSleep) {
   if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
-  runOnTeam(maskProcessors(), 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
+  const std::vector<pid_t> workers = workersOfALoop(maskProcessors());
+  ASSERT_FALSE(workers.empty()) << "no worker took an item in 1000 loops";
   runOnTeam(2, 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
-  ASSERT_FALSE(otherThreads().empty()) << "no worker was made";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::vector<pid_t> awake;
   do {
     awake.clear();
-    for (const pid_t id : otherThreads()) {
+    for (const pid_t id : workers) {
       const char state = threadState(id);
       if (state != 'S' && state != '?') awake.push_back(id);  // '?': the thread ended meanwhile
     }
@@ -334,9 +344,8 @@ TEST(ThreadTeam, WorkersTakeNoSignalOfTheProcessButTheirFaults) {
   if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   sigset_t before;
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
-  runOnTeam(maskProcessors(), 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
-  const std::vector<pid_t> workers = otherThreads();
-  ASSERT_FALSE(workers.empty()) << "no worker was made";
+  const std::vector<pid_t> workers = workersOfALoop(maskProcessors());
+  ASSERT_FALSE(workers.empty()) << "no worker took an item in 1000 loops";
   for (const pid_t id : workers) {
     const sigset_t blocked = blockedSignals(id);
     for (const int signal : {SIGINT, SIGTERM, SIGIO, SIGCHLD, SIGUSR1, SIGRTMIN, SIGRTMIN + 5}) {
