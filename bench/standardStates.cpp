@@ -2,14 +2,18 @@
 // that set gives it, on at most THREADS threads, RUNS times in a process of its own (1 unless
 // given). Prints one line per run: its wall time and the CPU time of the process in seconds, the
 // limit-state evaluations it made, its beta, a digest of the bits of its results (beta, the alphas
-// and the x-values: equal digests, equal bits), and the process's own memory and all it has resident
-// after the run, in KiB. The first run of a process pays what a process pays
-// once (its first touch of the memory and of the lattice map's table, its threads made); the runs
-// after it show what a run costs in a process that has run the method before.
+// and the x-values: equal digests, equal bits), the process's own memory and all it has resident
+// after the run, in KiB, and the thread count it asked for. The first run of a process pays what a
+// process pays once (its first touch of the memory and of the lattice map's table, its threads
+// made); the runs after it show what a run costs in a process that has run the method before.
+// THREADS may be a list ("1,8"): each of the RUNS rounds then runs at each count of the list in
+// turn, so that runs next to each other compare thread counts under the same load. (Not a pause
+// between them: a run that starts after a sleep starts a time slice, and on a busy machine a run a
+// little longer than a slice then waits a whole slice of other work, one a little shorter none.)
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
 // thread counts in turn; bench/sideBySide.sh runs two builds of it in turn.
 //
-//   standardStates METHOD STATE THREADS [RUNS [SAMPLES [MOST]]]
+//   standardStates METHOD STATE THREADS[,THREADS...] [RUNS [SAMPLES [MOST]]]
 //   standardStates list          (the states and the methods the set runs on each)
 //
 // METHOD: FORM, CMC, DS, NI or IS. STATE: the state's number (1 to the count `list` shows), or
@@ -65,7 +69,7 @@ const Method methods[] = {{"FORM", probabilistic::methodFORM},
                           {"IS", probabilistic::methodImportanceSampling}};
 
 int usage() {
-  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS|LOOP STATE|costly THREADS [RUNS [SAMPLES [MOST]]], or "
+  std::fprintf(stderr, "usage: standardStates FORM|CMC|DS|NI|IS|LOOP STATE|costly THREADS[,THREADS...] [RUNS [SAMPLES [MOST]]], or "
                        "standardStates list\n");
   return 2;
 }
@@ -216,17 +220,27 @@ int main(int argc, char** argv) {
   }
   const bool costly = std::string(argv[2]) == "costly";
   const int index = costly ? 0 : std::atoi(argv[2]);
-  const int threads = std::atoi(argv[3]);
+  std::vector<int> threadCounts;
+  for (const char* count = argv[3]; *count != '\0';) {
+    char* end = nullptr;
+    threadCounts.push_back(static_cast<int>(std::strtol(count, &end, 10)));
+    if (end == count || (*end != ',' && *end != '\0')) return usage();
+    count = *end == ',' ? end + 1 : end;
+  }
   const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
   const int samples = argc > 5 ? std::atoi(argv[5]) : 0;
   const int most = argc > 6 ? std::atoi(argv[6]) : 0;
   const bool held = costly ? methodId != 0 && methodId != probabilistic::methodNumericalIntegration
                            : methodId > 0 && matrixHolds(methodId, index);
-  if (!held || threads < 1 || runs < 1 || samples < 0 || most < 0) return usage();
+  for (const int threads : threadCounts) {
+    if (threads < 1) return usage();
+  }
+  if (!held || threadCounts.empty() || runs < 1 || samples < 0 || most < 0) return usage();
   if (costly) setCostlyWork();
 
   feedback::feedbackInitialise(feedback::outputLogFile, "standardStates.log", feedback::verboseBasic);
-  for (int run = 1; run <= runs; ++run) {
+  for (int run = 1; run <= runs * static_cast<int>(threadCounts.size()); ++run) {
+    const int threads = threadCounts[static_cast<std::size_t>(run - 1) % threadCounts.size()];
     probabilistic::ProbabilisticData data;
     platform::Array<double> alpha;
     platform::Array<double> x;
@@ -272,8 +286,8 @@ int main(int argc, char** argv) {
     digest = digestOf(digest, x.data(), static_cast<std::size_t>(x.size()));
     digest = digestOf(digest, z.data(), static_cast<std::size_t>(z.size()));
     const Memory memory = memoryOfTheProcess();
-    std::printf("%.6f %.6f %ld %.17g %016llx %ld %ld\n", seconds, cpuSeconds, takeEvaluations(), beta,
-                static_cast<unsigned long long>(digest), memory.own, memory.resident);
+    std::printf("%.9f %.9f %ld %.17g %016llx %ld %ld %d\n", seconds, cpuSeconds, takeEvaluations(),
+                beta, static_cast<unsigned long long>(digest), memory.own, memory.resident, threads);
     probabilistic::deallocateProbabilisticData(data);
   }
   feedback::feedbackClose();

@@ -215,4 +215,15 @@ int cpuQuotaProcessors(const std::string& root) {
   return least;
 }
 
+int runnableThreads(const std::string& root) {
+  const std::optional<std::string> text = readText(fs::path(root) / "proc" / "loadavg");
+  if (!text) return -1;
+  const std::vector<std::string_view> fields = words(*text);
+  if (fields.size() < 4) return -1;
+  const std::vector<std::string_view> counts = split(fields[3], '/');
+  if (counts.size() != 2 || !wholeNumber(counts[1])) return -1;
+  const std::optional<std::int64_t> running = wholeNumber(counts[0]);
+  return running && *running >= 0 && *running <= std::numeric_limits<int>::max() ? static_cast<int>(*running) : -1;
+}
+
 } // namespace platform

@@ -19,4 +19,9 @@ namespace platform {
 // folder holding proc/self/mountinfo, proc/self/cgroup and the groups' files for the tests.
 int cpuQuotaProcessors(const std::string& root = "/");
 
+// The machine's runnable threads, the reading one included, as the system counts them at this
+// moment (the fourth field of proc/loadavg, "running/total", under `root`); -1 when the file cannot
+// be read as such a count.
+int runnableThreads(const std::string& root = "/");
+
 } // namespace platform

@@ -5,10 +5,12 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -20,10 +22,10 @@
 namespace platform {
 namespace {
 
-// Rounds of a waiting thread's spin loop before it sleeps: one load and a pause each, some 20 to
-// 40 ns on the machines measured. Long enough to span the serial steps between a method's loops,
-// short enough that a machine whose cores are all in use gets them back soon.
-constexpr int spinRounds = 3000;
+// A waiting thread spins for this share of the time its loop has run so far (at most
+// maxSpinSeconds), looking at the clock every spinRoundsPerLook rounds of one load and a pause.
+constexpr double spinShare = 1.0 / 32.0;
+constexpr int spinRoundsPerLook = 32;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,69 +35,110 @@ inline void relax() {
 #endif
 }
 
-// Where a thread is put when another thread makes it: some kernels put it on the processor of the
-// thread that made it (near that thread's cache), behind it, and run it only when that thread
-// sleeps or its time slice ends. The thread that runs a loop sleeps at no point in it: measured on
-// a virtual machine, a new worker then took no item for milliseconds, and two threads were no
-// faster than one. So a worker is made on the other processors its maker may use and then given
-// all of them (measured with and without, in one run of fresh processes: FORM on a costly limit
-// state at 2 threads took 1.27 times as long without).
-
-// The processors the calling thread may run on, and the same less the one it runs on now; false
-// when there is no other.
-bool processorsBesideThis(cpu_set_t& all, cpu_set_t& others) {
-  if (sched_getaffinity(0, sizeof all, &all) != 0) return false;
-  const int here = sched_getcpu();
-  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &all) || CPU_COUNT(&all) < 2) return false;
-  others = all;
-  CPU_CLR(here, &others);
-  return true;
-}
-
 // What testing::HeldUpLoops makes every loop on a team say: 0 its own verdict, 1 held up, 2 not.
 std::atomic<int> heldUpForTests{0};
 
-// The processors of a CPU quota of the process's control groups (cpuQuota.h), 0 for none. A
-// container's quota is read once: it is set when the container starts, and reading it takes several
-// files. Read from the files under `root` ("/" but for testing::SystemFilesAt).
-struct Quota {
+// The system's files: where they are read ("/" but for testing::SystemFilesAt), the processors of a
+// CPU quota of the process's control groups (cpuQuota.h; 0 for none), and a count that changes
+// whenever the files move, so that what a thread took from the old ones is taken again. A
+// container's quota is read once: it is set when the container starts, and reading it takes
+// several files.
+struct SystemFiles {
   std::mutex lock;
   std::string root = "/";
-  std::atomic<int> processors{-1};  // -1: not read yet
+  std::atomic<int> quota{-1};  // -1: not read yet
+  std::atomic<unsigned> moved{0};
 };
-Quota& quota() {
-  static Quota* const shared = new Quota;  // never destroyed: a worker may count at the very end
+SystemFiles& systemFiles() {
+  static SystemFiles* const shared = new SystemFiles;  // never destroyed: a worker may count at the very end
   return *shared;
 }
 int quotaProcessors() {
-  Quota& q = quota();
-  int processors = q.processors.load(std::memory_order_acquire);
+  SystemFiles& files = systemFiles();
+  int processors = files.quota.load(std::memory_order_acquire);
   if (processors < 0) {
-    const std::lock_guard<std::mutex> guard(q.lock);
-    processors = cpuQuotaProcessors(q.root);
-    q.processors.store(processors, std::memory_order_release);
+    const std::lock_guard<std::mutex> guard(files.lock);
+    processors = cpuQuotaProcessors(files.root);
+    files.quota.store(processors, std::memory_order_release);
   }
   return processors;
 }
-void readQuotaFrom(const std::string& root) {
-  Quota& q = quota();
-  const std::lock_guard<std::mutex> guard(q.lock);
-  q.root = root;
-  q.processors.store(-1, std::memory_order_release);
+int runnableNow() {
+  SystemFiles& files = systemFiles();
+  const std::lock_guard<std::mutex> guard(files.lock);
+  return runnableThreads(files.root);
+}
+void readSystemFilesFrom(const std::string& root) {
+  SystemFiles& files = systemFiles();
+  const std::lock_guard<std::mutex> guard(files.lock);
+  files.root = root;
+  files.quota.store(-1, std::memory_order_release);
+  files.moved.fetch_add(1, std::memory_order_release);
+}
+
+// The most workers a team keeps: a loop's team is at most this many plus the calling thread.
+constexpr int maxWorkers = 255;
+
+// The processors a thread may run on: its affinity mask and how many it holds.
+struct Processors {
+  int count = 1;
+  bool known = false;  // the mask could be read; else the workers run wherever the system puts them
+  cpu_set_t set{};
+};
+Processors processorsOfThisThread() {
+  Processors p;
+  CPU_ZERO(&p.set);
+  if (sched_getaffinity(0, sizeof p.set, &p.set) == 0 && CPU_COUNT(&p.set) > 0) {
+    p.count = CPU_COUNT(&p.set);
+    p.known = true;
+  } else {
+    const unsigned all = std::thread::hardware_concurrency();
+    p.count = all > 0 ? static_cast<int>(all) : 1;
+  }
+  return p;
+}
+
+// What a thread took from the system at most processorsAge ago: asking costs more than a
+// microsecond, a third of a short FORM run.
+template <class Value>
+struct Recent {
+  Value value{};
+  double takenAt = 0.0;
+  unsigned moved = 0;
+  bool taken = false;
+  template <class Take>
+  const Value& get(Take&& take) {
+    const double now = wallSeconds();
+    const unsigned filesMoved = systemFiles().moved.load(std::memory_order_acquire);
+    if (!taken || now - takenAt > processorsAge || moved != filesMoved) {
+      value = take();
+      takenAt = now;
+      moved = filesMoved;
+      taken = true;
+    }
+    return value;
+  }
+};
+const Processors& recentProcessors() {
+  thread_local Recent<Processors> recent;
+  return recent.get(processorsOfThisThread);
 }
 
 thread_local int threadNumber = 0;
 thread_local int threadsOfLoop = 1;
 thread_local bool lastHeldUp = false;
-
-// The most workers a team keeps: a loop's team is at most this many plus the calling thread.
-constexpr int maxWorkers = 255;
+thread_local double lastTail = 0.0;
+thread_local bool lastMade = false;
 
 // A worker is woken by a change of its own counter, on a cache line of its own. It says when it
 // sleeps, so that waking a worker that still spins costs no system call.
 struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
+  std::atomic<int> number{0};  // its number in the loop it was chosen for last; 0: in none
+  pthread_t thread{};          // its thread, once made
+  cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
+  bool masked = false;
 };
 
 // The calling thread's number and team for the items of one loop; restored after.
@@ -126,21 +169,37 @@ public:
   // that was entering a loop (active_ raised) at the moment of the fork.
   void leaveWorkersBehind();
   void holdWorkers(bool held);
-  unsigned wakesOf(int number) const {
-    return number < 1 || number > maxWorkers ? 0u : workers_[static_cast<std::size_t>(number - 1)].wake.load();
+  unsigned wakes() const {
+    unsigned all = 0;
+    for (const Worker& worker : workers_) all += worker.wake.load();
+    return all;
+  }
+  int awake() const {
+    int count = 0;
+    const int made = started_.load(std::memory_order_relaxed);
+    for (int w = 0; w < made; ++w) count += workers_[static_cast<std::size_t>(w)].sleeping.load() ? 0 : 1;
+    return count;
   }
 
 private:
-  // Makes workers until there are `count`, or the system makes no more. Called by the thread that
-  // runs the loop only, while it holds busy_.
-  void want(int count);
-  // Makes the thread of worker `number`; false when the system makes no thread.
-  bool makeWorker(int number);
-  void serve(int number, Worker& self);
-  void join(int number);
+  // Chooses the workers of a loop, up to `wanted` and one fewer than the processors of the calling
+  // thread's mask (making those it lacks), each free to run on those processors but the one that
+  // thread runs on, and numbers them 1, 2, ...; how many it chose. Called by the thread that runs
+  // the loop only, while it holds busy_.
+  int choose(int wanted);
+  // Makes the thread of worker `index`; false when the system makes none.
+  bool makeWorker(int index);
+  void serve(Worker& self);
+  // Takes part in the loop it was woken for, if chosen for it; until when it then spins.
+  double join(Worker& self);
   // Takes items until none is left.
   void takeItems();
   void keepError();
+  // Until when a thread that finished its part of the loop spins (not at all after a held-up loop).
+  double spinUntil(double now) const {
+    if (lackingCores_.load(std::memory_order_relaxed)) return 0.0;
+    return now + std::min(maxSpinSeconds, spinShare * (now - began_.load(std::memory_order_relaxed)));
+  }
 
   // The loop being run. Written by the calling thread only while no worker is inside the loop
   // (open_ false, active_ 0), read by workers only after they entered it (active_ raised, open_
@@ -149,6 +208,7 @@ private:
   std::atomic<void*> body_{nullptr};
   std::atomic<int> last_{0};
   std::atomic<int> threads_{1};
+  std::atomic<double> began_{0.0};   // when the loop began (wallSeconds)
   std::atomic<bool> open_{false};    // a loop takes workers
   std::atomic<int> active_{0};       // workers inside the loop, or about to look whether it is open
   alignas(64) std::atomic<int> next_{0};  // the next item to hand out
@@ -161,14 +221,13 @@ private:
   // for ever.
   std::atomic<bool> errorKept_{false};
   std::exception_ptr error_;  // written by the thread that claimed errorKept_
-  std::array<Worker, maxWorkers> workers_{};  // worker w has number w + 1
+  std::array<Worker, maxWorkers> workers_{};
   std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
+  int chosen_ = 0;                  // workers 1..chosen_ took part in the last loop
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
+  bool madeWorkers_ = false;              // the loop under way made workers
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
   std::atomic<bool> lackingCores_{false};
-  bool spinning(int round) const {
-    return round < spinRounds && !lackingCores_.load(std::memory_order_relaxed);
-  }
 };
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
@@ -186,7 +245,10 @@ void Team::leaveWorkersBehind() {
   for (Worker& worker : workers_) {
     worker.wake.store(0);
     worker.sleeping.store(false);
+    worker.number.store(0);
+    worker.masked = false;
   }
+  chosen_ = 0;
   started_.store(0);
   cannotStart_.store(false);
   lackingCores_.store(false);
@@ -196,27 +258,15 @@ void Team::leaveWorkersBehind() {
   error_ = nullptr;
 }
 
-void Team::want(int count) {
-  while (started_.load() < count && !cannotStart_.load()) {
-    const int number = started_.load() + 1;
-    if (!makeWorker(number)) {
-      cannotStart_.store(true);
-      return;
-    }
-    started_.store(number);
-  }
-}
-
-bool Team::makeWorker(int number) {
+bool Team::makeWorker(int index) {
   struct Start {
     Team* team;
-    int number;
-    cpu_set_t all;   // the processors the worker may run on once it runs
-    bool narrowed;   // it starts on them less its maker's
+    Worker* worker;
   };
+  Worker& worker = workers_[static_cast<std::size_t>(index)];
   Start* start = nullptr;
   try {
-    start = new Start{this, number, {}, false};
+    start = new Start{this, &worker};
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -226,42 +276,92 @@ bool Team::makeWorker(int number) {
     return false;
   }
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  cpu_set_t others;
-  start->narrowed = processorsBesideThis(start->all, others) &&
-                    pthread_attr_setaffinity_np(&attributes, sizeof others, &others) == 0;
-  pthread_t thread;
-  const int made = pthread_create(
-      &thread, &attributes,
+  // A worker takes none of the signals sent to the process (a lease broken, a console's SIGIO, an
+  // interrupt), which go to the program's own threads: the system would otherwise run their handlers
+  // on whichever thread it picks, a worker among them, in the middle of an item; and under the
+  // thread checker, which runs a handler only once its thread calls a function it watches, a worker
+  // asleep between loops held a broken lease's handler, and the writer waiting for it, until the
+  // next loop. It inherits the mask from here. The signals of a fault stay open: blocked, a fault in
+  // an item would end the process instead of reaching its handler.
+  sigset_t blocked;
+  sigset_t before;
+  sigfillset(&blocked);
+  for (const int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
+  const bool masked = pthread_sigmask(SIG_BLOCK, &blocked, &before) == 0;
+  pthread_t made;
+  const int error = pthread_create(
+      &made, &attributes,
       [](void* context) -> void* {
         const Start started = *static_cast<Start*>(context);
         delete static_cast<Start*>(context);
-        if (started.narrowed) sched_setaffinity(0, sizeof started.all, &started.all);
-        started.team->serve(started.number, started.team->workers_[static_cast<std::size_t>(started.number - 1)]);
+        started.team->serve(*started.worker);
         return nullptr;
       },
       start);
+  if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
-  if (made != 0) delete start;
-  return made == 0;
+  if (error != 0) {
+    delete start;
+    return false;
+  }
+  worker.thread = made;
+  worker.masked = false;
+  return true;
 }
 
-void Team::serve(int number, Worker& self) {
+int Team::choose(int wanted) {
+  for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
+  chosen_ = 0;
+  madeWorkers_ = false;
+  const Processors& processors = recentProcessors();
+  wanted = std::min(wanted, processors.count - 1);
+  // The processors the workers may run on: the calling thread's, less the one it runs on (where the
+  // system would otherwise put a worker it wakes, beside that thread).
+  cpu_set_t mask = processors.set;
+  const int here = sched_getcpu();
+  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &mask);
+  for (int w = 0; w < wanted; ++w) {
+    if (w >= started_.load()) {
+      if (cannotStart_.load() || !makeWorker(w)) {
+        cannotStart_.store(true);
+        break;
+      }
+      started_.store(w + 1);
+      madeWorkers_ = true;
+    }
+    Worker& worker = workers_[static_cast<std::size_t>(w)];
+    if (processors.known && CPU_COUNT(&mask) > 0 && (!worker.masked || !CPU_EQUAL(&worker.mask, &mask))) {
+      worker.masked = pthread_setaffinity_np(worker.thread, sizeof mask, &mask) == 0;
+      worker.mask = mask;
+    }
+    worker.number.store(w + 1, std::memory_order_relaxed);
+    chosen_ = w + 1;
+  }
+  return chosen_;
+}
+
+void Team::serve(Worker& self) {
   unsigned seen = 0;
+  double until = 0.0;
   for (;;) {
     unsigned now = self.wake.load(std::memory_order_acquire);
-    for (int round = 0; now == seen; now = self.wake.load(std::memory_order_acquire)) {
-      if (spinning(++round)) {
-        relax();
-      } else {
-        // Said before the counter is read again, and the caller reads it after changing the
-        // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
-        self.sleeping.store(true, std::memory_order_seq_cst);
-        if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
-        self.sleeping.store(false, std::memory_order_relaxed);
+    while (now == seen) {
+      if (wallSeconds() < until) {
+        for (int round = 0; round < spinRoundsPerLook && now == seen; ++round) {
+          relax();
+          now = self.wake.load(std::memory_order_acquire);
+        }
+        continue;
       }
+      // Said before the counter is read again, and the caller reads it after changing the
+      // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
+      self.sleeping.store(true, std::memory_order_seq_cst);
+      if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
+      self.sleeping.store(false, std::memory_order_relaxed);
+      now = self.wake.load(std::memory_order_acquire);
     }
     seen = now;
-    join(number);
+    until = join(self);
   }
 }
 
@@ -270,20 +370,27 @@ void Team::holdWorkers(bool held) {
   if (!held) held_.notify_all();
 }
 
-void Team::join(int number) {
+double Team::join(Worker& self) {
   held_.wait(true);
+  double until = 0.0;
   // Raised before open_ is read, and open_ cleared before the caller reads active_: either the
   // caller waits for this worker, or this worker sees the loop closed and touches none of it.
   active_.fetch_add(1, std::memory_order_seq_cst);
   // held_ is read again once the loop is seen open: a worker let go by one held loop may pass the
   // wait above just before the next loop is held, and must not take that loop's items. Holding is
-  // said before a loop opens, so a worker that sees it open also sees it held.
-  if (open_.load(std::memory_order_seq_cst) && !held_.load(std::memory_order_seq_cst) &&
-      number < threads_.load(std::memory_order_relaxed)) {
-    const InLoop inLoop(number, threads_.load(std::memory_order_relaxed));
-    takeItems();
+  // said before a loop opens, so a worker that sees it open also sees it held. Its number is set
+  // before the loop opens, and 0 when the loop did not choose it.
+  if (open_.load(std::memory_order_seq_cst) && !held_.load(std::memory_order_seq_cst)) {
+    const int number = self.number.load(std::memory_order_relaxed);
+    const int threads = threads_.load(std::memory_order_relaxed);
+    if (number > 0 && number < threads) {
+      const InLoop inLoop(number, threads);
+      takeItems();
+      until = spinUntil(wallSeconds());
+    }
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
+  return until;
 }
 
 void Team::takeItems() {
@@ -310,6 +417,8 @@ void Team::keepError() {
 void Team::run(int threads, int first, int last, detail::Item item, void* body, detail::Start start,
                void* startContext) {
   lastHeldUp = false;
+  lastTail = 0.0;
+  lastMade = false;
   const auto alone = [&] {
     const InLoop inLoop(0, 1);
     start(startContext);
@@ -325,19 +434,25 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     return;
   }
   const double began = wallSeconds();
-  const int workers = std::min(threads - 1, maxWorkers);
-  want(workers);
+  const int workers = choose(std::min(threads - 1, maxWorkers));
+  lastMade = madeWorkers_;
+  if (workers == 0) {
+    busy_.store(false, std::memory_order_release);
+    alone();
+    return;
+  }
   const int size = workers + 1;
   item_.store(item, std::memory_order_relaxed);
   body_.store(body, std::memory_order_relaxed);
   last_.store(last, std::memory_order_relaxed);
   threads_.store(size, std::memory_order_relaxed);
+  began_.store(began, std::memory_order_relaxed);
   next_.store(first, std::memory_order_relaxed);
   error_ = nullptr;
   errorKept_.store(false, std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
-  for (int w = 0; w < workers; ++w) {
-    Worker& worker = workers_[static_cast<std::size_t>(w)];
+  for (int i = 0; i < workers; ++i) {
+    Worker& worker = workers_[static_cast<std::size_t>(i)];
     worker.wake.fetch_add(1, std::memory_order_seq_cst);
     if (worker.sleeping.load(std::memory_order_seq_cst)) worker.wake.notify_one();
   }
@@ -356,17 +471,20 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   // whether the loop is open, a few instructions).
   open_.store(false, std::memory_order_seq_cst);
   const double ranOut = wallSeconds();
-  int round = 0;
+  const double until = spinUntil(ranOut);
   for (int inside = active_.load(std::memory_order_seq_cst); inside != 0;
        inside = active_.load(std::memory_order_seq_cst)) {
-    if (spinning(++round)) {
-      relax();
+    if (wallSeconds() < until) {
+      for (int round = 0; round < spinRoundsPerLook && active_.load(std::memory_order_relaxed) == inside; ++round) {
+        relax();
+      }
     } else {
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
+  lastTail = wallSeconds() - ranOut;
   const int verdict = heldUpForTests.load(std::memory_order_relaxed);
-  lastHeldUp = verdict == 0 ? heldUp(ranOut - began, wallSeconds() - ranOut, last - first + 1, size) : verdict == 1;
+  lastHeldUp = verdict == 0 ? heldUp(ranOut - began, lastTail, last - first + 1, size) : verdict == 1;
   lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
   const std::exception_ptr error = std::exchange(error_, nullptr);
@@ -378,30 +496,34 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
 
 int processorCount() {
   const int quota = quotaProcessors();
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int count = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-    count = CPU_COUNT(&set);
-  } else {
-    const unsigned all = std::thread::hardware_concurrency();
-    count = all > 0 ? static_cast<int>(all) : 1;
-  }
+  const int count = processorsOfThisThread().count;
   return quota > 0 ? std::min(count, quota) : count;
 }
 
 int recentProcessorCount() {
-  // The count and when it was taken; a thread that never took one took it long ago.
-  thread_local int count = 0;
-  thread_local double takenAt = 0.0;
-  const double now = wallSeconds();
-  if (count == 0 || now - takenAt > processorsAge) {
-    count = processorCount();
-    takenAt = now;
-  }
-  return count;
+  const int count = recentProcessors().count;
+  const int quota = quotaProcessors();
+  return quota > 0 ? std::min(count, quota) : count;
 }
 
+int idleProcessors() {
+  thread_local Recent<int> recent;
+  return recent.get([] {
+    // Not the quota (a third of a millisecond to read, once a process): that caps the thread count.
+    const int runnable = runnableNow();
+    const int processors = recentProcessors().count;
+    if (runnable < 0) return processors;
+    // The machine's processors, less the runnable threads that are neither this one nor the
+    // process's awake workers.
+    static const long online = sysconf(_SC_NPROCESSORS_ONLN);  // a file read: once a process
+    const int machine = online > 0 && online < std::numeric_limits<int>::max() ? static_cast<int>(online) : processors;
+    const int others = std::max(0, runnable - 1 - team().awake());
+    return std::clamp(machine - others, 0, processors);
+  });
+}
+
+double lastLoopTail() { return lastTail; }
+bool lastLoopMadeWorkers() { return lastMade; }
 bool lastLoopHeldUp() { return lastHeldUp; }
 
 bool heldUp(double busySeconds, double tailSeconds, int items, int threads) {
@@ -417,11 +539,11 @@ void resetLargestTeam() { team().resetLargest(); }
 namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
-unsigned wakesOf(int number) { return team().wakesOf(number); }
+unsigned workerWakes() { return team().wakes(); }
 HeldUpLoops::HeldUpLoops(bool heldUp) { heldUpForTests.store(heldUp ? 1 : 2); }
 HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(0); }
-SystemFilesAt::SystemFilesAt(const std::string& root) { readQuotaFrom(root); }
-SystemFilesAt::~SystemFilesAt() { readQuotaFrom("/"); }
+SystemFilesAt::SystemFilesAt(const std::string& root) { readSystemFilesFrom(root); }
+SystemFilesAt::~SystemFilesAt() { readSystemFilesFrom("/"); }
 } // namespace testing
 
 namespace detail {

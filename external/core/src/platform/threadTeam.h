@@ -7,17 +7,30 @@
 // finished. It never waits for a worker that has not started: on a machine whose cores are all in
 // use a worker may get no core for a whole time slice (milliseconds), and the threads that did
 // start take its items, so that a loop costs no more than on the threads that ran it (a loop that
-// waited for every thread of its team would wait for the one that gets no core).
+// waited for every thread of its team would wait for the one that gets no core). The calling
+// thread takes its share of the items like any worker.
 //
-// Only the workers a loop needs are woken. A worker that finds no more items spins for spinRounds
-// (tens of microseconds), so that it is awake for the method's next loop after a short serial step,
-// then sleeps until it is woken again: a busy machine gets its core back soon.
+// A team has at most one thread per processor of its calling thread's affinity mask, and its
+// workers may run on those processors but the one the calling thread runs on. The system puts a
+// thread it wakes beside the thread that woke it where no processor is idle: workers free to run
+// there were seen piled onto two or three processors of a machine whose every core ran other work,
+// and a team of eight did the work of about one core. Left free to run anywhere else, a worker goes
+// where the system finds room for it (one held to a processor that other work held got no time
+// for a whole loop of 100 ms).
+//
+// Only the workers a loop needs are woken. A worker that finds no more items spins for a
+// thirty-second of the time its loop has run so far, at most maxSpinSeconds, so that it is awake for
+// the method's next loop after a short serial step, then sleeps until it is woken again: spinning
+// costs a few per cent of a loop's processor time at most, and a busy machine gets its core back
+// soon. The calling thread waits for its workers' last items the same way. Workers block every
+// signal but those of a fault: a signal sent to the process goes to the program's own threads.
 //
 // A loop still waits at its end for the items its workers hold, and a worker without a core holds
-// its item for as long as other work keeps the core (a time slice or many). Such a loop is held up,
-// and says so (lastLoopHeldUp), so that whoever sizes the team can leave a team the machine cannot
-// run. After a held-up loop nothing spins: the workers sleep as soon as they are done and the
-// calling thread waits asleep, so that the threads that hold items get what cores the process has.
+// its item for as long as other work keeps the core (a time slice or many). That wait is the loop's
+// tail (lastLoopTail), which whoever sizes the team weighs against the loop's work; a loop whose
+// tail was long is held up, and after it nothing spins: the workers sleep as soon as they are done
+// and the calling thread waits asleep, so that the threads that hold items get what cores the
+// process has.
 //
 // One loop runs at a time. A loop started while another runs (from another thread, or from inside
 // an item) runs on its calling thread alone; so does one for which no worker can be started. The
@@ -39,6 +52,14 @@ int processorCount();
 constexpr double processorsAge = 0.1;
 int recentProcessorCount();
 
+// The machine's processors that no runnable thread holds, the calling thread and the workers that
+// are awake aside, as the system's count of runnable threads (/proc/loadavg) gave them at most
+// processorsAge seconds ago, at most the processors of the calling thread's affinity mask (all of
+// these when the count cannot be read). The CPU quota is not read for it.
+// On a machine whose cores all run other work it is 0: a worker would share its core, and may lose
+// it for a time slice while it holds an item.
+int idleProcessors();
+
 // The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the
 // loop, 1 to teamThreads() - 1 for the workers; 0 outside a loop.
 int teamThreadNumber();
@@ -46,16 +67,23 @@ int teamThreadNumber();
 // 1 outside a loop.
 int teamThreads();
 
-// Whether the calling thread's last loop on a team was held up: once its calling thread had run
-// out of items, it waited for a worker's item longer than heldUpSeconds and than heldUpItems
-// times the loop's time per item (its wall time until then, times its threads, over its items).
-// False after a loop that ran on its calling thread alone.
+// How long the calling thread's last loop on a team waited for its workers' items once the calling
+// thread had run out of items, in seconds; 0 after a loop that ran on its calling thread alone.
+double lastLoopTail();
+// Whether the calling thread's last loop made workers (their threads' start is part of its time).
+bool lastLoopMadeWorkers();
+// Whether the calling thread's last loop on a team was held up: its tail was longer than
+// heldUpSeconds and than heldUpItems times the loop's time per item (its wall time until then,
+// times its threads, over its items). False after a loop that ran on its calling thread alone.
 constexpr double heldUpSeconds = 2e-3;
 constexpr double heldUpItems = 4.0;
 bool lastLoopHeldUp();
 // The rule above, for a loop of `items` items on `threads` threads that ran out of items
 // `busySeconds` after it began and then waited `tailSeconds` for its workers.
 bool heldUp(double busySeconds, double tailSeconds, int items, int threads);
+
+// The most a thread waiting for the next loop or for a loop's last items spins before it sleeps.
+constexpr double maxSpinSeconds = 50e-6;
 
 // The largest team a loop has run on since the last resetLargestTeam(): for tests that must see a
 // loop shared out, whatever the machine's load lets the workers do.
@@ -72,8 +100,8 @@ public:
   WorkersHeld(const WorkersHeld&) = delete;
   WorkersHeld& operator=(const WorkersHeld&) = delete;
 };
-// How often worker `number` (1 and up) was woken for a loop so far.
-unsigned wakesOf(int number);
+// How often the workers were woken for a loop so far, all together.
+unsigned workerWakes();
 // While one lives, every loop that runs on more than its calling thread says it was held up
 // (lastLoopHeldUp), as on a machine whose cores are taken, or with `heldUp` false that it was not,
 // whatever its timing on a busy machine: for tests of what follows from either.
@@ -84,8 +112,9 @@ public:
   HeldUpLoops(const HeldUpLoops&) = delete;
   HeldUpLoops& operator=(const HeldUpLoops&) = delete;
 };
-// While one lives, processorCount() reads the CPU quota from the system's files under `root`
-// (cpuQuota.h) instead of the machine's: for tests of the quota's part in the count.
+// While one lives, processorCount() reads the CPU quota, and idleProcessors() the count of runnable
+// threads, from the system's files under `root` (cpuQuota.h; proc/loadavg) instead of the
+// machine's: for tests of their part in the count.
 class SystemFilesAt {
 public:
   explicit SystemFilesAt(const std::string& root);
@@ -107,9 +136,10 @@ void* erased(T& object) {
 } // namespace detail
 
 // Runs body(k) for k = first..last on a team of up to `threads` threads (the calling thread
-// included), each item on one of them. start() runs on the calling thread first, while the workers
-// begin on the items. An exception from body or start ends the handing out; the items under way
-// finish, and the first exception is thrown on the calling thread.
+// included, at most one thread per processor of its affinity mask), each item on one of them.
+// start() runs on the calling thread first, while the workers begin on the items. An exception from
+// body or start ends the handing out; the items under way finish, and the first exception is
+// thrown on the calling thread.
 template <class Body, class Start>
 void runOnTeam(int threads, int first, int last, Body&& body, Start&& start) {
   detail::runOnTeam(

@@ -109,7 +109,7 @@ void performCrudeMonteCarlo(ProbabilisticData& data, ZFunction zFunction, int n,
   };
   expectBy(samples, expected);
   for (int i = 1; i <= data.cmcMaxSamples; ++i) {
-    const int j = (i - 1) % samplesPerBlock + 1;
+    const int j = (i - 1) % samples.perBlock + 1;
     if (j == 1) nextSampleBlock(samples);
     if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     evaluateSample(data, zFunction, index, j, samples);

@@ -12,13 +12,36 @@ void HeldLoop::assign(int capacity) {
   if (items_.size() < capacity) items_.resize(capacity);
 }
 
+void HeldLoop::settle() {
+  if (pending_.team == nullptr) return;
+  pending_.team->record(pending_.items, pending_.threads, platform::wallSeconds() - pending_.wallSince,
+                        platform::processorSeconds() - pending_.cpuSince, pending_.tail, pending_.madeWorkers);
+  pending_.team = nullptr;
+}
+
+void HeldLoop::endAlone(TeamSizer& team, int k) {
+  if (timedFrom_ <= 0) return;
+  const double wall = platform::wallSeconds() - timedSince_;
+  team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::processorSeconds() - cpuSince_ : -1.0);
+}
+
 void HeldLoop::startBlock(int count, long before, long sure) {
+  // A block that starts a run: the last team loop's items were used by another run, and what lay
+  // between is not theirs.
+  if (pending_.team != nullptr && before == 0) {
+    pending_.team->record(pending_.items, pending_.threads, pending_.wall, pending_.cpu, pending_.tail,
+                          pending_.madeWorkers);
+    pending_.team = nullptr;
+  }
   ++block_;
   count_ = count;
   before_ = before;
   sure_ = sure;
   expected_ = 0;
-  aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays
+  aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays within a run
+  if (before == 0) aloneItems_ = 0;
+  aloneFrom_ = 0;
+  used_ = 0;
   counted_ = 0;     // counted again (recentProcessorCount), should the block take a team
   rounds_ = false;
 }
@@ -57,7 +80,7 @@ int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last) {
   // the method asks again soon, with more items.
   const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
   const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
-  if (threads > 1) last = k - 1 + std::min(most, team.itemsFor(threads));
+  if (threads > 1) last = k - 1 + most;
   return threads;
 }
 

@@ -71,11 +71,13 @@ private:
 // raised inside the evaluation); a HeldLoop gives the same, whatever the team:
 //  - when the calling thread needs an item that is not evaluated, it asks the team sizer
 //    (teamSizing.h) for the items from there on, as many as a loop may take ahead (below). A team
-//    evaluates them, or as many as the sizer gives it, over its threads, each item's reports held
-//    (feedback.h, "Reports held back"), and starts no item after one that failed; the items already
-//    under way finish. Cheap items go out a few at a time (TeamSizer::chunkFor), in order. The
-//    calling thread then goes on using them, and whatever item it needs next that is not evaluated
-//    asks again.
+//    evaluates them over its threads, each item's reports held (feedback.h, "Reports held back"),
+//    and starts no item after one that failed; the items already under way finish. Cheap items go
+//    out a few at a time (TeamSizer::chunkFor), in order. The calling thread then goes on using
+//    them, and whatever item it needs next that is not evaluated asks again. The sizer is told
+//    what the loop cost from its start to that ask, the calling thread's use of its items
+//    included (as a run alone includes it): wall time, the process's processor time and the
+//    loop's tail; where no ask follows within the run, its wall and processor time without that use.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), those it expects to use
 //    by what it has seen so far (a sampling method whose counts say that it cannot have converged
@@ -85,13 +87,14 @@ private:
 //    most that share more than one thread (and the items under way where an item fails). A loop
 //    so cut short takes a team only where each of its threads gets minItemsPerThread items: a run
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
-//    What the method expects also tells the sizer the items the run still needs, so that a long
-//    run may open with the largest team (teamSizing.h).
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
-//    twice as many as the last time (over blocks, until a team runs), and tells it the time of each
-//    such run of items as a loop of one thread: a block is shared out soon after a team measures
-//    better, and a cheap limit state that stays on one thread is timed only now and then.
+//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it the time of each
+//    such run of items as a loop of one thread (its processor time too, where the run's work is at
+//    least cpuTimedWork, teamSizing.h, by what the sizer knows of an item; of a run whose work is
+//    below untimedWork, only one in untimedRuns): a block is shared out soon after its work is
+//    known to pay for a team, and a cheap limit state that stays on one thread is timed only now
+//    and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
 //    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
 //    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
@@ -112,6 +115,11 @@ private:
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
 constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
+// A run of items alone whose work is below untimedWork is timed once in untimedRuns: the two reads
+// of the clock (some 30 ns each) cost a short FORM run on a cheap limit state a tenth of its time,
+// where it timed each gradient's points.
+constexpr double untimedWork = 2e-6;
+constexpr unsigned untimedRuns = 16;
 
 class HeldLoop {
 public:
@@ -130,13 +138,21 @@ public:
   void expect(long items) { expected_ = items; }
   // Whether using item k asks the sizer for a loop: k is not evaluated and the calling thread is
   // not evaluating a run of items alone. A method that says what it expects says it before then.
-  bool asksAt(int k) const { return !evaluated(k) && k > aloneUntil_; }
+  bool asksAt(int k) const { return k > aloneUntil_ && !evaluated(k); }
+  // Whether item k is one of a run of items on the calling thread alone, after its first: use(k)
+  // would evaluate it as it comes. A method may then prepare and evaluate it itself (its reports
+  // go out as it makes them) and say so with usedAlone(team, k).
+  bool aloneAt(int k) const { return k > aloneFrom_ && k <= aloneUntil_; }
+  void usedAlone(TeamSizer& team, int k) {
+    used_ = k;
+    if (k == aloneUntil_) endAlone(team, k);
+  }
   int count() const { return count_; }
   // The threads of the loop that evaluates the items prepare(last) was last called for: 1 when the
   // calling thread evaluates them alone. For a method whose storage is laid out per thread, which
   // it sizes in prepare.
   int preparedThreads() const { return preparedThreads_; }
-  bool evaluated(int k) const { return current(items_(k)).evaluated; }
+  bool evaluated(int k) const { return k <= used_ || current(items_(k)).evaluated; }
   // The last item a loop that starts at item k may evaluate (see above); for a block of rounds the
   // round's width bounds it instead.
   int aheadLimit(int k) const;
@@ -184,11 +200,22 @@ private:
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
-  // The items the run still needs after item k, as far as the method tells (expect); 0 where it
-  // does not.
-  long runItemsAfter(int k) const {
-    return expected_ > 0 ? std::max<long>(0, std::max(expected_, before_ + sure_) - (before_ + k)) : 0;
-  }
+  // Tells the sizer what the last team loop cost, its items' use included (above).
+  void settle();
+  // Tells the sizer the time of the run of items alone that ends at item k, where it is timed.
+  void endAlone(TeamSizer& team, int k);
+  // What the last team loop cost until its end; the use of its items is told by settle().
+  struct Pending {
+    TeamSizer* team = nullptr;  // null: nothing to tell
+    int items = 0;
+    int threads = 0;
+    double wallSince = 0.0;     // when it began (platform::wallSeconds)
+    double cpuSince = 0.0;      // the process's processor time then
+    double wall = 0.0;          // its wall time until its end
+    double cpu = 0.0;           // the process's processor time until its end
+    double tail = 0.0;
+    bool madeWorkers = false;
+  };
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
   // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
@@ -216,27 +243,18 @@ private:
   long sure_ = INT_MAX;        // the method surely uses the items up to this one
   long expected_ = 0;          // the run's items the method expects to use (expect); 0 not said
   int aloneUntil_ = 0;         // the calling thread evaluates the items up to this one alone
+  int aloneFrom_ = 0;          // from this one (which asked the sizer); its items are not evaluated before
+  int used_ = 0;               // the items used so far: each of them is evaluated
   int aloneItems_ = 0;         // as many as the last time it went on alone, since a team ran
-  int timedFrom_ = 0;          // the first of them
+  int timedFrom_ = 0;          // the first of them, where they are timed; 0 where not
+  unsigned untimed_ = 0;       // runs of items alone too short to be timed, counted
   int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
   bool rounds_ = false;        // a block of rounds (startRounds)
   int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
+  double cpuSince_ = -1.0;     // the process's processor time then; negative: not taken
+  Pending pending_;            // the last team loop, until the next ask
 };
-
-// Runs body(k) for k = first..last (one item at a time, in increasing order) on a team of up to
-// `threads` (platform/threadTeam.h), onFirstThread() on the calling thread while the others begin,
-// and tells `team` the loop's wall time for its `items` items (last - first + 1 unless given: a
-// loop may hand out several items at a time) and the items its run still needs after it (0: not
-// known).
-template <class Body, class FirstThread>
-void runTeamLoop(TeamSizer& team, int maxThreads, int threads, int first, int last, Body&& body,
-                 FirstThread&& onFirstThread, int items = 0, long runItems = 0) {
-  const double start = platform::wallSeconds();
-  platform::runOnTeam(threads, first, last, body, onFirstThread);
-  team.record(items > 0 ? items : last - first + 1, threads, platform::wallSeconds() - start, maxThreads,
-              platform::lastLoopHeldUp(), runItems);
-}
 
 template <class Evaluate, class Failed>
 void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed) {
@@ -252,34 +270,64 @@ void HeldLoop::take(int k, LoopStop& stop, Evaluate&& evaluate, Failed&& failed)
 template <class Evaluate, class Failed, class Prepare, class PrepareItems, class FirstThread>
 void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, Failed&& failed, Prepare&& prepare,
                    PrepareItems&& prepareItems, FirstThread&& onFirstThread) {
+  if (aloneAt(k)) {
+    // An item of a run on the calling thread alone after its first: nothing evaluated it, and its
+    // reports go out as it makes them (none held, none to hand on), so its entry is not touched.
+    preparedThreads_ = 1;
+    prepare(k);
+    evaluate(k);
+    usedAlone(team, k);
+    return;
+  }
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
+      settle();
       int last = k;
       const int threads = teamFrom(k, team, maxThreads, last);
       if (threads > 1) {
         preparedThreads_ = threads;
+        const double wallSince = platform::wallSeconds();
+        const double cpuSince = platform::processorSeconds();
         prepare(last);
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
         // together, and the calling thread reads what one thread wrote, line after line.
         const int chunk = team.chunkFor(last - k + 1, threads);
-        runTeamLoop(
-            team, sizedFor(maxThreads), threads, 1, (last - k + chunk) / chunk,
+        platform::runOnTeam(
+            threads, 1, (last - k + chunk) / chunk,
             [&](int c) {
               const int from = k + (c - 1) * chunk;
               const int to = std::min(last, from + chunk - 1);
               prepareItems(from, to);
               for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
             },
-            onFirstThread, last - k + 1, runItemsAfter(last));
+            onFirstThread);
+        pending_ = Pending{&team,
+                           last - k + 1,
+                           threads,
+                           wallSince,
+                           cpuSince,
+                           platform::wallSeconds() - wallSince,
+                           platform::processorSeconds() - cpuSince,
+                           platform::lastLoopTail(),
+                           platform::lastLoopMadeWorkers()};
         aloneItems_ = 0;
       } else {
-        aloneItems_ = maxThreads <= 1 ? count_ : std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
-        aloneUntil_ = std::min(count_, k - 1 + aloneItems_);
+        // One thread asked: the rest of the block, which tells the runs with more nothing.
+        if (maxThreads > 1) aloneItems_ = std::min(count_, aloneItems_ == 0 ? probeItems : 2 * aloneItems_);
+        aloneUntil_ = maxThreads > 1 ? std::min(count_, k - 1 + aloneItems_) : count_;
+        aloneFrom_ = k;
+        timedFrom_ = 0;
         if (maxThreads > 1) {
-          timedFrom_ = k;
-          timedSince_ = platform::wallSeconds();
+          const double work = static_cast<double>(aloneUntil_ - k + 1) * team.itemSeconds();
+          if (!(work > 0.0) || work >= untimedWork || ++untimed_ % untimedRuns == 0) {
+            timedFrom_ = k;
+            // Not while the work is unknown: the first run alone of all tells one thread's
+            // processor time nothing (teamSizing.h).
+            cpuSince_ = work >= cpuTimedWork ? platform::processorSeconds() : -1.0;
+            timedSince_ = platform::wallSeconds();
+          }
         }
       }
     }
@@ -288,13 +336,11 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       prepare(k);
       evaluate(k);
       item.evaluated = true;
-      if (maxThreads > 1 && k == aloneUntil_) {
-        team.record(k - timedFrom_ + 1, 1, platform::wallSeconds() - timedSince_, sizedFor(maxThreads), false,
-                    runItemsAfter(k));
-      }
+      if (k == aloneUntil_) endAlone(team, k);
     }
   }
   feedback::handOn(item.reports);
+  used_ = k;
 }
 
 } // namespace probabilistic

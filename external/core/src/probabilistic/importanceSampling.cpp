@@ -220,7 +220,7 @@ void performImportanceSampling(ProbabilisticData& data, ZFunction zFunction, int
   };
   expectBy(samples, expected);
   for (int N = 1; N <= data.isMaxSamples; ++N) {
-    const int j = (N - 1) % samplesPerBlock + 1;
+    const int j = (N - 1) % samples.perBlock + 1;
     if (j == 1) nextSampleBlock(samples);
     if (drawSample(samples, j, state.message) != 0) feedback::fatalErrorTxt(state.message);
     evaluateSample(data, zFunction, index, j, samples);

@@ -1,6 +1,7 @@
 #include "probabilistic/sampleBlocks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -16,9 +17,9 @@ namespace {
 // overlap (latticeMap.h), few enough that a run that stops has drawn little beyond its last sample.
 constexpr int stretchNumbers = 256;
 
-// Starts the block of the run's next min(samplesPerBlock, undrawn) samples in `block`; none drawn.
+// Starts the block of the run's next min(perBlock, undrawn) samples in `block`; none drawn.
 void startBlockOfSamples(SampleRun& run, SampleBlock& block) {
-  block.count = std::min(samplesPerBlock, run.undrawn);
+  block.count = std::min(run.perBlock, run.undrawn);
   block.drawn = 0;
   block.mapped = 0;
   block.errorCode = 0;
@@ -155,12 +156,21 @@ void drawAhead(SampleRun& run, int last) {
 
 } // namespace
 
+int blockSamples(int n, int m, double factor, int maxSamples, int sure) {
+  // A column's storage: its numbers in both blocks (and their points, for a factor other than 1),
+  // its x, its result and its item of the held loop.
+  const double column = static_cast<double>(n) * sizeof(double) * (factor == 1.0 ? 2.0 : 4.0) +
+                        static_cast<double>(paddedRows(m)) * sizeof(double) + sizeof(PointResult) + 2.0 * cacheLineBytes;
+  const int byBytes = static_cast<int>(std::min(maxBlockBytes / column, static_cast<double>(INT_MAX)));
+  return std::max(1, std::min(maxSamples, std::max(samplesPerBlock, std::min(sure, byBytes))));
+}
+
 bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generator, int n, double factor,
                     int maxSamples, int sure, ConstRealVector x, SampleStorage& storage, SampleRun& run) {
   run.nVariables = static_cast<int>(std::min<std::ptrdiff_t>(data.nVariables, x.size()));
   // A run of fewer samples than a block needs no more room than its samples; room a run before
   // made stays, untouched until a sample uses it.
-  const int columns = std::max(1, std::min(samplesPerBlock, maxSamples));
+  const int columns = blockSamples(n, run.nVariables, factor, maxSamples, sure);
   if (!allocateArrays(n, [&] {
         for (SampleBlock& block : storage.blocks) {
           block.v.reshape(n, columns);
@@ -185,6 +195,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.nextStarted = false;
   run.columnsReady = 0;
   run.threads = threadsAskedOf(data);
+  run.perBlock = columns;
   run.teamMapsFrom = 0;
   run.expectedEnd = nullptr;
   run.method = nullptr;
@@ -227,14 +238,17 @@ void evaluateSample(const ProbabilisticData& data, ZFunction zFunction, IndexVec
     evaluateZFunction(data, zFunction, samplePoint(run, block, k), index, run.n, sampleX(run, k), result.z,
                       result.errorCode, result.message);
   };
-  if (run.threads <= 1 && run.factor == 1.0) {
+  if (run.factor == 1.0 && (run.threads <= 1 || storage.loop.aloneAt(j))) {
     // What the held loop does on one thread, without its bookkeeping: each sample evaluated just
-    // before it is used, its reports made as it makes them (none held, none to hand on). For crude
-    // Monte Carlo only: importance sampling (a factor other than 1), whose every sample ends in the
-    // divisions and square roots of its convergence check, measured a tenth to a fifth slower on
-    // one thread with it, crude Monte Carlo several per cent faster.
+    // before it is used, its reports made as it makes them (none held, none to hand on); where the
+    // run has more threads, within a run of samples that the sizer gave the calling thread alone.
+    // For crude Monte Carlo only: importance sampling (a factor other than 1), whose every sample
+    // ends in the divisions and square roots of its convergence check, measured a tenth to a fifth
+    // slower on one thread with it, crude Monte Carlo several per cent faster (a tenth faster
+    // than the held loop's own path for such runs, at eight threads asked).
     prepareSamples(run, j);
     evaluate(j);
+    if (run.threads > 1) storage.loop.usedAlone(evaluationTeam(), j);
     return;
   }
   if (run.expectedEnd != nullptr && run.threads > 1 && storage.loop.asksAt(j)) {

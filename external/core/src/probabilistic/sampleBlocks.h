@@ -17,7 +17,8 @@
 // numbers drawn for samples after the last one it uses are never used, and the generator is seeded
 // anew at the next run, so the results are those of drawing and mapping one sample at a time.
 //
-// The samples fall into blocks of samplesPerBlock: sample j of a block is evaluated in column j of
+// The samples fall into blocks of samplesPerBlock, or of as many as the run surely uses where that
+// is more (up to maxBlockBytes of storage; blockSamples): sample j of a block is evaluated in column j of
 // the run's x, whose rows other than the stochastic ones keep what the caller's x held (and what
 // the limit state leaves there, as in one x evaluated sample after sample, for the samples of that
 // column). The evaluations of a block are those of a held loop: shared out over the evaluation
@@ -45,8 +46,16 @@ namespace probabilistic {
 // A team's loop never reaches past its block, and every loop costs the team its start and its end
 // (the workers woken, the wait for the last items): measured at 20 microseconds an evaluation on 8
 // threads, the loops within blocks of 256 samples took four times the time of their evaluations
-// shared out evenly, those within blocks of 2048 a third more.
+// shared out evenly, those within blocks of 2048 a third more. On a machine whose cores run other
+// work the end is a time slice or more (a worker that lost its core holds its item), so a run that
+// surely uses more samples takes them in one block, as far as its storage allows: a run of 5000
+// costly samples then ends one loop where it ended three. The block depends on the run's settings
+// alone, never on the thread count or the machine.
 constexpr int samplesPerBlock = 2048;
+constexpr double maxBlockBytes = 32.0 * 1024 * 1024;
+// The samples of a block of a run of at most maxSamples samples, of which it surely uses `sure`,
+// with n numbers a sample, m variables in x and points factor*v.
+int blockSamples(int n, int m, double factor, int maxSamples, int sure);
 
 // One block of samples, sample j in column j.
 struct SampleBlock {
@@ -85,6 +94,7 @@ struct SampleRun {
   int nVariables = 0;                    // rows of x in use: every variable
   int columnsReady = 0;                  // columns of x that hold this run's x
   int threads = 1;                       // thread count of the run (at most)
+  int perBlock = samplesPerBlock;        // samples of a block (the last one of a run may hold fewer)
   int teamMapsFrom = 0;                  // the first sample of the team loop under way not mapped before it
   // The sample of the run up to which its method expects to use the samples, by its counts so far
   // (set with expectBy; asked where a loop of its samples may take a team); null: the method does

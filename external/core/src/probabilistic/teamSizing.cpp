@@ -5,13 +5,28 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/clocks.h"
+#include "platform/threadTeam.h"
+
 namespace probabilistic {
 
 namespace {
 
-std::atomic<int> fixedTeams{0};  // 0: adaptive
+std::atomic<int> fixedTeams{0};        // 0: sized by the work
+std::atomic<int> idleForTests{-1};     // -1: the machine's (testing::IdleProcessors)
+std::atomic<const double*> clockForTests{nullptr};  // null: the steady clock (testing::SizerClock)
 
-// The team sizes for a thread count m: 1, 2, 4, ... below m, and m.
+double now() {
+  const double* seconds = clockForTests.load(std::memory_order_relaxed);
+  return seconds != nullptr ? *seconds : platform::wallSeconds();
+}
+
+int idleProcessors() {
+  const int idle = idleForTests.load(std::memory_order_relaxed);
+  return idle >= 0 ? idle : platform::idleProcessors();
+}
+
+// The team sizes for a thread count m: 2, 4, ... below m, and m.
 int largerSize(int size, int maxThreads) { return size >= maxThreads ? 0 : std::min(2 * size, maxThreads); }
 
 int smallerSize(int size, int maxThreads) {
@@ -19,11 +34,6 @@ int smallerSize(int size, int maxThreads) {
   int smaller = 1;
   while (2 * smaller < size && 2 * smaller < maxThreads) smaller *= 2;
   return smaller;
-}
-
-bool isSize(int size, int maxThreads) {
-  if (size < 1 || size > maxThreads) return false;
-  return size == maxThreads || (size & (size - 1)) == 0;
 }
 
 // The largest team a loop of `items` items may take: a thread per item at most, and as many as
@@ -34,52 +44,66 @@ int largestFor(int items, int maxThreads, double itemSeconds) {
   return byWork < static_cast<double>(most) ? std::max(1, static_cast<int>(byWork)) : most;
 }
 
-// The largest team size for a thread count m that is at most `threads`.
-int sizeAtMost(int threads, int maxThreads) {
-  if (threads >= maxThreads) return maxThreads;
-  int size = 1;
-  while (2 * size <= threads) size *= 2;
-  return size;
-}
-
 } // namespace
 
-double TeamSizer::rate(int threads) const {
-  for (const Measured& m : rates_) {
-    if (m.threads == threads) return m.rate();
+const TeamSizer::Size* TeamSizer::find(int threads) const {
+  for (const Size& s : sizes_) {
+    if (s.threads == threads) return &s;
   }
-  return 0.0;
+  return nullptr;
 }
 
-void TeamSizer::setRate(int threads, double rate, bool alone) {
-  Measured* free = nullptr;
-  for (Measured& m : rates_) {
-    if (m.threads == threads) {
-      m.earlier = alone ? 0.0 : m.last;
-      m.last = rate;
-      return;
-    }
-    if (m.threads == 0 && free == nullptr) free = &m;
+TeamSizer::Size& TeamSizer::entry(int threads) {
+  for (Size& s : sizes_) {
+    if (s.threads == threads) return s;
+  }
+  for (Size& s : sizes_) {
+    if (s.threads == 0) return s = Size{threads};
   }
   // A full table (sixteen sizes, from as many thread counts) starts over: what it held was learnt
   // for thread counts that have changed since.
-  if (free == nullptr) {
-    rates_ = {};
-    free = &rates_[0];
-  }
-  *free = Measured{threads, rate, 0.0};
+  sizes_ = {};
+  return sizes_[0] = Size{threads};
 }
 
-int TeamSizer::best(int maxThreads, int largest) const {
-  int chosen = 1;
-  double chosenRate = 0.0;
-  for (const Measured& m : rates_) {
-    if (m.threads <= largest && isSize(m.threads, maxThreads) && m.rate() > chosenRate) {
-      chosen = m.threads;
-      chosenRate = m.rate();
+double TeamSizer::cpuRatio(int threads) const {
+  const Size* s = find(threads);
+  return s != nullptr ? s->ratio : 0.0;
+}
+
+double TeamSizer::tailAt(double time) const {
+  const double since = time - tailTime_;
+  return tail_ > 0.0 && since > tailWait * tail_ ? tail_ * tailWait * tail_ / since : tail_;
+}
+
+double TeamSizer::tailSeconds() const { return tailAt(now()); }
+
+int TeamSizer::efficientSize(int most, int maxThreads, double time) const {
+  // Sizes up to the first that cost too much and is not due to be tried again: the largest of them
+  // whose items cost no more than one thread's (1 for none), the largest never measured, and the
+  // smallest due to be tried again.
+  int good = 1;
+  int untried = 0;
+  int due = 0;
+  bool twoOpen = false;  // two threads never measured, or due to be tried again
+  for (int size = 2; size != 0 && size <= most; size = largerSize(size, maxThreads)) {
+    const Size* s = find(size);
+    if (s == nullptr || s->ratio <= 0.0) {
+      untried = size;
+    } else if (s->ratio <= cpuAllowance) {
+      good = size;
+    } else if (time < s->retryAt) {
+      break;
+    } else if (due == 0) {
+      due = size;
     }
+    twoOpen = twoOpen || (size == 2 && good != 2);
   }
-  return chosen;
+  // Two threads are tried first; once they cost no more than one, the largest size never measured,
+  // then one due to be tried again.
+  if (good == 1) return twoOpen ? 2 : 1;
+  if (untried > good) return untried;
+  return due > good ? due : good;
 }
 
 int TeamSizer::threadsFor(int items, int maxThreads) const {
@@ -87,96 +111,70 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) {
     return std::min({fixed, maxThreads, items});
   }
-  if (itemSeconds_ <= 0.0) return 1;
-  const int largest = largestFor(items, maxThreads, itemSeconds_);
-  if (largest <= 1) return 1;
-  if (probe_ > 0 && probe_ <= largest && isSize(probe_, maxThreads)) return probe_;
-  // An opening takes the largest size that the loop's work allows (which then becomes its size).
-  if (opening_ && probe_ > largest) return sizeAtMost(largest, maxThreads);
-  return best(maxThreads, largest);
+  if (itemSeconds_ <= 0.0 || oneCpu_ <= 0.0) return 1;
+  const int most = largestFor(items, maxThreads, itemSeconds_);
+  if (most <= 1) return 1;
+  const double time = now();
+  if (time - oneCpuAt_ > oneThreadAge) return 1;
+  int size = efficientSize(most, maxThreads, time);
+  if (size <= 1) return 1;
+  // The tail a team may cost: smaller teams where a larger one would wait too long for it.
+  const double work = static_cast<double>(items) * itemSeconds_;
+  const double measured = tailAt(time);
+  const int idle = idleProcessors();
+  while (size > 1 && std::max(measured, size <= idle ? 0.0 : busyTail) > tailShare * work) {
+    size = smallerSize(size, maxThreads);
+  }
+  return std::max(size, 1);
 }
 
-void TeamSizer::record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp, long runItems) {
+void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSeconds, double tailSeconds,
+                       bool madeWorkers) {
   if (items < 1) return;
-  if (!heldUp || itemSeconds_ <= 0.0) {
-    itemSeconds_ = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
-  }
-  if (maxThreads <= 1) return;  // nothing to choose between
-  // An opening probe takes the largest size of the thread count the loops are sized for, which the
-  // processors the process may use can lower once they are counted, and of the work of its loops.
-  if (opening_ && probe_ > maxThreads) probe_ = maxThreads;
-  if (opening_ && threads > 1 && threads < probe_) probe_ = threads;
-  open(maxThreads, runItems);
-  if (threads != spell_.threads) spell_ = Spell{threads, 0.0, 0.0, false};
-  // A team larger than any before had threads made for it, once, and the first loop of all did what
-  // a process does once: such a loop says little of its size, unless it waited for a worker without
-  // a core, which is what its size costs on this machine.
-  if (threads > largestRun_) {
-    largestRun_ = threads;
-    if (!heldUp) return;
-  }
-  spell_.items += static_cast<double>(items);
-  spell_.wall += wallSeconds;
-  spell_.heldUp = spell_.heldUp || heldUp;
-  if (spell_.wall >= spellSeconds) endSpell(maxThreads, largestFor(items, maxThreads, itemSeconds_));
-}
-
-void TeamSizer::open(int maxThreads, long runItems) {
-  // The first loop of all says little of the work of its items (above). A probe of a growing team
-  // that is due gives way.
-  if (runItems <= 0 || opening_ || itemSeconds_ <= 0.0 || largestRun_ == 0) return;
-  if (static_cast<double>(runItems) * itemSeconds_ < openingWork) return;
-  for (const Measured& m : rates_) {
-    if (m.threads > 1 && m.rate() > 0.0) return;  // teams measured: they decide
-  }
-  // The one-thread rate to judge the team by, where no spell measured it: the work of an item as
-  // the last loop gave it.
-  if (rate(1) <= 0.0) setRate(1, 1.0 / itemSeconds_);
-  probe_ = maxThreads;
-  opening_ = true;
-}
-
-void TeamSizer::endSpell(int maxThreads, int largest) {
-  const int before = best(maxThreads, maxThreads);
-  const int measured = spell_.threads;
-  const Spell spell = spell_;
-  spell_ = Spell{};
-  setRate(measured, spell.items / spell.wall, spell.heldUp);
-  const int after = best(maxThreads, maxThreads);
-  if (measured == probe_) {
-    probe_ = 0;
-    opening_ = false;
-    // A probe that found a better size: its neighbours are looked at soon. One that did not: the
-    // next probe waits twice as long, and at least until what this one cost over the best size is
-    // maxProbeShare of the time.
-    if (after == measured && after != before) {
-      interval_ = 1;
+  const double perItemCpu = cpuSeconds > 0.0 ? cpuSeconds / static_cast<double>(items) : 0.0;
+  // A lower figure counts at once (the first items of a process, and of a run, pay for their first
+  // touches), a higher one by its items' weight: a run of a few items that cost more is mostly a
+  // run's start, a run of many an item that costs more.
+  const auto learn = [items](double& value, double figure) {
+    if (value <= 0.0 || figure < value) {
+      value = figure;
     } else {
-      // The doubling stops at maxProbeInterval; what a probe owes does not (a held-up probe can
-      // cost many spells, and probing again soon would make the waits the rule).
-      const double lost = spell.wall - spell.items / rate(after);
-      const double owed = std::min(lost / (maxProbeShare * spellSeconds), static_cast<double>(INT_MAX / 2));
-      interval_ = static_cast<int>(std::max(std::min(2.0 * interval_, static_cast<double>(maxProbeInterval)), owed));
+      value += (figure - value) * std::min(1.0, static_cast<double>(items) / static_cast<double>(learnedItems));
     }
-    spellsToProbe_ = interval_;
-  } else if (measured == after) {
-    // A loop longer than a spell counts as the spells it lasted.
-    spellsToProbe_ -= static_cast<int>(std::min(spell.wall / spellSeconds, static_cast<double>(maxProbeInterval)));
-    if (spellsToProbe_ <= 0 && !opening_) probe_ = nextProbe(maxThreads, largest);
+  };
+  if (threads <= 1) {
+    learn(itemSeconds_, wallSeconds / static_cast<double>(items));
+    // The first run alone of all pays for the first touches of a process, and a short one for the
+    // clock's own reads.
+    if (perItemCpu > 0.0 && aloneRuns_ > 0 && wallSeconds >= cpuTimedWork) {
+      learn(oneCpu_, perItemCpu);
+      oneCpuAt_ = now();
+    }
+    ++aloneRuns_;
+    return;
   }
-}
-
-int TeamSizer::nextProbe(int maxThreads, int largest) {
-  const int chosen = best(maxThreads, largest);
-  int larger = largerSize(chosen, maxThreads);
-  if (larger > largest) larger = 0;
-  // A size never measured is tried only next to the best, one step larger: a team grows while
-  // growing helps, so that on a machine whose cores are taken the large teams are never tried.
-  if (larger > 0 && rate(larger) <= 0.0) return larger;
-  const int smaller = smallerSize(chosen, maxThreads);
-  const bool takeSmaller = smaller > 0 && (probeSmaller_ || larger == 0);
-  probeSmaller_ = !probeSmaller_;
-  return takeSmaller ? smaller : larger;
+  // On a team the wall time of an item (times the threads) is its work and what sharing and
+  // waiting cost: it tells of work that got cheaper (another limit state), not of work that got
+  // dearer.
+  const double teamItem = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
+  if (itemSeconds_ <= 0.0 || teamItem < itemSeconds_) itemSeconds_ = teamItem;
+  const double time = now();
+  // The tail beyond the items under way when the calling thread ran out.
+  const double excess = tailSeconds - 2.0 * itemSeconds_;
+  if (excess > tailAt(time)) {
+    tail_ = excess;
+    tailTime_ = time;
+  }
+  if (madeWorkers || perItemCpu <= 0.0 || oneCpu_ <= 0.0) return;
+  Size& size = entry(threads);
+  const double ratio = perItemCpu / oneCpu_;
+  size.ratio = size.ratio > 0.0 ? 0.5 * (size.ratio + ratio) : ratio;
+  if (size.ratio > cpuAllowance) {
+    size.backoff = size.backoff > 0.0 ? std::min(2.0 * size.backoff, retryMost) : retryFirst;
+    size.retryAt = time + size.backoff;
+  } else {
+    size.backoff = 0.0;
+  }
 }
 
 int TeamSizer::chunkFor(int items, int threads) const {
@@ -184,20 +182,6 @@ int TeamSizer::chunkFor(int items, int threads) const {
   const double byWork = std::ceil(chunkSeconds / itemSeconds_);
   const int byBalance = std::max(1, items / (minItemsPerThread * threads));
   return byWork < static_cast<double>(byBalance) ? std::max(1, static_cast<int>(byWork)) : byBalance;
-}
-
-int TeamSizer::itemsFor(int threads) const {
-  // Fixed teams: the sizer decides nothing, and no probe it plans ever runs.
-  if (itemSeconds_ <= 0.0 || fixedTeams.load(std::memory_order_relaxed) > 0) return INT_MAX;
-  // A size not measured yet: as if it sped the work up by its size; an opening probe's as if it
-  // sped nothing up, so that where the cores are taken, its loops last no longer than one thread's.
-  const double measured = rate(threads);
-  const double speedUp = opening_ && threads == probe_ ? 1.0 : static_cast<double>(threads);
-  const double perSecond = measured > 0.0 ? measured : speedUp / itemSeconds_;
-  const int spells = threads == probe_ ? 1 : spellsToProbe_;
-  const double items = std::ceil(spells * spellSeconds * perSecond);
-  const int least = minItemsPerThread * threads;
-  return items < static_cast<double>(INT_MAX) ? std::max(least, static_cast<int>(items)) : INT_MAX;
 }
 
 TeamSizer& evaluationTeam() {
@@ -211,5 +195,12 @@ TeamSizer& directionTeam() {
 }
 
 void setFixedTeams(int threads) { fixedTeams.store(std::max(threads, 0), std::memory_order_relaxed); }
+
+namespace testing {
+IdleProcessors::IdleProcessors(int processors) { idleForTests.store(std::max(processors, 0)); }
+IdleProcessors::~IdleProcessors() { idleForTests.store(-1); }
+SizerClock::SizerClock(const double* seconds) { clockForTests.store(seconds); }
+SizerClock::~SizerClock() { clockForTests.store(nullptr); }
+} // namespace testing
 
 } // namespace probabilistic

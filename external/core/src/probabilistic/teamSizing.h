@@ -1,53 +1,42 @@
 #pragma once
-// How many threads a parallel loop of the methods runs on: the team size that measured best.
+// How many threads a parallel loop of the methods runs on: as many as its work pays for, where the
+// machine lets them work.
 //
-// A team of size s (1, 2, 4, ... below the method's thread count, and the thread count itself) is
-// judged by what it did: the items it finished per second of wall time over a spell, its loops
-// taken together until they took spellSeconds. The rate of a size is the better of its last two
-// spells (a spell slowed once by other work on the machine does not condemn a size), and a loop
-// runs on the size with the best rate. A spell with a loop that waited for a worker without a core
-// (platform::lastLoopHeldUp) is not outweighed so: its rate is the size's rate. Where the process
-// does not get its cores, such waits come again and again and each can last longer than many
-// spells of work, so that one spell in two would be held up and the size never left. Now and then a spell measures another size instead (a
-// probe). A team grows one size at a time while growing helps: a size never measured is probed
-// only when the next smaller one is the best. Then the neighbours of the best are probed,
-// alternately the next larger and the next smaller. A probe that finds a better size makes it the
-// choice and the next probe follows after one spell; one that does not doubles the spells until
-// the next (at most maxProbeInterval), so on a machine whose best stays, probes cost ever less of
-// the time, and waits at least until what it cost over the best size is maxProbeShare of the time
-// (a probe of a team whose threads wait for cores can take many spells). A loop takes only the
-// items that last until the sizer decides again. The best size's own spells keep its rate
-// current: when the machine gets busier and the best falls below another size's rate, that size
-// runs and is measured. The first loop on a team larger than any before, the first on one thread
-// included, is not measured: the team's threads were made for it, and the first loop of all does
-// what a process does once (its first touch of the memory, its first calls into the libraries).
-// One that was held up is: its wait is what the size costs on this machine, and not measuring it
-// would make a machine whose cores are taken pay that wait twice.
-//
-// Rates measured on other work (a method run on another limit state) are corrected as the sizes
-// run again: a size that got slower by its own spells, one that got faster by a probe.
-//
-// Growing one size at a time costs a run a spell or two at every size before the largest (the
-// first loop of each new team is not measured): on eight threads some ten spells, which a run of a
-// few dozen milliseconds of work spends largely on smaller teams. A run whose method can tell the
-// items it still needs can pay for more: when what they cost on one thread (their number times the
-// work of an item) is at least openingWork, and no team size has been measured yet, the sizer
-// probes the largest size at once instead of growing towards it (an opening probe, to which a
-// probe of a growing team that is due gives way): the thread count, or the largest size the work
-// of a loop allows (which then becomes the probe's size). It is judged against the one-thread rate
-// of the work of an item as the loop before it gave (not the first loop of all, whose time says
-// little of its items). The opening probe's loops take the items that one thread finishes in a
-// spell, so that where the cores are taken they last no longer than a spell of one thread; what
-// the opening costs at worst (its measured spell, its team's first loop and a wait for a worker
-// without a core) is then a small share, maxProbeShare, of such a run. From then on the sizer
-// probes the neighbours of the best as above. A shorter run, and every loop whose method cannot
-// tell, grows as above.
-//
-// What the rate cannot tell is whether a loop is worth waking a team at all: a loop takes at most
-// as many threads as give each minWorkPerThread of work, and runs on the calling thread until that
-// work is known. The work of an item is learnt from the last loop: its wall time times its threads
-// over its items (on a team, at least the work; reading the threads' CPU time would cost more than
-// a cheap item).
+// A team costs what one thread does not: its threads' processor time beyond the work (the items
+// handed out, results that pass between cores, the waits at the loop's end), and the loop's tail,
+// the wall time its calling thread waits at the end for an item that a worker holds (on a busy
+// machine a worker that shares its core loses it for a time slice of the other work, milliseconds,
+// item or not). What a team gains is the cores: the processor time the system gives a process's
+// threads grows with their number, also on a machine whose cores all run other work (a share of
+// each). So the sizer weighs the two by what the runs measure of themselves:
+//  - the work of an item: the wall time of the items on the calling thread alone, over their count
+//    (a run's items between the loops of a team, the method's own steps with them): what a team's
+//    tail is weighed against is what one thread would take. A lower figure counts at once, a higher
+//    one in proportion to its items up to learnedItems;
+//  - the processor time of the process over an item on a team of each size, over that of an item
+//    on one thread (a team's processor time is spent on the work, on sharing it out and on
+//    waiting; a thread that waits for a core spends none): a size whose
+//    items cost more than cpuAllowance times as much is left, and tried again after retryFirst
+//    seconds, then twice as long each time it is found so (up to retryMost). Of the team sizes (2,
+//    4, ... below the thread count, then the thread count itself) two threads are tried first; once
+//    they cost no more than that, the largest size the work allows that is not known to cost more,
+//    then the size below one that did: on a machine whose processors are pairs of hardware threads
+//    of one core, or whose memory the threads share, even costly items may cost a team more
+//    processor time per item, and a larger team may cost more than a smaller one;
+//  - the tail: a loop takes a team only where the tail expected is at most tailShare of its work
+//    on one thread, so that a team never takes longer than one thread would, even where it gets
+//    less than two cores' worth. The tail expected is the longest measured (beyond an item's own
+//    time), whole for tailWait times its length and then falling as the time since grows (so that
+//    a team is tried again after a long tail only when that tail is a twentieth of the time since),
+//    and at least busyTail for a team larger than the machine's idle processors
+//    (platform::idleProcessors): its workers share their cores, and a process's first loops on a
+//    busy machine do not pay a time slice each to find that out.
+// And a loop takes at most as many threads as give each minWorkPerThread of work: below that, waking
+// a team costs more than it gives. A loop runs on the calling thread until one thread's processor
+// time per item is known from a run alone of at least cpuTimedWork (not the first of all, which
+// pays for a process's first touches of the memory), and again once that figure is older than
+// oneThreadAge seconds, until a run alone has measured it anew: a team's figure is only as good as
+// the one it is weighed against.
 //
 // The numbers a method computes never depend on the team, only how soon they are there.
 
@@ -56,17 +45,21 @@
 namespace probabilistic {
 
 constexpr double minWorkPerThread = 50e-6;  // seconds of work per thread of a shared loop
-constexpr double spellSeconds = 1e-3;       // wall time of the loops that give one measured rate
 constexpr double chunkSeconds = 2e-6;       // work a thread takes at a time from a loop of cheap items
-constexpr int maxProbeInterval = 64;        // most spells of the best size between two probes
-constexpr double maxProbeShare = 0.05;      // of the time, what probes may cost over the best size
 // The fewest items a loop on a team takes per thread: in a loop of few rounds the last round, where
 // threads wait for the slowest item, weighs so much that a large team measures worse than it works.
 constexpr int minItemsPerThread = 4;
-// The work on one thread (seconds) that a run must still need to open with the largest team: what
-// an opening probe costs at worst (its measured spell and its team's first loop, a spell each, and
-// a wait of some 2 milliseconds for a worker without a core) is then maxProbeShare of it.
-constexpr double openingWork = (2.0 * spellSeconds + 2e-3) / maxProbeShare;
+constexpr double cpuAllowance = 1.1;     // processor time per item on a team over one thread's, at most
+constexpr double retryFirst = 0.1;       // seconds before a size that cost too much is tried again
+constexpr double retryMost = 10.0;
+constexpr double tailShare = 0.25;       // of a loop's work on one thread, the tail it may expect
+constexpr double busyTail = 5e-3;        // the tail of a team whose workers share their cores
+constexpr double tailWait = 20.0;        // times a tail's length for which it counts whole
+constexpr int learnedItems = 256;        // a run of this many items on one thread tells an item's work whole
+constexpr double oneThreadAge = 0.25;    // seconds after which one thread's processor time is measured again
+// The least work of a run of items on one thread whose processor time counts: reading the process's
+// clock costs about a microsecond.
+constexpr double cpuTimedWork = 25e-6;
 
 class TeamSizer {
 public:
@@ -78,65 +71,45 @@ public:
   // of their storage passed between processors: measured on items of 20 to 100 nanoseconds, the
   // calling thread spent longer reading them than it took to evaluate them alone.
   int chunkFor(int items, int threads) const;
-  // The most items a loop on `threads` threads takes: as many as that size finishes (by its rate,
-  // or as if it sped the work up by its size) until the sizer decides again, at the end of a
-  // probe's spell or when the next probe is due, and at least minItemsPerThread per thread. So a
-  // long loop does not keep a size that the machine cannot run, nor keep a probe waiting.
-  int itemsFor(int threads) const;
-  // What a loop did: its items, the threads it ran on, its wall time and the maxThreads it was sized
-  // for, and whether it was held up (platform::lastLoopHeldUp). The wall time of a held-up loop
-  // says nothing of the work of its items, which is learnt from the other loops. runItems: the
-  // items its run still needs after it, as far as the run's method can tell (0: it cannot); a run
-  // that needs at least openingWork of them may open with the largest team (above).
-  void record(int items, int threads, double wallSeconds, int maxThreads, bool heldUp = false, long runItems = 0);
+  // What a loop did: its items, the threads it ran on (1: the calling thread alone), its wall time,
+  // the processor time of the process over it (negative: not measured; over a run of the calling
+  // thread alone it is measured where the run is long enough for the clock's own cost not to
+  // count), the tail its calling thread waited for its workers (platform::lastLoopTail), and
+  // whether it made workers (their start is in its processor time, which then says nothing of
+  // its size).
+  void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
+              bool madeWorkers = false);
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
-  // The rate of a team size in items per second; 0 while not measured.
-  double rate(int threads) const;
   // The work of an item in seconds, as learnt from the loops; 0 while unknown.
   double itemSeconds() const { return itemSeconds_; }
-  // The size a loop of many items takes when no probe runs: the best measured.
-  int choice(int maxThreads) const { return best(maxThreads, maxThreads); }
-  // The size being probed; 0 when none is.
-  int probe() const { return probe_; }
-  int probeInterval() const { return interval_; }
-  // Whether the probe under way is an opening probe (above).
-  bool opening() const { return opening_; }
+  // The processor time of an item on a team of `threads` over that on one thread, as measured; 0
+  // while not measured.
+  double cpuRatio(int threads) const;
+  // The tail expected of a team loop now, as measured (0 before any was).
+  double tailSeconds() const;
 
 private:
-  struct Measured {
+  struct Size {
     int threads = 0;       // the team size; 0 marks an unused entry
-    double last = 0.0;     // items per second of its last spell
-    double earlier = 0.0;  // of the spell before
-    double rate() const { return last > earlier ? last : earlier; }
+    double ratio = 0.0;    // its processor time per item over one thread's, 0 not measured
+    double backoff = 0.0;  // seconds before it is tried again, once it cost too much
+    double retryAt = 0.0;  // when (platform::wallSeconds)
   };
-  struct Spell {
-    int threads = 0;
-    double items = 0.0;
-    double wall = 0.0;
-    bool heldUp = false;  // a loop of it waited for a worker without a core
-  };
+  const Size* find(int threads) const;
+  Size& entry(int threads);
+  // The largest size, at most `most`, that its processor time allows, or the next one to try.
+  int efficientSize(int most, int maxThreads, double now) const;
+  double tailAt(double now) const;
 
-  std::array<Measured, 16> rates_{};  // sizes 1, 2, 4, ... and thread counts (at most 16 kept)
-  double itemSeconds_ = 0.0;          // work of an item; 0 while unknown
-  Spell spell_;                       // the loops of one size being measured together
-  int probe_ = 0;                     // the size measured instead of the best; 0 none
-  int spellsToProbe_ = 1;             // spells of the best size before the next probe
-  int interval_ = 1;                  // spells between probes, doubled while the best stays
-  bool probeSmaller_ = false;         // the next probe of a neighbour takes the smaller one
-  bool opening_ = false;              // probe_ is an opening probe
-  int largestRun_ = 0;                // the largest team of the loops so far; 0 before the first
-
-  // The size with the best rate among those allowed (at most `largest`); 1 when none is measured.
-  int best(int maxThreads, int largest) const;
-  // The rate of a size's last spell; `alone`: it is the size's rate, whatever the spell before.
-  void setRate(int threads, double rate, bool alone = false);
-  // Takes the rate of the spell that ended; `largest`: the largest team of the last loop.
-  void endSpell(int maxThreads, int largest);
-  int nextProbe(int maxThreads, int largest);
-  // Opens with the largest team for a run that needs runItems more items, where it may (above).
-  void open(int maxThreads, long runItems);
+  std::array<Size, 16> sizes_{};  // sizes 2, 4, ... and thread counts (at most 16 kept)
+  double itemSeconds_ = 0.0;      // work of an item; 0 while unknown
+  double oneCpu_ = 0.0;           // processor time of an item on one thread; 0 while unknown
+  double oneCpuAt_ = 0.0;         // when it was last measured (platform::wallSeconds)
+  int aloneRuns_ = 0;             // runs of items on one thread recorded
+  double tail_ = 0.0;             // the longest tail measured, as of tailTime_
+  double tailTime_ = 0.0;
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient and
@@ -148,8 +121,28 @@ TeamSizer& directionTeam();
 
 // Fixes the team of every loop, for tests that must see the items shared out or kept on one thread:
 // `threads` threads (at most the method's thread count, at most a thread per item), whatever the
-// work and the earlier loops, and a loop takes as many items as it may take ahead (itemsFor does not
-// cut it short for a probe that never runs). 0 (the default): sized as above.
+// work and the earlier loops. 0 (the default): sized as above.
 void setFixedTeams(int threads);
+
+namespace testing {
+// While one lives, the sizers take the machine to have `processors` idle processors
+// (platform::idleProcessors), whatever other work runs on it: for tests of what they decide.
+class IdleProcessors {
+public:
+  explicit IdleProcessors(int processors);
+  ~IdleProcessors();
+  IdleProcessors(const IdleProcessors&) = delete;
+  IdleProcessors& operator=(const IdleProcessors&) = delete;
+};
+// While one lives, the sizers read the time (platform::wallSeconds) from `*seconds`, which the test
+// sets: for tests of what they decide as time passes, without a clock.
+class SizerClock {
+public:
+  explicit SizerClock(const double* seconds);
+  ~SizerClock();
+  SizerClock(const SizerClock&) = delete;
+  SizerClock& operator=(const SizerClock&) = delete;
+};
+} // namespace testing
 
 } // namespace probabilistic

@@ -13,6 +13,7 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,67 @@ TEST(CpuQuota, TheProcessorCountKeepsToTheQuota) {
     const platform::testing::SystemFilesAt files(root.path().string());
     EXPECT_EQ(platform::processorCount(), c.processors > 0 ? std::min(mask, c.processors) : mask);
   }
+}
+
+// The runnable threads are the first number of the fourth field of proc/loadavg ("running/total");
+// a file that does not read so gives -1.
+TEST(RunnableThreads, AreTheRunningCountOfTheLoadFile) {
+  const struct {
+    const char* text;
+    int running;
+  } cases[] = {
+      {"0.49 1.11 0.59 2/456 12345\n", 2},    {"12.00 9.10 7.25 17/1203 99\n", 17}, {"0.00 0.00 0.00 0/0 1", 0},
+      {"0.49 1.11 0.59 2/456\n", 2},          {"0.49 1.11 0.59\n", -1},             {"0.49 1.11 0.59 x/456 12\n", -1},
+      {"0.49 1.11 0.59 2 12\n", -1},          {"0.49 1.11 0.59 -2/456 1\n", -1},    {"0.49 1.11 0.59 2/4/6 1\n", -1},
+      {"0.49 1.11 0.59 2/ 1\n", -1},          {"", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const unitTesting::TestFolder root("runnable");
+    fs::create_directories(root / "proc");
+    unitTesting::writeFile(root / "proc" / "loadavg", c.text);
+    EXPECT_EQ(platform::runnableThreads(root.path().string()), c.running);
+  }
+  const unitTesting::TestFolder empty("runnableNone");
+  EXPECT_EQ(platform::runnableThreads(empty.path().string()), -1);
+}
+
+// The idle processors: the machine's, less the runnable threads other than the calling one and the
+// process's awake workers, between 0 and the processors the process may use; all of these where the
+// count cannot be read.
+TEST(RunnableThreads, LeaveTheIdleProcessors) {
+  const unitTesting::TestFolder root("idle");
+  fs::create_directories(root / "proc");
+  const platform::testing::SystemFilesAt files(root.path().string());
+  const int processors = platform::processorCount();  // no quota in the folder: the mask
+  EXPECT_EQ(platform::idleProcessors(), processors) << "no count to read";
+  // The calling thread alone runs: every processor is idle.
+  unitTesting::writeFile(root / "proc" / "loadavg", "0.10 0.10 0.10 1/300 42\n");
+  const platform::testing::SystemFilesAt again(root.path().string());
+  EXPECT_EQ(platform::idleProcessors(), processors);
+  // As many other threads as the machine has processors, and as many as the process's workers
+  // could be: none idle.
+  const int many = 1 + 2 * static_cast<int>(std::thread::hardware_concurrency()) + 256;
+  unitTesting::writeFile(root / "proc" / "loadavg", "9.0 9.0 9.0 " + std::to_string(many) + "/300 42\n");
+  const platform::testing::SystemFilesAt busy(root.path().string());
+  EXPECT_EQ(platform::idleProcessors(), 0);
+}
+
+// The idle processors read no CPU quota (reading it costs a third of a millisecond, as much as a
+// short run): a quota of one processor is not read by them, and one of two counts afterwards.
+TEST(RunnableThreads, AreReadWithoutTheQuota) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: any quota gives one";
+  const unitTesting::TestFolder root("idleNoQuota");
+  QuotaCase one{"one processor", mountsV2, "0::/box\n", {{"/sys/fs/cgroup/box/cpu.max", "100000 100000\n"}}, 1};
+  writeSystemFiles(root, one);
+  unitTesting::writeFile(root / "proc" / "loadavg", "0.10 0.10 0.10 1/300 42\n");
+  const platform::testing::SystemFilesAt files(root.path().string());
+  EXPECT_EQ(platform::idleProcessors(), CPU_COUNT(&set));
+  unitTesting::writeFile(root / "sys/fs/cgroup/box/cpu.max", "200000 100000\n");
+  EXPECT_EQ(platform::processorCount(), 2) << "the idle processors read the quota of the files before";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@
 namespace {
 
 using platform::runOnTeam;
+
+// The processors the calling thread may run on (its affinity mask).
+int maskProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
 using platform::teamThreadNumber;
 using platform::teamThreads;
 
@@ -54,13 +62,14 @@ struct Seen {
 
 // Every item runs once, and has ended when the loop returns, on a thread numbered within its team, a number always on the same thread;
 // start runs once on the calling thread, as number 0, before that thread takes an item; outside the loop the calling thread is
-// number 0 of a team of one. Whatever the team, the items and how many threads have cores.
+// number 0 of a team of one. A team has as many threads as asked, but no more than the processors the calling thread may
+// run on. Whatever the team, the items and how many threads have cores.
 TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
   struct Range {
     int first, last;
   };
   const Range ranges[] = {{1, 0}, {5, 5}, {1, 3}, {-3, 40}, {1, 2000}};
-  const int manyThreads = platform::processorCount() + 2;  // more threads than cores: they take turns
+  const int manyThreads = maskProcessors() + 2;  // more threads than processors: a thread a processor
   // After the larger teams, a smaller one: the workers made for them take no part in its loops.
   for (const int threads : {1, 2, 3, 8, manyThreads, 2}) {
     for (const Range& r : ranges) {
@@ -87,7 +96,7 @@ TEST(ThreadTeam, EveryItemRunsOnceOnOneThreadOfItsTeam) {
       }
       const bool shared = threads > 1 && r.last > r.first;  // a single item is not worth a team
       if (!seen.runs.empty()) {
-        EXPECT_EQ(seen.teamSize, shared ? threads : 1);
+        EXPECT_EQ(seen.teamSize, shared ? std::min(threads, maskProcessors()) : 1);
       }
       EXPECT_EQ(teamThreadNumber(), 0);
       EXPECT_EQ(teamThreads(), 1);
@@ -130,6 +139,7 @@ bool aWorkerTakesPart(int threads) {
 // In the child of a fork the parent's workers are not there: the child's loops start workers of
 // their own and end, also when a parent's worker was about to look at a loop when the fork was made.
 TEST(ThreadTeam, AChildOfAForkRunsItsLoopsOnATeamOfItsOwn) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   std::vector<std::atomic<int>> runs(65);
   for (int l = 0; l < 20; ++l) runOnTeam(4, 1, 64, [&](int k) { ++runs[static_cast<std::size_t>(k)]; }, [] {});
   ASSERT_TRUE(aWorkerTakesPart(4)) << "the parent's workers took no item";
@@ -164,6 +174,7 @@ char threadState(pid_t id) {
 // worker went back to sleep) leaves the child a team that hands it its own exceptions: its first
 // failing item reaches its calling thread.
 TEST(ThreadTeam, AChildOfAForkMadeAfterAnItemFailedGetsItsOwnExceptions) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   std::atomic<pid_t> failedOn{0};
   pid_t child = -1;
   bool workerSlept = false;
@@ -257,22 +268,98 @@ TEST(ThreadTeam, AnExceptionEndsTheHandingOut) {
   EXPECT_TRUE(started.empty()) << started.size() << " items started after start threw";
 }
 
-// Only the workers a loop needs are woken: a loop on a team of two wakes worker 1 alone, however
-// many workers earlier loops made; one on the calling thread alone wakes none.
+// Only the workers a loop needs are woken: a loop on a team of two wakes one worker, however many
+// workers earlier loops made; one on the calling thread alone wakes none.
 TEST(ThreadTeam, ALoopWakesOnlyTheWorkersOfItsTeam) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
   runOnTeam(8, 1, 64, [](int) {}, [] {});
-  const auto wakes = [] {
-    std::vector<unsigned> counts;
-    for (int number = 1; number <= 8; ++number) counts.push_back(platform::testing::wakesOf(number));
-    return counts;
-  };
-  const std::vector<unsigned> before = wakes();
+  const unsigned before = platform::testing::workerWakes();
   runOnTeam(2, 1, 64, [](int) {}, [] {});
-  std::vector<unsigned> expected = before;
-  ++expected[0];
-  EXPECT_EQ(wakes(), expected);
+  EXPECT_EQ(platform::testing::workerWakes(), before + 1);
   runOnTeam(1, 1, 64, [](int) {}, [] {});
-  EXPECT_EQ(wakes(), expected);
+  EXPECT_EQ(platform::testing::workerWakes(), before + 1);
+}
+
+// The workers that took an item of loops of sleeping items on `threads` threads, by their thread
+// ids: loops until one did (at most 1000; the items sleep, so that a worker gets a core even where
+// there is none free). Not every thread of the process: a checker may run threads of its own.
+std::vector<pid_t> workersOfALoop(int threads) {
+  std::mutex lock;
+  std::vector<pid_t> workers;
+  for (int loop = 0; loop < 1000 && workers.empty(); ++loop) {
+    runOnTeam(
+        threads, 1, 200,
+        [&](int) {
+          if (teamThreadNumber() != 0) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (std::find(workers.begin(), workers.end(), gettid()) == workers.end()) workers.push_back(gettid());
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        },
+        [] {});
+  }
+  return workers;
+}
+
+// A worker that finds no more items, and one that was not chosen for a loop, gives its core back:
+// it spins a little, then sleeps until the next loop, also when no other loop ever comes. Waited
+// for up to a minute, so that a machine whose cores are all taken may run the spins late.
+TEST(ThreadTeam, WaitingWorkersSleep) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  const std::vector<pid_t> workers = workersOfALoop(maskProcessors());
+  ASSERT_FALSE(workers.empty()) << "no worker took an item in 1000 loops";
+  runOnTeam(2, 1, 200, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, [] {});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<pid_t> awake;
+  do {
+    awake.clear();
+    for (const pid_t id : workers) {
+      const char state = threadState(id);
+      if (state != 'S' && state != '?') awake.push_back(id);  // '?': the thread ended meanwhile
+    }
+    if (!awake.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!awake.empty() && std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
+}
+
+// The signals thread `id` of this process blocks, by /proc.
+sigset_t blockedSignals(pid_t id) {
+  sigset_t set;
+  sigemptyset(&set);
+  std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long bits = std::stoull(line.substr(7), nullptr, 16);
+    for (int signal = 1; signal <= 64 && signal < SIGRTMAX + 1; ++signal) {
+      if ((bits >> (signal - 1)) & 1ULL) sigaddset(&set, signal);
+    }
+  }
+  return set;
+}
+
+// The signals sent to the process go to the program's threads, not to a worker (which may be
+// asleep, or in the middle of an item); a worker keeps the signals of a fault open, so that a fault
+// in an item reaches its handler. The calling thread's own mask is as it was.
+TEST(ThreadTeam, WorkersTakeNoSignalOfTheProcessButTheirFaults) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+  const std::vector<pid_t> workers = workersOfALoop(maskProcessors());
+  ASSERT_FALSE(workers.empty()) << "no worker took an item in 1000 loops";
+  for (const pid_t id : workers) {
+    const sigset_t blocked = blockedSignals(id);
+    for (const int signal : {SIGINT, SIGTERM, SIGIO, SIGCHLD, SIGUSR1, SIGRTMIN, SIGRTMIN + 5}) {
+      EXPECT_EQ(sigismember(&blocked, signal), 1) << "worker " << id << " takes signal " << signal;
+    }
+    for (const int signal : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) {
+      EXPECT_EQ(sigismember(&blocked, signal), 0) << "worker " << id << " blocks fault signal " << signal;
+    }
+  }
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+  for (int signal = 1; signal < SIGRTMAX + 1; ++signal) {
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << "the calling thread's signal " << signal;
+  }
 }
 
 // A loop is held up when, once its calling thread ran out of items, it waited for a worker's item
@@ -326,12 +413,14 @@ TEST(ThreadTeam, ALoopThatWaitedForAWorkersItemSaysItWasHeldUp) {
       });
   if (!workerTook) GTEST_SKIP() << "no worker started within 10 s";
   EXPECT_TRUE(platform::lastLoopHeldUp());
+  EXPECT_GE(platform::lastLoopTail(), 30e-3) << "the wait for the worker's item";
   runOnTeam(1, 1, 100, [](int) {}, [] {});
   EXPECT_FALSE(platform::lastLoopHeldUp()) << "a loop on one thread after a held-up one";
+  EXPECT_EQ(platform::lastLoopTail(), 0.0);
 }
 
 // largestTeam() is the largest team of the loops since resetLargestTeam(), 1 after it; a loop run on
-// its calling thread alone (one item, one thread) counts 1.
+// its calling thread alone (one item, one thread) counts 1, and a team no more than the processors.
 TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {
   runOnTeam(5, 1, 10, [](int) {}, [] {});
   platform::resetLargestTeam();
@@ -341,7 +430,7 @@ TEST(ThreadTeam, TheLargestTeamIsThatOfTheLoopsSinceItsReset) {
   EXPECT_EQ(platform::largestTeam(), 1);
   runOnTeam(3, 1, 10, [](int) {}, [] {});
   runOnTeam(2, 1, 10, [](int) {}, [] {});
-  EXPECT_EQ(platform::largestTeam(), 3);
+  EXPECT_EQ(platform::largestTeam(), std::min(3, maskProcessors()));
   platform::resetLargestTeam();
   EXPECT_EQ(platform::largestTeam(), 1);
 }
@@ -393,28 +482,58 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-// A worker starts away from the processor of the thread that makes it, and then may run wherever
-// that thread may. The items sleep, so that the workers get a core even where there is one.
-TEST(ThreadTeam, AWorkerMayRunWhereverTheCallingThreadMay) {
-  cpu_set_t callers;
-  ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
-  std::atomic<int> itemsOnWorkers{0};
-  std::atomic<int> narrowed{0};
-  for (int loop = 0; loop < 1000 && itemsOnWorkers < 20; ++loop) {
-    runOnTeam(
-        4, 1, 8,
-        [&](int) {
-          if (teamThreadNumber() != 0) {
-            cpu_set_t mask;
-            if (sched_getaffinity(0, sizeof mask, &mask) != 0 || !CPU_EQUAL(&mask, &callers)) ++narrowed;
-            ++itemsOnWorkers;
+// A worker may run on the processors of its calling thread's affinity mask but the one that thread
+// runs on (where the system would put a worker the thread wakes: workers piled up there and on a
+// few others beside busy processes): a thread narrowed to three processors (as taskset narrows a
+// process) gets a team of three however many it asks for, and its workers may run on two of those
+// three. The items sleep, so that the workers get a core even where there is none free.
+TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
+  if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: nothing to narrow";
+  for (const int narrowedTo : {3, 0}) {
+    SCOPED_TRACE(narrowedTo > 0 ? "narrowed to three processors" : "the whole mask");
+    std::thread([&] {
+      cpu_set_t callers;
+      ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
+      if (narrowedTo > 0) {
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < narrowedTo; ++c) {
+          if (CPU_ISSET(c, &callers)) {
+            CPU_SET(c, &narrowed);
+            ++taken;
           }
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-        },
-        [] {});
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        callers = narrowed;
+      }
+      std::mutex lock;
+      std::vector<cpu_set_t> masks;
+      int largest = 0;
+      for (int loop = 0; loop < 1000 && masks.size() < 20; ++loop) {
+        runOnTeam(
+            8, 1, 16,
+            [&](int) {
+              const std::lock_guard<std::mutex> guard(lock);
+              largest = std::max(largest, teamThreads());
+              if (teamThreadNumber() != 0) {
+                cpu_set_t mask;
+                CPU_ZERO(&mask);
+                sched_getaffinity(0, sizeof mask, &mask);
+                masks.push_back(mask);
+              }
+            },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+      }
+      EXPECT_EQ(largest, std::min(8, CPU_COUNT(&callers)));
+      ASSERT_FALSE(masks.empty()) << "the workers took no item in 1000 loops";
+      for (const cpu_set_t& mask : masks) {
+        EXPECT_EQ(CPU_COUNT(&mask), CPU_COUNT(&callers) - 1);
+        cpu_set_t within;
+        CPU_AND(&within, &mask, &callers);
+        EXPECT_TRUE(CPU_EQUAL(&within, &mask)) << "a worker may run outside the calling thread's mask";
+      }
+    }).join();
   }
-  ASSERT_GE(itemsOnWorkers.load(), 20) << "the workers took almost no item in 1000 loops";
-  EXPECT_EQ(narrowed.load(), 0);
 }
 
 // A thread narrowed to one processor (as taskset narrows a process) counts one.

@@ -139,38 +139,34 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhe
 // each, whatever the method expects.
 TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
-// What the method expects reaches the sizer as the items the run still needs: items of at least a
-// millisecond (they sleep that long), and a run that expects 100 000 of them, open with the largest
-// team once the second stretch of items on the calling thread has told their work (the first of all
-// says little); a run that says nothing grows from two threads. Decided by a lower bound of the
-// time alone: an item never takes less than its sleep.
-TEST(HeldLoop, ARunThatExpectsLongWorkOpensWithItsLargestTeam) {
+// Items of at least a millisecond (they sleep that long) take a team once two stretches on the
+// calling thread have told their work and one thread's processor time (the first of a process counts
+// for the work alone): two threads, the size a team starts from. Decided by a lower bound of the time
+// alone: an item never takes less than its sleep.
+TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
   const int threads = std::min(4, platform::processorCount());
-  if (threads < 3) GTEST_SKIP() << "fewer than three processors: the largest team is the next one";
-  for (const bool expects : {true, false}) {
-    SCOPED_TRACE(expects ? "expects 100000 items" : "says nothing");
-    TeamSizer sizer;
-    HeldLoop loop;
-    loop.assign(100);
-    loop.startBlock(100);
-    int firstTeamAt = 0;
-    int firstTeam = 0;
-    for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
-      if (expects && loop.asksAt(k)) loop.expect(100000);
-      loop.use(
-          k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-          [](int) { return false; },
-          [&](int) {
-            if (loop.preparedThreads() > 1) {
-              firstTeamAt = k;
-              firstTeam = loop.preparedThreads();
-            }
-          },
-          [] {});
-    }
-    EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
-    EXPECT_EQ(firstTeam, expects ? threads : 2);
+  if (threads < 2) GTEST_SKIP() << "one processor: no team";
+  const testing::IdleProcessors idle(threads);
+  TeamSizer sizer;
+  HeldLoop loop;
+  loop.assign(100);
+  loop.startBlock(100);
+  int firstTeamAt = 0;
+  int firstTeam = 0;
+  for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
+    loop.use(
+        k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+        [](int) { return false; },
+        [&](int) {
+          if (loop.preparedThreads() > 1) {
+            firstTeamAt = k;
+            firstTeam = loop.preparedThreads();
+          }
+        },
+        [] {});
   }
+  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
+  EXPECT_EQ(firstTeam, 2);
 }
 
 // A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
@@ -331,7 +327,7 @@ TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
   testing::FixedTeams whole;
   TeamSizer& team = evaluationTeam();
-  team.record(1000, 1, 1e-4, threads);  // items of 100 ns
+  team.record(1000, 1, 1e-4);  // items of 100 ns
   ASSERT_GT(team.chunkFor(400, threads), 4);
   HeldLoop loop;
   loop.assign(400);
@@ -356,33 +352,78 @@ TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
   for (int k = 1; k <= stop; ++k) EXPECT_EQ(evaluations[k], 1) << "item " << k;
 }
 
-// A loop on a team that was held up at its end (a worker without a core kept its item; here every
-// loop says so) tells the sizer: its wall time says nothing of the work of its items, and the work
-// the sizer learnt before stays. Without the hold-up the loop's time is what the sizer learns.
-TEST(HeldLoop, TellsTheSizerThatItsLoopWasHeldUp) {
+// A team loop tells the sizer what it cost once the calling thread asks for the next loop of its
+// run, the use of its items included (here 2 ms of processor time spent between): its processor
+// time, against which the sizer weighs the team's size. A loop whose run ends without another ask
+// tells what it cost until its end (what came between was another run's).
+TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
   if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  const double learnt = 1e-6 * 1.0 / 1000.0;  // a loop of one thread: 1000 items in 1 us
-  for (const bool heldUp : {false, true}) {
-    SCOPED_TRACE(heldUp ? "held up" : "not held up");
+  const testing::IdleProcessors idle(2);
+  for (const bool sameRun : {true, false}) {
+    SCOPED_TRACE(sameRun ? "the run goes on" : "another run starts");
     TeamSizer sizer;
-    sizer.record(1000, 1, 1e-6, 2);
-    ASSERT_EQ(sizer.itemSeconds(), learnt);
-    testing::FixedTeams two(2);
+    testing::learnItems(sizer, 100e-6, 16);
+    ASSERT_EQ(sizer.threadsFor(16, 2), 2);
     HeldLoop loop;
     loop.assign(16);
+    const auto item = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
+    const auto never = [](int) { return false; };
     loop.startBlock(16);
-    // The team's own verdict depends on how the machine's cores are taken: the test sets it.
-    const platform::testing::HeldUpLoops verdict(heldUp);
-    // Items of at least 100 us, on one thread or two.
-    loop.use(1, sizer, 2, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); },
-             [](int) { return false; });
+    loop.use(1, sizer, 2, item, never);
     ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
-    if (heldUp) {
-      EXPECT_EQ(sizer.itemSeconds(), learnt);
+    EXPECT_EQ(sizer.cpuRatio(2), 0.0) << "told before the next ask";
+    const double spent = platform::processorSeconds();
+    while (platform::processorSeconds() - spent < 2e-3) {
+    }
+    loop.startBlock(16, sameRun ? 16 : 0);
+    loop.use(1, sizer, 2, item, never);
+    // Sleeping items take next to no processor time: 2 ms over 16 items of 100 us is a ratio of 1.25.
+    if (sameRun) {
+      EXPECT_GT(sizer.cpuRatio(2), 1.25);
     } else {
-      EXPECT_GE(sizer.itemSeconds(), 50e-6);
+      EXPECT_GT(sizer.cpuRatio(2), 0.0);
+      EXPECT_LT(sizer.cpuRatio(2), 1.25);
     }
   }
+}
+
+// A team loop whose worker keeps its item long after the calling thread ran out (it sleeps, as a
+// worker without a core would) tells the sizer its tail: loops of less work than that tail over
+// tailShare stay on the calling thread after it.
+TEST(HeldLoop, TellsTheSizerTheTailOfItsLoop) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  const testing::IdleProcessors idle(2);
+  TeamSizer sizer;
+  testing::learnItems(sizer, 100e-6, 64);
+  HeldLoop loop;
+  loop.assign(64);
+  loop.startBlock(64);
+  std::atomic<bool> workerTook{false};
+  std::atomic<int> callerItems{0};
+  loop.use(
+      1, sizer, 2,
+      [&](int) {
+        if (platform::teamThreadNumber() == 0) {
+          ++callerItems;
+          return;
+        }
+        if (workerTook.exchange(true)) return;
+        // Kept until the calling thread has taken every other item, and 30 ms more.
+        for (int i = 0; i < 10000 && callerItems < 63; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      },
+      [](int) { return false; }, [](int) {}, [](int, int) {},
+      [&] {
+        // The calling thread takes no item before a worker has one, if a worker starts at all.
+        for (int i = 0; i < 10000 && !workerTook; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+  if (!workerTook) GTEST_SKIP() << "no worker started within 10 s";
+  ASSERT_TRUE(loop.evaluated(64)) << "the block ran as one loop on a team";
+  EXPECT_EQ(sizer.tailSeconds(), 0.0) << "told at the next ask";
+  loop.startBlock(64, 64);
+  loop.use(1, sizer, 2, [](int) {}, [](int) { return false; });
+  EXPECT_GE(sizer.tailSeconds(), 30e-3 - 2 * sizer.itemSeconds());
+  EXPECT_EQ(sizer.threadsFor(static_cast<int>(sizer.tailSeconds() / tailShare / sizer.itemSeconds()) - 1, 2), 1);
 }
 
 } // namespace

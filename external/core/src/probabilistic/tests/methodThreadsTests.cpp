@@ -381,9 +381,9 @@ TEST(ThreadsOfARun, ARunThatCannotHaveConvergedSharesItsBlocksOutWhole) {
     const long one = run(1, oneBeta);
     testing::FixedTeams two(2);
     double twoBeta = 0.0;
-    const unsigned wakesBefore = platform::testing::wakesOf(1);
+    const unsigned wakesBefore = platform::testing::workerWakes();
     const long many = run(2, twoBeta);
-    const unsigned loops = platform::testing::wakesOf(1) - wakesBefore;
+    const unsigned loops = platform::testing::workerWakes() - wakesBefore;  // a worker woken a loop
     EXPECT_TRUE(sameBits(twoBeta, oneBeta)) << twoBeta << " against " << oneBeta;
     EXPECT_EQ(many, one);
     const unsigned blocks = (20000 + samplesPerBlock - 1) / samplesPerBlock;
@@ -401,7 +401,7 @@ TEST(ThreadsOfARun, ASmallRunTakesTheCallingThreadAlone) {
     // The sizer has seen items of a millisecond, and four threads evaluate them four times as fast.
     TeamSizer& team = methodId == methodDirectionalSampling ? directionTeam() : evaluationTeam();
     team.reset();
-    for (int threads : {1, 1, 4, 4}) team.record(10 * threads, threads, 10e-3, 4);
+    for (int threads : {1, 1, 4, 4}) team.record(10 * threads, threads, 10e-3, 10e-3 * threads);
     ASSERT_GT(team.threadsFor(1000, 4), 1);
 
     ProbabilisticData data;

@@ -44,6 +44,13 @@ struct FixedTeams {
   FixedTeams& operator=(const FixedTeams&) = delete;
 };
 
+// Tells `team` that an item costs `itemSeconds` of wall and processor time on the calling thread
+// alone, as two runs of `items` items alone would (the first of all tells the work of an item, but
+// not one thread's processor time, which a process's first touches of the memory swell).
+inline void learnItems(TeamSizer& team, double itemSeconds, int items = 256) {
+  for (int run = 0; run < 2; ++run) team.record(items, 1, items * itemSeconds, items * itemSeconds);
+}
+
 // Runs every test in a fresh working folder that holds a link to the logging library of the
 // program folder, so that the kernel's logging binding loads the stand-in and fatal errors write
 // their crash text there, never into the source or build tree.

@@ -1,6 +1,7 @@
-// The team sizer on simulated machines: every loop's wall time is the work of its items divided by
-// the speed-up that the machine gives the team the sizer chose, so the tests see what the sizer
-// decides, loop after loop, without a thread or a clock.
+// The team sizer on simulated machines: every loop's wall time, processor time and tail follow
+// from the work of its items, the team the sizer chose and what the machine gives that team, and
+// the sizer's clock is the simulated time, so the tests see what the sizer decides, loop after loop,
+// without a thread or a clock.
 
 #include <algorithm>
 #include <cmath>
@@ -11,362 +12,302 @@
 
 #include "probabilistic/heldLoop.h"
 #include "probabilistic/teamSizing.h"
+#include "probabilisticTestSupport.h"
 
 namespace probabilistic {
 namespace {
 
-// The speed-up of a team over one thread, per team size.
-using SpeedUps = std::map<int, double>;
-
-struct Simulated {
-  double wall = 0.0;      // of all loops
-  double bestWall = 0.0;  // of the same loops, each on the best team the work allows
-  int lastThreads = 0;
-  int largestThreads = 0;
-};
-
-// Runs `loops` loops of `items` items of itemSeconds work each, sized by `team` for maxThreads, the
-// items of a loop handed out as a held loop hands them: the calling thread alone takes probeItems,
-// then twice as many as its last run alone, a probed team the items the sizer gives it, and the
-// rest is sized again.
-// A loop on a team takes teamStall seconds more: its threads wait for cores that other work holds.
-// The first loop takes firstLoopExtra seconds more: what a process does once (its first touch of
-// the memory, the first calls into the libraries). With stallEvery > 0, only every stallEvery-th
-// loop on a team takes teamStall more, and says it was held up (a worker kept an item without a
-// core).
-// With tellsRun, each of the `loops` is a run of its method that tells the sizer the items it still
-// needs after each of its loops.
-Simulated simulate(TeamSizer& team, const SpeedUps& speedUp, int loops, int items, double itemSeconds,
-                   int maxThreads, int largestAllowed = 1 << 30, double teamStall = 0.0,
-                   double firstLoopExtra = 0.0, int stallEvery = 0, bool tellsRun = false) {
-  Simulated s;
-  double best = 0.0;
-  for (const auto& [threads, factor] : speedUp) {
-    if (threads <= std::min(maxThreads, largestAllowed)) best = std::max(best, factor);
-  }
-  int alone = 0;
-  int teamLoops = 0;
-  for (int loop = 1; loop <= loops; ++loop) {
-    for (int left = items; left > 0;) {
-      const int threads = team.threadsFor(left, maxThreads);
-      int taken = std::min(left, team.itemsFor(threads));
-      if (threads == 1 && maxThreads > 1) {
-        alone = alone == 0 ? probeItems : std::min(items, 2 * alone);
-        taken = std::min(left, alone);
-      } else if (threads > 1) {
-        alone = 0;
-      }
-      teamLoops += threads > 1 ? 1 : 0;
-      const bool stalled = threads > 1 && (stallEvery == 0 || teamLoops % stallEvery == 0);
-      double wall = taken * itemSeconds / speedUp.at(threads) + (stalled ? teamStall : 0.0);
-      if (loop == 1 && left == items) wall += firstLoopExtra;
-      team.record(taken, threads, wall, maxThreads, stalled && stallEvery > 0, tellsRun ? left - taken : 0);
-      s.wall += wall;
-      s.lastThreads = threads;
-      s.largestThreads = std::max(s.largestThreads, threads);
-      left -= taken;
-    }
-    s.bestWall += items * itemSeconds / best;
-  }
-  return s;
-}
-
-struct MachineCase {
+// A machine, as a team of each size finds it: its idle processors give a thread each a whole
+// processor, the others half of one (other work has the rest).
+struct Machine {
   const char* name;
-  SpeedUps speedUp;
-  int best;
+  int idle = 8;                        // idle processors (platform::idleProcessors)
+  std::map<int, double> cpuRatio{};    // processor time of an item on a team of that size over one thread's (1 unless given)
+  double tail = 10e-6;                 // the tail of a team no larger than idle
+  double busyTail = 4e-3;              // of a larger one: its workers share their cores
+  double ratio(int threads) const {
+    const auto found = cpuRatio.find(threads);
+    return threads <= 1 || found == cpuRatio.end() ? 1.0 : found->second;
+  }
+  // The processors' worth that `threads` threads get.
+  double cores(int threads) const { return std::min(threads, idle) + 0.5 * std::max(0, threads - idle); }
 };
 
-// Machines from idle to every core taken by other work, with the team that is best on each.
-const MachineCase idleMachine{"idle", {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}}, 8};
-const MachineCase someCoresBusy{"some cores busy", {{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}}, 4};
-const MachineCase mostCoresBusy{"most cores busy", {{1, 1.0}, {2, 1.8}, {4, 1.5}, {8, 1.2}}, 2};
-const MachineCase everyCoreBusy{"every core busy", {{1, 1.0}, {2, 0.9}, {4, 0.7}, {8, 0.4}}, 1};
-
-// Loops of 41 items of 20 us (a FORM gradient of a costly limit state, 820 us of work): whatever
-// team is best, the sizer ends on it, and all the loops together take at most 10 % longer than on
-// the best team throughout, the measuring included.
-TEST(TeamSizer, EndsOnTheBestTeamAndCostsLittleToFindIt) {
-  const MachineCase cases[] = {
-      idleMachine, someCoresBusy, mostCoresBusy, everyCoreBusy,
-      {"a team barely better", {{1, 1.0}, {2, 1.05}, {4, 1.08}, {8, 1.12}}, 8},
-  };
-  for (const MachineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TeamSizer team;
-    const Simulated s = simulate(team, c.speedUp, 3000, 41, 20e-6, 8);
-    EXPECT_EQ(s.lastThreads, c.best);
-    EXPECT_EQ(team.choice(8), c.best);
-    EXPECT_LE(s.wall, 1.10 * s.bestWall) << "measuring cost " << (s.wall / s.bestWall - 1.0) * 100.0 << " %";
+struct Totals {
+  double wall = 0.0;
+  double cpu = 0.0;
+  double aloneWall = 0.0;  // of the same items on the calling thread alone
+  double aloneCpu = 0.0;
+  int loopsOn(int threads) const {
+    const auto found = loops.find(threads);
+    return found == loops.end() ? 0 : found->second;
   }
-  // A thread count that is not a power of two is a team size of its own.
-  TeamSizer team;
-  const Simulated s = simulate(team, {{1, 1.0}, {2, 1.9}, {4, 3.6}, {6, 5.2}}, 3000, 41, 20e-6, 6);
-  EXPECT_EQ(s.lastThreads, 6);
+  std::map<int, int> loops;  // per team size
+};
+
+// Runs `runs` runs of `blocks` blocks of `items` items of itemSeconds work each on `machine`, as a
+// held loop asks the sizer: a team takes the rest of the block; the calling thread alone takes
+// probeItems, then twice as many as the last time. The simulated clock is `now`.
+void simulate(TeamSizer& team, const Machine& machine, int runs, int blocks, int items, double itemSeconds,
+              int maxThreads, double& now, Totals& t) {
+  const testing::IdleProcessors idle(machine.idle);
+  for (int run = 0; run < runs; ++run) {
+    for (int block = 0; block < blocks; ++block) {
+      int alone = 0;
+      for (int left = items; left > 0;) {
+        const int threads = team.threadsFor(left, maxThreads);
+        int taken = left;
+        double wall = 0.0;
+        double cpu = 0.0;
+        double tail = 0.0;
+        if (threads <= 1) {
+          alone = alone == 0 ? probeItems : 2 * alone;
+          taken = std::min(left, alone);
+          cpu = taken * itemSeconds;
+          wall = cpu / machine.cores(1);
+        } else {
+          cpu = taken * itemSeconds * machine.ratio(threads);
+          tail = threads <= machine.idle ? machine.tail : machine.busyTail;
+          wall = cpu / machine.cores(threads) + tail;
+        }
+        now += wall;
+        team.record(taken, threads, wall, cpu, tail);
+        t.wall += wall;
+        t.cpu += cpu;
+        t.aloneWall += taken * itemSeconds / machine.cores(1);
+        t.aloneCpu += taken * itemSeconds;
+        ++t.loops[threads];
+        left -= taken;
+      }
+    }
+  }
 }
 
-// What a process's first calculations give the sizer to learn from: a few runs of a method, a few
-// dozen loops. At eight threads the loops together take at most 10 % longer than at the best of
-// one, two and four threads, each sized from the first loop on, on a machine whose best team is
-// any of them: what eight threads spend on measuring sizes that the machine cannot run is small.
-// Also when the process's first loop costs a millisecond more than its items (the first eight
-// cheap directions of a fresh process were measured at 1.2 ms, the next sixteen at 0.15 ms): one
-// thread is not judged by it.
-TEST(TeamSizer, EightThreadsLoseLittleToTheBestSmallerTeamFromTheFirstLoopOn) {
-  const MachineCase machines[] = {
-      idleMachine, {"eight no better than four", {{1, 1.0}, {2, 1.9}, {4, 3.4}, {8, 3.3}}, 4},
-      someCoresBusy, mostCoresBusy, everyCoreBusy,
-  };
-  struct Work {
-    const char* name;
-    int loops;
-    int items;
-    double itemSeconds;
+struct Work {
+  const char* name;
+  int blocks, items;
+  double itemSeconds;
+};
+
+// Whatever the machine and the work, the loops together take at most 10 % more wall time than on
+// the calling thread alone and at most 15 % more processor time, what the sizer spends on finding
+// out included; and where a team pays (costly items on a free machine, a busy machine for work
+// long beside its tail) they take at most two thirds of the wall time alone.
+TEST(TeamSizer, NeverCostsMuchMoreThanOneThreadAndGainsWhereATeamPays) {
+  const Machine machines[] = {
+      {"free", 8},
+      {"free, sharing costs processor time", 8, {{2, 1.05}, {4, 1.3}, {8, 1.9}}},
+      {"free, any team costs too much", 8, {{2, 1.4}, {4, 1.6}, {8, 2.2}}},
+      {"every core busy", 0},
+      {"every core busy, long time slices", 0, {}, 10e-6, 30e-3},
+      {"three cores idle", 3},
   };
   const Work works[] = {
-      {"FORM gradients of a costly state", 18, 41, 20e-6},
-      {"batches of cheap directions", 15, 200, 12e-6},
-      {"batches of costly directions", 3, 200, 440e-6},
+      {"costly items, one block a run", 1, 5000, 20e-6},
+      {"directions of 400 us in batches of 200", 5, 200, 400e-6},
+      {"cheap samples, blocks of 2048", 10, 2048, 0.3e-6},
+      {"FORM gradients of a cheap limit state", 40, 5, 0.05e-6},
+      {"FORM gradients of a costly limit state", 40, 41, 20e-6},
+      {"medium samples", 5, 2048, 5e-6},
   };
-  for (const Work& w : works) {
-    for (const MachineCase& c : machines) {
-      for (const double firstLoopExtra : {0.0, 1e-3}) {
-        SCOPED_TRACE(std::string(w.name) + ", " + c.name + (firstLoopExtra > 0.0 ? ", a costly first loop" : ""));
-        const auto wallOn = [&](int threads) {
-          TeamSizer team;
-          return simulate(team, c.speedUp, w.loops, w.items, w.itemSeconds, threads, 1 << 30, 0.0, firstLoopExtra).wall;
-        };
-        const double bestSmaller = std::min({wallOn(1), wallOn(2), wallOn(4)});
-        const double eight = wallOn(8);
-        EXPECT_LE(eight, 1.10 * bestSmaller) << "eight threads over the best smaller team: " << eight / bestSmaller;
+  for (const Machine& machine : machines) {
+    for (const Work& work : works) {
+      SCOPED_TRACE(std::string(machine.name) + ": " + work.name);
+      TeamSizer team;
+      double now = 100.0;
+      const testing::SizerClock clock(&now);
+      Totals t;
+      simulate(team, machine, 20, work.blocks, work.items, work.itemSeconds, 8, now, t);
+      EXPECT_LE(t.wall, 1.10 * t.aloneWall);
+      EXPECT_LE(t.cpu, 1.15 * t.aloneCpu);
+      const double runWork = work.blocks * work.items * work.itemSeconds;
+      const bool pays = machine.ratio(2) <= cpuAllowance &&
+                        (machine.idle >= 2 ? runWork >= 10e-3 : work.items * work.itemSeconds >= 20 * machine.busyTail);
+      if (pays) {
+        EXPECT_LE(t.wall, 0.67 * t.aloneWall) << "a team that pays was not taken";
       }
     }
   }
 }
 
-// Every core taken by other work: a loop on a team waits some 4 ms (a time slice of the other
-// work) for its threads to get a core. After the first probe that showed it, probes wait until
-// what they cost is a small share of the time, however cheap their few items: 200 loops of
-// 820 us on one thread take at most 10 % longer, where probing at the doubled intervals alone
-// costs some 14 %.
-TEST(TeamSizer, AProbeThatCostMuchWaitsLongerForTheNext) {
-  const SpeedUps busy{{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 6.0}};
-  TeamSizer team;
-  const Simulated s = simulate(team, busy, 200, 41, 20e-6, 8, 1 << 30, 4e-3);
-  const double alone = 200 * 41 * 20e-6;
-  EXPECT_LE(s.wall, 1.10 * alone) << "probing cost " << (s.wall / alone - 1.0) * 100.0 << " %";
-  EXPECT_EQ(team.choice(8), 1);
-}
-
-// A machine that becomes busy, and quiet again: the sizer leaves a team that got slower at once
-// (it keeps measuring the team it runs), and finds a team that got faster within two of its
-// longest intervals between probes.
-TEST(TeamSizer, MeasuresAgainAfterTheMachineChanges) {
-  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
-  const SpeedUps busy{{1, 1.0}, {2, 1.9}, {4, 3.5}, {8, 2.5}};
-  TeamSizer team;
-  simulate(team, idle, 5000, 41, 20e-6, 8);
-  ASSERT_EQ(team.threadsFor(41, 8), 8);
-  ASSERT_EQ(team.probeInterval(), maxProbeInterval) << "a choice that stays is measured ever less often";
-
-  // Busy: the loops of eight are slower; within a few spells four run, for good.
-  const Simulated toBusy = simulate(team, busy, 40, 41, 20e-6, 8);
-  EXPECT_EQ(toBusy.lastThreads, 4);
-  const Simulated busyLater = simulate(team, busy, 2000, 41, 20e-6, 8);
-  EXPECT_EQ(busyLater.lastThreads, 4);
-  EXPECT_LE(busyLater.wall, 1.10 * busyLater.bestWall);
-
-  // Quiet again: eight are tried again and kept. The loops of four take 216 us, and a spell
-  // spellSeconds: five loops; probes at most maxProbeInterval spells apart, alternately of the
-  // larger and the smaller team.
-  const int bound = (2 * maxProbeInterval + 4) * 5;
-  int loops = 0;
-  while (team.threadsFor(41, 8) != 8 && loops < 10 * bound) {
-    simulate(team, idle, 1, 41, 20e-6, 8);
-    ++loops;
-  }
-  EXPECT_LE(loops, bound);
-  const Simulated idleLater = simulate(team, idle, 2000, 41, 20e-6, 8);
-  EXPECT_EQ(idleLater.lastThreads, 8);
-}
-
-// One spell held up by other work on the machine (a thread that lost its core for a while) does
-// not make the sizer leave the best team: a size's rate is the better of its last two spells. Two
-// in a row do.
-TEST(TeamSizer, KeepsTheBestTeamThroughOneSlowSpell) {
-  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
-  TeamSizer team;
-  simulate(team, idle, 3000, 41, 20e-6, 8);
-  ASSERT_EQ(team.threadsFor(41, 8), 8);
-  const auto slowLoop = [&team] { team.record(41, 8, 5e-3, 8); };  // 5 ms where 114 us is usual
-  slowLoop();
-  EXPECT_EQ(team.choice(8), 8);
-  simulate(team, idle, 20, 41, 20e-6, 8);
-  slowLoop();
-  simulate(team, idle, 20, 41, 20e-6, 8);
-  EXPECT_EQ(team.choice(8), 8) << "slow spells apart";
-  slowLoop();
-  slowLoop();
-  EXPECT_EQ(team.choice(8), 4) << "two slow spells in a row";
-}
-
-// A process that does not get its cores (at the lowest priority beside other work that comes and
-// goes): a team is as fast as on an idle machine, but every few of its loops wait for a worker
-// without a core for 100 ms, many spells of work; one thread never waits so. Such loops say they
-// were held up, and the sizer ends on one thread within a few of them, and probes a team so
-// seldom that all the loops take little more than on one thread (here 20 s of work).
-TEST(TeamSizer, LeavesATeamWhoseLoopsWaitForWorkersWithoutACore) {
-  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
-  for (const int every : {2, 5, 20}) {
+// Two threads first, then the largest size the work allows, then the sizes below one that cost
+// more: a team ends on the largest size whose processor time per item stays within cpuAllowance of
+// one thread's; a size that costs more runs again only now and then, less often each time (after
+// retryFirst, then twice as long, up to retryMost).
+TEST(TeamSizer, EndsOnTheLargestTeamWhoseItemsCostNoMoreAndTriesALargerOneLessAndLessOften) {
+  struct Case {
+    std::map<int, double> ratio;
+    int best;
+  };
+  const Case cases[] = {
+      {{}, 8}, {{{8, 1.3}}, 4}, {{{4, 1.2}, {8, 1.5}}, 2}, {{{2, 1.3}, {4, 1.5}, {8, 2.0}}, 1}, {{{6, 1.2}}, 4},
+  };
+  for (const Case& c : cases) {
+    const int maxThreads = c.ratio.count(6) ? 6 : 8;
+    SCOPED_TRACE(::testing::Message() << "best " << c.best << " of " << maxThreads);
     TeamSizer team;
-    simulate(team, idle, 3000, 41, 20e-6, 8);
-    ASSERT_EQ(team.threadsFor(41, 8), 8);
-    const Simulated starved = simulate(team, idle, 25000, 41, 20e-6, 8, 1 << 30, 0.1, 0.0, every);
-    const double alone = 25000 * 41 * 20e-6;
-    EXPECT_LE(starved.wall, 1.25 * alone) << "a stall every " << every << " loops on a team";
-    EXPECT_EQ(team.choice(8), 1) << "a stall every " << every << " loops on a team";
-  }
-}
-
-// A run of 5000 items of 20 us (100 ms of work on one thread) in a fresh process, which tells the
-// sizer the items it still needs after each loop: it opens with the largest team, so that on an
-// idle machine it takes at most 10 % longer than on eight threads throughout, its one-thread loops
-// before the opening and its measuring included (growing one size at a time, the same run spends
-// much of its time on smaller teams). Where a smaller team is best, the opening costs at most
-// maxProbeShare more than growing.
-TEST(TeamSizer, ALongRunThatTellsItsItemsOpensWithTheLargestTeam) {
-  const MachineCase machines[] = {idleMachine, someCoresBusy, mostCoresBusy, everyCoreBusy};
-  for (const MachineCase& c : machines) {
-    SCOPED_TRACE(c.name);
-    TeamSizer told;
-    const Simulated opened = simulate(told, c.speedUp, 1, 5000, 20e-6, 8, 1 << 30, 0.0, 0.0, 0, true);
-    TeamSizer untold;
-    const Simulated grown = simulate(untold, c.speedUp, 1, 5000, 20e-6, 8);
-    if (c.best == 8) {
-      EXPECT_LE(opened.wall, 1.10 * opened.bestWall) << "opened over the best team: " << opened.wall / opened.bestWall;
-      EXPECT_LT(opened.wall, grown.wall);
-    } else {
-      EXPECT_LE(opened.wall, (1.0 + maxProbeShare) * grown.wall)
-          << "opened " << opened.wall * 1e3 << " ms, grown " << grown.wall * 1e3 << " ms";
+    double now = 100.0;
+    const testing::SizerClock clock(&now);
+    Totals t;
+    // Blocks of 2048 items of 1 us: 2 ms a block alone.
+    simulate(team, {"", 8, c.ratio}, 200, 5, 2048, 1e-6, maxThreads, now, t);
+    const auto most = std::max_element(t.loops.begin(), t.loops.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(most->first, c.best) << "the size of most loops";
+    const int worse = c.best == maxThreads ? 0 : c.best == 1 ? 2 : c.best == 4 ? maxThreads : 2 * c.best;
+    if (worse > 0) {
+      // Some 2 ms of simulated time a block, 1000 blocks: about 2 s, in which a size that costs too
+      // much runs after 0.1, 0.3, 0.7, 1.5 s...
+      EXPECT_LE(t.loopsOn(worse), 6) << "the size beyond the best ran " << t.loopsOn(worse) << " times";
+      EXPECT_GE(t.loopsOn(worse), 2) << "it was never tried again";
     }
-    EXPECT_EQ(opened.lastThreads, c.best);
   }
 }
 
-// A process that does not get its cores (every loop on a team waits 100 ms for a worker without a
-// core, and says it was held up), whose first long run opens with the largest team: the opening
-// costs one such wait, as the first probe of a team grown one size at a time does, and the run goes
-// on on one thread.
-TEST(TeamSizer, AnOpeningOnAMachineWithoutCoresCostsOneWait) {
-  const SpeedUps idle = idleMachine.speedUp;
-  TeamSizer told;
-  const Simulated opened = simulate(told, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1, true);
-  const double alone = 20000 * 20e-6;
-  EXPECT_LE(opened.wall, alone + 0.1 + 0.01) << "opened: " << opened.wall << " s, alone " << alone << " s";
-  EXPECT_EQ(opened.lastThreads, 1);
-  TeamSizer untold;
-  const Simulated grown = simulate(untold, idle, 1, 20000, 20e-6, 8, 1 << 30, 0.1, 0.0, 1);
-  EXPECT_LE(opened.wall, grown.wall + 0.01) << "grown: " << grown.wall << " s";
-}
-
-// A run opens only where it needs openingWork or more, and only where no team has been measured:
-// shorter runs and runs that do not tell grow one size at a time, and a process whose teams are
-// measured goes on choosing by their rates. The first loop of all says too little to open on.
-TEST(TeamSizer, OpensOnlyForARunWorthItBeforeAnyTeamIsMeasured) {
-  const double item = 20e-6;
-  const long worth = static_cast<long>(std::ceil(openingWork / item));
-  for (const long runItems : {worth - 1, worth, 0L}) {
-    SCOPED_TRACE(::testing::Message() << runItems << " items still needed");
-    TeamSizer team;
-    team.record(8, 1, 8 * item, 8, false, runItems);
-    EXPECT_EQ(team.probe(), 0) << "after the first loop of all";
-    team.record(16, 1, 16 * item, 8, false, runItems);
-    const bool opens = runItems >= worth;
-    EXPECT_EQ(team.probe(), opens ? 8 : 0);
-    EXPECT_EQ(team.opening(), opens);
-    EXPECT_EQ(team.threadsFor(1000, 8), opens ? 8 : 1);
-  }
-  // Sized for four once the processors are counted: the opening takes four.
-  TeamSizer counted;
-  counted.record(8, 1, 8 * item, 8, false, worth);
-  counted.record(16, 1, 16 * item, 8, false, worth);
-  ASSERT_EQ(counted.probe(), 8);
-  counted.record(16, 1, 16 * item, 4, false, worth);
-  EXPECT_EQ(counted.threadsFor(1000, 4), 4);
-  // Loops whose work allows fewer threads than the count: the opening takes as many as they allow,
-  // and that size is its probe.
-  TeamSizer cheap;
-  const double cheapItem = 100e-9;
-  const long cheapWorth = static_cast<long>(std::ceil(openingWork / cheapItem));
-  cheap.record(8, 1, 8 * cheapItem, 8, false, cheapWorth);
-  cheap.record(16, 1, 16 * cheapItem, 8, false, cheapWorth);
-  ASSERT_TRUE(cheap.opening());
-  EXPECT_EQ(cheap.threadsFor(2048, 8), 4) << "205 us of work: four threads of minWorkPerThread";
-  cheap.record(2048, 4, 2048 * cheapItem / 3.8, 8, false, cheapWorth);
-  EXPECT_EQ(cheap.probe(), 4);
-  EXPECT_EQ(cheap.threadsFor(2048, 8), 4);
-  // Teams measured before: no opening, whatever the run needs.
-  TeamSizer measured;
-  simulate(measured, idleMachine.speedUp, 200, 41, item, 8);
-  ASSERT_GT(measured.rate(8), 0.0);
-  measured.record(41, measured.threadsFor(41, 8), 41 * item / 7.2, 8, false, 100 * worth);
-  EXPECT_FALSE(measured.opening());
-}
-
-// A loop is shared out only when each thread gets minWorkPerThread of work, whatever the teams
-// measured: cheap loops stay on the calling thread, and a loop of medium work takes at most the
-// team its work justifies. The work of an item is learnt from the loops; before, one thread.
+// A loop takes a team only where each thread gets minWorkPerThread of work: cheap loops stay on
+// the calling thread, and a loop of medium work takes at most the team its work allows. Before the
+// work of an item is known, one thread.
 TEST(TeamSizer, SharesALoopOnlyAsFarAsItsWorkGoes) {
-  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+  const testing::IdleProcessors idle(8);
   TeamSizer team;
   EXPECT_EQ(team.threadsFor(41, 8), 1) << "the work of an item is not known yet";
-  // 41 items of 2 us: 82 us, less than two threads' minimum.
-  const Simulated cheap = simulate(team, idle, 2000, 41, 2e-6, 8);
-  EXPECT_EQ(cheap.lastThreads, 1);
-  EXPECT_EQ(cheap.largestThreads, 1) << "never a team";
-  // 5 us: 205 us, four threads of 51 us.
-  const Simulated medium = simulate(team, idle, 3000, 41, 5e-6, 8, 4);
-  EXPECT_EQ(medium.lastThreads, 4);
-  EXPECT_LE(medium.wall, 1.10 * medium.bestWall);
-  EXPECT_EQ(team.threadsFor(3, 8), 1) << "15 us of work";
+  testing::learnItems(team, 20e-6);
+  for (const int threads : {2, 4}) {  // each size measured, at no more processor time than one thread
+    team.record(1000, threads, 20e-3 / threads, 20e-3);
+  }
+  EXPECT_EQ(team.threadsFor(41, 8), 8);
+  EXPECT_EQ(team.threadsFor(12, 8), 4) << "240 us: four threads of 60 us";
+  EXPECT_EQ(team.threadsFor(5, 8), 2) << "100 us: two threads of 50 us";
+  EXPECT_EQ(team.threadsFor(4, 8), 1) << "80 us";
   EXPECT_EQ(team.threadsFor(1, 8), 1);
   EXPECT_EQ(team.threadsFor(41, 1), 1);
-  // Sized for two threads: never more, and the best of one and two once both ran on this work.
-  const Simulated two = simulate(team, idle, 300, 41, 5e-6, 2);
-  EXPECT_EQ(two.largestThreads, 2);
-  EXPECT_EQ(two.lastThreads, 2);
+  EXPECT_EQ(team.threadsFor(41, 3), 3) << "three threads: 2 measured, 3 the next size to try";
   team.reset();
   EXPECT_EQ(team.threadsFor(41, 8), 1);
 }
 
-// A probe that finds nothing better doubles the spells until the next, up to maxProbeInterval; one
-// that finds a better team starts over.
-TEST(TeamSizer, ProbesLessOftenWhileTheChoiceStays) {
-  const SpeedUps idle{{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 7.2}};
+// A loop takes a team only where its tail is at most tailShare of its work on one thread: the tail
+// measured counts whole for tailWait times its length, then falls as the time since grows; and a
+// team larger than the machine's idle processors expects at least busyTail.
+TEST(TeamSizer, ATeamWaitsForItsTailNoMoreThanAShareOfItsWork) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
   TeamSizer team;
-  int lastInterval = team.probeInterval();
-  int probes = 0;
-  bool grew = true;
-  // Loops of 41 items of 20 us at 7.2: 114 us; 3000 of them take some 340 spells.
-  for (int loop = 1; loop <= 3000; ++loop) {
-    const bool probing = team.probe() != 0;
-    simulate(team, idle, 1, 41, 20e-6, 8);
-    if (probing && team.probe() == 0) ++probes;
-    if (team.probeInterval() < lastInterval && team.threadsFor(41, 8) == 8) grew = false;
-    lastInterval = team.probeInterval();
+  testing::learnItems(team, 1e-6);
+  {
+    const testing::IdleProcessors idle(8);
+    EXPECT_EQ(team.threadsFor(1000, 8), 2) << "1 ms of work, no tail measured";
+    team.record(1000, 2, 0.5e-3 + 2e-3, 1e-3, 2e-3);  // a tail of 2 ms
+    const double excess = 2e-3 - 2e-6;
+    EXPECT_DOUBLE_EQ(team.tailSeconds(), excess) << "beyond an item under way at most";
+    const int needs = static_cast<int>(std::ceil(excess / tailShare / 1e-6));  // items
+    EXPECT_EQ(team.threadsFor(needs - 10, 8), 1);
+    EXPECT_GT(team.threadsFor(needs + 10, 8), 1);
+    now += tailWait * excess;
+    EXPECT_NEAR(team.tailSeconds(), excess, 1e-12) << "whole for tailWait times its length";
+    EXPECT_EQ(team.threadsFor(needs - 10, 8), 1);
+    now += tailWait * excess;
+    EXPECT_NEAR(team.tailSeconds(), excess / 2, 1e-12) << "half at twice that time";
+    EXPECT_GT(team.threadsFor(needs - 10, 8), 1);
   }
-  EXPECT_TRUE(grew) << "the interval shrank while eight stayed best";
-  EXPECT_EQ(team.probeInterval(), maxProbeInterval);
-  // Three probes measure two, four and eight; then one after 1, 2, 4, ... 64 spells (seven), then
-  // one per 64 of the remaining 200-odd spells.
-  EXPECT_LE(probes, 3 + 7 + 4) << "a probe per doubled interval";
-  // Eight got slower than four: four take over, measured by their own spells...
-  simulate(team, {{1, 1.0}, {2, 1.95}, {4, 3.8}, {8, 3.0}}, 30, 41, 20e-6, 8);
-  EXPECT_EQ(team.threadsFor(41, 8), 4);
-  // Two best: found by its probe.
   TeamSizer fresh;
-  simulate(fresh, {{1, 1.0}, {2, 3.0}, {4, 2.0}, {8, 1.5}}, 200, 41, 20e-6, 8);
-  EXPECT_EQ(fresh.threadsFor(41, 8), 2);
+  testing::learnItems(fresh, 1e-6);
+  const int worthBusy = static_cast<int>(busyTail / tailShare / 1e-6);
+  const testing::IdleProcessors none(0);
+  EXPECT_EQ(fresh.threadsFor(worthBusy - 10, 8), 1) << "every core busy: a team of less work waits too long";
+  EXPECT_EQ(fresh.threadsFor(worthBusy + 10, 8), 2);
+  const testing::IdleProcessors three(3);
+  EXPECT_EQ(fresh.threadsFor(worthBusy - 10, 8), 2) << "two threads fit on three idle processors";
+}
+
+// What a loop on one thread tells of the work of an item: its wall time per item, a lower figure at
+// once (the first items of a process and of a run pay for their first touches), a higher one in
+// proportion to its items, up to learnedItems; a team's wall time times its threads only where it
+// is lower.
+TEST(TeamSizer, LearnsTheWorkOfAnItemFromLowerFiguresAtOnceAndHigherOnesByTheirItems) {
+  TeamSizer team;
+  team.record(8, 1, 8e-3, 8e-3);
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 1e-3);
+  team.record(16, 1, 16e-6, 16e-6);
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 1e-6);
+  team.record(8, 1, 8 * 33e-6, 8 * 33e-6);
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 1e-6 + 32e-6 * 8 / learnedItems);
+  team.record(learnedItems, 1, learnedItems * 3e-6, learnedItems * 3e-6);
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 3e-6);
+  team.record(1000, 4, 1e-3, 4e-3);  // 4 us an item on a team: not what the work costs alone
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 3e-6);
+  team.record(1000, 4, 1e-3 / 4, 1e-3);  // 1 us: the work got cheaper
+  EXPECT_DOUBLE_EQ(team.itemSeconds(), 1e-6);
+  // The wall time, whatever the processor time: items that wait (a limit state that asks another
+  // program) are worth a team as much as items that compute.
+  TeamSizer waits;
+  waits.record(100, 1, 1e-3, 1e-6);
+  EXPECT_DOUBLE_EQ(waits.itemSeconds(), 1e-5);
+}
+
+// A team's processor time over one thread's is learnt from loops of its size, except one that made
+// workers (their start is in its time) or whose processor time was not measured.
+TEST(TeamSizer, TheProcessorTimeOfATeamIsThatOfItsOwnLoops) {
+  TeamSizer team;
+  testing::learnItems(team, 1e-6, 1000);
+  team.record(1000, 4, 0.3e-3, 1.5e-3, 0.0, true);
+  EXPECT_EQ(team.cpuRatio(4), 0.0) << "a loop that made workers";
+  team.record(1000, 4, 0.3e-3);
+  EXPECT_EQ(team.cpuRatio(4), 0.0) << "a loop whose processor time was not measured";
+  team.record(1000, 4, 0.3e-3, 1.2e-3);
+  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.2);
+  team.record(1000, 4, 0.3e-3, 1.0e-3);
+  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.1) << "the mean of the last figure and the one before";
+  EXPECT_EQ(team.cpuRatio(2), 0.0);
+}
+
+// A team is weighed against one thread's processor time per item, which neither the first run
+// alone of all (a process's first touches of the memory swell it) nor a run shorter than
+// cpuTimedWork tells; once it is older than oneThreadAge, loops run on the calling thread until a
+// run alone has measured it again.
+TEST(TeamSizer, WeighsATeamAgainstARecentProcessorTimeOfOneThread) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  TeamSizer team;
+  team.record(1000, 1, 1e-3, 1e-3);
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "the first run alone of all";
+  team.record(20, 1, 20e-6, 20e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "a run alone of 20 us";
+  team.record(30, 1, 30e-6, 30e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 2);
+  now += oneThreadAge * 1.01;
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "one thread's figure grew old";
+  team.record(30, 1, 30e-6, 30e-6);
+  EXPECT_EQ(team.threadsFor(1000, 8), 2);
+}
+
+// Of the sizes measured, the largest whose items cost no more than one thread's is kept, whatever
+// lies between it and the smaller ones; none beyond one that cost too much is tried until that one
+// is due again; one never measured below it is tried; and no team at all where two threads cost
+// too much.
+TEST(TeamSizer, ChoosesAmongTheSizesMeasured) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  struct Case {
+    std::map<int, double> ratio;  // of the sizes measured
+    int chosen;
+  };
+  const Case cases[] = {
+      {{{2, 1.0}, {8, 1.0}}, 8},             // 4 never measured: 8 kept
+      {{{2, 1.0}}, 8},                       // the largest never measured next
+      {{{2, 1.0}, {8, 1.3}}, 4},             // below the one that cost too much
+      {{{2, 1.0}, {4, 1.2}, {8, 1.0}}, 2},   // nothing beyond one that cost too much
+      {{{2, 1.3}}, 1},
+      {{{2, 1.3}, {8, 1.0}}, 1},
+  };
+  for (const Case& c : cases) {
+    TeamSizer team;
+    testing::learnItems(team, 1e-6, 1000);
+    for (const auto& [threads, ratio] : c.ratio) team.record(1000, threads, 1e-3 / threads, 1e-3 * ratio);
+    EXPECT_EQ(team.threadsFor(100000, 8), c.chosen) << c.ratio.size() << " sizes measured, first " << c.ratio.begin()->first;
+  }
 }
 
 // Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
@@ -379,7 +320,7 @@ TEST(TeamSizer, FixedTeamsTakeTheirSize) {
   setFixedTeams(1);
   EXPECT_EQ(team.threadsFor(41, 8), 1);
   setFixedTeams(0);
-  EXPECT_EQ(team.threadsFor(41, 8), 1) << "adaptive again: the work of an item is not known";
+  EXPECT_EQ(team.threadsFor(41, 8), 1) << "sized by the work again: the work of an item is not known";
 }
 
 } // namespace
