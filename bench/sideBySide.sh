@@ -27,6 +27,25 @@
 #                METHODS="FORM CMC DS NI IS" and STATES="1 2 ..." (all unless given); with
 #                VALGRIND=1 also the instructions of each case's first two runs (callgrind, one
 #                thread), which no load changes;
+#   copied       the first run of a process of every sampling method (crude Monte Carlo, directional
+#                sampling, importance sampling) on every standard limit state, on one thread, of four
+#                programs: BEFORE and AFTER as built, and each program folder copied as `cp -r`
+#                copies a folder (without the files' extended attributes, as tar, zip, rsync without
+#                -X and container layers do too) into sideBySide-copied-before and
+#                sideBySide-copied-folder here; ALSO="BUILD ..." (folders, trees or commits, as
+#                BEFORE, each NAME=BUILD where it is to be called NAME) adds programs as built. COPY says when the folders are copied: once before
+#                the rounds (`once`, unless given), anew before each process of a copy (`each`: every
+#                process is the first in its copy), or once with every program's table, built and
+#                copied, then dropped from the system's cache (`cold`: the first process of each
+#                reads it back from disk, as after a build, which drops it, or a restart). Per round and case one fresh process of each in turn
+#                (bench/standardStates.cpp, one run). Per case the medians over the rounds of the
+#                CPU time of that run, and their ratios: copied/after, after/before, copied/before,
+#                before-copied/before, and AFTER and its copy over each ALSO; the first and third
+#                quartile of each program's times; per method the median of each ratio and the
+#                worst case by name; the memory of a process after its run (its own, and all it has
+#                resident, by the least and the most of the cases); and whether every run of a case
+#                gave the same bits. Choose with METHODS="CMC DS IS" and STATES="1 2 ..." (all
+#                unless given);
 #   draws        crude Monte Carlo and importance sampling on one thread, on the linear state (a
 #                default-size run, 100000 samples) and on the state of 26 variables, against their
 #                floors: the bare evaluations and the evaluations with the draws of their numbers
@@ -80,11 +99,11 @@ source "$here/programFolder.sh"
 source "$here/awkMedian.sh"
 
 case "$what" in
-  states | scaling) programs=(standardStates) ;;
+  states | scaling | copied) programs=(standardStates) ;;
   draws | threads) programs=(methodsBenchmark) ;;
   calculation) programs=(driverBenchmark) ;;
   *)
-    echo "unknown: $what (states, scaling, draws, threads or calculation)" >&2
+    echo "unknown: $what (states, copied, scaling, draws, threads or calculation)" >&2
     exit 2
     ;;
 esac
@@ -103,6 +122,19 @@ summaryRows() {  # output state
   awk -v state="$2" '/^Summary/ { on = 1; next } on && $1 == state' "$1"
 }
 
+# The cases of the standard states, a line "state method" each: the states of STATES (all unless
+# given) and, of the methods of METHODS (`default` unless given), those the test set runs on each.
+# `list` is AFTER's list of the states.
+standardCases() {  # default
+  local state held method
+  for state in ${STATES:-$(echo "$list" | awk '{ print $1 }')}; do
+    held="$(echo "$list" | awk -v s="$state" '$1 == s')"
+    for method in ${METHODS:-$1}; do
+      case " ${held#*:} " in *" $method "*) echo "$state $method" ;; esac
+    done
+  done
+}
+
 case "$what" in
   states)
     # Rounds: -r (5 unless given). Every line of the processes is kept in sideBySide-states.txt:
@@ -111,25 +143,21 @@ case "$what" in
     runs="${RUNS:-5}"
     threadCounts="${THREADS:-1}"
     list="$("${folders[1]}/standardStates" list)"
-    stateList="${STATES:-$(echo "$list" | awk '{ print $1 }' | tr '\n' ' ')}"
+    cases="$(standardCases "FORM CMC DS NI IS")"
     out=sideBySide-states.txt
     : > "$out"
     echo "load before: $(uptime)"
     for ((round = 1; round <= rounds; round++)); do
-      for state in $stateList; do
-        held="$(echo "$list" | awk -v s="$state" '$1 == s')"
-        for method in ${METHODS:-FORM CMC DS NI IS}; do
-          case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
-          for threads in $threadCounts; do
-            for i in 0 1; do
-              lines="$("${folders[$i]}/standardStates" "$method" "$state" "$threads" "$runs")" ||
-                { echo "sideBySide: ${labels[$i]} $method $state $threads failed" >&2; exit 1; }
-              echo "$lines" | awk -v r="$round" -v b="${labels[$i]}" -v m="$method" -v s="$state" -v t="$threads" \
-                '{ print r, b, m, s, t, NR, $0 }' >> "$out"
-            done
+      while read -r state method; do
+        for threads in $threadCounts; do
+          for i in 0 1; do
+            lines="$("${folders[$i]}/standardStates" "$method" "$state" "$threads" "$runs")" ||
+              { echo "sideBySide: ${labels[$i]} $method $state $threads failed" >&2; exit 1; }
+            echo "$lines" | awk -v r="$round" -v b="${labels[$i]}" -v m="$method" -v s="$state" -v t="$threads" \
+              '{ print r, b, m, s, t, NR, $0 }' >> "$out"
           done
         done
-      done
+      done <<< "$cases"
     done
     echo "load after:  $(uptime)"
     echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); gsub(/ /, "_", line); print "name", $1, line }' |
@@ -222,20 +250,17 @@ case "$what" in
     if [ "${VALGRIND:-0}" = 1 ]; then
       echo
       echo "== instructions of the first two runs of a process on one thread (callgrind)"
-      for state in $stateList; do
+      while read -r state method; do
         held="$(echo "$list" | awk -v s="$state" '$1 == s')"
-        for method in ${METHODS:-FORM CMC DS NI IS}; do
-          case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
-          counts=()
-          for i in 0 1; do
-            counts+=("$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-              --toggle-collect='probabilistic::calculateLimitStateFunction*' \
-              "${folders[$i]}/standardStates" "$method" "$state" 1 2 2>&1 >/dev/null | sed -n 's/.*Collected : //p')")
-          done
-          awk -v m="$method" -v s="$held" -v b="${counts[0]}" -v a="${counts[1]}" \
-            'BEGIN { sub(":.*", "", s); printf "%-7s %-40s before %13.0f after %13.0f  a/b %.3f\n", m, s, b, a, (b > 0 ? a / b : 0) }'
+        counts=()
+        for i in 0 1; do
+          counts+=("$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            --toggle-collect='probabilistic::calculateLimitStateFunction*' \
+            "${folders[$i]}/standardStates" "$method" "$state" 1 2 2>&1 >/dev/null | sed -n 's/.*Collected : //p')")
         done
-      done
+        awk -v m="$method" -v s="$held" -v b="${counts[0]}" -v a="${counts[1]}" \
+          'BEGIN { sub(":.*", "", s); printf "%-7s %-40s before %13.0f after %13.0f  a/b %.3f\n", m, s, b, a, (b > 0 ? a / b : 0) }'
+      done <<< "$cases"
     fi
     ;;
   scaling)
@@ -321,6 +346,137 @@ case "$what" in
         for (m in differs) { printf "RESULTS DIFFER: %s (build/threads/round:%s)\n", m, differs[m]; d++ }
         if (d == 0) printf "results: the same bits in every run of every method, both builds and every thread count\n"
       }' "$out"
+    ;;
+  copied)
+    # Rounds: -r (5 unless given). Every line of the processes is kept in sideBySide-copied.txt:
+    #   round program method state wall cpu evaluations beta digest own-KiB resident-KiB
+    rounds="$repetitions"
+    copyOf=("${folders[0]}" "${folders[1]}")
+    copies=("$PWD/sideBySide-copied-before" "$PWD/sideBySide-copied-folder")
+    # Copies BEFORE's (0) or AFTER's (1) program folder as COPY says.
+    # Drops a program folder's table from the system's cache (written to disk first).
+    dropTable() {  # folder
+      sync "$1/latticeMap.table" && dd if="$1/latticeMap.table" iflag=nocache count=0 status=none
+    }
+    copyFolder() {  # which
+      rm -rf "${copies[$1]}"
+      cp -r "${copyOf[$1]}" "${copies[$1]}" || { echo "sideBySide: cannot copy ${copyOf[$1]} to ${copies[$1]}" >&2; exit 1; }
+    }
+    copyFolder 0
+    copyFolder 1
+    runFrom=("${folders[0]}" "${copies[0]}" "${folders[1]}" "${copies[1]}")
+    names=(before before-copied after copied)
+    copiedFrom=(- 0 - 1)
+    alsoNames=()
+    for named in ${ALSO:-}; do
+      build="${named#*=}"
+      folder="$(programFolder "$build" standardStates)" || exit 2
+      runFrom+=("$folder")
+      alsoNames+=("$([ "$named" != "$build" ] && echo "${named%%=*}" || echo "$build")")
+      names+=("${alsoNames[-1]}")
+      copiedFrom+=(-)
+      echo "also: ${alsoNames[-1]} ($folder)"
+    done
+    if [ "${COPY:-once}" = cold ]; then
+      for folder in "${runFrom[@]}"; do dropTable "$folder" || exit 1; done
+    fi
+    list="$("${folders[1]}/standardStates" list)"
+    cases="$(standardCases "CMC DS IS")"
+    out=sideBySide-copied.txt
+    : > "$out"
+    echo "copies: ${COPY:-once}; load before: $(uptime)"
+    for ((round = 1; round <= rounds; round++)); do
+      while read -r state method; do
+        for i in "${!runFrom[@]}"; do
+          [ "${COPY:-once}" = each ] && [ "${copiedFrom[$i]}" != - ] && copyFolder "${copiedFrom[$i]}"
+          line="$("${runFrom[$i]}/standardStates" "$method" "$state" 1 1)" ||
+            { echo "sideBySide: ${names[$i]} $method $state failed" >&2; exit 1; }
+          echo "$round ${names[$i]} $method $state $line" >> "$out"
+        done
+      done <<< "$cases"
+    done
+    echo "load after:  $(uptime)"
+    # Each ratio is of two programs' medians: "a/b" (a over b), the worst the largest.
+    ratios="copied/after after/before copied/before before-copied/before"
+    for name in "${alsoNames[@]}"; do ratios="$ratios after/$name copied/$name"; done
+    echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line); gsub(/ /, "_", line); print "name", $1, line }' |
+      cat - "$out" | awk -v programs="${names[*]}" -v ratioList="$ratios" "$awkMedian"'
+      $1 == "name" { name[$2] = $3; next }
+      {
+        c = $3 SUBSEP $4
+        cpu[$2, c, $1] = $6 * 1000
+        own[$2, c, $1] = $10 / 1024; resident[$2, c, $1] = $11 / 1024
+        if (!(c in digest)) digest[c] = $9
+        else if (digest[c] != $9) differs[c] = differs[c] " " $2 "/" $1
+        if (!(c in seen)) { seen[c] = 1; order[++cases] = c }
+        if ($1 > rounds) rounds = $1
+      }
+      # Over the rounds of a case: the median (which = 0), or the first and third quartile (1, 3), of
+      # the CPU time, the own memory (what = "own") or the resident memory ("resident").
+      function overRounds(program, c, which, what,   r, a, i, j, t, q) {
+        for (r = 1; r <= rounds; r++) a[r] = what == "own" ? own[program, c, r] : what == "resident" ? resident[program, c, r] : cpu[program, c, r]
+        if (which == 0) return median(a, rounds)
+        for (i = 2; i <= rounds; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+        q = int((rounds + 3) / 4)
+        return which == 1 ? a[q] : a[rounds + 1 - q]
+      }
+      function worst(label, ratio, what) {
+        if (!(label in top) || ratio > top[label]) { top[label] = ratio; topCase[label] = what }
+      }
+      END {
+        np = split(programs, program, " "); nr = split(ratioList, ratio, " ")
+        printf "\n== CPU time of the first run of a process on one thread, ms: medians over %d rounds\n", rounds
+        line = sprintf("%-5s %-38s", "", "state")
+        for (p = 1; p <= np; p++) line = line sprintf(" %14s", program[p])
+        for (j = 1; j <= nr; j++) line = line sprintf(" %14s", ratio[j])
+        print line
+        for (i = 1; i <= cases; i++) {
+          split(order[i], mc, SUBSEP); m = mc[1]; s = mc[2]
+          line = sprintf("%-5s %-38s", m, s " " name[s])
+          for (p = 1; p <= np; p++) { ms[program[p]] = overRounds(program[p], order[i], 0); line = line sprintf(" %14.3f", ms[program[p]]) }
+          nm[m]++
+          for (j = 1; j <= nr; j++) {
+            split(ratio[j], ab, "/"); x = ms[ab[2]] > 0 ? ms[ab[1]] / ms[ab[2]] : 0
+            line = line sprintf(" %14.3f", x)
+            ratios[m, j, nm[m]] = x; worst(m SUBSEP j, x, s " " name[s]); worst("all" SUBSEP j, x, m " " s " " name[s])
+          }
+          print line
+        }
+        printf "\n== the spread over the rounds: first and third quartile of the CPU time, ms\n"
+        line = sprintf("%-5s %-38s", "", "state")
+        for (p = 1; p <= np; p++) line = line sprintf(" %16s", program[p])
+        print line
+        for (i = 1; i <= cases; i++) {
+          split(order[i], mc, SUBSEP)
+          line = sprintf("%-5s %-38s", mc[1], mc[2] " " name[mc[2]])
+          for (p = 1; p <= np; p++) line = line sprintf(" %7.2f..%7.2f", overRounds(program[p], order[i], 1), overRounds(program[p], order[i], 3))
+          print line
+        }
+        printf "\n== per method and ratio: the median of the cases, and the worst\n"
+        for (m in nm) {
+          for (j = 1; j <= nr; j++) {
+            for (i = 1; i <= nm[m]; i++) v[i] = ratios[m, j, i]
+            printf "%-5s %-16s %6.3f (worst %6.3f, %s)\n", m, ratio[j], median(v, nm[m]), top[m SUBSEP j], topCase[m SUBSEP j]
+          }
+        }
+        for (j = 1; j <= nr; j++) printf "worst of all, %-16s %6.3f (%s)\n", ratio[j], top["all" SUBSEP j], topCase["all" SUBSEP j]
+        printf "\n== memory of a process after its run, MiB: its own, and all it has resident; the least and the most of the cases (medians over the rounds)\n"
+        for (p = 1; p <= np; p++) {
+          for (what = 1; what <= 2; what++) {
+            w = what == 1 ? "own" : "resident"; lo = -1; hi = -1
+            for (i = 1; i <= cases; i++) {
+              x = overRounds(program[p], order[i], 0, w)
+              if (lo < 0 || x < lo) lo = x
+              if (hi < 0 || x > hi) hi = x
+            }
+            mem[w] = sprintf("%6.1f to %6.1f", lo, hi)
+          }
+          printf "%-14s own %s   resident %s\n", program[p], mem["own"], mem["resident"]
+        }
+        d = 0
+        for (c in differs) { split(c, mc, SUBSEP); printf "RESULTS DIFFER: %s %s (program/round:%s)\n", mc[1], mc[2], differs[c]; d++ }
+        if (d == 0) printf "results: the same bits in every run of every case, of every program\n"
+      }'
     ;;
   draws)
     # Three rounds, the builds in turn; the fastest of every case over all rounds counts (other load

@@ -1,8 +1,9 @@
 // One method on one of the standard limit states of the probabilistic test set, with the settings
 // that set gives it, on at most THREADS threads, RUNS times in a process of its own (1 unless
 // given). Prints one line per run: its wall time and the CPU time of the process in seconds, the
-// limit-state evaluations it made, its beta and a digest of the bits of its results (beta, the
-// alphas and the x-values: equal digests, equal bits). The first run of a process pays what a process pays
+// limit-state evaluations it made, its beta, a digest of the bits of its results (beta, the alphas
+// and the x-values: equal digests, equal bits), and the process's own memory and all it has resident
+// after the run, in KiB. The first run of a process pays what a process pays
 // once (its first touch of the memory and of the lattice map's table, its threads made); the runs
 // after it show what a run costs in a process that has run the method before.
 // bench/starvedMethods.sh runs it in a process at the lowest priority beside other work, at several
@@ -73,6 +74,27 @@ constexpr int methodPlainLoop = -1;  // LOOP
 constexpr int costlySamples = 5000;
 constexpr int costlyDirections = 1000;
 constexpr int costlyVariables = 20;
+
+// The memory of the process, in KiB, by /proc/self/smaps_rollup: its own (anonymous: what it wrote or
+// copied) and all it has resident (its own, and the pages of files it maps, the system's file cache
+// shared with every process that maps them); 0 where the system does not tell.
+struct Memory {
+  long own = 0;
+  long resident = 0;
+};
+Memory memoryOfTheProcess() {
+  Memory memory;
+  std::FILE* file = std::fopen("/proc/self/smaps_rollup", "r");
+  if (file == nullptr) return memory;
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    long kib = 0;
+    if (std::sscanf(line, "Rss: %ld kB", &kib) == 1) memory.resident = kib;
+    if (std::sscanf(line, "Anonymous: %ld kB", &kib) == 1) memory.own = kib;
+  }
+  std::fclose(file);
+  return memory;
+}
 
 // The costly state's work.
 using benchmarkWork::busyIterations;
@@ -249,8 +271,9 @@ int main(int argc, char** argv) {
     digest = digestOf(digest, alpha.data(), static_cast<std::size_t>(alpha.size()));
     digest = digestOf(digest, x.data(), static_cast<std::size_t>(x.size()));
     digest = digestOf(digest, z.data(), static_cast<std::size_t>(z.size()));
-    std::printf("%.6f %.6f %ld %.17g %016llx\n", seconds, cpuSeconds, takeEvaluations(), beta,
-                static_cast<unsigned long long>(digest));
+    const Memory memory = memoryOfTheProcess();
+    std::printf("%.6f %.6f %ld %.17g %016llx %ld %ld\n", seconds, cpuSeconds, takeEvaluations(), beta,
+                static_cast<unsigned long long>(digest), memory.own, memory.resident);
     probabilistic::deallocateProbabilisticData(data);
   }
   feedback::feedbackClose();

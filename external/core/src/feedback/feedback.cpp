@@ -540,6 +540,10 @@ ReportHold::ReportHold(HeldReports& record) : previous_(holding) {
 
 ReportHold::~ReportHold() { holding = previous_; }
 
+ReportsAtOnce::ReportsAtOnce() : previous_(holding) { holding = nullptr; }
+
+ReportsAtOnce::~ReportsAtOnce() { holding = previous_; }
+
 // Each report is made by the routine that held it, with the text it composed then; so a progress
 // report is compared with the verbosity level, and a fatal error decides whether to return, when it
 // is handed on. On a thread that holds its own reports (a method run inside a limit-state

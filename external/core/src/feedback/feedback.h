@@ -220,6 +220,21 @@ private:
   HeldReports* previous_;
 };
 
+// While one lives, the calling thread makes its reports at once, even where it holds them in a record
+// (which it holds them in again after it): for a report of the process's own rather than of the
+// evaluation under way on the thread (a file of the program's changed under the process), which is
+// made once and must not be dropped with an evaluation that the method never uses.
+class ReportsAtOnce {
+public:
+  ReportsAtOnce();
+  ~ReportsAtOnce();
+  ReportsAtOnce(const ReportsAtOnce&) = delete;
+  ReportsAtOnce& operator=(const ReportsAtOnce&) = delete;
+
+private:
+  HeldReports* previous_;
+};
+
 // Makes the reports of `held` in the order they were held, on the calling thread, and empties it.
 // On a thread that holds its own reports they are added to its record.
 void handOn(HeldReports& held);

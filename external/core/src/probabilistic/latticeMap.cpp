@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "feedback/feedback.h"
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "probabilistic/betaConversions.h"
@@ -39,23 +40,47 @@ constexpr std::uint32_t allCells = 1u << 24;
 static_assert(std::size(latticeBlockDigestsOfThisBuild) == tableLayout::blockCount);
 
 constexpr std::size_t judgedWords = (tableLayout::blockCount + 63) / 64;
+constexpr std::size_t blockBytes = tableLayout::blockEntries * sizeof(double);
+
+// Blocks are judged one at a time, each when the map first needs it, up to latticeBlocksJudgedAlone;
+// the thread that judges one more judges the rest in one pass, a part of chunkBlocks blocks (256 KiB)
+// at a time, with whatever other threads need a block meanwhile.
+constexpr std::uint32_t chunkBlocks = 64;
+constexpr std::uint32_t chunkCount = (tableLayout::blockCount + chunkBlocks - 1) / chunkBlocks;
+
+// Of a block, in TableState::claims: free, being judged by one thread (the others that need it wait
+// for it), or judged (its bit in `judged` says whether it passed).
+constexpr std::uint8_t unclaimed = 0;
+constexpr std::uint8_t judging = 1;
+constexpr std::uint8_t settled = 2;
 
 // The table in use. `entries` is null while the map searches; `looked` is set once a file was
-// looked for (on first use, in the program folder, or by useLatticeTable). The map reads an entry
-// of `entries` only once the bit of its block in `judged` is set; `unjudged` counts the blocks whose
-// bit is not, and `judgedEntries` is `entries` once it is 0 (null before), so that the map then
-// asks for no bit. A block that fails its judgement sets `entries` to null for good (until the
-// next file is taken); the mapping stays, as other threads may still read the blocks judged before.
+// looked for (on first use, in the program folder, or by useLatticeTable). The file is mapped shared
+// under a lease, or held in memory of the process's own where no lease can be had, each block read
+// into it when it is judged (platform/mappedFile.h). The map reads an entry of `entries` only once
+// the bit of its block in `judged` is set; `unjudged` counts the blocks whose bit is not, and
+// `judgedEntries` is `entries` once it is 0 (null before), so that the map then asks for no bit. A
+// block that fails its judgement, or a file lost under its mapping, sets `entries` to null for good
+// (until the next file is taken); the memory stays, as other threads may still read the blocks judged
+// before.
 struct TableState {
   std::atomic<const double*> entries{nullptr};
   std::atomic<const double*> judgedEntries{nullptr};
   std::atomic<bool> looked{false};
   std::atomic<std::uint64_t> judged[judgedWords] = {};  // block b: bit b % 64 of word b / 64
+  std::atomic<std::uint8_t> claims[tableLayout::blockCount] = {};
   std::atomic<std::uint64_t> unjudged{0};
+  std::atomic<std::uint32_t> judgedAlone{0};   // blocks judged one at a time
+  std::atomic<std::uint32_t> chunksTaken{0};   // parts of the pass over the rest
   std::atomic<std::uint64_t> digestsTaken{0};  // of blocks of the table in use (tests)
+  std::atomic<bool> toldOfCopy{false};         // the warnings, each said once for a file taken
+  std::atomic<bool> toldOfLoss{false};
   std::mutex lock;             // held while a file is taken or released
-  platform::MappedFile file;   // the table in use, mapped read-only
+  platform::MappedFile file;   // the table in use
+  std::string path;            // of the file in use
+  bool vouched = false;        // the tool's record named the file as taken
   void (*afterTaking)(const std::string& path) = nullptr;  // run after a file was taken (tests)
+  platform::FileHold wanted = platform::FileHold::leasedMapping;  // how files are held (tests)
 };
 TableState tableState;
 
@@ -81,25 +106,34 @@ bool vouchedFor(const platform::MappedFile& file) {
                                                       file.modifiedNanoseconds);
 }
 
-// Maps the file at `path` as the table in use, or none; with tableState.lock held. Its blocks are
-// judged from the start where the tool of this build vouches for the file, and each when first
-// needed where it does not.
+// Takes the file at `path` as the table in use, or none; with tableState.lock held. Its blocks are
+// judged from the start where the tool of this build vouches for the mapped file, and each when first
+// needed where it does not (and always where the file is held in memory of the process's own, whose
+// blocks are read only when they are judged).
 bool takeTable(const std::string& path) {
   tableState.entries.store(nullptr, std::memory_order_release);
   tableState.judgedEntries.store(nullptr, std::memory_order_release);
   platform::unmapFile(tableState.file);
   platform::MappedFile file;
-  if (!platform::mapFileReadOnly(path, file, tableLayout::writtenAttribute)) return false;
-  if (!tableHeader(file)) {
+  if (!platform::mapFileReadOnly(path, file, tableLayout::writtenAttribute, tableState.wanted)) return false;
+  const bool own = file.hold == platform::FileHold::ownMemory;
+  if ((own && !platform::readFilePart(file, 0, tableLayout::headerBytes)) || !tableHeader(file)) {
     platform::unmapFile(file);
     return false;
   }
-  const bool vouched = vouchedFor(file);
+  const bool vouched = !own && vouchedFor(file);
   for (std::atomic<std::uint64_t>& word : tableState.judged) {
     word.store(vouched ? ~std::uint64_t{0} : 0, std::memory_order_relaxed);
   }
+  for (std::atomic<std::uint8_t>& claim : tableState.claims) claim.store(vouched ? settled : unclaimed, std::memory_order_relaxed);
   tableState.unjudged.store(vouched ? 0 : tableLayout::blockCount, std::memory_order_relaxed);
+  tableState.judgedAlone.store(0, std::memory_order_relaxed);
+  tableState.chunksTaken.store(0, std::memory_order_relaxed);
   tableState.digestsTaken.store(0, std::memory_order_relaxed);
+  tableState.toldOfCopy.store(false, std::memory_order_relaxed);
+  tableState.toldOfLoss.store(false, std::memory_order_relaxed);
+  tableState.path = path;
+  tableState.vouched = vouched;
   if (tableState.afterTaking != nullptr) tableState.afterTaking(path);
   tableState.file = file;
   const auto* entries = reinterpret_cast<const double*>(file.data + tableLayout::headerBytes);
@@ -124,31 +158,157 @@ const double* table() {
 // and where no table is in use). One load: the map of one number asks this first.
 inline const double* judgedTable() { return tableState.judgedEntries.load(std::memory_order_acquire); }
 
-// Judges block b of the table `entries`: its digest, taken of the mapped bytes, against the build's.
-// True when the block is this build's (its bit is set, for every thread); false when it is not, or
-// when `entries` is no longer the table in use: the map then searches, from now on. Any thread may
-// judge any block, without a lock: two threads that judge a block at once take the same digest of
-// the same bytes.
-[[gnu::noinline]] bool judgeBlock(const double* entries, std::uint32_t b) {
-  if (tableState.entries.load(std::memory_order_acquire) != entries) return false;
-  tableState.digestsTaken.fetch_add(1, std::memory_order_relaxed);
-  if (tableLayout::blockDigest(entries, b) != latticeBlockDigestsOfThisBuild[b]) {
-    const double* inUse = entries;
-    tableState.entries.compare_exchange_strong(inUse, nullptr, std::memory_order_acq_rel);
+// Ends the use of the table `entries`, where it is still in use, and says so once, where `why` is
+// given. The warning is the process's own, not the evaluation's under way on this thread: made at
+// once, never held with it.
+void giveUp(const double* entries, const char* why) {
+  const double* inUse = entries;
+  if (!tableState.entries.compare_exchange_strong(inUse, nullptr, std::memory_order_acq_rel)) return;
+  tableState.judgedEntries.store(nullptr, std::memory_order_release);
+  if (why == nullptr || tableState.toldOfLoss.exchange(true)) return;
+  const feedback::ReportsAtOnce atOnce;
+  feedback::warningMessageTxt("Lattice table " + tableState.path + ": " + why +
+                              "; the sampling methods go on without it, with the same values");
+}
+
+// What happened to the file of the table in use since it was taken, for a thread that read entries
+// of `entries` and found an event (platform::mappedFileEvents): true when the file was lost under its
+// mapping, and the values read are to be searched again; false when the table goes on (another
+// process wrote the file, but the map reads a copy of the same bytes, said once).
+[[gnu::noinline]] bool lostSinceRead(const double* entries) {
+  std::atomic<unsigned>& events = platform::mappedFileEvents();
+  const unsigned happened = events.load();
+  if ((happened & platform::mappedFileLost) != 0) {
+    giveUp(entries, "written over or cut while this process read it");
+    return true;
+  }
+  if ((happened & platform::mappedFileCopied) != 0 && !tableState.toldOfCopy.exchange(true)) {
+    const feedback::ReportsAtOnce atOnce;
+    feedback::warningMessageTxt("Lattice table " + tableState.path +
+                                ": another process writes it; this process goes on with the table as it read it");
+  }
+  events.fetch_and(~platform::mappedFileCopied);
+  return false;
+}
+
+// Whether the mapped file of the table may have changed under the entries read before: checked after
+// the reads (their loads before the event's).
+inline bool eventAfterReads() {
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker knows no fences; a read-modify-write that releases keeps the same order.
+  return platform::mappedFileEvents().fetch_or(0, std::memory_order_acq_rel) != 0;
+#else
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return platform::mappedFileEvents().load(std::memory_order_relaxed) != 0;
+#endif
+}
+
+// Sets the bit of block b, judged to be this build's, for every thread; the last of the table's
+// blocks makes the table judged whole, and where the map holds the file under its lease and took it
+// without the tool's word, it gives the file the tool's word for the next process.
+void setJudged(const double* entries, std::uint32_t b) {
+  const std::uint64_t bit = std::uint64_t{1} << (b % 64);
+  if ((tableState.judged[b / 64].fetch_or(bit, std::memory_order_release) & bit) != 0 ||
+      tableState.unjudged.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+    return;
+  }
+  tableState.judgedEntries.store(entries, std::memory_order_release);
+  const platform::MappedFile& file = tableState.file;
+  if (!tableState.vouched && file.hold == platform::FileHold::leasedMapping) {
+    platform::recordOnMappedFile(file, tableLayout::writtenAttribute,
+                                 tableLayout::writtenRecord(tableLayout::tableDigest(latticeBlockDigestsOfThisBuild),
+                                                            file.device, file.inode, file.size, file.modifiedSeconds,
+                                                            file.modifiedNanoseconds));
+  }
+}
+
+// Judges the `count` blocks from block `first` of the table `entries`, claimed by this thread: read
+// first where the file is held in memory of the process's own, then each digest against the build's.
+// True when all of them are this build's; otherwise the table is given up.
+bool judgeClaimed(const double* entries, std::uint32_t first, std::uint32_t count) {
+  const std::size_t offset = std::size_t{first} * blockBytes;
+  const std::size_t bytes = std::min<std::size_t>(std::size_t{count} * blockBytes,
+                                                  tableLayout::entryCount * sizeof(double) - offset);
+  if (tableState.file.hold == platform::FileHold::ownMemory &&
+      !platform::readFilePart(tableState.file, tableLayout::headerBytes + offset, bytes)) {
+    giveUp(entries, "no longer readable (cut short, or a read failed)");
     return false;
   }
-  const std::uint64_t bit = std::uint64_t{1} << (b % 64);
-  if ((tableState.judged[b / 64].fetch_or(bit, std::memory_order_relaxed) & bit) == 0 &&
-      tableState.unjudged.fetch_sub(1, std::memory_order_relaxed) == 1) {
-    tableState.judgedEntries.store(entries, std::memory_order_release);
+  tableState.digestsTaken.fetch_add(count, std::memory_order_relaxed);
+  if (count == 1) {
+    // A block alone: every line of it asked for at once, so that they come in together rather than
+    // each after the one before (the processor's own fetching ahead starts only after a few lines).
+    const auto* lines = reinterpret_cast<const char*>(entries + std::size_t{first} * tableLayout::blockEntries);
+    for (std::size_t line = 0; line < blockBytes; line += 64) __builtin_prefetch(lines + line);
+  }
+  for (std::uint32_t b = first; b < first + count; ++b) {
+    if (tableLayout::blockDigest(entries, b) != latticeBlockDigestsOfThisBuild[b]) {
+      // A mapping lost meanwhile reads as zeros: said as the loss it is.
+      if (eventAfterReads() && lostSinceRead(entries)) return false;
+      giveUp(entries, "not the values this build computes");
+      return false;
+    }
+    setJudged(entries, b);
   }
   return true;
+}
+
+// Ends the claims of the `count` blocks from `first` and wakes the threads that wait for them.
+void settle(std::uint32_t first, std::uint32_t count) {
+  for (std::uint32_t b = first; b < first + count; ++b) {
+    tableState.claims[b].store(settled, std::memory_order_release);
+    tableState.claims[b].notify_all();
+  }
+}
+
+// Judges the blocks of the table `entries` that no thread judged or judges, a part at a time, with
+// whatever other threads do the same at the time: each part taken by one of them, and in it each run
+// of blocks that this thread claims read (where the file is held in memory of the process's own) and
+// judged together.
+[[gnu::noinline]] void judgeRest(const double* entries) {
+  for (std::uint32_t c = tableState.chunksTaken.fetch_add(1, std::memory_order_relaxed); c < chunkCount;
+       c = tableState.chunksTaken.fetch_add(1, std::memory_order_relaxed)) {
+    if (tableState.entries.load(std::memory_order_acquire) != entries) return;
+    const std::uint32_t end = std::min<std::uint32_t>((c + 1) * chunkBlocks, tableLayout::blockCount);
+    for (std::uint32_t b = c * chunkBlocks; b < end;) {
+      std::uint32_t run = 0;
+      for (std::uint8_t expected = unclaimed; b + run < end; expected = unclaimed, ++run) {
+        if (!tableState.claims[b + run].compare_exchange_strong(expected, judging, std::memory_order_acquire)) break;
+      }
+      const bool judged = run == 0 || judgeClaimed(entries, b, run);
+      settle(b, run);
+      if (!judged) return;
+      b += run == 0 ? 1 : run;
+    }
+  }
+}
+
+// Judges block b of the table `entries` for a thread that needs an entry of it and found its bit
+// not set: true when the block is this build's (its bit set, for every thread); false when it is
+// not, or when `entries` is no longer the table in use: the map then searches, from now on. One
+// thread judges a block; another that needs it meanwhile waits for it. Beyond
+// latticeBlocksJudgedAlone blocks, the thread judges the rest of the table too.
+[[gnu::noinline]] bool judgeBlock(const double* entries, std::uint32_t b) {
+  if (tableState.entries.load(std::memory_order_acquire) != entries) return false;
+  std::atomic<std::uint8_t>& claim = tableState.claims[b];
+  std::uint8_t state = unclaimed;
+  if (!claim.compare_exchange_strong(state, judging, std::memory_order_acquire)) {
+    for (; state == judging; state = claim.load(std::memory_order_acquire)) claim.wait(judging, std::memory_order_acquire);
+    return (tableState.judged[b / 64].load(std::memory_order_acquire) >> (b % 64) & 1u) != 0 &&
+           tableState.entries.load(std::memory_order_acquire) == entries;
+  }
+  const bool judged = judgeClaimed(entries, b, 1);
+  settle(b, 1);
+  if (judged && tableState.judgedAlone.fetch_add(1, std::memory_order_relaxed) + 1 >= latticeBlocksJudgedAlone) {
+    judgeRest(entries);
+  }
+  return judged && tableState.entries.load(std::memory_order_acquire) == entries;
 }
 
 // Whether entry e of the table `entries` may be read: its block judged before, or now.
 inline bool readable(const double* entries, std::uint32_t e) {
   const std::uint32_t b = e / tableLayout::blockEntries;
-  if ((tableState.judged[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1u) != 0) return true;
+  if ((tableState.judged[b / 64].load(std::memory_order_acquire) >> (b % 64) & 1u) != 0) return true;
   return judgeBlock(entries, b);
 }
 
@@ -182,14 +342,23 @@ inline double tableValue(const double* entries, std::uint32_t k) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[entryIndex(k)]) ^ sign);
 }
 
-// betaFromQ of the lattice number k/2^24 (0 stands for 2^-25). Above 0.5, 1 - k/2^24 is exactly
-// (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index. `wholly`: every block of
-// `entries` is judged.
-template <bool wholly>
-inline double latticeValue(const double* entries, std::uint32_t k) {
-  if (entries != nullptr && (wholly || readable(entries, entryIndex(k)))) return tableValue(entries, k);
+// betaFromQ of the lattice number k/2^24 (0 stands for 2^-25), searched. Above 0.5, 1 - k/2^24 is
+// exactly (2^24 - k)/2^24, and betaFromQ turns the sign of that number's index.
+inline double searchedValue(std::uint32_t k) {
   if (k == middle) return 0.0;  // betaFromQ(0.5) = 0 exactly
   return k < middle ? searched(k) : -searched(allCells - k);
+}
+
+// betaFromQ of the lattice number k/2^24, from the table `entries` where it is in use (`wholly`: every
+// block of it is judged) and its file was not lost under its mapping while the entry was read, else
+// searched.
+template <bool wholly>
+inline double latticeValue(const double* entries, std::uint32_t k) {
+  if (entries != nullptr && (wholly || readable(entries, entryIndex(k)))) {
+    const double value = tableValue(entries, k);
+    if (!eventAfterReads() || !lostSinceRead(entries)) return value;
+  }
+  return searchedValue(k);
 }
 
 // The map of one number, with the table at hand (`wholly`: every block of it judged).
@@ -278,6 +447,10 @@ void mapStretch(const double* entries, bool wholly, double* values, std::size_t 
     read(i + 3);
   }
   for (; i < count; ++i) read(i);
+  if (eventAfterReads() && lostSinceRead(entries)) {
+    // The lattice numbers again from their entries and halves, searched.
+    for (std::size_t j = 0; j < count; ++j) values[j] = searchedValue(signs[j] != 0 ? allCells - at[j] : at[j]);
+  }
 }
 
 // Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
@@ -331,7 +504,10 @@ bool useLatticeTable(const std::string& path) {
   return used;
 }
 
-bool latticeTableInUse() { return table() != nullptr; }
+bool latticeTableInUse() {
+  const double* const entries = table();
+  return entries != nullptr && !(eventAfterReads() && lostSinceRead(entries));
+}
 
 namespace testing {
 AfterTableTaken::AfterTableTaken(void (*afterTaking)(const std::string& path)) {
@@ -339,6 +515,10 @@ AfterTableTaken::AfterTableTaken(void (*afterTaking)(const std::string& path)) {
 }
 AfterTableTaken::~AfterTableTaken() { tableState.afterTaking = nullptr; }
 std::uint64_t blockDigestsTaken() { return tableState.digestsTaken.load(std::memory_order_relaxed); }
+TablesHeld::TablesHeld(platform::FileHold hold) { tableState.wanted = hold; }
+TablesHeld::~TablesHeld() { tableState.wanted = platform::FileHold::leasedMapping; }
+platform::FileHold latticeTableHold() { return tableState.file.hold; }
+bool latticeTableJudgedWhole() { return judgedTable() != nullptr; }
 } // namespace testing
 
 } // namespace probabilistic

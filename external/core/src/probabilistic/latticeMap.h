@@ -9,16 +9,30 @@
 // built, into the table file latticeMap.table in the program folder (tools/latticeTable.cpp),
 // together with the digest of each block of those values, which the build compiles into the map.
 // The map reads that file where the system's file cache holds it, mapped read-only and shared by
-// every process that maps it: a lattice number costs a table read, with bit for bit the value
-// betaFromQ gives (checked on all 2^24 inputs by a unit test). An entry is used only once the
-// block of the file that holds it is judged to be what the map would compute: the file's size and
-// header when the map takes the file, and then either the tool's word for the whole file (below),
-// or each block's digest, taken of the mapped bytes when the map first needs an entry of the
-// block, equal to the build's. The first block that fails ends the table's use: from then on the
-// map is betaFromQ's search itself, with the same values, as it is without a usable file (missing,
-// of another size or layout). So a table from another build, or one wrong in any entry (zeroed,
-// damaged, moved), gives no value of the block that holds the wrong entry, however late that block
-// is first needed, and is read no more from then on.
+// every process that maps it, wherever the process holds a read lease on the file (see
+// platform/mappedFile.h): a lattice number costs a table read, with bit for bit the value betaFromQ
+// gives (checked on all 2^24 inputs by a unit test). An entry is used only once the block of the file
+// that holds it is judged to be what the map would compute: the file's size and header when the map
+// takes the file, and then either the tool's word for the whole file (below), or each block's digest,
+// taken of its bytes when the map first needs an entry of the block, equal to the build's; a process
+// that has judged latticeBlocksJudgedAlone blocks so judges the rest of the table in one pass. The
+// first block that fails ends the table's use: from then on the map is betaFromQ's search itself,
+// with the same values, as it is without a usable file (missing, of another size or layout). So a
+// table from another build, or one wrong in any entry (zeroed, damaged, moved), gives no value of the
+// block that holds the wrong entry, however late that block is first needed, and is read no more from
+// then on.
+//
+// The file changed while a process reads it: under the lease, a process that opens the file for
+// writing or cuts it (a reinstall by cp, a truncate) waits until this process has put a copy of the
+// file as it was, of its own, over the mapping; the map goes on with the same bytes, judged blocks
+// judged, and says so once. Where no lease can be had (a process that is not the file's owner, a file
+// system without leases, the file open for writing elsewhere), the map holds the table in memory of
+// the process's own instead, each block read (pread) when it is judged: nothing written afterwards
+// reaches a block read, and a block read afterwards is judged as it is then. A file cut or written
+// under the mapping all the same (a process stopped for longer than the kernel holds a writer) is
+// lost, not fatal: its addresses read as zeros from then on, each read of the table checks for the
+// loss after it read, and the map searches from then on, with one warning. A file replaced (renamed
+// over, as rsync and install do) leaves the file the process took as it was.
 //
 // The tool's word: the tool that writes the file records beside it (an extended attribute,
 // latticeTableLayout::writtenRecord) the digest of the table it wrote and the file as it left it:
@@ -26,7 +40,11 @@
 // file as the map finds it, the file's content is, as far as its file system tells, what the tool
 // of this build wrote, and the map reads it without judging a block; a copy of the file, a file
 // written in place or cut short since, a table of another build and a file system that keeps no
-// such attribute all have their blocks judged.
+// such attribute all have their blocks judged. A process that judged every block of a file it took
+// without the word, under its lease (so that the file did not change meanwhile), records the same
+// word on it, where the file system lets it: a program folder copied without its extended attributes
+// is judged by its first process alone. A file held in memory of the process's own is judged whatever
+// its record says, and given none.
 //
 // The mend: r = 0 stands for the generator's first cell [0, 2^-24) and is mapped to that cell's
 // midpoint, u = betaFromQ(2^-25), about 5.42. betaFromQ(0) itself is the floored target's
@@ -36,13 +54,12 @@
 // stream.
 //
 // Memory: the file is 64 MiB, held once by the system's file cache (in large pages where the system
-// has them) for every process that maps it; a process holds none of it as its own. A process that
-// judges blocks judges those it uses, each once: a run that draws 2 000 numbers judges about 2 000
-// of the 16 385 blocks, and one that draws some hundred thousand judges them all, about as much as
-// reading the file once (docs/threads.md). The mapping shares the fate of the program's libraries
-// in the same folder: a table file changed in place while a process maps it (rather than replaced,
-// as the build replaces it) reaches that process's values in the blocks it judged or took on the
-// tool's word before, and a file cut short then ends it, as a library cut short does.
+// has them) for every process that maps it; a process holds none of it as its own, but for the copy it
+// makes when a writer breaks its lease (64 MiB). A process that judges blocks judges those it uses,
+// each once, up to latticeBlocksJudgedAlone, and then the rest: a run that draws 2 000 numbers judges
+// about 2 000 of the 16 385 blocks, and one that draws some ten thousand judges them all, about as much
+// as reading the file once (docs/threads.md). Where no lease can be had, a process holds the blocks it
+// read as its own, up to the whole table.
 // Safe to call from several threads at once.
 
 #include <bit>
@@ -51,6 +68,7 @@
 #include <span>
 #include <string>
 
+#include "platform/mappedFile.h"
 #include "probabilistic/probabilisticData.h"
 
 namespace probabilistic {
@@ -127,7 +145,8 @@ inline std::uint64_t tableDigest(const std::uint64_t* blockDigests) {
 // and inode), its size and when its content last changed. A file whose content changed afterwards
 // (written in place, cut short, written through a mapping) has another modification time, a copy
 // another inode, and a table of another build another digest; so the record matches the file only
-// while the file is, as far as its file system tells, what the tool wrote.
+// while the file is, as far as its file system tells, what the tool wrote. A process that judged
+// every block of a file under its lease gives it the same record (of the file as it judged it).
 inline constexpr const char* writtenAttribute = "user.trialdeck.latticeTable";
 
 // The record: the text "written whole 1" (16 bytes, NUL-filled), then the digest, device, inode,
@@ -143,6 +162,10 @@ inline std::string writtenRecord(std::uint64_t digest, std::uint64_t device, std
   return record;
 }
 } // namespace latticeTableLayout
+
+// The blocks of the table a process judges one at a time, each when the map first needs it, before it
+// judges the rest of the table in one pass.
+inline constexpr std::uint32_t latticeBlocksJudgedAlone = 2048;
 
 // u := the standard-normal value of the drawn number r, errorCode and message as betaFromQ gives
 // them. A lattice number k/2^24 (0 <= k < 2^24) takes the table; r = 0 gives betaFromQ(2^-25);
@@ -171,8 +194,8 @@ void askForEntries(std::span<const double> uniforms);
 // table's, and the map reads it from now on, each block judged when first needed; false when they
 // are not, and the map searches from now on. Not while a method runs.
 bool useLatticeTable(const std::string& path);
-// Whether the map reads a table (false: it searches, for want of a usable file or since a block of
-// the file failed its judgement).
+// Whether the map reads a table (false: it searches, for want of a usable file, since a block of the
+// file failed its judgement, or since the file was lost under its mapping).
 bool latticeTableInUse();
 
 namespace testing {
@@ -189,6 +212,20 @@ public:
 // The digests of blocks the map has taken since it took the table in use: 0 where the tool vouched
 // for the file.
 std::uint64_t blockDigestsTaken();
+// While one lives, the map holds the table files it takes as `hold` asks (platform/mappedFile.h):
+// FileHold::ownMemory as where no lease can be had, FileHold::unleasedMapping mapped without a lease,
+// so that a file cut reaches the mapping.
+class TablesHeld {
+public:
+  explicit TablesHeld(platform::FileHold hold);
+  ~TablesHeld();
+  TablesHeld(const TablesHeld&) = delete;
+  TablesHeld& operator=(const TablesHeld&) = delete;
+};
+// How the table in use is held (FileHold::none where none is taken).
+platform::FileHold latticeTableHold();
+// Whether every block of the table in use is judged (or the tool vouched for it).
+bool latticeTableJudgedWhole();
 } // namespace testing
 
 } // namespace probabilistic

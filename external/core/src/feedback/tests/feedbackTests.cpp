@@ -478,6 +478,23 @@ TEST_F(Logging, HeldReportsReachTheLogWhenHandedOnAsIfMadeThen) {
   EXPECT_TRUE(lines().empty());
   handOn(outer);
   EXPECT_EQ(lines(), (Lines{"Warning: Inner", "Context: none", "Routine stack (innermost first):", "    Method"}));
+
+  // A report of the process's own on a thread that holds its reports reaches the log at once, and the
+  // thread holds what it reports afterwards again.
+  HeldReports ofTheEvaluation;
+  {
+    ReportHold hold(ofTheEvaluation);
+    {
+      const ReportsAtOnce atOnce;
+      EXPECT_EQ(heldReports(), nullptr);
+      warningMessageTxt("Of the process");
+    }
+    EXPECT_EQ(heldReports(), &ofTheEvaluation);
+    warningMessageTxt("Of the evaluation");
+  }
+  EXPECT_EQ(lines(), (Lines{"Warning: Of the process", "Context: none", "Routine stack (innermost first):", "    Method"}));
+  handOn(ofTheEvaluation);
+  EXPECT_EQ(lines(), (Lines{"Warning: Of the evaluation", "Context: none", "Routine stack (innermost first):", "    Method"}));
   setFatalErrorExpected(false);
   resetFatalErrorOccured();
   feedbackLeave();

@@ -9,6 +9,7 @@
 #include "platform/mappedFile.h"
 #include "platform/paths.h"
 #include "platform/stagingFiles.h"
+#include "platform/tests/checkedBuild.h"
 #include "platform/tests/closeTellsNoRoom.h"
 #include "platform/tests/testFolder.h"
 
@@ -23,6 +24,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -90,9 +93,11 @@ TEST(FixedText, CaseOfLettersAToZOnly) {
   EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
 }
 
-// A mapped file reads as the file holds it from a 2 MiB boundary on, with its identity and
-// modification time and the extended attribute asked for (none where it has none), and a file that
-// cannot be mapped leaves nothing mapped.
+// A file taken reads as the file holds it from a 2 MiB boundary on, with its identity and
+// modification time and the extended attribute asked for (none where it has none), mapped under a
+// lease (the test folder's file system keeps leases) or in memory of the process's own, whose parts
+// are read when asked for; a file that cannot be taken leaves nothing taken, and one file is held at a
+// time.
 TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
   unitTesting::TestFolder folder("mappedFile");
   const std::string path = folder / "table.bin";
@@ -120,6 +125,23 @@ TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
   EXPECT_TRUE(file.attribute.empty());
   ASSERT_TRUE(mapFileReadOnly(path, file, "user.noSuchAttribute"));
   EXPECT_TRUE(file.attribute.empty());
+  EXPECT_EQ(file.hold, FileHold::leasedMapping) << "on " << folder.path();
+  MappedFile second;
+  EXPECT_FALSE(mapFileReadOnly(path, second)) << "a second file at the same time";
+  unmapFile(file);
+
+  ASSERT_TRUE(mapFileReadOnly(path, file, nullptr, FileHold::ownMemory));
+  EXPECT_EQ(file.hold, FileHold::ownMemory);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(file.data[4999], 0) << "not read yet";
+  ASSERT_TRUE(readFilePart(file, 4000, 1000));
+  EXPECT_EQ(file.data[3999], 0);
+  EXPECT_EQ(file.data[4000], 4000 % 251);
+  EXPECT_EQ(file.data[4999], 4999 % 251);
+  EXPECT_FALSE(readFilePart(file, 4999, 2)) << "beyond the file";
+  std::filesystem::resize_file(path, 3000);
+  EXPECT_FALSE(readFilePart(file, 2000, 2000)) << "beyond the end of a file cut meanwhile";
+  EXPECT_EQ(file.data[4000], 4000 % 251) << "a part read stays as read";
   unmapFile(file);
 
   { std::ofstream empty(folder / "empty.bin"); }
@@ -130,6 +152,80 @@ TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
     EXPECT_FALSE(mapFileReadOnly(unusable, none));
     EXPECT_EQ(none.data, nullptr);
     EXPECT_EQ(none.size, 0u);
+  }
+}
+
+// What another process does to a file held in memory reaches no byte read, and ends no process:
+//   - mapped under a lease, a writer (another process, which the kernel holds in its open until the
+//     lease is let go) finds the lease broken, and the bytes at `data` are from then on a copy of the
+//     file as it was, of the process's own (mappedFileCopied); the file holds what the writer wrote;
+//   - mapped without a lease, a file cut short makes a read beyond its new end find zeros instead of
+//     a bus error, and mappedFileLost is set before it.
+TEST(MappedFile, AWriterOrACutReachesNoByteRead) {
+  unitTesting::TestFolder folder("mappedFileChanged");
+  const std::string path = folder / "table.bin";
+  std::string bytes;
+  for (int i = 0; i < 3 * 4096; ++i) bytes.push_back(static_cast<char>(1 + i % 251));
+  unitTesting::writeFile(path, bytes);
+  MappedFile file;
+  ASSERT_TRUE(mapFileReadOnly(path, file));
+  ASSERT_EQ(file.hold, FileHold::leasedMapping);
+  EXPECT_EQ(mappedFileEvents().load(), 0u);
+  unitTesting::writeFile(folder / "other.bin", std::string(bytes.size(), 'x'));
+  ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.bin", path}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), file.size), bytes);
+  EXPECT_EQ(mappedFileEvents().load(), mappedFileCopied);
+  EXPECT_EQ(unitTesting::readFile(path), std::string(bytes.size(), 'x'));
+  unmapFile(file);
+  EXPECT_EQ(mappedFileEvents().load(), 0u);
+
+  unitTesting::writeFile(path, bytes);
+  ASSERT_TRUE(mapFileReadOnly(path, file, nullptr, FileHold::unleasedMapping));
+  ASSERT_EQ(file.hold, FileHold::unleasedMapping);
+  EXPECT_EQ(file.data[2 * 4096], static_cast<unsigned char>(bytes[2 * 4096]));
+  std::filesystem::resize_file(path, 4096);
+  const volatile unsigned char* const beyond = file.data + 2 * 4096 + 7;
+  EXPECT_EQ(*beyond, 0);
+  EXPECT_EQ(mappedFileEvents().load(), mappedFileLost);
+  unmapFile(file);
+}
+
+// A bus error that is not a read of the file held goes to the handler that was there before the
+// guard (a sanitizer's, the test runner's), or ends the process as the signal does by default: a
+// file mapped by other means and cut short, read beyond its end, in a process of its own.
+TEST(MappedFile, ABusErrorElsewhereGoesToTheHandlerBefore) {
+  unitTesting::TestFolder folder("mappedFileElsewhere");
+  const std::string held = folder / "held.bin";
+  const std::string other = folder / "other.bin";
+  unitTesting::writeFile(held, std::string(4096, 'h'));
+  const auto readBeyondACut = [&] {
+    MappedFile file;
+    if (!mapFileReadOnly(held, file)) ::_exit(2);
+    unitTesting::writeFile(other, std::string(3 * 4096, 'o'));
+    const int descriptor = ::open(other.c_str(), O_RDONLY);
+    void* const mapped = ::mmap(nullptr, 3 * 4096, PROT_READ, MAP_SHARED, descriptor, 0);
+    if (mapped == MAP_FAILED || ::truncate(other.c_str(), 0) != 0) ::_exit(3);
+    const volatile char* const beyond = static_cast<const char*>(mapped) + 2 * 4096;
+    ::_exit(*beyond == 'o' ? 4 : 5);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction before = {};
+        before.sa_handler = [](int) { ::_exit(42); };
+        sigemptyset(&before.sa_mask);
+        ::sigaction(SIGBUS, &before, nullptr);
+        readBeyondACut();
+      },
+      ::testing::ExitedWithCode(42), "");
+  if constexpr (unitTesting::underAddressSanitizer || unitTesting::underThreadSanitizer) {
+      // The handler before is the sanitizer's, which reports the error and ends the process its way
+    // (not 0, and none of the ends of a process that went on).
+    EXPECT_EXIT(readBeyondACut(),
+                [](int status) { return !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && (WEXITSTATUS(status) < 2 || WEXITSTATUS(status) > 5)); },
+                "");
+  } else {
+    EXPECT_EXIT(readBeyondACut(), ::testing::KilledBySignal(SIGBUS), "");
   }
 }
 

@@ -7,9 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace unitTesting {
 
@@ -76,6 +82,45 @@ inline std::string inodeInHex(const std::filesystem::path& file) {
   std::snprintf(digits, sizeof digits, "%llx",
                 static_cast<unsigned long long>(::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0));
   return digits;
+}
+
+// Waits until `descriptor` (a pipe's end) has something to read, or its writer is gone. For a process
+// that holds a file under a lease while it waits: the thread sanitizer delivers a signal to a thread
+// only in a call it knows to block (poll, nanosleep), not in a read or a waitpid, which would hold a
+// writer of the file for the kernel's whole break time. No time counts: the wait ends when the pipe
+// says so.
+inline bool awaitReadable(int descriptor) {
+  pollfd ready = {descriptor, POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, 1);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
+// Runs the program `arguments` names (looked up in PATH: cp, dd) and waits for it: true when it ended
+// with status 0. For a change of a file this process holds under a lease (a write, a cut), whose writer
+// the kernel holds until the lease is let go: the writer is another process, as in use, started without
+// fork's handlers (a child made by fork takes a lease of its own on a file its parent holds, and would
+// wait for itself), and this process waits for it as awaitReadable does, on a pipe whose end the
+// program holds until it ends, so that its handler runs.
+inline bool runProgram(const std::vector<std::string>& arguments) {
+  int ended[2];
+  if (::pipe2(ended, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ended[1], 100);  // a copy without close-on-exec
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ended[1]);
+  if (spawned == 0) awaitReadable(ended[0]);
+  ::close(ended[0]);
+  int status = 0;
+  return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace unitTesting

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
+#include <sstream>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +25,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
+#include "feedback/feedback.h"
+#include "platform/indexedArray.h"
+#include "platform/mappedFile.h"
 #include "platform/tests/checkedBuild.h"
 #include "platform/tests/testFolder.h"
 #include "platform/threadTeam.h"
 #include "utilities/equalReals.h"
+
+#include "samplingTestSupport.h"
 
 namespace probabilistic {
 namespace {
@@ -478,15 +488,15 @@ void flipLowestBit(const std::filesystem::path& path, std::uint32_t c) {
   file.put(static_cast<char>(byte ^ 1));
 }
 
-// The numbers k/2^24 of an entry of every block but `late`, each block's at offset `offset` in it
-// (the entry c, or its mirror 2^24 - c in odd blocks); then, where `late` is a block, its first
+// The numbers k/2^24 of an entry of every `every`-th block but `late`, each block's at offset `offset`
+// in it (the entry c, or its mirror 2^24 - c in odd blocks); then, where `late` is a block, its first
 // entry's and `wrong`'s.
 std::vector<double> blockNumbers(std::uint32_t offset, std::uint32_t late = latticeTableLayout::blockCount,
-                                 std::uint32_t wrong = 0) {
+                                 std::uint32_t wrong = 0, std::uint32_t every = 1) {
   namespace layout = latticeTableLayout;
   const double cells = 16777216.0;
   std::vector<double> r;
-  for (std::uint32_t b = 0; b < layout::blockCount; ++b) {
+  for (std::uint32_t b = 0; b < layout::blockCount; b += every) {
     if (b == late) continue;
     const std::uint32_t c =
         std::min<std::uint32_t>(b * layout::blockEntries + offset % layout::blockEntries, layout::middle);
@@ -529,16 +539,51 @@ protected:
   const std::filesystem::path table = std::filesystem::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
 };
 
-// Only what the map would compute is read: a file that is missing, of another layout or cut short
-// is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
-// that holds the wrong entry: one unit in the last place at generated places over the whole table
-// (the first and the last entry, 1, 2, every 2^16-th, and places between them), two neighbouring
-// entries swapped, and a table whose entries are zero except at 1, 2 and every 2^16-th (with which
-// directional sampling gave 10.2967 where 2.5757, when a sample of the entries was all that was
-// checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
-// and the table is no longer read. An intact copy, which carries no word of the tool, has every
-// block judged to be this build's, and the table of the program folder is read to the end.
-TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
+// The two ways a process holds a table file: mapped under a lease, and in memory of its own where no
+// lease can be had.
+constexpr platform::FileHold bothHolds[] = {platform::FileHold::leasedMapping, platform::FileHold::ownMemory};
+
+std::string holdName(platform::FileHold hold) {
+  switch (hold) {
+    case platform::FileHold::leasedMapping: return "mapped under a lease";
+    case platform::FileHold::ownMemory: return "in memory of its own";
+    case platform::FileHold::unleasedMapping: return "mapped without a lease";
+    case platform::FileHold::none: break;
+  }
+  return "not held";
+}
+
+// A table file is mapped under a lease where the process can have one, and held in memory of its own
+// where it cannot: a file open for writing (here by this process) has no lease to give, and neither
+// has one when memory of its own is asked for. Either way the values are betaFromQ's; once the writer
+// has closed the file, the lease is had again.
+TEST_F(LatticeTable, IsMappedUnderALeaseOrHeldInMemoryOfItsOwn) {
+  namespace fs = std::filesystem;
+  unitTesting::TestFolder folder("latticeTableHeld");
+  const fs::path copy = folder / "copy.table";
+  fs::copy_file(table, copy);
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping) << "on " << folder.path();
+  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+  ASSERT_TRUE(useLatticeTable(table.string()));
+  const int writer = ::open(copy.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::ownMemory) << "open for writing";
+  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+  ::close(writer);
+  {
+    const testing::TablesHeld own(platform::FileHold::ownMemory);
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::ownMemory) << "asked for";
+    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+  }
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping) << "the writer gone";
+  EXPECT_TRUE(latticeTableInUse());
+}
+
+void onlyBlocksThatAreThisBuildsAreRead(const std::filesystem::path& table) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTable");
@@ -591,10 +636,12 @@ TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
   }
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.what);
+    ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is changed
     r.make();
     EXPECT_EQ(useLatticeTable(copy.string()), !r.wrongEntries.empty()) << "taken";
     mapsAsBetaFromQ(r.wrongEntries);
     EXPECT_FALSE(latticeTableInUse());
+    ASSERT_TRUE(useLatticeTable(table.string()));
     r.undo();
   }
   EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
@@ -622,53 +669,91 @@ TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
   EXPECT_TRUE(latticeTableInUse());
 }
 
-// A block is judged when the map first needs it, however late: a table one unit off at one entry of
-// block B (in the middle of the table, and the last entry, which is a block alone) is read for
-// numbers of every other block, drawn in stretches by uFromUniforms and one at a time, and then,
-// when a number of block B comes, gives betaFromQ's value for it (the wrong entry's own number and
-// its block's first) and is read no more. The same with four threads mapping numbers of every block
-// at once, block B last of each: whatever blocks they judge first and whoever judges B, every value
-// is betaFromQ's.
+// Only what the map would compute is read: a file that is missing, of another layout or cut short
+// is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
+// that holds the wrong entry: one unit in the last place at generated places over the whole table
+// (the first and the last entry, 1, 2, every 2^16-th, and places between them), two neighbouring
+// entries swapped, and a table whose entries are zero except at 1, 2 and every 2^16-th (with which
+// directional sampling gave 10.2967 where 2.5757, when a sample of the entries was all that was
+// checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
+// and the table is no longer read. An intact copy, which carries no word of the tool, has every
+// block judged to be this build's, and the table of the program folder is read to the end. The same
+// whether the file is mapped under a lease or held in memory of the process's own.
+TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
+  for (const platform::FileHold hold : bothHolds) {
+    SCOPED_TRACE(holdName(hold));
+    const testing::TablesHeld held(hold);
+    onlyBlocksThatAreThisBuildsAreRead(table);
+  }
+}
+
+// A block is judged when the map first needs it, however late, or when the map judges the rest of
+// the table in one pass: a table one unit off at one entry of block B (in the middle of the table, and
+// the last entry, which is a block alone) is read for numbers of every 16th other block (fewer than
+// the blocks judged one at a time), drawn in stretches by uFromUniforms and one at a time, and then,
+// when a number of block B comes, gives betaFromQ's value for it (the wrong entry's own number and its
+// block's first) and is read no more. Numbers of every other block make the map judge the rest in one
+// pass, which ends the table's use there, B never needed. The same with four threads mapping numbers of
+// every block at once, block B last of each: whatever blocks they judge first and whoever judges B or
+// the rest, every value is betaFromQ's. The same whether the file is mapped under a lease or held in
+// memory of the process's own.
 TEST_F(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
+  static_assert(layout::blockCount / 16 < latticeBlocksJudgedAlone);
   unitTesting::TestFolder folder("latticeTableLate");
-  for (const std::uint32_t wrong : {3000123u, layout::middle}) {
-    SCOPED_TRACE("entry " + std::to_string(wrong) + " one unit off");
-    const std::uint32_t late = wrong / layout::blockEntries;
-    const fs::path copy = folder / "copy.table";
-    fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
-    flipLowestBit(copy, wrong);
-    const std::vector<double> r = blockNumbers(77, late, wrong);
+  for (const platform::FileHold hold : bothHolds) {
+    const testing::TablesHeld held(hold);
+    for (const std::uint32_t wrong : {3000123u, layout::middle}) {
+      SCOPED_TRACE(holdName(hold) + ", entry " + std::to_string(wrong) + " one unit off");
+      const std::uint32_t late = wrong / layout::blockEntries;
+      const fs::path copy = folder / "copy.table";
+      ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is written
+      fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
+      flipLowestBit(copy, wrong);
+      const std::vector<double> r = blockNumbers(77, late, wrong, 16);
 
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    std::vector<double> u(r.begin(), r.end() - 2);
-    int errorCode = 99;
-    std::string message;
-    uFromUniforms(u, errorCode, message);
-    EXPECT_EQ(errorCode, 0);
-    for (std::size_t i = 0; i < 40; ++i) uFromUniform(r[i], u[i], errorCode, message);
-    EXPECT_TRUE(latticeTableInUse()) << "read for every other block";
-    u.resize(r.size());
-    for (std::size_t i = r.size() - 2; i < r.size(); ++i) uFromUniform(r[i], u[i], errorCode, message);
-    EXPECT_TRUE(mappedAsBetaFromQ(r, u));
-    EXPECT_FALSE(latticeTableInUse()) << "read after its wrong block";
+      ASSERT_TRUE(useLatticeTable(copy.string()));
+      ASSERT_EQ(testing::latticeTableHold(), hold);
+      std::vector<double> u(r.begin(), r.end() - 2);
+      int errorCode = 99;
+      std::string message;
+      uFromUniforms(u, errorCode, message);
+      EXPECT_EQ(errorCode, 0);
+      for (std::size_t i = 0; i < 40; ++i) uFromUniform(r[i], u[i], errorCode, message);
+      EXPECT_TRUE(latticeTableInUse()) << "read for every 16th other block";
+      EXPECT_FALSE(testing::latticeTableJudgedWhole());
+      u.resize(r.size());
+      for (std::size_t i = r.size() - 2; i < r.size(); ++i) uFromUniform(r[i], u[i], errorCode, message);
+      EXPECT_TRUE(mappedAsBetaFromQ(r, u));
+      EXPECT_FALSE(latticeTableInUse()) << "read after its wrong block";
 
-    // In stretches, from four threads at once, each from another entry of every block.
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    std::vector<std::vector<double>> mapped(4);
-    std::vector<std::thread> threads;
-    for (std::uint32_t t = 0; t < 4; ++t) {
-      threads.emplace_back([&, t] {
-        mapped[t] = blockNumbers(100 * t + 5, late, wrong);
-        int threadErrorCode = 0;
-        std::string threadMessage;
-        uFromUniforms(mapped[t], threadErrorCode, threadMessage);
-      });
+      // Every other block: the rest of the table is judged in one pass, and refused.
+      ASSERT_TRUE(useLatticeTable(copy.string()));
+      const std::vector<double> all = blockNumbers(77, late, wrong);
+      std::vector<double> mapped(all.begin(), all.end() - 2);
+      uFromUniforms(mapped, errorCode, message);
+      EXPECT_TRUE(mappedAsBetaFromQ(std::vector<double>(all.begin(), all.end() - 2), mapped));
+      EXPECT_FALSE(latticeTableInUse()) << "judged whole, with its wrong block";
+
+      // In stretches, from four threads at once, each from another entry of every block.
+      ASSERT_TRUE(useLatticeTable(copy.string()));
+      std::vector<std::vector<double>> each(4);
+      std::vector<std::thread> threads;
+      for (std::uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+          each[t] = blockNumbers(100 * t + 5, late, wrong);
+          int threadErrorCode = 0;
+          std::string threadMessage;
+          uFromUniforms(each[t], threadErrorCode, threadMessage);
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (std::uint32_t t = 0; t < 4; ++t) {
+        EXPECT_TRUE(mappedAsBetaFromQ(blockNumbers(100 * t + 5, late, wrong), each[t])) << t;
+      }
+      EXPECT_FALSE(latticeTableInUse());
     }
-    for (std::thread& thread : threads) thread.join();
-    for (std::uint32_t t = 0; t < 4; ++t) EXPECT_TRUE(mappedAsBetaFromQ(blockNumbers(100 * t + 5, late, wrong), mapped[t])) << t;
-    EXPECT_FALSE(latticeTableInUse());
   }
   ASSERT_TRUE(useLatticeTable(table.string()));
 }
@@ -679,8 +764,11 @@ TEST_F(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
 // that file's modification time), with a record of another build's table, or written in place
 // after its record (one unit in the last
 // place of an entry: the file's modification time, set an hour back before the record, moves on)
-// has its blocks judged, the changed one refused. Every value is betaFromQ's. Where the file system
-// keeps no extended attribute, there is no word to test.
+// has its blocks judged, the changed one refused. Every value is betaFromQ's. A copy without a record
+// that a process judged whole while it held it under its lease carries the word from then on, the
+// process's: the next process reads it without a digest. Held in memory of the process's own, a file is
+// judged whatever its record says, and given none. Where the file system keeps no extended attribute,
+// there is no word to test.
 TEST_F(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
@@ -756,36 +844,385 @@ TEST_F(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
   EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
   EXPECT_EQ(testing::blockDigestsTaken(), 0u) << "the table of the program folder, as the tool left it";
   EXPECT_TRUE(latticeTableInUse());
+
+  // Held in memory of its own, a copy is judged, even with a record of its own, and given none.
+  fs::remove(copy);
+  fs::copy_file(table, copy);
+  {
+    const testing::TablesHeld own(platform::FileHold::ownMemory);
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+    EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount);
+    EXPECT_LT(::getxattr(copy.c_str(), layout::writtenAttribute, nullptr, 0), 0) << "given no record";
+    ASSERT_TRUE(give(copy, recordFor(copy, digest)));
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+    EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount) << "with a record of its own";
+  }
+  // Mapped under a lease, a copy without a record judged whole carries the word from then on: the next
+  // take (as the next process) judges no block.
+  fs::remove(copy);
+  fs::copy_file(table, copy);
+  for (int process = 1; process <= 2; ++process) {
+    SCOPED_TRACE("mapped under a lease, process " + std::to_string(process));
+    ASSERT_TRUE(useLatticeTable(copy.string()));
+    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
+    EXPECT_EQ(testing::blockDigestsTaken(), process == 1 ? layout::blockCount : 0u);
+    EXPECT_TRUE(latticeTableInUse());
+  }
+  EXPECT_EQ(recordFor(copy, digest), [&] {
+    char record[256];
+    const ssize_t got = ::getxattr(copy.c_str(), layout::writtenAttribute, record, sizeof record);
+    return std::string(record, got > 0 ? static_cast<std::size_t>(got) : 0);
+  }()) << "the word the first process gave it";
 }
 
-// A file changed after the map took it is judged as it is when each block is first needed: a table
-// file whose entries are zeroed right after it was taken (entries 1 to 4096 and a stretch of the
-// middle, in place, the same file) gives betaFromQ's values there, as it does with the file intact,
-// and is read no more.
+// A file changed after the map took it (entries 1 to 4096 and a stretch of the middle zeroed, in
+// place, the same file, by another process right after it was taken) gives betaFromQ's values there, as it does with the
+// file intact. Mapped under a lease, the writer breaks the lease and the map goes on with a copy of
+// the file as it was taken, with one warning; held in memory of its own, or mapped without a lease,
+// each block is judged as it is when it is first needed, and the table is read no more.
 TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTableChanged");
   const fs::path copy = folder / "copy.table";
-  fs::copy_file(table, copy);
-  {
-    const testing::AfterTableTaken zeroing([](const std::string& path) {
-      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-      const std::vector<char> zeros(8 * 4096, '\0');
-      for (const std::uint32_t c : {1u, 3000000u}) {
-        file.seekp(static_cast<std::streamoff>(layout::headerBytes + 8u * c));
-        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-      }
-      file.flush();
-      ASSERT_TRUE(file.good());
-    });
-    ASSERT_TRUE(useLatticeTable(copy.string()));
+  for (const platform::FileHold hold :
+       {platform::FileHold::leasedMapping, platform::FileHold::ownMemory, platform::FileHold::unleasedMapping}) {
+    SCOPED_TRACE(holdName(hold));
+    ASSERT_TRUE(useLatticeTable(table.string()));
+    fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
+    const testing::TablesHeld held(hold);
+    {
+      const testing::AfterTableTaken zeroing([](const std::string& path) {
+        for (const std::uint32_t c : {1u, 3000000u}) {
+          ASSERT_TRUE(unitTesting::runProgram({"dd", "if=/dev/zero", "of=" + path, "bs=8",
+                                               "seek=" + std::to_string(layout::headerBytes / 8 + c), "count=4096",
+                                               "conv=notrunc", "status=none"}));
+        }
+      });
+      ASSERT_TRUE(useLatticeTable(copy.string()));
+    }
+    EXPECT_EQ(testing::latticeTableHold(), hold);
     EXPECT_TRUE(latticeTableInUse());
     mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
-    EXPECT_FALSE(latticeTableInUse());
+    EXPECT_EQ(latticeTableInUse(), hold == platform::FileHold::leasedMapping);
   }
   ASSERT_TRUE(useLatticeTable(table.string()));
   mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
+  EXPECT_TRUE(latticeTableInUse());
+}
+
+// The sampling methods give the same bits with the table of the program folder, with a copy of it
+// (made as a copy of the folder makes it, without the file's extended attributes; mapped under a
+// lease, and held in memory of the process's own), with a copy whose lease a writer broke after it was
+// taken, with a copy cut under a mapping without a lease, and without a table (the map searches):
+// crude Monte Carlo and importance sampling on enough samples that the rest of the table is judged in
+// one pass, directional sampling on few enough directions that its blocks are judged one at a time.
+TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWithout) {
+  namespace fs = std::filesystem;
+  unitTesting::TestFolder folder("latticeTableMethods");
+  const fs::path copy = folder / "copy.table";
+  struct Outcome {
+    std::vector<double> bits;  // beta, the alphas, the x-values
+    bool judgedWhole = false;
+    bool inUse = false;
+  };
+  const auto run = [](int methodId) {
+    ProbabilisticData data;
+    testing::setUpLinear(data);
+    data.cmcMinSamples = data.cmcMaxSamples = 20000;
+    data.isMinSamples = data.isMaxSamples = 20000;
+    data.dsMinDirections = data.dsMaxDirections = 300;
+    platform::Array<double> alpha(data.nVariables);
+    platform::Array<double> x(data.nVariables);
+    double beta = 0.0;
+    int formConvergenceFlag = 0;
+    bool samplingConverged = false;
+    calculateLimitStateFunction(data, testing::zLinear, methodId, alpha, beta, x, formConvergenceFlag, samplingConverged);
+    Outcome outcome;
+    outcome.bits.push_back(beta);
+    for (int i = 1; i <= data.nVariables; ++i) outcome.bits.push_back(alpha(i));
+    for (int i = 1; i <= data.nVariables; ++i) outcome.bits.push_back(x(i));
+    outcome.judgedWhole = testing::latticeTableJudgedWhole();
+    outcome.inUse = latticeTableInUse();
+    deallocateProbabilisticData(data);
+    return outcome;
+  };
+  struct Way {
+    std::string what;
+    std::function<bool()> take;  // the table taken as the way says
+    bool inUse;                  // after the run
+  };
+  const auto fresh = [&] {
+    useLatticeTable(table.string());
+    fs::remove(copy);
+    fs::copy_file(table, copy);
+  };
+  const Way ways[] = {
+      {"the program folder's table", [&] { return useLatticeTable(table.string()); }, true},
+      {"a copy, mapped under a lease", [&] { fresh(); return useLatticeTable(copy.string()); }, true},
+      {"a copy, in memory of its own",
+       [&] {
+         fresh();
+         const testing::TablesHeld own(platform::FileHold::ownMemory);
+         return useLatticeTable(copy.string());
+       },
+       true},
+      {"a copy whose lease a writer broke",
+       [&] {
+         fresh();
+         const bool taken = useLatticeTable(copy.string());
+         return unitTesting::runProgram({"dd", "if=/dev/zero", "of=" + copy.string(), "bs=1", "count=1", "conv=notrunc",
+                                         "status=none"}) &&
+                taken;
+       },
+       true},
+      {"a copy cut under a mapping without a lease",
+       [&] {
+         fresh();
+         const testing::TablesHeld unleased(platform::FileHold::unleasedMapping);
+         const bool taken = useLatticeTable(copy.string());
+         fs::resize_file(copy, 0);
+         return taken;
+       },
+       false},
+      {"no table", [&] { return !useLatticeTable((folder / "none.table").string()); }, false},
+  };
+  for (const int methodId : {methodCrudeMonteCarlo, methodImportanceSampling, methodDirectionalSampling}) {
+    std::vector<Outcome> outcomes;
+    for (const Way& way : ways) {
+      SCOPED_TRACE("method " + std::to_string(methodId) + ", " + way.what);
+      ASSERT_TRUE(way.take());
+      outcomes.push_back(run(methodId));
+      EXPECT_EQ(outcomes.back().inUse, way.inUse);
+      for (std::size_t i = 0; i < outcomes[0].bits.size(); ++i) {
+        EXPECT_TRUE(sameBits(outcomes.back().bits[i], outcomes[0].bits[i])) << "value " << i;
+      }
+    }
+    EXPECT_EQ(outcomes[1].judgedWhole, methodId != methodDirectionalSampling) << "the rest judged in one pass";
+    EXPECT_EQ(outcomes[2].judgedWhole, outcomes[1].judgedWhole);
+  }
+}
+
+// Runs `before` in a child process made by fork, then `change` in this process, then `after` in the
+// child, each at a known point (the two speak through pipes): the child's report, what `before` and
+// `after` returned, or "ended by signal N" or "exited with N" where the child did not end well. The
+// child's messages go to `log`.
+std::string reportOfAChild(const std::filesystem::path& log, const std::function<std::string()>& before,
+                           const std::function<void()>& change, const std::function<std::string()>& after) {
+  int toChild[2];
+  int toParent[2];
+  if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return "no pipes";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    feedback::feedbackInitialise(feedback::outputLogFile, log.string(), feedback::verboseBasic);
+    std::string report = before();
+    char go = 0;
+    if (::write(toParent[1], "r", 1) != 1 || !unitTesting::awaitReadable(toChild[0]) || ::read(toChild[0], &go, 1) != 1) {
+      ::_exit(3);
+    }
+    report += after();
+    feedback::feedbackClose();
+    const bool sent = ::write(toParent[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 4);
+  }
+  ::close(toChild[0]);
+  ::close(toParent[1]);
+  char ready = 0;
+  const bool readied = ::read(toParent[0], &ready, 1) == 1;
+  if (readied) change();
+  const bool told = ::write(toChild[1], "g", 1) == 1;
+  ::close(toChild[1]);
+  std::string report;
+  char buffer[64];
+  for (ssize_t got; (got = ::read(toParent[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+  ::close(toParent[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return "not waited for";
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !readied || !told) {
+    return "exited with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return report;
+}
+
+// The warnings of the lattice table in the log at `path`.
+long tableWarnings(const std::filesystem::path& path) {
+  long warnings = 0;
+  std::istringstream lines(unitTesting::readFile(path));
+  for (std::string line; std::getline(lines, line);) warnings += line.starts_with("Warning: Lattice table ") ? 1 : 0;
+  return warnings;
+}
+
+// A table file written over in place (as cp writes over a file that is there: cut to nothing, then
+// written), cut to nothing, written over and then cut, or replaced by a new file under its name (as
+// rsync and install replace a file) while a process uses it stops no process. A child process takes a
+// copy of the table and judges some of its blocks (those of 100 numbers), the most it judges one at a
+// time, or the whole table; then its parent changes the file, and the child maps the same numbers
+// again and then a number of every block. Its values are betaFromQ's in every case, and no signal ends
+// it.
+//   - Mapped under a lease, the child goes on with the table in every case: a writer or a cut breaks
+//     the lease, and the child's handler copies the file as it was before the writer goes on; it says
+//     so in one warning (none where the file is replaced, which breaks no lease).
+//   - Held in memory of its own, the child goes on with the table where what it reads afterwards is
+//     what it read before (the same table written over it, the file it opened replaced, the whole table
+//     read before), and where it is not it gives the table up, saying so in one warning.
+//   - Mapped without a lease (as a process whose lease ran out while it was stopped would be), a cut
+//     reaches the mapping: the child's read beyond the new end is caught, and the child gives the table
+//     up, saying so in one warning.
+TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  unitTesting::TestFolder folder("latticeTableRewritten");
+  const fs::path copy = folder / "copy.table";
+  std::vector<char> same(layout::fileBytes);
+  std::ifstream(table, std::ios::binary).read(same.data(), static_cast<std::streamsize>(same.size()));
+  std::vector<char> other = same;  // a table of other values: every entry one unit off
+  for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
+  const auto writeOver = [&](const std::vector<char>& bytes) {
+    const int file = ::open(copy.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+  };
+  struct Change {
+    std::string what;
+    std::function<void()> make;
+    bool sameBytes;  // what the file holds afterwards where the child opened it is what it read
+    bool cuts;       // for a mapping without a lease: the change is a cut alone
+    bool breaks;     // breaks a lease
+  };
+  const Change changes[] = {
+      {"written over with the same table", [&] { writeOver(same); }, true, false, true},
+      {"written over with a table of other values", [&] { writeOver(other); }, false, false, true},
+      {"cut to nothing", [&] { fs::resize_file(copy, 0); }, false, true, true},
+      {"cut to half its length", [&] { fs::resize_file(copy, layout::fileBytes / 2); }, false, true, true},
+      {"written over with a table of other values, then cut to nothing",
+       [&] {
+         writeOver(other);
+         fs::resize_file(copy, 0);
+       },
+       false, false, true},
+      {"replaced by a new file of other values",
+       [&] {
+         std::ofstream(folder / "new.table", std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
+         fs::rename(folder / "new.table", copy);
+       },
+       true, false, false},
+  };
+  struct Before {
+    std::string what;
+    std::size_t numbers;  // of blockNumbers(211), mapped before the change
+  };
+  const Before befores[] = {{"some blocks judged", 100},
+                            {"the most blocks judged one at a time", latticeBlocksJudgedAlone - 1},
+                            {"the table judged whole", layout::blockCount}};
+  for (const platform::FileHold hold :
+       {platform::FileHold::leasedMapping, platform::FileHold::ownMemory, platform::FileHold::unleasedMapping}) {
+    // The thread sanitizer runs no handler of a signal sent to a child made by fork in a process of
+    // several threads (it ignores the child's calls): the lease's break is tested in this process
+    // there (AFileChangedAfterItWasTaken..., SamplingMethods...).
+    if (hold == platform::FileHold::leasedMapping && unitTesting::underThreadSanitizer) continue;
+    for (const Change& change : changes) {
+      if (hold == platform::FileHold::unleasedMapping && !change.cuts) continue;
+      for (const Before& before : befores) {
+        SCOPED_TRACE(holdName(hold) + ", " + change.what + ", " + before.what);
+        fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
+        const fs::path log = folder / "child.log";
+        // "<values right> <table in use> <held as asked> <judged whole before>".
+        const std::vector<double> r = blockNumbers(211);
+        std::vector<double> u(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
+        bool taken = false;
+        const std::string report = reportOfAChild(
+            log,
+            [&] {
+              const testing::TablesHeld held(hold);
+              taken = useLatticeTable(copy.string());
+              const bool heldAsAsked = testing::latticeTableHold() == hold;
+              int errorCode = 0;
+              std::string message;
+              uFromUniforms(u, errorCode, message);
+              return std::to_string(heldAsAsked) + " " + std::to_string(testing::latticeTableJudgedWhole());
+            },
+            change.make,
+            [&] {
+              // The numbers mapped before again, in stretches (blocks judged before alone), then the
+              // others, then every 97th one at a time.
+              const std::vector<double> judged(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
+              std::vector<double> again = judged;
+              int errorCode = 0;
+              std::string message;
+              uFromUniforms(again, errorCode, message);
+              u.resize(r.size());
+              for (std::size_t i = before.numbers; i < r.size(); ++i) u[i] = r[i];
+              std::span<double> after(u.data() + before.numbers, r.size() - before.numbers);
+              uFromUniforms(after, errorCode, message);
+              for (std::size_t i = 0; i < r.size(); i += 97) uFromUniform(r[i], u[i], errorCode, message);
+              const bool right = taken && mappedAsBetaFromQ(judged, again) && mappedAsBetaFromQ(r, u);
+              return " " + std::to_string(right) + " " + std::to_string(latticeTableInUse());
+            });
+        const bool judgedWholeBefore = before.numbers == layout::blockCount;
+        const bool kept = hold == platform::FileHold::leasedMapping ||
+                          (hold == platform::FileHold::ownMemory && (change.sameBytes || judgedWholeBefore));
+        EXPECT_EQ(report, std::string("1 ") + (judgedWholeBefore ? "1" : "0") + " 1 " + (kept ? "1" : "0"))
+            << "held as asked, judged whole before the change, values right, table in use";
+        const bool told = hold == platform::FileHold::leasedMapping ? change.breaks : !kept;
+        EXPECT_EQ(tableWarnings(log), told ? 1 : 0);
+      }
+    }
+  }
+}
+
+// A child made by fork after its parent took the table under a lease holds a lease of its own (the
+// parent's goes with the open file they share, and the parent's handler answers its breaks): a table
+// of other values written over the file (by cp) reaches neither, and the values of the blocks
+// the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
+// warning, as in the parent.
+TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
+  if (unitTesting::underThreadSanitizer) {
+    GTEST_SKIP() << "the thread sanitizer runs no handler of a signal sent to a child made by fork in a process of "
+                    "several threads";
+  }
+  namespace fs = std::filesystem;
+  namespace layout = latticeTableLayout;
+  unitTesting::TestFolder folder("latticeTableForked");
+  const fs::path copy = folder / "copy.table";
+  fs::copy_file(table, copy);
+  std::vector<char> other(layout::fileBytes);
+  std::ifstream(table, std::ios::binary).read(other.data(), static_cast<std::streamsize>(other.size()));
+  for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
+  std::ofstream(folder / "other.table", std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
+  const std::vector<double> r = blockNumbers(211);
+  std::vector<double> u(r.begin(), r.begin() + 100);
+  int errorCode = 0;
+  std::string message;
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  ASSERT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping);
+  uFromUniforms(u, errorCode, message);
+  const fs::path log = folder / "child.log";
+  const std::string report = reportOfAChild(
+      log, [] { return std::string(); },
+      [&] { ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.table", copy})); },
+      [&] {
+        // The blocks judged before the fork first, then every block.
+        const std::vector<double> judged(r.begin(), r.begin() + 100);
+        std::vector<double> again = judged;
+        std::vector<double> all = r;
+        int childErrorCode = 0;
+        std::string childMessage;
+        uFromUniforms(again, childErrorCode, childMessage);
+        uFromUniforms(all, childErrorCode, childMessage);
+        return std::to_string(mappedAsBetaFromQ(judged, again)) + " " + std::to_string(mappedAsBetaFromQ(r, all)) + " " +
+               std::to_string(latticeTableInUse());
+      });
+  EXPECT_EQ(report, "1 1 1") << "values right (of the blocks judged before the fork, of every block), table in use";
+  EXPECT_EQ(tableWarnings(log), 1);
+  u = r;
+  uFromUniforms(u, errorCode, message);
+  EXPECT_TRUE(mappedAsBetaFromQ(r, u)) << "in the parent";
   EXPECT_TRUE(latticeTableInUse());
 }
 
