@@ -130,26 +130,39 @@ double combinedIndex(double b1, double b2, double rhoEquivalent, int code, Tail 
   return andIndex(b1, b2, rhoEquivalent, known, decided);
 }
 
-// Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
-// Each product is formed in 8 bytes, but the running sum is kept in 4 bytes (widened, added, rounded
-// back after every addition): kept so, since it decides which pair is combined first.
+// The correlation of elements i and j that the pair search compares: c(i, j) = sum_k alphas(i, k) *
+// alphas(j, k) * r(i, j, k). Each product is formed in 8 bytes, but the running sum is kept in 4 bytes
+// (widened, added, rounded back after every addition): kept so, since it decides which pair is
+// combined first.
+template <class Correlation>
+double pairCorrelation(int nVariables, const platform::Matrix<double>& alphas, Correlation correlation, int i, int j) {
+  float sum = 0.0f;
+  for (int k = 1; k <= nVariables; ++k) {
+    const double product = alphas(i, k) * alphas(j, k) * correlation(i, j, k);
+    sum = static_cast<float>(static_cast<double>(sum) + product);
+  }
+  return sum;
+}
+
+// A pair's correlation has no floor but its own.
+struct NoFloor {
+  double operator()(int, int) const { return -1.0; }
+};
+
+// Pair search over the first nElements elements by the larger of pairCorrelation and floor(i, j) (a
+// correlation the pair has at least, though its alphas say less).
 // Pair (1, 2) is taken first with best value -1; a later pair wins only when strictly larger, or,
 // where `running` names the place of the running combination of a list's reduction (0: none), when
 // it is as large, positive, and the first with the running combination.
-template <class Correlation>
+template <class Correlation, class Floor = NoFloor>
 void largestCorrelationPair(int nVariables, int nElements, const platform::Matrix<double>& alphas,
-                            Correlation correlation, int& i1, int& i2, int running = 0) {
+                            Correlation correlation, int& i1, int& i2, int running = 0, Floor floor = {}) {
   i1 = 1;
   i2 = 2;
   double best = -1.0;
   for (int i = 1; i <= nElements - 1; ++i) {
     for (int j = i + 1; j <= nElements; ++j) {
-      float sum = 0.0f;
-      for (int k = 1; k <= nVariables; ++k) {
-        const double product = alphas(i, k) * alphas(j, k) * correlation(i, j, k);
-        sum = static_cast<float>(static_cast<double>(sum) + product);
-      }
-      const double c = sum;
+      const double c = std::max(pairCorrelation(nVariables, alphas, correlation, i, j), floor(i, j));
       const bool withRunning = running != 0 && (i == running || j == running);
       const bool bestWithRunning = running != 0 && (i1 == running || i2 == running);
       if (c > best || (c == best && c > 0.0 && withRunning && !bestWithRunning)) {
@@ -625,9 +638,16 @@ namespace {
 // alphas and correlations over every variable) it paired the elements two by two in the list's
 // order, ((e1, e2), (e3, e4)), and an element added paired them anew: a series of seven of one
 // variable at 0.668, 1.700606, became safer with an eighth, 1.703810 (exactly 1.730187 and
-// 1.730184).
+// 1.730184). Where the alphas say less than the elements are (a combination of elements that nearly
+// always fail, under a shared load at 0.99, leans less on the load than each element does) the pair
+// search took two elements of the list before the running combination, and an element added made
+// the series safer (by 4e-7 in a list of 24 at -7.9 to -6.8). So a pair with a combination counts
+// as correlated at least as the least of its parts' correlations with the other, where those are
+// positive (the floors): the combination of two positively correlated elements lies along a sum of
+// their directions with positive weights, whose correlation with a third is at least the smaller of
+// theirs. Of elements every two equally correlated the reduction is so a chain from the weakest.
 // In a list of one variable (alpha 1 throughout: the alphas of a combination are its differences
-// normalised, of one variable +-1) the reduction is so a chain from the weakest: the two weakest,
+// normalised, of one variable +-1) the chain is by construction: the two weakest,
 // then the running combination with the next, ((e1, e2), e3), ... . The combination of two elements
 // never falls as either index rises, and a series is never safer than its weaker element, a parallel
 // system never less safe than its stronger (withinSystemBound). Hence, by construction:
@@ -658,17 +678,45 @@ void combineList(const platform::Array<double>& betas, const platform::Matrix<do
     beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
     copyRow(alphas, from, alpha, i);
   }
+  const auto correlation = [&](int, int, int k) { return rho(k); };
+  // The floors: of two elements their correlation, of a combination and an element the smaller of
+  // its parts' floors with that element where positive (-1 otherwise). They stay in the rows and
+  // columns of the elements given (`slot` of a place in the list); a combination takes its first
+  // part's.
+  platform::Matrix<double> floors;
+  std::vector<int> slot;
+  if (!allocateMatrices([&] {
+        floors.assign(n, n, -1.0);
+        slot.resize(static_cast<std::size_t>(n) + 1);
+      })) {
+    betaC = quietNaN();
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    slot[static_cast<std::size_t>(i)] = i;
+    for (int j = i + 1; j <= n; ++j) floors(i, j) = floors(j, i) = pairCorrelation(m, alpha, correlation, i, j);
+  }
+  const auto floor = [&](int i, int j) { return floors(slot[static_cast<std::size_t>(i)], slot[static_cast<std::size_t>(j)]); };
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
-    largestCorrelationPair(m, count, alpha, [&](int, int, int k) { return rho(k); }, i1, i2, count < n ? count : 0);
+    largestCorrelationPair(m, count, alpha, correlation, i1, i2, count < n ? count : 0, floor);
     combineTwoElementsPartialCorrelation(beta(i1), rowView(std::as_const(alpha), i1), beta(i2),
                                          rowView(std::as_const(alpha), i2), rho, betaC, alphaC, code);
+    const int s1 = slot[static_cast<std::size_t>(i1)], s2 = slot[static_cast<std::size_t>(i2)];
+    for (int k = 1; k <= count; ++k) {
+      if (k == i1 || k == i2) continue;
+      const int sk = slot[static_cast<std::size_t>(k)];
+      const double least = std::min(floors(s1, sk), floors(s2, sk));
+      floors(s1, sk) = floors(sk, s1) = least > 0.0 ? least : -1.0;
+    }
     shrinkList(i1, i2, count, [&](int from, int to) {
       beta(to) = beta(from);
       copyRow(alpha, from, alpha, to);
+      slot[static_cast<std::size_t>(to)] = slot[static_cast<std::size_t>(from)];
     });
     beta(count - 1) = betaC;
     for (int k = 1; k <= m; ++k) alpha(count - 1, k) = alphaC(k);
+    slot[static_cast<std::size_t>(count - 1)] = s1;
   }
 }
 
