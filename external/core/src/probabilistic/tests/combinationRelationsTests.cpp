@@ -569,8 +569,10 @@ std::vector<equicorrelatedLists::List> generatedLists(std::mt19937_64& generator
 // the relation; of one variable, where the alphas of every pair look alike, the pair search paired
 // the elements two by two in the list's order before, and an element added paired them anew (a
 // series of seven at 0.668 became safer with an eighth of 4.157, 1.700606 -> 1.703810: in about one
-// list in six; docs/combination-order.md). The element added moves the system in most lists: a
-// routine that left it out would hold the relation too.
+// list in six; docs/combination-order.md). Under a shared load the chain needs the floors of the
+// pair search: a combination of elements nearly sure to fail leans less on the load than they do,
+// and without them a list of 24 at 0.99 became safer with a 25th (by 4e-7). The element added moves
+// the system in most lists: a routine that left it out would hold the relation too.
 TEST(CombinationRelations, AnElementAddedNeverMakesASeriesSaferNorAParallelSystemLessSafe) {
   std::mt19937_64 generator(2718281);
   const std::vector<equicorrelatedLists::List> lists =
