@@ -595,22 +595,17 @@ TEST(CombinationRelations, AnElementAddedNeverMakesASeriesSaferNorAParallelSyste
 // Neither a series nor a parallel system becomes less safe where one of its elements becomes safer:
 // its index never falls, to 1e-9, as an element's index rises by 0.001 or by up to 0.1 (past its
 // neighbours in the list's order too): generated lists of one variable, in series and in parallel,
-// and of a shared and an own variable in series, 1 to 49 elements. Of one variable the pairs are
-// taken by their places in the order alone, and the combination of two never falls as either rises.
-// Under a shared variable a rise turns a combination's alphas towards the shared variable, which
-// makes it more correlated with the next element: combined from the strongest a series fell in
-// about one list in six (docs/combination-order.md). A parallel system under a shared variable does
-// not promise it in any order of the pairwise combination (about one list in seventy falls, by up
-// to 0.0011). The rise moves the system in most lists: a routine that left the element out would
-// hold the relation too.
+// 1 to 49 elements. Of one variable the chain takes its pairs by their places in the order alone,
+// and the combination of two never falls as either rises: what this guards is that monotony, which
+// every order of the list shares. Under a shared variable the pairwise combination does not promise
+// it in any rule: a rise turns a combination's alphas, and the next combination with them can come
+// out less safe (the chain: about one list in fifty in parallel, one in two hundred in series, by up
+// to 0.002; docs/combination-order.md). The rise moves the system in most lists: a routine that left
+// the element out would hold the relation too.
 TEST(CombinationRelations, AnElementsIndexRaisedNeverLowersTheSystem) {
   std::mt19937_64 generator(3141592);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<equicorrelatedLists::List> lists =
-      generatedLists(generator, {Shape::oneVariable, Shape::sharedAndOwn}, 60);
-  std::erase_if(lists, [](const equicorrelatedLists::List& l) {
-    return l.shape == Shape::sharedAndOwn && l.code == combinationAnd;
-  });
+  const std::vector<equicorrelatedLists::List> lists = generatedLists(generator, {Shape::oneVariable}, 120);
   int moved = 0;
   for (const equicorrelatedLists::List& list : lists) {
     equicorrelatedLists::List raised = list;
@@ -621,7 +616,7 @@ TEST(CombinationRelations, AnElementsIndexRaisedNeverLowersTheSystem) {
     EXPECT_GE(after, before - 1e-9) << described(list) << ", element " << which + 1 << " raised";
     if (after > before + 1e-9) ++moved;
   }
-  EXPECT_GT(moved, 90) << "lists in which the rise moved the system, of 180";
+  EXPECT_GT(moved, 120) << "lists in which the rise moved the system, of 240";
 }
 
 // The order in which a generated list is given changes nothing, bit for bit: lists of one variable
