@@ -251,6 +251,43 @@ TEST_F(ClosingScenarios, ARuleWithTwoCriteriaIntegratesOverTheFirstsBands) {
   }
 }
 
+// Which of its two criteria a rule names first changes nothing, bit for bit: each value's two points
+// are combined in the order of a list. The criteria share their values (u) and variables, so that
+// naming them the other way round swaps only the two points of each value. Their alphas differ, so
+// that the points are partly correlated; at full correlation of the variables the combination of
+// two is the same either way round, but where no variable moves their AND (both points beyond the
+// safe floor, or one failing surely beside one failing at the same index) it takes the alphas of one
+// of two equal points, which the order given would choose.
+TEST_F(ClosingScenarios, WhichOfTwoCriteriaComesFirstChangesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<valueDefinition> first, second;
+  } cases[] = {
+      {"partly correlated points",
+       {{-1.0, 2.0, 0.6, 0.8}, {1.0, 1.5, 1.0, 0.0}},
+       {{-1.0, 1.0, 0.8, 0.6}, {1.0, 0.5, 0.0, 1.0}}},
+      {"a value whose points lie beyond the safe floor",
+       {{-1.0, 40.0, 0.6, 0.8}, {1.0, 1.5, 1.0, 0.0}},
+       {{-1.0, 40.0, 0.8, 0.6}, {1.0, 0.5, 0.0, 1.0}}},
+      {"every value's points beyond the safe floor",
+       {{-1.0, 40.0, 0.6, 0.8}, {1.0, 38.0, 1.0, 0.0}},
+       {{-1.0, 40.0, 0.8, 0.6}, {1.0, 38.0, 0.0, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [sign1, sign2] : {std::pair{1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+      SCOPED_TRACE(std::string(c.what) + ", signs " + std::to_string(sign1) + " " + std::to_string(sign2));
+      const io::closingCriterionSchema first = criterionValues(1, c.first), second = criterionValues(1, c.second);
+      combineRuleWithTwoCriteria(data, first, second, sign1, sign2, designVariable, beta, alphas);
+      const double given = beta;
+      const platform::Array<double> givenAlphas = alphas;
+      ASSERT_FALSE(std::isnan(given));
+      combineRuleWithTwoCriteria(data, second, first, sign2, sign1, designVariable, beta, alphas);
+      EXPECT_EQ(std::memcmp(&beta, &given, sizeof beta), 0) << beta << " for " << given;
+      EXPECT_EQ(alphas, givenAlphas);
+    }
+  }
+}
+
 // The rule over a closing point that always fails (index -37) and values of which one fails (index
 // -5) and the others all but never (index 30 or 37), in extended precision
 // (probabilistic/tests/tailSweep.h): each value's AND with the closing point fails with

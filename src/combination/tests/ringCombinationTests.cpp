@@ -51,6 +51,34 @@ io::failureItem rootOverPresentationSections(const std::vector<io::failureItem>&
 // combined over presentation sections; expected values as the suites give them.
 TEST(RingCombination, TreesOfTheCombinationSuites) {
   const std::vector<double> u = utilities::normaliseVector(std::vector<double>{0.7, -0.5, 0.3});
+  // Three elements of one variable at 0.9, every pair equally correlated: a series is combined from
+  // the weakest, as a chain (2.0 with 2.5, then 3.0), whatever the order of the leaves; the suite's
+  // 1.97933614913857 is the order given (3.0 with 2.5 first). The chain lies nearer the exact index
+  // of the series, 1.983657 (the trivariate normal, by the one-factor integral in 16-byte reals).
+  const auto inSeries = [](double b1, double b2) {
+    double beta = 0.0;
+    Array<double> alpha(1);
+    probabilistic::combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0},
+                                                        Array<double>{0.9}, beta, alpha, probabilistic::combinationOr);
+    return beta;
+  };
+  const double chain = inSeries(3.0, inSeries(2.0, 2.5)), given = inSeries(inSeries(3.0, 2.5), 2.0);
+  constexpr double exactOfThree = 1.983657;
+  EXPECT_LT(std::fabs(chain - exactOfThree), std::fabs(given - exactOfThree)) << chain << " and " << given;
+  // Fifty equal elements over three variables at 0.9: the chain too, the next element (element 1 of
+  // the pair, which moves along the shared part of a variable) with the running combination (the
+  // suite's 2.15179034749739 paired them two by two in the order given).
+  double fiftyBeta = 3.0;
+  Array<double> fiftyAlphas{u[0], u[1], u[2]};
+  for (int k = 2; k <= 50; ++k) {
+    double beta = 0.0;
+    Array<double> alphas(3);
+    probabilistic::combineTwoElementsPartialCorrelation(3.0, Array<double>{u[0], u[1], u[2]}, fiftyBeta, fiftyAlphas,
+                                                        Array<double>{0.9, 0.9, 0.9}, beta, alphas,
+                                                        probabilistic::combinationOr);
+    fiftyBeta = beta;
+    fiftyAlphas = alphas;
+  }
   const std::vector<io::failureItem> fifty(50, makeFailureItem(3.0, {u[0], u[1], u[2]}));
   const struct Case {
     const char* name;
@@ -93,18 +121,15 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
        0.97665519874616,
        {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
        1e-6},
-      // Every pair equally correlated: a series is combined from the weakest (2.0 with 2.5, then
-      // 3.0), whatever the order of the leaves; the suite's 1.97933614913857 is the order given (3.0
-      // with 2.5 first). The exact index of the series (the trivariate normal) is 1.98366.
+      // Every pair equally correlated: the chain from the weakest (above).
       {"three on one almost fully correlated variable",
        1,
        0.9,
        {makeFailureItem(3.0, {1.0}), makeFailureItem(2.5, {1.0}), makeFailureItem(2.0, {1.0})},
-       1.98039325947965,
+       chain,
        {1.0},
        1e-10},
-      {"fifty partially correlated", 3, 0.9, fifty, 2.15179034749739,
-       {0.76285460169038, -0.557971916324492, 0.326680573761261}, 1e-10},
+      {"fifty partially correlated", 3, 0.9, fifty, fiftyBeta, {fiftyAlphas(1), fiftyAlphas(2), fiftyAlphas(3)}, 1e-10},
   };
   for (const Case& k : cases) {
     io::allData data;
@@ -124,9 +149,9 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
 
 // Four sections of equal correlation in series (one variable, rhoX 0.7): every pair of sections is
 // equally correlated, so that the pair search leaves the pairs to the order of the sections. In
-// each of their 24 orders the sections combine to the same index and alphas, bit for bit: the two
-// weakest combined, the two strongest, then the two. Paired in the order given, orders lay up to
-// 0.0017 apart (4.2 with 2.8 and 3.3 with 3.1 first: more than 1e-3 from it).
+// each of their 24 orders the sections combine to the same index and alphas, bit for bit: a chain
+// from the weakest, the running combination with the next section. Paired in the order given,
+// orders lay up to 0.0017 apart (4.2 with 2.8 and 3.3 with 3.1 first: more than 1e-3 from it).
 TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
   using F = io::failureItem;
   io::allData data;
@@ -140,8 +165,8 @@ TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
     EXPECT_EQ(alpha(1), 1.0);
     return beta;
   };
-  const double byNeighbours = inSeries(inSeries(2.8, 3.1), inSeries(3.3, 4.2));
-  EXPECT_GT(std::fabs(inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)) - byNeighbours), 1e-3)
+  const double chain = inSeries(4.2, inSeries(3.3, inSeries(2.8, 3.1)));
+  EXPECT_GT(std::fabs(inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)) - chain), 1e-3)
       << "the pairs decide the index";
 
   std::vector<double> indices{2.8, 3.1, 3.3, 4.2};
@@ -151,7 +176,7 @@ TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
     for (const double b : indices) sections.push_back(makeFailureItem(b, {1.0}));
     F root = rootOver(&F::sectionId, sections);
     combineAll(root, data);
-    EXPECT_EQ(root.beta, byNeighbours) << ::testing::PrintToString(indices);
+    EXPECT_EQ(root.beta, chain) << ::testing::PrintToString(indices);
     EXPECT_EQ((*root.alpha)(1), 1.0) << ::testing::PrintToString(indices);
     ++orders;
   } while (std::next_permutation(indices.begin(), indices.end()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,11 +52,40 @@ std::vector<std::string> expectedDescriptions() {
   return d;
 }
 
-TEST_F(GeneralSuite, RunsItsTwentyOneTestsInOrderWithoutAFailedAssertion) {
+// The tests of this suite on the list of test set QM's expected failures (whose expected values the
+// kernel's combination no longer gives, each with its reason there), in the order they run.
+std::vector<std::string> listedAsExpectedFailures() {
+  std::ifstream list(fs::path(TRIALDECK_SOURCE_DIR) / "verification" / "expected-failures" / "QM.txt");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(list, line);) {
+    const std::string marker = "test: ";
+    if (line.rfind(marker, 0) == 0) names.push_back(line.substr(marker.size()));
+  }
+  std::vector<std::string> listed;
+  for (const std::string& test : expectedDescriptions())
+    if (std::find(names.begin(), names.end(), test) != names.end()) listed.push_back(test);
+  return listed;
+}
+
+// The tests whose failure the runner reported, in order.
+std::vector<std::string> failedTests(const std::string& console) {
+  std::vector<std::string> names;
+  const std::string marker = "##teamcity[testFailed name='";
+  for (std::size_t at = console.find(marker); at != std::string::npos; at = console.find(marker, at + 1)) {
+    const std::size_t begin = at + marker.size();
+    const std::string name = console.substr(begin, console.find('\'', begin) - begin);
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
+// Every test runs, in order, and those that fail are the ones listed as expected failures.
+TEST_F(GeneralSuite, RunsItsTwentyOneTestsInOrderFailingOnlyThoseListed) {
   unitTesting::InFolder inWork{work_};
   const auto run = suiteTesting::runSuiteRecorded(suites_combination::allGeneralTests);
-  EXPECT_EQ(run.failedAssertions, 0) << run.console;
-  EXPECT_EQ(run.testsFailed, 0);
+  const std::vector<std::string> listed = listedAsExpectedFailures();
+  EXPECT_EQ(failedTests(run.console), listed) << run.console;
+  EXPECT_EQ(run.testsFailed, static_cast<int>(listed.size()));
   EXPECT_FALSE(run.fatalError) << run.fatalErrorMessage;
   EXPECT_EQ(run.testsRegistered, 21);
   EXPECT_EQ(run.testsRun, 21);
@@ -66,8 +96,13 @@ TEST_F(GeneralSuite, RunsItsTwentyOneTestsInOrderWithoutAFailedAssertion) {
 }
 
 // The last value of the last grid (45.678) changed in the reference: one differing line, one
-// failed assertion, one failed test.
+// failed assertion and one failed test more than the run on the reference as it is.
 TEST_F(GeneralSuite, ReportTestFailsOnAReferenceThatDiffersInOneValue) {
+  suiteTesting::RecordedRun before;
+  {
+    unitTesting::InFolder inWork{work_};
+    before = suiteTesting::runSuiteRecorded(suites_combination::allGeneralTests);
+  }
   std::string reference = unitTesting::readFile(testData_ / "Input.txt");
   const std::size_t last = reference.rfind("45.678");
   ASSERT_NE(last, std::string::npos);
@@ -77,8 +112,10 @@ TEST_F(GeneralSuite, ReportTestFailsOnAReferenceThatDiffersInOneValue) {
 
   unitTesting::InFolder inWork{work_};
   const auto run = suiteTesting::runSuiteRecorded(suites_combination::allGeneralTests);
-  EXPECT_EQ(run.failedAssertions, 1) << run.console;
-  EXPECT_EQ(run.testsFailed, 1);
+  EXPECT_EQ(run.failedAssertions, before.failedAssertions + 1) << run.console;
+  EXPECT_EQ(run.testsFailed, before.testsFailed + 1);
+  const std::vector<std::string> failed = failedTests(run.console);
+  EXPECT_NE(std::find(failed.begin(), failed.end(), "Write input data structure to file"), failed.end());
   EXPECT_NE(run.console.find("Report does not match expected reference file"), std::string::npos);
 }
 

@@ -130,25 +130,42 @@ double combinedIndex(double b1, double b2, double rhoEquivalent, int code, Tail 
   return andIndex(b1, b2, rhoEquivalent, known, decided);
 }
 
-// Pair search over the first nElements elements: c(i, j) = sum_k alphas(i, k) * alphas(j, k) * r(i, j, k).
-// Each product is formed in 8 bytes, but the running sum is kept in 4 bytes (widened, added, rounded
-// back after every addition): kept so, since it decides which pair is combined first.
-// Pair (1, 2) is taken first with best value -1; a later pair wins only when strictly larger.
+// The correlation of elements i and j that the pair search compares: c(i, j) = sum_k alphas(i, k) *
+// alphas(j, k) * r(i, j, k). Each product is formed in 8 bytes, but the running sum is kept in 4 bytes
+// (widened, added, rounded back after every addition): kept so, since it decides which pair is
+// combined first.
 template <class Correlation>
+double pairCorrelation(int nVariables, const platform::Matrix<double>& alphas, Correlation correlation, int i, int j) {
+  float sum = 0.0f;
+  for (int k = 1; k <= nVariables; ++k) {
+    const double product = alphas(i, k) * alphas(j, k) * correlation(i, j, k);
+    sum = static_cast<float>(static_cast<double>(sum) + product);
+  }
+  return sum;
+}
+
+// A pair's correlation has no floor but its own.
+struct NoFloor {
+  double operator()(int, int) const { return -1.0; }
+};
+
+// Pair search over the first nElements elements by the larger of pairCorrelation and floor(i, j) (a
+// correlation the pair has at least, though its alphas say less).
+// Pair (1, 2) is taken first with best value -1; a later pair wins only when strictly larger, or,
+// where `running` names the place of the running combination of a list's reduction (0: none), when
+// it is as large, positive, and the first with the running combination.
+template <class Correlation, class Floor = NoFloor>
 void largestCorrelationPair(int nVariables, int nElements, const platform::Matrix<double>& alphas,
-                            Correlation correlation, int& i1, int& i2) {
+                            Correlation correlation, int& i1, int& i2, int running = 0, Floor floor = {}) {
   i1 = 1;
   i2 = 2;
   double best = -1.0;
   for (int i = 1; i <= nElements - 1; ++i) {
     for (int j = i + 1; j <= nElements; ++j) {
-      float sum = 0.0f;
-      for (int k = 1; k <= nVariables; ++k) {
-        const double product = alphas(i, k) * alphas(j, k) * correlation(i, j, k);
-        sum = static_cast<float>(static_cast<double>(sum) + product);
-      }
-      const double c = sum;
-      if (c > best) {
+      const double c = std::max(pairCorrelation(nVariables, alphas, correlation, i, j), floor(i, j));
+      const bool withRunning = running != 0 && (i == running || j == running);
+      const bool bestWithRunning = running != 0 && (i1 == running || i2 == running);
+      if (c > best || (c == best && c > 0.0 && withRunning && !bestWithRunning)) {
         best = c;
         i1 = i;
         i2 = j;
@@ -164,13 +181,14 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
 // 0.0018). A series (OR) is ordered by rising index, from the element most likely to fail; a parallel
 // system (AND) is its mirror image (indices and alphas negated, so by falling index), so that an OR is
 // combined as the AND of its complements is. The pair search then takes the most correlated pair
-// first, of equally correlated pairs the first in this order, and puts the combination last.
-// Of the orders tried on generated lists against the exact index of equally correlated elements
-// (docs/combination-order.md, made by the tool combinationOrderTable) this one lies nearest the exact
-// index, on average and in most lists (three elements of 3, 2.5 and 2 of one variable correlated 0.9
-// in series: 1.98039, from the strongest 1.97934, exactly 1.98366; a dike's fifty sections under one
-// load: 2.2774, from the strongest 2.2868, exactly 2.2537), and where a shared variable tells the
-// combinations apart an element added never made a series safer there, as it did from the strongest.
+// first, and of pairs equally correlated one with the running combination, else the first in this
+// order (combineList). Of the orders tried on generated lists against the exact index of equally
+// correlated elements (docs/combination-order.md, made by the tool combinationOrderTable) this one
+// lies nearest the exact index, on average and in most lists (three elements of 3, 2.5 and 2 of one
+// variable correlated 0.9 in series: 1.98039, from the strongest 1.97934, exactly 1.98366; a dike's
+// fifty sections under one load: 2.2774, from the strongest 2.2868, exactly 2.2537), and with the
+// running combination taken first it is a chain from the weakest, in which an element added never
+// makes a series safer (combineList).
 // An index at or beyond a floor counts as the floor's (it says only on which side the origin lies);
 // elements tied so come by their own index, rising in a series (falling in a parallel system), so
 // that an element beyond the safe floor, which fails with 0, is added to a probability of its own
@@ -609,7 +627,36 @@ namespace {
 
 // Reduces the list by pairwise combination: the list put in its order (canonicalOrder), the most
 // correlated pair of the first count elements is combined (into the caller's betaC and alphaC),
-// removed, and the combination put last.
+// removed, and the combination put last. Of pairs equally and positively correlated the first with
+// the running combination (the one put last) is taken, otherwise the first in the list's order.
+// The combination of two positively correlated elements is more correlated with a third than its
+// alphas say: of one variable, two elements of equal index correlated rho with each other and with a
+// third combine along (U1 + U2) / sqrt(2 (1 + rho)), correlated rho sqrt(2 / (1 + rho)) with the
+// third, where the combination's alpha of 1 says rho. So of the pairs that look equally correlated
+// the one with the running combination is the most correlated. Where the alphas show it (a variable
+// the elements share) the pair search took that pair already; where they cannot (one variable; equal
+// alphas and correlations over every variable) it paired the elements two by two in the list's
+// order, ((e1, e2), (e3, e4)), and an element added paired them anew: a series of seven of one
+// variable at 0.668, 1.700606, became safer with an eighth, 1.703810 (exactly 1.730187 and
+// 1.730184). Where the alphas say less than the elements are (a combination of elements that nearly
+// always fail, under a shared load at 0.99, leans less on the load than each element does) the pair
+// search took two elements of the list before the running combination, and an element added made
+// the series safer (by 4e-7 in a list of 24 at -7.9 to -6.8). So a pair with a combination counts
+// as correlated at least as the least of its parts' correlations with the other, where those are
+// positive (the floors): the combination of two positively correlated elements lies along a sum of
+// their directions with positive weights, whose correlation with a third is at least the smaller of
+// theirs. Of elements every two equally correlated the reduction is so a chain from the weakest.
+// In a list of one variable (alpha 1 throughout: the alphas of a combination are its differences
+// normalised, of one variable +-1) the chain is by construction: the two weakest,
+// then the running combination with the next, ((e1, e2), e3), ... . The combination of two elements
+// never falls as either index rises, and a series is never safer than its weaker element, a parallel
+// system never less safe than its stronger (withinSystemBound). Hence, by construction:
+// - an element added takes its place k in the order; the running combination after it is that of
+//   the chain up to k - 1 with it, never safer in a series than the chain up to k - 1 (a parallel
+//   system: never less safe), and every later step, monotone in the running combination, passes that
+//   on: a series with an element added is never safer, a parallel system never less safe;
+// - an element's index raised raises some of the list's indices in its order (the k-th smallest)
+//   and lowers none, and the chain is monotone in each: the system is never less safe.
 void combineList(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, ConstRealVector rho,
                  double& betaC, RealVector alphaC, int code) {
   const int n = static_cast<int>(betas.size());
@@ -631,17 +678,45 @@ void combineList(const platform::Array<double>& betas, const platform::Matrix<do
     beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
     copyRow(alphas, from, alpha, i);
   }
+  const auto correlation = [&](int, int, int k) { return rho(k); };
+  // The floors: of two elements their correlation, of a combination and an element the smaller of
+  // its parts' floors with that element where positive (-1 otherwise). They stay in the rows and
+  // columns of the elements given (`slot` of a place in the list); a combination takes its first
+  // part's.
+  platform::Matrix<double> floors;
+  std::vector<int> slot;
+  if (!allocateMatrices([&] {
+        floors.assign(n, n, -1.0);
+        slot.resize(static_cast<std::size_t>(n) + 1);
+      })) {
+    betaC = quietNaN();
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    slot[static_cast<std::size_t>(i)] = i;
+    for (int j = i + 1; j <= n; ++j) floors(i, j) = floors(j, i) = pairCorrelation(m, alpha, correlation, i, j);
+  }
+  const auto floor = [&](int i, int j) { return floors(slot[static_cast<std::size_t>(i)], slot[static_cast<std::size_t>(j)]); };
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
-    largestCorrelationPair(m, count, alpha, [&](int, int, int k) { return rho(k); }, i1, i2);
+    largestCorrelationPair(m, count, alpha, correlation, i1, i2, count < n ? count : 0, floor);
     combineTwoElementsPartialCorrelation(beta(i1), rowView(std::as_const(alpha), i1), beta(i2),
                                          rowView(std::as_const(alpha), i2), rho, betaC, alphaC, code);
+    const int s1 = slot[static_cast<std::size_t>(i1)], s2 = slot[static_cast<std::size_t>(i2)];
+    for (int k = 1; k <= count; ++k) {
+      if (k == i1 || k == i2) continue;
+      const int sk = slot[static_cast<std::size_t>(k)];
+      const double least = std::min(floors(s1, sk), floors(s2, sk));
+      floors(s1, sk) = floors(sk, s1) = least > 0.0 ? least : -1.0;
+    }
     shrinkList(i1, i2, count, [&](int from, int to) {
       beta(to) = beta(from);
       copyRow(alpha, from, alpha, to);
+      slot[static_cast<std::size_t>(to)] = slot[static_cast<std::size_t>(from)];
     });
     beta(count - 1) = betaC;
     for (int k = 1; k <= m; ++k) alpha(count - 1, k) = alphaC(k);
+    slot[static_cast<std::size_t>(count - 1)] = s1;
   }
 }
 
@@ -723,6 +798,11 @@ void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables,
 // alpha: an element combined with one that adds nothing, itself again, would have its correlations
 // with every other element turned for each variable of a negative alpha, and an OR would no longer
 // be the AND of the complements, whose alphas are negated.)
+// Of equally correlated pairs the pair search takes the first in the list: the correlations of a
+// combination with the others, from its parts, show what its alphas cannot (two elements of equal
+// index and one variable, correlated r with each other and with a third: r sqrt(2 / (1 + r)) with
+// the third), so the pair search takes the running combination where it is the more correlated
+// without the preference combineList gives it.
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,

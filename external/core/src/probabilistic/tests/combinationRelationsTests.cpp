@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/combineElements.h"
 #include "probabilistic/tools/equicorrelatedLists.h"
@@ -535,65 +536,119 @@ double combinedIndex(const equicorrelatedLists::List& list) {
 std::string described(const equicorrelatedLists::List& list) {
   std::string text = std::string(list.code == combinationOr ? "OR" : "AND") + " of " +
                      equicorrelatedLists::shapeNames[static_cast<int>(list.shape)] + ", rho " +
-                     std::to_string(list.correlation) + ":";
-  for (const double b : list.betas) text += " " + std::to_string(b);
+                     platform::shortestReal(list.correlation) + ":";
+  for (const double b : list.betas) text += " " + platform::shortestReal(b);
   return text;
+}
+
+// Generated lists (equicorrelatedLists.h: every two elements correlated alike, 0 to 0.99, indices in
+// [-8, 8], one list in five from three indices so that elements tie) of 1 to 49 elements, each drawn
+// once and then given in each of `shapes` as a series and as a parallel system: `perKind` lists of
+// every shape and code.
+std::vector<equicorrelatedLists::List> generatedLists(std::mt19937_64& generator, const std::vector<Shape>& shapes,
+                                                      int perKind) {
+  std::uniform_int_distribution<int> size(1, 49);
+  std::vector<equicorrelatedLists::List> lists;
+  for (int t = 0; t < perKind; ++t) {
+    const equicorrelatedLists::List drawn = equicorrelatedLists::drawList(size(generator), generator);
+    for (const Shape shape : shapes)
+      for (const int code : {combinationOr, combinationAnd})
+        lists.push_back(equicorrelatedLists::listOf(drawn.betas, shape, drawn.correlation, code, generator));
+  }
+  return lists;
 }
 
 } // namespace combinationRelations
 
 // A series with an element added never fails less often, and a parallel system never more, to 1e-9:
-// generated lists of 1 to 30 elements of one direction over a variable they share (a load) and one of
-// their own (every two correlated alike, 0 to 0.99, indices in [-8, 8]; equicorrelatedLists.h), the
-// element added a copy of one, one within 1e-6 of one, one that never or always fails, or one drawn
-// near them. A combination of such elements leans on the shared variable and is more correlated with
-// each of the others than they are with each other, so that the pair search combines the running
-// combination with the next element of the list: combined from the weakest, a chain, which holds the
-// relation; from the strongest an element added made a series safer in about one list in five
-// (docs/combination-order.md). The pairwise combination does not promise the relation where its
-// combinations are no more correlated with the others than they are with each other: of one
-// variable (alpha 1 throughout) the pair search pairs the elements in the list's order, and
-// an element added pairs them anew (in about one list in six, by up to 0.04 in the index); over two
-// partly correlated variables in about one list in a thousand.
+// generated lists of one variable and of a shared and an own variable (a dike's sections under one
+// load), the longer of 2 to 50 elements, the element added a copy of one, one within 1e-6 of one,
+// one that never or always fails, or one drawn near them. The combination of two positively
+// correlated elements is more correlated with a third than its alphas say, so the running
+// combination is taken with the next element of the list, a chain from the weakest, which holds
+// the relation; of one variable, where the alphas of every pair look alike, the pair search paired
+// the elements two by two in the list's order before, and an element added paired them anew (a
+// series of seven at 0.668 became safer with an eighth of 4.157, 1.700606 -> 1.703810: in about one
+// list in six; docs/combination-order.md). Under a shared load the chain needs the floors of the
+// pair search: a combination of elements nearly sure to fail leans less on the load than they do,
+// and without them a list of 24 at 0.99 became safer with a 25th (by 4e-7). The element added moves
+// the system in most lists: a routine that left it out would hold the relation too.
 TEST(CombinationRelations, AnElementAddedNeverMakesASeriesSaferNorAParallelSystemLessSafe) {
-  std::mt19937_64 generator(1151);
-  std::uniform_int_distribution<int> size(1, 30);
-  int lists = 0;
-  while (lists < 240) {
-    const equicorrelatedLists::List list = equicorrelatedLists::drawList(size(generator), generator);
-    if (list.shape != Shape::sharedAndOwn) continue;
+  std::mt19937_64 generator(2718281);
+  const std::vector<equicorrelatedLists::List> lists =
+      generatedLists(generator, {Shape::oneVariable, Shape::sharedAndOwn}, 60);
+  std::map<std::string, int> moved;
+  for (const equicorrelatedLists::List& list : lists) {
     const equicorrelatedLists::List longer = equicorrelatedLists::withAnother(list, generator);
     const double before = combinedIndex(list), after = combinedIndex(longer);
     ASSERT_FALSE(std::isnan(before) || std::isnan(after)) << described(longer);
-    EXPECT_LE(list.code == combinationOr ? after - before : before - after, 1e-9) << described(longer);
-    ++lists;
+    const double safer = list.code == combinationOr ? after - before : before - after;
+    EXPECT_LE(safer, 1e-9) << described(longer);
+    if (safer < -1e-9) ++moved[equicorrelatedLists::shapeNames[static_cast<int>(list.shape)]];
+  }
+  for (const Shape shape : {Shape::oneVariable, Shape::sharedAndOwn}) {
+    const char* name = equicorrelatedLists::shapeNames[static_cast<int>(shape)];
+    EXPECT_GT(moved[name], 60) << name << ": lists in which the element added moved the system, of 120";
   }
 }
 
 // Neither a series nor a parallel system becomes less safe where one of its elements becomes safer:
 // its index never falls, to 1e-9, as an element's index rises by 0.001 or by up to 0.1 (past its
-// neighbours in the list's order too): generated lists of 1 to 30 elements of one variable,
-// correlated alike from 0 to 0.99, indices in [-8, 8]. Over a shared and an own variable the pairwise
-// combination does not promise it, in any order: an element's rise turns the alphas of a combination
-// towards the shared variable, which makes it more correlated with the next element, so that an AND
-// can fall (in about one list in seventy from the weakest, by up to 0.0011; one in seven from the
-// strongest; docs/combination-order.md).
+// neighbours in the list's order too): generated lists of one variable, in series and in parallel,
+// 1 to 49 elements. Of one variable the chain takes its pairs by their places in the order alone,
+// and the combination of two never falls as either rises: what this guards is that monotony, which
+// every order of the list shares. Under a shared variable the pairwise combination does not promise
+// it in any rule: a rise turns a combination's alphas, and the next combination with them can come
+// out less safe (the chain: about one list in fifty in parallel, one in two hundred in series, by up
+// to 0.002; docs/combination-order.md). The rise moves the system in most lists: a routine that left
+// the element out would hold the relation too.
 TEST(CombinationRelations, AnElementsIndexRaisedNeverLowersTheSystem) {
-  std::mt19937_64 generator(1152);
-  std::uniform_int_distribution<int> size(1, 30);
+  std::mt19937_64 generator(3141592);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int lists = 0;
-  while (lists < 240) {
-    const equicorrelatedLists::List list = equicorrelatedLists::drawList(size(generator), generator);
-    if (list.shape != Shape::oneVariable) continue;
+  const std::vector<equicorrelatedLists::List> lists = generatedLists(generator, {Shape::oneVariable}, 120);
+  int moved = 0;
+  for (const equicorrelatedLists::List& list : lists) {
     equicorrelatedLists::List raised = list;
     const std::size_t which = static_cast<std::size_t>(unit(generator) * static_cast<double>(list.betas.size()));
     raised.betas[which] += unit(generator) < 0.5 ? 1e-3 : 0.1 * unit(generator);
     const double before = combinedIndex(list), after = combinedIndex(raised);
     ASSERT_FALSE(std::isnan(before) || std::isnan(after)) << described(raised);
     EXPECT_GE(after, before - 1e-9) << described(list) << ", element " << which + 1 << " raised";
-    ++lists;
+    if (after > before + 1e-9) ++moved;
   }
+  EXPECT_GT(moved, 120) << "lists in which the rise moved the system, of 240";
+}
+
+// The order in which a generated list is given changes nothing, bit for bit: lists of one variable
+// and of a shared and an own variable, in series and in parallel, 1 to 49 elements, each against
+// the same list reversed and shuffled. Of one variable every pair looks equally correlated, so that
+// the pair search alone leaves the pairs to the order given. The lists are given unsorted: a list
+// that came sorted would hide the order given.
+TEST(CombinationRelations, TheOrderOfAGeneratedListChangesNothing) {
+  std::mt19937_64 generator(1414213);
+  const std::vector<equicorrelatedLists::List> lists =
+      generatedLists(generator, {Shape::oneVariable, Shape::sharedAndOwn}, 30);
+  int unsorted = 0;
+  for (const equicorrelatedLists::List& list : lists) {
+    const auto combined = [&](const std::vector<double>& betas) {
+      equicorrelatedLists::List l = list;
+      l.betas = betas;
+      CombinedList c{0.0, Array<double>(list.alphas.columns())};
+      combineMultipleElements(l.betaArray(), l.alphas, l.rho, c.beta, c.alphas, l.code);
+      return c;
+    };
+    const CombinedList given = combined(list.betas);
+    ASSERT_FALSE(std::isnan(given.beta)) << described(list);
+    std::vector<double> reversed(list.betas.rbegin(), list.betas.rend()), shuffled = list.betas;
+    std::shuffle(shuffled.begin(), shuffled.end(), generator);
+    for (const auto& other : {reversed, shuffled}) {
+      const CombinedList c = combined(other);
+      EXPECT_EQ(std::memcmp(&c.beta, &given.beta, sizeof given.beta), 0) << described(list) << ": " << c.beta;
+      EXPECT_EQ(c.alphas, given.alphas) << described(list);
+    }
+    if (!std::is_sorted(list.betas.begin(), list.betas.end()) && list.betas.size() > 2) ++unsorted;
+  }
+  EXPECT_GT(unsorted, 60) << "lists of more than two elements given unsorted, of 120";
 }
 
 namespace combinationRelations {
@@ -606,8 +661,10 @@ struct Tree {
   std::vector<Tree> branches;
 };
 
-// The tree combined with every node's branches in the order `swaps` says, one bit a node (depth first).
-Combined treeIndex(const Tree& tree, const Array<double>& rho, unsigned& swaps, Array<double>& alphas) {
+// The tree combined with every node's branches in the order `swaps` says, one bit a node (depth first):
+// each node by combineTwoElementsInOrder, or, where `asGiven`, the branches in the order they come.
+Combined treeIndex(const Tree& tree, const Array<double>& rho, unsigned& swaps, Array<double>& alphas,
+                   bool asGiven = false) {
   if (tree.code < 0) {
     alphas = tree.alphas;
     return {tree.beta, 0.0};
@@ -615,11 +672,12 @@ Combined treeIndex(const Tree& tree, const Array<double>& rho, unsigned& swaps, 
   const bool swap = (swaps & 1u) != 0;
   swaps >>= 1;
   Array<double> a1, a2;
-  const Combined first = treeIndex(tree.branches[swap ? 1 : 0], rho, swaps, a1);
-  const Combined second = treeIndex(tree.branches[swap ? 0 : 1], rho, swaps, a2);
+  const Combined first = treeIndex(tree.branches[swap ? 1 : 0], rho, swaps, a1, asGiven);
+  const Combined second = treeIndex(tree.branches[swap ? 0 : 1], rho, swaps, a2, asGiven);
   double beta = 0.0;
   alphas = Array<double>(rho.size());
-  combineTwoElementsInOrder(first.beta, a1, second.beta, a2, rho, beta, alphas, tree.code);
+  if (asGiven) combineTwoElementsPartialCorrelation(first.beta, a1, second.beta, a2, rho, beta, alphas, tree.code);
+  else combineTwoElementsInOrder(first.beta, a1, second.beta, a2, rho, beta, alphas, tree.code);
   return {beta, 0.0};
 }
 
@@ -632,10 +690,10 @@ Combined treeIndex(const Tree& tree, const Array<double>& rho, unsigned& swaps, 
 // element 2 along its own), with elements of equal index and other alphas (where no variable moves
 // the index, as beyond a floor, the alphas are one element's) and elements beyond the floors.
 TEST(CombinationRelations, EveryOrderOfATreesBranchesGivesTheSameBits) {
-  std::mt19937_64 generator(1153);
+  std::mt19937_64 generator(1732050);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double indices[] = {-40.0, -3.0, -0.5, 1.5, 2.0, 3.0, 40.0};
-  int trees = 0, orders = 0;
+  int orders = 0, ordersThatMatter = 0;
   for (int t = 0; t < 60; ++t) {
     const Array<double> rho{unit(generator) < 0.3 ? 1.0 : unit(generator), unit(generator), 0.5};
     const auto leaf = [&](double beta) {
@@ -672,10 +730,16 @@ TEST(CombinationRelations, EveryOrderOfATreesBranchesGivesTheSameBits) {
       EXPECT_EQ(std::memcmp(&other, &beta, sizeof beta), 0) << "tree " << t << ", swaps " << swaps << ": " << other
                                                             << " for " << beta;
       EXPECT_EQ(std::memcmp(alphas.data(), first.data(), 3 * sizeof(double)), 0) << "tree " << t << ", swaps " << swaps;
+      // The same order with the branches combined as they come.
+      unsigned again = swaps, givenNone = 0;
+      Array<double> givenAlphas, givenFirst;
+      const double given = treeIndex(tree, rho, again, givenAlphas, true).beta;
+      if (given != treeIndex(tree, rho, givenNone, givenFirst, true).beta) ++ordersThatMatter;
       ++orders;
     }
-    ++trees;
   }
-  EXPECT_EQ(trees, 60);
-  EXPECT_GE(orders, 60 * 3);
+  // The trees test something: in one order in four at least, the branches combined as they come
+  // give another index.
+  EXPECT_GT(4 * ordersThatMatter, orders) << ordersThatMatter << " of " << orders
+                                          << " orders of a tree whose index depends on the order its branches come in";
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "probabilistic/tools/gaussKronrod.h"
@@ -134,6 +135,67 @@ inline Index parallel(const std::vector<double>& betas, double rho, Quad toleran
   std::transform(betas.begin(), betas.end(), complements.begin(), [](double b) { return -b; });
   Index index = series(complements, rho, tolerance);
   index.beta = -index.beta;
+  return index;
+}
+
+// Elements over two common factors: element i fails where sqrt(rho) (d_i . T) + sqrt(1 - rho) E_i >
+// beta_i, T standard normal in two dimensions, d_i a unit vector, the E_i independent standard
+// normal, so that two elements are correlated rho d_i . d_j (rho where their directions are the
+// same). Elements of m variables, each variable correlated rho between any two elements, are such
+// elements where their alphas take at most two directions: d_i is the alpha vector written in an
+// orthonormal basis of the plane of those two. Given T the elements are independent:
+//   P(series survives) = integral integral phi(t1) phi(t2) prod_i Phi(a_i(t)) dt2 dt1,
+//   a_i(t) = (beta_i - sqrt(rho) (d_i1 t1 + d_i2 t2)) / sqrt(1 - rho),
+// and the failure as the integral of phi(t1) phi(t2) (1 - prod), each tail on its own as in series().
+// The inner integral over t2 is taken to `tolerance` of itself, so the outer integral of the inner
+// ones' errors is at most the largest ratio of an inner error to its integral times the whole; the
+// bound adds that to the outer rule's differences and the tails left out.
+struct Element {
+  double beta = 0.0;
+  double d1 = 1.0, d2 = 0.0;  // the direction over the two factors
+};
+
+inline Index seriesOverTwoFactors(const std::vector<Element>& elements, double rho, Quad tolerance = 1e-18Q) {
+  const Quad r = rho, shared = sqrtq(r), own = sqrtq(1.0Q - r);
+  // Equal elements survive alike given the factors: each kind once, times its count.
+  std::vector<std::pair<Element, int>> kinds;
+  for (const Element& e : elements) {
+    const auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) {
+      return k.first.beta == e.beta && k.first.d1 == e.d1 && k.first.d2 == e.d2;
+    });
+    if (same == kinds.end()) kinds.emplace_back(e, 1);
+    else ++same->second;
+  }
+  const auto logSurvivalGiven = [&](Quad t1, Quad t2) {
+    Quad sum = 0.0Q;
+    for (const auto& [e, count] : kinds)
+      sum += count * logNonExceedance((e.beta - shared * (e.d1 * t1 + e.d2 * t2)) / own);
+    return sum;
+  };
+  constexpr Quad reach = 50.0Q;
+  const auto twofold = [&](auto given, Quad& error) {
+    Quad ratio = 0.0Q;
+    const Quad total = integrate(
+        [&](Quad t1) {
+          Quad innerError = 0.0Q;
+          const Quad inner = integrate([&](Quad t2) { return given(t1, t2); }, -reach, reach, tolerance, innerError);
+          if (inner > 0.0Q) ratio = std::max(ratio, innerError / inner);
+          return expq(logDensity(t1)) * inner;
+        },
+        -reach, reach, tolerance, error);
+    // The tails left out: beyond +-50 in either factor at most 2 Q(50) each.
+    error += ratio * total + 4.0Q * tail(reach);
+    return total;
+  };
+  Quad survivalError = 0.0Q, failureError = 0.0Q;
+  const Quad survival =
+      twofold([&](Quad t1, Quad t2) { return expq(logDensity(t2) + logSurvivalGiven(t1, t2)); }, survivalError);
+  const Quad failure =
+      twofold([&](Quad t1, Quad t2) { return expq(logDensity(t2)) * -expm1q(logSurvivalGiven(t1, t2)); }, failureError);
+  Index index;
+  const bool failureSmaller = failure <= survival;
+  index.beta = failureSmaller ? indexOfLogTail(logq(failure)) : -indexOfLogTail(logq(survival));
+  index.bound = (failureSmaller ? failureError : survivalError) / expq(logDensity(index.beta));
   return index;
 }
 
