@@ -39,7 +39,10 @@ void HeldLoop::startBlock(int count, long before, long sure) {
   sure_ = sure;
   expected_ = 0;
   aloneUntil_ = 0;  // the next item asks the sizer; how many the last run alone took stays within a run
-  if (before == 0) aloneItems_ = 0;
+  if (before == 0) {
+    aloneItems_ = 0;
+    runStarts_ = true;
+  }
   aloneFrom_ = 0;
   used_ = 0;
   counted_ = 0;     // counted again (recentProcessorCount), should the block take a team

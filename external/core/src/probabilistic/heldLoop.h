@@ -250,6 +250,7 @@ private:
   unsigned untimed_ = 0;       // runs of items alone too short to be timed, counted
   int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
   bool rounds_ = false;        // a block of rounds (startRounds)
+  bool runStarts_ = false;     // a run started, and the sizer was not told yet (TeamSizer::startRun)
   int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
   double cpuSince_ = -1.0;     // the process's processor time then; negative: not taken
@@ -283,6 +284,10 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
   if (!item.evaluated) {
     if (k > aloneUntil_) {
       settle();
+      if (runStarts_) {
+        team.startRun();
+        runStarts_ = false;
+      }
       int last = k;
       const int threads = teamFrom(k, team, maxThreads, last);
       if (threads > 1) {

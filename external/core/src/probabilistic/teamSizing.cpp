@@ -121,7 +121,8 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   // The tail a team may cost: smaller teams where a larger one would wait too long for it.
   const double work = static_cast<double>(items) * itemSeconds_;
   const double measured = tailAt(time);
-  const int idle = idleProcessors();
+  // Not read while cold: every team counts a busy machine's tail then.
+  const int idle = warm_ ? idleProcessors() : 0;
   while (size > 1 && std::max(measured, size <= idle ? 0.0 : busyTail) > tailShare * work) {
     size = smallerSize(size, maxThreads);
   }

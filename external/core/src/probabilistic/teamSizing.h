@@ -30,7 +30,11 @@
 //    a team is tried again after a long tail only when that tail is a twentieth of the time since),
 //    and at least busyTail for a team larger than the machine's idle processors
 //    (platform::idleProcessors): its workers share their cores, and a process's first loops on a
-//    busy machine do not pay a time slice each to find that out.
+//    busy machine do not pay a time slice each to find that out. At least busyTail too for any team
+//    while the sizer has learnt only in its first run: the figures of that run are those of a cold
+//    process (the first touches of its memory, tables and code), which make an item look dearer
+//    than it is, and a team's workers start cold as well (their threads made, the processors
+//    counted), so that a first run of a few milliseconds paid more for a team than it gained.
 // And a loop takes at most as many threads as give each minWorkPerThread of work: below that, waking
 // a team costs more than it gives. A loop runs on the calling thread until one thread's processor
 // time per item is known from a run alone of at least cpuTimedWork (not the first of all, which
@@ -79,6 +83,9 @@ public:
   // its size).
   void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
               bool madeWorkers = false);
+  // A run of a method starts: once one starts after the sizer learnt from the run before it, its
+  // figures are no longer only those of a cold process (above).
+  void startRun() { warm_ = warm_ || aloneRuns_ > 0; }
   // Forgets what was learnt.
   void reset() { *this = TeamSizer(); }
 
@@ -110,6 +117,7 @@ private:
   int aloneRuns_ = 0;             // runs of items on one thread recorded
   double tail_ = 0.0;             // the longest tail measured, as of tailTime_
   double tailTime_ = 0.0;
+  bool warm_ = false;             // a run started after the one it first learnt from (startRun)
 };
 
 // The sizers of the calling thread: one for loops of limit-state evaluations (FORM's gradient and

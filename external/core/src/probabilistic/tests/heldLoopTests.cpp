@@ -387,6 +387,23 @@ TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
   }
 }
 
+// The sizer counts on what it learnt only from the start of a run after the one it learnt in: a
+// block that starts a run tells it so at its first ask, and a block that goes on with a run does not.
+TEST(HeldLoop, TellsTheSizerWhereARunStarts) {
+  const testing::IdleProcessors idle(2);
+  for (const bool newRun : {false, true}) {
+    SCOPED_TRACE(newRun ? "a run starts" : "the run goes on");
+    TeamSizer sizer;
+    for (int run = 0; run < 2; ++run) sizer.record(16, 1, 1.6e-3, 1.6e-3);  // items of 100 us, learnt cold
+    ASSERT_EQ(sizer.threadsFor(16, 2), 1);
+    HeldLoop loop;
+    loop.assign(16);
+    loop.startBlock(16, newRun ? 0 : 16);
+    loop.use(1, sizer, 1, [](int) {}, [](int) { return false; });
+    EXPECT_EQ(sizer.threadsFor(16, 2), newRun ? 2 : 1);
+  }
+}
+
 // A team loop whose worker keeps its item long after the calling thread ran out (it sleeps, as a
 // worker without a core would) tells the sizer its tail: loops of less work than that tail over
 // tailShare stay on the calling thread after it.

@@ -46,9 +46,13 @@ struct FixedTeams {
 
 // Tells `team` that an item costs `itemSeconds` of wall and processor time on the calling thread
 // alone, as two runs of `items` items alone would (the first of all tells the work of an item, but
-// not one thread's processor time, which a process's first touches of the memory swell).
+// not one thread's processor time, which a process's first touches of the memory swell; and the
+// sizer counts on its figures only from the start of a run after the first).
 inline void learnItems(TeamSizer& team, double itemSeconds, int items = 256) {
-  for (int run = 0; run < 2; ++run) team.record(items, 1, items * itemSeconds, items * itemSeconds);
+  for (int run = 0; run < 2; ++run) {
+    team.startRun();
+    team.record(items, 1, items * itemSeconds, items * itemSeconds);
+  }
 }
 
 // Runs every test in a fresh working folder that holds a link to the logging library of the

@@ -52,6 +52,7 @@ void simulate(TeamSizer& team, const Machine& machine, int runs, int blocks, int
               int maxThreads, double& now, Totals& t) {
   const testing::IdleProcessors idle(machine.idle);
   for (int run = 0; run < runs; ++run) {
+    team.startRun();
     for (int block = 0; block < blocks; ++block) {
       int alone = 0;
       for (int left = items; left > 0;) {
@@ -220,6 +221,22 @@ TEST(TeamSizer, ATeamWaitsForItsTailNoMoreThanAShareOfItsWork) {
   EXPECT_EQ(fresh.threadsFor(worthBusy - 10, 8), 2) << "two threads fit on three idle processors";
 }
 
+// Until a run starts after the one the sizer first learnt from, its figures are those of a cold
+// process, and a team expects busyTail whatever the idle processors: a first run takes a team only
+// for work enough to pay a busy machine's tail.
+TEST(TeamSizer, AFirstRunTakesATeamOnlyForWorkThatPaysABusyTail) {
+  const testing::IdleProcessors idle(8);
+  const int worthBusy = static_cast<int>(busyTail / tailShare / 1e-6);
+  TeamSizer team;
+  team.startRun();
+  for (int run = 0; run < 2; ++run) team.record(256, 1, 256e-6, 256e-6);  // items of 1 us, in its first run
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "1 ms of work in the first run";
+  EXPECT_EQ(team.threadsFor(worthBusy - 10, 8), 1);
+  EXPECT_EQ(team.threadsFor(worthBusy + 10, 8), 2);
+  team.startRun();
+  EXPECT_EQ(team.threadsFor(1000, 8), 2) << "1 ms of work in a later run, on an idle machine";
+}
+
 // What a loop on one thread tells of the work of an item: its wall time per item, a lower figure at
 // once (the first items of a process and of a run pay for their first touches), a higher one in
 // proportion to its items, up to learnedItems; a team's wall time times its threads only where it
@@ -270,8 +287,10 @@ TEST(TeamSizer, WeighsATeamAgainstARecentProcessorTimeOfOneThread) {
   const testing::SizerClock clock(&now);
   const testing::IdleProcessors idle(8);
   TeamSizer team;
+  team.startRun();
   team.record(1000, 1, 1e-3, 1e-3);
   EXPECT_EQ(team.threadsFor(1000, 8), 1) << "the first run alone of all";
+  team.startRun();
   team.record(20, 1, 20e-6, 20e-6);
   EXPECT_EQ(team.threadsFor(1000, 8), 1) << "a run alone of 20 us";
   team.record(30, 1, 30e-6, 30e-6);
