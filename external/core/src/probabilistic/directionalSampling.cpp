@@ -266,8 +266,10 @@ int directionsPerBlock(int n, int m, int batchSize, int maxDirections, int sure)
 //      where that is more (directionsPerBlock);
 //   2. z0 at the origin; z0 = 0 lies on the safe side, as everywhere (failure is z < 0): a
 //      direction that fails at once meets the limit state at r = 0 and p_j = 1;
-//   3. per block of c directions: the calling thread draws c*n uniform numbers (direction after
-//      direction, variable after variable); the threads then take the directions one at a time
+//   3. per block of c directions: the calling thread draws n uniform numbers a direction
+//      (direction after direction, variable after variable), those of the directions a loop may
+//      search before it starts, so that a run draws no numbers for directions it never searches;
+//      the threads then take the directions one at a time
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
 //      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
 //      each direction writes only its own column and entries; the directions are searched
@@ -318,17 +320,38 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Array<std::string>& messages = work.messages;
   HeldLoop& batch = work.batch;
   platform::Array<double> closestU, closestX;
+  // The storage of a block's directions is reserved at the start, and its columns are shaped (and
+  // their memory first touched) and their numbers drawn as the directions reach them: a run that
+  // stops after a few directions of a batch of 200 pays no page faults for the rest, and on more
+  // threads costs what it costs on one, whose batch is one direction.
+  int shaped = 0;  // the columns shaped so far in the run
+  const auto shapeUpTo = [&](int last) {
+    if (last <= shaped) return;
+    const int to = std::min(columns, std::max(last, 2 * shaped));
+    uniforms.reshape(n, to);
+    uMatrix.reshape(paddedRows(n), to);
+    xMatrix.reshape(paddedRows(m), to);
+    work.directions.reshape(paddedRows(n), to);
+    if (distance.size() < to) distance.resize(to);
+    if (contribution.size() < to) contribution.resize(to);
+    if (complement.size() < to) complement.resize(to);
+    if (work.unresolved.size() < to) work.unresolved.resize(to);
+    if (errorCodes.size() < to) errorCodes.resize(to);
+    if (messages.size() < to) messages.resize(to);
+    setDeterministicRows(data, xMatrix, x, shaped + 1);
+    shaped = to;
+  };
   try {
-    uniforms.reshape(n, columns);
-    uMatrix.reshape(paddedRows(n), columns);
-    xMatrix.reshape(paddedRows(m), columns);
-    work.directions.reshape(paddedRows(n), columns);
-    if (distance.size() < columns) distance.resize(columns);
-    if (contribution.size() < columns) contribution.resize(columns);
-    if (complement.size() < columns) complement.resize(columns);
-    if (work.unresolved.size() < columns) work.unresolved.resize(columns);
-    if (errorCodes.size() < columns) errorCodes.resize(columns);
-    if (messages.size() < columns) messages.resize(columns);
+    uniforms.values().reserve(static_cast<std::size_t>(n) * columns);
+    uMatrix.values().reserve(static_cast<std::size_t>(paddedRows(n)) * columns);
+    xMatrix.values().reserve(static_cast<std::size_t>(paddedRows(m)) * columns);
+    work.directions.values().reserve(static_cast<std::size_t>(paddedRows(n)) * columns);
+    distance.values().reserve(columns);
+    contribution.values().reserve(columns);
+    complement.values().reserve(columns);
+    work.unresolved.values().reserve(columns);
+    errorCodes.values().reserve(columns);
+    messages.values().reserve(columns);
     batch.assign(columns);
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
@@ -337,11 +360,11 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     feedback::feedbackLeave();
     return;
   }
+  shapeUpTo(1);
   for (int i = 1; i <= n; ++i) {
     alpha(i) = 0.0;
     uMatrix(i, 1) = 0.0;  // the origin
   }
-  setDeterministicRows(data, xMatrix, x);
 
   std::string message;
   int errorCode = 0;
@@ -408,20 +431,29 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     // A direction fails, and the run ends at it, when its search gives no distance: an error, or a z
     // that is not finite.
     const auto failed = [&](int j) { return errorCodes(j) != 0 || !std::isfinite(distance(j)); };
+    // Before the directions of the block up to `last` are searched, on the calling thread: their
+    // columns shaped and their numbers drawn, direction after direction, variable after variable
+    // (the columns in their order in memory).
+    int drawn = 0;  // the directions of the block whose numbers are drawn
+    const auto prepare = [&](int last) {
+      if (last <= drawn) return;
+      shapeUpTo(last);
+      generateRandomValues(generator, std::span<double>(uniforms.column(drawn + 1), static_cast<std::size_t>(n) * (last - drawn)));
+      drawn = last;
+    };
     int blockStart = 1;  // the direction in the block's first column
     int blockEnd = 0;    // and in its last
     for (int N = 1; N <= maxDirections; ++N) {
       if (N > blockEnd) {
         const int sureLeft = sure - (N - 1);
         const int c = std::min(maxDirections - N + 1, std::max(B, std::min(sureLeft, columns)));
-        // Direction after direction, variable after variable: the columns in their order in memory.
-        generateRandomValues(generator, std::span<double>(uniforms.column(1), static_cast<std::size_t>(n) * c));
         batch.startBlock(c, N - 1, sureLeft);
         blockStart = N;
         blockEnd = N + c - 1;
+        drawn = 0;
       }
       const int k = N - blockStart + 1;
-      batch.use(k, directionTeam(), threads, searchDirection, failed);
+      batch.use(k, directionTeam(), threads, searchDirection, failed, prepare, [] {});
 
       if (errorCodes(k) != 0) {
         // The direction produced no distance: the run ends here, with the directions before it.
